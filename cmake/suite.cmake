@@ -1,0 +1,32 @@
+# Shared helpers of the suite's CMake files.
+
+# Warnings for our own targets.
+function(suite_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+endfunction()
+
+# suite_library(name SOURCES ... DEPS ...): one library per area, its folder on the include path
+# so that headers are included as "area/header.h" from the source root.
+function(suite_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  suite_warnings(${name})
+endfunction()
+
+# suite_test(name SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
+# Tests run in their own scratch folder under the build tree.
+function(suite_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  suite_warnings(${name})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
+  file(MAKE_DIRECTORY ${work})
+  target_compile_definitions(${name} PRIVATE
+    SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    SUITE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KIT_SCRIPT=")
+endfunction()
