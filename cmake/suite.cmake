@@ -15,10 +15,11 @@ function(suite_library name)
   suite_warnings(${name})
 endfunction()
 
-# suite_test(name SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
-# Tests run in their own scratch folder under the build tree.
+# suite_test(name SOURCES ... DEPS ... [ENV VAR=value ...]): one GoogleTest executable
+# registered with CTest. Tests run in their own scratch folder under the build tree, headless,
+# with no kit script.
 function(suite_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   suite_warnings(${name})
@@ -28,5 +29,5 @@ function(suite_test name)
     SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SUITE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KIT_SCRIPT=")
+    PROPERTIES ENVIRONMENT "KIT_SCRIPT=;KIT_HEADLESS=1;${ARG_ENV}")
 endfunction()
