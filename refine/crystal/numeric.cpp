@@ -166,6 +166,11 @@ void apply_symmetry_operator(const matrix3& r, const vector3& x, vector3& y, con
 }
 
 void test_near_integer(float x, int& flag) {
+  // From 2^23 up every float is an integer (and the rounding below would overflow an int).
+  if (std::fabs(x) >= 8388608.0f) {
+    flag = 1;
+    return;
+  }
   const int nearest = std::signbit(x) ? static_cast<int>(x - 0.5f) : static_cast<int>(x + 0.5f);
   if (std::fabs(x - static_cast<float>(nearest)) < 1e-4f) flag = 1;
 }
@@ -213,8 +218,6 @@ void convert_cartesian_to_spherical(const vector3& v, float& r, float& theta, fl
     phi = std::atan2(v[1], v[0]);
 }
 
-// Ascending table: table(j) < x <= table(j+1); descending: table(j) >= x > table(j+1); with
-// j = 0 and j = n beyond the ends (indices from 1).
 int locate(int n, std::span<const float> table, float x) {
   if (n <= 0) return 0;
   const bool ascending = table[0] < table[n - 1];
@@ -265,6 +268,8 @@ void calc_spline_second_derivatives(std::span<const float> x, std::span<const fl
 
 float calc_spline_value(std::span<const float> x, std::span<const float> y,
                         std::span<const float> y2, int n, float x0) {
+  const char* const kProblem = " => Problem with interpolation!, check your background points! ";
+  if (n < 2) platform::fatal_stop(kProblem);
   int klo = 1, khi = n;  // from 1
   while (khi - klo > 1) {
     const int k = (khi + klo) / 2;
@@ -274,8 +279,7 @@ float calc_spline_value(std::span<const float> x, std::span<const float> y,
       klo = k;
   }
   const float h = x[khi - 1] - x[klo - 1];
-  if (std::fabs(h) < 1e-6f)
-    platform::fatal_stop(" => Problem with interpolation!, check your background points! ");
+  if (std::fabs(h) < 1e-6f) platform::fatal_stop(kProblem);
   const float a = (x[khi - 1] - x0) / h;
   const float b = (x0 - x[klo - 1]) / h;
   return a * y[klo - 1] + b * y[khi - 1] +

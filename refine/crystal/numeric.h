@@ -75,8 +75,9 @@ void convert_spherical_to_crystal(float r, float phi_deg, float theta_deg, float
 // Modulus and spherical angles (radians) of a Cartesian vector.
 void convert_cartesian_to_spherical(const vector3& v, float& r, float& theta, float& phi);
 
-// Bisection in the ascending or descending table of n values: returns j (0..n) with x between
-// table(j) and table(j+1), counted from 1 (see the header comment of the implementation).
+// Bisection in a table of n values, positions j counted from 1. Ascending table (first value
+// strictly below the last): table(j) < x <= table(j+1); otherwise descending:
+// table(j) >= x > table(j+1). Returns 0 or n beyond the ends, and 0 for n = 0.
 int locate(int n, std::span<const float> table, float x);
 
 // End slope above this selects the natural end of the spline.

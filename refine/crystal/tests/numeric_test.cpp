@@ -190,6 +190,7 @@ TEST(NearInteger, SetsFlagWithin1e4AndNeverClearsIt) {
   const Case cases[] = {
       {2.99995f, 0, 1}, {2.9998f, 0, 0}, {2.9998f, 1, 1}, {-3.00005f, 0, 1},
       {-2.5f, 0, 0},    {0.0f, 0, 1},    {-0.0f, 0, 1},   {7.00009f, 0, 1},
+      {3e9f, 0, 1},     {-3e9f, 0, 1},
   };
   for (const auto& c : cases) {
     int flag = c.flag_before;
@@ -302,14 +303,17 @@ TEST(CubicSpline, ReproducesCubicAndFollowsSine) {
   }
 }
 
-TEST(CubicSpline, EqualAbscissaeAroundPointStop) {
+// Two equal abscissae around the point, or a table too short to interpolate, stop the program.
+TEST(CubicSpline, DegenerateTablesStop) {
   const std::vector<float> x{0, 1, 2, 2}, y{0, 1, 2, 3}, y2{0, 0, 0, 0};
-  try {
-    refine::calc_spline_value(x, y, y2, 4, 2.0f);
-    FAIL() << "no stop";
-  } catch (const platform::FatalStop& stop) {
-    EXPECT_STREQ(stop.what(),
-                 " => Problem with interpolation!, check your background points! ");
+  for (int n : {4, 1, 0}) {
+    try {
+      refine::calc_spline_value(x, y, y2, n, 2.0f);
+      FAIL() << "no stop, n " << n;
+    } catch (const platform::FatalStop& stop) {
+      EXPECT_STREQ(stop.what(),
+                   " => Problem with interpolation!, check your background points! ");
+    }
   }
 }
 
