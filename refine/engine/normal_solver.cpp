@@ -30,7 +30,8 @@ void solve_normal_equations(std::span<float> a, std::span<float> b, int n, float
 
   // W(i, j) for i from 1 and j from 0 (column 0: the row's scale), indices as in the comments.
   double* const wbase = work.w.data();
-  auto W = [wbase](int i, int j) -> double& { return wbase[j * MSZ + (i - 1)]; };
+  // Rows are contiguous: the elimination runs along rows.
+  auto W = [wbase](int i, int j) -> double& { return wbase[(i - 1) * (MSZ + 1) + j]; };
   auto A = [&a](int i, int j) -> float& { return a[normal_index(i, j)]; };
   auto y = [&work](int i) -> double& { return work.y[i - 1]; };
   auto perm = [&work](int i) -> int& { return work.perm[i - 1]; };
