@@ -12,8 +12,6 @@ namespace common {
 
 namespace {
 
-constexpr int kMaxGroupDepth = 16;  // as the layout compiler allows
-
 // ---------------------------------------------------------------------------------------------
 // Walking a layout
 
@@ -25,13 +23,13 @@ constexpr int kMaxGroupDepth = 16;  // as the layout compiler allows
 template <class Engine>
 void run_layout(const layout& l, Engine& engine) {
   const std::vector<edit_descriptor>& edits = l.edits();
-  int counts[kMaxGroupDepth];
+  int counts[kMaxLayoutGroupDepth];
   int depth = 0;
   std::size_t pc = 0;
   for (;;) {
     if (pc == edits.size()) {
       if (!engine.items_left()) return;
-      if (!l.has_data_descriptor())
+      if (!l.reverts_to_data())
         throw layout_error("layout \"" + l.text() + "\" has no data descriptor for its items");
       if (!engine.next_record()) return;
       pc = l.reversion_index();
@@ -305,11 +303,7 @@ class record_writer {
 
   void literal(std::string_view text) { put(text); }
 
-  void position(const edit_descriptor& e) {
-    if (e.code == edit_code::skip) column_ += static_cast<std::size_t>(e.width);
-    else if (e.code == edit_code::tab) column_ = static_cast<std::size_t>(e.width) - 1;
-    else column_ -= std::min(column_, static_cast<std::size_t>(e.width));
-  }
+  void position(const edit_descriptor& e) { column_ = column_after(e, column_); }
 
   void data(const edit_descriptor& e) {
     const out_arg v = items_.next();
@@ -420,11 +414,7 @@ class record_reader {
     throw layout_error("layout \"" + layout_.text() + "\": a literal in a layout used for reading");
   }
 
-  void position(const edit_descriptor& e) {
-    if (e.code == edit_code::skip) column_ += static_cast<std::size_t>(e.width);
-    else if (e.code == edit_code::tab) column_ = static_cast<std::size_t>(e.width) - 1;
-    else column_ -= std::min(column_, static_cast<std::size_t>(e.width));
-  }
+  void position(const edit_descriptor& e) { column_ = column_after(e, column_); }
 
   void data(const edit_descriptor& e) {
     const in_arg::target kind = targets_.next_kind();

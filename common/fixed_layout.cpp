@@ -1,5 +1,6 @@
 #include "common/fixed_layout.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -8,7 +9,6 @@ namespace common {
 namespace {
 
 constexpr int kMaxWidth = 255;     // widest field, column or skip a layout may name
-constexpr int kMaxGroupDepth = 16;  // nested groups
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -20,8 +20,8 @@ class layout_compiler {
   layout_compiler(std::string_view text, std::vector<edit_descriptor>& edits, std::string& literals)
       : text_(text), edits_(edits), literals_(literals) {}
 
-  // Returns the reversion index; sets has_data.
-  std::size_t compile(bool& has_data) {
+  // Returns the reversion index.
+  std::size_t compile() {
     skip_blanks();
     if (peek() != '(') fail("a layout begins with '('");
     ++pos_;
@@ -30,7 +30,6 @@ class layout_compiler {
     ++pos_;  // the closing parenthesis, checked by list()
     skip_blanks();
     if (pos_ < text_.size()) fail("text after the closing parenthesis");
-    has_data = has_data_;
     return reversion;
   }
 
@@ -92,7 +91,7 @@ class layout_compiler {
     ++pos_;
     switch (c) {
       case '(': {
-        if (depth + 1 >= kMaxGroupDepth) fail("groups nested too deeply");
+        if (depth + 1 >= kMaxLayoutGroupDepth) fail("groups nested too deeply");
         e.code = edit_code::group_begin;
         e.repeat = repeat_count(count);
         const std::size_t begin = edits_.size();
@@ -163,7 +162,6 @@ class layout_compiler {
     }
     if (e.code <= edit_code::logical) {
       e.repeat = repeat_count(count);
-      has_data_ = true;
     } else if (count >= 0 && e.code != edit_code::skip && e.code != edit_code::new_record) {
       fail("a repeat count before a positioning descriptor");
     }
@@ -200,7 +198,6 @@ class layout_compiler {
   std::vector<edit_descriptor>& edits_;
   std::string& literals_;
   std::size_t pos_ = 0;
-  bool has_data_ = false;
 };
 
 // Hash and equality that accept string_view lookups without building a std::string.
@@ -213,7 +210,19 @@ struct text_hash {
 
 layout::layout(std::string_view text) : text_(text) {
   layout_compiler compiler(text, edits_, literals_);
-  reversion_index_ = compiler.compile(has_data_descriptor_);
+  reversion_index_ = compiler.compile();
+  for (std::size_t i = reversion_index_; i < edits_.size(); ++i)
+    if (edits_[i].code <= edit_code::logical) reverts_to_data_ = true;
+}
+
+std::size_t column_after(const edit_descriptor& e, std::size_t column) {
+  const auto n = static_cast<std::size_t>(e.width);
+  switch (e.code) {
+    case edit_code::skip: return column + n;
+    case edit_code::skip_left: return column - std::min(column, n);
+    case edit_code::tab: return n - 1;
+    default: return column;
+  }
 }
 
 const layout& cached_layout(std::string_view text) {

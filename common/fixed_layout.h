@@ -10,6 +10,8 @@
 
 namespace common {
 
+inline constexpr int kMaxLayoutGroupDepth = 16;  // groups nested in a layout
+
 // A layout text that cannot be compiled, or items that do not match its descriptors.
 class layout_error : public std::runtime_error {
  public:
@@ -54,7 +56,9 @@ class layout {
     return std::string_view(literals_).substr(e.literal_offset, e.literal_length);
   }
   std::size_t reversion_index() const { return reversion_index_; }
-  bool has_data_descriptor() const { return has_data_descriptor_; }
+  // False when no data descriptor follows the reversion point, so that items left over at the
+  // end of the layout could never be taken.
+  bool reverts_to_data() const { return reverts_to_data_; }
   const std::string& text() const { return text_; }
 
  private:
@@ -62,8 +66,11 @@ class layout {
   std::vector<edit_descriptor> edits_;
   std::string literals_;
   std::size_t reversion_index_ = 0;
-  bool has_data_descriptor_ = false;
+  bool reverts_to_data_ = false;
 };
+
+// The column (from 0) after a positioning descriptor (nX, TRn, TLn, Tc) at `column`.
+std::size_t column_after(const edit_descriptor& e, std::size_t column);
 
 // The compiled form of a layout text, compiled on first use and kept for later calls on this
 // thread. The reference stays valid until the next call: layouts built line by line at run time

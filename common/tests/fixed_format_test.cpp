@@ -135,6 +135,7 @@ TEST(FixedFormatWrite, ReversionStartsANewRecordAtTheLastOuterGroup) {
   const std::vector<std::string> names = {"ab", "cd"};
   EXPECT_EQ(fmt("(I1,2I2,2(1X,A))", 4, counts, names), "4 5 6 ab cd");
   EXPECT_THROW(fmt("('no data')", 1), common::layout_error);
+  EXPECT_THROW(fmt("(I2,2('x'))", 1, 2), common::layout_error);  // would loop for ever
 }
 
 TEST(FixedFormatWrite, AppendsToABufferAndAcceptsACompiledLayout) {
