@@ -145,9 +145,8 @@ bool parse_real(std::string_view field, int implied_decimals, Real& value, std::
 bool parse_logical(std::string_view field, bool& value, std::string& reason) {
   const std::string_view s = trim(field);
   value = false;
-  if (s.empty()) return true;
   std::size_t i = s[0] == '.' ? 1 : 0;
-  const char c = i < s.size() ? s[i] : ' ';
+  const char c = i < s.size() ? s[i] : ' ';  // a blank field holds no logical value
   if (c == 'T' || c == 't' || c == 'F' || c == 'f') {
     value = c == 'T' || c == 't';
     return true;

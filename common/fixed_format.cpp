@@ -164,7 +164,7 @@ std::string_view write_integer(char* field, long long v, int w) {
 }
 
 // Fw.d: [-]ddd.ddd; the zero before the point of a number below 1 is dropped when the field is
-// too narrow for it; a negative number that rounds to zero keeps its sign (-0.04 in F5.1: -0.0).
+// too narrow for it (not when it is the only digit); a negative number that rounds to zero keeps its sign (-0.04 in F5.1: -0.0).
 std::string_view write_fixed(char* field, double v, int w, int d) {
   if (!std::isfinite(v)) {
     const std::string_view s = special_value(v, w);
@@ -181,7 +181,7 @@ std::string_view write_fixed(char* field, double v, int w, int d) {
   char* end = r.ptr;
   if (d == 0) *end++ = '.';
   std::string_view text(buf, static_cast<std::size_t>(end - buf));
-  if (static_cast<int>(text.size()) > w && p[0] == '0' && p[1] == '.') {
+  if (static_cast<int>(text.size()) > w && d > 0 && p[0] == '0' && p[1] == '.') {
     std::memmove(p, p + 1, static_cast<std::size_t>(end - p - 1));
     text.remove_suffix(1);
   }

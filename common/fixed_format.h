@@ -50,7 +50,7 @@ class out_arg {
   enum class element : std::uint8_t { none, i32, i64, i64ll, f32, f64, str, view };
 
   template <class T>
-  out_arg(const T& v) {  // NOLINT: implicit on purpose, fmt() converts every argument
+  out_arg(const T& v) {  // implicit: fmt() converts every argument
     using U = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<U, bool>) {
       kind_ = kind::logical;
@@ -116,7 +116,7 @@ class in_arg {
 
   template <class T>
     requires(!std::is_same_v<std::remove_cv_t<T>, in_arg>)
-  in_arg(T& v) {  // NOLINT: implicit on purpose, read_record() converts every target
+  in_arg(T& v) {  // implicit: read_record() converts every target
     using U = std::remove_cv_t<T>;
     if constexpr (is_scalar_target<U>()) {
       target_ = target_of<U>();

@@ -41,6 +41,8 @@ TEST(FixedFormatWrite, RealsRoundToNearestWithTiesAwayAndOverflowToAsterisks) {
       {"(F4.2)", 0.5, "0.50"},
       {"(F3.2)", 0.5, ".50"},           // the leading zero goes when the field is too narrow
       {"(F4.2)", -0.5, "-.50"},
+      {"(F2.0)", 0.3, "0."},
+      {"(F1.0)", 0.0, "*"},             // a lone point is no number
       {"(F6.2)", 1234.567, "******"},
       {"(F4.1)", 9.96, "10.0"},
       {"(F3.1)", 9.96, "***"},          // rounding carries past the field
@@ -298,6 +300,7 @@ TEST(FixedFormatRead, MalformedFieldNamesIndexColumnsAndReason) {
       {"(A2,F10.0)", "xx 1.0E9999", 2, 3, 12, "real out of range"},
       {"(F6.0)", " 1,5", 1, 1, 6, "invalid character ','"},
       {"(L4)", "  X", 1, 1, 4, "not a logical value"},
+      {"(L4)", "", 1, 1, 4, "not a logical value"},
   };
   for (const auto& c : cases) {
     int i = 0, j = 0;
