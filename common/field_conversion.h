@@ -43,8 +43,8 @@ class target_cursor {
 // digits. Reals: optional sign, digits with an optional decimal point, an optional exponent
 // (E, D or a sign, then digits); without a decimal point the last `implied_decimals` digits are
 // decimals. Blanks and tabs inside a numeric field are ignored and a blank field reads zero.
-// Logicals: an optional '.' then T or F (a blank field is no logical). Texts are taken without trailing blanks. Returns false
-// with the reason when the text holds no value of the target's kind.
+// Logicals: an optional '.' then T or F (a blank field is no logical). Texts are taken without
+// trailing blanks. Returns false with the reason when the text holds no value of the target's kind.
 bool convert_field(std::string_view field, in_arg::target kind, void* target, int implied_decimals,
                    std::string& reason);
 

@@ -164,7 +164,8 @@ std::string_view write_integer(char* field, long long v, int w) {
 }
 
 // Fw.d: [-]ddd.ddd; the zero before the point of a number below 1 is dropped when the field is
-// too narrow for it (not when it is the only digit); a negative number that rounds to zero keeps its sign (-0.04 in F5.1: -0.0).
+// too narrow for it (not when it is the only digit); a negative number that rounds to zero keeps
+// its sign (-0.04 in F5.1: -0.0).
 std::string_view write_fixed(char* field, double v, int w, int d) {
   if (!std::isfinite(v)) {
     const std::string_view s = special_value(v, w);

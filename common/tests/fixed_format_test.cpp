@@ -64,7 +64,8 @@ TEST(FixedFormatWrite, RealsRoundToNearestWithTiesAwayAndOverflowToAsterisks) {
       {"(F10.3)", -std::numeric_limits<double>::infinity(), " -Infinity"},
       {"(E6.1)", std::numeric_limits<double>::infinity(), "   Inf"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fmt(c.layout, c.value), c.expected) << c.layout << " " << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(fmt(c.layout, c.value), c.expected) << c.layout << " " << c.value;
 }
 
 TEST(FixedFormatWrite, FloatsAreWrittenFromTheirExactBinaryValue) {
@@ -208,7 +209,8 @@ TEST(FixedFormatRead, FieldsByColumnWithBlanksAndImpliedDecimals) {
   const RealCase reals[] = {
       {"(F5.2)", "  314", 3.14},      {"(F5.2)", " 3.14", 3.14},    {"(F5.2)", "   3.", 3.0},
       {"(F8.2)", "  -1 2 5", -1.25},  {"(E10.3)", "   12345E2", 1234.5},
-      {"(F10.0)", "  1.5E-3", 0.0015}, {"(F10.0)", "  1.5D+2", 150}, {"(F10.0)", "     1.5-3", 0.0015},
+      {"(F10.0)", "  1.5E-3", 0.0015}, {"(F10.0)", "  1.5D+2", 150},
+      {"(F10.0)", "     1.5-3", 0.0015},
       {"(F5.0)", "  2+1", 20},         {"(F6.0)", "      ", 0},     {"(F6.1)", "", 0},
       {"(F8.3)", "+.5", 0.5},          {"(E12.4)", "0.1235E+04", 1235},
       {"(F10.0)", "1E-400", 0},       // underflow reads as zero

@@ -100,7 +100,8 @@ TEST(FreeFormatRead, ARecordTakesAsManyLinesAsItsValuesNeed) {
 TEST(FreeFormatRead, ThousandValuesWrittenEightToALineReadBack) {
   std::vector<std::string> lines;
   std::vector<float> written(1000);
-  for (std::size_t i = 0; i < written.size(); ++i) written[i] = 100.0f + 0.25f * static_cast<float>(i);
+  for (std::size_t i = 0; i < written.size(); ++i)
+    written[i] = 100.0f + 0.25f * static_cast<float>(i);
   for (std::size_t i = 0; i < written.size(); i += 8) {
     const std::size_t n = std::min<std::size_t>(8, written.size() - i);
     lines.push_back(common::fmt("(8F10.2)", std::span<const float>(written.data() + i, n)));
