@@ -175,32 +175,32 @@ bool read_items(const layout& l, const line_source& next_line, std::span<const i
 // The formatted records, e.g. fmt("(A,I8)", "Cycles:", 25) == "Cycles:      25". The layout is a
 // layout text (compiled once and cached) or a compiled `layout`.
 template <class L, class... A>
-std::string fmt(const L& layout_spec, const A&... args) {
+std::string fmt(const L& layout_arg, const A&... args) {
   std::string out;
   const std::array<out_arg, sizeof...(A)> items{out_arg(args)...};
-  write_items(out, as_layout(layout_spec), items);
+  write_items(out, as_layout(layout_arg), items);
   return out;
 }
 
 // fmt() appending to a buffer, so that a writer of many lines can reuse its storage.
 template <class L, class... A>
-void fmt_append(std::string& out, const L& layout_spec, const A&... args) {
+void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
   const std::array<out_arg, sizeof...(A)> items{out_arg(args)...};
-  write_items(out, as_layout(layout_spec), items);
+  write_items(out, as_layout(layout_arg), items);
 }
 
 // Reads the targets from one line, e.g. read_record("(I4,F8.2)", line, count, value).
 template <class L, class... T>
-void read_record(const L& layout_spec, std::string_view line, T&&... targets) {
+void read_record(const L& layout_arg, std::string_view line, T&&... targets) {
   const std::array<in_arg, sizeof...(T)> items{in_arg(targets)...};
-  read_items(as_layout(layout_spec), line, items);
+  read_items(as_layout(layout_arg), line, items);
 }
 
 // Reads the targets from the lines of a source; false at the end of the source.
 template <class L, class... T>
-bool read_record_from(const L& layout_spec, const line_source& next_line, T&&... targets) {
+bool read_record_from(const L& layout_arg, const line_source& next_line, T&&... targets) {
   const std::array<in_arg, sizeof...(T)> items{in_arg(targets)...};
-  return read_items(as_layout(layout_spec), next_line, items);
+  return read_items(as_layout(layout_arg), next_line, items);
 }
 
 }  // namespace common
