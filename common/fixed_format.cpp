@@ -104,6 +104,12 @@ std::string describe(const edit_descriptor& e) {
 // Enough for the widest field (255) and any double in fixed notation with 255 decimals.
 constexpr std::size_t kNumberBuffer = 640;
 
+// 10^0 .. 10^22, the powers of ten that a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactPower = 22;
+
 // True when rounding a >= 0 to `places` decimals (negative: to tens, hundreds, ...) meets an
 // exact tie. a * 10^places ends in exactly .5 when a = k / 2^(places+1) with k odd.
 bool is_tie(double a, int places) {
@@ -112,8 +118,8 @@ bool is_tie(double a, int places) {
     if (!std::isfinite(t) || t >= 0x1p53) return false;
     return t == std::floor(t) && std::fmod(t, 2.0) == 1.0;
   }
-  if (places < -22) return false;  // 10^22 is the last power of ten a double holds exactly
-  const double p = std::pow(10.0, -places);
+  if (-places > kLastExactPower) return false;
+  const double p = kPowersOfTen[-places];
   return std::fmod(a, p) == p / 2;
 }
 
@@ -173,7 +179,7 @@ std::string_view write_fixed(char* field, double v, int w, int d) {
   }
   const bool negative = std::signbit(v);
   double a = std::fabs(v);
-  if (w <= 22 && a >= std::pow(10.0, w)) return stars(field, w);
+  if (w <= kLastExactPower && a >= kPowersOfTen[w]) return stars(field, w);
   a = ties_away(a, d);
   char buf[kNumberBuffer];
   char* p = buf;
@@ -217,7 +223,7 @@ std::string_view write_exponent(char* field, double v, int w, int d, int e) {
   const int magnitude = std::abs(exponent);
   const char sign = exponent < 0 ? '-' : '+';
   if (e > 0) {
-    if (e > 9 || magnitude >= static_cast<int>(std::pow(10, e))) return stars(field, w);
+    if (e > 9 || magnitude >= kPowersOfTen[e]) return stars(field, w);
     exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%0*d", sign, e, magnitude);
   } else if (magnitude <= 99) {
     exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%02d", sign, magnitude);

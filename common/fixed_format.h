@@ -164,8 +164,9 @@ inline const layout& as_layout(std::string_view text) { return cached_layout(tex
 // Throws layout_error when an item does not suit its descriptor.
 void write_items(std::string& out, const layout& l, std::span<const out_arg> items);
 
-// Reads the items from one line; a layout that asks for a further line ("/" or reversion)
-// throws field_error::missing_value. Throws field_error::bad_value for a malformed field.
+// Reads the items from one line; an item that the layout would take from a further line ("/" or
+// reversion) throws field_error::missing_value. Throws field_error::bad_value for a malformed
+// field.
 void read_items(const layout& l, std::string_view line, std::span<const in_arg> items);
 
 // Reads the items from as many lines of the source as the layout needs (a new line for every "/"
