@@ -1,4 +1,4 @@
-// The installer's pieces: window lines, typed folder answers, file lines, start-up file lines.
+// The installer's routines one by one: window lines, typed folder answers, file lines, start-up file lines.
 #include <gtest/gtest.h>
 
 #include <filesystem>
