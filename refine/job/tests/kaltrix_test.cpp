@@ -91,6 +91,7 @@ TEST_F(Kaltrix, CommandLineJobWritesWindowListingAndSummary) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.job->data_file_names[1], "x");
   EXPECT_EQ(run.job->run_control.cyclic_mode, 0);
+  EXPECT_EQ(kit::window_title(run.job->main_window), "Veltrane.99_Multi_Pattern");
 
   ASSERT_GE(run.window.size(), window_banner.size());
   EXPECT_EQ(Lines(run.window.begin(), run.window.begin() + 8), window_banner);
@@ -223,11 +224,16 @@ TEST_F(Kaltrix, JobsFromTheFileDialogsAndOtherData) {
   EXPECT_EQ(file_lines(scratch.path() + "prog/veltrane.dir"), (Lines{work, "two"}));
 }
 
-TEST_F(Kaltrix, ProgramExitStatus) {
+TEST_F(Kaltrix, ProgramRunsWithScriptedAnswersAndExitStatus) {
   write_text_file("run.pcr", "COMM test\n");
+  // A script answer that is not asked for in this order stops the program non-zero.
+  write_text_file("answers.txt", end_of_one_job);
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");
   EXPECT_EQ(platform::run_program({KALTRIX_PATH, "run"}), 0);
-  EXPECT_TRUE(platform::file_exists("run.out"));
+  EXPECT_EQ(file_lines("run.out")[12], " => PCR file code: run");
+  write_text_file("answers.txt", "message \" => Error opening file: nope.pcr Unit: 1\" ok\n");
   EXPECT_NE(platform::run_program({KALTRIX_PATH, "nope"}), 0);
+  platform::set_environment("KIT_SCRIPT", "");
 }
 
 }  // namespace
