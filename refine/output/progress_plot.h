@@ -7,7 +7,8 @@
 namespace refine {
 
 // Plots the patterns of the job after cycle `cycle` and ends with ask_continue_refinement. The
-// window of the last pattern plotted stays open (its handle in `state`) for the next call.
+// cycle driver calls it after each cycle's results when Ls2 of pattern 1 is 4. The window of the
+// last pattern plotted stays open (its handle in `state`) for the next call.
 void plot_refinement_progress(const progress_plot_data& data, plot_state& state, int cycle);
 
 // "Next Pattern ?" after pattern p: 1 when the user answered No (no further pattern this cycle).

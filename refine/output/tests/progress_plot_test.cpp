@@ -317,6 +317,29 @@ TEST_F(ProgressPlot, TimeOfFlightTitleFollowsTheSignOfJob) {
   }
 }
 
+// Three points worked by hand: y from 10 to 30 and differences from -2 to 5 give, with two
+// phases, the room T = 0.2 x 20 x 1.3 = 5.2 and the lower limit 10 - (7 + 5.2) - 2 = -4.2.
+TEST_F(ProgressPlot, RangesLeaveRoomBelowTheProfileForDifferenceAndTicks) {
+  refine::progress_plot_data job = small_job(1);
+  refine::progress_plot_pattern& pattern = job.patterns[0];
+  pattern.point_count = 4;
+  pattern.point_x = {12, 20, 21, 22};  // the first point is excluded
+  pattern.point_yobs = {-500, 10, 30, 20};
+  pattern.point_ycalc = {0, 2, 15, 10};
+  pattern.point_background = {0, 10, 10, 10};
+  refine::create_plot_fonts(state_);
+  refine::find_plot_ranges(job, state_, 1);
+  EXPECT_FLOAT_EQ(state_.x_minimum, 20);
+  EXPECT_FLOAT_EQ(state_.x_maximum, 22);
+  EXPECT_FLOAT_EQ(state_.profile_minimum, 10);
+  EXPECT_FLOAT_EQ(state_.y_maximum, 30);
+  EXPECT_FLOAT_EQ(state_.difference_minimum, -2);
+  EXPECT_FLOAT_EQ(state_.difference_maximum, 5);
+  EXPECT_FLOAT_EQ(state_.difference_shift, -12.2f);
+  EXPECT_FLOAT_EQ(state_.y_minimum, -4.2f);
+}
+
+// All Yobs and Ycalc + background equal to 50: the y axis runs over 49 .. 51.
 TEST_F(ProgressPlot, FlatPatternIsScaledOverOneUnitEachSide) {
   refine::progress_plot_data job = small_job(1);
   refine::progress_plot_pattern& pattern = job.patterns[0];
@@ -327,8 +350,6 @@ TEST_F(ProgressPlot, FlatPatternIsScaledOverOneUnitEachSide) {
   refine::find_plot_ranges(job, state_, 1);
   EXPECT_FLOAT_EQ(state_.y_minimum, 49);
   EXPECT_FLOAT_EQ(state_.y_maximum, 51);
-  EXPECT_FLOAT_EQ(state_.x_minimum, 15.5f);
-  EXPECT_FLOAT_EQ(state_.x_maximum, 120);
 }
 
 TEST_F(ProgressPlot, PatternWithEveryPointExcludedShowsAnEmptyFrame) {
@@ -398,31 +419,29 @@ TEST_F(ProgressPlot, MarkersDrawTheirShapesAroundTheCurrentPoint) {
 
 // ---- Questions
 
-TEST_F(ProgressPlot, YesTwiceLeavesOnlyTheLastPatternsWindowOpen) {
-  const refine::progress_plot_data job = small_job(3);
-  kit::queue_script_text(
-      "dialog \"Pattern:  1\" yes\n"
-      "dialog \"Pattern:  2\" yes\n"
-      "dialog \"Cycle:  1\" yes\n");
-  refine::plot_refinement_progress(job, state_, 1);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
-  EXPECT_EQ(kit::window_title(state_.plot_window), "Veltrane Refinement for pattern #  3");
-  EXPECT_NE(find_text(kit::display_list(state_.plot_window), "sinacl_3.dat"), nullptr);
-  int open = 0;
-  for (kit::Window w : kit::open_windows()) open += kit::window_title(w).starts_with("Veltrane");
-  EXPECT_EQ(open, 1);
-}
-
-TEST_F(ProgressPlot, NoToNextPatternSkipsTheRestOfTheCycle) {
-  const refine::progress_plot_data job = small_job(3);
-  kit::queue_script_text(
-      "dialog \"Next Pattern ?\" no\n"
-      "dialog \"Continue refinement ?\" yes\n");
-  refine::plot_refinement_progress(job, state_, 1);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
-  EXPECT_EQ(kit::window_title(state_.plot_window), "Veltrane Refinement for pattern #  1");
-  EXPECT_NE(find_text(kit::display_list(state_.plot_window), "sinacl_1.dat"), nullptr);
-  EXPECT_EQ(kit::open_windows().size(), 1u);
+// Yes to "Next Pattern ?" destroys the pattern's window and plots the next one; No goes straight
+// to "Continue refinement ?". Either way only the last pattern plotted keeps its window.
+TEST_F(ProgressPlot, ScriptedAnswersDecideWhichPatternStaysOnScreen) {
+  const struct {
+    const char* script;
+    int last_pattern;
+  } cases[] = {
+      {"dialog \"Pattern:  1\" yes\ndialog \"Pattern:  2\" yes\ndialog \"Cycle:  1\" yes\n", 3},
+      {"dialog \"Next Pattern ?\" no\ndialog \"Continue refinement ?\" yes\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    kit::use_headless_backend();
+    kit::set_scroll_echo(false);
+    state_ = refine::plot_state{};
+    kit::queue_script_text(c.script);
+    refine::plot_refinement_progress(small_job(3), state_, 1);
+    EXPECT_EQ(kit::pending_script_entries(), 0u);
+    const std::string p = std::to_string(c.last_pattern);
+    EXPECT_EQ(kit::window_title(state_.plot_window), "Veltrane Refinement for pattern #  " + p);
+    EXPECT_NE(find_text(kit::display_list(state_.plot_window), "sinacl_" + p + ".dat"), nullptr);
+    EXPECT_EQ(kit::open_windows(), std::vector<kit::Window>{state_.plot_window});
+  }
 }
 
 TEST_F(ProgressPlot, OnePatternIsRedrawnInTheSameWindowUntilTheUserClosesIt) {
