@@ -17,6 +17,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/units.h"
+#include "refine/crystal/numeric.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -181,6 +182,7 @@ struct phase_control_record {
   int Mom = 0;
   int Dis = 0;
   int Nat = 0;
+  int integrated_observed_count = 0;     // integrated intensities above the sigma threshold
 };
 
 // Values per phase and per phase and pattern of one phase.
@@ -360,6 +362,46 @@ struct main_routine_state {
   int job_code_length = 0;
 };
 
+// The least-squares store of a cycle, indexed by refined-parameter number: the normal matrix
+// (MSZ x MSZ by columns, element (i, j) at normal_index(i, j); after the solution the
+// covariance), the right-hand side (then the damped shifts) and the derivatives of the current
+// calculated value.
+struct least_squares_store {
+  std::vector<float> normal_matrix = std::vector<float>(MSZ * MSZ, 0.0f);
+  std::vector<float> normal_vector = std::vector<float>(MSZ + 1, 0.0f);
+  std::vector<float> derivative_vector = std::vector<float>(MSZ + 1, 0.0f);
+};
+
+// Figures of the last cycle that the results routines read: the global chi2 and S2 (the sum
+// over the patterns of W_PAT times the residual) and the condition estimate of the inversion.
+struct pattern_statistics_record {
+  float global_chi2 = 0;
+  float global_s2 = 0;
+  float condition_estimate = 0;
+};
+
+// Per phase: what the soft restraints left after the last cycle.
+struct restraint_sums_record {
+  int distance_count = 0;           // applied distance restraints
+  float distance_mean_square = 0;   // sum w (Dobs - Dcalc)^2 / N
+  float distance_rms = 0;           // sqrt(sum (Dobs - Dcalc)^2 / N)
+  int moment_count = 0;
+  float moment_q = 0;
+  float moment_r = 0;
+};
+
+// Per phase the metric of the current cell; per phase and pattern its volume, the variance
+// estimate of the volume and the variance of the scale factor.
+struct phase_metric_record {
+  matrix3 metric_tensor{};             // G
+  matrix3 cartesian_matrix{};          // M: fractional to Cartesian
+  matrix3 inverse_cartesian{};         // M^-1
+  matrix3 inverse_cartesian_transpose{};
+  per_pattern<float> volume{};
+  per_pattern<float> volume_variance{};
+  per_pattern<float> scale_variance{};
+};
+
 // Every record reset by init_control_variables.
 struct job_control_records {
   run_control_record run_control;
@@ -396,6 +438,10 @@ struct job_control_records {
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  least_squares_store least_squares;
+  pattern_statistics_record pattern_statistics;
+  per_phase<restraint_sums_record> restraint_sums{};
+  per_phase<phase_metric_record> phase_metric_tensors{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
