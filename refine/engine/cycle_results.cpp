@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,9 +53,8 @@ struct column_block {
 // A numeric field of the summary: the layout's width when the value fits, else as wide as the
 // value needs (never asterisks).
 std::string widened_fixed(float value, int width, int decimals) {
-  std::string text = common::fmt("(F" + std::to_string(width) + "." + std::to_string(decimals) +
-                                     ")",
-                                 value);
+  std::string text =
+      common::fmt("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", value);
   if (text.find('*') == std::string::npos) return text;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
@@ -84,9 +83,9 @@ void shift_atom_columns(cycle_call& call, int atom, int first, int last, float r
                         column_block& block) {
   refinement_job& job = call.job;
   for (int j = first; j <= last; ++j) {
-    const shift_and_sigma s =
-        shift_model_parameter(job, job.atom_parameters[atom][j], job.atom_parameter_numbers[atom][j],
-                              job.atom_codes[atom][j], relaxation, call.hit_count);
+    const shift_and_sigma s = shift_model_parameter(
+        job, job.atom_parameters[atom][j], job.atom_parameter_numbers[atom][j],
+        job.atom_codes[atom][j], relaxation, call.hit_count);
     block.shift[j] = s.shift;
     block.sigma[j] = s.sigma;
   }
@@ -109,24 +108,24 @@ void write_atom_headers(const cycle_call& call, int jbt, bool structural) {
   const bool rigid = std::abs(jbt) == 4;
   if (call.listing && structural) {
     if (!rigid)
-      call.out(common::fmt(
-          "(A,/,/,3A,/)", " => New parameters, shifts, and standard deviations",
-          " Atom      x       dx      sx       y       dy      sy       ",
-          "z       dz      sz       B       dB      sB", "      occ.    docc.   socc."));
+      call.out(common::fmt("(A,/,/,3A,/)", " => New parameters, shifts, and standard deviations",
+                           " Atom      x       dx      sx       y       dy      sy       ",
+                           "z       dz      sz       B       dB      sB",
+                           "      occ.    docc.   socc."));
     else
       call.out(common::fmt(
           "(A,/,/,2A,/,3A,/)", " => New parameters, shifts, and standard deviations",
           " Atom      P1     dP1     sP1       P2     dP2     sP2       ",
           "P3     dP3     sP3       P4     dP4     sP4     P5     dP5     sP5",
-          "           P6     dP6     sP6       P7     dP7     sP7       P8     dP8     sP8", "",
-          ""));
+          "           P6     dP6     sP6       P7     dP7     sP7       P8     dP8     sP8"));
   }
 }
 
 void write_summary_atom_header(const cycle_call& call, int jbt) {
   if (std::abs(jbt) != 4)
-    call.sum(common::fmt("(/,' ==> ATOM PARAMETERS:',/,/,'  Name    x     sx       y     sy       "
-                         "z      sz      B   sB  ','occ.  socc.',/)"));
+    call.sum(
+        common::fmt("(/,' ==> ATOM PARAMETERS:',/,/,'  Name    x     sx       y     sy       "
+                    "z      sz      B   sB  ','occ.  socc.',/)"));
   else
     call.sum(common::fmt(
         "(/,' ==> ATOM PARAMETERS defined by user:',/,/,'  Name   P1    sP1      P2    sP2      "
@@ -183,9 +182,9 @@ void update_anisotropic_block(cycle_call& call, int phase, int atom) {
   const std::string& label = job.atom_labels[atom];
   const auto values = atom_triples(job, atom, block, first, last);
   if (call.listing)
-    call.out(common::fmt(rigid ? "(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)"
-                               : "(1X,A4,9F10.6,/,5X,9F10.6)",
-                         label, values));
+    call.out(common::fmt(
+        rigid ? "(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)" : "(1X,A4,9F10.6,/,5X,9F10.6)",
+        label, values));
   if (!call.last) return;
   if (rigid) {
     std::vector<float> pairs;
@@ -294,9 +293,9 @@ void write_distance_constraints(const cycle_call& call, int phase) {
   const float sm = chi2 * static_cast<float>(sums.distance_count) * sums.distance_mean_square;
   const float ratio = s2 != 0.0f ? sm / s2 : 0.0f;
   const std::string first = common::fmt(
-      "(/,A,/,A,I2,A,E12.3,4X,A,F12.5,/,A,E12.3,/,A,E12.3)", " => Slack Constraints(dist):",
-      "         Sum{W(Dobs-Dcal)**2}/", sums.distance_count, " =", sums.distance_mean_square,
-      " SM/S2 =", ratio, "    SM=Chi2*Sum{W(Dobs-Dcal)**2} =", sm,
+      "(/,A,/,A,I2,A,E12.3,4X,A,F12.5,/,A,E12.3,/,A,E12.3)",
+      " => Slack Constraints(dist):", "         Sum{W(Dobs-Dcal)**2}/", sums.distance_count, " =",
+      sums.distance_mean_square, " SM/S2 =", ratio, "    SM=Chi2*Sum{W(Dobs-Dcal)**2} =", sm,
       "    S2=     Sum{w(yobs-ycal)**2} =", s2);
   const std::string second = common::fmt("(A,I2,A,F10.4)", "   Rms=Sqrt{Sum[Dobs-Dcal]**2/",
                                          sums.distance_count, "}=", sums.distance_rms);
@@ -315,8 +314,8 @@ void write_phase_summary_header(const cycle_call& call, int phase) {
     const pattern_control_record& pat = job.pattern_control[p];
     const int count = std::abs(ppc.Irf[p]) == 4 ? job.phase_control[phase].integrated_observed_count
                                                 : ppc.phase_reflection_count[p];
-    call.sum(common::fmt("(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":",
-                         count, std::fabs(pat.lambda1 - pat.Lambda2) > 1e-6f ? "/2" : "  "));
+    call.sum(common::fmt("(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count,
+                         std::fabs(pat.lambda1 - pat.Lambda2) > 1e-6f ? "/2" : "  "));
   }
   if (!call.records) return;
   const phase_control_record& pc = job.phase_control[phase];
@@ -402,16 +401,17 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
   pattern_control_record& pat = job.pattern_control[pattern];
   global_block block;
   for (int j = 1; j <= NGL; ++j) {
-    const shift_and_sigma s = shift_model_parameter(job, g[j][pattern], numbers[j][pattern],
-                                                    job.global_codes[j][pattern],
-                                                    job.run_control.R_gl, call.hit_count);
+    const shift_and_sigma s =
+        shift_model_parameter(job, g[j][pattern], numbers[j][pattern], job.global_codes[j][pattern],
+                              job.run_control.R_gl, call.hit_count);
     block.shift[j] = s.shift;
     block.sigma[j] = s.sigma;
   }
   auto value = [&](int j) { return g[j][pattern]; };
   auto triples = [&](int first, int last) {
     std::vector<float> v;
-    for (int j = first; j <= last; ++j) v.insert(v.end(), {value(j), block.shift[j], block.sigma[j]});
+    for (int j = first; j <= last; ++j)
+      v.insert(v.end(), {value(j), block.shift[j], block.sigma[j]});
     return v;
   };
   auto pairs = [&](int first, int last) {
@@ -570,8 +570,7 @@ void write_cycle_results(refinement_job& job, int cycle, int pass_flag) {
   const run_control_record& rc = job.run_control;
   const int patterns = std::min(rc.pattern_count, NPATT);
   method_labels labels{};
-  for (int p = 1; p <= patterns; ++p)
-    labels[p] = job.pattern_control[p].Iwg > 0 ? "M.L." : "L.S.";
+  for (int p = 1; p <= patterns; ++p) labels[p] = job.pattern_control[p].Iwg > 0 ? "M.L." : "L.S.";
   if (rc.Nre != 0) clear_applied_parameters(job, rc.refined_count);
 
   const bool last = cycle == rc.NCY || pass_flag == kFinalPass;

@@ -48,8 +48,8 @@ void write_limit_warnings(refinement_job& job, int to_summary, int hit_count, in
   for (int i = 1; i <= hit_count; ++i) {
     const int k = std::abs(limits.reached_list[i]);
     const float fixed = limits.reached_list[i] < 0 ? limits.low[k] : limits.high[k];
-    const std::string line = common::fmt("(A,I3,A,F10.4)", "  -> Parameter no.: ", k,
-                                         " Fixed to: ", fixed);
+    const std::string line =
+        common::fmt("(A,I3,A,F10.4)", "  -> Parameter no.: ", k, " Fixed to: ", fixed);
     if (to_summary != 0) job.units.write_line(summary_unit, line);
     job.units.write_line(listing_unit, line);
   }

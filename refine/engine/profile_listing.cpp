@@ -1,6 +1,8 @@
 // Listing, summary and run-accumulation records of the profile parameters of a phase in a
 // pattern, written at the end of every call of apply_profile_shifts.
+#include <array>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,16 @@ namespace {
 
 constexpr int kRunAccumulationUnit = 2;
 
+// The profile slots of the main blocks, in their order: scale, shape, overall B, U V W (the cell
+// follows these six in the listing), preferred orientation, asymmetry, X Y (the last for a phase
+// with generalized strain or size), strain, size.
+constexpr std::array<int, 19> kMainSlots{1,  17, 2,  3,  4,  5,  12, 13, 14, 35,
+                                         36, 37, 15, 16, 18, 19, 20, 28, 29};
+constexpr std::span<const int> kSlotsBeforeCell = std::span(kMainSlots).first(6);
+constexpr std::span<const int> kSlotsAfterCell = std::span(kMainSlots).subspan(6);
+constexpr std::span<const int> kGeneralizedSlots = std::span(kMainSlots).first(14);
+constexpr std::span<const int> kGeneralizedSlotsAfterCell = kGeneralizedSlots.subspan(6);
+
 // Reads the values of one call: triples (value, shift, sigma) and pairs (value, sigma) of slots.
 class profile_items {
  public:
@@ -22,7 +34,7 @@ class profile_items {
 
   float value(int j) const { return job_.profile_parameters[phase_][j][pattern_]; }
 
-  std::vector<float> triples(std::initializer_list<int> slots) const {
+  std::vector<float> triples(std::span<const int> slots) const {
     std::vector<float> out;
     for (int j : slots) out.insert(out.end(), {value(j), r_.shift[j], r_.sigma[j]});
     return out;
@@ -32,7 +44,7 @@ class profile_items {
     for (int j = first; j <= last; ++j) out.insert(out.end(), {value(j), r_.shift[j], r_.sigma[j]});
     return out;
   }
-  std::vector<float> pairs(std::initializer_list<int> slots) const {
+  std::vector<float> pairs(std::span<const int> slots) const {
     std::vector<float> out;
     for (int j : slots) out.insert(out.end(), {value(j), r_.sigma[j]});
     return out;
@@ -51,7 +63,8 @@ class profile_items {
   }
   std::vector<float> cell_triples() const {
     std::vector<float> out;
-    for (int i = 1; i <= 6; ++i) out.insert(out.end(), {r_.cell[i], r_.cell_change[i], r_.cell_sigma[i]});
+    for (int i = 1; i <= 6; ++i)
+      out.insert(out.end(), {r_.cell[i], r_.cell_change[i], r_.cell_sigma[i]});
     return out;
   }
 
@@ -147,20 +160,21 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
 
   // 1. Main listing block.
   if (listing && pc.Str == 0 && !integrated) {
-    const auto values = joined({items.triples({1, 17, 2, 3, 4, 5}), items.cell_triples(),
-                                items.triples({12, 13, 14, 35, 36, 37, 15, 16, 18, 19, 20, 28, 29})});
+    const auto values = joined(
+        {items.triples(kSlotsBeforeCell), items.cell_triples(), items.triples(kSlotsAfterCell)});
     out(common::fmt(tof ? kListingTof : kListingOther, values));
     if (nprof == 11)
       out(common::fmt("(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/,5X,3F10.6))",
                       items.triples(46, 50)));
     if (tof)
-      out(common::fmt("(/,' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F10.6,/),"
+      out(
+          common::fmt("(/,' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F10.6,/),"
                       "' => STRAIN PARAMETER  LSTR : ',/,(5X,3F10.6,/))",
                       items.triples(46, 49)));
   }
   if (listing && pc.Str != 0) {
-    const auto values = joined({items.triples({1, 17, 2, 3, 4, 5}), items.cell_triples(),
-                                items.triples({12, 13, 14, 35, 36, 37, 15, 16})});
+    const auto values = joined({items.triples(kSlotsBeforeCell), items.cell_triples(),
+                                items.triples(kGeneralizedSlotsAfterCell)});
     out(common::fmt(kListingGeneralized, values));
   }
   // 2. Integrated-intensity scale factors and extinction.
@@ -214,21 +228,18 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   // 6. Profile parameters in the summary.
   if (last && !integrated) {
     if (pc.Str == 0) {
-      sum(common::fmt(tof ? kSummaryTof : kSummaryOther,
-                      items.pairs({1, 17, 2, 3, 4, 5, 12, 13, 14, 35, 36, 37, 15, 16, 18, 19, 20,
-                                   28, 29})));
+      sum(common::fmt(tof ? kSummaryTof : kSummaryOther, items.pairs(kMainSlots)));
       if (nprof == 11)
         sum(common::fmt("(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/,27X,2F10.5))",
                         items.pairs(46, 50)));
       if (tof)
-        sum(common::fmt("(/,' => T.O.F. FWHM gam-2,1,0: ',2F10.5,/,2(27X,2F10.5,/),"
+        sum(
+            common::fmt("(/,' => T.O.F. FWHM gam-2,1,0: ',2F10.5,/,2(27X,2F10.5,/),"
                         "' => Strain parameter LSTR: ',2F10.5)",
                         items.pairs(46, 49)));
-      if (records)
-        rpa(common::fmt(kProfileRecords, items.pairs({1, 17, 2, 3, 4, 5, 12, 13, 14, 35, 36, 37,
-                                                      15, 16, 18, 19, 20, 28, 29})));
+      if (records) rpa(common::fmt(kProfileRecords, items.pairs(kMainSlots)));
     } else {
-      const auto pairs = items.pairs({1, 17, 2, 3, 4, 5, 12, 13, 14, 35, 36, 37, 15, 16});
+      const auto pairs = items.pairs(kGeneralizedSlots);
       sum(common::fmt(kSummaryGeneralized, pairs));
       if (records) rpa(common::fmt(kProfileRecords, pairs));
     }
@@ -325,9 +336,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
     for (int i = 1; i <= pc.Furth && offset + i <= MPAR; ++i) {
       const int j = offset + i;
       const std::string& name = job.further_parameter_names[phase][i];
-      if (listing) out(common::fmt("(1X,A4,3F14.6)", name, items.triples({j})));
-      if (last) sum(common::fmt("(5X,A4,2F14.6)", name, items.pairs({j})));
-      if (records) rpa(common::fmt("(A4,2F14.6)", name, items.pairs({j})));
+      if (listing) out(common::fmt("(1X,A4,3F14.6)", name, items.triples(j, j)));
+      if (last) sum(common::fmt("(5X,A4,2F14.6)", name, items.pairs(j, j)));
+      if (records) rpa(common::fmt("(A4,2F14.6)", name, items.pairs(j, j)));
     }
     if (last) sum(" ");
   }

@@ -117,8 +117,8 @@ void update_phase_cell(refinement_job& job, int pattern, int phase, profile_shif
   }
   matrix6 block{};
   cell_vector cell{};
-  if (!calc_cell_sigmas(coefficients, numbers, multipliers, job.least_squares.normal_matrix,
-                        block, cell))
+  if (!calc_cell_sigmas(coefficients, numbers, multipliers, job.least_squares.normal_matrix, block,
+                        cell))
     stop_program(job, "Bad cell parameters!");
 
   std::array<float, 7>& stored = job.phase_cell[phase][pattern];

@@ -124,11 +124,10 @@ TEST_F(CycleResults, ShortListingLeavesMiddleCyclesOut) {
   job().pattern_control[1].MORE = 1;
   write_cycle_results(job(), 2, 0);
   // Only the microabsorption lines, written in every cycle.
-  EXPECT_EQ(listing(), (std::vector<std::string>{
-                           "", " => Microabsorption parameters ==> ",
-                           "      0.00000     0.00000     0.00000",
-                           "      0.00000     0.00000     0.00000",
-                           "      0.00000     0.00000     0.00000", ""}));
+  EXPECT_EQ(listing(), (std::vector<std::string>{"", " => Microabsorption parameters ==> ",
+                                                 "      0.00000     0.00000     0.00000",
+                                                 "      0.00000     0.00000     0.00000",
+                                                 "      0.00000     0.00000     0.00000", ""}));
   EXPECT_TRUE(summary().empty());
   // A text whose second character is "=" takes blanks in place of the " =>" prefix.
   EXPECT_EQ(window().back(), "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01");
@@ -205,8 +204,8 @@ TEST_F(CycleResults, EveryNegativeMicroabsorptionParameterIsReset) {
   EXPECT_EQ(count(out, " ----> Warning! Microabsorption parameter P0 >1 !"), 1);
   EXPECT_EQ(count(out, " ----> Warning! Some microabsorption parameter is negative!"), 1);
   const auto lines = window();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), " => Warning! Some microabsorption parameter <0"),
-            1);
+  EXPECT_EQ(
+      std::count(lines.begin(), lines.end(), " => Warning! Some microabsorption parameter <0"), 1);
 }
 
 TEST_F(CycleResults, GlobalParameterResetsAndInstrumentValues) {
@@ -282,13 +281,11 @@ TEST_F(CycleResults, RunAccumulationRecordsOnTheLastCycle) {
   write_cycle_results(job(), 1, 0);
   job().units.close(2);
   const auto rpa = refine::testing::file_lines(folder() + "job.rpa");
-  const std::vector<std::string> keywords{"PHAS", "SPGR", "NATM", "COND", "ATOM", "SIGM",
-                                          "CELL", "SIGM", "NNVK", "SCAL", "SHAP", "BOVE",
-                                          "HUVW", "PREF", "ASYM", "XYPA", "STRA", "SIZE",
-                                          "PHAS", "SPGR", "NATM", "COND", "CELL", "SIGM",
-                                          "NNVK", "SCAL", "SHAP", "BOVE", "HUVW", "PREF",
-                                          "ASYM", "XYPA", "STRA", "SIZE", "ZERO", "BACK",
-                                          "SIGM"};
+  const std::vector<std::string> keywords{
+      "PHAS", "SPGR", "NATM", "COND", "ATOM", "SIGM", "CELL", "SIGM", "NNVK", "SCAL",
+      "SHAP", "BOVE", "HUVW", "PREF", "ASYM", "XYPA", "STRA", "SIZE", "PHAS", "SPGR",
+      "NATM", "COND", "CELL", "SIGM", "NNVK", "SCAL", "SHAP", "BOVE", "HUVW", "PREF",
+      "ASYM", "XYPA", "STRA", "SIZE", "ZERO", "BACK", "SIGM"};
   ASSERT_EQ(rpa.size(), keywords.size());
   for (std::size_t i = 0; i < rpa.size(); ++i) EXPECT_EQ(rpa[i].substr(0, 4), keywords[i]) << i;
   EXPECT_EQ(rpa[0], "PHAS1 Alpha iron                              ");

@@ -81,10 +81,13 @@ TEST_F(ParameterShifts, WarningListNamesEachLimitInHitOrder) {
   list[3] = -12;
   refine::write_limit_warnings(job(), 1, 3, 12);
   const std::vector<std::string> expected{
-      "", " => WARNING!! the following parameters have gone out of limits!", "",
+      "",
+      " => WARNING!! the following parameters have gone out of limits!",
+      "",
       "  -> Parameter no.:   4 Fixed to:    -1.5000",
       "  -> Parameter no.:   7 Fixed to:     3.2500",
-      "  -> Parameter no.:  12 Fixed to:     0.1250", " "};
+      "  -> Parameter no.:  12 Fixed to:     0.1250",
+      " "};
   EXPECT_EQ(listing(), expected);
   EXPECT_EQ(summary(), expected);
 }

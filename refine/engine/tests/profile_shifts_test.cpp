@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -43,8 +44,12 @@ std::array<std::array<double, 3>, 3> metric_of(const cell6& c) {
 }
 cell6 cell_of(const std::array<std::array<double, 3>, 3>& g) {
   const double a = std::sqrt(g[0][0]), b = std::sqrt(g[1][1]), c = std::sqrt(g[2][2]);
-  return {a, b, c, std::acos(g[1][2] / (b * c)) * 180 / kPi,
-          std::acos(g[0][2] / (a * c)) * 180 / kPi, std::acos(g[0][1] / (a * b)) * 180 / kPi};
+  return {a,
+          b,
+          c,
+          std::acos(g[1][2] / (b * c)) * 180 / kPi,
+          std::acos(g[0][2] / (a * c)) * 180 / kPi,
+          std::acos(g[0][1] / (a * b)) * 180 / kPi};
 }
 
 // A..F of 1/d^2 = A h^2 + B k^2 + C l^2 + D kl + E hl + F hk, and back to the cell.
@@ -53,8 +58,8 @@ cell6 coefficients_of(const cell6& cell) {
   return {r[0][0], r[1][1], r[2][2], 2 * r[1][2], 2 * r[0][2], 2 * r[0][1]};
 }
 cell6 cell_from_coefficients(const cell6& q) {
-  return cell_of(inverse({{{q[0], q[5] / 2, q[4] / 2}, {q[5] / 2, q[1], q[3] / 2},
-                           {q[4] / 2, q[3] / 2, q[2]}}}));
+  return cell_of(inverse(
+      {{{q[0], q[5] / 2, q[4] / 2}, {q[5] / 2, q[1], q[3] / 2}, {q[4] / 2, q[3] / 2, q[2]}}}));
 }
 
 void set_cell(refine::refinement_job& job, int phase, int pattern, const cell6& cell) {
@@ -129,8 +134,8 @@ TEST_F(ProfileShifts, TriclinicCellAndSigmasMatchTheJacobianInDouble) {
     double variance = 0;
     for (int k = 0; k < 6; ++k)
       for (int l = 0; l < 6; ++l)
-        variance += jacobian[k][i] * jacobian[l][i] * multipliers[k] * multipliers[l] *
-                    covariance[k][l];
+        variance +=
+            jacobian[k][i] * jacobian[l][i] * multipliers[k] * multipliers[l] * covariance[k][l];
     SCOPED_TRACE("cell parameter " + std::to_string(i + 1));
     EXPECT_NEAR(r.cell_sigma[i + 1], std::sqrt(variance), 1e-3 * std::sqrt(variance));
     EXPECT_EQ(r.cell_change[i + 1], 0.0f);  // the second call finds the cell it stored
@@ -202,8 +207,9 @@ TEST_F(ProfileShifts, PropagationVectorsShiftOncePerCycle) {
   // Both calls list the vector with its shift and standard deviation.
   int listed = 0;
   for (const std::string& line : listing())
-    if (line == " => Propagation Vector  1 [K]=  0.5000  0.0000  0.0000   0.0000  0.0000  "
-                "0.0000   0.3750  0.1250  0.2500 ")
+    if (line ==
+        " => Propagation Vector  1 [K]=  0.5000  0.0000  0.0000   0.0000  0.0000  "
+        "0.0000   0.3750  0.1250  0.2500 ")
       ++listed;
   EXPECT_EQ(listed, 2);
 }
@@ -217,20 +223,47 @@ TEST_F(ProfileShifts, ValuesOutsideTheirRangeAreReset) {
     std::vector<std::string> messages;
   };
   const Case cases[] = {
-      {"Pref2 above 1 and Pref1 without March-Dollase", 0, 5, 0, 0,
-       {{{13, 1.3f}, {12, -0.5f}, {0, 0}}}, {{{13, 1.0f}, {12, -0.5f}, {0, 0}}}, {}},
-      {"Pref2 below 0 and Pref1 with March-Dollase", 0, 5, 0, 1,
-       {{{13, -0.2f}, {12, -0.5f}, {0, 0}}}, {{{13, 0.0f}, {12, 1.0f}, {0, 0}}}, {}},
-      {"negative scale", 0, 5, 0, 0, {{{1, -2.0f}, {17, -0.3f}, {0, 0}}},
+      {"Pref2 above 1 and Pref1 without March-Dollase",
+       0,
+       5,
+       0,
+       0,
+       {{{13, 1.3f}, {12, -0.5f}, {0, 0}}},
+       {{{13, 1.0f}, {12, -0.5f}, {0, 0}}},
+       {}},
+      {"Pref2 below 0 and Pref1 with March-Dollase",
+       0,
+       5,
+       0,
+       1,
+       {{{13, -0.2f}, {12, -0.5f}, {0, 0}}},
+       {{{13, 0.0f}, {12, 1.0f}, {0, 0}}},
+       {}},
+      {"negative scale",
+       0,
+       5,
+       0,
+       0,
+       {{{1, -2.0f}, {17, -0.3f}, {0, 0}}},
        {{{1, 1.0e-15f}, {17, -0.3f}, {0, 0}}},
        {" => WARNING, Negative Scale factor for phase:       1",
         " => Program is fixing SCALE to 1.E-15"}},
-      {"negative extinction of time-of-flight data", 0, 5, 1, 0,
-       {{{17, -0.3f}, {1, -0.0f}, {0, 0}}}, {{{17, 0.0001f}, {1, -0.0f}, {0, 0}}},
+      {"negative extinction of time-of-flight data",
+       0,
+       5,
+       1,
+       0,
+       {{{17, -0.3f}, {1, -0.0f}, {0, 0}}},
+       {{{17, 0.0001f}, {1, -0.0f}, {0, 0}}},
        {" => WARNING, Negative Extinction for phase:       1",
         " => Program is fixing Extinction to 0.0001"}},
-      {"integrated intensities: every negative scale factor", -4, 5, 0, 0,
-       {{{2, -1.0f}, {12, -3.0f}, {13, 1.5f}}}, {{{2, 1.0e-15f}, {12, 1.0e-15f}, {13, 1.5f}}},
+      {"integrated intensities: every negative scale factor",
+       -4,
+       5,
+       0,
+       0,
+       {{{2, -1.0f}, {12, -3.0f}, {13, 1.5f}}},
+       {{{2, 1.0e-15f}, {12, 1.0e-15f}, {13, 1.5f}}},
        {" => WARNING, Negative Scale factor number:       2",
         " => Program is fixing SCALE to 1.E-15",
         " => WARNING, Negative Scale factor number:       6",
@@ -284,6 +317,61 @@ TEST_F(ProfileShifts, NegativeXAndYAreFixedForProfileFunctionsFourAndSeven) {
     if (fixed) {
       EXPECT_EQ(lines.back(), " => WARNING, parameter Y < 0, fixed to 0.0001");
     }
+  }
+}
+
+// Which blocks of the profile listing a phase gets, by its generalized strain and size, its data
+// kind and its abscissa.
+TEST_F(ProfileShifts, ListingBlocksFollowThePhaseKind) {
+  struct Case {
+    const char* name;
+    int str, irf, uni;
+    std::vector<std::string> listed;  // lines expected once in the listing
+    std::vector<std::string> absent;
+  };
+  const std::string strain = " => Generalized strain parameters:";
+  const std::string size = " => Generalized size parameters ==>";
+  const std::string scales = " => Scale factors: ";
+  const std::string eta = " => Eta(p-Voigt) or m(Pearson VII):   0.500000  0.000000  0.000000";
+  const Case cases[] = {
+      {"strain and size",
+       3,
+       0,
+       0,
+       {strain, size, " => ETA(p-Voigt) or M(Pearson VII):   0.500000  0.000000  0.000000"},
+       {scales, eta}},
+      {"strain only", 1, 0, 0, {strain}, {size, scales}},
+      {"size only", 2, 0, 0, {size}, {strain, scales}},
+      {"integrated intensities",
+       0,
+       4,
+       0,
+       {scales, " => Extinction Parameters: "},
+       {" => Cell parameters: ", strain}},
+      {"time of flight",
+       0,
+       0,
+       1,
+       {" => T.O.F. extinct. parameter :   0.500000  0.000000  0.000000",
+        " => STRAIN PARAMETER  LSTR : "},
+       {eta}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& j = job();
+    j.units.open_or_stop(refine::listing_unit, folder() + "job.out", platform::FileStatus::replace);
+    set_cell(j, 1, 1, {4, 4, 4, 90, 90, 90});
+    j.profile_parameters[1][17][1] = 0.5f;
+    j.phase_control[1].Str = c.str;
+    j.phase_pattern_control[1].Irf[1] = c.irf;
+    j.pattern_control[1].Uni = c.uni;
+    int hits = 0;
+    apply_profile_shifts(j, 1, 1, hits, 1, 0);
+    const auto lines = listing();
+    for (const std::string& line : c.listed)
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
+    for (const std::string& line : c.absent)
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
   }
 }
 

@@ -18,8 +18,10 @@ class ResultsJob : public ::testing::Test {
  protected:
   void SetUp() override {
     job_ = fresh_job_with_window();
-    job_->units.open_or_stop(listing_unit, scratch_.path() + "job.out", platform::FileStatus::replace);
-    job_->units.open_or_stop(summary_unit, scratch_.path() + "job.sum", platform::FileStatus::replace);
+    job_->units.open_or_stop(listing_unit, scratch_.path() + "job.out",
+                             platform::FileStatus::replace);
+    job_->units.open_or_stop(summary_unit, scratch_.path() + "job.sum",
+                             platform::FileStatus::replace);
   }
 
   refinement_job& job() { return *job_; }
