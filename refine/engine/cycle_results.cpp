@@ -23,6 +23,7 @@ namespace refine {
 namespace {
 
 constexpr int kRunAccumulationUnit = 2;
+constexpr int kFinalPass = 123;  // the pass after convergence, with all shifts 0
 constexpr float kMicroabsorptionFloor = 0.00001f;
 
 // One call's flags and shared counters.
@@ -61,17 +62,20 @@ std::string widened_fixed(float value, int width, int decimals) {
   return buffer;
 }
 
-std::string widened_integer(int value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%*d", width, value);
+// The standard deviation in units of the last digit of its value (truncated), in a field of the
+// given width or wider.
+std::string widened_sigma(float sigma, float unit_scale, int width) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%*.0f", width,
+                std::trunc(static_cast<double>(sigma) * static_cast<double>(unit_scale)));
   return buffer;
 }
 
-// value(sd) as the atom summary writes it: the standard deviation in units of the last digit.
+// value(sd) as the atom summary writes it.
 std::string value_with_sigma(float value, float sigma, int width, int decimals, float unit_scale,
                              int sigma_width) {
   return widened_fixed(value, width, decimals) + "(" +
-         widened_integer(static_cast<int>(sigma * unit_scale), sigma_width) + ") ";
+         widened_sigma(sigma, unit_scale, sigma_width) + ") ";
 }
 
 bool is_magnetic(const phase_control_record& pc) {
@@ -289,7 +293,7 @@ void write_distance_constraints(const cycle_call& call, int phase) {
   }
   const restraint_sums_record& sums = job.restraint_sums[phase];
   const float chi2 = job.pattern_statistics.global_chi2;
-  const float s2 = job.pattern_statistics.global_s2;
+  const float s2 = job.pattern_statistics.global_weighted_residual;
   const float sm = chi2 * static_cast<float>(sums.distance_count) * sums.distance_mean_square;
   const float ratio = s2 != 0.0f ? sm / s2 : 0.0f;
   const std::string first = common::fmt(
@@ -566,19 +570,19 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
 
 }  // namespace
 
-void write_cycle_results(refinement_job& job, int cycle, int pass_flag) {
+void write_cycle_results(refinement_job& job, int cycle, int final_pass_code) {
   const run_control_record& rc = job.run_control;
   const int patterns = std::min(rc.pattern_count, NPATT);
   method_labels labels{};
   for (int p = 1; p <= patterns; ++p) labels[p] = job.pattern_control[p].Iwg > 0 ? "M.L." : "L.S.";
   if (rc.Nre != 0) clear_applied_parameters(job, rc.refined_count);
 
-  const bool last = cycle == rc.NCY || pass_flag == kFinalPass;
+  const bool last = cycle == rc.NCY || final_pass_code == kFinalPass;
   cycle_call call{job, cycle, rc.Sho == 0 || last, last, last && rc.Rpa > 0};
 
   if (call.listing)
     call.out(common::fmt("(' ',A,/,/,' => CYCLE No.: ',I4)", std::string(120, '+'), cycle));
-  if (pass_flag == kFinalPass) {
+  if (final_pass_code == kFinalPass) {
     write_message(job, " ");
     write_message_value(job, " Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
     call.out(common::fmt("(A,/,A)", " =>  Convergence reached at this CYCLE !!!!",

@@ -1,18 +1,13 @@
-// The results of a least-squares cycle: new values of every refined model parameter from the
-// solved shifts, listed with shifts and standard deviations, the summary on the last cycle and
-// the run-accumulation records.
+// The results of a cycle: the shifts applied to every refined value within its limits, the new
+// values with their shifts and standard deviations in the listing, summary and ".rpa" file.
 #pragma once
 
 #include "refine/job/job_records.h"
 
 namespace refine {
 
-// The pass flag of the final pass after convergence (all shifts 0).
-inline constexpr int kFinalPass = 123;
-
-// Called after every cycle's solution (pass flag 0) and in the final pass (kFinalPass), with
-// the damped shifts in least_squares.normal_vector and the covariance in
-// least_squares.normal_matrix.
-void write_cycle_results(refinement_job& job, int cycle, int pass_flag);
+// Applies the damped shifts of normal_vector and takes the standard deviations from the
+// covariance in normal_matrix; final_pass_code 123 reports the convergence with zero shifts.
+void write_cycle_results(refinement_job& job, int cycle, int final_pass_code);
 
 }  // namespace refine

@@ -60,9 +60,8 @@ void write_limit_warnings(refinement_job& job, int to_summary, int hit_count, in
 shift_and_sigma calc_model_shift(const refinement_job& job, int n, float multiplier,
                                  float relaxation) {
   if (n == 0) return {};
-  const least_squares_store& store = job.least_squares;
-  return {store.normal_vector[n] * multiplier * relaxation,
-          std::sqrt(std::fabs(store.normal_matrix[normal_index(n, n)]))};
+  return {job.normal_vector[n] * multiplier * relaxation,
+          std::sqrt(std::fabs(job.normal_matrix[normal_index(n, n)]))};
 }
 
 bool add_model_shift(refinement_job& job, float& value, float shift, float multiplier, int n,

@@ -117,7 +117,7 @@ void update_phase_cell(refinement_job& job, int pattern, int phase, profile_shif
   }
   matrix6 block{};
   cell_vector cell{};
-  if (!calc_cell_sigmas(coefficients, numbers, multipliers, job.least_squares.normal_matrix, block,
+  if (!calc_cell_sigmas(coefficients, numbers, multipliers, job.normal_matrix, block,
                         cell))
     stop_program(job, "Bad cell parameters!");
 
@@ -141,9 +141,10 @@ void update_phase_cell(refinement_job& job, int pattern, int phase, profile_shif
     const float q = r.cell_sigma[i] / r.cell[i];
     relative += q * q;
   }
-  metric.volume[pattern] = volume;
-  metric.volume_variance[pattern] = volume * volume * relative;
-  metric.scale_variance[pattern] = r.sigma[1] * r.sigma[1];
+  std::array<float, 4>& values = metric.cell_values[pattern];
+  values[1] = volume;
+  values[2] = volume * volume * relative;
+  values[3] = r.sigma[1] * r.sigma[1];
 
   calc_metric_tensor(lengths, angles, metric.metric_tensor);
   matrix3 m{}, m_inverse{};
@@ -151,7 +152,7 @@ void update_phase_cell(refinement_job& job, int pattern, int phase, profile_shif
   if (invert_matrix_3x3(m, m_inverse) != 0) stop_program(job, "Bad cell parameters!");
   metric.cartesian_matrix = m;
   metric.inverse_cartesian = m_inverse;
-  transpose_matrix(m_inverse.elements, metric.inverse_cartesian_transpose.elements, 3);
+  transpose_matrix(m_inverse.elements, metric.inverse_cartesian_transposed.elements, 3);
 }
 
 void apply_profile_shifts(refinement_job& job, int pattern, int phase, int& hit_count,

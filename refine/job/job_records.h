@@ -300,6 +300,18 @@ struct intensity_correction_record {
   }
 };
 
+// The metric of a phase's cell: per phase the direct metric tensor G, the Cartesian matrix M,
+// the transpose of its inverse and its inverse (all of the last contributing pattern); per
+// pattern three values: [1] the cell volume in cubic angstroms, [2] the estimate of its
+// variance, [3] the variance of the scale factor.
+struct phase_metric_record {
+  matrix3 metric_tensor{};
+  matrix3 cartesian_matrix{};
+  matrix3 inverse_cartesian_transposed{};
+  matrix3 inverse_cartesian{};
+  per_pattern<std::array<float, 4>> cell_values{};
+};
+
 struct distance_constraint {
   std::string first_atom, second_atom;
   int ITnum = 0;
@@ -313,6 +325,16 @@ struct moment_constraint {
   std::string label;  // two characters
   float target_moment = 0;
   float standard_error = 0;
+};
+
+// Per phase: what the soft restraints left after the last cycle.
+struct restraint_sums_record {
+  int distance_count = 0;          // applied distance restraints
+  float distance_mean_square = 0;  // sum w (Dobs - Dcalc)^2 / N
+  float distance_rms = 0;          // sqrt(sum (Dobs - Dcalc)^2 / N)
+  int moment_count = 0;
+  float moment_q = 0;
+  float moment_r = 0;
 };
 
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
@@ -362,44 +384,13 @@ struct main_routine_state {
   int job_code_length = 0;
 };
 
-// The least-squares store of a cycle, indexed by refined-parameter number: the normal matrix
-// (MSZ x MSZ by columns, element (i, j) at normal_index(i, j); after the solution the
-// covariance), the right-hand side (then the damped shifts) and the derivatives of the current
-// calculated value.
-struct least_squares_store {
-  std::vector<float> normal_matrix = std::vector<float>(MSZ * MSZ, 0.0f);
-  std::vector<float> normal_vector = std::vector<float>(MSZ + 1, 0.0f);
-  std::vector<float> derivative_vector = std::vector<float>(MSZ + 1, 0.0f);
-};
-
-// Figures of the last cycle that the results routines read: the global chi2 and S2 (the sum
-// over the patterns of W_PAT times the residual) and the condition estimate of the inversion.
+// The figures of the last calculation that the results of a cycle read: the condition estimate
+// of the last inversion, the cycle's global chi2 and S2 (the sum over the patterns of W_PAT x
+// the weighted residual).
 struct pattern_statistics_record {
-  float global_chi2 = 0;
-  float global_s2 = 0;
-  float condition_estimate = 0;
-};
-
-// Per phase: what the soft restraints left after the last cycle.
-struct restraint_sums_record {
-  int distance_count = 0;           // applied distance restraints
-  float distance_mean_square = 0;   // sum w (Dobs - Dcalc)^2 / N
-  float distance_rms = 0;           // sqrt(sum (Dobs - Dcalc)^2 / N)
-  int moment_count = 0;
-  float moment_q = 0;
-  float moment_r = 0;
-};
-
-// Per phase the metric of the current cell; per phase and pattern its volume, the variance
-// estimate of the volume and the variance of the scale factor.
-struct phase_metric_record {
-  matrix3 metric_tensor{};             // G
-  matrix3 cartesian_matrix{};          // M: fractional to Cartesian
-  matrix3 inverse_cartesian{};         // M^-1
-  matrix3 inverse_cartesian_transpose{};
-  per_pattern<float> volume{};
-  per_pattern<float> volume_variance{};
-  per_pattern<float> scale_variance{};
+  float condition_estimate = 0;        // of the last inversion
+  float global_chi2 = 0;               // chi2 of the cycle
+  float global_weighted_residual = 0;  // sum over the patterns of W_PAT x weighted residual
 };
 
 // Every record reset by init_control_variables.
@@ -421,6 +412,7 @@ struct job_control_records {
   table<std::string, NATS> atom_labels{};
   table<std::string, NATS> atom_types{};
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
+  per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<phase_symmetry_record> phase_symmetry{};
   parameter_limits_record parameter_limits{};
@@ -432,16 +424,20 @@ struct job_control_records {
   per_phase<table<distance_constraint, NCONST>> distance_constraints{};
   per_phase<table<moment_constraint, NCONST>> moment_constraints{};
   int restraints_present = 0;
+  // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
+  // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
+  // (then the shifts) and the derivatives of the value being computed, by parameter number.
+  std::vector<float> normal_matrix = std::vector<float>(MSZ * MSZ, 0.0f);
+  table<float, MSZ> normal_vector{};
+  table<float, MSZ> derivative_vector{};
+  pattern_statistics_record pattern_statistics;
+  per_phase<restraint_sums_record> restraint_sums{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
-  least_squares_store least_squares;
-  pattern_statistics_record pattern_statistics;
-  per_phase<restraint_sums_record> restraint_sums{};
-  per_phase<phase_metric_record> phase_metric_tensors{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,

@@ -102,8 +102,8 @@ TEST_F(CycleResults, TwoPhaseListingAndSummaryMatchTheLayouts) {
 TEST_F(CycleResults, FinalPassRepeatsTheValuesWithConvergenceLines) {
   build_two_phase_job();
   job().run_control.NCY = 5;
-  for (int n = 1; n <= 4; ++n) job().least_squares.normal_vector[n] = 0.0f;
-  write_cycle_results(job(), 3, refine::kFinalPass);
+  for (int n = 1; n <= 4; ++n) job().normal_vector[n] = 0.0f;
+  write_cycle_results(job(), 3, 123);  // the final pass
   const auto out = listing();
   ASSERT_GE(out.size(), 5u);
   EXPECT_EQ(out[2], " => CYCLE No.:    3");

@@ -89,7 +89,7 @@ TEST_F(ProfileShifts, TriclinicCellAndSigmasMatchTheJacobianInDouble) {
   for (int i = 0; i < 6; ++i) {
     job().profile_parameter_numbers[1][6 + i][1] = i + 1;
     job().profile_codes[1][6 + i][1] = multipliers[i];
-    job().least_squares.normal_vector[i + 1] = static_cast<float>(1e-5 * uniform(generator));
+    job().normal_vector[i + 1] = static_cast<float>(1e-5 * uniform(generator));
   }
   std::array<std::array<double, 6>, 6> covariance{};  // of the parameters, as stored (float)
   for (int i = 0; i < 6; ++i)
@@ -97,12 +97,12 @@ TEST_F(ProfileShifts, TriclinicCellAndSigmasMatchTheJacobianInDouble) {
       double s = 0;
       for (int k = 0; k < 6; ++k) s += lower[i][k] * lower[j][k];
       const float stored = static_cast<float>(s * 1e-12);
-      job().least_squares.normal_matrix[refine::normal_index(i + 1, j + 1)] = stored;
+      job().normal_matrix[refine::normal_index(i + 1, j + 1)] = stored;
       covariance[i][j] = stored;
     }
   for (int i = 0; i < 6; ++i)
     refined[i] = job().profile_parameters[1][6 + i][1] +
-                 job().least_squares.normal_vector[i + 1] * multipliers[i];
+                 job().normal_vector[i + 1] * multipliers[i];
 
   int hits = 0;
   apply_profile_shifts(job(), 1, 1, hits, 0, 0);
@@ -146,7 +146,7 @@ TEST_F(ProfileShifts, TriclinicCellAndSigmasMatchTheJacobianInDouble) {
   const double det = g[0][0] * (g[1][1] * g[2][2] - g[1][2] * g[2][1]) -
                      g[0][1] * (g[1][0] * g[2][2] - g[1][2] * g[2][0]) +
                      g[0][2] * (g[1][0] * g[2][1] - g[1][1] * g[2][0]);
-  EXPECT_NEAR(job().phase_metric_tensors[1].volume[1], std::sqrt(det), 1e-5 * std::sqrt(det));
+  EXPECT_NEAR(job().phase_metric_tensors[1].cell_values[1][1], std::sqrt(det), 1e-5 * std::sqrt(det));
 }
 
 TEST_F(ProfileShifts, AnglesNearNinetyAndOneHundredTwentySnap) {

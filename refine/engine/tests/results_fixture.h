@@ -27,8 +27,8 @@ class ResultsJob : public ::testing::Test {
   refinement_job& job() { return *job_; }
   // Solved shift v(n) and variance C(n, n) of refined parameter n.
   void solve(int n, float shift, float variance) {
-    job_->least_squares.normal_vector[n] = shift;
-    job_->least_squares.normal_matrix[normal_index(n, n)] = variance;
+    job_->normal_vector[n] = shift;
+    job_->normal_matrix[normal_index(n, n)] = variance;
   }
   std::vector<std::string> listing() { return closed_lines(listing_unit, "job.out"); }
   std::vector<std::string> summary() { return closed_lines(summary_unit, "job.sum"); }
