@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "platform/system.h"
+#include "rurivaded/cell_angles.h"
 #include "rurivaded/fixed_fields.h"
 #include "rurivaded/solution_listing.h"
 
 namespace cobrante {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr int kLargestIndex = 1000000;  // guards the index limits of a degenerate trial cell
 
 float draw(const search_input& in, int parameter) {
@@ -107,10 +107,7 @@ void draw_random_cell(search_input& in) {
 
 cell_metric calc_cell_metrics(const std::array<float, 6>& cell) {
   const float a = cell[0], b = cell[1], c = cell[2];
-  const float ca = std::cos(cell[3] * kDegToRad), cb = std::cos(cell[4] * kDegToRad),
-              cg = std::cos(cell[5] * kDegToRad);
-  const float sa = std::sin(cell[3] * kDegToRad), sb = std::sin(cell[4] * kDegToRad),
-              sg = std::sin(cell[5] * kDegToRad);
+  const auto [ca, cb, cg, sa, sb, sg] = angles_of(cell);
   const float volume = a * b * c * std::sqrt(std::fabs(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg));
   cell_metric m;
   m.astar = b * c * sa / volume;

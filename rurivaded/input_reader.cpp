@@ -6,13 +6,13 @@
 
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
+#include "rurivaded/cell_angles.h"
 #include "rurivaded/fixed_fields.h"
 #include "rurivaded/free_format.h"
 
 namespace cobrante {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kRadToDeg = 57.29578f;
 constexpr std::size_t kDataLineLength = 120;
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "platform/fatal.h"
+#include "rurivaded/cell_angles.h"
 #include "rurivaded/fixed_fields.h"
 #include "rurivaded/free_format.h"
 
 namespace cobrante {
 namespace {
 
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kTwoThetaPerRadian = 114.59155f;  // 360/pi: 2theta in degrees from asin
 
 // Reciprocal metric of the basic cell in the form the k search uses.
@@ -29,10 +29,7 @@ struct basic_metric {
 
 basic_metric basic_cell_metric(const std::array<float, 6>& cell) {
   const float a = cell[0], b = cell[1], c = cell[2];
-  const float ca = std::cos(cell[3] * kDegToRad), cb = std::cos(cell[4] * kDegToRad),
-              cg = std::cos(cell[5] * kDegToRad);
-  const float sa = std::sin(cell[3] * kDegToRad), sb = std::sin(cell[4] * kDegToRad),
-              sg = std::sin(cell[5] * kDegToRad);
+  const auto [ca, cb, cg, sa, sb, sg] = angles_of(cell);
   const float D = 1 - (ca * ca + cb * cb + cg * cg) + 2 * ca * cb * cg;
   const float volume = a * b * c * std::sqrt(D);
   basic_metric m;

@@ -12,6 +12,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "rurivaded/cobrante_job.h"
+#include "rurivaded/input_reader.h"
 #include "rurivaded/rurivaded_shell.h"
 
 namespace cobrante::testing {
@@ -54,6 +55,12 @@ inline std::vector<std::string> result_lines(cobrante_job& job) {
   std::istringstream in(read_text("t.cbr"));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// start_job, then the input read and echoed.
+inline void read_job_input(cobrante_job& job, const std::string& text) {
+  start_job(job, text);
+  read_search_input(job);
 }
 
 inline bool has_line(const std::vector<std::string>& lines, const std::string& line) {

@@ -107,9 +107,8 @@ TEST(CommensurateSearch, RandomHexagonalTrialCellsRepeatFromRunToRun) {
   std::vector<std::array<float, 6>> first;
   for (int run = 0; run < 2; ++run) {
     cobrante_job job;
-    start_job(job, text);
     platform::seed_random(kTrialCellSeed);
-    read_search_input(job);
+    read_job_input(job, text);
     ASSERT_TRUE(search_rurivadeds(job));
     const auto& solutions = job.rurivadeds.rurivaded_solutions;
     ASSERT_EQ(solutions.size(), 3u);
@@ -142,8 +141,7 @@ TEST(CommensurateSearch, RandomHexagonalTrialCellsRepeatFromRunToRun) {
 TEST(CommensurateSearch, SolutionTableCapacityStopsTheSearchWithAMessage) {
   platform::testing::ScratchFolder scratch;
   cobrante_job job;
-  start_job(job, "Many\n0 0.002 5 2 3 0\n3.0 3.0 5.0 90 90 90 1.5406\n19 19 19\n");
-  read_search_input(job);
+  read_job_input(job, "Many\n0 0.002 5 2 3 0\n3.0 3.0 5.0 90 90 90 1.5406\n19 19 19\n");
   ASSERT_TRUE(search_rurivadeds(job));
   EXPECT_EQ(job.rurivadeds.rurivaded_solutions.size(), static_cast<std::size_t>(kMaxSolutions));
   EXPECT_TRUE(has_line(kit::scroll_lines(job.window), " => Too many solutions!, the maximum is: 6000"));
@@ -157,8 +155,7 @@ TEST(CommensurateSearch, LineKeepsOnlyItsFirst24Candidates) {
   // A 20 A cubic cell has far more than 24 reflections within 0.01 1/A of d* = 0.3.
   platform::testing::ScratchFolder scratch;
   cobrante_job job;
-  start_job(job, "Crowded\n1 0.01 1 2 1 0\n20 20 20 90 90 90 1.5406\n0.3\n1 1 1\n");
-  read_search_input(job);
+  read_job_input(job, "Crowded\n1 0.01 1 2 1 0\n20 20 20 90 90 90 1.5406\n0.3\n1 1 1\n");
   ASSERT_TRUE(search_rurivadeds(job));
   const rurivaded_tables& t = job.rurivadeds;
   ASSERT_EQ(t.reflection_candidates.count[0], kMaxCandidates);

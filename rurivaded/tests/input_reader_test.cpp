@@ -17,8 +17,7 @@ TEST(SearchInput, TwoThetaLinesFollowBraggsLaw) {
   // d = lambda / (2 sin 15 deg) = 2.97621 A for 2theta = 30 deg with Cu K-alpha1.
   platform::testing::ScratchFolder scratch;
   cobrante_job job;
-  start_job(job, std::string("Bragg\n1 0.05 1 1 3 0\n") + kCell + "30.0\n1 1 1\n");
-  read_search_input(job);
+  read_job_input(job, std::string("Bragg\n1 0.05 1 1 3 0\n") + kCell + "30.0\n1 1 1\n");
   EXPECT_NEAR(job.input.obs_dstar[0], 1.0 / 2.97621, 5e-6);
   EXPECT_NEAR(job.input.obs_tolerance[0], 0.000547, 5e-7);  // 0.05 deg in radians * cos(15)/lambda
   EXPECT_NEAR(job.input.obs_2theta[0], 30.0, 1e-6);
@@ -45,8 +44,7 @@ TEST(SearchInput, CommentBlankAndOptionalLines) {
   };
   for (const Case& c : cases) {
     cobrante_job job;
-    start_job(job, c.text);
-    read_search_input(job);
+    read_job_input(job, c.text);
     SCOPED_TRACE(c.name);
     EXPECT_EQ(job.input.NOBS, 2);
     EXPECT_EQ(job.input.title, c.trials == 1 && c.deviations && c.text[0] == '!' ? "! a title" : "T");
@@ -66,8 +64,7 @@ TEST(SearchInput, CommentBlankAndOptionalLines) {
 TEST(SearchInput, PropagationBlockWithAutomaticGridTakesNextLineAsRmax) {
   platform::testing::ScratchFolder scratch;
   cobrante_job job;
-  start_job(job, std::string("T\n1 0.002 1 2 3 1\n") + kCell + "0.1\n4 2\n1 0 0 0 0 0 0 0\n12.5\n");
-  read_search_input(job);
+  read_job_input(job, std::string("T\n1 0.002 1 2 3 1\n") + kCell + "0.1\n4 2\n1 0 0 0 0 0 0 0\n12.5\n");
   EXPECT_EQ(job.input.ILAT, 4);
   EXPECT_EQ(job.input.N_harmonic, 2);
   EXPECT_FLOAT_EQ(job.input.R_admis, 12.5f);
@@ -85,8 +82,7 @@ TEST(SearchInput, FortyLinesAreAccepted) {
   std::string text = std::string("T\n40 0.002 1 2 3 0\n") + kCell;
   for (int i = 1; i <= 40; ++i) text += std::to_string(0.01 * i) + "\n";
   cobrante_job job;
-  start_job(job, text + "1 1 1\n");
-  read_search_input(job);
+  read_job_input(job, text + "1 1 1\n");
   EXPECT_EQ(job.input.NOBS, 40);
   EXPECT_FLOAT_EQ(job.input.obs_dstar[39], 0.4f);
 }

@@ -17,9 +17,8 @@ using namespace cobrante::testing;
 
 std::vector<std::string> run_search(cobrante_job& job, const std::string& text,
                                     const std::vector<std::string>& typed = {}) {
-  start_job(job, text);
+  read_job_input(job, text);
   for (const std::string& line : typed) kit::queue_script_line("line " + line);
-  read_search_input(job);
   search_propagation_vector(job);
   return result_lines(job);
 }
