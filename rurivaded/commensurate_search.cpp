@@ -139,9 +139,12 @@ float calc_dstar(const cell_metric& m, int h, int k, int l) {
 void generate_reflection_list(const cell_metric& m, float dstar_limit, int Ind,
                               std::vector<reflection>& list) {
   list.clear();
-  const bool usable = m.astar > 0 && m.bstar > 0 && m.cstar > 0 && std::isfinite(m.astar) &&
-                      std::isfinite(m.bstar) && std::isfinite(m.cstar);
-  if (!usable) return;
+  // A degenerate trial cell (possible with wide random intervals) has no reflections.
+  const float values[] = {m.astar, m.bstar, m.cstar, m.sin_alpha_star, m.sin_beta_star,
+                          m.sin_gamma_star, m.cross_bc, m.cross_ca, m.cross_ab};
+  for (float v : values)
+    if (!std::isfinite(v)) return;
+  if (!(m.astar > 0 && m.bstar > 0 && m.cstar > 0)) return;
   const float D = dstar_limit;
   const int H = index_limit(D / m.astar * m.sin_gamma_star, D / m.astar * m.sin_beta_star) + 1;
   const int K = index_limit(D / m.bstar * m.sin_alpha_star, D / m.bstar * m.sin_gamma_star) + 1;

@@ -138,6 +138,15 @@ TEST(CommensurateSearch, RandomHexagonalTrialCellsRepeatFromRunToRun) {
   }
 }
 
+TEST(ReflectionList, DegenerateTrialCellHasNoReflections) {
+  std::vector<reflection> list = {{0.1f, 1, 0, 0}};
+  for (const std::array<float, 6>& cell : {std::array<float, 6>{5, 5, 5, 0, 90, 90},
+                                           std::array<float, 6>{-5, 5, 5, 90, 90, 90}}) {
+    generate_reflection_list(calc_cell_metrics(cell), 0.5f, 1, list);
+    EXPECT_TRUE(list.empty()) << cell[0] << " " << cell[3];
+  }
+}
+
 TEST(CommensurateSearch, SolutionTableCapacityStopsTheSearchWithAMessage) {
   platform::testing::ScratchFolder scratch;
   cobrante_job job;

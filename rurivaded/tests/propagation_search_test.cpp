@@ -43,6 +43,15 @@ TEST(PropagationSearch, AutomaticGridAlongAStarWithToleranceChanged) {
   EXPECT_EQ(job.propagation.best_solutions[0].k[2], 0.0f);
 }
 
+TEST(PropagationSearch, UnreadableTypedToleranceStops) {
+  platform::testing::ScratchFolder scratch;
+  cobrante_job job;
+  EXPECT_THROW(run_search(job, "T\n1 0.002 2 2 3 1\n5 5 5 90 90 90 1.5406\n0.05\n1 0\n1 0 0 0 0 0 0 0\n5.0\n",
+                          {"Y", "abc"}),
+               platform::FatalStop);
+  EXPECT_TRUE(has_line(kit::scroll_lines(job.window), " => Invalid tolerance: abc"));
+}
+
 TEST(PropagationSearch, TiesPutTheLaterVectorFirstAndUnfilledRowsRead30) {
   // Without observed lines every grid vector indexes everything with R = 0.
   platform::testing::ScratchFolder scratch;
