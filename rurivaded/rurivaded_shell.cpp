@@ -98,7 +98,8 @@ void run_rurivaded_search(cobrante_job& job) {
       common::split_path(*chosen, name, folder);
       remembered = folder;
       job.input_name = name;
-      job.result_name = name.substr(0, name.find('.')) + ".cbr";
+      const std::size_t dot = name.find('.');
+      job.result_name = (dot == std::string::npos ? std::string() : name.substr(0, dot)) + ".cbr";
     }
   }
 

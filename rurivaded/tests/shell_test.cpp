@@ -98,6 +98,20 @@ TEST(CobranteRun, CancelledDialogOrMissingInputStopsWithoutResultFile) {
   }
 }
 
+TEST(CobranteRun, NamesCutLikeTheirFixedFields) {
+  platform::testing::ScratchFolder scratch;
+  // No blank within the 80 characters kept of the command line: no base name.
+  const run_outcome long_line = run_cobrante({std::string(85, 'a')}, {});
+  EXPECT_TRUE(long_line.stopped);
+  EXPECT_EQ(long_line.stop_message, "File not found: .sat");
+  // A chosen file without a dot gives the result name ".cbr".
+  write_text("noext", small_input(0, "1 1 2"));
+  const run_outcome chosen = run_cobrante({}, {"open \"*\" " + scratch.path() + "noext", "line "});
+  ASSERT_FALSE(chosen.stopped) << chosen.stop_message;
+  EXPECT_TRUE(has_line(chosen.window, " ==> Results stored in the .cbr file"));
+  EXPECT_TRUE(platform::file_exists(".cbr"));
+}
+
 TEST(CobranteRun, UnknownSearchKindEndsNormallyWithEchoOnly) {
   platform::testing::ScratchFolder scratch;
   write_text("test.sat", small_input(2, ""));
