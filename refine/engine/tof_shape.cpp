@@ -8,7 +8,10 @@ namespace {
 
 using real = long double;
 
-constexpr real kTwoOverSqrtPi = 1.12837923L;
+// 2/sqrt(pi) as the single-precision routine stores it, and to extended precision for the shape,
+// whose derivatives cancel down to a few per cent of their terms.
+constexpr float kTwoOverSqrtPiStored = 1.12837923f;
+constexpr real kTwoOverSqrtPi = 1.12837916709551257390L;
 constexpr real kTwoOverPi = 0.636619747L;
 
 // Exponent of the erfc approximation: erfc(x) = t exp(-x^2 + erfc_exponent(t)), t = 1/(1 + |x|/2).
@@ -31,10 +34,23 @@ real erfc_extended(real x) {
   return x < 0.0L ? 2.0L - value : value;
 }
 
+// e^(y^2) erfc(y) for y >= 0, the scaled complementary error function, to full extended
+// precision: the direct product while it is representable, else its asymptotic series (whose
+// first neglected term is below 1E-16 from y = 60 on). The peak shape and its derivatives rest
+// on it, so that the derivatives are those of the value (the single-precision approximation of
+// calc_erfc is not accurate enough where its terms nearly cancel).
+real scaled_erfc(real y) {
+  if (y < 60.0L) return std::exp(y * y) * std::erfc(y);
+  const real inverse = 1.0L / (2.0L * y * y);
+  const real series =
+      1.0L - inverse * (1.0L - 3.0L * inverse * (1.0L - 5.0L * inverse * (1.0L - 7.0L * inverse)));
+  return series * kTwoOverSqrtPi / (2.0L * y);
+}
+
 // One Gaussian term of the shape: e^w erfc(y) and e^w erfc'(y), where w - y^2 equals
 // gauss_exponent (= -delta^2 / (2 sigma^2) for both terms). For y >= 0 the product is formed with
-// the scaled complementary error function e^(y^2) erfc(y), so that a large w (far in the tail
-// after or before the peak) neither overflows nor drops the term; w > 0 implies y > 0.
+// the scaled complementary error function, so that a large w (far in the tail after or before
+// the peak, beyond w = 30) neither overflows nor drops the term; w > 0 implies y > 0.
 struct erfc_term {
   real value = 0.0L;  // e^w erfc(y)
   real slope = 0.0L;  // e^w erfc'(y)
@@ -43,10 +59,9 @@ struct erfc_term {
 erfc_term exp_times_erfc(real w, real y, real gauss_exponent) {
   erfc_term term;
   if (y >= 0.0L) {
-    const real t = 1.0L / (1.0L + 0.5L * y);
-    term.value = t * std::exp(gauss_exponent + erfc_exponent(t));
+    term.value = std::exp(gauss_exponent) * scaled_erfc(y);
   } else {
-    term.value = std::exp(w) * erfc_extended(y);
+    term.value = std::exp(w) * std::erfc(y);
   }
   term.slope = -kTwoOverSqrtPi * std::exp(gauss_exponent);
   return term;
@@ -57,7 +72,7 @@ erfc_term exp_times_erfc(real w, real y, real gauss_exponent) {
 float calc_erfc(float x) { return static_cast<float>(erfc_extended(x)); }
 
 float calc_erfc_derivative(float x) {
-  return static_cast<float>(-kTwoOverSqrtPi * std::exp(-static_cast<real>(x) * x));
+  return -kTwoOverSqrtPiStored * std::exp(-x * x);
 }
 
 std::complex<double> calc_exp_integral_e1(std::complex<double> z) {
