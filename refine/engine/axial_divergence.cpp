@@ -36,7 +36,9 @@ void fill_rule(int n, float* abscissa, float* weight) {
   }
 }
 
-int rule_for_range(double range_deg) {
+}  // namespace
+
+int axial_quadrature_rule(double range_deg) {
   const double steps = 400.0 * range_deg;
   // INT truncates toward zero; a range beyond any rule takes the largest one.
   const long k = steps > 1.0e6 ? 1000001L : static_cast<long>(steps);
@@ -46,7 +48,6 @@ int rule_for_range(double range_deg) {
   return kQuadratureRules - 1;
 }
 
-}  // namespace
 
 void init_gauss_legendre_tables(quadrature_tables& tables) {
   for (int rule = 0; rule < kQuadratureRules; ++rule) {
@@ -109,79 +110,99 @@ axial_profile_result eval_axial_divergence_profile(const quadrature_tables& tabl
   const double centre = x0;
   const double c = std::cos(centre * kDegToRad);
 
+  // Derivatives are carried for three parameters: 0 the position x0, 1 S_L, 2 D_L.
+  constexpr int kParameters = 3;
+  const double d_centre[kParameters] = {1.0, 0.0, 0.0};
+  const double d_c[kParameters] = {-std::sin(centre * kDegToRad) * kDegToRad, 0.0, 0.0};
+  const double d_a[kParameters] = {0.0, 1.0, 1.0};
+  const double d_s[kParameters] = {0.0, 1.0, 0.0};
+  const double d_d[kParameters] = {0.0, 0.0, 1.0};
+
   double phi_infl = centre;
   if (sl != 0.0 && dl != 0.0 && std::fabs(c * std::sqrt(1.0 + b * b)) <= 1.0) {
     phi_infl = std::acos(c * std::sqrt(1.0 + b * b)) * kRadToDeg;
   }
-  const double u = c * std::sqrt(1.0 + a * a);
+  const double root_a = std::sqrt(1.0 + a * a);
+  const double u = c * root_a;
   double phi_min = 0.0;
-  double q_min = 0.0;
+  double d_phi_min[kParameters] = {0.0, 0.0, 0.0};
   if (std::fabs(u) <= 1.0) {
     phi_min = std::acos(u) * kRadToDeg;
-    q_min = (1.0 - c * c * (1.0 + a * a)) * (1.0 + a * a);
+    const double q_min = (1.0 - c * c * (1.0 + a * a)) * (1.0 + a * a);
+    if (q_min > 0.0) {
+      for (int j = 0; j < kParameters; ++j) {
+        const double d_u = d_c[j] * root_a + c * a / root_a * d_a[j];
+        d_phi_min[j] = -d_u / std::sqrt(1.0 - u * u) * kRadToDeg;
+      }
+    }
   } else {
     phi_min = u > 0.0 ? 0.0 : 180.0;
   }
-  const double rate = (std::fabs(u) <= 1.0 && q_min > 0.0) ? -c * a / std::sqrt(q_min) : 0.0;
 
-  const int rule = rule_for_range(centre - phi_min);
+  const int rule = axial_quadrature_rule(centre - phi_min);
   const int offset = kQuadratureOffsets[rule];
   const int nodes = kQuadratureOrders[rule] / 2;
 
-  double sw = 0.0, spw = 0.0, sdx = 0.0, sdh = 0.0, sde = 0.0;
-  double sws = 0.0, spws = 0.0, swd = 0.0, spwd = 0.0, sbc = 0.0;
+  // Sums over the nodes of g = w W (weight times geometric weight), g P and their derivatives.
+  double sw = 0.0, spw = 0.0, sdh = 0.0, sde = 0.0;
+  double sum_dw[kParameters] = {0.0, 0.0, 0.0};
+  double sum_dgp[kParameters] = {0.0, 0.0, 0.0};
   for (int i = 0; i < nodes; ++i) {
     const double t = tables.abscissa[offset + i];
     const double w = tables.weight[offset + i];
     const double phi = phi_min + (centre - phi_min) * t;
-    const double dphi = (1.0 - t) * rate;
     const double s = std::sin(phi * kDegToRad);
     double k = std::cos(phi * kDegToRad);
-    if (std::fabs(k) < 1.0e-15) k = 1.0e-15;
-    const double tan_phi = s / k;
+    const bool k_clamped = std::fabs(k) < 1.0e-15;
+    if (k_clamped) k = 1.0e-15;
     const double q = k * k - c * c;
-    double hh = 0.0;
-    double dh = 0.0;
-    if (q > 0.0) {
-      hh = std::fabs(c) / std::sqrt(q);
-      dh = k * c * s * dphi / std::pow(q, 1.5);
-    }
-    double weight = 0.0, weight_s = 0.0, weight_d = 0.0;
-    if (std::fabs(phi - phi_min) <= std::fabs(phi_infl - phi_min)) {
+    const double hh = q > 0.0 ? std::fabs(c) / std::sqrt(q) : 0.0;
+    const bool first_branch = std::fabs(phi - phi_min) <= std::fabs(phi_infl - phi_min);
+    // The geometric weight W = factor h / k, or (A h - 1) / k on the first branch.
+    double factor = 0.0;
+    double weight = 0.0;
+    if (first_branch) {
       weight = (a * hh - 1.0) / k;
-      weight_s = (hh + a * dh + tan_phi * dphi * (a * hh - 1.0)) / k;
-      weight_d = weight_s;
-    } else if (sl <= dl) {
-      weight = 2.0 * sl * hh / k;
-      weight_d = 2.0 * sl * (tan_phi * dphi * hh + dh) / k;
-      weight_s = 2.0 * hh / k + weight_d;
     } else {
-      weight = 2.0 * dl * hh / k;
-      weight_s = 2.0 * dl * (tan_phi * dphi * hh + dh) / k;
-      weight_d = 2.0 * hh / k + weight_s;
+      factor = 2.0 * (sl <= dl ? sl : dl);
+      weight = factor * hh / k;
     }
     const kernel_value p = eval_pseudo_voigt_derivatives(x - phi + centre, centre, eta, h);
     const double g = w * weight;
     sw += g;
     spw += g * p.value;
-    sdx += g * p.d_position;
     sdh += g * p.d_fwhm;
     sde += g * p.d_eta;
-    sws += w * weight_s;
-    spws += w * weight_s * p.value;
-    swd += w * weight_d;
-    spwd += w * weight_d * p.value;
-    sbc += dphi * p.d_position * g * kRadToDeg;
+    for (int j = 0; j < kParameters; ++j) {
+      const double d_phi = (1.0 - t) * d_phi_min[j] + t * d_centre[j];
+      const double d_k = k_clamped ? 0.0 : -s * kDegToRad * d_phi;
+      double d_h = 0.0;
+      if (q > 0.0) {
+        const double d_q = 2.0 * k * d_k - 2.0 * c * d_c[j];
+        d_h = (c < 0.0 ? -d_c[j] : d_c[j]) / std::sqrt(q) - hh * d_q / (2.0 * q);
+      }
+      double d_weight = 0.0;
+      if (first_branch) {
+        d_weight = (d_a[j] * hh + a * d_h) / k - weight * d_k / k;
+      } else {
+        const double d_factor = 2.0 * (sl <= dl ? d_s[j] : d_d[j]);
+        d_weight = (d_factor * hh + factor * d_h) / k - weight * d_k / k;
+      }
+      sum_dw[j] += w * d_weight;
+      // The pseudo-Voigt centred at phi moves with phi.
+      sum_dgp[j] += w * d_weight * p.value + g * p.d_position * d_phi;
+    }
   }
   if (sw == 0.0) sw = 1.0;
-  result.value = static_cast<float>(spw / sw);
-  result.d_position = static_cast<float>(sdx / sw);
+  const double value = spw / sw;
+  double derivative[kParameters];
+  for (int j = 0; j < kParameters; ++j) derivative[j] = (sum_dgp[j] - value * sum_dw[j]) / sw;
+  result.value = static_cast<float>(value);
+  result.d_position = static_cast<float>(derivative[0]);
   result.d_fwhm = static_cast<float>(sdh / sw);
   result.d_eta = static_cast<float>(sde / sw);
-  result.d_source =
-      static_cast<float>((spws + kDegToRad * sbc) / sw - kDegToRad * sws * spw / (sw * sw));
-  result.d_detector =
-      static_cast<float>((spwd + kDegToRad * sbc) / sw - kDegToRad * swd * spw / (sw * sw));
+  result.d_source = static_cast<float>(derivative[1]);
+  result.d_detector = static_cast<float>(derivative[2]);
   return result;
 }
 

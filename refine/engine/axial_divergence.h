@@ -24,6 +24,10 @@ struct quadrature_tables {
 
 void init_gauss_legendre_tables(quadrature_tables& tables);
 
+// Index (0-based) of the rule for an angular range in degrees: the first order that is at least
+// INT(400 range), the 6-point rule for 6 or less, the 1000-point rule beyond 1000.
+int axial_quadrature_rule(double range_deg);
+
 // Outputs of the axial-divergence profile: the value and its five derivatives.
 struct axial_profile_result {
   float value = 0.0f;
@@ -36,7 +40,9 @@ struct axial_profile_result {
 
 // Normalised profile at abscissa x (degrees 2theta) of a peak at x0 with FWHM h and mixing eta;
 // s_l and d_l are source and detector width over detector distance; asymmetry 0 switches the
-// asymmetry off for this reflection.
+// asymmetry off for this reflection. The derivatives are those of the quadrature sum for the
+// rule chosen, including the motion of the minimum angle and of the geometric weights with x0,
+// S_L and D_L. A width of zero or below gives zeros.
 axial_profile_result eval_axial_divergence_profile(const quadrature_tables& tables, float eta,
                                                    float h, float s_l, float d_l, float x,
                                                    float x0, int asymmetry);
