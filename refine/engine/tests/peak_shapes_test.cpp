@@ -158,14 +158,18 @@ TEST(PeakShapes, TripledPseudoVoigtDerivativesMatchCentralDifferences) {
   const double eta = 0.375, left = 0.1875, right = 0.125, shift = 0.3125;
   const double step = 1.0 / 4096.0;
   const profile_tables tables;
+  auto tripled_work = [](float delta, double l, double r, double d) {
+    peak_work w;
+    w.fwhm = kFwhm;
+    w.distance = delta;
+    w.left_satellite_weight = static_cast<float>(l);
+    w.right_satellite_weight = static_cast<float>(r);
+    w.satellite_shift = static_cast<float>(d);
+    return w;
+  };
   for (float delta : {-0.34375f, -0.09375f, 0.015625f, 0.265625f}) {
     auto f_of = [&](double eta_v, double l, double r, double d) {
-      peak_work w;
-      w.fwhm = kFwhm;
-      w.distance = delta;
-      w.left_satellite_weight = static_cast<float>(l);
-      w.right_satellite_weight = static_cast<float>(r);
-      w.satellite_shift = static_cast<float>(d);
+      peak_work w = tripled_work(delta, l, r, d);
       shape_values sv;
       sv.shape_eta = static_cast<float>(eta_v);
       const double x = (delta / w.fwhm) * (delta / w.fwhm);
@@ -176,12 +180,7 @@ TEST(PeakShapes, TripledPseudoVoigtDerivativesMatchCentralDifferences) {
         central_difference([&](double v) { return f_of(eta, v, right, shift); }, left, step),
         central_difference([&](double v) { return f_of(eta, left, v, shift); }, right, step),
         central_difference([&](double v) { return f_of(eta, left, right, v); }, shift, step)};
-    peak_work work;
-    work.fwhm = kFwhm;
-    work.distance = delta;
-    work.left_satellite_weight = static_cast<float>(left);
-    work.right_satellite_weight = static_cast<float>(right);
-    work.satellite_shift = static_cast<float>(shift);
+    const peak_work work = tripled_work(delta, left, right, shift);
     for (int which = 1; which <= 4; ++which) {
       const double analytic =
           calc_tripled_pseudo_voigt_derivatives(which, work, static_cast<float>(eta));

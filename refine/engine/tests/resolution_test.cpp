@@ -26,6 +26,17 @@ std::string stop_message(const std::function<void()>& action) {
   return "no stop";
 }
 
+// Reads the file as pattern p's resolution of the given kind (mode 1).
+instrumental_resolution read_as(int pattern, int kind, const std::string& name,
+                                std::ostream& listing) {
+  instrumental_resolution r;
+  r.patterns[pattern - 1].res_kind = kind;
+  r.patterns[pattern - 1].file_name = name;
+  float hg2 = 0, hl = 0;
+  eval_resolution_function(r, pattern, 1, 1, 0, 0, 0, hg2, hl, listing);
+  return r;
+}
+
 struct widths {
   float hg2 = 0.0f;
   float hl = 0.0f;
@@ -93,12 +104,8 @@ TEST(Resolution, ReadsAndListsTheQuadraticFile) {
              "Test diffractometer resolution, quadratic laws beyond forty chars\n"
              "0.0045  -0.0042, 0.0023 0.0 0.012 0\n"
              "0.0046 -0.0043\n 0.0024 0.001 0.013 0.5   9.9\n");
-  instrumental_resolution r;
-  r.patterns[2].res_kind = 2;
-  r.patterns[2].file_name = "instrument_long_name_x.irf";
   std::ostringstream listing;
-  float hg2 = 0, hl = 0;
-  eval_resolution_function(r, 3, 1, 1, 0, 0, 0, hg2, hl, listing);
+  const instrumental_resolution r = read_as(3, 2, "instrument_long_name_x.irf", listing);
   EXPECT_EQ(listing.str(),
             " => Instrumental Resolution read from file: instrument_long_name\n"
             " => Title of data: Test diffractometer resolution, quadrati\n"
@@ -117,12 +124,8 @@ TEST(Resolution, ReadsAndListsTheQuadraticFile) {
 TEST(Resolution, ReadsTheTableWithTriplesAcrossLines) {
   write_file("table.irf",
              "Table\n 3\n 10.0 0.10 0.01  50.0\n 0.20 0.03\n90.0 0.40 0.07\n");
-  instrumental_resolution r;
-  r.patterns[0].res_kind = 4;
-  r.patterns[0].file_name = "table.irf";
   std::ostringstream listing;
-  float hg2 = 0, hl = 0;
-  eval_resolution_function(r, 1, 1, 1, 0, 0, 0, hg2, hl, listing);
+  instrumental_resolution r = read_as(1, 4, "table.irf", listing);
   EXPECT_EQ(r.patterns[0].table_points, 3);
   EXPECT_FLOAT_EQ(r.patterns[0].table_hl[1], 0.03f);
   const std::string text = listing.str();
@@ -153,21 +156,14 @@ TEST(Resolution, BadInputStopsWithFileAndLine) {
   };
   for (const auto& c : cases) {
     write_file("bad.irf", c.text);
-    instrumental_resolution r;
-    r.patterns[0].res_kind = c.kind;
-    r.patterns[0].file_name = "bad.irf";
     std::ostringstream listing;
-    float hg2 = 0, hl = 0;
-    EXPECT_EQ(stop_message([&] { eval_resolution_function(r, 1, 1, 1, 0, 0, 0, hg2, hl, listing); }),
-              c.message);
+    EXPECT_EQ(stop_message([&] { read_as(1, c.kind, "bad.irf", listing); }), c.message);
   }
-  instrumental_resolution r;
-  r.patterns[0].res_kind = 1;
-  r.patterns[0].file_name = "missing.irf";
   std::ostringstream listing;
-  float hg2 = 0, hl = 0;
-  EXPECT_EQ(stop_message([&] { eval_resolution_function(r, 1, 1, 1, 0, 0, 0, hg2, hl, listing); }),
+  EXPECT_EQ(stop_message([&] { read_as(1, 1, "missing.irf", listing); }),
             " => Error opening the instrumental resolution file: missing.irf");
+  instrumental_resolution r;
+  float hg2 = 0, hl = 0;
   EXPECT_EQ(stop_message([&] { eval_resolution_function(r, 6, 2, 1, 0, 0, 0, hg2, hl, listing); }),
             "The external instrumetal function can be given only for 5 patterns!");
 }
