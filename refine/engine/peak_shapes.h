@@ -63,7 +63,8 @@ struct profile_tables {
   const quadrature_tables* quadrature = nullptr;
 };
 
-// Normalised shape at the point for stored code = Npr + 1; x = (delta/H)^2, peak_position T.
+// Normalised shape at the point for stored code = Npr + 1; x = (delta/H)^2 (codes 5, 9, 12 and
+// the time-of-flight codes take the distance from the record), peak_position T (code 9 only).
 // Writes log_slope (0 for codes without a slope) and, for code 13, the axial derivatives.
 // A width of zero or below gives 0 with a zero slope.
 double eval_profile_function(int code, double x, float peak_position, peak_work& work,

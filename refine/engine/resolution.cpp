@@ -15,7 +15,7 @@
 namespace refine {
 namespace {
 
-// A value in Fortran fixed form Fw.d; asterisks when it does not fit.
+// A value in the fixed form Fw.d of the listing; asterisks when it does not fit.
 std::string fixed(double value, int width, int decimals) {
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, value);
@@ -79,7 +79,7 @@ class free_format_reader {
  private:
   double parse(std::string word) const {
     for (char& ch : word) {
-      if (ch == 'd' || ch == 'D') ch = 'E';  // Fortran double-precision exponent
+      if (ch == 'd' || ch == 'D') ch = 'E';  // double-precision exponent letter
     }
     char* end = nullptr;
     const double value = std::strtod(word.c_str(), &end);
