@@ -61,19 +61,36 @@ void record(Paint paint, DrawCommand::Op op, std::vector<double> values, std::st
 }  // namespace
 
 std::unique_ptr<Backend> make_headless_backend();
+#ifdef SUITE_HAVE_QT
+std::unique_ptr<Backend> make_qt_backend();
+#endif
+
+std::unique_ptr<Backend> make_default_backend() {
+#ifdef SUITE_HAVE_QT
+  const bool headless_asked = platform::get_environment("KIT_HEADLESS").has_value();
+  const bool display = platform::get_environment("DISPLAY").has_value() ||
+                       platform::get_environment("WAYLAND_DISPLAY").has_value() ||
+                       platform::get_environment("QT_QPA_PLATFORM").has_value();
+  if (!headless_asked && display) return make_qt_backend();
+#endif
+  return make_headless_backend();
+}
 
 void set_backend(std::unique_ptr<Backend> b) { state().backend = std::move(b); }
 
 Backend& backend() {
-  if (!state().backend) state().backend = make_headless_backend();
+  if (!state().backend) state().backend = make_default_backend();
   return *state().backend;
 }
 
-void use_headless_backend() {
+void use_backend(std::unique_ptr<Backend> b) {
+  state().backend.reset();
   state().windows.clear();
   state().next = 1;
-  state().backend = make_headless_backend();
+  state().backend = std::move(b);
 }
+
+void use_headless_backend() { use_backend(make_headless_backend()); }
 
 // ---- Windows
 
@@ -417,9 +434,13 @@ std::pair<double, double> POINT_TO_PORTION(Window window, int x_pixel, int y_pix
 
 void start_timer(Window window, int command_id, int milliseconds) {
   window_state(window).timers[command_id] = milliseconds;
+  backend().timer_changed(window, command_id, milliseconds);
 }
 
-void stop_timer(Window window, int command_id) { window_state(window).timers.erase(command_id); }
+void stop_timer(Window window, int command_id) {
+  window_state(window).timers.erase(command_id);
+  backend().timer_changed(window, command_id, 0);
+}
 
 Paint start_print_job(const std::string& title) {
   WindowOptions options;
@@ -431,6 +452,7 @@ Paint start_print_job(const std::string& title) {
 
 void END_PRINT(Paint paint) {
   END_AUTOPAINT(paint);
+  backend().print_page(paint);
   destroy_window(paint);
 }
 

@@ -16,6 +16,8 @@ class Backend {
   virtual void window_destroyed(Window) {}
   virtual void window_changed(Window) {}  // recording ended, title, menu or status changed
   virtual void flash(Window) {}
+  virtual void timer_changed(Window, int /*command_id*/, int /*milliseconds, 0 stops*/) {}
+  virtual void print_page(Window) {}  // the recording of a finished print job
   virtual void scroll_line(Window window, const std::string& text, bool end_line) = 0;
   virtual std::string read_scroll_line(Window window) = 0;
   virtual int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width) = 0;
@@ -34,6 +36,11 @@ class Backend {
 };
 
 void set_backend(std::unique_ptr<Backend> backend);
+// Forgets every window and starts afresh with this backend.
+void use_backend(std::unique_ptr<Backend> backend);
+// The windowed backend when the kit was built with it, no variable KIT_HEADLESS is set and a
+// display is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM); the headless one otherwise.
+std::unique_ptr<Backend> make_default_backend();
 Backend& backend();
 
 // Entry points for backends.
