@@ -7,7 +7,7 @@
 
 #include "platform/system.h"
 #include "rurivaded/cell_angles.h"
-#include "rurivaded/fixed_fields.h"
+#include "common/fixed_format.h"
 #include "rurivaded/solution_listing.h"
 
 namespace cobrante {
@@ -187,7 +187,7 @@ bool search_rurivadeds(cobrante_job& job) {
           if (!match_lines(in, t, R)) continue;
           if (static_cast<int>(t.rurivaded_solutions.size()) == kMaxSolutions) {
             const std::string message =
-                " => Too many solutions!, the maximum is: " + field_i(kMaxSolutions, 4);
+                common::fmt("(A,I4)", " => Too many solutions!, the maximum is: ", kMaxSolutions);
             window_line(job, message);
             result_line(job, message);
             full = true;

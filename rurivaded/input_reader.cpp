@@ -7,12 +7,13 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "rurivaded/cell_angles.h"
-#include "rurivaded/fixed_fields.h"
-#include "rurivaded/free_format.h"
+#include "common/fixed_format.h"
+#include "rurivaded/read_values.h"
 
 namespace cobrante {
 namespace {
 
+using common::fmt;
 constexpr float kRadToDeg = 57.29578f;
 constexpr std::size_t kDataLineLength = 120;
 
@@ -55,9 +56,8 @@ void read_observed_lines(cobrante_job& job) {
   for (int i = 0; i < in.NOBS; ++i) {
     const std::string line =
         required_line(job, " => Error reading list of input data (2theta/ d*)");
-    free_format_reader reader(line);
     float value = 0;
-    reader.read(value);
+    read_values(line, value);
     in.obs_value[i] = value;
     if (in.Idat == 1) {
       in.obs_2theta[i] = value;
@@ -80,25 +80,18 @@ void read_commensurate_lines(cobrante_job& job) {
   search_input& in = job.input;
   {
     const std::string line = required_line(job, " => IaMax, IbMax & IcMax");
-    free_format_reader reader(line);
-    (void)(reader.read(in.IaMax) && reader.read(in.IbMax) && reader.read(in.IcMax));
+    read_values(line, in.IaMax, in.IbMax, in.IcMax);
   }
   std::string line;
   in.NTRIALS = 1;
   if (read_data_line(job, line)) {
-    free_format_reader reader(line);
     int trials = 0, system = 0;
-    if (reader.read(trials) && reader.read(system)) {
+    if (read_values(line, trials, system)) {
       in.NTRIALS = trials;
       in.CSYSTEM = system;
     }
   }
-  bool deviations = read_data_line(job, line);
-  if (deviations) {
-    free_format_reader reader(line);
-    for (float& d : in.cell_deviation) deviations = deviations && reader.read(d);
-  }
-  if (!deviations) {
+  if (!read_data_line(job, line) || !read_values(line, in.cell_deviation)) {
     in.NTRIALS = 1;
     return;
   }
@@ -120,39 +113,36 @@ void write_echo(cobrante_job& job) {
   std::string title = in.title;
   title.resize(kTitleLength, ' ');
   out(" => Title: " + title);
-  out(" => NO. of observations:" + field_i(in.NOBS, 5));
+  out(fmt("(A,I5)", " => NO. of observations:", in.NOBS));
   if (in.Idat == 1)
-    out(" => Angular tolerance (degrees 2theta):" + field_f(in.TOL, 8, 4));
+    out(fmt("(A,F8.4)", " => Angular tolerance (degrees 2theta):", in.TOL));
   else
-    out(" => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):" + field_f(in.obs_tolerance[0], 8, 6));
+    out(fmt("(A,F8.6)", " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):", in.obs_tolerance[0]));
   out(" => Cell parameters & Lambda:");
-  out("              a=" + field_f(in.cell[0], 10, 4) + "    b=" + field_f(in.cell[1], 10, 4) +
-      "      c=" + field_f(in.cell[2], 10, 4));
-  out("          alpha=" + field_f(in.cell[3], 10, 4) + " beta=" + field_f(in.cell[4], 10, 4) +
-      "  gamma=" + field_f(in.cell[5], 10, 4));
-  out("     Wavelength=" + field_f(in.lambda, 8, 5));
+  const std::array<float, 6>& c = in.cell;
+  out(fmt("(3(A,F10.4))", "              a=", c[0], "    b=", c[1], "      c=", c[2]));
+  out(fmt("(3(A,F10.4))", "          alpha=", c[3], " beta=", c[4], "  gamma=", c[5]));
+  out(fmt("(A,F8.5)", "     Wavelength=", in.lambda));
   out("");
   out("");
-  out(" => Number of solutions to be retained: " + field_i(in.Nsol, 2));
+  out(fmt("(A,I2)", " => Number of solutions to be retained: ", in.Nsol));
   out(" => Input superstructure reflections:");
   out("");
   out("    2*Theta      Dstar      Error");
   for (int i = 0; i < in.NOBS; ++i)
-    out("     " + field_f(in.obs_2theta[i], 6, 2) + "     " + field_f(in.obs_dstar[i], 6, 4) + "     " +
-        field_f(in.obs_tolerance[i], 6, 4) + field_i(i + 1, 5));
+    out(fmt("(5X,F6.2,5X,F6.4,5X,F6.4,I5)", in.obs_2theta[i], in.obs_dstar[i], in.obs_tolerance[i], i + 1));
   out("");
   out(" => The R_factor used below is defined as:");
   out("    R_factor= Sum[abs{Sobs-Scal(closest)}/Sobs]    S=2sin(Theta)/Lambda=1/d");
-  out("    (where the sum is extended to" + field_i(in.NOBS, 3) + " terms)");
+  out(fmt("(A,I3,A)", "    (where the sum is extended to", in.NOBS, " terms)"));
   const std::string expected =
-      " => The expected maximum R-factor for a solution is: " + field_f(in.expected_r_max, 6, 4);
+      fmt("(A,F6.4)", " => The expected maximum R-factor for a solution is: ", in.expected_r_max);
   out(expected);
   window_line(job, "");
   window_line(job, expected);
   if (in.Kvt == 0) {
     out("");
-    out(" => Maximum cell:" + field_i(in.IaMax, 2) + "a x" + field_i(in.IbMax, 2) + "b x" +
-        field_i(in.IcMax, 2) + "c");
+    out(fmt("(A,I2,A,I2,A,I2,A)", " => Maximum cell:", in.IaMax, "a x", in.IbMax, "b x", in.IcMax, "c"));
     out("");
     out(" => The Figure of Merit is defined as:  ");
     out("    F.O.M.  = 100/(R_factor x NRef)");
@@ -165,8 +155,7 @@ void write_echo(cobrante_job& job) {
 template <typename... Values>
 void read_block_line(cobrante_job& job, const std::string& message, Values&... values) {
   const std::string line = required_line(job, message);
-  free_format_reader reader(line);
-  if (!(reader.read(values) && ...)) reject_line(job, message);
+  if (!read_values(line, values...)) reject_line(job, message);
 }
 
 void read_propagation_lines(cobrante_job& job) {
@@ -174,7 +163,7 @@ void read_propagation_lines(cobrante_job& job) {
   auto out = [&](const std::string& text) { result_line(job, text); };
   read_block_line(job, " => Error reading lattice and harmonic index", in.ILAT, in.N_harmonic);
   out("");
-  out(" => Lattice = " + field_i(in.ILAT, 2) + " => Harmonic index = " + field_i(in.N_harmonic, 2));
+  out(fmt("(A,I2,A,I2)", " => Lattice = ", in.ILAT, " => Harmonic index = ", in.N_harmonic));
   static const char* const kLattices[] = {" => Primitive lattice",
                                           " => Rhombohedral lattice on hexagonal indices",
                                           " => F-Centered lattice", " => I-Centered lattice",
@@ -192,9 +181,9 @@ void read_propagation_lines(cobrante_job& job) {
       reject_line(job, " => The numbers of divisions of k-vector ranges must be positive");
     out("");
     out(" => Propagation vector to be searched between:");
-    out("     (Kxmin, Kxmax) =  (" + field_f(in.Kx_min, 8, 4) + field_f(in.Kx_max, 8, 4) + ")");
-    out("     (Kymin, Kymax) =  (" + field_f(in.Ky_min, 8, 4) + field_f(in.Ky_max, 8, 4) + ")");
-    out("     (Kzmin, Kzmax) =  (" + field_f(in.Kz_min, 8, 4) + field_f(in.Kz_max, 8, 4) + ")");
+    out(fmt("(A,2F8.4,A)", "     (Kxmin, Kxmax) =  (", in.Kx_min, in.Kx_max, ")"));
+    out(fmt("(A,2F8.4,A)", "     (Kymin, Kymax) =  (", in.Ky_min, in.Ky_max, ")"));
+    out(fmt("(A,2F8.4,A)", "     (Kzmin, Kzmax) =  (", in.Kz_min, in.Kz_max, ")"));
     out("");
   }
   auto condition = [&](bool set, const char* text) {
@@ -236,24 +225,19 @@ void read_search_input(cobrante_job& job) {
 
   line = required_line(job, " => Error reading NOBS, Nsol, Idat, Ind & Kvt");
   {
-    free_format_reader reader(line);
-    (void)(reader.read(in.NOBS) && reader.read(in.TOL) && reader.read(in.Nsol) &&
-           reader.read(in.Idat) && reader.read(in.Ind) && reader.read(in.Kvt));
+    read_values(line, in.NOBS, in.TOL, in.Nsol, in.Idat, in.Ind, in.Kvt);
   }
   if (in.NOBS > kMaxObservedLines)
-    reject_line(job, " => Too many lines!, the maximum is: " + field_i(kMaxObservedLines, 2));
+    reject_line(job, fmt("(A,I2)", " => Too many lines!, the maximum is: ", kMaxObservedLines));
   if (in.NOBS < 0) reject_line(job, " => The number of lines must not be negative");
   if (in.Nsol > kMaxSolutions)
-    reject_line(job, " => Too many solutions!, the maximum is: " + field_i(kMaxSolutions, 4));
+    reject_line(job, fmt("(A,I4)", " => Too many solutions!, the maximum is: ", kMaxSolutions));
   if (in.Idat != 1 && in.Idat != 2)
     reject_line(job, " => The kind of observed values must be 1 (2theta) or 2 (d*)");
 
   line = required_line(job, " => Error reading cell parameters & Wavelength");
   {
-    free_format_reader reader(line);
-    bool ok = true;
-    for (float& value : in.cell) ok = ok && reader.read(value);
-    (void)(ok && reader.read(in.lambda));
+    read_values(line, in.cell, in.lambda);
   }
   if (!cell_is_usable(in)) reject_line(job, " => Invalid cell parameters or wavelength");
 

@@ -7,11 +7,13 @@
 
 #include "platform/fatal.h"
 #include "rurivaded/cell_angles.h"
-#include "rurivaded/fixed_fields.h"
-#include "rurivaded/free_format.h"
+#include "common/fixed_format.h"
+#include "rurivaded/read_values.h"
 
 namespace cobrante {
 namespace {
+
+using common::fmt;
 
 constexpr float kTwoThetaPerRadian = 114.59155f;  // 360/pi: 2theta in degrees from asin
 
@@ -71,7 +73,7 @@ void generate_parents(cobrante_job& job, const basic_metric& m) {
   const int kmax = std::max(static_cast<int>(kf * m.sin_alpha_star), static_cast<int>(kf * m.sin_gamma_star));
   const int lmax = std::max(static_cast<int>(lf * m.sin_alpha_star), static_cast<int>(lf * m.sin_beta_star));
   result_line(job, "");
-  result_line(job, " => Calculated H,K,L(MAX) =" + field_i(hmax, 3) + field_i(kmax, 3) + field_i(lmax, 3));
+  result_line(job, fmt("(A,3I3)", " => Calculated H,K,L(MAX) =", hmax, kmax, lmax));
 
   // With a harmonic every parent has two satellites: keep room for both in the satellite list.
   const int capacity = in.N_harmonic != 0 ? kMaxParents / 2 : kMaxParents;
@@ -88,13 +90,13 @@ void generate_parents(cobrante_job& job, const basic_metric& m) {
         t.parent_reflections.push_back({h, k, l});
       }
   if (cut && in.N_harmonic != 0) {
-    const std::string message = " => Parent reflections limited to " + field_i(capacity, 5) +
-                                " to leave room for the harmonic satellites";
+    const std::string message = fmt("(A,I5,A)", " => Parent reflections limited to ", capacity,
+                                    " to leave room for the harmonic satellites");
     window_line(job, message);
     result_line(job, message);
   }
-  result_line(job, " => Total number of generated parent reflections: " +
-                       field_i(static_cast<long long>(t.parent_reflections.size()), 5));
+  result_line(job, fmt("(A,I5)", " => Total number of generated parent reflections: ",
+                       t.parent_reflections.size()));
 }
 
 struct grid_limits {
@@ -105,9 +107,8 @@ struct grid_limits {
 float read_new_tolerance(cobrante_job& job) {
   window_line(job, " => New tolerance in (1/Angstroms): ");
   const std::string answer = kit::READ_SCROLL_LINE(job.window);
-  free_format_reader reader(answer);
   float value = 0;
-  if (!reader.read(value) || !(value > 0)) {
+  if (!read_values(answer, value) || !(value > 0)) {
     window_line(job, " => Invalid tolerance: " + answer);
     platform::fatal_stop("Invalid tolerance typed: \"" + answer + "\"");
   }
@@ -136,8 +137,8 @@ grid_limits automatic_grid(cobrante_job& job, const basic_metric& m) {
     if (in.IX0 == 1) g.imax = 0;
     if (in.IY0 == 1) g.jmax = 0;
     if (in.IZ0 == 1) g.kmax = 0;
-    window_line(job, " => The number of points is " + field_i(g.points(), 10) + " for tolerance " +
-                         field_f(t.grid_tolerance, 6, 4));
+    window_line(job, fmt("(A,I10,A,F6.4)", " => The number of points is ", g.points(), " for tolerance ",
+                         t.grid_tolerance));
     window_line(job, " => Do you want to chage the tolerance? (y/n): ");
     const std::string answer = kit::READ_SCROLL_LINE(job.window);
     if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) {
@@ -146,16 +147,12 @@ grid_limits automatic_grid(cobrante_job& job, const basic_metric& m) {
       continue;
     }
     result_line(job, "");
-    result_line(job, " => Brillouin Zone divided in " + field_i(in.N_div_a, 8) + " steps along a*");
-    result_line(job, " => Brillouin Zone divided in " + field_i(in.N_div_b, 8) + " steps along b*");
-    result_line(job, " => Brillouin Zone divided in " + field_i(in.N_div_c, 8) + " steps along c*");
+    result_line(job, fmt("(A,I8,A)", " => Brillouin Zone divided in ", in.N_div_a, " steps along a*"));
+    result_line(job, fmt("(A,I8,A)", " => Brillouin Zone divided in ", in.N_div_b, " steps along b*"));
+    result_line(job, fmt("(A,I8,A)", " => Brillouin Zone divided in ", in.N_div_c, " steps along c*"));
     result_line(job, "");
     return g;
   }
-}
-
-std::string k_fields(const std::array<float, 3>& k, int width) {
-  return field_f(k[0], width, 4) + field_f(k[1], width, 4) + field_f(k[2], width, 4);
 }
 
 // Puts a new vector into the best list (entries kept in increasing R).
@@ -176,7 +173,7 @@ void write_best_listing(cobrante_job& job) {
   const search_input& in = job.input;
   const propagation_tables& t = job.propagation;
   const std::string count_line =
-      " => List of the best " + field_i(in.Nsol, 2) + " solutions for " + field_i(in.NOBS, 2) + " satellites";
+      fmt("(A,I2,A,I2,A)", " => List of the best ", in.Nsol, " solutions for ", in.NOBS, " satellites");
   const std::string header = "     Kx        Ky        Kz       R-factor ";
   window_line(job, "");
   window_line(job, count_line);
@@ -186,7 +183,7 @@ void write_best_listing(cobrante_job& job) {
   result_line(job, "");
   result_line(job, header);
   for (int p = 0; p < in.Nsol; ++p) {
-    const std::string row = k_fields(t.best_solutions[p].k, 10) + field_f(t.best_solutions[p].R, 12, 4);
+    const std::string row = fmt("(3F10.4,F12.4)", t.best_solutions[p].k, t.best_solutions[p].R);
     window_line(job, row);
     result_line(job, row);
   }
@@ -196,8 +193,7 @@ void write_best_listing(cobrante_job& job) {
   result_line(job, "");
   result_line(job, " => List of satellites (hkl)+(Kx,Ky,Kz) for the best solution:");
   result_line(job, "");
-  result_line(job, "            Kx=" + field_f(k[0], 6, 4) + "     Ky=" + field_f(k[1], 6, 4) +
-                       "     Kz=" + field_f(k[2], 6, 4));
+  result_line(job, fmt("(5X,A,F6.4,5X,A,F6.4,5X,A,F6.4)", "       Kx=", k[0], "Ky=", k[1], "Kz=", k[2]));
   result_line(job, "");
   result_line(job, "     H  K  L   n     D*(cal)     D*(obs)    2Th(cal)    2Th(obs)  2Th(obs-cal) ");
   result_line(job, "     " + std::string(73, '-') + " ");
@@ -205,19 +201,16 @@ void write_best_listing(cobrante_job& job) {
     const satellite_match& s = t.best_snapshot[i];
     const std::array<int, 3>& hkl = t.parent_reflections[s.parent];
     const float two_theta = kTwoThetaPerRadian * std::asin(0.5f * in.lambda * s.dstar);
-    result_line(job, "   " + field_i(hkl[0], 3) + field_i(hkl[1], 3) + field_i(hkl[2], 3) +
-                         field_i(s.order, 4) + "    " + field_f(s.dstar, 8, 4) + "    " +
-                         field_f(in.obs_dstar[i], 8, 4) + "    " + field_f(two_theta, 8, 4) + "    " +
-                         field_f(in.obs_2theta[i], 8, 4) + "    " +
-                         field_f(in.obs_2theta[i] - two_theta, 8, 4));
+    result_line(job, fmt("(3X,3I3,I4,5(4X,F8.4))", hkl, s.order, s.dstar, in.obs_dstar[i], two_theta,
+                         in.obs_2theta[i], in.obs_2theta[i] - two_theta));
   }
   result_line(job, "");
-  result_line(job, " =>  Best R-factor:" + field_f(t.R_best, 8, 4) + " %  for propagation vector: ");
-  result_line(job, "                                   k  = (" + k_fields(k, 8) + ") ");
+  result_line(job, fmt("(A,F8.4,A)", " =>  Best R-factor:", t.R_best, " %  for propagation vector: "));
+  result_line(job, fmt("(A,3F8.4,A)", "                                   k  = (", k, ") "));
   if (in.N_harmonic != 0) {
     const float n = static_cast<float>(in.N_harmonic);
-    result_line(job, "     and its harmonic of order " + field_i(in.N_harmonic, 2) + ", kn = (" +
-                         k_fields({n * k[0], n * k[1], n * k[2]}, 8) + ") ");
+    const std::array<float, 3> kn = {n * k[0], n * k[1], n * k[2]};
+    result_line(job, fmt("(A,I2,A,3F8.4,A)", "     and its harmonic of order ", in.N_harmonic, ", kn = (", kn, ") "));
   }
 }
 
@@ -248,17 +241,15 @@ void search_propagation_vector(cobrante_job& job) {
          rz < 0.000001f ? 0 : in.N_div_c};
   }
   const long long N = g.points();
-  const std::string total = " =>  Total number of points in the grid :" + field_i(N, 8);
+  const std::string total = fmt("(A,I8)", " =>  Total number of points in the grid :", N);
   window_line(job, total);
   result_line(job, "");
   result_line(job, total);
   result_line(job, "");
-  result_line(job, "     I from" + field_i(0, 5) + " to" + field_i(g.imax, 5) + "  for (Kxmin, Kxmax) = (" +
-                       field_f(in.Kx_min, 8, 4) + field_f(in.Kx_max, 8, 4) + ")");
-  result_line(job, "     J from" + field_i(0, 5) + " to" + field_i(g.jmax, 5) + "  for (Kymin, Kymax) = (" +
-                       field_f(in.Ky_min, 8, 4) + field_f(in.Ky_max, 8, 4) + ")");
-  result_line(job, "     K from" + field_i(0, 5) + " to" + field_i(g.kmax, 5) + "  for (Kzmin, Kzmax) = (" +
-                       field_f(in.Kz_min, 8, 4) + field_f(in.Kz_max, 8, 4) + ")");
+  const char* const range = "(5X,A,I5,A,I5,A,2F8.4,A)";
+  result_line(job, fmt(range, "I from", 0, " to", g.imax, "  for (Kxmin, Kxmax) = (", in.Kx_min, in.Kx_max, ")"));
+  result_line(job, fmt(range, "J from", 0, " to", g.jmax, "  for (Kymin, Kymax) = (", in.Ky_min, in.Ky_max, ")"));
+  result_line(job, fmt(range, "K from", 0, " to", g.kmax, "  for (Kzmin, Kzmax) = (", in.Kz_min, in.Kz_max, ")"));
   result_line(job, "");
 
   const float n = static_cast<float>(in.N_harmonic);
@@ -300,12 +291,12 @@ void search_propagation_vector(cobrante_job& job) {
         if (!indexed) continue;
         const float R = static_cast<float>(100.0 * sum);
         ++t.indexing_vectors;
-        window_line(job, field_f(100.0 * static_cast<double>(t.points_visited) / static_cast<double>(N), 7, 2) +
-                             "%  S:" + field_i(t.indexing_vectors, 5) + " k =(" + k_fields(k, 7) +
-                             ")  R-F: " + field_f(R, 8, 4) + "   R-best:" + field_f(t.R_best, 8, 4));
+        const double share = 100.0 * static_cast<double>(t.points_visited) / static_cast<double>(N);
+        window_line(job, fmt("(F7.2,A,I5,A,3F7.4,A,F8.4,A,F8.4)", share, "%  S:", t.indexing_vectors, " k =(", k,
+                             ")  R-F: ", R, "   R-best:", t.R_best));
         if (!(R <= in.R_admis)) continue;
-        result_line(job, "  Solution: " + field_i(t.indexing_vectors, 5) + "   k =(" + k_fields(k, 7) +
-                             ")    R-Factor: " + field_f(R, 8, 4));
+        result_line(job, fmt("(A,I5,A,3F7.4,A,F8.4)", "  Solution: ", t.indexing_vectors, "   k =(", k,
+                             ")    R-Factor: ", R));
         ++t.accepted_vectors;
         const bool new_best = R <= t.R_best;
         rank_vector(t, k, R);
@@ -321,7 +312,7 @@ void search_propagation_vector(cobrante_job& job) {
 
   if (t.accepted_vectors == 0) {
     const std::string message =
-        " => No solution found within the given tolerance: Error <" + field_f(in.TOL, 8, 5);
+        fmt("(A,F8.5)", " => No solution found within the given tolerance: Error <", in.TOL);
     window_line(job, message);
     result_line(job, message);
     return;

@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "platform/system.h"
+#include "platform/window_line.h"
 #include "rurivaded/commensurate_search.h"
-#include "rurivaded/fixed_fields.h"
 #include "rurivaded/input_reader.h"
 #include "rurivaded/propagation_search.h"
 
@@ -46,9 +47,9 @@ void write_cpu_time(cobrante_job& job, float start) {
   const float minutes = seconds * kPerSixty;
   const float hours = minutes * kPerSixty;
   auto values = [&] {
-    window_line(job, "             CPU-seconds: " + field_f(seconds, 14, 2));
-    window_line(job, "             CPU-minutes: " + field_f(minutes, 14, 2));
-    window_line(job, "             CPU-hours  : " + field_f(hours, 14, 2));
+    window_line(job, common::fmt("(A,F14.2)", "             CPU-seconds: ", seconds));
+    window_line(job, common::fmt("(A,F14.2)", "             CPU-minutes: ", minutes));
+    window_line(job, common::fmt("(A,F14.2)", "             CPU-hours  : ", hours));
   };
   window_line(job, "                  Total CPU-Time ");
   values();
@@ -121,7 +122,8 @@ void run_rurivaded_search(cobrante_job& job) {
 
   write_cpu_time(job, start);
   window_line(job, "");
-  window_line(job, " ==> Results stored in the " + job.result_name + " file");
+  // A long result name wraps onto further lines rather than being cut.
+  platform::write_long_line(job.window, " ==> Results stored in the " + job.result_name + " file");
   window_line(job, "");
   window_line(job, " Press Enter key to exit. Bye...");
   kit::READ_SCROLL_LINE(job.window);

@@ -5,30 +5,24 @@
 #include <cmath>
 #include <string>
 
-#include "rurivaded/fixed_fields.h"
+#include "common/fixed_format.h"
 #include "rurivaded/indexx.h"
 
 namespace cobrante {
 namespace {
 
+using common::fmt;
+
 constexpr float kRadToDeg = 57.29578f;
 
-float figure_of_merit(float q) { return 1.0f / q; }  // infinite for R = 0: written as asterisks
+float figure_of_merit(float q) { return 1.0f / q; }  // infinite for R = 0: written "Infinity"
 
 std::string solution_head(const rurivaded_solution& s, int n) {
-  return " => SOLUTION No:" + field_i(n, 5) + " (" + field_i(s.ia, 3) + field_i(s.ib, 3) +
-         field_i(s.ic, 3) + " )";
-}
-
-std::string cell_fields(const std::array<float, 6>& cell) {
-  std::string text;
-  for (float value : cell) text += field_f(value, 10, 4);
-  return text;
+  return fmt("(A,I5,A,3I3,A)", " => SOLUTION No:", n, " (", s.ia, s.ib, s.ic, " )");
 }
 
 std::string best_cell_head(const rurivaded_solution& s) {
-  return " => The best cell is:" + field_i(s.ia, 2) + "a x" + field_i(s.ib, 2) + "b x" +
-         field_i(s.ic, 2) + "c";
+  return fmt("(A,I2,A,I2,A,I2,A)", " => The best cell is:", s.ia, "a x", s.ib, "b x", s.ic, "c");
 }
 
 void write_line_table(cobrante_job& job, const std::array<matched_line, kMaxObservedLines>& lines) {
@@ -39,10 +33,8 @@ void write_line_table(cobrante_job& job, const std::array<matched_line, kMaxObse
   for (int i = 0; i < in.NOBS; ++i) {
     const matched_line& m = lines[i];
     const float two_theta = std::asin(0.5f * in.lambda * m.dstar) * 2.0f * kRadToDeg;
-    result_line(job, field_i(m.h, 4) + field_i(m.k, 4) + field_i(m.l, 4) + "  " +
-                         field_f(in.obs_2theta[i], 10, 4) + "  " + field_f(two_theta, 10, 4) + "  " +
-                         field_f(in.obs_dstar[i], 10, 5) + "  " + field_f(m.dstar, 10, 5) + "  " +
-                         field_f(in.obs_dstar[i] - m.dstar, 10, 5));
+    result_line(job, fmt("(3I4,2(2X,F10.4),3(2X,F10.5))", m.h, m.k, m.l, in.obs_2theta[i], two_theta,
+                         in.obs_dstar[i], m.dstar, in.obs_dstar[i] - m.dstar));
   }
 }
 
@@ -51,7 +43,7 @@ void write_ranking(cobrante_job& job, const char* title, bool by_fom, int rows) 
   result_line(job, "");
   result_line(job, title);
   result_line(job, "");
-  result_line(job, " => The best " + field_i(rows, 3) + " solutions are:");
+  result_line(job, fmt("(A,I3,A)", " => The best ", rows, " solutions are:"));
   result_line(job, "");
   std::vector<float> keys;
   for (const rurivaded_solution& s : t.rurivaded_solutions) keys.push_back(by_fom ? s.q : s.R);
@@ -61,10 +53,9 @@ void write_ranking(cobrante_job& job, const char* title, bool by_fom, int rows) 
   result_line(job, header);
   for (int p = 0; p < rows; ++p) {
     const rurivaded_solution& s = t.rurivaded_solutions[order[p]];
-    std::string row = field_i(p + 1, 4) + " (" + field_i(s.ia, 5) + field_i(s.ib, 5) +
-                      field_i(s.ic, 5) + " )    " + field_f(s.R, 8, 4) + "     " +
-                      field_i(s.nref, 10) + field_f(figure_of_merit(s.q), 14, 3);
-    if (t.random_cells) row += cell_fields(s.basic_cell);
+    std::string row = fmt("(I4,A,3I5,A,F8.4,5X,I10,F14.3)", p + 1, " (", s.ia, s.ib, s.ic, " )    ", s.R,
+                          s.nref, figure_of_merit(s.q));
+    if (t.random_cells) row += fmt("(6F10.4)", s.basic_cell);
     result_line(job, row);
   }
 }
@@ -73,14 +64,14 @@ void write_ranking(cobrante_job& job, const char* title, bool by_fom, int rows) 
 
 void write_best_r_progress(cobrante_job& job, int n) {
   const rurivaded_solution& s = job.rurivadeds.rurivaded_solutions[n - 1];
-  const std::string line = solution_head(s, n) + "  R_factor:" + field_f(s.R, 12, 4);
+  const std::string line = solution_head(s, n) + fmt("(A,F12.4)", "  R_factor:", s.R);
   window_line(job, line);
   result_line(job, line);
 }
 
 void write_best_fom_progress(cobrante_job& job, int n) {
   const rurivaded_solution& s = job.rurivadeds.rurivaded_solutions[n - 1];
-  const std::string line = solution_head(s, n) + "  F.O.M.:" + field_f(figure_of_merit(s.q), 14, 4);
+  const std::string line = solution_head(s, n) + fmt("(A,F14.4)", "  F.O.M.:", figure_of_merit(s.q));
   window_line(job, line);
   result_line(job, line);
 }
@@ -97,16 +88,16 @@ bool write_rurivaded_listing(cobrante_job& job) {
   } else {
     const rurivaded_solution& by_r = t.rurivaded_solutions[t.best_r_solution - 1];
     both("");
-    both(" => Best solution for  R_factor = " + field_f(t.best_r, 8, 4));
-    result_line(job, " => The basic cell is:" + cell_fields(by_r.basic_cell));
-    both(best_cell_head(by_r) + "   (F.O.M. = " + field_f(figure_of_merit(by_r.q), 8, 1) + " )");
+    both(fmt("(A,F8.4)", " => Best solution for  R_factor = ", t.best_r));
+    result_line(job, fmt("(A,6F10.4)", " => The basic cell is:", by_r.basic_cell));
+    both(best_cell_head(by_r) + fmt("(A,F8.1,A)", "   (F.O.M. = ", figure_of_merit(by_r.q), " )"));
     write_line_table(job, t.best_r_lines);
 
     const rurivaded_solution& by_fom = t.rurivaded_solutions[t.best_fom_solution - 1];
     both("");
-    both(" => Best solution for  F.O.M = " + field_f(figure_of_merit(t.best_fom_key), 8, 1));
-    result_line(job, " => The basic cell is:" + cell_fields(by_fom.basic_cell));
-    both(best_cell_head(by_fom) + "  (R_factor = " + field_f(by_fom.R, 8, 4) + " )");
+    both(fmt("(A,F8.1)", " => Best solution for  F.O.M = ", figure_of_merit(t.best_fom_key)));
+    result_line(job, fmt("(A,6F10.4)", " => The basic cell is:", by_fom.basic_cell));
+    both(best_cell_head(by_fom) + fmt("(A,F8.4,A)", "  (R_factor = ", by_fom.R, " )"));
     write_line_table(job, t.best_fom_lines);
   }
   const int rows = std::min(job.input.Nsol, count);

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(WindowLine, TrailingBlanksDroppedLeadingKeptEmptyAsTwoBlanks) {
+TEST(WindowLine, TrailingBlanksDroppedLeadingKeptEmptyAsTwoBlanksLongLinesCut) {
   kit::use_headless_backend();
   kit::set_scroll_echo(false);
   kit::WindowOptions options;
@@ -13,7 +13,10 @@ TEST(WindowLine, TrailingBlanksDroppedLeadingKeptEmptyAsTwoBlanks) {
   platform::write_window_line(w, "   Total CPU-Time    ");
   platform::write_window_line(w, "");
   platform::write_window_line(w, "     ");
-  EXPECT_EQ(kit::scroll_lines(w), (std::vector<std::string>{"   Total CPU-Time", "  ", "  "}));
+  platform::write_window_line(w, std::string(140, 'x'));
+  platform::write_long_line(w, std::string(140, 'y') + "   ");
+  EXPECT_EQ(kit::scroll_lines(w), (std::vector<std::string>{"   Total CPU-Time", "  ", "  ", std::string(132, 'x'),
+                                                             std::string(132, 'y'), std::string(8, 'y')}));
 }
 
 }  // namespace

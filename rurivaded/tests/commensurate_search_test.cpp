@@ -156,8 +156,8 @@ TEST(CommensurateSearch, SolutionTableCapacityStopsTheSearchWithAMessage) {
   EXPECT_TRUE(has_line(kit::scroll_lines(job.window), " => Too many solutions!, the maximum is: 6000"));
   const std::vector<std::string> lines = result_lines(job);
   EXPECT_TRUE(has_line(lines, " => The best   5 solutions are:"));
-  // R = 0 has no finite figure of merit: its field is filled with asterisks.
-  EXPECT_TRUE(has_line(lines, "   1 (    1    1    1 )      0.0000              0**************"));
+  // R = 0 has no finite figure of merit: its field reads Infinity.
+  EXPECT_TRUE(has_line(lines, "   1 (    1    1    1 )      0.0000              0      Infinity"));
 }
 
 TEST(CommensurateSearch, LineKeepsOnlyItsFirst24Candidates) {
