@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace refine {
 namespace {
@@ -33,21 +34,21 @@ struct entry_operator {
   std::array<int, 3> translation;
 };
 
-entry_operator followed_by(const entry_operator& e, const symmetry_operator& g) {
+// The element e applied after g: r -> Re (Rg r + tg) + te, so that a reflection H of entry e
+// (H Re) goes to H Re Rg.
+entry_operator after(const entry_operator& e, const symmetry_operator& g) {
   entry_operator c;
   for (int i = 0; i < 3; ++i) {
-    c.translation[i] = g.translation[i];
+    c.translation[i] = e.translation[i];
     for (int j = 0; j < 3; ++j) {
       int sum = 0;
-      for (int k = 0; k < 3; ++k) sum += g.rotation[i][k] * e.rotation[k][j];
+      for (int k = 0; k < 3; ++k) sum += e.rotation[i][k] * g.rotation[k][j];
       c.rotation[i][j] = sum;
-      c.translation[i] += g.rotation[i][j] * e.translation[j];
+      c.translation[i] += e.rotation[i][j] * g.translation[j];
     }
   }
   return c;
 }
-
-// Number of distinct images of a reflection under a list of index transformations.
 
 }  // namespace
 
@@ -59,19 +60,16 @@ void calc_equivalent_reflections(symmetry_work& work) {
     if (first < 0)
       for (int& v : input) v = -v;
   }
-  std::array<entry_operator, kMaxEquivalentReflections> ops;
-  std::array<int, kMaxEquivalentReflections> phase_twelfths{};
   work.equivalent_indices[0] = input;
   work.equivalent_phases[0] = 0;
-  ops[0] = {identity_operator().rotation, {0, 0, 0}};
-  int count = 1;
-  double order = 1;
   work.absence_flag = 0;
 
+  // Group order, and the operators of the generators (the R centring acts through its test).
+  double order = 1;
+  std::vector<symmetry_operator> generators;
   for (int j = 0; j < work.decoded_generator_count; ++j) {
     const auto& row = work.decoded_generators[j];
-    order *= 2;
-    if (row[kKind] != kOrdinary) order *= 1.5;
+    order *= row[kKind] == kOrdinary ? 2 : 3;
     if (row[kKind] == kRCentring) {
       if ((input[0] - input[1] - input[2]) % 3 != 0) {
         work.absence_flag = 1;
@@ -79,52 +77,52 @@ void calc_equivalent_reflections(symmetry_work& work) {
       }
       continue;
     }
-    symmetry_operator g = decoded_operator(row);
-    int powers = row[kKind] == kOrdinary ? 1 : 2;
-    int existing = count;
-    for (int e = 0; e < existing; ++e) {
-      entry_operator candidate = ops[e];
-      for (int p = 0; p < powers; ++p) {
-        candidate = followed_by(candidate, g);
-        hkl image{};
-        int phase = 0;
-        for (int c = 0; c < 3; ++c) {
-          for (int r = 0; r < 3; ++r) image[c] += input[r] * candidate.rotation[r][c];
-          phase += candidate.translation[c] * input[c];
-        }
-        int key = reflection_key(image);
-        if (centric && work.laue_class >= 12 && row[kKind] == kOrdinary &&
-            (row[kXSource] & 1) == 0 && key <= 0)
-          continue;
-        bool coincides = false;
-        for (int x = 0; x < count && !coincides; ++x) {
-          int entry_key = reflection_key(work.equivalent_indices[x]);
-          if (key == entry_key) {
-            coincides = true;
-            if ((phase - phase_twelfths[x]) % kTranslationDenominator != 0) {
-              work.absence_flag = 1;
-              return;
-            }
-          } else if (centric && key == -entry_key) {
-            // The opposite reflection: its operator combined with the centre at the origin
-            // gives the entry's reflection with the opposite phase.
-            coincides = true;
-            if ((phase + phase_twelfths[x]) % kTranslationDenominator != 0) {
-              work.absence_flag = 1;
-              return;
-            }
-          }
-        }
-        if (coincides || count >= kMaxEquivalentReflections) continue;
-        work.equivalent_indices[count] = image;
-        phase_twelfths[count] = phase;
-        work.equivalent_phases[count] =
-            static_cast<float>(phase) / static_cast<float>(kTranslationDenominator);
-        ops[count] = candidate;
-        ++count;
-      }
-    }
+    generators.push_back(decoded_operator(row));
   }
+
+  // Every entry is the input under one group element; each generator applied to each entry
+  // (until nothing new appears) either gives a new reflection or meets an entry, where the two
+  // elements must agree on the phase or the reflection is absent.
+  std::array<entry_operator, kMaxEquivalentReflections> ops;
+  std::array<int, kMaxEquivalentReflections> phase_twelfths{};
+  ops[0] = {identity_operator().rotation, {0, 0, 0}};
+  int count = 1;
+  for (int e = 0; e < count; ++e)
+    for (const symmetry_operator& g : generators) {
+      entry_operator candidate = after(ops[e], g);
+      hkl image{};
+      int phase = 0;
+      for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 3; ++r) image[c] += input[r] * candidate.rotation[r][c];
+        phase += candidate.translation[c] * input[c];
+      }
+      int key = reflection_key(image);
+      bool coincides = false;
+      for (int x = 0; x < count && !coincides; ++x) {
+        int entry_key = reflection_key(work.equivalent_indices[x]);
+        int mismatch = 0;
+        if (key == entry_key) {
+          coincides = true;
+          mismatch = phase - phase_twelfths[x];
+        } else if (centric && key == -entry_key) {
+          // The opposite reflection: with the centre at the origin the element gives the
+          // entry's reflection with the opposite phase.
+          coincides = true;
+          mismatch = phase + phase_twelfths[x];
+        }
+        if (coincides && mismatch % kTranslationDenominator != 0) {
+          work.absence_flag = 1;
+          return;
+        }
+      }
+      if (coincides || count >= kMaxEquivalentReflections) continue;
+      work.equivalent_indices[count] = image;
+      phase_twelfths[count] = phase;
+      work.equivalent_phases[count] =
+          static_cast<float>(phase) / static_cast<float>(kTranslationDenominator);
+      ops[count] = candidate;
+      ++count;
+    }
   work.equivalent_count = count;
   work.equivalent_weight = static_cast<int>(order / count);
   if (centric)

@@ -335,17 +335,23 @@ void monoclinic_generators(const field_element& e, int k, char lattice,
   gens = all;
 }
 
-// Standard centred settings whose planes sit a quarter cell further along their normals than
-// the plane rule places them (shift in twelfths along a, b, c).
+// Centred settings whose planes sit a quarter cell further along their normals than the plane
+// rule places them, as the International Tables place them (shift in twelfths along a, b, c):
+// every setting of C m c a, C m m a and I m m a, and F d d d.
 struct plane_shift {
   std::string_view key;
   vec3 shift;
 };
-constexpr std::array<plane_shift, 4> kPlaneShifts = {{
-    {"C M C A", {kHalfCell, kHalfCell, 0}},
-    {"C M M A", {kHalfCell, kHalfCell, 0}},
-    {"F D D D", {kHalfCell, kHalfCell, kHalfCell}},
-    {"I M M A", {kHalfCell, kHalfCell, kHalfCell}},
+constexpr vec3 kShiftC{kHalfCell, kHalfCell, 0};
+constexpr vec3 kShiftA{0, kHalfCell, kHalfCell};
+constexpr vec3 kShiftB{kHalfCell, 0, kHalfCell};
+constexpr vec3 kShiftI{kHalfCell, kHalfCell, kHalfCell};
+constexpr std::array<plane_shift, 19> kPlaneShifts = {{
+    {"C M C A", kShiftC}, {"C C M B", kShiftC}, {"A B M A", kShiftA}, {"A C A M", kShiftA},
+    {"B B C M", kShiftB}, {"B M A B", kShiftB}, {"C M M A", kShiftC}, {"C M M B", kShiftC},
+    {"A B M M", kShiftA}, {"A C M M", kShiftA}, {"B M C M", kShiftB}, {"B M A M", kShiftB},
+    {"I M M A", kShiftI}, {"I M M B", kShiftI}, {"I B M M", kShiftI}, {"I C M M", kShiftI},
+    {"I M C M", kShiftI}, {"I M A M", kShiftI}, {"F D D D", kShiftI},
 }};
 
 void orthorhombic_generators(const std::array<field_element, 3>& e, char lattice,
@@ -408,10 +414,25 @@ void orthorhombic_generators(const std::array<field_element, 3>& e, char lattice
       own = {m[0], m[1], m[2]};
     }
   } else if (planes == 0) {
-    int t = (e[0].screw && e[1].screw) ? kHalfCell : 0;
-    int u = (e[0].screw && !e[2].screw) ? kHalfCell : 0;
-    own = {make_operator({1, -1, -1}, {screw(0), t, 0}),
-           make_operator({-1, 1, -1}, {u, screw(1), screw(2)})};
+    // Two-folds along a and b placed as the International Tables place them in every setting:
+    // with one screw (along i) the axis after i passes through the origin and the one before
+    // it lies a quarter cell along i; with two screws the plain axis passes through the origin
+    // and each screw lies a quarter cell along the third direction; three screws as P 21 21 21.
+    std::array<vec3, 3> t{};
+    for (int k = 0; k < 3; ++k) t[k][k] = screw(k);
+    int screws = (e[0].screw ? 1 : 0) + (e[1].screw ? 1 : 0) + (e[2].screw ? 1 : 0);
+    if (screws == 1) {
+      int i = e[0].screw ? 0 : (e[1].screw ? 1 : 2);
+      t[(i + 2) % 3][i] += kHalfCell;
+    } else if (screws == 2) {
+      int i = !e[0].screw ? 0 : (!e[1].screw ? 1 : 2);
+      for (int j = 0; j < 3; ++j)
+        if (j != i) t[j][3 - i - j] += kHalfCell;
+    } else if (screws == 3) {
+      t[0][1] += kHalfCell;
+      t[1][2] += kHalfCell;
+    }
+    own = {two_fold(0, t[0]), two_fold(1, t[1])};
   } else if (planes == 2 && axes_only == 1) {
     auto in_set = [&](int k, std::string_view letters) {
       return letters.find(e[k].plane) != std::string_view::npos;
