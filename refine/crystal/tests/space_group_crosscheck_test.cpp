@@ -144,7 +144,7 @@ void check_group(const std::string& symbol, const gemmi::SpaceGroup& reference) 
   }
   EXPECT_TRUE(ours == theirs) << "centring vectors differ";
 
-  int absence_errors = 0, equivalent_errors = 0, count_checks = 0;
+  int absence_errors = 0, equivalent_errors = 0;
   for (int h = -kIndexLimit; h <= kIndexLimit; ++h)
     for (int k = -kIndexLimit; k <= kIndexLimit; ++k)
       for (int l = -kIndexLimit; l <= kIndexLimit; ++l) {
@@ -156,7 +156,7 @@ void check_group(const std::string& symbol, const gemmi::SpaceGroup& reference) 
         if ((work.absence_flag == 1) != expected && ++absence_errors <= 3)
           ADD_FAILURE() << "absence of (" << h << "," << k << "," << l << "): "
                         << work.absence_flag << ", expected " << expected;
-        if (work.absence_flag == 1 || ++count_checks > 2000) continue;
+        if (work.absence_flag == 1) continue;
         std::set<hkl> point_orbit;
         for (const gemmi::Op& op : ops.sym_ops) point_orbit.insert(op.apply_to_hkl({h, k, l}));
         int expected_count = work.acentric ? static_cast<int>(point_orbit.size())
