@@ -82,20 +82,22 @@ int listing_number(int index) {
                        std::to_string(lines.line_number));
 }
 
+// Next line that does not start with "!"; blank lines are skipped too when `skip_blank`.
+std::string next_line(control_file_lines& lines, bool skip_blank) {
+  std::string line;
+  while (true) {
+    ++lines.line_number;
+    if (!std::getline(lines.in, line))
+      stop_at_line(lines, "end of file while reading the symmetry of a phase");
+    std::string_view text = skip_blank ? common::trim(line) : std::string_view(line);
+    if (text.empty() ? !skip_blank : text[0] != '!') return line;
+  }
+}
+
 // Next line that is neither blank nor a comment, with at least `kinds.size()` items of the
 // kinds given ('i' integer, 'f' real), returned as reals.
 std::vector<double> read_items(control_file_lines& lines, const std::string& kinds) {
-  std::string line;
-  while (true) {
-    if (!std::getline(lines.in, line)) {
-      ++lines.line_number;
-      stop_at_line(lines, "end of file while reading the symmetry of a phase");
-    }
-    ++lines.line_number;
-    std::string_view text = common::trim(line);
-    if (!text.empty() && text[0] != '!') break;
-  }
-  std::istringstream items(line);
+  std::istringstream items(next_line(lines, true));
   std::vector<double> values;
   for (char kind : kinds) {
     std::string item;
@@ -111,19 +113,6 @@ std::vector<double> read_items(control_file_lines& lines, const std::string& kin
     values.push_back(value);
   }
   return values;
-}
-
-// Next line that does not start with "!" (blank lines count as lines).
-std::string read_text_line(control_file_lines& lines) {
-  std::string line;
-  while (true) {
-    if (!std::getline(lines.in, line)) {
-      ++lines.line_number;
-      stop_at_line(lines, "end of file while reading the symmetry operators of a phase");
-    }
-    ++lines.line_number;
-    if (line.empty() || line[0] != '!') return line;
-  }
 }
 
 [[noreturn]] void too_many_operators(std::ostream& window) {
@@ -205,7 +194,7 @@ std::vector<read_operator> read_control_operators(symmetry_work& work, space_gro
       }
       if (determinant(op.rotation) == 0) stop_at_line(lines, "singular rotation matrix");
     } else {
-      std::string text = read_text_line(lines);
+      std::string text = next_line(lines, false);
       add_text(phase, text, out.window);
       std::size_t start = 5;
       parse_symmetry_operator(text, start, op.rotation, op.translation, out.window);
@@ -218,7 +207,7 @@ std::vector<read_operator> read_control_operators(symmetry_work& work, space_gro
           for (int j = 0; j < 3; ++j) op.magnetic[s][i][j] = static_cast<int>(v[3 * i + j]);
         ph = static_cast<float>(v[9]);
       } else {
-        std::string text = read_text_line(lines);
+        std::string text = next_line(lines, false);
         add_text(phase, text, out.window);
         parse_symmetry_operator_line(text, op.magnetic[s], ph, out.window);
       }
