@@ -192,7 +192,6 @@ std::vector<read_operator> read_control_operators(symmetry_work& work, space_gro
         for (int j = 0; j < 3; ++j) op.rotation[i][j] = static_cast<int>(v[4 * i + j]);
         op.translation[i] = static_cast<float>(v[4 * i + 3]);
       }
-      if (determinant(op.rotation) == 0) stop_at_line(lines, "singular rotation matrix");
     } else {
       std::string text = next_line(lines, false);
       add_text(phase, text, out.window);

@@ -90,7 +90,7 @@ rotation_matrix negated(const rotation_matrix& r) {
   return m;
 }
 
-int determinant(const rotation_matrix& r) {
+int calc_determinant_3x3(const rotation_matrix& r) {
   return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
          r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
          r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);

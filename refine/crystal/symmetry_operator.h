@@ -25,7 +25,8 @@ void reduce_translation(symmetry_operator& op);
 bool operator==(const symmetry_operator& a, const symmetry_operator& b);
 
 rotation_matrix negated(const rotation_matrix& r);
-int determinant(const rotation_matrix& r);
+// Determinant of an integer 3 by 3 matrix.
+int calc_determinant_3x3(const rotation_matrix& r);
 
 // Number of entries of the rotation table: 1-24 the proper rotations of the cubic group,
 // 25-36 those of the hexagonal group, each in the order of the general positions of space

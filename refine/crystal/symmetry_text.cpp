@@ -111,7 +111,7 @@ void scan_operator(const std::string& text, std::size_t& start, std::size_t end,
     t[k] = static_cast<float>(kept_sign * number);
     start = pos < end ? pos + 1 : end;
   }
-  if (determinant(r) == 0) {
+  if (calc_determinant_3x3(r) == 0) {
     window << text << '\n';
     platform::fatal_stop("  *** ERROR: The above operator is wrong");
   }
@@ -213,12 +213,12 @@ std::string format_symmetry_operator(const rotation_matrix& r, const std::array<
     for (int j = 0; j < 3; ++j) {
       int c = r[i][j];
       if (c == 0) continue;
-      char piece[24];
+      char term[24];
       if (c == 1 || c == -1)
-        std::snprintf(piece, sizeof piece, "%c%c", c > 0 ? '+' : '-', kLetters[j]);
+        std::snprintf(term, sizeof term, "%c%c", c > 0 ? '+' : '-', kLetters[j]);
       else
-        std::snprintf(piece, sizeof piece, "%+d%c", c, kLetters[j]);
-      row += piece;
+        std::snprintf(term, sizeof term, "%+d%c", c, kLetters[j]);
+      row += term;
     }
     if (std::fabs(t[i]) > kSymmetryTolerance) {
       std::string fraction;
