@@ -7,6 +7,7 @@
 
 #include "platform/system.h"
 #include "rurivaded/cell_angles.h"
+#include "rurivaded/line_matching.h"
 #include "common/fixed_format.h"
 #include "rurivaded/solution_listing.h"
 
@@ -24,35 +25,6 @@ int index_limit(float a, float b) {
   const float largest = std::max(a, b);
   if (!std::isfinite(largest)) return kLargestIndex;
   return static_cast<int>(std::clamp(largest, 0.0f, static_cast<float>(kLargestIndex)));
-}
-
-// Matches every observed line against the reflection list; false at the first line without a
-// candidate. Fills the candidates and each line's closest reflection, and returns R.
-bool match_lines(const search_input& in, rurivaded_tables& t, float& R) {
-  double sum = 0;
-  for (int i = 0; i < in.NOBS; ++i) {
-    int& count = t.reflection_candidates.count[i];
-    count = 0;
-    const float obs = in.obs_dstar[i];
-    for (int r = 0; r < static_cast<int>(t.reflection_list.size()); ++r) {
-      if (std::fabs(t.reflection_list[r].dstar - obs) > in.obs_tolerance[i]) continue;
-      if (count == kMaxCandidates) break;
-      t.reflection_candidates.index[i][count++] = r;
-    }
-    if (count == 0) return false;
-    float smallest = 0;
-    for (int c = 0; c < count; ++c) {
-      const int r = t.reflection_candidates.index[i][c];
-      const float deviation = std::fabs(obs - t.reflection_list[r].dstar) * (1.0f / obs);
-      if (c == 0 || deviation < smallest) {
-        smallest = deviation;
-        t.closest_reflection[i] = r;
-      }
-    }
-    sum += smallest;
-  }
-  R = static_cast<float>(sum);
-  return true;
 }
 
 void copy_lines(const search_input& in, const rurivaded_tables& t,
@@ -183,8 +155,13 @@ bool search_rurivadeds(cobrante_job& job) {
                           in.cell[3], in.cell[4], in.cell[5]};
           t.trial_metric = calc_cell_metrics(t.trial_cell);
           generate_reflection_list(t.trial_metric, in.dstar_limit, in.Ind, t.reflection_list);
-          float R = 0;
-          if (!match_lines(in, t, R)) continue;
+          double sum = 0;
+          const bool indexed = match_observed_lines(
+              in, static_cast<int>(t.reflection_list.size()), [&](int e) { return t.reflection_list[e].dstar; },
+              [](float obs, float dstar) { return std::fabs(obs - dstar) * (1.0f / obs); },
+              t.reflection_candidates, t.closest_reflection, sum);
+          if (!indexed) continue;
+          const float R = static_cast<float>(sum);
           if (static_cast<int>(t.rurivaded_solutions.size()) == kMaxSolutions) {
             const std::string message =
                 common::fmt("(A,I4)", " => Too many solutions!, the maximum is: ", kMaxSolutions);

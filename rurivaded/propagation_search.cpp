@@ -7,6 +7,7 @@
 
 #include "platform/fatal.h"
 #include "rurivaded/cell_angles.h"
+#include "rurivaded/line_matching.h"
 #include "common/fixed_format.h"
 #include "rurivaded/read_values.h"
 
@@ -169,33 +170,6 @@ void rank_vector(propagation_tables& t, const std::array<float, 3>& k, float R) 
   best[place] = {k, R};
 }
 
-// Matches every observed line against the satellites of the current vector; false at the first
-// line without a candidate. Gives each line's closest candidate and R in per cent.
-bool index_lines(const search_input& in, propagation_tables& t, int satellites,
-                 std::array<int, kMaxObservedLines>& closest, float& R) {
-  double sum = 0;
-  for (int i = 0; i < in.NOBS; ++i) {
-    int& count = t.candidates.count[i];
-    count = 0;
-    const float obs = in.obs_dstar[i];
-    float smallest = 0;
-    for (int s = 0; s < satellites; ++s) {
-      if (std::fabs(t.satellite_dstar[s] - obs) > in.obs_tolerance[i]) continue;
-      if (count == kMaxCandidates) break;
-      t.candidates.index[i][count++] = s;
-      const float deviation = std::fabs(obs - t.satellite_dstar[s]) / obs;
-      if (count == 1 || deviation < smallest) {
-        smallest = deviation;
-        closest[i] = s;
-      }
-    }
-    if (count == 0) return false;
-    sum += smallest;
-  }
-  R = static_cast<float>(100.0 * sum);
-  return true;
-}
-
 void write_best_listing(cobrante_job& job) {
   const search_input& in = job.input;
   const propagation_tables& t = job.propagation;
@@ -295,8 +269,12 @@ void search_propagation_vector(cobrante_job& job) {
           t.satellite_dstar[p] = m.dstar(h - k[0], kk - k[1], l - k[2]);
           if (in.N_harmonic != 0) t.satellite_dstar[P + p] = m.dstar(h - n * k[0], kk - n * k[1], l - n * k[2]);
         }
-        float R = 0;
-        if (!index_lines(in, t, satellites, closest, R)) continue;
+        double sum = 0;
+        const bool indexed = match_observed_lines(
+            in, satellites, [&](int e) { return t.satellite_dstar[e]; },
+            [](float obs, float dstar) { return std::fabs(obs - dstar) / obs; }, t.candidates, closest, sum);
+        if (!indexed) continue;
+        const float R = static_cast<float>(100.0 * sum);
         ++t.indexing_vectors;
         const double share = 100.0 * static_cast<double>(t.points_visited) / static_cast<double>(N);
         window_line(job, fmt("(F7.2,A,I5,A,3F7.4,A,F8.4,A,F8.4)", share, "%  S:", t.indexing_vectors, " k =(", k,
