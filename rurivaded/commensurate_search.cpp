@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/fixed_format.h"
 #include "platform/system.h"
 #include "rurivaded/cell_angles.h"
 #include "rurivaded/line_matching.h"
-#include "common/fixed_format.h"
 #include "rurivaded/solution_listing.h"
 
 namespace cobrante {

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
+#include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "rurivaded/cell_angles.h"
-#include "common/fixed_format.h"
 #include "rurivaded/read_values.h"
 
 namespace cobrante {

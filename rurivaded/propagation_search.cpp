@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "rurivaded/cell_angles.h"
 #include "rurivaded/line_matching.h"
-#include "common/fixed_format.h"
 #include "rurivaded/read_values.h"
 
 namespace cobrante {
