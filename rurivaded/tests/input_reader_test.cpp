@@ -96,7 +96,9 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
     const char* message;
     const char* where;
   } cases[] = {
+      {"", " => Error reading the title", "t.sat, line 1 (end of file)"},
       {"T\n", " => Error reading NOBS, Nsol, Idat, Ind & Kvt", "t.sat, line 2 (end of file)"},
+      {"T\n\x01\xff garbage\n", " => The kind of observed values must be 1 (2theta) or 2 (d*)", "t.sat, line 2:"},
       {std::string("T\n41 0.002 1 2 3 0\n") + kCell, " => Too many lines!, the maximum is: 40", "t.sat, line 2:"},
       {std::string("T\n-1 0.002 1 2 3 0\n") + kCell, " => The number of lines must not be negative", "t.sat, line 2:"},
       {std::string("T\n1 0.002 6001 2 3 0\n") + kCell, " => Too many solutions!, the maximum is: 6000", "t.sat, line 2:"},
