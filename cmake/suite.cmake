@@ -15,18 +15,20 @@ function(suite_library name)
   suite_warnings(${name})
 endfunction()
 
-# suite_test(name SOURCES ... DEPS ...): one GoogleTest executable registered with CTest.
-# Tests run in their own scratch folder under the build tree.
+# suite_test(name SOURCES ... DEPS ... [ENV VAR=value ...]): one GoogleTest executable
+# registered with CTest. Tests run in their own scratch folder under the build tree, headless,
+# with no kit script, and with the ENV settings.
 function(suite_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   suite_warnings(${name})
   set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
   file(MAKE_DIRECTORY ${work})
+  list(JOIN ARG_ENV "|" environment)
   target_compile_definitions(${name} PRIVATE
     SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    SUITE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KIT_SCRIPT=")
+    SUITE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data"
+    SUITE_TEST_ENV="${environment}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -1,0 +1,52 @@
+// Formatting of profile-file lines: a refinement writes some twenty thousand per run.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+#include "common/fixed_format.h"
+
+namespace {
+
+// One point line of the column layout: abscissa, then observed, calculated, difference and
+// background, each after a one-character separator.
+constexpr const char* kPointLine = "(F12.4,4(A,I8))";
+
+void BM_ProfilePointLineCompiled(benchmark::State& state) {
+  const common::layout line(kPointLine);
+  std::string out;
+  double x = 10.0;
+  for (auto _ : state) {
+    out.clear();
+    common::fmt_append(out, line, x, "\t", 12345, "\t", 12210, "\t", 135, "\t", 1020);
+    x += 0.02;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ProfilePointLineCompiled);
+
+void BM_ProfilePointLineByText(benchmark::State& state) {
+  double x = 10.0;
+  for (auto _ : state) {
+    std::string out = common::fmt(kPointLine, x, "\t", 12345, "\t", 12210, "\t", 135, "\t", 1020);
+    x += 0.02;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ProfilePointLineByText);
+
+// Observed counts eight to a line, as the compact layout writes them.
+void BM_ProfileCountsLine(benchmark::State& state) {
+  const common::layout line("(8(F7.0,1X))");
+  std::array<float, 8> counts = {1203, 1187, 1250, 1399, 1688, 2410, 3905, 5120};
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    common::fmt_append(out, line, counts);
+    counts[0] += 1;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ProfileCountsLine);
+
+}  // namespace

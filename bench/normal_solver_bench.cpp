@@ -1,0 +1,31 @@
+// Time to invert and solve the normal equations of a full-size refinement (MSZ parameters).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+#include "refine/engine/normal_solver.h"
+
+namespace {
+
+void BM_SolveNormalEquations(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  // A diagonally dominant symmetric matrix: well conditioned, never singular.
+  std::vector<float> matrix(refine::MSZ * refine::MSZ, 0.0f);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      matrix[refine::normal_index(i, j)] =
+          i == j ? static_cast<float>(n) : std::cos(static_cast<float>(i * j));
+  refine::normal_solver_work work;
+  std::ostringstream listing, window;
+  for (auto _ : state) {
+    std::vector<float> a = matrix, b(refine::MSZ, 1.0f);
+    float cond = 0.0f;
+    refine::solve_normal_equations(a, b, n, cond, work, listing, window);
+    benchmark::DoNotOptimize(b.data());
+  }
+}
+BENCHMARK(BM_SolveNormalEquations)->Arg(50)->Arg(150)->Arg(refine::MSZ);
+
+}  // namespace

@@ -1,0 +1,526 @@
+#include "common/fixed_format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "common/field_conversion.h"
+
+namespace common {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Walking a layout
+
+// Runs the descriptors of a layout for an engine that supplies the items and the records:
+// items_left(), data(descriptor), position(descriptor), literal(text) and next_record(), which
+// returns false when no further record can be had. The walk stops at a data descriptor or at the
+// final parenthesis once the items are used up; with items left at the final parenthesis it
+// starts a new record and reverts to the layout's reversion point.
+template <class Engine>
+void run_layout(const layout& l, Engine& engine) {
+  const std::vector<edit_descriptor>& edits = l.edits();
+  int counts[kMaxLayoutGroupDepth];
+  int depth = 0;
+  std::size_t pc = 0;
+  for (;;) {
+    if (pc == edits.size()) {
+      if (!engine.items_left()) return;
+      if (!l.reverts_to_data())
+        throw layout_error("layout \"" + l.text() + "\" has no data descriptor for its items");
+      if (!engine.next_record()) return;
+      pc = l.reversion_index();
+      continue;
+    }
+    const edit_descriptor& e = edits[pc];
+    switch (e.code) {
+      case edit_code::group_begin:
+        counts[depth++] = e.repeat;
+        break;
+      case edit_code::group_end:
+        if (--counts[depth - 1] > 0) {
+          pc = static_cast<std::size_t>(e.partner) + 1;
+          continue;
+        }
+        --depth;
+        break;
+      case edit_code::new_record:
+        for (int r = 0; r < e.repeat; ++r)
+          if (!engine.next_record()) return;
+        break;
+      case edit_code::literal:
+        engine.literal(l.literal(e));
+        break;
+      case edit_code::skip:
+      case edit_code::skip_left:
+      case edit_code::tab:
+        engine.position(e);
+        break;
+      default:
+        for (int r = 0; r < e.repeat; ++r) {
+          if (!engine.items_left()) return;
+          engine.data(e);
+        }
+    }
+    ++pc;
+  }
+}
+
+// The descriptor as a layout writes it, for messages.
+std::string describe(const edit_descriptor& e) {
+  std::string out;
+  switch (e.code) {
+    case edit_code::integer: out += 'I'; break;
+    case edit_code::fixed: out += 'F'; break;
+    case edit_code::exponent: out += 'E'; break;
+    case edit_code::text: out += 'A'; break;
+    case edit_code::logical: out += 'L'; break;
+    default: return "?";
+  }
+  if (e.code != edit_code::text || e.width > 0) out += std::to_string(e.width);
+  if (e.code == edit_code::fixed || e.code == edit_code::exponent) {
+    out += '.';
+    out += std::to_string(e.decimals);
+  }
+  if (e.exponent_digits > 0) {
+    out += 'E';
+    out += std::to_string(e.exponent_digits);
+  }
+  return out;
+}
+
+[[noreturn]] void mismatch(const layout& l, int item, const char* item_kind,
+                           const edit_descriptor& e) {
+  throw layout_error("layout \"" + l.text() + "\": item " + std::to_string(item) + " is " +
+                     item_kind + ", the descriptor is " + describe(e));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers on output
+
+// Enough for the widest field (255) and any double in fixed notation with 255 decimals.
+constexpr std::size_t kNumberBuffer = 640;
+
+// 10^0 .. 10^22, the powers of ten that a double holds exactly.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kLastExactPower = 22;
+
+// True when rounding a >= 0 to `places` decimals (negative: to tens, hundreds, ...) meets an
+// exact tie. a * 10^places ends in exactly .5 when a = k / 2^(places+1) with k odd.
+bool is_tie(double a, int places) {
+  if (places >= 0) {
+    const double t = std::ldexp(a, places + 1);  // exact
+    if (!std::isfinite(t) || t >= 0x1p53) return false;
+    return t == std::floor(t) && std::fmod(t, 2.0) == 1.0;
+  }
+  if (-places > kLastExactPower) return false;
+  const double p = kPowersOfTen[-places];
+  return std::fmod(a, p) == p / 2;
+}
+
+// Rounding to nearest with ties away from zero (0.125 -> 0.13, 1234.5 -> 0.1235E+04): a tie is
+// moved one unit in the last place away from zero, which the correctly rounding conversion
+// below then rounds up.
+double ties_away(double a, int places) {
+  return is_tie(a, places) ? std::nextafter(a, HUGE_VAL) : a;
+}
+
+// Decimal exponent of the leading digit of a > 0.
+int decimal_exponent(double a) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+  const char* e = std::find(buf, r.ptr, 'e');
+  int x = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, x);
+  return x;
+}
+
+// A field of w asterisks: the value does not fit.
+std::string_view stars(char* field, int w) {
+  std::memset(field, '*', static_cast<std::size_t>(w));
+  return std::string_view(field, static_cast<std::size_t>(w));
+}
+
+// Places `text` right-justified in a field of width w, or w asterisks when it does not fit.
+std::string_view right_justify(char* field, int w, std::string_view text) {
+  if (static_cast<int>(text.size()) > w) return stars(field, w);
+  const std::size_t pad = static_cast<std::size_t>(w) - text.size();
+  std::memmove(field + pad, text.data(), text.size());
+  std::memset(field, ' ', pad);
+  return std::string_view(field, static_cast<std::size_t>(w));
+}
+
+// NaN and infinities, as far as the field allows; empty for finite values.
+std::string_view special_value(double v, int w) {
+  if (std::isnan(v)) return w >= 3 ? "NaN" : "";
+  if (!std::isinf(v)) return "";
+  if (v > 0) return w >= 8 ? "Infinity" : (w >= 3 ? "Inf" : "");
+  return w >= 9 ? "-Infinity" : (w >= 4 ? "-Inf" : "");
+}
+
+std::string_view write_integer(char* field, long long v, int w) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return right_justify(field, w, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+}
+
+// Fw.d: [-]ddd.ddd; the zero before the point of a number below 1 is dropped when the field is
+// too narrow for it (not when it is the only digit); a negative number that rounds to zero keeps
+// its sign (-0.04 in F5.1: -0.0).
+std::string_view write_fixed(char* field, double v, int w, int d) {
+  if (!std::isfinite(v)) {
+    const std::string_view s = special_value(v, w);
+    return s.empty() ? stars(field, w) : right_justify(field, w, s);
+  }
+  const bool negative = std::signbit(v);
+  double a = std::fabs(v);
+  if (w <= kLastExactPower && a >= kPowersOfTen[w]) return stars(field, w);
+  a = ties_away(a, d);
+  char buf[kNumberBuffer];
+  char* p = buf;
+  if (negative) *p++ = '-';
+  const auto r = std::to_chars(p, buf + sizeof buf - 1, a, std::chars_format::fixed, d);
+  char* end = r.ptr;
+  if (d == 0) *end++ = '.';
+  std::string_view text(buf, static_cast<std::size_t>(end - buf));
+  if (static_cast<int>(text.size()) > w && d > 0 && p[0] == '0' && p[1] == '.') {
+    std::memmove(p, p + 1, static_cast<std::size_t>(end - p - 1));
+    text.remove_suffix(1);
+  }
+  return right_justify(field, w, text);
+}
+
+// Ew.d and Ew.dEe: [-]0.ddddE+xx; an exponent above 99 drops the letter (+123), one that does
+// not fit gives asterisks; the leading zero goes when the field is too narrow for it.
+std::string_view write_exponent(char* field, double v, int w, int d, int e) {
+  if (!std::isfinite(v)) {
+    const std::string_view s = special_value(v, w);
+    return s.empty() ? stars(field, w) : right_justify(field, w, s);
+  }
+  const bool negative = std::signbit(v);
+  double a = std::fabs(v);
+  char digits[kNumberBuffer];
+  int exponent = 0;
+  if (a == 0) {
+    std::memset(digits, '0', static_cast<std::size_t>(d));
+  } else {
+    a = ties_away(a, d - 1 - decimal_exponent(a));
+    char buf[kNumberBuffer];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1);
+    const char* mark = std::find(buf, r.ptr, 'e');
+    digits[0] = buf[0];
+    if (d > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(d - 1));
+    std::from_chars(mark + (mark[1] == '+' ? 2 : 1), r.ptr, exponent);
+    exponent += 1;
+  }
+  char exp_text[16];
+  int exp_length = 0;
+  const int magnitude = std::abs(exponent);
+  const char sign = exponent < 0 ? '-' : '+';
+  if (e > 0) {
+    if (e > 9 || magnitude >= kPowersOfTen[e]) return stars(field, w);
+    exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%0*d", sign, e, magnitude);
+  } else if (magnitude <= 99) {
+    exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%02d", sign, magnitude);
+  } else if (magnitude <= 999) {
+    exp_length = std::snprintf(exp_text, sizeof exp_text, "%c%03d", sign, magnitude);
+  } else {
+    return stars(field, w);
+  }
+  char buf[kNumberBuffer];
+  char* p = buf;
+  if (negative) *p++ = '-';
+  const int bare = static_cast<int>(negative) + 1 + d + exp_length;
+  if (bare + 1 <= w) *p++ = '0';
+  *p++ = '.';
+  std::memcpy(p, digits, static_cast<std::size_t>(d));
+  p += d;
+  std::memcpy(p, exp_text, static_cast<std::size_t>(exp_length));
+  p += exp_length;
+  const std::string_view text(buf, static_cast<std::size_t>(p - buf));
+  return right_justify(field, w, text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+// Walks the arguments of a write one value at a time, runs element by element.
+class item_cursor {
+ public:
+  explicit item_cursor(std::span<const out_arg> items) : items_(items) {}
+
+  bool left() {
+    while (arg_ < items_.size() && items_[arg_].is_run() && element_ >= items_[arg_].run_size()) {
+      ++arg_;
+      element_ = 0;
+    }
+    return arg_ < items_.size();
+  }
+
+  // The next value as a scalar out_arg; call only after left() returned true.
+  out_arg next() {
+    ++taken_;
+    const out_arg& a = items_[arg_];
+    if (!a.is_run()) {
+      ++arg_;
+      return a;
+    }
+    const std::size_t i = element_++;
+    switch (a.run_element()) {
+      case out_arg::element::i32: return static_cast<const int*>(a.run_data())[i];
+      case out_arg::element::i64: return static_cast<const long*>(a.run_data())[i];
+      case out_arg::element::i64ll: return static_cast<const long long*>(a.run_data())[i];
+      case out_arg::element::f32: return static_cast<const float*>(a.run_data())[i];
+      case out_arg::element::f64: return static_cast<const double*>(a.run_data())[i];
+      case out_arg::element::str:
+        return std::string_view(static_cast<const std::string*>(a.run_data())[i]);
+      case out_arg::element::view: return static_cast<const std::string_view*>(a.run_data())[i];
+      case out_arg::element::none: break;
+    }
+    return a;
+  }
+  int taken() const { return taken_; }
+
+ private:
+  std::span<const out_arg> items_;
+  std::size_t arg_ = 0, element_ = 0;
+  int taken_ = 0;
+};
+
+// Builds records in `out`: columns that nothing was written to before a later field are blanks;
+// positioning alone (trailing X or T) adds no blanks at the end of a record.
+class record_writer {
+ public:
+  record_writer(std::string& out, const layout& l, std::span<const out_arg> items)
+      : out_(out), layout_(l), items_(items), start_(out.size()) {}
+
+  bool items_left() { return items_.left(); }
+
+  bool next_record() {
+    out_.push_back('\n');
+    start_ = out_.size();
+    column_ = end_ = 0;
+    return true;
+  }
+
+  void literal(std::string_view text) { put(text); }
+
+  void position(const edit_descriptor& e) { column_ = column_after(e, column_); }
+
+  void data(const edit_descriptor& e) {
+    const out_arg v = items_.next();
+    const out_arg::kind kind = v.value_kind();
+    char field[kNumberBuffer];
+    switch (e.code) {
+      case edit_code::integer:
+        if (kind != out_arg::kind::integer) mismatch(layout_, items_.taken(), kind_name(kind), e);
+        put(write_integer(field, v.integer(), e.width));
+        break;
+      case edit_code::fixed:
+        if (kind != out_arg::kind::real) mismatch(layout_, items_.taken(), kind_name(kind), e);
+        put(write_fixed(field, v.real(), e.width, e.decimals));
+        break;
+      case edit_code::exponent:
+        if (kind != out_arg::kind::real) mismatch(layout_, items_.taken(), kind_name(kind), e);
+        put(write_exponent(field, v.real(), e.width, e.decimals, e.exponent_digits));
+        break;
+      case edit_code::text: {
+        if (kind != out_arg::kind::text) mismatch(layout_, items_.taken(), kind_name(kind), e);
+        const std::string_view text = v.text();
+        if (e.width == 0) {
+          put(text);
+        } else {
+          const std::size_t w = static_cast<std::size_t>(e.width);
+          put(text.substr(0, w));
+          if (text.size() < w) put_blanks(w - text.size());
+        }
+        break;
+      }
+      case edit_code::logical:
+        if (kind != out_arg::kind::logical) mismatch(layout_, items_.taken(), kind_name(kind), e);
+        put_blanks(static_cast<std::size_t>(e.width) - 1);
+        put(v.logical() ? "T" : "F");
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  static const char* kind_name(out_arg::kind kind) {
+    switch (kind) {
+      case out_arg::kind::integer: return "an integer";
+      case out_arg::kind::real: return "a real";
+      case out_arg::kind::text: return "a text";
+      case out_arg::kind::logical: return "a logical";
+    }
+    return "?";
+  }
+
+  // Makes the record reach `column_ + length` and returns where to write.
+  char* reserve(std::size_t length) {
+    const std::size_t end = column_ + length;
+    if (end > end_) {
+      out_.resize(start_ + end, ' ');
+      end_ = end;
+    }
+    char* at = out_.data() + start_ + column_;
+    column_ = end;
+    return at;
+  }
+  void put(std::string_view text) {
+    if (!text.empty()) std::memcpy(reserve(text.size()), text.data(), text.size());
+  }
+  void put_blanks(std::size_t n) {
+    if (n > 0) std::memset(reserve(n), ' ', n);
+  }
+
+  std::string& out_;
+  const layout& layout_;
+  item_cursor items_;
+  std::size_t start_;        // offset of the current record in out_
+  std::size_t column_ = 0;   // next column of the record, from 0
+  std::size_t end_ = 0;      // length of the record so far
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+// Reads fields from the current line; columns past the line's end read as blanks.
+class record_reader {
+ public:
+  // With no source, the read has only `first_line`; a field beyond it is a missing value.
+  record_reader(const layout& l, std::span<const in_arg> targets, std::string_view first_line,
+                const line_source* source)
+      : layout_(l), targets_(targets), line_(first_line), source_(source) {}
+
+  bool items_left() { return targets_.left(); }
+  bool ended() const { return ended_; }
+
+  bool next_record() {
+    ++record_;
+    column_ = 0;
+    if (!source_) {
+      past_line_ = true;
+      return true;
+    }
+    if (!(*source_)(buffer_)) {
+      ended_ = true;
+      return false;
+    }
+    line_ = buffer_;
+    return true;
+  }
+
+  void literal(std::string_view) {
+    throw layout_error("layout \"" + layout_.text() + "\": a literal in a layout used for reading");
+  }
+
+  void position(const edit_descriptor& e) { column_ = column_after(e, column_); }
+
+  void data(const edit_descriptor& e) {
+    const in_arg::target kind = targets_.next_kind();
+    if (!suits(e.code, kind)) mismatch(layout_, targets_.taken() + 1, kind_name(kind), e);
+    const std::size_t first = column_;
+    const std::size_t width = e.width > 0 ? static_cast<std::size_t>(e.width)
+                                          : std::max(line_.size(), first) - first;
+    column_ += width;
+    if (past_line_)
+      fail(field_error::kind::missing_value, first, width, "", "the layout reads beyond the line");
+    void* target = targets_.next();
+    const std::string_view text = first < line_.size() ? line_.substr(first, width) : "";
+    std::string reason;
+    if (!convert_field(text, kind, target, e.decimals, reason))
+      fail(field_error::kind::bad_value, first, width, text, reason);
+  }
+
+ private:
+  static bool suits(edit_code code, in_arg::target kind) {
+    switch (code) {
+      case edit_code::integer:
+        return kind == in_arg::target::i32 || kind == in_arg::target::i64 ||
+               kind == in_arg::target::i64ll;
+      case edit_code::fixed:
+      case edit_code::exponent:
+        return kind == in_arg::target::f32 || kind == in_arg::target::f64;
+      case edit_code::text: return kind == in_arg::target::str;
+      case edit_code::logical: return kind == in_arg::target::logical;
+      default: return false;
+    }
+  }
+  static const char* kind_name(in_arg::target kind) {
+    switch (kind) {
+      case in_arg::target::i32:
+      case in_arg::target::i64:
+      case in_arg::target::i64ll: return "an integer";
+      case in_arg::target::f32:
+      case in_arg::target::f64: return "a real";
+      case in_arg::target::str: return "a text";
+      case in_arg::target::logical: return "a logical";
+    }
+    return "?";
+  }
+  [[noreturn]] void fail(field_error::kind what, std::size_t first, std::size_t width,
+                         std::string_view text, const std::string& reason) {
+    const int index = targets_.taken() + (what == field_error::kind::missing_value ? 1 : 0);
+    throw field_error(what, index, static_cast<int>(first) + 1,
+                      static_cast<int>(first + std::max<std::size_t>(width, 1)), record_,
+                      std::string(text), reason);
+  }
+
+  const layout& layout_;
+  target_cursor targets_;
+  std::string_view line_;
+  const line_source* source_;
+  std::string buffer_;
+  std::size_t column_ = 0;
+  int record_ = 0;
+  bool past_line_ = false;
+  bool ended_ = false;
+};
+
+std::string describe_field_error(int field_index, int first_column, int last_column,
+                                 const std::string& text, const std::string& reason) {
+  return "field " + std::to_string(field_index) + " (columns " + std::to_string(first_column) +
+         "-" + std::to_string(last_column) + (text.empty() ? "" : ", \"" + text + "\"") +
+         "): " + reason;
+}
+
+}  // namespace
+
+field_error::field_error(kind what, int field_index, int first_column, int last_column, int record,
+                         std::string field_text, std::string reason)
+    : std::runtime_error(
+          describe_field_error(field_index, first_column, last_column, field_text, reason)),
+      kind_(what),
+      field_index_(field_index),
+      first_column_(first_column),
+      last_column_(last_column),
+      record_(record),
+      field_text_(std::move(field_text)),
+      reason_(std::move(reason)) {}
+
+void write_items(std::string& out, const layout& l, std::span<const out_arg> items) {
+  record_writer writer(out, l, items);
+  run_layout(l, writer);
+}
+
+void read_items(const layout& l, std::string_view line, std::span<const in_arg> items) {
+  record_reader reader(l, items, line, nullptr);
+  run_layout(l, reader);
+}
+
+bool read_items(const layout& l, const line_source& next_line, std::span<const in_arg> items) {
+  std::string first;
+  if (!next_line(first)) return false;
+  record_reader reader(l, items, first, &next_line);
+  run_layout(l, reader);
+  return !reader.ended();
+}
+
+}  // namespace common

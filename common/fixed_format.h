@@ -1,0 +1,207 @@
+// Fixed-format text records: writing values into lines and reading them back by a line layout
+// (I, F, E, A, L, X, T, TL, TR, "/", literals, repeat counts, groups and format reversion).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <ranges>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "common/fixed_layout.h"
+
+namespace common {
+
+// A field of an input line that does not hold a value of its kind (bad_value), or a read that
+// ran out of its line before every value was read (missing_value). Columns count from 1; the
+// record is the line of the read (0 its first line) on which the field stands.
+class field_error : public std::runtime_error {
+ public:
+  enum class kind { bad_value, missing_value };
+  field_error(kind what, int field_index, int first_column, int last_column, int record,
+              std::string field_text, std::string reason);
+
+  kind what_kind() const { return kind_; }
+  int field_index() const { return field_index_; }  // 1 for the first value of the read
+  int first_column() const { return first_column_; }
+  int last_column() const { return last_column_; }
+  int record() const { return record_; }
+  const std::string& field_text() const { return field_text_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  kind kind_;
+  int field_index_, first_column_, last_column_, record_;
+  std::string field_text_, reason_;
+};
+
+// Gives the next line of a file; false at its end.
+using line_source = std::function<bool(std::string& line)>;
+
+// One argument of a write: an integer, a real (float or double), a text, a logical, or a run of
+// them (a std::vector, std::array or std::span, written element by element).
+class out_arg {
+ public:
+  enum class kind : std::uint8_t { integer, real, text, logical };
+  enum class element : std::uint8_t { none, i32, i64, i64ll, f32, f64, str, view };
+
+  template <class T>
+  out_arg(const T& v) {  // implicit: fmt() converts every argument
+    using U = std::remove_cvref_t<T>;
+    if constexpr (std::is_same_v<U, bool>) {
+      kind_ = kind::logical;
+      logical_ = v;
+    } else if constexpr (std::is_same_v<U, char>) {
+      kind_ = kind::text;
+      text_ = std::string_view(&v, 1);
+    } else if constexpr (std::is_integral_v<U>) {
+      kind_ = kind::integer;
+      integer_ = static_cast<long long>(v);
+    } else if constexpr (std::is_floating_point_v<U>) {
+      kind_ = kind::real;
+      real_ = static_cast<double>(v);
+    } else if constexpr (std::is_convertible_v<const U&, std::string_view>) {
+      kind_ = kind::text;
+      text_ = std::string_view(v);
+    } else {
+      using E = std::remove_cv_t<std::ranges::range_value_t<U>>;
+      run_ = std::ranges::data(v);
+      count_ = std::ranges::size(v);
+      element_ = element_of<E>();
+    }
+  }
+
+  kind value_kind() const { return kind_; }
+  bool is_run() const { return element_ != element::none; }
+  std::size_t run_size() const { return count_; }
+  element run_element() const { return element_; }
+  const void* run_data() const { return run_; }
+  long long integer() const { return integer_; }
+  double real() const { return real_; }
+  bool logical() const { return logical_; }
+  std::string_view text() const { return text_; }
+
+ private:
+  template <class E>
+  static constexpr element element_of() {
+    if constexpr (std::is_same_v<E, int>) return element::i32;
+    else if constexpr (std::is_same_v<E, long>) return element::i64;
+    else if constexpr (std::is_same_v<E, long long>) return element::i64ll;
+    else if constexpr (std::is_same_v<E, float>) return element::f32;
+    else if constexpr (std::is_same_v<E, double>) return element::f64;
+    else if constexpr (std::is_same_v<E, std::string>) return element::str;
+    else if constexpr (std::is_same_v<E, std::string_view>) return element::view;
+    else static_assert(sizeof(E) == 0, "unsupported element type for a fixed-format write");
+  }
+
+  kind kind_ = kind::integer;
+  element element_ = element::none;
+  bool logical_ = false;
+  long long integer_ = 0;
+  double real_ = 0;
+  std::string_view text_;
+  const void* run_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+// One target of a read: an int, long, long long, float, double, std::string or bool variable, or
+// a run of them (std::vector, std::array or std::span of one of these but bool, filled in order).
+class in_arg {
+ public:
+  enum class target : std::uint8_t { i32, i64, i64ll, f32, f64, str, logical };
+
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, in_arg>)
+  in_arg(T& v) {  // implicit: read_record() converts every target
+    using U = std::remove_cv_t<T>;
+    if constexpr (is_scalar_target<U>()) {
+      target_ = target_of<U>();
+      data_ = &v;
+      count_ = 1;
+    } else {
+      using E = std::ranges::range_value_t<U>;
+      static_assert(!std::is_same_v<E, bool>, "runs of bool are not supported");
+      target_ = target_of<E>();
+      data_ = std::ranges::data(v);
+      count_ = std::ranges::size(v);
+    }
+  }
+
+  target kind() const { return target_; }
+  void* data() const { return data_; }
+  std::size_t size() const { return count_; }
+
+ private:
+  template <class E>
+  static constexpr bool is_scalar_target() {
+    return std::is_arithmetic_v<E> || std::is_same_v<E, std::string>;
+  }
+  template <class E>
+  static constexpr target target_of() {
+    if constexpr (std::is_same_v<E, int>) return target::i32;
+    else if constexpr (std::is_same_v<E, long>) return target::i64;
+    else if constexpr (std::is_same_v<E, long long>) return target::i64ll;
+    else if constexpr (std::is_same_v<E, float>) return target::f32;
+    else if constexpr (std::is_same_v<E, double>) return target::f64;
+    else if constexpr (std::is_same_v<E, std::string>) return target::str;
+    else if constexpr (std::is_same_v<E, bool>) return target::logical;
+    else static_assert(sizeof(E) == 0, "unsupported target type for a fixed-format read");
+  }
+
+  target target_ = target::i32;
+  void* data_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+inline const layout& as_layout(const layout& compiled) { return compiled; }
+inline const layout& as_layout(std::string_view text) { return cached_layout(text); }
+
+// Appends the records written by the layout to `out`, separated by '\n' (no final '\n').
+// Throws layout_error when an item does not suit its descriptor.
+void write_items(std::string& out, const layout& l, std::span<const out_arg> items);
+
+// Reads the items from one line; an item that the layout would take from a further line ("/" or
+// reversion) throws field_error::missing_value. Throws field_error::bad_value for a malformed
+// field.
+void read_items(const layout& l, std::string_view line, std::span<const in_arg> items);
+
+// Reads the items from as many lines of the source as the layout needs (a new line for every "/"
+// and on reversion). False when the source ends first; the items read until then keep their values.
+bool read_items(const layout& l, const line_source& next_line, std::span<const in_arg> items);
+
+// The formatted records, e.g. fmt("(A,I8)", "Cycles:", 25) == "Cycles:      25". The layout is a
+// layout text (compiled once and cached) or a compiled `layout`.
+template <class L, class... A>
+std::string fmt(const L& layout_arg, const A&... args) {
+  std::string out;
+  const std::array<out_arg, sizeof...(A)> items{out_arg(args)...};
+  write_items(out, as_layout(layout_arg), items);
+  return out;
+}
+
+// fmt() appending to a buffer, so that a writer of many lines can reuse its storage.
+template <class L, class... A>
+void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
+  const std::array<out_arg, sizeof...(A)> items{out_arg(args)...};
+  write_items(out, as_layout(layout_arg), items);
+}
+
+// Reads the targets from one line, e.g. read_record("(I4,F8.2)", line, count, value).
+template <class L, class... T>
+void read_record(const L& layout_arg, std::string_view line, T&&... targets) {
+  const std::array<in_arg, sizeof...(T)> items{in_arg(targets)...};
+  read_items(as_layout(layout_arg), line, items);
+}
+
+// Reads the targets from the lines of a source; false at the end of the source.
+template <class L, class... T>
+bool read_record_from(const L& layout_arg, const line_source& next_line, T&&... targets) {
+  const std::array<in_arg, sizeof...(T)> items{in_arg(targets)...};
+  return read_items(as_layout(layout_arg), next_line, items);
+}
+
+}  // namespace common

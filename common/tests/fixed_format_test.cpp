@@ -1,0 +1,371 @@
+#include "common/fixed_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using common::fmt;
+
+// A line source over a fixed list of lines.
+common::line_source lines_of(const std::vector<std::string>& lines, std::size_t& next) {
+  return [&lines, &next](std::string& line) {
+    if (next >= lines.size()) return false;
+    line = lines[next++];
+    return true;
+  };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing: results fixed by the language's rules for each edit descriptor.
+
+struct NumberCase {
+  const char* layout;
+  double value;
+  const char* expected;
+};
+
+TEST(FixedFormatWrite, RealsRoundToNearestWithTiesAwayAndOverflowToAsterisks) {
+  const NumberCase cases[] = {
+      {"(F10.4)", 3.14159, "    3.1416"},
+      {"(F5.1)", -0.04, " -0.0"},       // a negative value rounding to zero keeps its sign
+      {"(F5.1)", 0.04, "  0.0"},
+      {"(F5.2)", 0.125, " 0.13"},       // exact binary tie: away from zero
+      {"(F4.1)", -0.25, "-0.3"},
+      {"(F3.0)", 2.5, " 3."},
+      {"(F6.0)", 42.0, "   42."},
+      {"(F4.2)", 0.5, "0.50"},
+      {"(F3.2)", 0.5, ".50"},           // the leading zero goes when the field is too narrow
+      {"(F4.2)", -0.5, "-.50"},
+      {"(F2.0)", 0.3, "0."},
+      {"(F1.0)", 0.0, "*"},             // a lone point is no number
+      {"(F6.2)", 1234.567, "******"},
+      {"(F4.1)", 9.96, "10.0"},
+      {"(F3.1)", 9.96, "***"},          // rounding carries past the field
+      {"(F8.3)", -123.4567, "-123.457"},
+      {"(F12.4)", 1.0e30, "************"},
+      {"(E12.4)", 1234.5, "  0.1235E+04"},
+      {"(E12.4)", -1234.5, " -0.1235E+04"},
+      {"(E12.4)", 0.0, "  0.0000E+00"},
+      {"(E12.4)", 9.99996, "  0.1000E+02"},
+      {"(E10.3)", -0.00123456, "-0.123E-02"},
+      {"(E9.3)", -0.00123456, "-.123E-02"},
+      {"(E8.4)", 1.0, "********"},
+      {"(E12.4)", 1.0e100, "  0.1000+101"},  // three-digit exponent drops the letter
+      {"(E12.4E3)", 1.0e100, " 0.1000E+101"},
+      {"(E11.3E1)", 2.5e-5, "   0.250E-4"},
+      {"(E10.2E1)", 1.0e12, "**********"},
+      {"(E12.4)", 1.0e-300, "  0.1000-299"},
+      {"(F8.3)", std::numeric_limits<double>::quiet_NaN(), "     NaN"},
+      {"(F10.3)", -std::numeric_limits<double>::infinity(), " -Infinity"},
+      {"(E6.1)", std::numeric_limits<double>::infinity(), "   Inf"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fmt(c.layout, c.value), c.expected) << c.layout << " " << c.value;
+}
+
+TEST(FixedFormatWrite, FloatsAreWrittenFromTheirExactBinaryValue) {
+  EXPECT_EQ(fmt("(F10.4)", 3.14159f), "    3.1416");
+  EXPECT_EQ(fmt("(F4.1)", 0.15f), " 0.2");  // 0.150000006
+  EXPECT_EQ(fmt("(F4.1)", 0.15), " 0.1");   // 0.149999999999999994
+}
+
+TEST(FixedFormatWrite, IntegersTextsAndLogicals) {
+  EXPECT_EQ(fmt("(I3)", 1234), "***");
+  EXPECT_EQ(fmt("(I5)", -42), "  -42");
+  EXPECT_EQ(fmt("(I2)", -10), "**");
+  EXPECT_EQ(fmt("(I8)", 250L), "     250");
+  EXPECT_EQ(fmt("(A,I8)", "text", 250), "text     250");
+  EXPECT_EQ(fmt("(A5)", "abcdefg"), "abcde");
+  EXPECT_EQ(fmt("(A5,'|')", std::string("ab")), "ab   |");
+  EXPECT_EQ(fmt("(A,A)", 'x', std::string_view("yz")), "xyz");
+  EXPECT_EQ(fmt("(L3,L2)", true, false), "  T F");
+}
+
+struct LayoutCase {
+  const char* layout;
+  std::string got;
+  const char* expected;
+};
+
+TEST(FixedFormatWrite, LiteralsPositioningGroupsAndRecords) {
+  const LayoutCase cases[] = {
+      {"(10X,'    CPU Time:',F10.3,' seconds')",
+       fmt("(10X,'    CPU Time:',F10.3,' seconds')", 12.3456),
+       "              CPU Time:    12.346 seconds"},
+      {"(3(I4,F8.3),/,2X,A)", fmt("(3(I4,F8.3),/,2X,A)", 1, 1.5, 2, 2.5, 3, 3.5, "end"),
+       "   1   1.500   2   2.500   3   3.500\n  end"},
+      {"(T10,F8.2,TR2,I3)", fmt("(T10,F8.2,TR2,I3)", 3.14159, 7), "             3.14    7"},
+      {"(A,T3,A)", fmt("(A,T3,A)", "abcdef", "XY"), "abXYef"},  // T writes over the record
+      {"(A,TL2,A)", fmt("(A,TL2,A)", "abcd", "XY"), "abXY"},
+      {"(A,TL9,A)", fmt("(A,TL9,A)", "ab", "X"), "Xb"},          // not left of column 1
+      {"(I2,5X)", fmt("(I2,5X)", 7), " 7"},                      // no trailing blanks from X
+      {"(I2,T8)", fmt("(I2,T8)", 7), " 7"},
+      {"(2I3/I3)", fmt("(2I3/I3)", 1, 2, 3), "  1  2\n  3"},
+      {"(I1,2/I1)", fmt("(I1,2/I1)", 1, 2), "1\n\n2"},
+      {"quotes", fmt("('It''s',\" say \"\"hi\"\"\",1X,'\"x\"')"), "It's say \"hi\" \"x\""},
+      {"items run out", fmt("(A,I8,' never')", "x"), "x"},
+      {"last item then literals", fmt("(F6.2,' seconds',I3)", 1.0), "  1.00 seconds"},
+      {"no items", fmt("('    CPU Time:')"), "    CPU Time:"},
+      {"lower case", fmt("(3i4,2f8.2,1x,a4)", 1, 2, 3, 1.5, 2.5, "abcd"),
+       "   1   2   3    1.50    2.50 abcd"},
+      {"blanks and missing commas", fmt("( 2 I 3 / 1 X , F5 . 1 )", 1, 2, 0.5), "  1  2\n   0.5"},
+      {"group without count", fmt("('|',(F6.4,' '),'|')", 0.5), "|0.5000 |"},
+      {"nested", fmt("(2(I1,2(A1)),I1)", 1, "a", "b", 2, "c", "d", 3), "1ab2cd3"},
+      // A name that reaches column 40 is overwritten from there on.
+      {"T40", fmt("(A,A,T40,A,F7.4)", " => DAT file code: ", std::string(30, 'n'),
+                  " -> Relative contribution:", 0.5),
+       " => DAT file code: nnnnnnnnnnnnnnnnnnnn -> Relative contribution: 0.5000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.layout;
+}
+
+TEST(FixedFormatWrite, ReversionStartsANewRecordAtTheLastOuterGroup) {
+  const std::vector<double> values = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(fmt("(6F4.0)", values), "  1.  2.  3.  4.  5.  6.\n  7.  8.");
+  // Without a group the whole layout is used again.
+  EXPECT_EQ(fmt("(I2,F4.1)", 1, 1.0, 2, 2.0), " 1 1.0\n 2 2.0");
+  // With groups, reversion goes to the group closed last at the outer level, with its count.
+  EXPECT_EQ(fmt("(I3,2(1X,F5.1))", 1, 1.0, 2.0, 3.0, 4.0, 5.0),
+            "  1   1.0   2.0\n   3.0   4.0\n   5.0");
+  EXPECT_EQ(fmt("(A,2(I2),' |',3(I2))", "x", 1, 2, 3, 4, 5, 6, 7, 8), "x 1 2 | 3 4 5\n 6 7 8");
+  // Runs of values mixed with scalars.
+  const std::vector<int> counts = {5, 6};
+  const std::vector<std::string> names = {"ab", "cd"};
+  EXPECT_EQ(fmt("(I1,2I2,2(1X,A))", 4, counts, names), "4 5 6 ab cd");
+  EXPECT_THROW(fmt("('no data')", 1), common::layout_error);
+  EXPECT_THROW(fmt("(I2,2('x'))", 1, 2), common::layout_error);  // would loop for ever
+}
+
+TEST(FixedFormatWrite, AppendsToABufferAndAcceptsACompiledLayout) {
+  const common::layout line("(F12.4,4(A,I8))");
+  std::string out = "head\n";
+  common::fmt_append(out, line, 10.0, " ", 120, " ", 118, " ", 2, " ", 100);
+  EXPECT_EQ(out, "head\n     10.0000      120      118        2      100");
+}
+
+TEST(FixedFormatWrite, ItemOfTheWrongKindIsAnError) {
+  EXPECT_THROW(fmt("(I5)", 1.5), common::layout_error);
+  EXPECT_THROW(fmt("(F5.1)", 2), common::layout_error);
+  EXPECT_THROW(fmt("(A)", 2), common::layout_error);
+  try {
+    fmt("(I2,F5.1)", 1, "x");
+    FAIL() << "no error";
+  } catch (const common::layout_error& e) {
+    EXPECT_NE(std::string(e.what()).find("item 2 is a text, the descriptor is F5.1"),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(FixedLayout, MalformedLayoutsAreRejectedWithTheColumn) {
+  const char* bad[] = {"I8",       "(I8",     "(F8)",   "(Q5)",    "(0I4)",   "('abc)",
+                       "(I4)x",    "(E12.0)", "(I0)",   "(3T5)",   "(2'a')",  "(I4,A0)",
+                       "(F300.2)", "(((((((((((((((((I1)))))))))))))))))"};
+  for (const char* text : bad) EXPECT_THROW(common::layout{text}, common::layout_error) << text;
+  try {
+    common::layout{"(I4,Q5)"};
+  } catch (const common::layout_error& e) {
+    EXPECT_NE(std::string(e.what()).find("column 5"), std::string::npos) << e.what();
+  }
+}
+
+TEST(FixedLayout, CacheCompilesEachTextOnce) {
+  const common::layout& a = common::cached_layout("(I4,F8.3)");
+  const common::layout& b = common::cached_layout(std::string("(I4,F8.3)"));
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(a.edits().size(), 2u);
+  EXPECT_THROW(common::cached_layout("(I4,"), common::layout_error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+TEST(FixedFormatRead, FieldsByColumnWithBlanksAndImpliedDecimals) {
+  int i = -1, j = -1;
+  float f = -1;
+  common::read_record("(I1,I2,F4.0)", "3 4 1.5", i, j, f);
+  EXPECT_EQ(i, 3);
+  EXPECT_EQ(j, 4);
+  EXPECT_FLOAT_EQ(f, 1.5f);
+
+  std::string word;
+  common::read_record("(A4,F6.0)", "word   2.5", word, f);
+  EXPECT_EQ(word, "word");
+  EXPECT_FLOAT_EQ(f, 2.5f);
+  common::read_record("(A3,I3)", "abc  8", word, i);
+  EXPECT_EQ(word, "abc");
+  EXPECT_EQ(i, 8);
+
+  struct RealCase {
+    const char* layout;
+    const char* field;
+    double expected;
+  };
+  const RealCase reals[] = {
+      {"(F5.2)", "  314", 3.14},      {"(F5.2)", " 3.14", 3.14},    {"(F5.2)", "   3.", 3.0},
+      {"(F8.2)", "  -1 2 5", -1.25},  {"(E10.3)", "   12345E2", 1234.5},
+      {"(F10.0)", "  1.5E-3", 0.0015}, {"(F10.0)", "  1.5D+2", 150},
+      {"(F10.0)", "     1.5-3", 0.0015},
+      {"(F5.0)", "  2+1", 20},         {"(F6.0)", "      ", 0},     {"(F6.1)", "", 0},
+      {"(F8.3)", "+.5", 0.5},          {"(E12.4)", "0.1235E+04", 1235},
+      {"(F10.0)", "1E-400", 0},       // underflow reads as zero
+  };
+  for (const auto& c : reals) {
+    double d = -1;
+    common::read_record(c.layout, c.field, d);
+    EXPECT_DOUBLE_EQ(d, c.expected) << c.layout << " \"" << c.field << "\"";
+  }
+
+  long n = -1;
+  common::read_record("(I6)", " 1 2 3", n);  // blanks inside a number are ignored
+  EXPECT_EQ(n, 123);
+  common::read_record("(I5,F5.1)", "", i, f);  // a short line reads as blanks
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(f, 0.0f);
+  bool yes = false, no = true;
+  common::read_record("(L3,1X,L2)", " .T F", yes, no);
+  EXPECT_TRUE(yes);
+  EXPECT_FALSE(no);
+}
+
+TEST(FixedFormatRead, RealsAreRoundedOnceToTheTargetPrecision) {
+  // Just above the midpoint between 1 and the next float: through a double first it would land
+  // on the midpoint and round to even (1.0).
+  float f = 0;
+  common::read_record("(F30.0)", "1.0000000596046447753906251", f);
+  EXPECT_EQ(f, std::nextafter(1.0f, 2.0f));
+  double d = 0;
+  common::read_record("(F12.0)", "0.1", d);
+  EXPECT_EQ(d, 0.1);
+}
+
+TEST(FixedFormatRead, PositioningAndTextFields) {
+  std::string text;
+  int n = 0;
+  common::read_record("(T7,A2,T1,I3)", "123   xy", text, n);
+  EXPECT_EQ(text, "xy");
+  EXPECT_EQ(n, 123);
+  common::read_record("(I2,TR1,A)", "12 rest of line  ", n, text);
+  EXPECT_EQ(text, "rest of line");
+  common::read_record("(A6)", "ab    ", text);
+  EXPECT_EQ(text, "ab");
+  std::vector<float> values(4);
+  common::read_record("(4F5.1)", "  1.0  2.0  3.0  4.0", values);
+  EXPECT_EQ(values, (std::vector<float>{1, 2, 3, 4}));
+}
+
+TEST(FixedFormatRead, SlashAndReversionGoOnToTheNextLine) {
+  const std::vector<std::string> lines = {"  1.0  2.0", "  3.0  4.0", "  1", "  2", "  5"};
+  std::size_t next = 0;
+  const auto source = lines_of(lines, next);
+  std::vector<double> values(4);
+  ASSERT_TRUE(common::read_record_from("(2F5.1)", source, values));
+  EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4}));
+  int a = 0, b = 0;
+  ASSERT_TRUE(common::read_record_from("(I3/I3)", source, a, b));
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+  EXPECT_FALSE(common::read_record_from("(I3/I3)", source, a, b));  // one line left
+  EXPECT_EQ(a, 5);
+  EXPECT_FALSE(common::read_record_from("(I3)", source, a));
+
+  // A single line cannot supply a second record.
+  try {
+    common::read_record("(I3/I3)", "  1", a, b);
+    FAIL() << "no error";
+  } catch (const common::field_error& e) {
+    EXPECT_EQ(e.what_kind(), common::field_error::kind::missing_value);
+    EXPECT_EQ(e.field_index(), 2);
+  }
+}
+
+struct BadField {
+  const char* layout;
+  const char* line;
+  int field, first, last;
+  const char* reason;
+};
+
+TEST(FixedFormatRead, MalformedFieldNamesIndexColumnsAndReason) {
+  const BadField cases[] = {
+      {"(I3,I3)", "  1 2.", 2, 4, 6, "decimal point in an integer field"},
+      {"(F6.0)", " 1.2.3", 1, 1, 6, "two decimal points"},
+      {"(I4)", " 1x2", 1, 1, 4, "invalid character 'x'"},
+      {"(F8.0)", "  1.5E  ", 1, 1, 8, "incomplete exponent"},
+      {"(I2)", " -", 1, 1, 2, "a sign without digits"},
+      {"(I12)", "99999999999", 1, 1, 12, "integer out of range"},
+      {"(A2,F10.0)", "xx 1.0E9999", 2, 3, 12, "real out of range"},
+      {"(F6.0)", " 1,5", 1, 1, 6, "invalid character ','"},
+      {"(L4)", "  X", 1, 1, 4, "not a logical value"},
+      {"(L4)", "", 1, 1, 4, "not a logical value"},
+  };
+  for (const auto& c : cases) {
+    int i = 0, j = 0;
+    double d = 0;
+    std::string s;
+    bool flag = false;
+    try {
+      const std::string layout = c.layout;
+      if (layout == "(I3,I3)") common::read_record(layout, c.line, i, j);
+      else if (layout == "(A2,F10.0)") common::read_record(layout, c.line, s, d);
+      else if (layout[1] == 'I') common::read_record(layout, c.line, i);
+      else if (layout[1] == 'L') common::read_record(layout, c.line, flag);
+      else common::read_record(layout, c.line, d);
+      ADD_FAILURE() << "no error for " << c.layout << " \"" << c.line << "\"";
+    } catch (const common::field_error& e) {
+      EXPECT_EQ(e.what_kind(), common::field_error::kind::bad_value) << c.line;
+      EXPECT_EQ(e.field_index(), c.field) << c.line;
+      EXPECT_EQ(e.first_column(), c.first) << c.line;
+      EXPECT_EQ(e.last_column(), c.last) << c.line;
+      EXPECT_NE(e.reason().find(c.reason), std::string::npos) << c.line << ": " << e.what();
+    }
+  }
+}
+
+TEST(FixedFormatRead, ErrorOnALaterLineGivesThatRecord) {
+  const std::vector<std::string> lines = {"  1  2", "  3  x"};
+  std::size_t next = 0;
+  std::vector<int> values(4);
+  try {
+    common::read_record_from("(2I3)", lines_of(lines, next), values);
+    FAIL() << "no error";
+  } catch (const common::field_error& e) {
+    EXPECT_EQ(e.record(), 1);
+    EXPECT_EQ(e.field_index(), 4);
+    EXPECT_EQ(std::string(e.what()), "field 4 (columns 4-6, \"  x\"): invalid character 'x'");
+  }
+}
+
+TEST(FixedFormatRead, TargetOfTheWrongKindOrALiteralIsALayoutError) {
+  int i = 0;
+  float f = 0;
+  EXPECT_THROW(common::read_record("(F5.1)", "  1.0", i), common::layout_error);
+  EXPECT_THROW(common::read_record("(I5)", "    1", f), common::layout_error);
+  EXPECT_THROW(common::read_record("('x',I5)", "    1", i), common::layout_error);
+}
+
+TEST(FixedFormatRoundTrip, WrittenRecordsReadBackToTheirValues) {
+  // Values spread over magnitudes; what F and E keep must come back through the reader.
+  const double values[] = {0.0, 1.0, -2.5, 3.14159265, 1234.5678, -0.000123456, 98765.4321};
+  for (double v : values) {
+    double back = 0;
+    common::read_record("(E16.8)", fmt("(E16.8)", v), back);
+    EXPECT_NEAR(back, v, std::fabs(v) * 5e-8) << v;  // half a unit of the 8th digit
+    common::read_record("(F16.5)", fmt("(F16.5)", v), back);
+    EXPECT_NEAR(back, v, 0.5e-5) << v;
+  }
+  int n = 0;
+  std::string name;
+  float x = 0;
+  common::read_record("(I6,1X,A8,F10.4)", fmt("(I6,1X,A8,F10.4)", -321, "Pb1", 0.25f), n, name, x);
+  EXPECT_EQ(n, -321);
+  EXPECT_EQ(name, "Pb1");
+  EXPECT_EQ(x, 0.25f);
+}
+
+}  // namespace

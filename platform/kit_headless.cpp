@@ -1,0 +1,311 @@
+// Headless backend of the window kit: scrolling text to standard output, questions answered from
+// a script (a file named by KIT_SCRIPT, or lines queued by tests), events delivered from the same
+// script, and an event loop that ends when nothing is left to deliver.
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/fatal.h"
+#include "platform/kit_backend.h"
+#include "platform/system.h"
+
+namespace kit {
+namespace {
+
+struct Entry {
+  std::string verb;                // message, dialog, open, save, colour, line, command, mouse, close
+  std::string match;               // quoted text the entry answers or the window it targets
+  std::vector<std::string> words;  // the rest of the line, split at blanks
+  std::string rest;                // the rest of the line as written (typed lines)
+  std::string source;              // the whole line, for messages
+};
+
+std::string describe(const Entry& e) { return "\"" + e.source + "\""; }
+
+// Splits `text` into the first word and the rest.
+std::pair<std::string, std::string> first_word(const std::string& text) {
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string::npos) return {"", ""};
+  std::size_t j = text.find(' ', i);
+  if (j == std::string::npos) return {text.substr(i), ""};
+  std::size_t k = text.find_first_not_of(' ', j);
+  return {text.substr(i, j - i), k == std::string::npos ? "" : text.substr(k)};
+}
+
+Entry parse_entry(const std::string& line) {
+  Entry e;
+  e.source = line;
+  auto [verb, rest] = first_word(line);
+  e.verb = verb;
+  if (verb == "line") {
+    e.rest = line.size() > line.find("line") + 5 ? line.substr(line.find("line") + 5) : "";
+    return e;
+  }
+  std::string tail = rest;
+  if (!tail.empty() && tail[0] == '"') {
+    const std::size_t close = tail.find('"', 1);
+    if (close == std::string::npos)
+      platform::fatal_stop("window kit script: unclosed quote in " + describe(e));
+    e.match = tail.substr(1, close - 1);
+    tail = tail.substr(close + 1);
+  }
+  std::istringstream words(tail);
+  for (std::string w; words >> w;) e.words.push_back(w);
+  static const char* known[] = {"message", "dialog", "open", "save", "colour",
+                                "line",    "command", "mouse", "close"};
+  bool ok = false;
+  for (const char* k : known) ok = ok || verb == k;
+  if (!ok) platform::fatal_stop("window kit script: unknown entry " + describe(e));
+  return e;
+}
+
+bool matches(const Entry& e, const std::string& title, const std::string& text) {
+  if (e.match == "*" || e.match.empty()) return true;
+  return title.find(e.match) != std::string::npos || text.find(e.match) != std::string::npos;
+}
+
+int parse_button(const std::string& word, const Entry& e) {
+  if (word == "ok") return kAnswerOk;
+  if (word == "cancel") return kAnswerCancel;
+  if (word == "yes") return kAnswerYes;
+  if (word == "no") return kAnswerNo;
+  try {
+    return std::stoi(word);
+  } catch (...) {
+    platform::fatal_stop("window kit script: bad button " + word + " in " + describe(e));
+  }
+}
+
+class HeadlessBackend : public Backend {
+ public:
+  void queue(const std::string& line) {
+    std::string trimmed = line;
+    while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n')) trimmed.pop_back();
+    const std::size_t first = trimmed.find_first_not_of(' ');
+    if (first == std::string::npos || trimmed[first] == '#') return;
+    entries_.push_back(parse_entry(trimmed.substr(first)));
+  }
+
+  std::size_t pending() {
+    load_script_file();
+    return entries_.size();
+  }
+
+  void set_echo(bool on) { echo_ = on; }
+
+  void scroll_line(Window, const std::string& text, bool end_line) override {
+    if (!echo_) return;
+    std::cout << text;
+    if (end_line) std::cout << '\n';
+    std::cout.flush();
+  }
+
+  std::string read_scroll_line(Window window) override {
+    load_script_file();
+    if (!entries_.empty()) {
+      Entry e = take("line", window_title(window), "a typed line");
+      if (echo_) std::cout << e.rest << '\n';
+      return e.rest;
+    }
+    std::string line;
+    if (!std::getline(std::cin, line)) return "";
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+  int message_box(const std::string& text, const std::string& title, int style) override {
+    if (echo_) std::cout << "[" << title << "] " << text << '\n';
+    load_script_file();
+    const bool yes_no = style == kStyleYesNo || style == 4 || style == 35 || style == 3;
+    if (entries_.empty()) return yes_no ? kAnswerNo : kAnswerOk;
+    Entry e = take("message", title, text);
+    return parse_button(e.words.empty() ? "ok" : e.words[0], e);
+  }
+
+  int dialog_box(Dialog& dialog, const std::string& title, Window, int) override {
+    std::string text;
+    for (const DialogItem& item : dialog)
+      if (item.kind == kItemLabel) text += item.caption + "\n";
+    load_script_file();
+    if (entries_.empty()) return default_button(dialog);
+    Entry e = take("dialog", title, text);
+    int button = kAnswerOk;
+    for (std::size_t i = 0; i < e.words.size(); ++i) {
+      const std::string& w = e.words[i];
+      if (i == 0) {
+        button = parse_button(w, e);
+        continue;
+      }
+      if ((w == "edit" || w == "check" || w == "select") && i + 1 < e.words.size()) {
+        const std::string& setting = e.words[++i];
+        const std::size_t eq = setting.find('=');
+        if (eq == std::string::npos)
+          platform::fatal_stop("window kit script: expected <item>=<value> in " + describe(e));
+        const int index = std::stoi(setting.substr(0, eq));
+        if (index < 1 || index > static_cast<int>(dialog.size()))
+          platform::fatal_stop("window kit script: no dialog item " + std::to_string(index) +
+                               " in \"" + title + "\"");
+        DialogItem& item = dialog[static_cast<std::size_t>(index - 1)];
+        const std::string value = setting.substr(eq + 1);
+        if (w == "edit") {
+          item.text = value;
+        } else if (w == "check") {
+          item.state = std::stoi(value);
+          if (item.kind == kItemRadio && item.state != 0) clear_other_radios(dialog, index);
+        } else {
+          item.selected = std::stoi(value);
+        }
+      }
+    }
+    return button;
+  }
+
+  std::optional<std::string> open_file(const std::string& title, const std::string&,
+                                       const std::vector<FileFilter>&, const std::string&) override {
+    load_script_file();
+    if (entries_.empty()) return std::nullopt;
+    Entry e = take("open", title, "");
+    if (e.words.empty() || e.words[0] == "cancel") return std::nullopt;
+    const std::string path = platform::normalise_path(e.words[0]);
+    if (!platform::file_exists(path))
+      platform::fatal_stop("window kit script: the file chosen for \"" + title +
+                           "\" does not exist: " + path);
+    return path;
+  }
+
+  std::optional<std::string> save_file(const std::string& title, const std::string&,
+                                       const std::string&, const std::vector<FileFilter>&,
+                                       bool) override {
+    load_script_file();
+    if (entries_.empty()) return std::nullopt;
+    Entry e = take("save", title, "");
+    if (e.words.empty() || e.words[0] == "cancel") return std::nullopt;
+    return platform::normalise_path(e.words[0]);
+  }
+
+  int choose_colour(const std::string& title) override {
+    load_script_file();
+    if (entries_.empty()) return -1;
+    Entry e = take("colour", title, "");
+    return e.words.empty() ? -1 : std::stoi(e.words[0]);
+  }
+
+  void run_event_loop(Window main_window) override {
+    load_script_file();
+    while (window_is_open(main_window)) {
+      if (entries_.empty()) {
+        destroy_window(main_window);  // nothing left to deliver: as if the user closed it
+        break;
+      }
+      Entry e = entries_.front();
+      if (e.verb != "command" && e.verb != "mouse" && e.verb != "close")
+        platform::fatal_stop("window kit script: " + describe(e) +
+                             " was not asked for; the program waits for an event");
+      entries_.pop_front();
+      Window target = e.match.empty() ? main_window : find_window_by_title(e.match);
+      if (target == 0)
+        platform::fatal_stop("window kit script: no open window titled \"" + e.match + "\" for " +
+                             describe(e));
+      if (e.verb == "command") {
+        if (e.words.empty()) platform::fatal_stop("window kit script: command without id");
+        deliver_command(target, std::stoi(e.words[0]));
+      } else if (e.verb == "close") {
+        request_close(target);
+      } else {
+        deliver_mouse(target, parse_mouse(e));
+      }
+    }
+  }
+
+ private:
+  void load_script_file() {
+    if (script_loaded_) return;
+    script_loaded_ = true;
+    const auto path = platform::get_environment("KIT_SCRIPT");
+    if (!path || path->empty()) return;
+    std::ifstream in(*path);
+    if (!in) platform::fatal_stop("window kit: cannot open the script file named by KIT_SCRIPT: " + *path);
+    std::deque<Entry> queued;
+    queued.swap(entries_);
+    for (std::string line; std::getline(in, line);) queue(line);
+    for (Entry& e : queued) entries_.push_back(std::move(e));
+  }
+
+  // Takes the next entry, which must be of this verb and match the question.
+  Entry take(const std::string& verb, const std::string& title, const std::string& text) {
+    const Entry& e = entries_.front();
+    if (e.verb != verb || !matches(e, title, text)) {
+      std::string asked = "\"" + title + "\"";
+      if (!text.empty()) asked += " (" + text.substr(0, text.find('\n')) + ")";
+      platform::fatal_stop("window kit script: unexpected " + verb + " " + asked +
+                           "; the script's next entry is " + describe(e));
+    }
+    Entry taken = e;
+    entries_.pop_front();
+    return taken;
+  }
+
+  static int default_button(const Dialog& dialog) {
+    int fallback = kAnswerOk;
+    bool has_ok = false;
+    for (const DialogItem& item : dialog) {
+      if (item.kind == kItemCancel) return kAnswerCancel;
+      if (item.kind == kItemNo) fallback = kAnswerNo;
+      if (item.kind == kItemOk) has_ok = true;
+    }
+    return fallback == kAnswerNo || !has_ok ? fallback : kAnswerOk;
+  }
+
+  static void clear_other_radios(Dialog& dialog, int index) {
+    for (std::size_t i = 0; i < dialog.size(); ++i)
+      if (static_cast<int>(i) + 1 != index && dialog[i].kind == kItemRadio) dialog[i].state = 0;
+  }
+
+  static MouseEvent parse_mouse(const Entry& e) {
+    if (e.words.size() < 3) platform::fatal_stop("window kit script: incomplete " + describe(e));
+    MouseEvent m;
+    const std::string& kind = e.words[0];
+    m.kind = kind == "move"    ? kMouseMove
+             : kind == "left"  ? kMouseLeftClick
+             : kind == "right" ? kMouseRightClick
+             : kind == "box"   ? kMouseLeftBox
+                               : 0;
+    if (m.kind == 0) platform::fatal_stop("window kit script: unknown mouse event in " + describe(e));
+    m.x = std::stod(e.words[1]);
+    m.y = std::stod(e.words[2]);
+    m.x2 = e.words.size() > 3 ? std::stod(e.words[3]) : m.x;
+    m.y2 = e.words.size() > 4 ? std::stod(e.words[4]) : m.y;
+    return m;
+  }
+
+  std::deque<Entry> entries_;
+  bool script_loaded_ = false;
+  bool echo_ = true;
+};
+
+HeadlessBackend* headless() { return dynamic_cast<HeadlessBackend*>(&backend()); }
+
+}  // namespace
+
+std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<HeadlessBackend>(); }
+
+void queue_script_line(const std::string& line) {
+  if (auto* h = headless()) h->queue(line);
+}
+
+void queue_script_text(const std::string& text) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) queue_script_line(line);
+}
+
+std::size_t pending_script_entries() {
+  auto* h = headless();
+  return h ? h->pending() : 0;
+}
+
+void set_scroll_echo(bool on) {
+  if (auto* h = headless()) h->set_echo(on);
+}
+
+}  // namespace kit

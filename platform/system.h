@@ -1,0 +1,66 @@
+// Services of the operating system as the programs use them: command line, environment,
+// folders and files, clocks, a seedable uniform random generator, and running programs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---- Command line: main() records it once.
+void set_command_line(int argc, char** argv);
+void set_command_line(const std::vector<std::string>& arguments);  // arguments after the program
+// The arguments after the program name joined by single blanks.
+std::string command_line();
+const std::vector<std::string>& command_arguments();
+
+// ---- Environment
+// The variable's value, or nothing when it is unset.
+std::optional<std::string> get_environment(const std::string& name);
+void set_environment(const std::string& name, const std::string& value);
+void unset_environment(const std::string& name);
+
+// ---- Folders and files. Paths use '/'; a '\' is accepted as a separator too.
+std::string normalise_path(const std::string& path);
+std::string current_folder();  // ends with '/'
+bool set_current_folder(const std::string& folder);
+bool file_exists(const std::string& path);
+bool folder_exists(const std::string& path);
+bool copy_file(const std::string& from, const std::string& to);  // overwrites
+bool delete_file(const std::string& path);
+bool make_folder(const std::string& path);  // with missing parents
+bool read_whole_file(const std::string& path, std::string& text);
+// Writes the whole text to a temporary file beside the target and renames it into place, so the
+// target is never left half-written.
+bool write_file_atomically(const std::string& path, const std::string& text);
+
+// ---- Clocks
+struct DateTime {
+  int year = 0, month = 0, day = 0;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+DateTime now();
+std::string date_yyyymmdd(const DateTime& t);     // "20261212"
+std::string time_hhmmss_sss(const DateTime& t);   // "183629.123"
+int hundredths_since_midnight(const DateTime& t);
+// Whole days from one date to another (calendar arithmetic).
+long days_between(const DateTime& from, const DateTime& to);
+double elapsed_seconds();  // monotonic, since the first call
+double cpu_seconds();      // process CPU time
+
+// ---- Uniform random numbers in [0, 1)
+void seed_random(std::uint64_t seed);
+void seed_random_from_clock();
+double uniform_random();
+
+// ---- Programs and commands
+// Starts a program with an argument vector (no shell) and waits for its end; returns its exit
+// status, or -1 when it could not be started.
+int run_program(const std::vector<std::string>& argv);
+// Runs a command through the command interpreter (COMSPEC when set, with "/c"; else /bin/sh -c)
+// and waits for its end; returns its exit status, or -1 when it could not be started.
+int run_command(const std::string& command);
+
+}  // namespace platform

@@ -1,0 +1,157 @@
+#include "platform/units.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/fatal.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::string text;
+  platform::read_whole_file(path, text);
+  return text;
+}
+
+void write_all(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(FileUnits, WriteRewindRead) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(7, "listing.out", platform::FileStatus::replace));
+  units.write_line(7, "first");
+  units.write_line(7, "  second  ");
+  units.rewind(7);
+  std::string line;
+  ASSERT_TRUE(units.read_line(7, line));
+  EXPECT_EQ(line, "first");
+  ASSERT_TRUE(units.read_line(7, line));
+  EXPECT_EQ(line, "  second  ");
+  units.backspace(7);
+  ASSERT_TRUE(units.read_line(7, line));
+  EXPECT_EQ(line, "  second  ");
+  EXPECT_FALSE(units.read_line(7, line));
+  EXPECT_TRUE(units.at_end(7));
+  EXPECT_EQ(units.lines_read(7), 2);
+}
+
+TEST(FileUnits, StatusesFollowTheirRules) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  platform::delete_file("missing.pcr");
+  EXPECT_FALSE(units.open(1, "missing.pcr", platform::FileStatus::old_file));
+  EXPECT_FALSE(units.is_open(1));
+  EXPECT_THROW(units.open_or_stop(1, "missing.pcr", platform::FileStatus::old_file),
+               platform::FatalStop);
+
+  write_all("exists.txt", "a\nb\nc\n");
+  EXPECT_FALSE(units.open(2, "exists.txt", platform::FileStatus::new_file));
+
+  // Reading one line and writing replaces everything after it.
+  ASSERT_TRUE(units.open(33, "exists.txt", platform::FileStatus::unknown));
+  std::string line;
+  units.read_line(33, line);
+  units.write_line(33, "B");
+  units.close(33);
+  EXPECT_EQ(read_all("exists.txt"), "a\nB\n");
+
+  ASSERT_TRUE(units.open(2, "run.rpa", platform::FileStatus::replace));
+  units.write_line(2, "job 1");
+  units.close(2);
+  ASSERT_TRUE(units.open(2, "run.rpa", platform::FileStatus::append));
+  units.write_line(2, "job 2");
+  units.close(2);
+  EXPECT_EQ(read_all("run.rpa"), "job 1\njob 2\n");
+}
+
+TEST(FileUnits, AtomicUnitKeepsOldFileWhenStoppedMidway) {
+  platform::testing::ScratchFolder scratch;
+  write_all("job.pcr", "old contents\n");
+  try {
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(1, "job.pcr", platform::FileStatus::replace, true));
+    units.write_line(1, "half of the new");
+    platform::fatal_stop("stopped while writing");
+  } catch (const platform::FatalStop&) {
+  }
+  EXPECT_EQ(read_all("job.pcr"), "old contents\n");
+  EXPECT_FALSE(platform::file_exists("job.pcr.tmp~"));
+
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(1, "job.pcr", platform::FileStatus::replace, true));
+  units.write_line(1, "new contents");
+  EXPECT_EQ(read_all("job.pcr"), "old contents\n");
+  units.close(1);
+  EXPECT_EQ(read_all("job.pcr"), "new contents\n");
+}
+
+TEST(FileUnits, WindowAndMessageUnits) {
+  platform::testing::ScratchFolder scratch;
+  kit::use_headless_backend();
+  kit::set_scroll_echo(false);
+  kit::WindowOptions o;
+  o.scroll_text = true;
+  const kit::Window w = kit::create_window(o);
+  platform::FileUnits units;
+  units.open_window(6, w);
+  units.write_line(6, " => Reading");
+  EXPECT_EQ(kit::scroll_lines(w).back(), " => Reading");
+
+  units.open_message_box(27, "Stop/Warning Box");
+  kit::queue_script_line(R"(message "Stop/Warning Box" ok)");
+  units.write_line(27, " => Too many atoms");
+  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  units.close(27);
+  EXPECT_THROW(units.write_line(27, "closed"), platform::FatalStop);
+}
+
+TEST(System, ProgramsAndCommands) {
+  platform::testing::ScratchFolder scratch;
+  EXPECT_EQ(platform::run_program({"true"}), 0);
+  EXPECT_EQ(platform::run_program({"sh", "-c", "exit 3"}), 3);
+  EXPECT_EQ(platform::run_program({"/no/such/program"}), -1);
+  platform::unset_environment("COMSPEC");
+  EXPECT_EQ(platform::run_command("echo hi > command.out"), 0);
+  EXPECT_EQ(read_all("command.out"), "hi\n");
+  // An argument is passed as it is, never through a shell.
+  EXPECT_EQ(platform::run_program({"touch", "a b; rm command.out"}), 0);
+  EXPECT_TRUE(platform::file_exists("command.out"));
+  EXPECT_TRUE(platform::file_exists("a b; rm command.out"));
+}
+
+TEST(System, ClockAndCalendar) {
+  platform::testing::ScratchFolder scratch;
+  platform::DateTime t{2026, 12, 31, 23, 59, 58, 125};
+  EXPECT_EQ(platform::date_yyyymmdd(t), "20261231");
+  EXPECT_EQ(platform::time_hhmmss_sss(t), "235958.125");
+  EXPECT_EQ(platform::hundredths_since_midnight(t), 8639812);
+  platform::DateTime next{2027, 1, 1};
+  EXPECT_EQ(platform::days_between(t, next), 1);
+  EXPECT_EQ(platform::days_between({2028, 2, 28}, {2028, 3, 1}), 2);  // leap year
+}
+
+TEST(System, SeededRandomRepeats) {
+  platform::testing::ScratchFolder scratch;
+  platform::seed_random(42);
+  const double a = platform::uniform_random();
+  platform::seed_random(42);
+  EXPECT_EQ(platform::uniform_random(), a);
+  for (int i = 0; i < 1000; ++i) {
+    const double u = platform::uniform_random();
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+  }
+}
+
+TEST(System, BackslashIsASeparator) {
+  platform::testing::ScratchFolder scratch;
+  platform::make_folder("sub\\dir");
+  EXPECT_TRUE(platform::folder_exists("sub/dir"));
+  write_all("sub/dir/f.txt", "x");
+  EXPECT_TRUE(platform::file_exists("sub\\dir\\f.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+#include "platform/units.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+
+#include "platform/fatal.h"
+#include "platform/system.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+FileUnits::~FileUnits() {
+  try {
+    close_all();
+  } catch (...) {  // a destructor must not throw; a failed final write was already reported
+  }
+}
+
+bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool atomic) {
+  close(unit);
+  const std::string p = normalise_path(path);
+  const bool exists = file_exists(p);
+  last_error_.clear();
+  if (p.empty()) {
+    last_error_ = "empty file name";
+    return false;
+  }
+  if (status == FileStatus::old_file && !exists) {
+    last_error_ = "file not found";
+    return false;
+  }
+  if (status == FileStatus::new_file && exists) {
+    last_error_ = "file already exists";
+    return false;
+  }
+  if (exists) {
+    std::ifstream probe(p);
+    if (!probe) {
+      last_error_ = std::strerror(errno);
+      return false;
+    }
+  } else {
+    // Create it now, as opening a missing file does, so that a failure shows at the open.
+    std::ofstream create(p, std::ios::app);
+    if (!create) {
+      last_error_ = std::strerror(errno);
+      return false;
+    }
+  }
+  Unit& u = units_[unit];
+  u.kind = Kind::file;
+  u.path = p;
+  u.status = status;
+  u.atomic = atomic;
+  if (status == FileStatus::replace) start_writing(u, unit);
+  return true;
+}
+
+void FileUnits::open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic) {
+  if (!open(unit, path, status, atomic))
+    fatal_stop("Error opening file " + path + " on unit " + std::to_string(unit) + ": " + last_error_);
+}
+
+void FileUnits::open_window(int unit, kit::Window window) {
+  close(unit);
+  Unit& u = units_[unit];
+  u.kind = Kind::window;
+  u.window = window;
+}
+
+void FileUnits::open_message_box(int unit, const std::string& title) {
+  close(unit);
+  Unit& u = units_[unit];
+  u.kind = Kind::message;
+  u.title = title;
+}
+
+bool FileUnits::is_open(int unit) const { return find(unit) != nullptr; }
+
+const FileUnits::Unit* FileUnits::find(int unit) const {
+  auto it = units_.find(unit);
+  return it == units_.end() ? nullptr : &it->second;
+}
+
+FileUnits::Unit& FileUnits::unit_or_stop(int unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) fatal_stop("I/O error: unit " + std::to_string(unit) + " is not open");
+  return it->second;
+}
+
+void FileUnits::io_failure(const std::string& what, const Unit& u, int unit) const {
+  fatal_stop("I/O error: " + what + ", file " + u.path + ", unit " + std::to_string(unit));
+}
+
+void FileUnits::load(Unit& u, int unit) {
+  if (u.loaded) return;
+  std::string text;
+  if (!read_whole_file(u.path, text)) io_failure("cannot read", u, unit);
+  u.lines.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    u.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  u.loaded = true;
+}
+
+bool FileUnits::read_line(int unit, std::string& line) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind == Kind::window) {
+    line = kit::READ_SCROLL_LINE(u.window);
+    return true;
+  }
+  if (u.kind == Kind::message || u.writing) return false;
+  load(u, unit);
+  if (u.position >= u.lines.size()) return false;
+  line = u.lines[u.position++];
+  return true;
+}
+
+bool FileUnits::at_end(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind != Kind::file) return false;
+  if (u.writing) return true;
+  load(u, unit);
+  return u.position >= u.lines.size();
+}
+
+void FileUnits::backspace(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind == Kind::file && !u.writing && u.position > 0) --u.position;
+}
+
+void FileUnits::start_writing(Unit& u, int unit) {
+  const bool appending = u.status == FileStatus::append;
+  const std::string target = u.atomic ? u.path + ".tmp~" : u.path;
+  if (appending && !u.atomic) {
+    u.out.open(target, std::ios::app);
+  } else {
+    // A sequential write replaces what follows the current position.
+    if (u.position > 0 || appending) load(u, unit);
+    const std::size_t keep = appending ? u.lines.size() : u.position;
+    u.out.open(target, std::ios::trunc);
+    for (std::size_t i = 0; i < keep && i < u.lines.size(); ++i) u.out << u.lines[i] << '\n';
+  }
+  if (!u.out) io_failure("cannot write", u, unit);
+  u.writing = true;
+  u.loaded = false;
+}
+
+void FileUnits::write_line(int unit, std::string_view line) {
+  Unit& u = unit_or_stop(unit);
+  switch (u.kind) {
+    case Kind::window: kit::WRITE_SCROLL_LINE(u.window, std::string(line)); return;
+    case Kind::message: kit::message_box(std::string(line), u.title, kit::kStyleOk); return;
+    case Kind::file: break;
+  }
+  if (!u.writing) start_writing(u, unit);
+  u.out << line << '\n';
+  if (!u.out) io_failure("cannot write", u, unit);
+}
+
+void FileUnits::finish(Unit& u, int unit, bool keep) {
+  if (!u.writing) return;
+  u.out.close();
+  const bool failed = u.out.fail();
+  u.writing = false;
+  if (!u.atomic) {
+    if (failed && keep) io_failure("cannot write", u, unit);
+    return;
+  }
+  std::error_code ec;
+  if (keep && !failed) {
+    fs::rename(u.path + ".tmp~", u.path, ec);
+    if (ec) io_failure("cannot replace", u, unit);
+  } else {
+    fs::remove(u.path + ".tmp~", ec);
+  }
+}
+
+void FileUnits::rewind(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind != Kind::file) return;
+  finish(u, unit, true);
+  u.loaded = false;
+  u.position = 0;
+  if (u.status == FileStatus::replace || u.status == FileStatus::append)
+    u.status = FileStatus::unknown;
+}
+
+void FileUnits::close(int unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return;
+  Unit u = std::move(it->second);
+  units_.erase(it);
+  finish(u, unit, true);
+}
+
+void FileUnits::close_all() {
+  const bool unwinding = std::uncaught_exceptions() > 0;
+  while (!units_.empty()) {
+    auto it = units_.begin();
+    const int unit = it->first;
+    Unit u = std::move(it->second);
+    units_.erase(it);
+    try {
+      finish(u, unit, !unwinding);
+    } catch (...) {
+      if (!unwinding) throw;
+    }
+  }
+}
+
+std::string FileUnits::file_name(int unit) const {
+  const Unit* u = find(unit);
+  return u ? u->path : std::string();
+}
+
+int FileUnits::lines_read(int unit) const {
+  const Unit* u = find(unit);
+  return u ? static_cast<int>(u->position) : 0;
+}
+
+}  // namespace platform

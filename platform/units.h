@@ -1,0 +1,86 @@
+// Numbered file units as the programs use them: a unit is opened on a file (by name and status),
+// on a window's scrolling text, or on a message box; lines are read and written through it.
+#pragma once
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kit.h"
+
+namespace platform {
+
+enum class FileStatus {
+  old_file,  // must exist
+  new_file,  // must not exist; created
+  unknown,   // opened when it exists, created when missing
+  replace,   // created, or emptied when it exists
+  append,    // created when missing; writes go to its end
+};
+
+class FileUnits {
+ public:
+  FileUnits() = default;
+  FileUnits(const FileUnits&) = delete;
+  FileUnits& operator=(const FileUnits&) = delete;
+  ~FileUnits();
+
+  // Opens a file on a unit (an open unit is closed first). A unit opened `atomic` writes into a
+  // temporary file that replaces the target only when the unit is closed normally, so a file
+  // being rewritten is never left half-written. Returns false, with the reason in last_error(),
+  // when the file cannot be opened.
+  bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
+  // The same, but a failure stops the program with the error, the file and the unit.
+  void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
+  // A unit whose lines go to a window's scrolling text and whose reads wait for a typed line.
+  void open_window(int unit, kit::Window window);
+  // A unit whose every line written is shown as a message box with this title.
+  void open_message_box(int unit, const std::string& title);
+
+  bool is_open(int unit) const;
+  // Reads the next line (without its end); false at the end of the file.
+  bool read_line(int unit, std::string& line);
+  bool at_end(int unit);
+  // Steps back one line, so the next read gives the last line read again.
+  void backspace(int unit);
+  void write_line(int unit, std::string_view line);
+  void rewind(int unit);
+  void close(int unit);
+  // Closes every unit; during a fatal stop an atomic unit's temporary file is discarded.
+  void close_all();
+
+  std::string file_name(int unit) const;
+  // Lines read from the unit since it was opened or rewound.
+  int lines_read(int unit) const;
+  const std::string& last_error() const { return last_error_; }
+
+ private:
+  enum class Kind { file, window, message };
+  struct Unit {
+    Kind kind = Kind::file;
+    std::string path;
+    FileStatus status = FileStatus::unknown;
+    bool atomic = false;
+    std::vector<std::string> lines;  // contents for reading, loaded at the first read
+    bool loaded = false;
+    std::size_t position = 0;
+    bool writing = false;
+    std::ofstream out;
+    kit::Window window = 0;
+    std::string title;
+  };
+
+  Unit& unit_or_stop(int unit);
+  const Unit* find(int unit) const;
+  void load(Unit& u, int unit);
+  void start_writing(Unit& u, int unit);
+  void finish(Unit& u, int unit, bool keep);
+  [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit) const;
+
+  std::map<int, Unit> units_;
+  std::string last_error_;
+};
+
+}  // namespace platform

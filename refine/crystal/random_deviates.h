@@ -1,0 +1,24 @@
+// Random deviates: Poisson counts for a given mean (counting noise of simulated patterns) and
+// standard normal deviates, drawn from the platform's uniform generator.
+#pragma once
+
+#include <functional>
+
+namespace refine {
+
+// A uniform pseudo-random generator of single-precision values in (0, 1), seeded by the caller.
+using uniform_deviate = std::function<float()>;
+
+// Poisson count of mean `mean` by the method the mean selects; a negative mean comes back
+// truncated towards zero, not drawn.
+int GenPoi(float mean, const uniform_deviate& uniform);
+// Number of uniform factors multiplied until the product falls to exp(-mean) or below.
+int draw_poisson_by_products(float mean, const uniform_deviate& uniform);
+// Normal approximation: transform 0 rounds mean + sqrt(mean) z, transform 1 the square-root
+// form (sqrt(mean) + z/2)^2 - 0.33; never negative. normal_method as for draw_normal_deviate.
+int draw_poisson_by_normal(float mean, int normal_method, int transform,
+                           const uniform_deviate& uniform);
+// Standard normal deviate: method 2 Box-Muller (one value of the pair), 3 ratio of uniforms.
+float draw_normal_deviate(int method, const uniform_deviate& uniform);
+
+}  // namespace refine
