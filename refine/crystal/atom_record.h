@@ -5,10 +5,9 @@
 #include <array>
 #include <string>
 
-namespace refine {
+#include "refine/job/capacities.h"
 
-inline constexpr int NPATT = 5;   // patterns of a job
-inline constexpr int NAT_P = 32;  // parameter slots of an atom
+namespace refine {
 
 // Parameter slots (numbered from 1 as in the listing; index parameters[slot - 1]).
 inline constexpr int kSlotX = 1, kSlotBiso = 4, kSlotOcc = 5, kSlotBeta11 = 13, kSlotObject = 19;

@@ -21,13 +21,6 @@ constexpr double kSeriesLimit = 0.01;  // below this x the sphere amplitudes use
 // Atom slots of the objects' parameters (from 1).
 constexpr int kSlotPhi = 26;  // Phi, Th, Chi in slots 26-28
 
-float reduce_angle_radians(float x) {
-  const float two_pi = static_cast<float>(2.0 * kPi);
-  while (x > static_cast<float>(kPi)) x -= two_pi;
-  while (x < -static_cast<float>(kPi)) x += two_pi;
-  return x;
-}
-
 // Uniform sphere amplitude G1(x) = 3 (sin x - x cos x) / x^3 and its derivative.
 void sphere_g1(double x, double& g, double& dg) {
   if (std::abs(x) < kSeriesLimit) {
@@ -105,7 +98,7 @@ object_direction direction_in_object_frame(const form_factor_object& object,
                                            const std::array<float, 3>& h, double q_length) {
   std::array<double, 3> q{};
   for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) q[i] += static_cast<double>(inverse_cartesian[j][i]) * h[j];
+    for (int j = 0; j < 3; ++j) q[i] += static_cast<double>(inverse_cartesian(j, i)) * h[j];
   const mat3d r = orientation(object.angles, -1);
   std::array<double, 3> u{};
   for (int i = 0; i < 3; ++i)
@@ -354,7 +347,7 @@ void init_object_form_factors(object_form_factor_context& context, int atom_row,
   atom_record& atom = context.atoms[atom_row - 1];
   for (int a = 0; a < 3; ++a) {
     float& angle = atom.parameters[kSlotPhi - 1 + a];
-    angle = reduce_angle_radians(angle);
+    reduce_angle(angle, 1);
     object.angles[a] = angle;
   }
   object.parameters.fill(0.0f);

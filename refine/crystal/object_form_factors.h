@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "refine/crystal/atom_record.h"
+#include "refine/crystal/numeric.h"
 #include "refine/crystal/scattering_species.h"
 
 namespace refine {
 
 inline constexpr int kMaxFormFactorObjects = 100;
 
-using matrix3 = std::array<std::array<float, 3>, 3>;  // element (i, j) at [i - 1][j - 1]
 using atom_slot_values = std::array<float, NAT_P>;   // one value per atom slot, slot j at [j - 1]
 
 // Set-up of one oriented object, valid for one cycle.
 struct form_factor_object {
   std::array<float, 3> angles{};       // Phi, Th, Chi (radians)
   std::array<float, 13> parameters{};  // copies of atom slots 19-31
-  matrix3 orientation{};               // R = Rz(Chi) Ry(Th) Rz(Phi)
+  std::array<std::array<float, 3>, 3> orientation{};  // R = Rz(Chi) Ry(Th) Rz(Phi), [row][column]
   bool evaluated = false;              // set up in the current cycle
 };
 

@@ -5,10 +5,9 @@
 #include <array>
 #include <string>
 
-namespace refine {
+#include "refine/job/capacities.h"
 
-inline constexpr int N_SPE = 16;   // species slots per pattern
-inline constexpr int N_FORM = 60;  // values of a scattering-factor table
+namespace refine {
 
 struct species_tables {
   // scattering_species: slot names, four characters; blank after the job's reset.

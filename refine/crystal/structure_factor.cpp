@@ -117,8 +117,10 @@ bool slot_routed(int j, int n_t) {
 }  // namespace
 
 float calc_structure_factor(structure_factor_context& context, const structure_factor_phase& phase,
-                            reflection_structure_values& reflection,
+                            reflection_table& table, int reflection,
                             const std::array<float, 3>& hkl, float s2) {
+  float& iobs = table.reflection_iobs[reflection - 1];
+  float& sigma = table.reflection_sigma[reflection - 1];
   const bool acentric = phase.cen == 1;
   std::vector<atom_sums> sums(static_cast<std::size_t>(phase.n_atoms));
   float a = 0.0f, b = 0.0f, a2 = 0.0f, b2 = 0.0f;
@@ -143,16 +145,15 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   }
 
   if (context.irf == 3 || context.irf == -4) {
-    a += reflection.iobs;
-    b += reflection.sigma;
+    a += iobs;
+    b += sigma;
   } else {
-    reflection.iobs = a - b2;
-    reflection.sigma = b + a2;
+    iobs = a - b2;
+    sigma = b + a2;
   }
   float f2 = a * a + b * b + a2 * a2 + b2 * b2;
   if (context.fou != 0) {
-    reflection.file_value = 0.0f;
-    reflection.file_value = phase_angle(f2, a, b, a2, b2, acentric);
+    table.reflection_file_value[reflection - 1] = phase_angle(f2, a, b, a2, b2, acentric);
   }
   const bool friedel = context.jtyp == 0 && context.intensity_data_type < 2 &&
                        std::abs(context.irf) == 4;

@@ -8,6 +8,7 @@
 
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/object_form_factors.h"
+#include "refine/crystal/reflection_table.h"
 #include "refine/crystal/scattering_species.h"
 
 namespace refine {
@@ -35,15 +36,6 @@ struct structure_factor_context {
   object_form_factor_context* objects = nullptr;  // needed when an atom is an object
 };
 
-// The reflection's entries that the structure factor reads and writes: reflection_iobs and
-// reflection_sigma (real and imaginary parts, or a partial structure factor for Irf 3 and -4)
-// and reflection_file_value (the phase angle when Fou is set).
-struct reflection_structure_values {
-  float iobs = 0.0f;
-  float sigma = 0.0f;
-  float file_value = 0.0f;
-};
-
 // The phase as the structure factor sees it.
 struct structure_factor_phase {
   const std::vector<symmetry_operator>& operators;  // listed (reduced) set, Nsym = size
@@ -52,10 +44,13 @@ struct structure_factor_phase {
   int cen = 1;                                       // 1 acentric, else centric
 };
 
-// Returns F^2 of reflection hkl with s2 = (sin(theta)/lambda)^2 and adds dF^2/dp, times each
-// parameter's multiplier, to derivative_vector (unless no parameter is refined or Cry is 2).
+// Returns F^2 of reflection `reflection` (from 1) of the pattern's table, with indices hkl and
+// s2 = (sin(theta)/lambda)^2, and adds dF^2/dp, times each parameter's multiplier, to
+// derivative_vector (unless no parameter is refined or Cry is 2). Stores the real and imaginary
+// parts in reflection_iobs and reflection_sigma, or adds the partial structure factor held there
+// (Irf 3 or -4), and the phase angle in reflection_file_value when Fou is set.
 float calc_structure_factor(structure_factor_context& context, const structure_factor_phase& phase,
-                            reflection_structure_values& reflection,
+                            reflection_table& table, int reflection,
                             const std::array<float, 3>& hkl, float s2);
 
 }  // namespace refine

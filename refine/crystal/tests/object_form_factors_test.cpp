@@ -18,7 +18,7 @@ struct object_fixture {
   std::vector<refine::atom_record> atoms{1};
   refine::species_tables species;
   refine::form_factor_objects objects;
-  refine::matrix3 inverse_cartesian{{{0.1f, 0, 0}, {0, 0.1f, 0}, {0, 0, 0.1f}}};
+  refine::matrix3 inverse_cartesian{{0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f}};
   std::ostringstream listing, screen;
   refine::object_form_factor_context context{objects, atoms, species, inverse_cartesian, 1, true,
                                              listing, screen};

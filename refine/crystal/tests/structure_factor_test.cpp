@@ -115,6 +115,7 @@ struct sf_fixture {
   refine::object_form_factor_context object_context{objects, atoms, species, inverse_cartesian,
                                                     1, true, listing, screen};
   refine::structure_factor_context context{atoms, species, derivatives};
+  refine::reflection_table table;  // reflection 1 is the one computed
 
   sf_fixture() {
     refine::init_neutron_scattering_lengths(tables);
@@ -138,18 +139,17 @@ struct sf_fixture {
     refine::list_scattering_coefficients(tables, species, atoms, phase, 0, anode, radiation,
                                          listing, screen);
   }
-  float f2(const std::vector<symmetry_operator>& ops, int cen, std::array<float, 3> hkl, float a,
-           refine::reflection_structure_values& r) {
+  float f2(const std::vector<symmetry_operator>& ops, int cen, std::array<float, 3> hkl, float a) {
     const refine::structure_factor_phase phase{ops, static_cast<int>(atoms.size()), 0, cen};
     const float s2 = (hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]) / (4.0f * a * a);
-    return refine::calc_structure_factor(context, phase, r, hkl, s2);
+    return refine::calc_structure_factor(context, phase, table, 1, hkl, s2);
   }
   // The signed amplitude of a centric phase over the whole group.
   float signed_amplitude(const cubic_group& g, std::array<float, 3> hkl, float a) {
-    refine::reflection_structure_values r;
-    const float value = f2(g.listed, 2, hkl, a, r);
-    EXPECT_NEAR(r.iobs * r.iobs, value, 1e-4f * (1.0f + value));
-    return r.iobs * g.amplitude_factor();
+    const float value = f2(g.listed, 2, hkl, a);
+    const float real_part = table.reflection_iobs[0];
+    EXPECT_NEAR(real_part * real_part, value, 1e-4f * (1.0f + value));
+    return real_part * g.amplitude_factor();
   }
   float form_factor(const char* symbol, std::array<float, 3> hkl, float a) const {
     const int row = refine::find_symbol_row(tables.xray_symbols, symbol);
@@ -230,7 +230,9 @@ struct acentric_fixture : sf_fixture {
            {{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {half, 0, half}},
            {{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, half, half}},
            {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {half, half, 0}}};
-    inverse_cartesian = {{{1 / 7.0f, 0, 0}, {0, 1 / 8.0f, 0}, {0, 0, 1 / 9.0f}}};
+    inverse_cartesian(0, 0) = 1 / 7.0f;
+    inverse_cartesian(1, 1) = 1 / 8.0f;
+    inverse_cartesian(2, 2) = 1 / 9.0f;
     auto& fe = add_atom("Fe", {0.11f, 0.23f, 0.37f}, 0.9f);
     fe.parameters[refine::kSlotBiso - 1] = 0.6f;
     auto& o = add_atom("O", {0.31f, 0.07f, 0.52f}, 1.0f);
@@ -262,8 +264,7 @@ struct acentric_fixture : sf_fixture {
   }
   float evaluate(std::array<float, 3> hkl) {
     ++object_context.cycle;
-    refine::reflection_structure_values r;
-    return f2(ops, 1, hkl, 1.0f, r);
+    return f2(ops, 1, hkl, 1.0f);
   }
 };
 
@@ -349,34 +350,33 @@ TEST(StructureFactorRules, OperatorRangeOfAnAtom) {
   for (const auto& c : cases) {
     fe.attributes[1] = c.in;
     fe.attributes[2] = c.fin;
-    refine::reflection_structure_values r;
-    EXPECT_NEAR(f.f2(f.ops, 1, hkl, 1.0f, r), partial_amplitude(c.visited), 1e-3) << c.in << ' ' << c.fin;
+    EXPECT_NEAR(f.f2(f.ops, 1, hkl, 1.0f), partial_amplitude(c.visited), 1e-3) << c.in << ' ' << c.fin;
   }
   fe.attributes[1] = 4;
   fe.attributes[2] = 3;
-  refine::reflection_structure_values r;
-  EXPECT_EQ(f.f2(f.ops, 1, hkl, 1.0f, r), 0.0f);
+  EXPECT_EQ(f.f2(f.ops, 1, hkl, 1.0f), 0.0f);
 }
 
 TEST(StructureFactorRules, PartialStructureFactorAndPhaseAngle) {
   sf_fixture f;
   const std::vector<symmetry_operator> identity{{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}}};
   f.context.irf = 3;
-  refine::reflection_structure_values r{3.0f, 4.0f, 0.0f};
-  EXPECT_FLOAT_EQ(f.f2(identity, 1, {1, 0, 0}, 5.0f, r), 25.0f);  // no atoms: the partial part
-  EXPECT_EQ(r.iobs, 3.0f);
+  f.table.reflection_iobs[0] = 3.0f;
+  f.table.reflection_sigma[0] = 4.0f;
+  EXPECT_FLOAT_EQ(f.f2(identity, 1, {1, 0, 0}, 5.0f), 25.0f);  // no atoms: the partial part
+  EXPECT_EQ(f.table.reflection_iobs[0], 3.0f);
 
   f.context.irf = 0;
   f.context.fou = 1;
   f.add_atom("SI", {0.1f, 0.0f, 0.0f}, 1.0f);
   f.look_up(1);
-  f.f2(identity, 1, {1, 0, 0}, 5.0f, r);
-  EXPECT_NEAR(r.file_value, 2 * M_PI * 0.1, 1e-5);  // phase of b exp(2 pi i h x)
+  f.f2(identity, 1, {1, 0, 0}, 5.0f);
+  EXPECT_NEAR(f.table.reflection_file_value[0], 2 * M_PI * 0.1, 1e-5);  // phase of b exp(2 pi i h x)
   f.atoms[0].parameters[0] = 0.6f;
-  f.f2(identity, 1, {1, 0, 0}, 5.0f, r);
-  EXPECT_NEAR(r.file_value, 2 * M_PI * 0.6, 1e-5);
-  f.f2(identity, 2, {1, 0, 0}, 5.0f, r);  // centric: 0 or pi
-  EXPECT_FLOAT_EQ(r.file_value, 3.14159274f);
+  f.f2(identity, 1, {1, 0, 0}, 5.0f);
+  EXPECT_NEAR(f.table.reflection_file_value[0], 2 * M_PI * 0.6, 1e-5);
+  f.f2(identity, 2, {1, 0, 0}, 5.0f);  // centric: 0 or pi
+  EXPECT_FLOAT_EQ(f.table.reflection_file_value[0], 3.14159274f);
 }
 
 TEST(StructureFactorRules, UserTableOfANegativeNscPattern) {
@@ -389,9 +389,8 @@ TEST(StructureFactorRules, UserTableOfANegativeNscPattern) {
   f.species.table_values[0] = {10.0f, 6.0f};
   f.species.Dfp[0] = 0.5f;
   f.add_atom("usr", {0, 0, 0}, 1.0f).pattern_scattering[0][0] = 1;
-  refine::reflection_structure_values r;
   // 1/d = 0.2: R* = 200, between the two points.
-  EXPECT_NEAR(f.f2(identity, 2, {1, 0, 0}, 5.0f, r), 8.5f * 8.5f, 1e-3);
+  EXPECT_NEAR(f.f2(identity, 2, {1, 0, 0}, 5.0f), 8.5f * 8.5f, 1e-3);
 }
 
 }  // namespace
