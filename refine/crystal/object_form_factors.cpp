@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <iomanip>
 #include <string>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "refine/crystal/element_tables.h"
 
@@ -207,41 +206,35 @@ shape_result ellipsoids(const form_factor_object& o, double q, double theta) {
   return out;
 }
 
-std::string format_fixed(const char* format, double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
 void write_object_block(std::ostream& listing, std::string_view code, const atom_record& atom,
                         const form_factor_object& o) {
-  const auto f = [](const char* format, double v) { return format_fixed(format, v); };
   const auto& p = o.parameters;
-  listing << "\n                                 Form factor option\n\n"
-          << "               Objects: shells, spheres, cylinders, boxes, ellipsoids\n"
-          << "               " << std::string(52, '=') << "\n\n";
-  listing << "\n ==> " << symbol4(code) << "    " << f("%8.5f", atom.parameters[0])
-          << f("%8.5f", atom.parameters[1]) << f("%8.5f", atom.parameters[2]) << '\n';
-  const std::string angles = "       Th.=" + f("%6.3f", o.angles[1]) + "   Phi=" + f("%6.3f", o.angles[0]) +
-                             "   Chi=" + f("%6.3f", o.angles[2]) + '\n';
+  const auto& a = o.angles;
+  const std::string label = symbol4(code);
+  const float x = atom.parameters[0], y = atom.parameters[1], z = atom.parameters[2];
+  listing << "\n" << std::string(33, ' ') << "Form factor option\n\n"
+          << std::string(15, ' ') << "Objects: shells, spheres, cylinders, boxes, ellipsoids\n"
+          << std::string(15, ' ') << std::string(52, '=') << "\n\n";
   if (code == "ELLI") {
-    listing << "       R1=" << f("%6.3f", p[0]) << "   R2=" << f("%6.3f", p[1]) << "   R3="
-            << f("%6.3f", p[2]) << "   Exc.=" << f("%7.3f", p[3]) << '\n'
-            << angles << "       D.sh1.=" << f("%8.3f", p[10]) << "   D.sh2=" << f("%8.3f", p[11])
-            << "   D.sh3=" << f("%8.3f", p[12]) << '\n';
+    listing << common::fmt("(/,' ==> ',A4,'    ',3F8.5,/,'       R1=',F6.3,'   R2=',F6.3,"
+                           "'   R3=',F6.3,'   Exc.=',F7.3,/,'       Th.=',F6.3,'   Phi=',F6.3,"
+                           "'   Chi=',F6.3,/,'       D.sh1.=',F8.3,'   D.sh2=',F8.3,'   D.sh3=',F8.3)",
+                           label, x, y, z, p[0], p[1], p[2], p[3], a[1], a[0], a[2], p[10], p[11],
+                           p[12]);
   } else if (code == "CYLI") {
-    listing << "       Rint.=" << f("%7.3f", p[0]) << "   Rext.=" << f("%7.3f", p[1])
-            << "   Height=" << f("%7.3f", p[2]) << '\n'
-            << angles << "       D.Sh1=" << f("%8.3f", p[10]) << "   D.sh2=" << f("%8.3f", p[11])
-            << '\n';
+    listing << common::fmt("(/,' ==> ',A4,'    ',3F8.5,/,'       Rint.=',F7.3,'   Rext.=',F7.3,"
+                           "'   Height=',F7.3,/,'       Th.=',F6.3,'   Phi=',F6.3,'   Chi=',F6.3,/,"
+                           "'       D.Sh1=',F8.3,'   D.sh2=',F8.3)",
+                           label, x, y, z, p[0], p[1], p[2], a[1], a[0], a[2], p[10], p[11]);
   } else {
-    listing << "       XL1=" << f("%6.3f", p[0]) << "   YL1=" << f("%6.3f", p[1]) << "   ZL1="
-            << f("%6.3f", p[2]) << '\n'
-            << "       XL2=" << f("%6.3f", p[3]) << "   YL2=" << f("%6.3f", p[4]) << "   ZL2="
-            << f("%6.3f", p[5]) << '\n'
-            << angles << "       D.Sh1=" << f("%8.3f", p[10]) << "   D.sh2=" << f("%8.3f", p[11])
-            << '\n';
+    listing << common::fmt("(/,' ==> ',A4,'    ',3F8.5,/,'       XL1=',F6.3,'   YL1=',F6.3,"
+                           "'   ZL1=',F6.3,/,'       XL2=',F6.3,'   YL2=',F6.3,'   ZL2=',F6.3,/,"
+                           "'       Th.=',F6.3,'   Phi=',F6.3,'   Chi=',F6.3,/,'       D.Sh1=',F8.3,"
+                           "'   D.sh2=',F8.3)",
+                           label, x, y, z, p[0], p[1], p[2], p[3], p[4], p[5], a[1], a[0], a[2],
+                           p[10], p[11]);
   }
+  listing << '\n';
 }
 
 bool is_oriented(std::string_view code) { return code == "CYLI" || code == "PARA" || code == "ELLI"; }
@@ -336,8 +329,8 @@ void init_object_form_factors(object_form_factor_context& context, int atom_row,
     objects.cleared_cycle = context.cycle;
   }
   if (atom_row > kMaxFormFactorObjects) {
-    context.screen << " => Number of objects greater than the maximum:"
-                   << std::setw(3) << kMaxFormFactorObjects
+    context.screen << common::fmt("(A,I3)", " => Number of objects greater than the maximum:",
+                                  kMaxFormFactorObjects)
                    << '\n';
     platform::fatal_stop(" Too many form factors ");
   }

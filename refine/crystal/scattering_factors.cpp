@@ -1,10 +1,11 @@
 // Species lookup in the element tables by the atoms' types, with the listing of what it found.
 #include "refine/crystal/scattering_factors.h"
 
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
+#include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 
@@ -12,12 +13,6 @@ namespace refine {
 namespace {
 
 constexpr int kNoAnomalousColumn = 6;
-
-std::string fixed(const char* format, double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
 
 // The running state of one call: the pattern's slots, the count of slots in use.
 class species_lookup {
@@ -40,7 +35,7 @@ class species_lookup {
   // A new slot named `name`; a seventeenth species stops.
   int add_slot(std::string_view name) {
     if (count_ >= N_SPE) {
-      screen_ << " => Maximum number of chemical species: " << N_SPE << '\n';
+      screen_ << common::fmt("(A,I2)", " => Maximum number of chemical species: ", N_SPE) << '\n';
       platform::fatal_stop(" Too many chemical species");
     }
     species_.scattering_species[count_] = symbol4(name);
@@ -52,7 +47,8 @@ class species_lookup {
     for (std::string_view name : kObjectNames) {
       if (symbol4(type) != symbol4(name)) continue;
       const int slot = add_slot(name);
-      listing_ << ' ' << symbol4(name) << ' ' << "  Form-factor of an user-supplied object\n";
+      listing_ << common::fmt("(1X,A4,1X,A)", symbol4(name), "  Form-factor of an user-supplied object")
+               << '\n';
       return -slot;
     }
     return 0;
@@ -64,8 +60,9 @@ class species_lookup {
     if (const int row = find_symbol_row(tables_.neutron_symbols, key)) {
       const int slot = add_slot(tables_.neutron_symbols[row - 1]);
       species_.Dfp[slot - 1] = tables_.neutron_lengths[row - 1];
-      listing_ << ' ' << species_.scattering_species[slot - 1] << ' '
-               << fixed("%8.4f", species_.Dfp[slot - 1]) << '\n';
+      listing_ << common::fmt("(1X,A4,1X,F8.4)", species_.scattering_species[slot - 1],
+                              species_.Dfp[slot - 1])
+               << '\n';
       return slot;
     }
     return add_object(type);
@@ -87,9 +84,12 @@ class species_lookup {
         species_.Dfp[slot - 1] = 0.0f;
         species_.Dfpp[slot - 1] = 0.0f;
       }
-      listing_ << ' ' << common::upper_copy(tables_.xray_symbols[row - 1]) << ' ';
-      for (int j = 0; j < 9; ++j) listing_ << fixed("%9.4f", values[j]);
-      listing_ << fixed("%9.4f", species_.Dfp[slot - 1]) << fixed("%9.4f", species_.Dfpp[slot - 1])
+      std::array<float, 11> listed{};
+      for (int j = 0; j < 9; ++j) listed[j] = values[j];
+      listed[9] = species_.Dfp[slot - 1];
+      listed[10] = species_.Dfpp[slot - 1];
+      listing_ << common::fmt("(1X,A4,1X,11F9.4)", common::upper_copy(tables_.xray_symbols[row - 1]),
+                              listed)
                << '\n';
       return slot;
     }
@@ -104,9 +104,8 @@ class species_lookup {
       for (int j = 0; j < 7; ++j) species_.table_values[slot - 1][j] = values[j];
       species_.Dfp[slot - 1] = 0.0f;
       species_.Dfpp[slot - 1] = 0.0f;
-      listing_ << ' ' << species_.scattering_species[slot - 1] << ' ';
-      for (int j = 0; j < 7; ++j) listing_ << fixed("%9.4f", values[j]);
-      listing_ << '\n';
+      listing_ << common::fmt("(1X,A4,1X,11F9.4)", species_.scattering_species[slot - 1], values)
+               << '\n';
       return slot;
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/fatal.h"
 #include "refine/crystal/element_tables.h"
 #include "refine/crystal/form_factor_fit.h"
 
@@ -70,6 +71,7 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
     const float t = std::exp(-q);
     float f_object = 1.0f;
     if (species_slot < 0) {
+      if (!context.objects) platform::fatal_stop(" => Object form factors not set up for the phase");
       float f_imaginary = 0.0f;
       calc_object_form_factor(*context.objects, species_slot, row, s2, h, f_object, f_imaginary, d);
     }

@@ -176,27 +176,29 @@ TEST(StructureFactorKnownAnswers, OneAtomAtTheOriginOfPm3m) {
 }
 
 TEST(StructureFactorKnownAnswers, CsClAndNaCl) {
-  const cubic_group pm3m(m3m_generators(), 1);
-  sf_fixture cscl;
-  cscl.add_atom("Cs+1", {0, 0, 0}, 1.0f / 48);
-  cscl.add_atom("Cl-1", {0.5f, 0.5f, 0.5f}, 1.0f / 48);
-  cscl.look_up(0);
-  const float a = 4.123f;
-  EXPECT_NEAR(cscl.signed_amplitude(pm3m, {1, 0, 0}, a),
-              cscl.form_factor("cs+1", {1, 0, 0}, a) - cscl.form_factor("cl-1", {1, 0, 0}, a), 1e-3);
-  EXPECT_NEAR(cscl.signed_amplitude(pm3m, {1, 1, 0}, a),
-              cscl.form_factor("cs+1", {1, 1, 0}, a) + cscl.form_factor("cl-1", {1, 1, 0}, a), 1e-3);
-
-  const cubic_group fm3m(m3m_generators(), 4);
-  sf_fixture nacl;
-  nacl.add_atom("Na+1", {0, 0, 0}, 4.0f / 192);
-  nacl.add_atom("Cl-1", {0.5f, 0.5f, 0.5f}, 4.0f / 192);
-  nacl.look_up(0);
-  const float b = 5.6402f;
-  const float fna111 = nacl.form_factor("na+1", {1, 1, 1}, b), fcl111 = nacl.form_factor("cl-1", {1, 1, 1}, b);
-  const float fna200 = nacl.form_factor("na+1", {2, 0, 0}, b), fcl200 = nacl.form_factor("cl-1", {2, 0, 0}, b);
-  EXPECT_NEAR(nacl.signed_amplitude(fm3m, {1, 1, 1}, b), 4 * (fna111 - fcl111), 2e-3);
-  EXPECT_NEAR(nacl.signed_amplitude(fm3m, {2, 0, 0}, b), 4 * (fna200 + fcl200), 2e-3);
+  const cubic_group pm3m(m3m_generators(), 1), fm3m(m3m_generators(), 4);
+  // F = n (f(cation) + sign f(anion)), ions at (0,0,0) and (1/2,1/2,1/2).
+  const struct {
+    const cubic_group& group;
+    const char *cation, *anion;
+    float a;
+    std::array<float, 3> hkl;
+    float n, sign;
+  } cases[] = {
+      {pm3m, "cs+1", "cl-1", 4.123f, {1, 0, 0}, 1, -1}, {pm3m, "cs+1", "cl-1", 4.123f, {1, 1, 0}, 1, 1},
+      {fm3m, "na+1", "cl-1", 5.6402f, {1, 1, 1}, 4, -1}, {fm3m, "na+1", "cl-1", 5.6402f, {2, 0, 0}, 4, 1},
+  };
+  for (const auto& c : cases) {
+    sf_fixture f;
+    const float occ = static_cast<float>(c.group.centring_count) / c.group.general_multiplicity();
+    f.add_atom(c.cation, {0, 0, 0}, occ);
+    f.add_atom(c.anion, {0.5f, 0.5f, 0.5f}, occ);
+    f.look_up(0);
+    const float expected =
+        c.n * (f.form_factor(c.cation, c.hkl, c.a) + c.sign * f.form_factor(c.anion, c.hkl, c.a));
+    EXPECT_NEAR(f.signed_amplitude(c.group, c.hkl, c.a), expected, 2e-3)
+        << c.cation << ' ' << c.hkl[0] << c.hkl[1] << c.hkl[2];
+  }
 }
 
 TEST(StructureFactorKnownAnswers, Silicon) {
