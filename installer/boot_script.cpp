@@ -1,0 +1,92 @@
+#include "installer/boot_script.h"
+
+#include <fstream>
+#include <set>
+
+#include "common/text_helpers.h"
+#include "installer/window_line.h"
+#include "platform/fatal.h"
+#include "platform/system.h"
+
+namespace installer {
+namespace {
+
+std::set<std::string> lines_of(const std::string& text) {
+  std::set<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.insert(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string boot_script_path() {
+  const std::string named(common::trim(platform::get_environment(kBootScriptVariable).value_or("")));
+  if (!named.empty()) return named;
+  const std::string home(common::trim(platform::get_environment("HOME").value_or("")));
+  if (home.empty())
+    platform::fatal_stop(std::string("install: neither ") + kBootScriptVariable +
+                         " nor HOME is set, so there is no start-up file to extend");
+  return home + "/.profile";
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::vector<std::string> boot_script_lines(const install_state& state, const std::string& group) {
+  std::vector<std::string> lines;
+  if (group == "veltrane") {
+    if (state.refinement_folder.empty()) return lines;
+    lines = {" ", "# : the following lines are added by Veltrane & Graventa install ",
+             "# : to define an environment variable",
+             "export VELTRANE=" + shell_quoted(state.refinement_folder)};
+  } else if (group == "graventa") {
+    if (!state.plotting_folder.empty())
+      lines.push_back("export GRAVENTA=" + shell_quoted(state.plotting_folder));
+    std::string folders;
+    if (!state.refinement_folder.empty()) folders += ":" + state.refinement_folder;
+    if (!state.plotting_folder.empty() && state.plotting_folder != state.refinement_folder)
+      folders += ":" + state.plotting_folder;
+    if (!folders.empty()) lines.push_back("export PATH=\"$PATH\"" + shell_quoted(folders));
+  }
+  return lines;
+}
+
+void append_autoexec_lines(install_state& state, const std::string& group) {
+  const std::string path = boot_script_path();
+  std::string existing;
+  if (platform::file_exists(path) && !platform::read_whole_file(path, existing))
+    platform::fatal_stop("install: cannot read the start-up file " + path);
+  const std::set<std::string> present = lines_of(existing);
+
+  std::vector<std::string> lines = boot_script_lines(state, group);
+  // A block whose setting is there already is not repeated; nor is the path line.
+  if (group == "veltrane" && !lines.empty() && present.count(lines.back())) lines.clear();
+  if (group == "graventa")
+    std::erase_if(lines, [&](const std::string& line) { return present.count(line) > 0; });
+
+  if (!lines.empty()) {
+    std::ofstream out(platform::normalise_path(path), std::ios::app | std::ios::binary);
+    if (!existing.empty() && existing.back() != '\n') out << '\n';
+    for (const std::string& line : lines) out << line << '\n';
+    out.close();
+    if (!out) platform::fatal_stop("install: cannot append to the start-up file " + path);
+  }
+  write_window_line(state.window, "");
+  write_window_line(state.window, " >> Reboot your PC before running Veltrane & Graventa ");
+}
+
+}  // namespace installer

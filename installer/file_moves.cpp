@@ -1,0 +1,148 @@
+#include "installer/file_moves.h"
+
+#include "common/text_helpers.h"
+#include "installer/boot_script.h"
+#include "installer/install_folders.h"
+#include "installer/install_table.h"
+#include "installer/window_line.h"
+#include "platform/system.h"
+
+namespace installer {
+namespace {
+
+// A text right-aligned in `width` columns; only its first `width` characters when longer.
+std::string right_aligned(const std::string& text, std::size_t width) {
+  if (text.size() >= width) return text.substr(0, width);
+  return std::string(width - text.size(), ' ') + text;
+}
+
+std::string path_in(const std::string& folder, const std::string& name) { return folder + "/" + name; }
+
+// Starts a group: its name, destination and counters. False (after the refusal message and the
+// stop question) when the destination is the folder the installer runs in.
+bool start_group(install_state& state, const install_group& group) {
+  state.group_name = group.group_name;
+  state.destination_folder = group_folder(state, group);
+  state.group_count = 0;
+  state.copy_failed = 0;
+  if (!same_folder(state.current_folder, state.destination_folder)) return true;
+  write_window_line(state.window, "");
+  write_window_line(state.window, "!! Install process can not be performed in the current directory !!");
+  ask_stop_install(state);
+  return false;
+}
+
+void write_result(install_state& state, const std::string& line) {
+  write_window_line(state.window, "");
+  write_window_line(state.window, line);
+  write_window_line(state.window, "");
+}
+
+// A program group: refused in the current folder; installed unless a copy failed; then the
+// start-up file lines when its variable was not set.
+void run_program_group(install_state& state, const install_group& group, const std::string& program,
+                       int found_variable) {
+  bool installed = start_group(state, group);
+  if (installed) {
+    clear_group_targets(state, group);
+    install_file_group(state, group);
+    installed = state.copy_failed == 0;
+  }
+  if (installed) {
+    write_result(state, "      >>>> Successfull installation of " + program + "  ");
+    if (found_variable == 0) append_autoexec_lines(state, group.group_name);
+  } else {
+    write_result(state, "      >>>> Unsuccessfull installation of " + program + " ");
+  }
+}
+
+}  // namespace
+
+std::string file_line(const std::string& name, const std::string& description,
+                      const std::string& result) {
+  return std::string(10, ' ') + ". " + right_aligned(name, 12) + " " + right_aligned(description, 32) +
+         result;
+}
+
+void ask_stop_install(install_state& state) {
+  write_window_line(state.window, "");
+  write_window_line(state.window, "  ==> Stop the install process (y/n) ? ");
+  const std::string answer = kit::READ_SCROLL_LINE(state.window);
+  if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) throw install_stopped{};
+}
+
+void delete_old_target(install_state& state, const std::string& path) {
+  if (!platform::file_exists(path) || platform::delete_file(path)) return;
+  write_window_line(state.window, "");
+  write_long_line(state.window, " !! WARNING: the " + path + " file is probably read-only  ");
+  write_window_line(state.window, "             and can not be overwritten !!");
+  ask_stop_install(state);
+}
+
+void clear_group_targets(install_state& state, const install_group& group) {
+  for (const install_file& file : group.files)
+    if (platform::file_exists(path_in(state.current_folder, file.name)))
+      delete_old_target(state, path_in(state.destination_folder, file.name));
+}
+
+void report_copy_result(install_state& state, const std::string& target,
+                        const std::string& description, bool copied) {
+  std::string name, folder;
+  common::split_path(target, name, folder);
+  state.copy_ok = copied && platform::file_exists(target) ? 1 : 0;
+  write_window_line(state.window, file_line(name, description, state.copy_ok ? ": ok" : ": problem"));
+}
+
+void move_file_to_group(install_state& state, const std::string& name, const std::string& description) {
+  const std::string source = path_in(state.current_folder, name);
+  if (!platform::file_exists(source)) {
+    write_window_line(state.window, file_line(name, description, ": problem => file doesn't exist"));
+    state.copy_ok = 0;
+    return;
+  }
+  const std::string target = path_in(state.destination_folder, name);
+  report_copy_result(state, target, description, platform::copy_file(source, target));
+  if (state.copy_ok == 1) {
+    ++state.group_count;
+    platform::delete_file(source);
+  } else {
+    state.copy_failed = 1;
+  }
+}
+
+void install_file_group(install_state& state, const install_group& group) {
+  state.copy_ok = 0;
+  write_window_line(state.window, "");
+  write_long_line(state.window, "     " + group.header + state.destination_folder + ":");
+  write_window_line(state.window, "");
+  for (const install_file& file : group.files)
+    move_file_to_group(state, std::string(common::trim_right(file.name)),
+                       std::string(common::trim_right(file.description.substr(0, 32))));
+}
+
+void run_install_groups(install_state& state) {
+  const install_group& veltrane = find_group(state, "veltrane");
+  const install_group& docs = find_group(state, "veltrane.docs");
+  const install_group& examples = find_group(state, "veltrane.examples");
+  const install_group& graventa = find_group(state, "graventa");
+
+  run_program_group(state, veltrane, "Veltrane", state.found_refinement_variable);
+
+  if (start_group(state, docs)) {
+    clear_group_targets(state, docs);
+    install_file_group(state, docs);
+  }
+  if (state.group_count == static_cast<int>(docs.files.size()))
+    write_result(state, "      >>>> Successfull installation of Veltrane documentation ");
+  else
+    write_result(state, "      >>>> Unsuccessfull installation of Veltrane documentation");
+
+  if (start_group(state, examples)) {
+    clear_group_targets(state, examples);
+    install_file_group(state, examples);
+  }
+
+  run_program_group(state, graventa, "Graventa", state.found_plotting_variable);
+}
+
+}  // namespace installer

@@ -1,0 +1,41 @@
+// Moving the distribution files group by group: clearing old copies, copying each file into its
+// destination, deleting the source only after its copy arrived, and one window line per file
+// and per group.
+#pragma once
+
+#include <string>
+
+#include "installer/install_state.h"
+
+namespace installer {
+
+// The window line of one file: 10 blanks, ". ", the name right-aligned in 12 columns, a blank,
+// the description right-aligned in 32 columns, then the result text.
+std::string file_line(const std::string& name, const std::string& description,
+                      const std::string& result);
+
+// Asks whether to stop; y or Y throws install_stopped.
+void ask_stop_install(install_state& state);
+
+// Deletes an old copy at `path`; a copy that cannot be deleted is reported and the stop
+// question asked.
+void delete_old_target(install_state& state, const std::string& path);
+
+// Deletes the old copies of the current group's files whose source is present.
+void clear_group_targets(install_state& state, const install_group& group);
+
+// Checks that the copy arrived, writes the file's line and sets copy_ok.
+void report_copy_result(install_state& state, const std::string& target,
+                        const std::string& description, bool copied);
+
+// Moves one file of the current group from the current folder to the destination folder.
+void move_file_to_group(install_state& state, const std::string& name, const std::string& description);
+
+// Header and every file of the group.
+void install_file_group(install_state& state, const install_group& group);
+
+// The four groups in order, with their result lines and, for the two program groups, the
+// start-up file lines.
+void run_install_groups(install_state& state);
+
+}  // namespace installer

@@ -1,0 +1,135 @@
+// The installer's routines one by one: window lines, typed folder answers, file lines, start-up file lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "installer/boot_script.h"
+#include "installer/file_moves.h"
+#include "installer/install_folders.h"
+#include "installer/install_table.h"
+#include "installer/window_line.h"
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+
+namespace installer {
+namespace {
+
+TEST(WindowLine, BlankShortLongAndWrapped) {
+  kit::use_headless_backend();
+  kit::set_scroll_echo(false);
+  kit::WindowOptions options;
+  options.scroll_text = true;
+  const kit::Window w = kit::create_window(options);
+  write_window_line(w, "");
+  write_window_line(w, "   ");
+  write_window_line(w, "  kept leading, dropped trailing   ");
+  write_window_line(w, std::string(140, 'x'));
+  write_long_line(w, std::string(140, 'y'));
+  const std::vector<std::string> expected = {
+      "  ", "  ", "  kept leading, dropped trailing", std::string(132, 'x'), std::string(132, 'y'),
+      std::string(8, 'y')};
+  EXPECT_EQ(kit::scroll_lines(w), expected);
+}
+
+TEST(FolderAnswer, TypedFoldersBecomeFullFolders) {
+  const struct {
+    const char* answer;
+    const char* folder;  // "" when refused
+  } cases[] = {
+      {"", "/h/vl_grv"},           {"   ", "/h/vl_grv"},         {"/opt/vl/", "/opt/vl"},
+      {"  /opt/vl  ", "/opt/vl"},  {"vl", "/h/vl"},              {"vl\\sub\\", "/h/vl/sub"},
+      {"/", "/"},                  {"a\tb", ""},                 {"a\x7f", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(folder_from_answer(c.answer, "/h").value_or(""), c.folder) << '"' << c.answer << '"';
+}
+
+TEST(FolderAnswer, SameFolderAfterResolving) {
+  platform::testing::ScratchFolder scratch;
+  std::filesystem::create_directories(scratch.path() + "a/b");
+  std::filesystem::create_directory_symlink(scratch.path() + "a", scratch.path() + "link");
+  EXPECT_TRUE(same_folder(scratch.path() + "a", scratch.path() + "a/b/.."));
+  EXPECT_TRUE(same_folder(scratch.path() + "a/", scratch.path() + "link"));
+  EXPECT_FALSE(same_folder(scratch.path() + "a", scratch.path() + "a/b"));
+  EXPECT_FALSE(same_folder(scratch.path() + "a", scratch.path() + "missing"));
+}
+
+TEST(FileTable, GroupsInOrderWithTheirSizes) {
+  install_state state;
+  fill_file_tables(state);
+  ASSERT_EQ(state.file_tables.size(), 4u);
+  const std::pair<const char*, std::size_t> groups[] = {
+      {"veltrane", 5}, {"veltrane.docs", 7}, {"veltrane.examples", 54}, {"graventa", 9}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(state.file_tables[i].group_name, groups[i].first);
+    EXPECT_EQ(state.file_tables[i].files.size(), groups[i].second);
+  }
+  const auto& examples = state.file_tables[2].files;
+  EXPECT_EQ(examples.front().name, "ARG_SI.PCR");
+  EXPECT_EQ(examples[35].name, "ARG_SI.DAT");
+  EXPECT_EQ(examples.back().name, "PBSOM.INT");
+}
+
+TEST(FileLine, NamesAndDescriptionsRightAlignedAndCut) {
+  EXPECT_EQ(file_line("readme", "(readme file)", ": ok"),
+            "          .       readme                    (readme file): ok");
+  EXPECT_EQ(file_line("a_very_long_name.txt", "", ": problem"),
+            "          . a_very_long_                                 : problem");
+  EXPECT_EQ(file_line("x", std::string(40, 'd'), ""),
+            "          .            x " + std::string(32, 'd'));
+}
+
+class StartupLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::use_headless_backend();
+    kit::set_scroll_echo(false);
+    kit::WindowOptions options;
+    options.scroll_text = true;
+    state.window = kit::create_window(options);
+    platform::set_environment("INSTALL_BOOT_SCRIPT", scratch.path() + "profile");
+  }
+  std::string profile_text() {
+    std::string text;
+    platform::read_whole_file(scratch.path() + "profile", text);
+    return text;
+  }
+  platform::testing::ScratchFolder scratch;
+  install_state state;
+};
+
+TEST_F(StartupLines, NoSettingWithAnEmptyValue) {
+  state.refinement_folder = "/opt/vl";
+  state.plotting_folder = "";
+  append_autoexec_lines(state, "graventa");
+  EXPECT_EQ(profile_text(), "export PATH=\"$PATH\"':/opt/vl'\n");
+  state.refinement_folder = "";
+  EXPECT_TRUE(boot_script_lines(state, "veltrane").empty());
+  EXPECT_TRUE(boot_script_lines(state, "graventa").empty());
+}
+
+TEST_F(StartupLines, AppendedAfterTheUsersLastLineAndOnlyOnce) {
+  std::ofstream(scratch.path() + "profile") << "umask 022";  // no final line break
+  state.refinement_folder = "/opt/vl";
+  state.plotting_folder = "/opt/grv";
+  append_autoexec_lines(state, "veltrane");
+  append_autoexec_lines(state, "graventa");
+  const std::string once = profile_text();
+  append_autoexec_lines(state, "veltrane");
+  append_autoexec_lines(state, "graventa");
+  EXPECT_EQ(profile_text(), once);
+  EXPECT_EQ(once.rfind("umask 022\n \n# : the following lines", 0), 0u) << once;
+  EXPECT_NE(once.find("export PATH=\"$PATH\"':/opt/vl:/opt/grv'\n"), std::string::npos);
+}
+
+TEST(StartupFile, DefaultIsTheProfileInHome) {
+  platform::unset_environment("INSTALL_BOOT_SCRIPT");
+  platform::set_environment("HOME", "/nowhere/home");
+  EXPECT_EQ(boot_script_path(), "/nowhere/home/.profile");
+  EXPECT_EQ(shell_quoted("it's"), "'it'\\''s'");
+}
+
+}  // namespace
+}  // namespace installer

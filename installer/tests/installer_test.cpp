@@ -1,0 +1,269 @@
+// The installer's whole run in a scratch distribution folder with a scratch start-up file:
+// folders from the environment or typed, file moves, refusals, failed copies and reruns.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "installer/install_state.h"
+#include "installer/install_table.h"
+#include "installer/installer.h"
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const std::string& path) {
+  std::string text;
+  platform::read_whole_file(path, text);
+  return text;
+}
+
+// A scratch distribution folder "dist" holding every file of the table, a home folder and a
+// start-up file of their own; the environment points at them and names no install folder.
+class InstallRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::use_headless_backend();
+    kit::set_scroll_echo(false);
+    root = scratch.path();
+    dist = root + "dist";
+    profile = root + "home/.profile";
+    fs::create_directories(dist);
+    fs::create_directories(root + "home");
+    platform::set_environment("HOME", root + "home");
+    platform::set_environment("INSTALL_BOOT_SCRIPT", profile);
+    platform::unset_environment("VELTRANE");
+    platform::unset_environment("GRAVENTA");
+    install_state table;
+    fill_file_tables(table);
+    for (const install_group& group : table.file_tables)
+      for (const install_file& file : group.files) {
+        std::ofstream(dist + "/" + file.name) << "contents of " << file.name << "\n";
+        ++file_count;
+      }
+    platform::set_current_folder(dist);
+  }
+
+  // One run with the typed lines given (the final Enter included).
+  std::vector<std::string> run(const std::vector<std::string>& typed) {
+    kit::use_headless_backend();
+    kit::set_scroll_echo(false);
+    for (const std::string& line : typed) kit::queue_script_line("line " + line);
+    install_state state;
+    run_installer(state);
+    EXPECT_EQ(kit::pending_script_entries(), 0u) << "not every typed line was asked for";
+    last_state = state;
+    return kit::scroll_lines(state.window);
+  }
+
+  static int count(const std::vector<std::string>& lines, const std::string& text) {
+    return int(std::count(lines.begin(), lines.end(), text));
+  }
+  static int count_ending(const std::vector<std::string>& lines, const std::string& end) {
+    return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.size() >= end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
+    }));
+  }
+  // Whether the text stands in the window, as one line or wrapped over several.
+  static bool shows(const std::vector<std::string>& lines, const std::string& text) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string joined;
+      for (std::size_t j = i; j < lines.size() && joined.size() < text.size(); ++j) joined += lines[j];
+      if (joined == text) return true;
+    }
+    return false;
+  }
+  int files_left_in_dist() const {
+    return int(std::distance(fs::directory_iterator(dist), fs::directory_iterator()));
+  }
+  // Every file of the table where it belongs, with its contents.
+  void expect_installed(const std::string& vl, const std::string& grv) const {
+    install_state table;
+    fill_file_tables(table);
+    table.refinement_folder = vl;
+    table.plotting_folder = grv;
+    for (const install_group& group : table.file_tables)
+      for (const install_file& file : group.files) {
+        const std::string path = group_folder(table, group) + "/" + file.name;
+        EXPECT_EQ(read_text(path), "contents of " + file.name + "\n") << path;
+      }
+  }
+
+  platform::testing::ScratchFolder scratch;
+  std::string root, dist, profile;
+  int file_count = 0;
+  install_state last_state;
+};
+
+const std::string kVeltraneOk = "      >>>> Successfull installation of Veltrane";
+const std::string kDocsOk = "      >>>> Successfull installation of Veltrane documentation";
+const std::string kGraventaOk = "      >>>> Successfull installation of Graventa";
+const std::string kReboot = " >> Reboot your PC before running Veltrane & Graventa";
+
+TEST_F(InstallRun, BothVariablesSetAsksNothingAndWritesNoStartupLines) {
+  platform::set_environment("VELTRANE", root + "vl/");  // a trailing separator is dropped
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({""});
+  EXPECT_EQ(file_count, 75);
+  EXPECT_EQ(files_left_in_dist(), 0);
+  expect_installed(root + "vl", root + "grv");
+  EXPECT_EQ(count_ending(lines, ": ok"), 75);
+  EXPECT_EQ(count(lines, kVeltraneOk), 1);
+  EXPECT_EQ(count(lines, kDocsOk), 1);
+  EXPECT_EQ(count(lines, kGraventaOk), 1);
+  EXPECT_TRUE(shows(lines, "     * Veltrane text Files will be installed in " + root + "vl/docs:"));
+  EXPECT_EQ(count(lines, kReboot), 0);
+  EXPECT_FALSE(fs::exists(profile));
+  EXPECT_EQ(lines.at(3), "          *   V e l t r a n e   &   G r a v e n t a   I N S T A L L   *");
+  EXPECT_EQ(lines.at(0), "  ");
+  EXPECT_EQ(lines.back(), "") << "the final typed line";
+  EXPECT_EQ(lines.at(lines.size() - 2), "     press \"Enter\" key to exit install procedure");
+  EXPECT_EQ(count(lines, "          .  solvane.exe                        (program): ok"), 1);
+}
+
+TEST_F(InstallRun, NeitherSetAsksForBothAndARerunAppendsNothing) {
+  // A folder name with a blank and a quote must survive the trip through the shell.
+  const std::string vl = root + "vl grv's", grv = root + "grv";
+  const std::vector<std::string> lines = run({vl + "/", grv, ""});
+  EXPECT_EQ(count(lines, " > Enter the directory name where Veltrane will be installed:"), 1);
+  EXPECT_EQ(count(lines, " > Enter the directory name where Graventa will be installed:"), 1);
+  EXPECT_EQ(files_left_in_dist(), 0);
+  expect_installed(vl, grv);
+  EXPECT_EQ(count(lines, kReboot), 2);
+  const std::string expected =
+      " \n"
+      "# : the following lines are added by Veltrane & Graventa install \n"
+      "# : to define an environment variable\n"
+      "export VELTRANE='" + root + "vl grv'\\''s'\n"
+      "export GRAVENTA='" + grv + "'\n"
+      "export PATH=\"$PATH\"':" + root + "vl grv'\\''s:" + grv + "'\n";
+  EXPECT_EQ(read_text(profile), expected);
+
+  // The shell reads the values back exactly, with the suite's folders after the system's.
+  const std::string out = root + "shell.out";
+  const int status = platform::run_program(
+      {"/bin/sh", "-c", "PATH=/usr/bin:/bin; . \"$1\"; printf '%s\\n' \"$VELTRANE\" \"$GRAVENTA\" \"$PATH\" > \"$2\"",
+       "sh", profile, out});
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(read_text(out), vl + "\n" + grv + "\n/usr/bin:/bin:" + vl + ":" + grv + "\n");
+
+  // A second run from the emptied folder: the installed copies stay, nothing is appended.
+  const std::vector<std::string> rerun = run({vl, grv, ""});
+  EXPECT_EQ(read_text(profile), expected);
+  EXPECT_EQ(count_ending(rerun, ": problem => file doesn't exist"), 75);
+  expect_installed(vl, grv);
+}
+
+TEST_F(InstallRun, SameFolderForBothNamesItOnceInThePath) {
+  fs::remove(dist + "/vl98.new");  // one documentation file missing
+  const std::string both = root + "suite";
+  const std::vector<std::string> lines = run({both, both, ""});
+  EXPECT_EQ(files_left_in_dist(), 0);
+  EXPECT_TRUE(fs::exists(both + "/graventa.exe"));
+  EXPECT_TRUE(fs::exists(both + "/kaltrix.exe"));
+  EXPECT_EQ(count(lines, "          .     vl98.new          Last minute information: problem => "
+                         "file doesn't exist"),
+            1);
+  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane documentation"), 1);
+  EXPECT_EQ(count(lines, kVeltraneOk), 1);
+  EXPECT_EQ(count(lines, "          .  kaltrix.txt Some words about the multi_patte: ok"), 1);
+  const std::string text = read_text(profile);
+  EXPECT_NE(text.find("export PATH=\"$PATH\"':" + both + "'\n"), std::string::npos) << text;
+}
+
+TEST_F(InstallRun, EnterTwiceInstallsIntoTheDefaultFolderUnderHome) {
+  const std::vector<std::string> lines = run({"", "", ""});
+  const std::string folder = root + "home/vl_grv";
+  EXPECT_TRUE(shows(lines, std::string(41, ' ') + "([CR] = \"" + folder + "\")"));
+  expect_installed(folder, folder);
+  EXPECT_EQ(last_state.refinement_folder, folder);
+}
+
+TEST_F(InstallRun, OnlyOneVariableSetAsksForTheOtherFolder) {
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({"vl", ""});  // a bare name goes under HOME
+  EXPECT_EQ(count(lines, " > Enter the directory name where Graventa will be installed:"), 0);
+  expect_installed(root + "home/vl", root + "grv");
+  const std::string text = read_text(profile);
+  EXPECT_NE(text.find("export VELTRANE='" + root + "home/vl'\n"), std::string::npos);
+  EXPECT_EQ(text.find("GRAVENTA"), std::string::npos) << "GRAVENTA was set: " << text;
+}
+
+TEST_F(InstallRun, AFolderNameWithControlCharactersIsAskedAgain) {
+  const std::vector<std::string> lines = run({"bad\tname", root + "vl", root + "grv", ""});
+  EXPECT_EQ(count(lines, " !! A directory name can not hold control characters: please type it again"), 1);
+  expect_installed(root + "vl", root + "grv");
+}
+
+TEST_F(InstallRun, FailedCopiesKeepTheirSources) {
+  // The refinement folder cannot be created: its parent is a regular file.
+  std::ofstream(root + "blocker") << "not a folder\n";
+  platform::set_environment("VELTRANE", root + "blocker/vl");
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({""});
+  EXPECT_EQ(count_ending(lines, ": problem"), 5 + 7 + 54);
+  EXPECT_EQ(files_left_in_dist(), 66) << "every file whose copy failed stays";
+  EXPECT_EQ(read_text(dist + "/kaltrix.exe"), "contents of kaltrix.exe\n");
+  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
+  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane documentation"), 1);
+  EXPECT_EQ(count(lines, kGraventaOk), 1);
+}
+
+TEST_F(InstallRun, ReadOnlyTargetWarnsAndAsks) {
+  if (::geteuid() == 0) GTEST_SKIP() << "as root a read-only folder is still writable";
+  const std::string vl = root + "vl";
+  fs::create_directories(vl);
+  std::ofstream(vl + "/readme") << "old readme\n";
+  fs::permissions(vl + "/readme", fs::perms::owner_read);
+  fs::permissions(vl, fs::perms::owner_read | fs::perms::owner_exec);
+  platform::set_environment("VELTRANE", vl);
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({"n", ""});
+  fs::permissions(vl, fs::perms::owner_all);
+  EXPECT_EQ(count(lines, " !! WARNING: the " + vl + "/readme file is probably read-only"), 1);
+  EXPECT_EQ(count(lines, "             and can not be overwritten !!"), 1);
+  EXPECT_EQ(count(lines, "  ==> Stop the install process (y/n) ?"), 1);
+  EXPECT_EQ(count(lines, "          .       readme                    (readme file): problem"), 1);
+  EXPECT_EQ(read_text(dist + "/readme"), "contents of readme\n") << "the source stays";
+  EXPECT_EQ(read_text(vl + "/readme"), "old readme\n");
+}
+
+TEST_F(InstallRun, TheFolderItRunsInIsRefused) {
+  // The refinement folder is the distribution folder written another way.
+  platform::set_environment("VELTRANE", root + "home/../dist");
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({"no", ""});
+  EXPECT_EQ(count(lines, "!! Install process can not be performed in the current directory !!"), 1);
+  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
+  EXPECT_EQ(read_text(dist + "/kaltrix.exe"), "contents of kaltrix.exe\n");
+  EXPECT_TRUE(fs::exists(dist + "/docs/vl_toc.htm"));
+  EXPECT_TRUE(fs::exists(root + "grv/graventa.exe"));
+}
+
+TEST_F(InstallRun, AnsweringYesToTheStopQuestionEndsAtOnce) {
+  platform::set_environment("VELTRANE", dist);
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({"Y"});
+  EXPECT_EQ(lines.back(), "Y");
+  EXPECT_EQ(files_left_in_dist(), 75 + 2) << "nothing moved (docs and examples folders made)";
+  EXPECT_FALSE(fs::exists(root + "grv/graventa.exe"));
+}
+
+}  // namespace
+}  // namespace installer

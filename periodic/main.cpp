@@ -1,0 +1,10 @@
+// vorsel: the periodic table with neutron scattering data.
+#include "periodic/periodic_table_program.h"
+#include "platform/program_main.h"
+
+int main(int argc, char** argv) {
+  return platform::run_main(argc, argv, [] {
+    vorsel::periodic_table_state state;
+    vorsel::run_periodic_table_program(state);
+  });
+}

@@ -1,0 +1,7 @@
+// kaltrix: the refinement program.
+#include "platform/program_main.h"
+#include "refine/job/main_routine.h"
+
+int main(int argc, char** argv) {
+  return platform::run_main(argc, argv, refine::run_refinement_program);
+}

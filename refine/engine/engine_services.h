@@ -1,0 +1,40 @@
+// Services of the refinement engine that the control-file readers call or feed: resolution
+// file, background at a point, quadrature tables, soft restraints and model descriptions.
+#pragma once
+
+#include <array>
+
+#include "refine/job/job_records.h"
+
+namespace refine {
+
+// Instrumental widths of a reflection (mode 2) at its position.
+struct resolution_widths {
+  float position = 0;
+  float gaussian = 0;    // instrumental Gaussian width
+  float lorentzian = 0;  // instrumental Lorentzian width
+};
+// Mode 1 reads and lists the pattern's resolution file (option 13); mode 2 fills the widths.
+void eval_resolution_function(refinement_job& job, int pattern, int mode, resolution_widths& widths);
+
+// The background of point i of pattern p during the refinement.
+float get_background_at_point(const refinement_job& job, int point, int pattern);
+
+// Loads the Gauss-Legendre tables of the axial-divergence profile and sets their loaded flag.
+void init_gauss_legendre_tables(refinement_job& job);
+
+// Adds the soft restraints of every phase to the normal equations.
+void add_distance_restraints(refinement_job& job);
+
+// Distance of distance constraint k of a phase, and its derivatives with respect to the six
+// coordinates of its two atoms ([1]..[6]).
+float calc_restraint_distance(refinement_job& job, int phase, int constraint,
+                              std::array<float, 7>& derivatives);
+
+// Description lines of a phase's models in the listing.
+void write_size_model_description(refinement_job& job, int size_model);
+void write_strain_model_description(refinement_job& job, int strain_model);
+void write_shift_model_description(refinement_job& job, int shift_model);
+void write_asymmetry_model_description(refinement_job& job, int asymmetry_model);
+
+}  // namespace refine

@@ -1,0 +1,11 @@
+// Reading of the control file: fills the job records from the open control file (file number 1)
+// and every pattern's intensity data file.
+#pragma once
+
+#include "refine/job/job_records.h"
+
+namespace refine {
+
+void read_control_file(refinement_job& job);
+
+}  // namespace refine

@@ -1,0 +1,90 @@
+// The job driver: clock, files, banner and time stamps around reading, cycles or search, and the
+// final output.
+#include "refine/job/job_driver.h"
+
+#include "common/text_helpers.h"
+#include "refine/engine/cycle_driver.h"
+#include "refine/job/control_file_reader.h"
+#include "refine/job/job_files.h"
+#include "refine/job/messages.h"
+#include "refine/job/run_clock.h"
+#include "refine/job/template_pcr.h"
+#include "refine/models/configuration_search.h"
+#include "refine/output/final_output.h"
+
+namespace refine {
+namespace {
+
+void write_banner(refinement_job& job, int unit) {
+  const std::string indent(8, ' ');
+  const std::string stars(56, '*');
+  for (const char* line : {"", ""}) job.units.write_line(unit, line);
+  for (const std::string& text :
+       {stars, std::string("** PROGRAM VELTRANE.99 (Version 0.3") + ") **", stars,
+        std::string("              M U L T I -- P A T T E R N"),
+        std::string("   Rietveld, Profile Matching & Integrated Intensity"),
+        std::string("        Refinement of X-ray and/or Neutron Data")})
+    job.units.write_line(unit, indent + text);
+  for (const char* line : {"", ""}) job.units.write_line(unit, line);
+}
+
+// " => START Date:" or " => END   Date:" with the date and time of the last stamp.
+std::string time_stamp_line(const std::string& head, const std::string& date,
+                            const std::string& time) {
+  return head + date_with_slashes(date) + "  Time => " + time_with_colons(time);
+}
+
+}  // namespace
+
+void run_job(refinement_job& job) {
+  job.job_files.file_suffix_mode = 0;
+  report_cpu_time(job, 0, 1);
+  open_job_file(job, 1, 1, 1);
+
+  const std::string code(common::trim_right(job.job_code));
+  if (code == "starting") {
+    init_control_variables(job);
+    create_template_pcr(job);
+    job.units.close(control_file_unit);
+    show_stop_box(job, " Template File: 'starting.pcr' has been created", 0);
+    throw program_end{};
+  }
+
+  open_job_file(job, 2, 1, 1);
+  write_banner(job, listing_unit);
+  write_banner(job, summary_unit);
+
+  std::string date, time;
+  format_date_time(job, date, time);
+  for (int unit : {listing_unit, summary_unit}) {
+    job.units.write_line(unit, job.run_clock.date_time_text);
+    job.units.write_line(unit, "");
+  }
+  write_message(job, " ");
+  write_message(job, time_stamp_line(" => START Date:", date, time));
+  for (int unit : {listing_unit, summary_unit})
+    job.units.write_line(unit, " => PCR file code: " + code);
+
+  int job_stopped = 0;
+  init_control_variables(job);
+  read_control_file(job);
+
+  if (job.run_control.Cry == 2 || job.run_control.Cry == -2)
+    search_starting_configuration(job, 1);
+  else
+    run_refinement_cycles(job, job_stopped, job.run_control.refined_count);
+  if (job_stopped == 0) write_final_output(job, NPHT);
+
+  report_cpu_time(job, 0, 2);
+  format_date_time(job, date, time);
+  for (int unit : {listing_unit, summary_unit}) {
+    job.units.write_line(unit, "");
+    job.units.write_line(unit, " => Run finished at: " + job.run_clock.date_time_text);
+  }
+  write_message(job, " ");
+  write_message(job, time_stamp_line(" => END   Date:", date, time));
+  job.units.close(listing_unit);
+  job.units.close(summary_unit);
+}
+
+}  // namespace refine

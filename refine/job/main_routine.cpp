@@ -1,0 +1,213 @@
+// The main routine and its job loop.
+#include "refine/job/main_routine.h"
+
+#include <memory>
+
+#include "common/text_helpers.h"
+#include "platform/fatal.h"
+#include "refine/job/blank_string.h"
+#include "refine/job/cyclic_mode.h"
+#include "refine/job/job_driver.h"
+#include "refine/job/messages.h"
+
+namespace refine {
+namespace {
+
+const char* const folder_file_name = "veltrane.dir";
+
+bool ends_with_separator(const std::string& folder) {
+  return !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+}
+
+void read_folder_line(refinement_job& job) {
+  std::string line;
+  if (!job.units.read_line(folder_file_unit, line))
+    platform::fatal_stop("I/O error: end of file, file " + job.units.file_name(folder_file_unit) +
+                         ", unit " + std::to_string(folder_file_unit));
+  std::string folder(common::trim(line));
+  // A blank line (written when no folder was known) leaves the working folder empty.
+  if (!folder.empty() && !ends_with_separator(folder)) folder += '\\';
+  job.main_routine.working_folder = folder;
+  job.main_routine.folder_file_open = 1;
+}
+
+// The folder file: in the current folder, else in the VELTRANE folder (created there if missing).
+void find_folder_file(refinement_job& job) {
+  if (platform::file_exists(folder_file_name)) {
+    job.units.open_or_stop(folder_file_unit, folder_file_name, platform::FileStatus::unknown, true);
+    read_folder_line(job);
+    return;
+  }
+  const std::string program_folder(common::trim(platform::get_environment("VELTRANE").value_or("")));
+  if (program_folder.empty()) return;
+  const std::string path =
+      program_folder + (ends_with_separator(program_folder) ? "" : "\\") + folder_file_name;
+  if (!platform::file_exists(path)) {
+    job.units.open_or_stop(folder_file_unit, path, platform::FileStatus::unknown, true);
+    job.main_routine.folder_file_open = 1;
+    return;
+  }
+  job.units.open_or_stop(folder_file_unit, path, platform::FileStatus::old_file, true);
+  read_folder_line(job);
+}
+
+// Rewrites the two lines of the folder file; the file is replaced whole when the unit closes, so
+// the unit is closed and opened again to keep it on file number 33.
+void rewrite_folder_file(refinement_job& job, bool keep_open) {
+  const std::string path = job.units.file_name(folder_file_unit);
+  job.units.rewind(folder_file_unit);
+  job.units.write_line(folder_file_unit, common::trim_right(job.main_routine.working_folder));
+  job.units.write_line(folder_file_unit, common::trim_right(job.job_code));
+  job.units.close(folder_file_unit);
+  if (keep_open)
+    job.units.open_or_stop(folder_file_unit, path, platform::FileStatus::unknown, true);
+}
+
+void split_chosen_path(const std::string& path, std::string& working_folder, std::string& code) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  working_folder = folder;
+  const std::size_t dot = name.find('.');
+  code = dot == std::string::npos ? std::string() : name.substr(0, dot);
+}
+
+void obtain_job_from_dialogs(refinement_job& job) {
+  main_routine_state& state = job.main_routine;
+  const auto chosen = kit::open_file_dialog("Select input PCR file:", state.working_folder,
+                                            {{"PCR files", "*.PCR"}});
+  if (!chosen) return;
+  split_chosen_path(*chosen, state.working_folder, job.job_code);
+  std::string& data_code = job.data_file_names[1];
+  bool found = false;
+  for (const char* extension : {".dat", ".uxd", ".int"}) {
+    if (platform::file_exists(job.job_code + extension)) {
+      data_code = job.job_code;
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    const auto data = kit::open_file_dialog("Select data file:", state.working_folder,
+                                            {{"Data files", "*.dat; *.uxd; *.int; *.acq"}});
+    if (data) split_chosen_path(*data, state.working_folder, data_code);
+  }
+  state.job_code_length = static_cast<int>(common::trimmed_length(job.job_code));
+}
+
+void obtain_job(refinement_job& job) {
+  main_routine_state& state = job.main_routine;
+  if (state.command_line_length == 0) {
+    obtain_job_from_dialogs(job);
+    return;
+  }
+  const std::string line = state.command_line.substr(0, state.command_line_length);
+  const std::size_t blank = line.find(' ');
+  job.job_code = line.substr(0, blank);
+  job.data_file_names[1] = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  state.job_code_length = static_cast<int>(job.job_code.size());
+}
+
+void write_window_banner(refinement_job& job) {
+  for (const std::string& line :
+       {std::string("   ********************************************************"),
+        std::string("   ** PROGRAM VELTRANE.99 (Version 0.3") + ") **",
+        std::string("   ********************************************************"),
+        std::string("                 M U L T I -- P A T T E R N                "),
+        std::string("      Rietveld, Profile Matching & Integrated Intensity"),
+        std::string("           Refinement of X-ray and/or Neutron Data"),
+        std::string("              (Multi_Pattern: Windows-version)"), std::string(" ")})
+    write_message(job, line);
+}
+
+bool is_cyclic_code(const std::string& code) {
+  const std::string_view trimmed = common::trim_right(code);
+  return trimmed == "cyc" || trimmed == "CYC" || trimmed == "Cyc";
+}
+
+void run_job_sets(refinement_job& job) {
+  main_routine_state& state = job.main_routine;
+  for (;;) {
+    obtain_job(job);
+    write_window_banner(job);
+    if (is_cyclic_code(job.job_code)) {
+      job.run_control.cyclic_mode = 1;
+      run_cyclic_mode(job);
+      return;
+    }
+    job.run_control.cyclic_mode = 0;
+    if (common::trim(job.data_file_names[1]).empty()) job.data_file_names[1] = job.job_code;
+    while (state.continue_answer == 's' || state.continue_answer == 'S') {
+      run_job(job);
+      write_message(job, " ");
+      write_message(job, " => File : " + job.job_code.substr(0, state.job_code_length));
+      ask_continue(state.continue_answer);
+    }
+    if (state.folder_file_open == 1) rewrite_folder_file(job, true);
+    if (state.continue_answer != 'a' && state.continue_answer != 'A') return;
+    state.continue_answer = 's';
+    state.command_line_length = 0;
+    std::string head = state.command_line.substr(0, 80);
+    blank_string(head);
+    state.command_line.replace(0, head.size(), head);
+  }
+}
+
+}  // namespace
+
+void open_main_window(refinement_job& job) {
+  kit::WindowOptions options;
+  options.title = "Veltrane.99_Multi_Pattern";
+  options.font = kit::create_font("courier", 8);
+  options.x = 0.15;
+  options.y = 0.04;
+  options.width = 0.7;
+  options.height = 0.45;
+  options.scroll_text = true;
+  job.main_window = kit::create_window(options);
+  job.units.open_window(main_window_unit, job.main_window);
+}
+
+void ask_continue(char& answer) {
+  kit::WindowOptions anchor_options;
+  anchor_options.x = 0.78;
+  anchor_options.y = 0.5;
+  anchor_options.width = 0.01;
+  anchor_options.height = 0.01;
+  const kit::Window anchor = kit::create_window(anchor_options);
+  const auto ask = [anchor](const std::string& question) {
+    kit::Dialog dialog;
+    kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemLabel, question);
+    kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemYes, "Yes");
+    kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemNo, "No");
+    return kit::DIALOG_BOX(dialog, "Veltrane Refinement", anchor) != kit::kAnswerNo;
+  };
+  if (ask("Continue with the same data?"))
+    answer = 's';
+  else
+    answer = ask("Continue with other data?") ? 'a' : 'k';
+  kit::destroy_window(anchor);
+}
+
+void run_refinement_jobs(refinement_job& job) {
+  main_routine_state& state = job.main_routine;
+  job.run_control.message_file_number = main_window_unit;
+  state.command_line = std::string(common::trim_left(platform::command_line()));
+  state.command_line_length = static_cast<int>(common::trimmed_length(state.command_line));
+  find_folder_file(job);
+  open_main_window(job);
+  try {
+    run_job_sets(job);
+  } catch (const program_end&) {
+    return;  // the template was written: the program ends normally
+  }
+  if (state.folder_file_open == 1) rewrite_folder_file(job, false);
+  // The " END " box: once acknowledged the program ends normally (exit status 0).
+  show_stop_box(job, " END ", 0);
+}
+
+void run_refinement_program() {
+  auto job = std::make_unique<refinement_job>();
+  run_refinement_jobs(*job);
+}
+
+}  // namespace refine

@@ -1,0 +1,122 @@
+// Defaults of the job records and their reset between jobs; blanking of text fields.
+#include "refine/job/job_records.h"
+
+#include <gtest/gtest.h>
+
+#include "refine/job/blank_string.h"
+
+namespace refine {
+namespace {
+
+void expect_defaults(const refinement_job& job) {
+  const run_control_record& rc = job.run_control;
+  EXPECT_FLOAT_EQ(rc.Eps, 0.2f);
+  EXPECT_EQ(rc.NCY, 1);
+  EXPECT_EQ(rc.Nph, 1);
+  EXPECT_EQ(rc.Syo, 1);
+  EXPECT_EQ(rc.Pcr, 1);
+  EXPECT_EQ(rc.comm_flag, 1);
+  EXPECT_EQ(rc.further_parameter_offset, 59);
+  EXPECT_EQ(rc.Cry, 0);
+  EXPECT_EQ(rc.refined_count, 0);
+  for (float r : {rc.R_at, rc.R_an, rc.R_pr, rc.R_gl}) EXPECT_FLOAT_EQ(r, 1.0f);
+  for (int p = 1; p <= NPATT; ++p) {
+    const pattern_control_record& pc = job.pattern_control[p];
+    EXPECT_EQ(pc.Npr, 6) << "pattern " << p;
+    EXPECT_EQ(pc.Prf, 1);
+    EXPECT_EQ(pc.Ioc, 1);
+    EXPECT_EQ(pc.Iabscor, 2);
+    EXPECT_FLOAT_EQ(pc.Cnorm, 1.0f);
+    EXPECT_FLOAT_EQ(pc.W_PAT, 1.0f);
+    EXPECT_FLOAT_EQ(pc.Tsample, 293.0f);
+    EXPECT_EQ(pc.Nba, 0);
+    EXPECT_FLOAT_EQ(pc.Thmin, 0.0f);
+    const intensity_correction_record& ic = job.intensity_corrections[p];
+    EXPECT_EQ(ic.spectrum_type, 1);
+    EXPECT_EQ(ic.correction_kind, 1);
+    EXPECT_EQ(ic.correction_count, 0);
+    for (int k = 1; k <= NPRC; ++k) {
+      ASSERT_FLOAT_EQ(ic.correction_values[k], 1.0f);
+      ASSERT_FLOAT_EQ(ic.correction_abscissae[k], 1.0f);
+    }
+    EXPECT_EQ(job.points.point_count[p], 0);
+    EXPECT_EQ(job.points.point_x[p].size(), static_cast<std::size_t>(IDSZ + 2));
+  }
+  EXPECT_EQ(job.phase_control[NPHT].Nat, 0);
+  EXPECT_EQ(job.phase_pattern_control[1].Npr[1], 0);
+  EXPECT_FLOAT_EQ(job.profile_parameters[NPHT][MPAR][NPATT], 0.0f);
+  EXPECT_TRUE(job.atom_labels[NATS].empty());
+  EXPECT_TRUE(job.job_title.empty());
+  EXPECT_TRUE(job.phase_pm_kvectors[1].empty());
+}
+
+TEST(JobRecords, FreshJobHoldsTheDefaults) {
+  auto job = std::make_unique<refinement_job>();
+  expect_defaults(*job);
+  EXPECT_EQ(job->run_control.message_file_number, 6);
+}
+
+TEST(JobRecords, SecondJobSeesNothingOfTheFirstButKeepsItsNames) {
+  auto job = std::make_unique<refinement_job>();
+  init_control_variables(*job);
+  // What a first job leaves behind.
+  job->run_control.Nph = 3;
+  job->run_control.Eps = 0.1f;
+  job->run_control.Cry = 2;
+  job->run_control.pattern_count = 2;
+  job->run_control.cyclic_mode = 1;
+  job->run_control.message_file_number = 34;
+  job->run_control.alternative_hkl_input = 1;
+  job->pattern_control[2].Npr = 8;
+  job->pattern_control[2].Tsample = 10.0f;
+  job->intensity_corrections[2].correction_values[7] = 0.5f;
+  job->phase_control[3].Nat = 12;
+  job->phase_pattern_control[3].Irf[2] = 4;
+  job->atom_labels[12] = "O1";
+  job->atom_parameters[12][5] = 0.25f;
+  job->profile_parameters[3][59 + 2][2] = 1.5f;
+  job->global_parameters[1][2] = 0.03f;
+  job->phase_names[3] = "Corundum";
+  job->points.point_count[2] = 4000;
+  job->points.point_yobs[2][4000] = 17.0f;
+  job->points.point_x[2][IDSZ + 1] = 150.0f;
+  job->job_title = "alumina";
+  job->job_code = "run";
+  job->data_file_names[2] = "run2";
+  job->resolution_file_names[1] = "d1a.irf";
+  job->quadrature_tables.loaded = 1;
+
+  init_control_variables(*job);
+
+  expect_defaults(*job);
+  EXPECT_FLOAT_EQ(job->points.point_yobs[2][4000], 0.0f);
+  EXPECT_FLOAT_EQ(job->points.point_x[2][IDSZ + 1], 0.0f);
+  EXPECT_FLOAT_EQ(job->atom_parameters[12][5], 0.0f);
+  EXPECT_FLOAT_EQ(job->global_parameters[1][2], 0.0f);
+  EXPECT_TRUE(job->phase_names[3].empty());
+  // Kept from job to job.
+  EXPECT_EQ(job->run_control.pattern_count, 2);
+  EXPECT_EQ(job->run_control.cyclic_mode, 1);
+  EXPECT_EQ(job->run_control.message_file_number, 34);
+  EXPECT_EQ(job->run_control.alternative_hkl_input, 1);
+  EXPECT_EQ(job->job_code, "run");
+  EXPECT_EQ(job->data_file_names[2], "run2");
+  EXPECT_EQ(job->resolution_file_names[1], "d1a.irf");
+  EXPECT_EQ(job->quadrature_tables.loaded, 1);
+}
+
+TEST(BlankString, EveryUsedCharacterBecomesBlank) {
+  struct Case {
+    std::string text, blanked;
+  };
+  const Case cases[] = {
+      {"run1.pcr", "        "}, {"ab  ", "    "}, {"    ", "    "}, {"", ""}, {"a\tb", "   "}};
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    blank_string(text);
+    EXPECT_EQ(text, c.blanked) << "text \"" << c.text << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace refine

@@ -1,0 +1,240 @@
+// The refinement program run whole in a scratch folder with scripted answers: window lines,
+// listing and summary headers, the folder file, the job loop, the cyclic code, the template
+// request and fatal stops.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/program_main.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "refine/job/main_routine.h"
+#include "refine/job/tests/job_fixture.h"
+
+namespace refine {
+namespace {
+
+using Lines = std::vector<std::string>;
+using testing::file_lines;
+using testing::write_text_file;
+
+struct program_run {
+  int status = -1;
+  Lines window;
+  std::unique_ptr<refinement_job> job;
+};
+
+// Runs the program in this process on a fresh job with the given command-line arguments and the
+// scripted answers; every answer must have been asked for.
+program_run run_kaltrix(const Lines& arguments, const std::string& script) {
+  kit::use_headless_backend();
+  kit::set_scroll_echo(false);
+  kit::queue_script_text(script);
+  program_run run;
+  run.job = std::make_unique<refinement_job>();
+  Lines words{"kaltrix"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  ::testing::internal::CaptureStderr();
+  run.status = platform::run_main(static_cast<int>(argv.size()), argv.data(),
+                                  [&] { run_refinement_jobs(*run.job); });
+  const std::string stopped = ::testing::internal::GetCapturedStderr();
+  if (run.job->main_window != 0) run.window = kit::scroll_lines(run.job->main_window);
+  run.job->units.close_all();
+  EXPECT_EQ(kit::pending_script_entries(), 0u) << "answers left unasked; " << stopped;
+  return run;
+}
+
+const char* const end_of_one_job =
+    "dialog \"Continue with the same data?\" no\n"
+    "dialog \"Continue with other data?\" no\n"
+    "message \" END\" ok\n";
+
+const Lines window_banner = {
+    " =>   ********************************************************",
+    " =>   ** PROGRAM VELTRANE.99 (Version 0.3) **",
+    " =>   ********************************************************",
+    " =>                 M U L T I -- P A T T E R N",
+    " =>      Rietveld, Profile Matching & Integrated Intensity",
+    " =>           Refinement of X-ray and/or Neutron Data",
+    " =>              (Multi_Pattern: Windows-version)",
+    "  "};
+
+const Lines file_banner = {
+    "",
+    "",
+    "        ********************************************************",
+    "        ** PROGRAM VELTRANE.99 (Version 0.3) **",
+    "        ********************************************************",
+    "                      M U L T I -- P A T T E R N",
+    "           Rietveld, Profile Matching & Integrated Intensity",
+    "                Refinement of X-ray and/or Neutron Data",
+    "",
+    ""};
+
+int count_starting(const Lines& lines, const std::string& head) {
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.rfind(head, 0) == 0;
+  }));
+}
+
+class Kaltrix : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::unset_environment("VELTRANE"); }
+  platform::testing::ScratchFolder scratch;
+};
+
+TEST_F(Kaltrix, CommandLineJobWritesWindowListingAndSummary) {
+  write_text_file("run.pcr", "COMM test\n");
+  const program_run run = run_kaltrix({"run", "x"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.job->data_file_names[1], "x");
+  EXPECT_EQ(run.job->run_control.cyclic_mode, 0);
+  EXPECT_EQ(kit::window_title(run.job->main_window), "Veltrane.99_Multi_Pattern");
+
+  ASSERT_GE(run.window.size(), window_banner.size());
+  EXPECT_EQ(Lines(run.window.begin(), run.window.begin() + 8), window_banner);
+  EXPECT_EQ(count_starting(run.window, " => START Date:"), 1);
+  EXPECT_EQ(count_starting(run.window, " => END   Date:"), 1);
+  EXPECT_EQ(count_starting(run.window, " =>              CPU Time:"), 1);
+  EXPECT_EQ(run.window.back(), " => File : run");
+
+  for (const char* name : {"run.out", "run.sum"}) {
+    const Lines lines = file_lines(name);
+    ASSERT_GE(lines.size(), 15u) << name;
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 10), file_banner) << name;
+    EXPECT_EQ(lines[10].size(), 70u) << name;
+    EXPECT_EQ(lines[10].substr(0, 10), "    Date: ") << name;
+    EXPECT_EQ(lines[11], "") << name;
+    EXPECT_EQ(lines[12], " => PCR file code: run") << name;
+    EXPECT_EQ(lines.back().substr(0, 31), " => Run finished at:     Date: ") << name;
+    EXPECT_EQ(lines.back().size(), 21u + 70u) << name;
+  }
+  EXPECT_EQ(count_starting(file_lines("run.out"), "              CPU Time:"), 1);
+  EXPECT_EQ(count_starting(file_lines("run.sum"), "              CPU Time:"), 0);
+  EXPECT_FALSE(platform::file_exists("veltrane.dir"));  // neither found nor created
+}
+
+TEST_F(Kaltrix, SingleWordGivesTheJobCodeAsDataCodeAndJobsRepeatOnYes) {
+  write_text_file("run.pcr", "COMM test\n");
+  const program_run run = run_kaltrix(
+      {"run"}, std::string("dialog \"Continue with the same data?\" yes\n") + end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.job->data_file_names[1], "run");
+  EXPECT_EQ(count_starting(run.window, " => START Date:"), 2);
+  EXPECT_EQ(count_starting(run.window, " => File : run"), 2);
+  EXPECT_EQ(count_starting(file_lines("run.out"), " => PCR file code: run"), 1);  // rewritten
+}
+
+TEST_F(Kaltrix, FolderFileFoundInTheCurrentFolderIsRewritten) {
+  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("veltrane.dir", "   C:\\data   \nold\n");
+  const program_run run = run_kaltrix({"run"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(file_lines("veltrane.dir"), (Lines{"C:\\data\\", "run"}));
+}
+
+TEST_F(Kaltrix, FolderFileIsCreatedInTheProgramFolder) {
+  write_text_file("run.pcr", "COMM test\n");
+  platform::make_folder("prog");
+  platform::set_environment("VELTRANE", scratch.path() + "prog");
+  const program_run run = run_kaltrix({"run"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  // Nothing was read: the job came from the command line, so the folder line is empty.
+  EXPECT_EQ(file_lines("prog/veltrane.dir"), (Lines{"", "run"}));
+  EXPECT_FALSE(platform::file_exists("veltrane.dir"));
+}
+
+TEST_F(Kaltrix, FolderFileOfTheProgramFolderIsReadAndRewritten) {
+  write_text_file("run.pcr", "COMM test\n");
+  platform::make_folder("prog");
+  write_text_file("prog/veltrane.dir", "D:\\runs\\\nold\n");
+  platform::set_environment("VELTRANE", scratch.path() + "prog/");
+  const program_run run = run_kaltrix({"run"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.job->main_routine.working_folder, "D:\\runs\\");
+  EXPECT_EQ(file_lines("prog/veltrane.dir"), (Lines{"D:\\runs\\", "run"}));
+}
+
+TEST_F(Kaltrix, FolderFileProblemsEndTheProgramAtStart) {
+  write_text_file("veltrane.dir", "");
+  EXPECT_NE(run_kaltrix({"run"}, "").status, 0);  // no first line
+  std::filesystem::remove("veltrane.dir");
+  platform::set_environment("VELTRANE", scratch.path() + "missing/folder");
+  EXPECT_NE(run_kaltrix({"run"}, "").status, 0);  // cannot be created
+}
+
+TEST_F(Kaltrix, MissingControlFileStopsNonZero) {
+  const program_run run =
+      run_kaltrix({"nope"}, "message \" => Error opening file: nope.pcr Unit: 1\" ok\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_FALSE(platform::file_exists("nope.out"));
+}
+
+TEST_F(Kaltrix, CancelInTheFirstDialogStopsOnTheEmptyCode) {
+  const program_run run = run_kaltrix(
+      {}, "open \"Select input PCR file:\" cancel\n"
+          "message \" => Error opening file: .pcr Unit: 1\" ok\n");
+  EXPECT_NE(run.status, 0);
+}
+
+TEST_F(Kaltrix, OnlyThreeSpellingsSelectTheCyclicMode) {
+  for (const char* code : {"cyc", "Cyc", "CYC"}) {
+    const program_run run = run_kaltrix({code}, "message \" END\" ok\n");
+    EXPECT_EQ(run.status, 0) << code;
+    EXPECT_EQ(run.job->run_control.cyclic_mode, 1) << code;
+    EXPECT_EQ(count_starting(run.window, " => START Date:"), 0) << code;
+  }
+  const program_run run =
+      run_kaltrix({"cYc"}, "message \" => Error opening file: cYc.pcr Unit: 1\" ok\n");
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.job->run_control.cyclic_mode, 0);
+}
+
+TEST_F(Kaltrix, TemplateRequestEndsNormallyWithoutListing) {
+  const program_run run = run_kaltrix(
+      {"starting"}, "message \" Template File: 'starting.pcr' has been created\" ok\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(platform::file_exists("starting.pcr"));
+  EXPECT_FALSE(platform::file_exists("starting.out"));
+  EXPECT_FALSE(platform::file_exists("starting.sum"));
+}
+
+TEST_F(Kaltrix, JobsFromTheFileDialogsAndOtherData) {
+  platform::make_folder("prog");
+  platform::make_folder("work");
+  platform::set_environment("VELTRANE", scratch.path() + "prog");
+  const std::string work = scratch.path() + "work/";
+  for (const char* name : {"run.pcr", "run.dat", "two.pcr", "d7.acq"})
+    write_text_file(work + name, "x\n");
+  const program_run run = run_kaltrix(
+      {}, "open \"Select input PCR file:\" " + work + "run.pcr\n" +
+              "dialog \"Continue with the same data?\" no\n"
+              "dialog \"Continue with other data?\" yes\n"
+              "open \"Select input PCR file:\" " + work + "two.pcr\n" +
+              "open \"Select data file:\" " + work + "d7.acq\n" + end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(count_starting(run.window, " => File : run"), 1);
+  EXPECT_EQ(count_starting(run.window, " => File : two"), 1);
+  EXPECT_EQ(run.job->data_file_names[1], "d7");
+  EXPECT_EQ(run.job->main_routine.working_folder, work);
+  EXPECT_TRUE(platform::file_exists(work + "run.out"));
+  EXPECT_TRUE(platform::file_exists(work + "two.sum"));
+  EXPECT_EQ(file_lines(scratch.path() + "prog/veltrane.dir"), (Lines{work, "two"}));
+}
+
+TEST_F(Kaltrix, ProgramRunsWithScriptedAnswersAndExitStatus) {
+  write_text_file("run.pcr", "COMM test\n");
+  // A script answer that is not asked for in this order stops the program non-zero.
+  write_text_file("answers.txt", end_of_one_job);
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");
+  EXPECT_EQ(platform::run_program({KALTRIX_PATH, "run"}), 0);
+  EXPECT_EQ(file_lines("run.out")[12], " => PCR file code: run");
+  write_text_file("answers.txt", "message \" => Error opening file: nope.pcr Unit: 1\" ok\n");
+  EXPECT_NE(platform::run_program({KALTRIX_PATH, "nope"}), 0);
+  platform::set_environment("KIT_SCRIPT", "");
+}
+
+}  // namespace
+}  // namespace refine

@@ -1,0 +1,12 @@
+// The Monte Carlo or grid search for starting configurations.
+#pragma once
+
+#include "refine/job/job_records.h"
+
+namespace refine {
+
+// Runs the search (Cry 2: Monte Carlo, -2: grid) against the given pattern in place of the
+// refinement cycles and keeps the best configurations.
+void search_starting_configuration(refinement_job& job, int pattern);
+
+}  // namespace refine

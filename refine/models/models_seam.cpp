@@ -1,0 +1,17 @@
+// STUB: stands in for the rigid bodies, integrated intensities and configuration search until
+// they are built. Replace this file with them.
+#include "refine/job/messages.h"
+#include "refine/models/configuration_search.h"
+#include "refine/models/model_services.h"
+
+namespace refine {
+
+void search_starting_configuration(refinement_job& job, int /*pattern*/) {
+  write_message(job, " => search_starting_configuration is not built yet: no search was run");
+}
+
+void read_integrated_intensities(refinement_job&, int, int) {}
+
+void print_rigid_body_header(refinement_job&, int) {}
+
+}  // namespace refine
