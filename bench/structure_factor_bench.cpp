@@ -1,6 +1,7 @@
 // Cost of one reflection's nuclear structure factor with and without its derivatives.
 #include <benchmark/benchmark.h>
 
+#include <sstream>
 #include <vector>
 
 #include "refine/crystal/structure_factor.h"
@@ -24,12 +25,18 @@ void run_structure_factor(benchmark::State& state, bool with_derivatives) {
   std::vector<float> derivatives(static_cast<std::size_t>(5 * n_atoms), 0.0f);
   refine::structure_factor_context context{atoms, species, derivatives};
   context.refined_parameters = with_derivatives ? 5 * n_atoms : 0;
-  const std::vector<refine::symmetry_operator> ops = {
-      {{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
-      {{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {0.5f, 0, 0.5f}},
-      {{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0.5f, 0.5f}},
-      {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0.5f, 0.5f, 0}}};
-  const refine::structure_factor_phase phase{ops, n_atoms, 0, 1};
+  refine::symmetry_work work;
+  refine::space_group_parse parse;
+  refine::phase_symmetry symmetry;
+  std::ostringstream listing, window;
+  refine::phase_symmetry_input input;
+  input.symbol = "P 21 21 21";
+  refine::parse_space_group_symbol(work, input.symbol, 0, listing, window);
+  refine::decode_generators(work);
+  std::istringstream no_lines;
+  refine::control_file_lines lines{no_lines, "job.pcr", 0};
+  refine::setup_phase_symmetry(work, parse, symmetry, input, lines, {listing, window, nullptr});
+  const refine::structure_factor_phase phase{symmetry, n_atoms, 0};
   refine::reflection_table table;
   for (auto _ : state) {
     const float f2 = refine::calc_structure_factor(context, phase, table, 1, {3, 2, 5}, 0.1f);

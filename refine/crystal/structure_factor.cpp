@@ -45,38 +45,39 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
                         int row, int species_slot, const std::array<float, 3>& hkl, float s2,
                         atom_sums& sums) {
   const atom_record& atom = context.atoms[row - 1];
-  const int n_ops = static_cast<int>(phase.operators.size());
+  const int n_ops = phase.symmetry.Nsym;
   int first = atom.attributes[1], last = atom.attributes[2];
   if (first == 0 || last == 0) {
     first = 1;
     last = n_ops;
   }
   if (last < first) return;
-  const bool acentric = phase.cen == 1;
+  const bool acentric = phase.symmetry.Cen == 1;
   const auto& p = atom.parameters;
   const float* beta = &p[kSlotBeta11 - 1];
   atom_slot_values d{};
   for (int m = (first == 1 ? 1 : first - 1); m <= last; ++m) {
     const int op = (first > 1 && m == first - 1) ? 1 : m;
-    const symmetry_operator& s = phase.operators[op - 1];
+    const rotation_matrix r = signed_table_rotation(phase.symmetry.operator_rotation_index[op - 1]);
+    const auto& t = phase.symmetry.operator_translation[op - 1];
     std::array<float, 3> h{};
     for (int a = 0; a < 3; ++a)
-      h[a] = hkl[0] * s.rotation[0][a] + hkl[1] * s.rotation[1][a] + hkl[2] * s.rotation[2][a];
-    const float phi = kTwoPi * (h[0] * p[0] + h[1] * p[1] + h[2] * p[2] + hkl[0] * s.translation[0] +
-                                hkl[1] * s.translation[1] + hkl[2] * s.translation[2]);
+      h[a] = hkl[0] * r[0][a] + hkl[1] * r[1][a] + hkl[2] * r[2][a];
+    const float phi = kTwoPi * (h[0] * p[0] + h[1] * p[1] + h[2] * p[2] + hkl[0] * t[0] +
+                                hkl[1] * t[1] + hkl[2] * t[2]);
     const std::array<float, 6> products = {h[0] * h[0], h[1] * h[1], h[2] * h[2],
                                            h[0] * h[1], h[0] * h[2], h[1] * h[2]};
     const float q = beta[0] * products[0] + beta[1] * products[1] + beta[2] * products[2] +
                     2.0f * (beta[3] * products[3] + beta[4] * products[4] + beta[5] * products[5]);
-    const float t = std::exp(-q);
+    const float temperature = std::exp(-q);
     float f_object = 1.0f;
     if (species_slot < 0) {
       if (!context.objects) platform::fatal_stop(" => Object form factors not set up for the phase");
       float f_imaginary = 0.0f;
       calc_object_form_factor(*context.objects, species_slot, row, s2, h, f_object, f_imaginary, d);
     }
-    const float c = std::cos(phi) * t * f_object;
-    const float sn = std::sin(phi) * t * f_object;
+    const float c = std::cos(phi) * temperature * f_object;
+    const float sn = std::sin(phi) * temperature * f_object;
     sums.sa += c;
     if (acentric) sums.sb += sn;
     for (int a = 0; a < 3; ++a) {
@@ -123,7 +124,7 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
                             const std::array<float, 3>& hkl, float s2) {
   float& iobs = table.reflection_iobs[reflection - 1];
   float& sigma = table.reflection_sigma[reflection - 1];
-  const bool acentric = phase.cen == 1;
+  const bool acentric = phase.symmetry.Cen == 1;
   std::vector<atom_sums> sums(static_cast<std::size_t>(phase.n_atoms));
   float a = 0.0f, b = 0.0f, a2 = 0.0f, b2 = 0.0f;
   const int p = context.pattern - 1;

@@ -8,17 +8,11 @@
 
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/object_form_factors.h"
+#include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/reflection_table.h"
 #include "refine/crystal/scattering_species.h"
 
 namespace refine {
-
-// A symmetry operator r' = R r + t: integer rotation (rows give the new x, y, z; improper
-// rotations carry the inversion) and translation in cell fractions.
-struct symmetry_operator {
-  std::array<std::array<int, 3>, 3> rotation{};
-  std::array<float, 3> translation{};
-};
 
 // What the structure factor reads and writes of the job for one phase in one pattern.
 struct structure_factor_context {
@@ -36,12 +30,12 @@ struct structure_factor_context {
   object_form_factor_context* objects = nullptr;  // needed when an atom is an object
 };
 
-// The phase as the structure factor sees it.
+// The phase as the structure factor sees it: its listed (reduced) operators Nsym, with Cen
+// (1 acentric, else centric), and its atoms.
 struct structure_factor_phase {
-  const std::vector<symmetry_operator>& operators;  // listed (reduced) set, Nsym = size
-  int n_atoms = 0;                                   // Nat
-  int atom_offset = 0;                               // atoms of the phases before it
-  int cen = 1;                                       // 1 acentric, else centric
+  const phase_symmetry& symmetry;
+  int n_atoms = 0;      // Nat
+  int atom_offset = 0;  // atoms of the phases before it
 };
 
 // Returns F^2 of reflection `reflection` (from 1) of the pattern's table, with indices hkl and

@@ -1,3 +1,5 @@
+// Tests of the element tables: electron counts at zero angle, published scattering lengths,
+// telling rows of every table and reloading.
 #include "refine/crystal/element_tables.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of user form-factor tables: interpolation at and between the points, refused tables,
+// and the Gaussian fit with its gradient.
 #include "refine/crystal/form_factor_fit.h"
 
 #include <gtest/gtest.h>

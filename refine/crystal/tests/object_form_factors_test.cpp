@@ -1,3 +1,5 @@
+// Tests of the object form factors: known amplitudes and limits, symmetry of axial objects,
+// derivatives against finite differences, the listing block and the refusals.
 #include "refine/crystal/object_form_factors.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of the scattering-factor lookup: keys by radiation and phase kind, declared species,
+// objects, slot counting across phases, the listing and the fatal stops.
 #include "refine/crystal/scattering_factors.h"
 
 #include <gtest/gtest.h>

@@ -1,106 +1,49 @@
+// Tests of the nuclear and X-ray structure factor: known structures (Pm-3m, CsCl, NaCl,
+// silicon), derivatives against finite differences, operator ranges, phase angles and tables.
 #include "refine/crystal/structure_factor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <sstream>
 #include <vector>
 
+#include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/scattering_factors.h"
 
 namespace {
 
-using refine::symmetry_operator;
+// A phase set up from its space-group symbol, as the control-file reader sets it up.
+struct phase_from_symbol {
+  refine::symmetry_work work;
+  refine::space_group_parse parse;
+  refine::phase_symmetry symmetry;
 
-constexpr int kDen = 24;  // translations in 1/24 while the group is built
-
-struct exact_operator {
-  std::array<std::array<int, 3>, 3> r{};
-  std::array<int, 3> t{};  // in 1/24, reduced into [0, 24)
-  bool operator<(const exact_operator& o) const { return std::tie(r, t) < std::tie(o.r, o.t); }
-};
-
-exact_operator make_op(std::array<std::array<int, 3>, 3> r, std::array<int, 3> t) {
-  for (int& v : t) v = ((v % kDen) + kDen) % kDen;
-  return {r, t};
-}
-
-exact_operator compose(const exact_operator& a, const exact_operator& b) {  // a after b
-  std::array<std::array<int, 3>, 3> r{};
-  std::array<int, 3> t{};
-  for (int i = 0; i < 3; ++i) {
-    t[i] = a.t[i];
-    for (int j = 0; j < 3; ++j) {
-      t[i] += a.r[i][j] * b.t[j];
-      for (int k = 0; k < 3; ++k) r[i][j] += a.r[i][k] * b.r[k][j];
-    }
-  }
-  return make_op(r, t);
-}
-
-std::set<exact_operator> closure(const std::vector<exact_operator>& generators) {
-  std::set<exact_operator> group{make_op({{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0})};
-  bool grew = true;
-  while (grew) {
-    grew = false;
-    const std::set<exact_operator> current = group;
-    for (const auto& a : current)
-      for (const auto& g : generators)
-        if (group.insert(compose(g, a)).second) grew = true;
-  }
-  return group;
-}
-
-int determinant(const std::array<std::array<int, 3>, 3>& r) {
-  return r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-         r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-         r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-}
-
-// A cubic group from its generators: the full group, and the listed (reduced) set of a
-// centrosymmetric group with its centre at the origin: one proper operator per rotation.
-struct cubic_group {
-  std::set<exact_operator> full;
-  std::vector<symmetry_operator> listed;
-  int centring_count = 1;
-
-  cubic_group(std::vector<exact_operator> generators, int centrings) : centring_count(centrings) {
-    generators.push_back(make_op({{{-1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0, 0, 0}));
-    if (centrings == 4) {
-      const std::array<std::array<int, 3>, 3> one{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-      generators.push_back(make_op(one, {0, 12, 12}));
-      generators.push_back(make_op(one, {12, 0, 12}));
-    }
-    full = closure(generators);
-    std::set<std::array<std::array<int, 3>, 3>> seen;
-    for (const auto& op : full) {
-      if (determinant(op.r) != 1 || !seen.insert(op.r).second) continue;
-      symmetry_operator s;
-      s.rotation = op.r;
-      for (int i = 0; i < 3; ++i) s.translation[i] = static_cast<float>(op.t[i]) / kDen;
-      listed.push_back(s);
-    }
+  explicit phase_from_symbol(const char* symbol) {
+    std::ostringstream listing, window;
+    refine::phase_symmetry_input input;
+    input.symbol = symbol;
+    refine::parse_space_group_symbol(work, input.symbol, 0, listing, window);
+    refine::decode_generators(work);
+    std::istringstream no_lines;
+    refine::control_file_lines lines{no_lines, "job.pcr", 0};
+    refine::setup_phase_symmetry(work, parse, symmetry, input, lines, {listing, window, nullptr});
   }
   // Cen times the number of centring translations: the factor between the amplitude over the
   // listed operators and over the whole group.
-  float amplitude_factor() const { return 2.0f * centring_count; }
-  float general_multiplicity() const { return static_cast<float>(full.size()); }
+  float amplitude_factor() const {
+    return static_cast<float>(symmetry.Cen * symmetry.centring_count);
+  }
+  float general_multiplicity() const { return static_cast<float>(work.general_multiplicity); }
 };
 
-std::vector<exact_operator> m3m_generators() {
-  return {make_op({{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}, {0, 0, 0}),
-          make_op({{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {0, 0, 0}),
-          make_op({{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, 0, 0}),
-          make_op({{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, {0, 0, 0})};
-}
-
-// Fd-3m, origin choice 2 (centre of symmetry at the origin).
-std::vector<exact_operator> fd3m_generators() {
-  return {make_op({{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {18, 6, 12}),
-          make_op({{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {6, 12, 18}),
-          make_op({{{0, 0, 1}, {1, 0, 0}, {0, 1, 0}}}, {0, 0, 0}),
-          make_op({{{0, 1, 0}, {1, 0, 0}, {0, 0, -1}}}, {18, 6, 12})};
+// One listed operator x, y, z with the given Cen.
+refine::phase_symmetry identity_phase(int cen) {
+  refine::phase_symmetry symmetry;
+  symmetry.Nsym = 1;
+  symmetry.Cen = cen;
+  symmetry.operator_rotation_index[0] = 1;
+  return symmetry;
 }
 
 // A job of one pattern with the element tables loaded.
@@ -139,14 +82,14 @@ struct sf_fixture {
     refine::list_scattering_coefficients(tables, species, atoms, phase, 0, anode, radiation,
                                          listing, screen);
   }
-  float f2(const std::vector<symmetry_operator>& ops, int cen, std::array<float, 3> hkl, float a) {
-    const refine::structure_factor_phase phase{ops, static_cast<int>(atoms.size()), 0, cen};
+  float f2(const refine::phase_symmetry& symmetry, std::array<float, 3> hkl, float a) {
+    const refine::structure_factor_phase phase{symmetry, static_cast<int>(atoms.size()), 0};
     const float s2 = (hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]) / (4.0f * a * a);
     return refine::calc_structure_factor(context, phase, table, 1, hkl, s2);
   }
   // The signed amplitude of a centric phase over the whole group.
-  float signed_amplitude(const cubic_group& g, std::array<float, 3> hkl, float a) {
-    const float value = f2(g.listed, 2, hkl, a);
+  float signed_amplitude(const phase_from_symbol& g, std::array<float, 3> hkl, float a) {
+    const float value = f2(g.symmetry, hkl, a);
     const float real_part = table.reflection_iobs[0];
     EXPECT_NEAR(real_part * real_part, value, 1e-4f * (1.0f + value));
     return real_part * g.amplitude_factor();
@@ -158,16 +101,8 @@ struct sf_fixture {
   }
 };
 
-TEST(StructureFactorKnownAnswers, GroupsFromGenerators) {
-  EXPECT_EQ(cubic_group(m3m_generators(), 1).full.size(), 48u);
-  EXPECT_EQ(cubic_group(m3m_generators(), 4).full.size(), 192u);
-  const cubic_group fd3m(fd3m_generators(), 4);
-  EXPECT_EQ(fd3m.full.size(), 192u);
-  EXPECT_EQ(fd3m.listed.size(), 24u);
-}
-
 TEST(StructureFactorKnownAnswers, OneAtomAtTheOriginOfPm3m) {
-  const cubic_group pm3m(m3m_generators(), 1);
+  const phase_from_symbol pm3m("P m 3 m");
   sf_fixture f;
   f.add_atom("Fe", {0, 0, 0}, 1.0f / pm3m.general_multiplicity());
   f.look_up(0);
@@ -176,10 +111,10 @@ TEST(StructureFactorKnownAnswers, OneAtomAtTheOriginOfPm3m) {
 }
 
 TEST(StructureFactorKnownAnswers, CsClAndNaCl) {
-  const cubic_group pm3m(m3m_generators(), 1), fm3m(m3m_generators(), 4);
+  const phase_from_symbol pm3m("P m 3 m"), fm3m("F m 3 m");
   // F = n (f(cation) + sign f(anion)), ions at (0,0,0) and (1/2,1/2,1/2).
   const struct {
-    const cubic_group& group;
+    const phase_from_symbol& group;
     const char *cation, *anion;
     float a;
     std::array<float, 3> hkl;
@@ -190,7 +125,7 @@ TEST(StructureFactorKnownAnswers, CsClAndNaCl) {
   };
   for (const auto& c : cases) {
     sf_fixture f;
-    const float occ = static_cast<float>(c.group.centring_count) / c.group.general_multiplicity();
+    const float occ = static_cast<float>(c.group.symmetry.centring_count) / c.group.general_multiplicity();
     f.add_atom(c.cation, {0, 0, 0}, occ);
     f.add_atom(c.anion, {0.5f, 0.5f, 0.5f}, occ);
     f.look_up(0);
@@ -202,7 +137,8 @@ TEST(StructureFactorKnownAnswers, CsClAndNaCl) {
 }
 
 TEST(StructureFactorKnownAnswers, Silicon) {
-  const cubic_group fd3m(fd3m_generators(), 4);
+  const phase_from_symbol fd3m("F d 3 m");
+  ASSERT_EQ(fd3m.symmetry.Cen, 2) << "origin choice 2: centre of symmetry at the origin";
   const float a = 5.431144f;
   const struct {
     int radiation;
@@ -214,7 +150,8 @@ TEST(StructureFactorKnownAnswers, Silicon) {
   };
   for (const auto& c : cases) {
     sf_fixture si;
-    si.add_atom(c.radiation == 1 ? "SI" : "Si", {0.125f, 0.125f, 0.125f}, 8.0f / 192);
+    si.add_atom(c.radiation == 1 ? "SI" : "Si", {0.125f, 0.125f, 0.125f},
+                8.0f / fd3m.general_multiplicity());
     si.look_up(c.radiation);
     EXPECT_NEAR(std::abs(si.signed_amplitude(fd3m, c.hkl, a)), c.modulus, c.tolerance)
         << (c.radiation ? "neutrons " : "X-rays ") << c.hkl[0] << c.hkl[1] << c.hkl[2];
@@ -223,15 +160,10 @@ TEST(StructureFactorKnownAnswers, Silicon) {
 
 // An acentric phase (P2_1 2_1 2_1) with an anomalous scatterer, an anisotropic atom and objects.
 struct acentric_fixture : sf_fixture {
-  std::vector<symmetry_operator> ops;
+  phase_from_symbol group{"P 21 21 21"};
   std::vector<std::pair<int, int>> refined;  // (atom, slot) of parameter n = index + 1
 
   acentric_fixture() {
-    const float half = 0.5f;
-    ops = {{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
-           {{{{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}}}, {half, 0, half}},
-           {{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0, half, half}},
-           {{{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {half, half, 0}}};
     inverse_cartesian(0, 0) = 1 / 7.0f;
     inverse_cartesian(1, 1) = 1 / 8.0f;
     inverse_cartesian(2, 2) = 1 / 9.0f;
@@ -266,7 +198,7 @@ struct acentric_fixture : sf_fixture {
   }
   float evaluate(std::array<float, 3> hkl) {
     ++object_context.cycle;
-    return f2(ops, 1, hkl, 1.0f);
+    return f2(group.symmetry, hkl, 1.0f);
   }
 };
 
@@ -331,11 +263,11 @@ TEST(StructureFactorRules, OperatorRangeOfAnAtom) {
   const auto partial_amplitude = [&](std::initializer_list<int> ops) {
     double re = 0, im = 0;
     for (int m : ops) {
-      const auto& op = f.ops[m - 1];
+      const auto rotation = refine::signed_table_rotation(f.group.symmetry.operator_rotation_index[m - 1]);
       double phase = 0;
       for (int i = 0; i < 3; ++i) {
-        double x = op.translation[i];
-        for (int j = 0; j < 3; ++j) x += op.rotation[i][j] * fe.parameters[j];
+        double x = f.group.symmetry.operator_translation[m - 1][i];
+        for (int j = 0; j < 3; ++j) x += rotation[i][j] * fe.parameters[j];
         phase += hkl[i] * x;
       }
       re += std::cos(2 * M_PI * phase);
@@ -352,38 +284,38 @@ TEST(StructureFactorRules, OperatorRangeOfAnAtom) {
   for (const auto& c : cases) {
     fe.attributes[1] = c.in;
     fe.attributes[2] = c.fin;
-    EXPECT_NEAR(f.f2(f.ops, 1, hkl, 1.0f), partial_amplitude(c.visited), 1e-3) << c.in << ' ' << c.fin;
+    EXPECT_NEAR(f.f2(f.group.symmetry, hkl, 1.0f), partial_amplitude(c.visited), 1e-3)
+        << c.in << ' ' << c.fin;
   }
   fe.attributes[1] = 4;
   fe.attributes[2] = 3;
-  EXPECT_EQ(f.f2(f.ops, 1, hkl, 1.0f), 0.0f);
+  EXPECT_EQ(f.f2(f.group.symmetry, hkl, 1.0f), 0.0f);
 }
 
 TEST(StructureFactorRules, PartialStructureFactorAndPhaseAngle) {
   sf_fixture f;
-  const std::vector<symmetry_operator> identity{{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}}};
+  const refine::phase_symmetry acentric = identity_phase(1), centric = identity_phase(2);
   f.context.irf = 3;
   f.table.reflection_iobs[0] = 3.0f;
   f.table.reflection_sigma[0] = 4.0f;
-  EXPECT_FLOAT_EQ(f.f2(identity, 1, {1, 0, 0}, 5.0f), 25.0f);  // no atoms: the partial part
+  EXPECT_FLOAT_EQ(f.f2(acentric, {1, 0, 0}, 5.0f), 25.0f);  // no atoms: the partial part
   EXPECT_EQ(f.table.reflection_iobs[0], 3.0f);
 
   f.context.irf = 0;
   f.context.fou = 1;
   f.add_atom("SI", {0.1f, 0.0f, 0.0f}, 1.0f);
   f.look_up(1);
-  f.f2(identity, 1, {1, 0, 0}, 5.0f);
+  f.f2(acentric, {1, 0, 0}, 5.0f);
   EXPECT_NEAR(f.table.reflection_file_value[0], 2 * M_PI * 0.1, 1e-5);  // phase of b exp(2 pi i h x)
   f.atoms[0].parameters[0] = 0.6f;
-  f.f2(identity, 1, {1, 0, 0}, 5.0f);
+  f.f2(acentric, {1, 0, 0}, 5.0f);
   EXPECT_NEAR(f.table.reflection_file_value[0], 2 * M_PI * 0.6, 1e-5);
-  f.f2(identity, 2, {1, 0, 0}, 5.0f);  // centric: 0 or pi
+  f.f2(centric, {1, 0, 0}, 5.0f);  // centric: 0 or pi
   EXPECT_FLOAT_EQ(f.table.reflection_file_value[0], 3.14159274f);
 }
 
 TEST(StructureFactorRules, UserTableOfANegativeNscPattern) {
   sf_fixture f;
-  const std::vector<symmetry_operator> identity{{{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}}};
   f.context.nsc = -1;
   f.species.scattering_species[0] = "usr ";
   f.species.table_length[0] = 2;
@@ -392,7 +324,7 @@ TEST(StructureFactorRules, UserTableOfANegativeNscPattern) {
   f.species.Dfp[0] = 0.5f;
   f.add_atom("usr", {0, 0, 0}, 1.0f).pattern_scattering[0][0] = 1;
   // 1/d = 0.2: R* = 200, between the two points.
-  EXPECT_NEAR(f.f2(identity, 2, {1, 0, 0}, 5.0f), 8.5f * 8.5f, 1e-3);
+  EXPECT_NEAR(f.f2(identity_phase(2), {1, 0, 0}, 5.0f), 8.5f * 8.5f, 1e-3);
 }
 
 }  // namespace
