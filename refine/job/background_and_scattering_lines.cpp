@@ -1,6 +1,7 @@
 // The last lines of the control file's global section: background points and excluded regions of
 // every pattern, and the additional scattering factors or scattering lengths with their listing.
 #include <cmath>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -18,28 +19,31 @@ constexpr int coefficient_count = 9;
 constexpr int max_table_points = N_FORM - 1;  // a table holds at most 59 points
 constexpr float table_end_mark = -100.0f;
 
-void read_background_points(refinement_job& job, int p) {
-  const int n = job.pattern_control[p].Nba;
-  auto& points = job.background_points[p];
+// n lines of two reals into two tables; the values in line order for the listing.
+template <std::size_t N>
+std::vector<float> read_pairs(refinement_job& job, int n, std::array<float, N>& first,
+                              std::array<float, N>& second) {
   std::vector<float> listed;
   for (int i = 1; i <= n; ++i) {
-    read_template_line(job, control_file_unit, "ff", points.position[i], points.intensity[i]);
-    listed.push_back(points.position[i]);
-    listed.push_back(points.intensity[i]);
+    read_template_line(job, control_file_unit, "ff", first[i], second[i]);
+    listed.push_back(first[i]);
+    listed.push_back(second[i]);
   }
+  return listed;
+}
+
+void read_background_points(refinement_job& job, int p) {
+  auto& points = job.background_points[p];
+  const std::vector<float> listed =
+      read_pairs(job, job.pattern_control[p].Nba, points.position, points.intensity);
   write_listing(job, common::fmt("(A,/,A,/,20(2F12.2,/))", " => Background ==> ",
                                  "    Position   Intensity", listed));
 }
 
 void read_excluded_regions(refinement_job& job, int p) {
-  const int n = job.pattern_control[p].Nex;
   auto& regions = job.excluded_regions[p];
-  std::vector<float> listed;
-  for (int i = 1; i <= n; ++i) {
-    read_template_line(job, control_file_unit, "ff", regions.low[i], regions.high[i]);
-    listed.push_back(regions.low[i]);
-    listed.push_back(regions.high[i]);
-  }
+  const std::vector<float> listed =
+      read_pairs(job, job.pattern_control[p].Nex, regions.low, regions.high);
   write_listing(job, common::fmt("(/,A,I3,/,A,/,20(2F12.4,/))", " => Excluded regions for Pattern#",
                                  p, "    From     to", listed));
 }
