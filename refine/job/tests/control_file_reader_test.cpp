@@ -437,6 +437,56 @@ TEST(ReadControlFile, AuxiliaryFilesOfAPattern) {
   EXPECT_TRUE(has_line(file_lines("run.out"), " => Intensities corrections in file *.cor"));
 }
 
+TEST(ReadControlFile, AuxiliaryFileCapacities) {
+  const std::string rest = "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n1.54 1.54 0 0 8 0 0 0 0\n"
+                           "1 0.1 1 1 1 1 10 0.02 100 0 0\n";
+  std::string pairs = "corrections\n";
+  for (int j = 1; j <= 200; ++j) pairs += std::to_string(j) + " 1\n";
+  {
+    platform::testing::ScratchFolder scratch;  // a Cor 1 table keeps its first 150 records
+    write_text_file("run.cor", pairs);
+    auto job = read_head("T\n0 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n" + rest);
+    EXPECT_EQ(job->intensity_corrections[1].correction_count, NPRC);
+    EXPECT_FLOAT_EQ(job->intensity_corrections[1].correction_abscissae[NPRC], 150.0f);
+  }
+  {
+    platform::testing::ScratchFolder scratch;  // Cor 2: polynomial and spectrum pairs
+    write_text_file("run.cor", "corrections\n2 3 2\n1 0.5\n0.25 0.125\n");
+    auto job = read_head("T\n0 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 2\n" + rest);
+    const auto& t = job->intensity_corrections[1];
+    EXPECT_EQ(t.correction_kind, 2);
+    EXPECT_EQ(t.spectrum_type, 3);
+    EXPECT_FLOAT_EQ(t.correction_values[2], 0.25f);
+    EXPECT_FLOAT_EQ(t.correction_abscissae[2], 0.125f);
+  }
+  struct Case {
+    const char* file;
+    std::string text;
+    int Npr, Cor;
+    const char* stop;
+  };
+  std::string shapes = "shapes\n151 1 0.5\n";
+  for (int j = 1; j <= 151; ++j) shapes += std::to_string(j) + " 1 0\n";
+  const Case cases[] = {
+      {"run.shp", shapes, 8, 0, " => Too many points in numerical profile!"},
+      {"run.shp", "shapes\n2 5 1 2 3 4 5\n", 8, 0, " => Too many shapes in numerical profile!"},
+      {"run.cor", "c\n1 1 151\n", 5, 2, " => Too many terms in the intensity corrections!"},
+      {"run.cor", "c\n2 1 151\n", 5, 2, " => Too many terms in the intensity corrections!"},
+  };
+  for (const Case& c : cases) {
+    platform::testing::ScratchFolder scratch;
+    write_text_file(c.file, c.text);
+    auto job = job_for("T\n0 " + std::to_string(c.Npr) + " 1 0 0 0 0 0 0 0 0 0 0 0 0 0 " +
+                       std::to_string(c.Cor) + "\n" + rest);
+    try {
+      read_control_file(*job);
+      ADD_FAILURE() << "no stop for " << c.stop;
+    } catch (const platform::FatalStop& stop) {
+      EXPECT_EQ(stop.what(), std::string(c.stop));
+    }
+  }
+}
+
 TEST(ReadControlFile, ResolutionFileNameAfterItsComments) {
   platform::testing::ScratchFolder scratch;
   auto job = read_head(
