@@ -135,7 +135,7 @@ constexpr std::string_view kProfileRecords =
 std::string vector_remark(const refinement_job& job, int phase, int k, bool summary) {
   const int jbt = job.phase_control[phase].Jbt;
   if (jbt == 5 || jbt == -5) return "";
-  if (job.phase_symmetry[phase].kvector_pm_equivalent[k] == 0)
+  if (job.propagation_vectors[phase].kvector_pm_equivalent[k] == 0)
     return "K non-equivalent to -K (1/2 * Fourier_C)";
   return summary ? " K equivalent to -K " : "K equivalent to -K";
 }

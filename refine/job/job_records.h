@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
+#include "refine/crystal/phase_symmetry.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -230,16 +231,6 @@ struct propagation_vector_record {
   table<std::array<int, 4>, NEQV> numbers{};     // [vector][component 1..3]
   table<std::array<float, 4>, NEQV> codes{};
   table<std::array<float, 4>, NEQV> components{};
-};
-
-// The operator tables of a phase as the control-file writer needs them.
-struct phase_symmetry_record {
-  table<int, NEQV> rotation_index{};                       // negative: combined with the inversion
-  table<std::array<float, 4>, NEQV> translation{};
-  table<table<int, NEQV>, NMAGM> magnetic_rotation_index{};  // [matrix set][operator]
-  table<table<float, NEQV>, NMAGM> magnetic_phase{};
-  table<int, NEQV> time_reversal{};
-  int user_operator_lines = 0;
   table<int, NEQV> kvector_pm_equivalent{};
 };
 
@@ -357,6 +348,18 @@ struct quadrature_tables_record {
   int loaded = 0;
 };
 
+// The free-format line reader's state, shared by the line reader and its callers. line_count
+// numbers the line last read from the file being read: a caller adds 1 before each line it reads
+// and the reader adds 1 for every comment or blank line it skips.
+struct line_reader_state {
+  int line_count = 0;
+  int line_error = 0;         // result code of the last read; 0 when the line fitted
+  int line_column = 0;        // column up to which the line was scanned
+  std::string line_template;  // 80 characters, upper-cased by every read
+  std::string line_layout;    // 132 characters: the layout built for the line
+  std::string current_line;   // 132 characters: the line read
+};
+
 // The run clock (one per program).
 struct run_clock_record {
   int clock_start = 0;  // hundredths of a second since midnight
@@ -414,7 +417,7 @@ struct job_control_records {
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<propagation_vector_record> propagation_vectors{};
-  per_phase<phase_symmetry_record> phase_symmetry{};
+  per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
   per_pattern<background_points_record> background_points{};
   per_pattern<excluded_regions_record> excluded_regions{};
@@ -432,6 +435,10 @@ struct job_control_records {
   table<float, MSZ> derivative_vector{};
   pattern_statistics_record pattern_statistics;
   per_phase<restraint_sums_record> restraint_sums{};
+  // Per pattern, set by read_control_file for read_parameters_and_data: 1 when the background
+  // kind has no list of points in the control file; the number of scattering-factor entries.
+  per_pattern<int> no_point_list{};
+  per_pattern<int> species_count{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
@@ -451,6 +458,7 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
   quadrature_tables_record quadrature_tables;
+  line_reader_state line_reader;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;
