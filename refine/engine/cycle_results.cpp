@@ -78,6 +78,10 @@ std::string value_with_sigma(float value, float sigma, int width, int decimals, 
          widened_sigma(sigma, unit_scale, sigma_width) + ") ";
 }
 
+// The phase's thermal-kind flag set by the refinement-code check: 1 anisotropic betas, 2 imaginary
+// moment components, 3 form-factor parameters, else 0.
+int thermal_kind(const phase_control_record& pc) { return pc.anisotropic_code_flag; }
+
 bool is_magnetic(const phase_control_record& pc) {
   const int kind = std::abs(pc.Jbt);
   return kind == 1 || kind == 5 || (kind == 10 && pc.MagMat != 0);
@@ -326,7 +330,7 @@ void write_phase_summary_header(const cycle_call& call, int phase) {
   call.rpa(common::fmt("(A,I1,1X,A40)", "PHAS", phase, job.phase_names[phase]));
   call.rpa(common::fmt("(A,A20)", "SPGR ", job.space_group_symbols[phase]));
   call.rpa(common::fmt("(A,I4)", "NATM ", pc.Nat));
-  call.rpa(common::fmt("(A,4I4)", "COND ", pc.Jbt, pc.anisotropic_code_flag, pc.Str, pc.Furth));
+  call.rpa(common::fmt("(A,4I4)", "COND ", pc.Jbt, thermal_kind(pc), pc.Str, pc.Furth));
 }
 
 void write_phase_results(cycle_call& call, int phase, int atom_offset) {
@@ -347,12 +351,12 @@ void write_phase_results(cycle_call& call, int phase, int atom_offset) {
   for (int a = atom_offset + 1; a <= atom_offset + pc.Nat && a <= NATS; ++a)
     update_first_block(call, phase, a, structural);
 
-  if (pc.anisotropic_code_flag == 1 && structural) {
+  if (thermal_kind(pc) == 1 && structural) {
     write_anisotropic_headers(call, kind == 4);
     for (int a = atom_offset + 1; a <= atom_offset + pc.Nat && a <= NATS; ++a)
       update_anisotropic_block(call, phase, a);
   }
-  if (pc.anisotropic_code_flag == 3 && structural) {
+  if (thermal_kind(pc) == 3 && structural) {
     write_form_factor_headers(call);
     for (int a = atom_offset + 1; a <= atom_offset + pc.Nat && a <= NATS; ++a)
       update_form_factor_block(call, a);

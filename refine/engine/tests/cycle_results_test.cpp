@@ -295,4 +295,50 @@ TEST_F(CycleResults, RunAccumulationRecordsOnTheLastCycle) {
   EXPECT_EQ(rpa[34], "ZERO   -0.01563   0.00098");
 }
 
+TEST_F(CycleResults, BetasAndDistanceConstraintsOfAPhase) {
+  build_two_phase_job();
+  auto& j = job();
+  j.phase_control[1].anisotropic_code_flag = 1;
+  const float betas[6] = {0.0012f, 0.0008f, 0.0005f, 0.0001f, 0.0f, 0.0f};
+  for (int k = 0; k < 6; ++k) j.atom_parameters[1][13 + k] = betas[k];
+  j.phase_control[1].Dis = 1;
+  auto& d = j.distance_constraints[1][1];
+  d.first_atom = "Fe1";
+  d.second_atom = "O1";
+  d.target_distance = 2.0f;
+  d.computed_distance = 1.95f;
+  d.standard_error = 0.01f;
+  j.restraint_sums[1] = {1, 25.0f, 0.05f, 0, 0, 0};
+  j.pattern_statistics.global_weighted_residual = 0.0f;  // SM/S2 then shows 0
+  write_cycle_results(j, 1, 0);
+
+  const std::vector<std::string> beta_summary{
+      " =>   Anisotropic Betas*1E04",
+      "",
+      " Name      B11     B22     B33     B12     B13     B23  ",
+      "          sB11    sB22    sB33    sB12    sB13    sB23  ",
+      "",
+      " Fe1      12.0     8.0     5.0     1.0     0.0     0.0",
+      "           0.0     0.0     0.0     0.0     0.0     0.0"};
+  const auto sum = summary();
+  const auto at = std::search(sum.begin(), sum.end(), beta_summary.begin(), beta_summary.end());
+  EXPECT_NE(at, sum.end());
+
+  const std::vector<std::string> restraints{
+      "",
+      " => Distance constraints:      Dobs     Dcalc  diff/sigma",
+      "",
+      "    (Fe1  - O1  ):          2.00000   1.95000     5.00000",
+      "",
+      " => Slack Constraints(dist):",
+      "         Sum{W(Dobs-Dcal)**2}/ 1 =   0.250E+02     SM/S2 =     0.00000",
+      "    SM=Chi2*Sum{W(Dobs-Dcal)**2} =   0.375E+02",
+      "    S2=     Sum{w(yobs-ycal)**2} =   0.000E+00",
+      "   Rms=Sqrt{Sum[Dobs-Dcal]**2/ 1}=    0.0500"};
+  const auto out = listing();
+  EXPECT_NE(std::search(out.begin(), out.end(), restraints.begin(), restraints.end()), out.end());
+  EXPECT_NE(std::search(sum.begin(), sum.end(), restraints.begin() + 4, restraints.end()),
+            sum.end());
+}
+
 }  // namespace
