@@ -28,10 +28,20 @@ std::string line_of_80(std::string text) {
   return text;
 }
 
-// Writes each line of a text (lines separated by '\n') to the listing.
-void write_listing_text(refinement_job& job, const std::string& text) {
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) job.units.write_line(listing_unit, line);
+// Writes the records of a formatted text (separated by '\n') to the listing.
+void write_listing_records(refinement_job& job, const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    job.units.write_line(listing_unit, text.substr(start, end - start));
+  job.units.write_line(listing_unit, text.substr(start));
+}
+
+// The lines written to a stream, each ended by '\n'.
+std::vector<std::string> stream_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
@@ -173,7 +183,7 @@ void mirror_normal_matrix(refinement_job& job, int n) {
 }
 
 void list_matrix_diagonal(refinement_job& job, int n, int cycle) {
-  write_listing_text(job, common::fmt("(/,A,I5,/)",
+  write_listing_records(job, common::fmt("(/,A,I5,/)",
                                       " => Diagonal of LSQ matrix before inversion at cycle:", cycle));
   std::string line;
   for (int i = 1; i <= n; ++i) {
@@ -203,9 +213,9 @@ void solve(refinement_job& job, cycle_state& s, int n) {
     solve_normal_equations(job.normal_matrix, std::span(job.normal_vector).subspan(1, n), n,
                            job.pattern_statistics.condition_estimate, s.solver_work, listing, window);
   } catch (const platform::FatalStop& stop) {
-    write_listing_text(job, listing.str());
-    std::istringstream lines(window.str());
-    for (std::string line; std::getline(lines, line);) write_message(job, line);
+    for (const std::string& line : stream_lines(listing.str()))
+      job.units.write_line(listing_unit, line);
+    for (const std::string& line : stream_lines(window.str())) write_message(job, line);
     stop_program(job, stop.what());
   }
 }
