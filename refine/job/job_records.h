@@ -323,7 +323,8 @@ struct point_tables {
   per_pattern<std::vector<float>> point_ycalc;
   per_pattern<std::vector<float>> point_background;
   per_pattern<std::vector<int>> point_counters;  // counts; after the cycles the ranges
-  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;  // first, last reflection
+  // First and last reflection reaching the point: {0, 0} none, {0, 1} an excluded point.
+  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;
   per_pattern<int> point_count{};
   point_tables();
   void clear();
