@@ -430,8 +430,8 @@ struct job_control_records {
   // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
   // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
   // (then the shifts) and the derivatives of the value being computed, by parameter number.
-  std::vector<float> normal_matrix = std::vector<float>(MSZ * MSZ, 0.0f);
-  table<float, MSZ> normal_vector{};
+  std::vector<double> normal_matrix = std::vector<double>(MSZ * MSZ, 0.0);
+  table<double, MSZ> normal_vector{};
   table<float, MSZ> derivative_vector{};
   pattern_statistics_record pattern_statistics;
   per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
