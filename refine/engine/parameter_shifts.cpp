@@ -60,8 +60,10 @@ void write_limit_warnings(refinement_job& job, int to_summary, int hit_count, in
 shift_and_sigma calc_model_shift(const refinement_job& job, int n, float multiplier,
                                  float relaxation) {
   if (n == 0) return {};
-  return {job.normal_vector[n] * multiplier * relaxation,
-          std::sqrt(std::fabs(job.normal_matrix[normal_index(n, n)]))};
+  // The shift and the variance as single-precision values of the store.
+  const float solved = static_cast<float>(job.normal_vector[n]);
+  const float variance = static_cast<float>(job.normal_matrix[normal_index(n, n)]);
+  return {solved * multiplier * relaxation, std::sqrt(std::fabs(variance))};
 }
 
 bool add_model_shift(refinement_job& job, float& value, float shift, float multiplier, int n,
