@@ -16,6 +16,7 @@
 #include "refine/engine/cycle_results_services.h"
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/profile_shifts.h"
+#include "refine/engine/summary_format.h"
 #include "refine/job/messages.h"
 
 namespace refine {
@@ -135,7 +136,7 @@ void write_summary_atom_header(const cycle_call& call, int jbt) {
         common::fmt("(/,' ==> ATOM PARAMETERS:',/,/,'  Name    x     sx       y     sy       "
                     "z      sz      B   sB  ','occ.  socc.',/)"));
   else
-    call.sum(common::fmt(
+    call.sum(summary_fmt(
         "(/,' ==> ATOM PARAMETERS defined by user:',/,/,'  Name   P1    sP1      P2    sP2      "
         "P3     sP3     P4  sP4  ',' P5   sP5',/,'         P6    sP6      P7    sP7      P8     "
         "sP8',/)"));
@@ -198,7 +199,7 @@ void update_anisotropic_block(cycle_call& call, int phase, int atom) {
     std::vector<float> pairs;
     for (int j = first; j <= last; ++j) pairs.push_back(job.atom_parameters[atom][j]);
     for (int j = first; j <= last; ++j) pairs.push_back(block.sigma[j]);
-    call.sum(common::fmt("(1X,A4,7(1X,F9.5),/,5X,7(1X,F9.5))", label, pairs));
+    call.sum(summary_fmt("(1X,A4,7(1X,F9.5),/,5X,7(1X,F9.5))", label, pairs));
     return;
   }
   std::array<float, 6> b{}, sb{};
@@ -208,7 +209,7 @@ void update_anisotropic_block(cycle_call& call, int phase, int atom) {
     sb[k] = block.sigma[first + k] * 10000.0f;
     rounded_sum += static_cast<int>(std::lround(b[k]));
   }
-  call.sum(common::fmt("(1X,A4,1X,6F8.1,/,6X,6F8.1)", label, b, sb));
+  call.sum(summary_fmt("(1X,A4,1X,6F8.1,/,6X,6F8.1)", label, b, sb));
   if (rounded_sum <= 1) return;
   for (int p = 1; p <= job.run_control.pattern_count && p <= NPATT; ++p) {
     if (job.phase_pattern_control[phase].contribution[p] == 0) continue;
@@ -226,7 +227,7 @@ void write_anisotropic_headers(const cycle_call& call, bool rigid) {
                            "            B12      DB12      ",
                            "SB12       B13      DB13      SB13       B23      DB23      SB23"));
     if (call.last)
-      call.sum(common::fmt("(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
+      call.sum(summary_fmt("(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
                            " Name      B11     B22     B33     B12     B13     B23  ",
                            "          sB11    sB22    sB33    sB12    sB13    sB23  "));
     return;
@@ -237,7 +238,7 @@ void write_anisotropic_headers(const cycle_call& call, bool rigid) {
                          "            P12      dP12      sP12       P13      dP13      sP13",
                          "       P14      dP14      sP14", "            P15      dP15      sP15"));
   if (call.last)
-    call.sum(common::fmt("(/,A,/,/,A,/,A,/)", " =>   User defined Parameters",
+    call.sum(summary_fmt("(/,A,/,/,A,/,A,/)", " =>   User defined Parameters",
                          " Name     P9       P10       P11       P12       P13       P14 p15",
                          "         sP9      sP10      sP11      sP12      sP13      sP14 sp15"));
 }
@@ -276,7 +277,7 @@ void update_form_factor_block(cycle_call& call, int atom) {
       for (int j = first; j < first + 7; ++j) v.push_back(job.atom_parameters[atom][j]);
       for (int j = first; j < first + 7; ++j) v.push_back(block.sigma[j]);
     }
-    call.sum(common::fmt("(1X,A4,7(1X,F9.5),/,3(5X,7(1X,F9.5),/))", label, v));
+    call.sum(summary_fmt("(1X,A4,7(1X,F9.5),/,3(5X,7(1X,F9.5),/))", label, v));
   }
 }
 
@@ -314,7 +315,7 @@ void write_distance_constraints(const cycle_call& call, int phase) {
 void write_phase_summary_header(const cycle_call& call, int phase) {
   const refinement_job& job = call.job;
   const std::string dashes(78, '-');
-  call.sum(common::fmt("(/,A,/,A,I2,1X,A40,A20,/,A,/)", dashes, " => Phase No. ", phase,
+  call.sum(summary_fmt("(/,A,/,A,I2,1X,A40,A20,/,A,/)", dashes, " => Phase No. ", phase,
                        job.phase_names[phase], job.space_group_symbols[phase], dashes));
   const phase_pattern_control_record& ppc = job.phase_pattern_control[phase];
   for (int p = 1; p <= job.run_control.pattern_count && p <= NPATT; ++p) {
@@ -322,7 +323,7 @@ void write_phase_summary_header(const cycle_call& call, int phase) {
     const pattern_control_record& pat = job.pattern_control[p];
     const int count = std::abs(ppc.Irf[p]) == 4 ? job.phase_control[phase].integrated_observed_count
                                                 : ppc.phase_reflection_count[p];
-    call.sum(common::fmt("(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count,
+    call.sum(summary_fmt("(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count,
                          std::fabs(pat.lambda1 - pat.Lambda2) > 1e-6f ? "/2" : "  "));
   }
   if (!call.records) return;
@@ -459,11 +460,11 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
                          triples(27, 29)));
   }
   if (call.last) {
-    call.sum(common::fmt("(/,' => Zero-point: ',2F8.4)", pairs(1, 1)));
+    call.sum(summary_fmt("(/,' => Zero-point: ',2F8.4)", pairs(1, 1)));
     if (wavelength_refined)
-      call.sum(common::fmt("(A,2F9.6)", " => Refined wavelength: ", pairs(26, 26)));
+      call.sum(summary_fmt("(A,2F9.6)", " => Refined wavelength: ", pairs(26, 26)));
     if (pat.MORE != 0)
-      call.sum(common::fmt("(/,A,/,3(29X,2F12.5,/))", " => Microabsorption parameters ==> ",
+      call.sum(summary_fmt("(/,A,/,3(29X,2F12.5,/))", " => Microabsorption parameters ==> ",
                            pairs(27, 29)));
     if (call.records) {
       call.rpa(common::fmt("(A,2F10.5)", "ZERO ", pairs(1, 1)));
@@ -480,9 +481,9 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
       if (nba == -3) call.out(common::fmt("(1X,3E12.6)", triples(30, 35)));
     }
     if (call.last) {
-      call.sum(common::fmt("(A,/,(29X,2E12.6))", " => Background Polynomial Parameters ==>",
+      call.sum(summary_fmt("(A,/,(29X,2E12.6))", " => Background Polynomial Parameters ==>",
                            pairs(2, 7)));
-      if (nba == -3) call.sum(common::fmt("(29X,2E12.6)", pairs(30, 35)));
+      if (nba == -3) call.sum(summary_fmt("(29X,2E12.6)", pairs(30, 35)));
       call.sum(" ");
       if (call.records) {
         call.rpa(common::fmt("(A,6E12.4)", "BACK ", values(2, 7)));
@@ -507,7 +508,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
                            " => Background Debye-Parameters ==>",
                            "     Bc       DBc       SBc           d       Dd        Sd", listed));
     if (call.last) {
-      call.sum(common::fmt("(/,A,/,/,A,/,/,(2F10.4,2X,2F10.4))",
+      call.sum(summary_fmt("(/,A,/,/,A,/,/,(2F10.4,2X,2F10.4))",
                            " => Background Debye-Parameters ==>",
                            "      Bc        SBc            d       Sd", summed));
       call.sum(" ");
@@ -524,7 +525,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
       call.out(common::fmt("(/,A,/,(10X,3F16.6))", " => Background transforming coefficients ==>",
                            triples(22, 25)));
     if (call.last) {
-      call.sum(common::fmt("(/,A,/,/,A,/,/,4(F14.5),/,4(F14.5))",
+      call.sum(summary_fmt("(/,A,/,/,A,/,/,4(F14.5),/,4(F14.5))",
                            " => Background transforming coefficients  ==>",
                            "         a/Sa          b/Sb          c/Sc          d/Sd ",
                            values(22, 25), sigmas(22, 25)));
@@ -560,7 +561,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
         "2F8.4)";
   }
   if (call.listing) call.out(common::fmt(listed_layout, triples(8, 9)));
-  if (call.last) call.sum(common::fmt(summed_layout, pairs(8, 9)));
+  if (call.last) call.sum(summary_fmt(summed_layout, pairs(8, 9)));
   if (pat.Uni == 1 || pat.Uni == 2) {
     pat.Dtt1 = value(8);
     pat.Dtt2 = value(9);
@@ -593,8 +594,8 @@ void write_cycle_results(refinement_job& job, int cycle, int final_pass_code) {
                          " =>  Parameter shifts set to zero"));
   }
   if (last) {
-    call.sum(common::fmt("(/,A,/)", " ==> RESULTS OF REFINEMENT:"));
-    call.sum(common::fmt("(/,A,I4,/)", " => No. of fitted parameters: ", rc.refined_count));
+    call.sum(summary_fmt("(/,A,/)", " ==> RESULTS OF REFINEMENT:"));
+    call.sum(summary_fmt("(/,A,I4,/)", " => No. of fitted parameters: ", rc.refined_count));
   }
   if (rc.Cry == 0)
     for (int p = 1; p <= patterns; ++p) calc_expected_r_factors(job, p);

@@ -9,6 +9,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/profile_shifts.h"
+#include "refine/engine/summary_format.h"
 
 namespace refine {
 
@@ -204,8 +205,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
   // 5. Cell and propagation vectors in the summary.
   if (last && !integrated) {
-    sum(common::fmt("(/,A)", " => Cell parameters      :"));
-    for (int i = 1; i <= 6; ++i) sum(common::fmt("(27X,2F10.5)", r.cell[i], r.cell_sigma[i]));
+    sum(summary_fmt("(/,A)", " => Cell parameters      :"));
+    for (int i = 1; i <= 6; ++i) sum(summary_fmt("(27X,2F10.5)", r.cell[i], r.cell_sigma[i]));
     sum(" ");
     if (records) {
       rpa(common::fmt("(A,6F10.5)", "CELL ", std::span(r.cell).subspan(1)));
@@ -213,11 +214,11 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       rpa(common::fmt("(A,I5)", "NNVK ", nvk));
     }
     if (nvk != 0) {
-      sum(common::fmt("(/,A,/)", " => Propagation vectors [K]:"));
+      sum(summary_fmt("(/,A,/)", " => Propagation vectors [K]:"));
       for (int k = 1; k <= nvk; ++k) {
         const auto comps = std::span(vectors.components[k]).subspan(1);
         const auto sigmas = std::span(r.vector_sigma[k]).subspan(1);
-        sum(common::fmt("(I5,3F10.5,' ->',A,/,5X,3F10.5)", k, comps,
+        sum(summary_fmt("(I5,3F10.5,' ->',A,/,5X,3F10.5)", k, comps,
                         vector_remark(job, phase, k, true), sigmas));
         if (records)
           rpa(common::fmt("(A,I2,3F10.5,/,A,3F10.5)", "VECK", k, comps, "SIGM ", sigmas));
@@ -228,9 +229,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   // 6. Profile parameters in the summary.
   if (last && !integrated) {
     if (pc.Str == 0) {
-      sum(common::fmt(tof ? kSummaryTof : kSummaryOther, items.pairs(kMainSlots)));
+      sum(summary_fmt(tof ? kSummaryTof : kSummaryOther, items.pairs(kMainSlots)));
       if (nprof == 11)
-        sum(common::fmt("(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/,27X,2F10.5))",
+        sum(summary_fmt("(' => Split PV parameters (Ur,Vr,Wr,ETAr0,Xr): ',5(/,27X,2F10.5))",
                         items.pairs(46, 50)));
       if (tof)
         sum(
@@ -240,20 +241,20 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       if (records) rpa(common::fmt(kProfileRecords, items.pairs(kMainSlots)));
     } else {
       const auto pairs = items.pairs(kGeneralizedSlots);
-      sum(common::fmt(kSummaryGeneralized, pairs));
+      sum(summary_fmt(kSummaryGeneralized, pairs));
       if (records) rpa(common::fmt(kProfileRecords, pairs));
     }
   }
   // 7. Integrated-intensity scale factors and extinction in the summary.
   if (last && integrated)
-    sum(common::fmt(kSummaryIntegrated, joined({items.pairs(1, 5), items.pairs(12, 19)})));
+    sum(summary_fmt(kSummaryIntegrated, joined({items.pairs(1, 5), items.pairs(12, 19)})));
   // 8. Second-wavelength widths and further shape parameters in the summary.
   if (last && !integrated) {
     if (pat.uvw2_flag != 0)
-      sum(common::fmt("(' => U,V,W for Lambda(2)  : ',/,3(27(' '),2F10.5,/),/)",
+      sum(summary_fmt("(' => U,V,W for Lambda(2)  : ',/,3(27(' '),2F10.5,/),/)",
                       items.pairs(43, 45)));
     if (shape_pair)
-      sum(common::fmt(tof ? "(/,' => Absorption parameters: ',/,2(27(' '),2F10.5,/),/)"
+      sum(summary_fmt(tof ? "(/,' => Absorption parameters: ',/,2(27(' '),2F10.5,/),/)"
                           : "(/,' => Add. shape parameters: ',/,2(27(' '),2F10.5,/),/)",
                       items.pairs(41, 42)));
   }
@@ -267,9 +268,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       out(common::fmt("(/,/)"));
     }
     if (last) {
-      sum(common::fmt("(/,A,/)", " => Additional Asymmetry & Shift Parameters"));
-      sum(common::fmt("(22X,A)", " Asymmetry    Shift1    Shift2"));
-      sum(common::fmt("(22X,3F10.5,/,22X,3F10.5)", items.values_then_sigmas(38, 40)));
+      sum(summary_fmt("(/,A,/)", " => Additional Asymmetry & Shift Parameters"));
+      sum(summary_fmt("(22X,A)", " Asymmetry    Shift1    Shift2"));
+      sum(summary_fmt("(22X,3F10.5,/,22X,3F10.5)", items.values_then_sigmas(38, 40)));
     }
   }
   if (pc.Strain_Model > 8) {
@@ -279,8 +280,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       out(common::fmt("(/,/)"));
     }
     if (last) {
-      sum(common::fmt("(/,A,/)", " => Additional strain parameters ==>"));
-      sum(common::fmt("(5F10.5,/,5F10.5)", items.values_then_sigmas(21, 25)));
+      sum(summary_fmt("(/,A,/)", " => Additional strain parameters ==>"));
+      sum(summary_fmt("(5F10.5,/,5F10.5)", items.values_then_sigmas(21, 25)));
     }
   }
   if (pc.Size_Model >= 15) {
@@ -289,8 +290,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       out(common::fmt("(3(/,3(1X,3F14.6)))", items.triples(51, 59)));
     }
     if (last) {
-      sum(common::fmt("(/,A)", " => Spherical Harmonics coeff.(size):"));
-      sum(common::fmt("(3(/,3(1X,2F11.5)))", items.pairs(51, 59)));
+      sum(summary_fmt("(/,A)", " => Spherical Harmonics coeff.(size):"));
+      sum(summary_fmt("(3(/,3(1X,2F11.5)))", items.pairs(51, 59)));
     }
   }
   if (pc.Str == 1 || pc.Str == 3) {
@@ -301,9 +302,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       out(common::fmt("(1X,5(3F8.2,1X))", items.triples(23, 27)));
     }
     if (last) {
-      sum(common::fmt("(/,A,/)", " => Generalized strain parameters ==>"));
-      sum(common::fmt("(5F10.5,/,5F10.5)", items.values_then_sigmas(18, 22)));
-      sum(common::fmt("(5F10.5,/,5F10.5)", items.values_then_sigmas(23, 27)));
+      sum(summary_fmt("(/,A,/)", " => Generalized strain parameters ==>"));
+      sum(summary_fmt("(5F10.5,/,5F10.5)", items.values_then_sigmas(18, 22)));
+      sum(summary_fmt("(5F10.5,/,5F10.5)", items.values_then_sigmas(23, 27)));
       sum(" ");
       if (records) {
         for (int first : {18, 23}) {
@@ -320,8 +321,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       out(common::fmt("(2X,9F12.4,/,2X,9F12.4)", items.triples(29, 34)));
     }
     if (last) {
-      sum(common::fmt("(/,A,/)", " => Generalized size parameters ==>"));
-      sum(common::fmt("(6F10.4,/,6F10.4)", items.values_then_sigmas(29, 34)));
+      sum(summary_fmt("(/,A,/)", " => Generalized size parameters ==>"));
+      sum(summary_fmt("(6F10.4,/,6F10.4)", items.values_then_sigmas(29, 34)));
       sum(" ");
     }
   }
@@ -330,14 +331,14 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       out(common::fmt("(/,/,A,/,A)", " => Further parameters defined by user==>",
                       "  Name       Value         Shift         Sigma"));
     if (last)
-      sum(common::fmt("(/,A,/,A)", " => Further parameters defined by user ==>",
+      sum(summary_fmt("(/,A,/,A)", " => Further parameters defined by user ==>",
                       "     Name       Value         Sigma"));
     const int offset = job.run_control.further_parameter_offset;
     for (int i = 1; i <= pc.Furth && offset + i <= MPAR; ++i) {
       const int j = offset + i;
       const std::string& name = job.further_parameter_names[phase][i];
       if (listing) out(common::fmt("(1X,A4,3F14.6)", name, items.triples(j, j)));
-      if (last) sum(common::fmt("(5X,A4,2F14.6)", name, items.pairs(j, j)));
+      if (last) sum(summary_fmt("(5X,A4,2F14.6)", name, items.pairs(j, j)));
       if (records) rpa(common::fmt("(A4,2F14.6)", name, items.pairs(j, j)));
     }
     if (last) sum(" ");

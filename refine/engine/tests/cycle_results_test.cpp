@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "refine/engine/summary_format.h"
 #include "refine/engine/tests/results_fixture.h"
 #include "refine/job/messages.h"
 
@@ -339,6 +340,22 @@ TEST_F(CycleResults, BetasAndDistanceConstraintsOfAPhase) {
   EXPECT_NE(std::search(out.begin(), out.end(), restraints.begin(), restraints.end()), out.end());
   EXPECT_NE(std::search(sum.begin(), sum.end(), restraints.begin() + 4, restraints.end()),
             sum.end());
+}
+
+TEST_F(CycleResults, SummaryFieldsWidenForValuesTooWide) {
+  build_two_phase_job();
+  job().global_parameters[1][1] = 12345.0f;  // zero point beyond F8.4
+  write_cycle_results(job(), 1, 0);
+  EXPECT_EQ(count(summary(), " => Zero-point: 12344.9844    0.0010"), 1);
+  // The listing keeps its fields.
+  EXPECT_EQ(count(listing(), " => Zero-point: ******** -0.0156  0.0010"), 1);
+}
+
+TEST(SummaryFormat, WidensNumericFieldsOutsideQuotedTexts) {
+  EXPECT_EQ(refine::widen_layout("(' => Energy-StE1 (E1):',2F10.2,/,I3,E12.4,1X,A)", 2),
+            "(' => Energy-StE1 (E1):',2F12.2,/,I5,E14.4,1X,A)");
+  EXPECT_EQ(refine::summary_fmt("(A,F6.3,A)", "W(Dobs)**2 ", 1.5f, " *"), "W(Dobs)**2  1.500 *");
+  EXPECT_EQ(refine::summary_fmt("(A,F6.3,I3)", "x", 123.25f, 7), "x123.250   7");
 }
 
 }  // namespace
