@@ -1,5 +1,7 @@
 // Listing, summary and run-accumulation records of the profile parameters of a phase in a
-// pattern, written at the end of every call of apply_profile_shifts.
+// pattern, written at the end of every call of apply_profile_shifts (see profile_listing.h).
+#include "refine/engine/profile_listing.h"
+
 #include <array>
 #include <initializer_list>
 #include <span>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/engine/profile_shifts.h"
 #include "refine/engine/summary_format.h"
 
 namespace refine {

@@ -35,8 +35,4 @@ void apply_profile_shifts(refinement_job& job, int pattern, int phase, int& hit_
 // the program with "Bad cell parameters!" when the coefficients do not form a cell.
 void update_phase_cell(refinement_job& job, int pattern, int phase, profile_shift_results& r);
 
-// Listing, summary and run-accumulation records of one call of apply_profile_shifts.
-void write_profile_listing(refinement_job& job, int pattern, int phase,
-                           const profile_shift_results& r, int listing_flag, int final_flag);
-
 }  // namespace refine
