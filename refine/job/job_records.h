@@ -362,6 +362,18 @@ struct quadrature_tables_record {
   int loaded = 0;
 };
 
+// The free-format line reader's state, shared by the line reader and its callers. line_count
+// numbers the line last read from the file being read: a caller adds 1 before each line it reads
+// and the reader adds 1 for every comment or blank line it skips.
+struct line_reader_state {
+  int line_count = 0;
+  int line_error = 0;         // result code of the last read; 0 when the line fitted
+  int line_column = 0;        // column up to which the line was scanned
+  std::string line_template;  // 80 characters, upper-cased by every read
+  std::string line_layout;    // 132 characters: the layout built for the line
+  std::string current_line;   // 132 characters: the line read
+};
+
 // The run clock (one per program).
 struct run_clock_record {
   int clock_start = 0;  // hundredths of a second since midnight
@@ -422,6 +434,10 @@ struct job_control_records {
   per_phase<table<distance_constraint, NCONST>> distance_constraints{};
   per_phase<table<moment_constraint, NCONST>> moment_constraints{};
   int restraints_present = 0;
+  // Per pattern, set by read_control_file for read_parameters_and_data: 1 when the background
+  // kind has no list of points in the control file; the number of scattering-factor entries.
+  per_pattern<int> no_point_list{};
+  per_pattern<int> species_count{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
@@ -441,6 +457,7 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
   quadrature_tables_record quadrature_tables;
+  line_reader_state line_reader;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;
