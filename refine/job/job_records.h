@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
+#include "refine/crystal/reflection_table.h"
 #include "refine/crystal/symmetry_work.h"
 #include "refine/job/capacities.h"
 
@@ -444,6 +445,11 @@ struct job_control_records {
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  // The reflections of every pattern (the blocks of all its phases), and per phase the number of
+  // integrated-intensity observations and the wavelength of their file.
+  per_pattern<reflection_table> reflections{};
+  per_phase<int> phase_observation_count{};
+  per_phase<float> integrated_wavelength{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
@@ -456,6 +462,7 @@ struct refinement_job : job_control_records {
   std::string job_code;
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
+  int data_set_number = 0;  // bank or set number of the last data file that gave one
   quadrature_tables_record quadrature_tables;
   line_reader_state line_reader;
   run_clock_record run_clock;
