@@ -187,9 +187,10 @@ void interpolate_background(refinement_job& job, int p, int kind, std::span<floa
     }
     if (n >= 2) background[n] = background[n - 1];
   } else {
-    // Two points at one position leave the spline undefined everywhere, not only between them.
+    // Points out of order, or two at one position, leave the spline undefined everywhere, not
+    // only between them.
     for (int k = 1; k < nb; ++k)
-      if (std::fabs(pos[k] - pos[k - 1]) < 1e-6f)
+      if (pos[k] - pos[k - 1] < 1e-6f)
         platform::fatal_stop(" => Problem with interpolation!, check your background points! ");
     calc_spline_second_derivatives(pos, value, nb, 9.9e32f, 9.9e32f, work);
     for (int i = i0; i <= n; ++i) background[i] = calc_spline_value(pos, value, work, nb, x[i]);
