@@ -163,6 +163,15 @@ TEST_F(DataFileTest, XyHeadingWithInterpolationAndTemperature) {
   EXPECT_TRUE(contains(out, " -> Internal interpolation for constant STEP =  0.02000"));
 }
 
+TEST_F(DataFileTest, XyRegridFollowsTheNaturalSpline) {
+  // Through (0, 0), (1, 1), (2, 0) the natural spline is 1.5 t - 0.5 t^3 on [0, 1]: 0.6875 at 0.5.
+  read("XYDATA\nINTER 1 100 2 0.5\nh\nh\nh\nh\n10 0\n11 1\n12 0\n", 10);
+  ASSERT_EQ(pt().point_count[1], 5);
+  const float expected[5] = {1, 68.75f, 100, 68.75f, 1};  // values below 1 become 1
+  for (int i = 1; i <= 5; ++i) EXPECT_NEAR(pt().point_yobs[1][i], expected[i - 1], 1e-3) << i;
+  EXPECT_TRUE(contains(listing(), " -> XY-DATA are supplied with constant STEP =  0.50000"));
+}
+
 TEST_F(DataFileTest, XyStops) {
   const std::string heading = "c\nc\nc\nc\nc\nc\n";
   EXPECT_NE(stop_reading(heading + "10 100\n", 10).find("fewer than two points"),
