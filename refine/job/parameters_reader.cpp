@@ -41,13 +41,6 @@ bool any_calculated_pattern(const refinement_job& job) {
   return false;
 }
 
-// The anomalous-dispersion column of a wavelength: the first anode below lambda + 0.1, else 6.
-int wavelength_index_of(float lambda) {
-  for (int k = 1; k <= 5; ++k)
-    if (tabulated_wavelengths[k - 1] < lambda + 0.1f) return k;
-  return 6;
-}
-
 // The job's index: that of the last X-ray pattern (6 when there is none).
 int job_wavelength_index(const refinement_job& job) {
   int index = 6;
@@ -114,41 +107,6 @@ void take_reflections(refinement_job& job, int ph, int p) {
       read_integrated_intensities(job, p, ph);
       break;
     default: stop_program(job, " Illegal IRF value ");
-  }
-}
-
-// The reflections first .. last of pattern p in the listing, in the layout of the phase.
-void list_reflections(refinement_job& job, int ph, int p, int first, int last) {
-  const bool voigt = job.phase_pattern_control[ph].Npr[p] == 8;
-  const bool satellites = job.phase_control[ph].Nvk > 0;
-  const char* header =
-      voigt ? (satellites ? "1No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       "
-                            "L-factor       HwL       HwG     ETA "
-                          : "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       "
-                            "L-factor       HWL       HWG     ETA ")
-            : (satellites ? "(1No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       "
-                            "L-factor"
-                          : "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       "
-                            "L-factor");
-  const reflection_table& r = job.reflections[p];
-  for (int i = first; i <= last; ++i) {
-    if ((i - 1) % 60 == 0) {
-      to_listing(job, header);
-      to_listing(job, "");
-    }
-    const int e = i - 1;
-    const reflection_code_fields c = unpack_reflection_code(r.reflection_code[e]);
-    const std::array<float, 3>& peak = r.reflection_peak[e];
-    std::string line = fmt("(1X,2I4,3X,3I4)", i, c.wavelength, c.h, c.k, c.l);
-    if (satellites)
-      line += voigt ? fmt("(I5,I6)", r.reflection_kvector[e], r.reflection_multiplicity[e])
-                    : fmt("(I6,I5)", r.reflection_kvector[e], r.reflection_multiplicity[e]);
-    else
-      line += fmt("(I6)", r.reflection_multiplicity[e]);
-    line += fmt("(2F12.3,F14.4)", peak[0], peak[1], peak[2]);
-    if (voigt)
-      line += fmt("(3F8.3)", r.reflection_hwl[e], r.reflection_hwg[e], r.reflection_eta[e]);
-    to_listing(job, line);
   }
 }
 
@@ -249,6 +207,46 @@ void check_table_sizes(refinement_job& job) {
 }
 
 }  // namespace
+
+int wavelength_index_of(float lambda) {
+  for (int k = 1; k <= 5; ++k)
+    if (tabulated_wavelengths[k - 1] < lambda + 0.1f) return k;
+  return 6;
+}
+
+void list_reflections(refinement_job& job, int ph, int p, int first, int last) {
+  const bool voigt = job.phase_pattern_control[ph].Npr[p] == 8;
+  const bool satellites = job.phase_control[ph].Nvk > 0;
+  const char* header =
+      voigt ? (satellites ? "1No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       "
+                            "L-factor       HwL       HwG     ETA "
+                          : "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       "
+                            "L-factor       HWL       HWG     ETA ")
+            : (satellites ? "(1No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       "
+                            "L-factor"
+                          : "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       "
+                            "L-factor");
+  const reflection_table& r = job.reflections[p];
+  for (int i = first; i <= last; ++i) {
+    if ((i - 1) % 60 == 0) {
+      to_listing(job, header);
+      to_listing(job, "");
+    }
+    const int e = i - 1;
+    const reflection_code_fields c = unpack_reflection_code(r.reflection_code[e]);
+    const std::array<float, 3>& peak = r.reflection_peak[e];
+    std::string line = fmt("(1X,2I4,3X,3I4)", i, c.wavelength, c.h, c.k, c.l);
+    if (satellites)
+      line += voigt ? fmt("(I5,I6)", r.reflection_kvector[e], r.reflection_multiplicity[e])
+                    : fmt("(I6,I5)", r.reflection_kvector[e], r.reflection_multiplicity[e]);
+    else
+      line += fmt("(I6)", r.reflection_multiplicity[e]);
+    line += fmt("(2F12.3,F14.4)", peak[0], peak[1], peak[2]);
+    if (voigt)
+      line += fmt("(3F8.3)", r.reflection_hwl[e], r.reflection_hwg[e], r.reflection_eta[e]);
+    to_listing(job, line);
+  }
+}
 
 void read_parameters_and_data(refinement_job& job) {
   run_control_record& rc = job.run_control;
