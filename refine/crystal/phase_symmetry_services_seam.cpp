@@ -4,9 +4,11 @@
 // Replace this file with the interpreter and the set-up.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry_services.h"
+#include "refine/job/find_fmt.h"
 #include "refine/job/messages.h"
 
 namespace refine {
@@ -19,8 +21,34 @@ void parse_space_group_symbol(refinement_job& job, const std::string& symbol, in
 
 void decode_generators(refinement_job&) {}
 
+namespace {
+
+// The next line of the control file that is not a comment, counted.
+void skip_operator_line(refinement_job& job) {
+  std::string line;
+  do {
+    ++job.line_reader.line_count;
+    if (!job.units.read_line(control_file_unit, line)) stop_at_input_line(job);
+  } while (!line.empty() && line[0] == '!');
+}
+
+}  // namespace
+
+// Reads past the operator lines of a phase (Isy not 0) and its time-reversal line, keeping the
+// counts of the first line; no operator is set up.
 void setup_phase_symmetry(refinement_job& job, int, int phase, const std::string&, int) {
-  job.phase_control[phase].symmetry_factor = 1;
+  phase_control_record& c = job.phase_control[phase];
+  c.symmetry_factor = 1;
+  if (c.Isy != 0) {
+    read_template_line(job, control_file_unit, "iiii", c.Nsym, c.Cen, c.Laue, c.MagMat);
+    job.symmetry_work.laue_class = c.Laue;
+    const bool magnetic = std::abs(c.Jbt) == 1 || std::abs(c.Jbt) == 10 || std::abs(c.Jbt) == 5;
+    if (!magnetic) c.MagMat = 0;
+    for (int k = 0; k < c.Nsym * (1 + c.MagMat); ++k) skip_operator_line(job);
+  } else if (std::abs(c.Jbt) == 10 && c.magnetic_symmetry == 1) {
+    skip_operator_line(job);
+    c.MagMat = 1;
+  }
 }
 
 void write_magnetic_model_comments(refinement_job& job, int phase) {
