@@ -13,9 +13,12 @@
 #include "refine/job/codewords.h"
 #include "refine/job/messages.h"
 #include "refine/job/observed_data.h"
+#include "refine/job/atom_reader.h"
+#include "refine/job/constraints_reader.h"
 #include "refine/job/parameter_limits.h"
 #include "refine/job/pattern_parameters.h"
-#include "refine/job/phase_readers.h"
+#include "refine/job/phase_reader.h"
+#include "refine/job/profile_reader.h"
 #include "refine/job/profile_codeword_listing.h"
 #include "refine/models/model_services.h"
 
@@ -143,6 +146,7 @@ void read_phase(refinement_job& job, int ph, int job_wavelength_index) {
   phc.parameter_work[4] = 0;  // the phase's species count
   int atom_count = 0;
   read_phase_header(job, ph, atom_count);
+  // The atoms of the phases before this one; the atom reader sets it again.
   int atom_offset = 0;
   for (int k = 1; k < ph; ++k) atom_offset += job.phase_control[k].Nat;
   if (!without_atoms(phc.Jbt)) read_atom_parameters(job, ph, atom_count, atom_offset);

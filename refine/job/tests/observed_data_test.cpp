@@ -114,8 +114,12 @@ TEST_F(ObservedDataTest, PolynomialBackgroundByHand) {
     EXPECT_NEAR(background()[i], expected, 1e-4 * std::fabs(expected)) << i;
   }
   EXPECT_FLOAT_EQ(background()[3], 100.0f);
+  // Without an origin a constant background still holds; a polynomial stops.
   pc().Bkpos = 0;
-  EXPECT_NE(stop_text([&] { set_background(); }).find("Bkpos"), std::string::npos);
+  EXPECT_NE(stop_text([&] { set_background(); }).find("Bkpos is 0"), std::string::npos);
+  for (int k = 1; k < 12; ++k) job.global_parameters[index[k]][1] = 0;
+  set_background();
+  for (int i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(background()[i], 100.0f) << i;
 }
 
 TEST_F(ObservedDataTest, DebyeLikeBackground) {

@@ -32,6 +32,40 @@ class ParametersReaderTest : public testing::PhaseBlockTest {
   }
 };
 
+// The profile block of a pseudo-Voigt pattern for ceria (fluorite type, a = 5.411 A); the second
+// value of the first line takes the codeword given.
+std::string ceria_profile(const std::string& code = "0") {
+  return "! Scale Shape1 Bov Str1 Str2 Str3 Strain-Model\n"
+         " 0.1 0.5 0 0 0 0 0\n 0 " + code + " 0 0 0 0\n"
+         "! U V W X Y GauSiz LorSiz Size-Model\n"
+         " 0.01 -0.005 0.003 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+         "! a b c alpha beta gamma\n"
+         " 5.411 5.411 5.411 90 90 90\n 0 0 0 0 0 0\n"
+         "! Pref1 Pref2 Asy1 Asy2 Asy3 Asy4\n"
+         " 0 0 0 0 0 0\n 0 0 0 0 0 0\n";
+}
+
+// Ceria as a profile-matching phase of a one-pattern job, with its Irf.
+std::string ceria_phase(int irf, const std::string& code = "0") {
+  return "CeO2\n!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n"
+         "   0   0   0 0.0 0.0 0.0   2 " + std::to_string(irf) + "  0   0   0   0.0   0   5   0\n"
+         "F m -3 m\n" + ceria_profile(code);
+}
+
+// The header of ceria in a two-pattern job, contributing to both.
+const char* const ceria_two_patterns =
+    "CeO2\n!Nat Dis Mom Jbt Isy Str Furth ATZ Nvk More\n"
+    "   0   0   0   2   0   0   0   0.0   0   0\n"
+    "! Contributions\n 1 1\n"
+    "!Irf Npr Jtyp\n   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
+    "   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
+    "F m -3 m\n";
+
+// The count line and the lines of a one-pattern block with a constant background.
+std::string pattern_lines(int count, const std::string& global = "0 0 0 0 0 0 0 0 0") {
+  return std::to_string(count) + "\n" + global + "\n100 0 0 0 0 0\n0 0 0 0 0 0\n";
+}
+
 TEST_F(ParametersReaderTest, TwoPatternsWithFreeFormatAndXyDataFiles) {
   control_file(
       "! Number of refined parameters\n"
@@ -42,15 +76,14 @@ TEST_F(ParametersReaderTest, TwoPatternsWithFreeFormatAndXyDataFiles) {
       "  100.0  0.0 0.0 0.0 0.0 0.0\n"
       "   21.0  0.0 0.0 0.0 0.0 0.0\n"
       "!  Zero    Code    Sycos    Code   Sysin    Code  Lambda     Code MORE ->Patt# 2\n"
-      "  0.0    31.0    0.0     0.0     0.0     0.0   0.0      0.0    0\n"
+      "  0.0    31.0    0.0     0.0     0.0     0.0   0.0      0.0    0\n" +
+      std::string(ceria_two_patterns) + ceria_profile() + ceria_profile() +
       "! Hard limits for selected parameters:\n"
       "   1  -0.1  0.1\n"
       "! Iscale Idif\n");
   job.run_control.pattern_count = 2;
   job.run_control.Nre = 1;
-  job.phase_pattern_control[1].contribution[2] = 1;
-  job.phase_pattern_control[1].Npr[1] = job.phase_pattern_control[1].Npr[2] = 6;
-  job.profile_parameters[1][3][2] = 0.02f;
+  pc(1).Npr = pc(2).Npr = 6;
   job.symmetry_work.laue_class = 3;
   // Pattern 1: free format with one point without counts; polynomial background.
   testing::write_text_file("p1.dat", "PbSO4 free\n 10.0 0.5 20.0\n" + std::string(
@@ -87,8 +120,9 @@ TEST_F(ParametersReaderTest, TwoPatternsWithFreeFormatAndXyDataFiles) {
   EXPECT_EQ(job.global_parameter_numbers[1][2], 3);
   EXPECT_FLOAT_EQ(job.global_codes[1][2], 1.0f);
   EXPECT_EQ(job.parameter_limits.has_limit[1], 1);
-  EXPECT_FLOAT_EQ(pc(2).current_u[1], 0.02f);
-  EXPECT_EQ(job.symmetry_work.multiplicity_factor, 1);  // Laue class mmm
+  EXPECT_FLOAT_EQ(pc(2).current_u[1], 0.01f);
+  EXPECT_FLOAT_EQ(pc(2).current_w[2], 0.003f);
+  EXPECT_EQ(job.phase_names[1], "CeO2");
   EXPECT_FALSE(job.units.is_open(3));
   std::string rest;
   ASSERT_TRUE(job.units.read_line(control_file_unit, rest));  // the control file stays open
@@ -115,7 +149,7 @@ TEST_F(ParametersReaderTest, TwoPatternsWithFreeFormatAndXyDataFiles) {
 
 TEST_F(ParametersReaderTest, SearchJobsHaveNoPatternSection) {
   // No data file exists: reading one would stop.
-  control_file("2\n3 0 1\n7 0 1\n4 0 1\n1000 3 50 0\nEND\n");
+  control_file("2\n" + ceria_phase(0, "11") + "3 0 1\n7 0 1\n4 0 1\n1000 3 50 0\nEND\n");
   job.run_control.Cry = 2;
   job.run_control.Nre = 3;
   read_parameters_and_data(job);  // holes are not looked for in a Monte Carlo search
@@ -123,37 +157,41 @@ TEST_F(ParametersReaderTest, SearchJobsHaveNoPatternSection) {
   EXPECT_EQ(job.run_control.Nconfg, 1000);
   EXPECT_EQ(screen().back(), " => End of preliminary calculations !");
 
-  control_file("2\n3 0 1\nEND\n");
+  init_control_variables(job);
+  job.run_control.Nph = 1;
+  control_file("1\n" + ceria_phase(0, "11") + "1 0 1\nEND\n");
   job.run_control.Cry = -2;
   job.run_control.Nre = 1;
-  job.profile_codes[1][12][1] = 11.0f;
-  job.profile_codes[1][13][1] = 21.0f;
   read_parameters_and_data(job);
-  EXPECT_EQ(job.run_control.refined_count, 2);  // as read: a grid search has no search line
+  EXPECT_EQ(job.run_control.refined_count, 1);  // as read: a grid search has no search line
+  EXPECT_EQ(job.profile_parameter_numbers[1][2][1], 1);  // an integrated-intensity block
   std::string rest;
   job.units.read_line(control_file_unit, rest);
   EXPECT_EQ(rest, "END");
 }
 
 TEST_F(ParametersReaderTest, CalculatedPatternSkipsTheEndChecks) {
-  control_file("5\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n");
+  control_file(pattern_lines(5) + ceria_phase(0));
   calculated_pattern(1);
-  pc(1).Bkpos = 10;
   read_parameters_and_data(job);
   EXPECT_EQ(job.run_control.refined_count, 0);
   EXPECT_EQ(job.points.point_count[1], 1801);
+  EXPECT_FLOAT_EQ(job.points.point_background[1][1801], 100.0f);
   EXPECT_EQ(job.points.point_variance[1][1], 0.0f);  // no zero-count repair
 }
 
 TEST_F(ParametersReaderTest, HoleInTheNormalMatrix) {
-  // Parameters 1, 2 and 4 in use, 3 missing.
-  control_file("4\n0 11 0 21 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n");
+  // Parameters 1 and 2 on the global line, 4 on an atom, 3 missing.
+  control_file(pattern_lines(4, "0 11 0 21 0 0 0 0 0") +
+               "CeO2\n!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n"
+               "   1   0   0 0.0 0.0 0.0   0   0   0   0   0   0.0   0   5   0\n"
+               "F m -3 m\n"
+               "Ce   CE  0.00000 0.00000 0.00000 0.40 0.02083 0 0 0\n"
+               "          0.00     0.00     0.00   41.00   0.00\n" +
+               ceria_profile());
   testing::write_text_file("d.dat", "10 1 15\n1 2 3 4 5 6\n");
   job.data_file_names[1] = "d";
-  pc(1).Job = 0;
-  pc(1).Bkpos = 10;
-  job.phase_control[1].Nat = 1;
-  job.atom_codes[1][5] = 41.0f;
+  job.symmetry_work.laue_class = 14;
   EXPECT_EQ(stop_reading(), " Hole(s) in the Normal Matrix");
   EXPECT_EQ(job.phase_control[1].parameter_read_count, 1);  // parameter 4 found in an atom
   EXPECT_TRUE(contains(screen(), "    => Hole in the matrix!, missing element:       3"));
@@ -167,34 +205,40 @@ TEST_F(ParametersReaderTest, TooManyReflectionsOrPoints) {
   for (int i = 0; i < 19000; ++i) data << "5\n";
   testing::write_text_file("d.dat", data.str());
   job.data_file_names[1] = "d";
-  pc(1).Bkpos = 10;
   job.phase_observation_count[1] = 1000;
-  control_file("0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n");
+  control_file(pattern_lines(0) + ceria_phase(0));
   EXPECT_EQ(stop_reading(), " Too many reflections or too many points!");
+  init_control_variables(job);
   job.phase_observation_count[1] = 999;
-  control_file("0\n0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n");
+  control_file(pattern_lines(0) + ceria_phase(0));
   read_parameters_and_data(job);
 }
 
 TEST_F(ParametersReaderTest, ReflectionsOfAPhaseByIrf) {
-  job.run_control.Cry = 1;
-  job.profile_parameters[1][3][1] = 0.1f;
-  job.profile_parameters[1][43][1] = 0.4f;
-  job.profile_parameters[1][15][1] = 0.7f;
-  pc().uvw2_flag = 1;
-  job.phase_pattern_control[1].Npr[1] = 8;
   job.symmetry_work.laue_class = 14;
-  control_file("0\n0\n0\n");
+  calculated_pattern(1);
+  control_file(pattern_lines(0) + ceria_phase(0));
   read_parameters_and_data(job);
-  EXPECT_FLOAT_EQ(pc().current_u[1], 0.1f);
-  EXPECT_FLOAT_EQ(pc().current_u[2], 0.4f);
-  EXPECT_FLOAT_EQ(pc().current_x, 0.7f);
+  EXPECT_FLOAT_EQ(pc().current_u[1], 0.01f);
+  EXPECT_FLOAT_EQ(pc().current_u[2], 0.01f);  // one set of widths for both wavelengths
+  EXPECT_FLOAT_EQ(pc().current_v[1], -0.005f);
   EXPECT_EQ(job.symmetry_work.multiplicity_factor, 2);  // m3m
-  job.phase_pattern_control[1].Irf[1] = -3;
-  read_parameters_and_data(job);
-  EXPECT_EQ(screen()[screen().size() - 2], "    => Reading reflections for pattern:       1");
-  job.phase_pattern_control[1].Irf[1] = 5;
-  EXPECT_EQ(stop_reading(), " Illegal IRF value");
+  EXPECT_TRUE(contains(screen(), "    => Generating reflections for pattern:       1"));
+  const struct {
+    int irf;
+    const char* message;
+  } cases[] = {{-3, "    => Reading reflections for pattern:       1"}, {5, nullptr}};
+  for (const auto& c : cases) {
+    init_control_variables(job);
+    calculated_pattern(1);
+    control_file(pattern_lines(0) + ceria_phase(c.irf));
+    if (c.message == nullptr) {
+      EXPECT_EQ(stop_reading(), " Illegal IRF value");
+    } else {
+      read_parameters_and_data(job);
+      EXPECT_EQ(screen()[screen().size() - 2], c.message);
+    }
+  }
 }
 
 TEST(WavelengthIndex, FirstAnodeBelowLambdaPlusOneTenth) {
