@@ -9,6 +9,7 @@
 #include <string>
 
 #include "refine/crystal/reflection_table.h"
+#include "refine/job/control_file_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
 namespace refine {
@@ -145,6 +146,71 @@ TEST_F(ParametersReaderTest, TwoPatternsWithFreeFormatAndXyDataFiles) {
   EXPECT_TRUE(contains(out, " -> TEMP 12.0"));
   EXPECT_TRUE(contains(out, "  -> Parameter no.:    1 Limits:    -0.1000    0.1000"));
   EXPECT_TRUE(contains(out, " => Zero counts at step no.     14 at 2theta/TOF/E(KeV):  16.5000"));
+}
+
+TEST_F(ParametersReaderTest, WholeControlFileToTheEndOfThePreliminaries) {
+  control_file(
+      "Two patterns of one phase\n"
+      "NPATT 2\n"
+      "W_PAT 1.0 1.0\n"
+      "! Nph Dum Ias Nre Cry\n"
+      "1 0 0 1 0\n"
+      "! Job Npr Nba Nex Nsc Nor Iwg Ilo Res Ste Uni Cor Asym\n"
+      "0 5 0 0 0 0 0 0 0 0 0 0 0\n"
+      "0 5 -4 0 0 0 0 0 0 0 0 0 0\n"
+      "! data files\n"
+      "free\n"
+      "xy\n"
+      "! Mat Pcr Syo Rpa Sym Sho\n"
+      "0 0 0 0 0 0\n"
+      "! Ipr Ppl Ioc Ls1 Ls2 Ls3 Prf Ins Hkl Fou Ana\n"
+      "0 0 1 0 0 0 1 0 0 0 0\n"
+      "0 0 1 0 0 0 1 10 0 0 0\n"
+      "1.5406 1.5444 0.5 40 8 0 0 0 0\n"
+      "1.5406 1.5444 0.5 40 8 0 0 0 0\n"
+      "1 0.1 1 1 1 1\n"
+      "10 0.05 20 0 0\n"
+      "10 0.05 20 0 0\n"
+      "! Background points of pattern 2\n"
+      "10 100\n13 120\n16 110\n20 100\n"
+      "! Number of refined parameters\n"
+      "2\n"
+      "!  Zero Code Sycos Code Sysin Code Lambda Code MORE ->Patt# 1\n"
+      "0.02 11.0 0 0 0 0 0 0 0\n"
+      "100 0 0 0 0 0\n"
+      "0 0 0 0 0 0\n"
+      "!  Zero Code Sycos Code Sysin Code Lambda Code MORE ->Patt# 2\n"
+      "-0.01 0 0 0 0 0 0 0 0\n" +
+      std::string(ceria_two_patterns) + ceria_profile("21") + ceria_profile() +
+      "! Hard limits for selected parameters:\n"
+      "1 -0.1 0.1\n");
+  job.job_code = "job";
+  job.run_control.pattern_count = 1;  // the NPATT line sets it
+  std::ostringstream counts;
+  for (int i = 0; i < 201; ++i) counts << 50 + i % 7 << (i % 10 == 9 ? "\n" : " ");
+  testing::write_text_file("free.dat", "free format\n10.0 0.05 20.0\n" + counts.str() + "\n");
+  std::ostringstream xy;
+  for (int i = 0; i <= 100; ++i) xy << 10 + 0.1 * i << " " << 200 + i << "\n";
+  testing::write_text_file("xy.dat", "c\nc\nc\nc\nc\nc\n" + xy.str());
+
+  read_control_file(job);
+
+  EXPECT_EQ(screen().back(), " => End of preliminary calculations !");
+  EXPECT_EQ(job.run_control.pattern_count, 2);
+  EXPECT_EQ(job.points.point_count[1], 201);
+  EXPECT_EQ(job.points.point_count[2], 101);
+  EXPECT_EQ(job.pattern_control[2].constant_step, 0);
+  EXPECT_FLOAT_EQ(job.points.point_background[1][100], 100.0f);
+  EXPECT_NEAR(job.points.point_background[2][31], 120.0f, 1e-3);  // 13.0, a spline knot
+  EXPECT_EQ(job.global_parameter_numbers[1][1], 1);
+  EXPECT_EQ(job.profile_parameter_numbers[1][17][1], 2);
+  EXPECT_EQ(job.parameter_limits.has_limit[1], 1);
+  const auto out = listing();
+  for (const char* line :
+       {" =>------->  PATTERN number:  1", " =>------->  PATTERN number:  2",
+        "     2Thmin:  10.0000  2Thmax:  20.0000  Step:   0.0500  No. of points:    201",
+        "     2Thmin:  10.0000  2Thmax:  20.0000  Step:   0.1000  No. of points:    101"})
+    EXPECT_TRUE(contains(out, line)) << line;
 }
 
 TEST_F(ParametersReaderTest, SearchJobsHaveNoPatternSection) {
