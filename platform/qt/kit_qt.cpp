@@ -349,6 +349,7 @@ class QtBackend : public Backend {
   }
 
   int message_box(const std::string& text, const std::string& title, int style) override {
+    screenshot_all();
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(title));
     box.setText(QString::fromStdString(text));
@@ -426,6 +427,7 @@ class QtBackend : public Backend {
       layout->addWidget(widgets[i]);
     }
     layout->addLayout(buttons);
+    screenshot_all();
     screenshot_dialog(box, title);
     box.exec();
     for (std::size_t i = 0; i < dialog.size(); ++i) {
@@ -560,10 +562,18 @@ class QtBackend : public Backend {
     save_grab(w->top->grab(), *dir, window_title(window));
   }
 
+  void screenshot_all() {
+    if (!platform::get_environment("KIT_SCREENSHOT_DIR")) return;
+    std::vector<Window> handles;
+    for (auto& [handle, w] : windows_)
+      if (w.top && w.top->isVisible()) handles.push_back(handle);
+    for (Window handle : handles) screenshot(handle);
+  }
+
   void screenshot_dialog(QDialog& box, const std::string& title) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
     if (!dir) return;
-    QTimer::singleShot(50, &box, [&box, d = *dir, title] { save_grab(box.grab(), d, title); });
+    QTimer::singleShot(50, &box, [&box, d = *dir, title] { save_grab(box.grab(), d, "dialog " + title); });
   }
 
   static void save_grab(const QPixmap& picture, const std::string& dir, std::string title) {

@@ -1,11 +1,13 @@
 // Reading and listing of a phase's soft constraints.
 #include "refine/job/constraints_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/phase_symmetry_services.h"
+#include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/symmetry_operator.h"
 #include "refine/job/find_fmt.h"
 #include "refine/job/messages.h"
 
@@ -15,24 +17,19 @@ namespace {
 // Sigmas at or below this are replaced by the floor: the restraint weight is 1/sigma^2.
 constexpr float kSmallestSigma = 1e-8f;
 constexpr float kSigmaFloor = 0.001f;
-constexpr int kRotationCount = 36;
+constexpr int kRotationCount = kRotationTableSize;
 
 void put(refinement_job& job, int unit, const std::string& text) { job.units.write_line(unit, text); }
 
 // The listing line of the operator: table index and rotation text of the cubic family (|ITnum|
-// up to 24) or the hexagonal family, the inverted half for a negative ITnum.
+// up to 24, 48 texts) or the hexagonal family (24 texts), the inverted half for a negative ITnum.
 std::string operator_line(const distance_constraint& d) {
-  const int magnitude = std::abs(d.ITnum);
-  int index;
-  std::string text;
-  if (magnitude <= 24) {
-    index = magnitude + (d.ITnum < 0 ? 24 : 0);
-    text = std::string(4, ' ') + cubic_rotation_text(index);
-  } else {
-    index = magnitude - 24 + (d.ITnum < 0 ? 12 : 0);
-    text = hexagonal_rotation_text(index);
-  }
-  return common::fmt("(A,I2,A,A14,A,3F8.4,A)", "     (", index, ") ", text, " + {",
+  const bool hexagonal = std::abs(d.ITnum) > 24;
+  const int index = hexagonal ? std::abs(d.ITnum) - 24 + (d.ITnum < 0 ? 12 : 0)
+                              : std::abs(d.ITnum) + (d.ITnum < 0 ? 24 : 0);
+  const std::string text = rotation_text(signed_table_rotation(d.ITnum), hexagonal);
+  return common::fmt("(A,I2,A,A14,A,3F8.4,A)", "     (", index, ") ",
+                     std::string(14 - std::min<std::size_t>(text.size(), 14), ' ') + text, " + {",
                      d.translation[1], d.translation[2], d.translation[3], "}");
 }
 

@@ -259,7 +259,7 @@ void read_propagation_vectors(block& b, int given) {
       test_near_integer(2.0f * v.components[k][i], near);
       if (near == 0) equivalent = 0;
     }
-    job.phase_symmetry[b.phase].kvector_pm_equivalent[k] = equivalent;
+    v.kvector_pm_equivalent[k] = equivalent;
   }
 }
 
