@@ -33,12 +33,18 @@ std::string operator_line(const distance_constraint& d) {
                      d.translation[1], d.translation[2], d.translation[3], "}");
 }
 
+// The heading of a kind of constraints: framed by empty lines in the listing, alone in the summary.
+void write_heading(refinement_job& job, const char* text, int phase) {
+  const std::string heading = common::fmt("(A,I3)", text, phase);
+  put(job, listing_unit, "");
+  put(job, listing_unit, heading);
+  put(job, listing_unit, "");
+  put(job, summary_unit, heading);
+}
+
 void read_distances(refinement_job& job, int phase) {
   const int count = job.phase_control[phase].Dis;
-  put(job, listing_unit, "");
-  put(job, listing_unit, common::fmt("(A,I3)", " => Constraints on distances for phase", phase));
-  put(job, listing_unit, "");
-  put(job, summary_unit, common::fmt("(A,I3)", " => Constraints on distances for phase", phase));
+  write_heading(job, " => Constraints on distances for phase", phase);
   for (int k = 1; k <= count; ++k) {
     distance_constraint& d = job.distance_constraints[phase][k];
     read_template_line(job, control_file_unit, "44ifffff", d.first_atom, d.second_atom, d.ITnum,
@@ -65,10 +71,7 @@ void read_distances(refinement_job& job, int phase) {
 
 void read_moments(refinement_job& job, int phase) {
   const int count = job.phase_control[phase].Mom;
-  put(job, listing_unit, "");
-  put(job, listing_unit, common::fmt("(A,I3)", " => Constraints on magnetic moments for phase", phase));
-  put(job, listing_unit, "");
-  put(job, summary_unit, common::fmt("(A,I3)", " => Constraints on magnetic moments for phase", phase));
+  write_heading(job, " => Constraints on magnetic moments for phase", phase);
   for (int k = 1; k <= count; ++k) {
     moment_constraint& m = job.moment_constraints[phase][k];
     read_template_line(job, control_file_unit, "2ff", m.label, m.target_moment, m.standard_error);
