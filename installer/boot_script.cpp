@@ -4,11 +4,14 @@
 #include <set>
 
 #include "common/text_helpers.h"
-#include "installer/window_line.h"
+#include "platform/window_line.h"
 #include "platform/fatal.h"
 #include "platform/system.h"
 
 namespace installer {
+
+using platform::write_long_line;
+using platform::write_window_line;
 namespace {
 
 std::set<std::string> lines_of(const std::string& text) {

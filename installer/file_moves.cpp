@@ -4,10 +4,13 @@
 #include "installer/boot_script.h"
 #include "installer/install_folders.h"
 #include "installer/install_table.h"
-#include "installer/window_line.h"
+#include "platform/window_line.h"
 #include "platform/system.h"
 
 namespace installer {
+
+using platform::write_long_line;
+using platform::write_window_line;
 namespace {
 
 // A text right-aligned in `width` columns; only its first `width` characters when longer.

@@ -3,11 +3,14 @@
 #include <filesystem>
 
 #include "common/text_helpers.h"
-#include "installer/window_line.h"
+#include "platform/window_line.h"
 #include "platform/fatal.h"
 #include "platform/system.h"
 
 namespace installer {
+
+using platform::write_long_line;
+using platform::write_window_line;
 namespace {
 
 // Removes one trailing separator, except from the root folder itself.

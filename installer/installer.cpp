@@ -3,9 +3,12 @@
 #include "installer/file_moves.h"
 #include "installer/install_folders.h"
 #include "installer/install_table.h"
-#include "installer/window_line.h"
+#include "platform/window_line.h"
 
 namespace installer {
+
+using platform::write_long_line;
+using platform::write_window_line;
 namespace {
 
 void write_banner(install_state& state) {

@@ -8,30 +8,13 @@
 #include "installer/file_moves.h"
 #include "installer/install_folders.h"
 #include "installer/install_table.h"
-#include "installer/window_line.h"
+#include "platform/window_line.h"
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 
 namespace installer {
 namespace {
-
-TEST(WindowLine, BlankShortLongAndWrapped) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  kit::WindowOptions options;
-  options.scroll_text = true;
-  const kit::Window w = kit::create_window(options);
-  write_window_line(w, "");
-  write_window_line(w, "   ");
-  write_window_line(w, "  kept leading, dropped trailing   ");
-  write_window_line(w, std::string(140, 'x'));
-  write_long_line(w, std::string(140, 'y'));
-  const std::vector<std::string> expected = {
-      "  ", "  ", "  kept leading, dropped trailing", std::string(132, 'x'), std::string(132, 'y'),
-      std::string(8, 'y')};
-  EXPECT_EQ(kit::scroll_lines(w), expected);
-}
 
 TEST(FolderAnswer, TypedFoldersBecomeFullFolders) {
   const struct {

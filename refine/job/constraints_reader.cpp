@@ -1,11 +1,13 @@
 // Reading and listing of a phase's soft constraints.
 #include "refine/job/constraints_reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/phase_symmetry_services.h"
+#include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/symmetry_operator.h"
 #include "refine/job/find_fmt.h"
 #include "refine/job/messages.h"
 
@@ -15,33 +17,34 @@ namespace {
 // Sigmas at or below this are replaced by the floor: the restraint weight is 1/sigma^2.
 constexpr float kSmallestSigma = 1e-8f;
 constexpr float kSigmaFloor = 0.001f;
-constexpr int kRotationCount = 36;
+constexpr int kRotationCount = kRotationTableSize;
 
 void put(refinement_job& job, int unit, const std::string& text) { job.units.write_line(unit, text); }
 
 // The listing line of the operator: table index and rotation text of the cubic family (|ITnum|
-// up to 24) or the hexagonal family, the inverted half for a negative ITnum.
+// up to 24, 48 texts) or the hexagonal family (24 texts), the inverted half for a negative ITnum.
 std::string operator_line(const distance_constraint& d) {
-  const int magnitude = std::abs(d.ITnum);
-  int index;
-  std::string text;
-  if (magnitude <= 24) {
-    index = magnitude + (d.ITnum < 0 ? 24 : 0);
-    text = std::string(4, ' ') + cubic_rotation_text(index);
-  } else {
-    index = magnitude - 24 + (d.ITnum < 0 ? 12 : 0);
-    text = hexagonal_rotation_text(index);
-  }
-  return common::fmt("(A,I2,A,A14,A,3F8.4,A)", "     (", index, ") ", text, " + {",
+  const bool hexagonal = std::abs(d.ITnum) > 24;
+  const int index = hexagonal ? std::abs(d.ITnum) - 24 + (d.ITnum < 0 ? 12 : 0)
+                              : std::abs(d.ITnum) + (d.ITnum < 0 ? 24 : 0);
+  const std::string text = rotation_text(signed_table_rotation(d.ITnum), hexagonal);
+  return common::fmt("(A,I2,A,A14,A,3F8.4,A)", "     (", index, ") ",
+                     std::string(14 - std::min<std::size_t>(text.size(), 14), ' ') + text, " + {",
                      d.translation[1], d.translation[2], d.translation[3], "}");
+}
+
+// The heading of a kind of constraints: framed by empty lines in the listing, alone in the summary.
+void write_heading(refinement_job& job, const char* text, int phase) {
+  const std::string heading = common::fmt("(A,I3)", text, phase);
+  put(job, listing_unit, "");
+  put(job, listing_unit, heading);
+  put(job, listing_unit, "");
+  put(job, summary_unit, heading);
 }
 
 void read_distances(refinement_job& job, int phase) {
   const int count = job.phase_control[phase].Dis;
-  put(job, listing_unit, "");
-  put(job, listing_unit, common::fmt("(A,I3)", " => Constraints on distances for phase", phase));
-  put(job, listing_unit, "");
-  put(job, summary_unit, common::fmt("(A,I3)", " => Constraints on distances for phase", phase));
+  write_heading(job, " => Constraints on distances for phase", phase);
   for (int k = 1; k <= count; ++k) {
     distance_constraint& d = job.distance_constraints[phase][k];
     read_template_line(job, control_file_unit, "44ifffff", d.first_atom, d.second_atom, d.ITnum,
@@ -68,10 +71,7 @@ void read_distances(refinement_job& job, int phase) {
 
 void read_moments(refinement_job& job, int phase) {
   const int count = job.phase_control[phase].Mom;
-  put(job, listing_unit, "");
-  put(job, listing_unit, common::fmt("(A,I3)", " => Constraints on magnetic moments for phase", phase));
-  put(job, listing_unit, "");
-  put(job, summary_unit, common::fmt("(A,I3)", " => Constraints on magnetic moments for phase", phase));
+  write_heading(job, " => Constraints on magnetic moments for phase", phase);
   for (int k = 1; k <= count; ++k) {
     moment_constraint& m = job.moment_constraints[phase][k];
     read_template_line(job, control_file_unit, "2ff", m.label, m.target_moment, m.standard_error);

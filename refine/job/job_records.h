@@ -18,8 +18,8 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
+#include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/reflection_table.h"
-#include "refine/crystal/symmetry_work.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -240,16 +240,6 @@ struct propagation_vector_record {
   table<std::array<int, 4>, NEQV> numbers{};     // [vector][component 1..3]
   table<std::array<float, 4>, NEQV> codes{};
   table<std::array<float, 4>, NEQV> components{};
-};
-
-// The operator tables of a phase as the control-file writer needs them.
-struct phase_symmetry_record {
-  table<int, NEQV> rotation_index{};                       // negative: combined with the inversion
-  table<std::array<float, 4>, NEQV> translation{};
-  table<table<int, NEQV>, NMAGM> magnetic_rotation_index{};  // [matrix set][operator]
-  table<table<float, NEQV>, NMAGM> magnetic_phase{};
-  table<int, NEQV> time_reversal{};
-  int user_operator_lines = 0;
   table<int, NEQV> kvector_pm_equivalent{};
 };
 
@@ -423,9 +413,11 @@ struct job_control_records {
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<axis_vectors> phase_axis_vectors{};
-  symmetry_work_record symmetry_work;
+  // The space group being processed: the last phase's after its header and profile blocks.
+  refine::symmetry_work symmetry_work;
+  space_group_parse symmetry_parse;
   per_phase<propagation_vector_record> propagation_vectors{};
-  per_phase<phase_symmetry_record> phase_symmetry{};
+  per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
   per_pattern<background_points_record> background_points{};
   per_pattern<excluded_regions_record> excluded_regions{};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/equivalent_reflections.h"
 #include "refine/crystal/reflection_generation.h"
 #include "refine/crystal/scattering_coefficients.h"
 #include "refine/engine/engine_services.h"
@@ -56,14 +57,6 @@ int job_wavelength_index(const refinement_job& job) {
 
 bool without_atoms(int jbt) { return jbt == 2 || jbt == -2 || jbt == 3 || jbt == -3; }
 
-// Friedel factor of the Laue class: 1 for mmm, -3 R, -3m R, -3, -3m1, 6/m and 6/mmm, else 2.
-int multiplicity_factor_of(int laue_class) {
-  switch (laue_class) {
-    case 3: case 6: case 7: case 8: case 9: case 11: case 12: return 1;
-    default: return 2;
-  }
-}
-
 void read_pattern_block(refinement_job& job, int p, std::vector<float>& background_work) {
   to_listing(job, "");
   to_listing(job, " =>--------------------------->");
@@ -96,7 +89,7 @@ void take_reflections(refinement_job& job, int ph, int p) {
   switch (irf) {
     case 0:
     case -1:
-      job.symmetry_work.multiplicity_factor = multiplicity_factor_of(job.symmetry_work.laue_class);
+      job.symmetry_work.multiplicity_factor = multiplicity_factor_of_laue_class(job.symmetry_work.laue_class);
       write_message_value(job, " => Generating reflections for pattern: ", p, 0, 1);
       generate_reflections(job, p, IRS, ph, zero, shift1, shift2, job.profile_parameters[ph][12][p]);
       break;
@@ -106,7 +99,7 @@ void take_reflections(refinement_job& job, int ph, int p) {
       break;
     case 4:
     case -4:
-      job.symmetry_work.multiplicity_factor = multiplicity_factor_of(job.symmetry_work.laue_class);
+      job.symmetry_work.multiplicity_factor = multiplicity_factor_of_laue_class(job.symmetry_work.laue_class);
       read_integrated_intensities(job, p, ph);
       break;
     default: stop_program(job, " Illegal IRF value ");

@@ -59,7 +59,7 @@ std::string vector_line(const char* label, const std::array<float, 5>& vector) {
   return common::fmt("(A,3F8.4,/)", label, vector[1], vector[2], vector[3]);
 }
 
-// Steps 2 to 11: the value and codeword lines of the block.
+// The value and codeword lines of the block, up to the asymmetry and shift line.
 void read_block_lines(block& b, bool integrated, int function, bool tof) {
   refinement_job& job = b.job;
   phase_control_record& c = job.phase_control[b.phase];
@@ -102,7 +102,7 @@ void read_block_lines(block& b, bool integrated, int function, bool tof) {
   }
 }
 
-// Step 13: the echo of the values.
+// The echo of the values.
 void echo_values(block& b, bool integrated, int function, bool tof) {
   if (integrated) {
     b.put("");
@@ -150,7 +150,7 @@ void echo_values(block& b, bool integrated, int function, bool tof) {
   }
 }
 
-// Step 14: the size model.
+// The size model.
 void read_size_model(block& b) {
   refinement_job& job = b.job;
   const int model = job.phase_control[b.phase].Size_Model;
@@ -185,7 +185,7 @@ void read_size_model(block& b) {
   }
 }
 
-// Step 15: the strain model.
+// The strain model.
 void read_strain_model(block& b) {
   refinement_job& job = b.job;
   const int model = job.phase_control[b.phase].Strain_Model;
@@ -201,7 +201,7 @@ void read_strain_model(block& b) {
   }
 }
 
-// Step 16: the asymmetry and shift models.
+// The asymmetry and shift models.
 void echo_asymmetry_and_shift(block& b) {
   refinement_job& job = b.job;
   const phase_control_record& c = job.phase_control[b.phase];
@@ -229,7 +229,7 @@ void echo_vector(block& b, int k) {
   b.put(common::fmt("(A,I3,3F8.2)", "          Code: ", k, v.codes[k][1], v.codes[k][2], v.codes[k][3]));
 }
 
-// Step 17: the propagation vectors; `given` is the count of the phase header.
+// The propagation vectors; `given` is the count of the phase header.
 void read_propagation_vectors(block& b, int given) {
   refinement_job& job = b.job;
   propagation_vector_record& v = job.propagation_vectors[b.phase];
@@ -259,11 +259,11 @@ void read_propagation_vectors(block& b, int given) {
       test_near_integer(2.0f * v.components[k][i], near);
       if (near == 0) equivalent = 0;
     }
-    job.phase_symmetry[b.phase].kvector_pm_equivalent[k] = equivalent;
+    v.kvector_pm_equivalent[k] = equivalent;
   }
 }
 
-// Steps 18 and 19: further parameters and the generalized strain and size sets.
+// Further parameters and the generalized strain and size sets.
 void read_further_and_generalized(block& b) {
   refinement_job& job = b.job;
   const phase_control_record& c = job.phase_control[b.phase];

@@ -50,7 +50,7 @@ std::string ceria_profile(const std::string& code = "0") {
 std::string ceria_phase(int irf, const std::string& code = "0") {
   return "CeO2\n!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n"
          "   0   0   0 0.0 0.0 0.0   2 " + std::to_string(irf) + "  0   0   0   0.0   0   5   0\n"
-         "F m -3 m\n" + ceria_profile(code);
+         "F m 3 m\n" + ceria_profile(code);
 }
 
 // The header of ceria in a two-pattern job, contributing to both.
@@ -60,7 +60,7 @@ const char* const ceria_two_patterns =
     "! Contributions\n 1 1\n"
     "!Irf Npr Jtyp\n   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
     "   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
-    "F m -3 m\n";
+    "F m 3 m\n";
 
 // The count line and the lines of a one-pattern block with a constant background.
 std::string pattern_lines(int count, const std::string& global = "0 0 0 0 0 0 0 0 0") {
@@ -251,7 +251,7 @@ TEST_F(ParametersReaderTest, HoleInTheNormalMatrix) {
   control_file(pattern_lines(4, "0 11 0 21 0 0 0 0 0") +
                "CeO2\n!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n"
                "   1   0   0 0.0 0.0 0.0   0   0   0   0   0   0.0   0   5   0\n"
-               "F m -3 m\n"
+               "F m 3 m\n"
                "Ce   CE  0.00000 0.00000 0.00000 0.40 0.02083 0 0 0\n"
                "          0.00     0.00     0.00   41.00   0.00\n" +
                ceria_profile());

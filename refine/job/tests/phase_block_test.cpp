@@ -24,9 +24,8 @@ int line_count(const char* text) {
 
 class PhaseBlock : public testing::PhaseBlockTest {
  protected:
-  // The phase loop of the reader for one phase; the Laue class stands for the interpreter's.
-  void read_phase(int phase, int laue_class) {
-    job.symmetry_work.laue_class = laue_class;
+  // The phase loop of the reader for one phase.
+  void read_phase(int phase) {
     int atom_count = 0;
     read_phase_header(job, phase, atom_count);
     int atom_offset = 0;
@@ -46,7 +45,7 @@ class PhaseBlock : public testing::PhaseBlockTest {
 const char* const kCubicPhase = R"(CeO2
 !Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More
    2   1   0 0.0 0.0 0.0   0   0   0   0   0   688.46   0   5   0
-F m -3 m                 <--Space group symbol
+F m 3 m                  <--Space group symbol
 !Atom Typ  X   Y   Z  Biso  Occ  In Fin N_t
 Ce   CE  0.00000 0.00000 0.00000 0.40 0.02083 0 0 0
           0.00     0.00     0.00   41.00   0.00
@@ -71,10 +70,12 @@ Ce   O      1  0.5 0.5 0.0  2.343 0.0
 TEST_F(PhaseBlock, CubicXrayPhase) {
   control_file(kCubicPhase);
   job.pattern_control[1].Npr = 6;
-  read_phase(1, 14);
+  read_phase(1);
 
   EXPECT_EQ(job.phase_names[1], "CeO2");
-  EXPECT_EQ(job.space_group_symbols[1], "F m -3 m");
+  EXPECT_EQ(job.space_group_symbols[1], "F m 3 m");
+  EXPECT_EQ(job.phase_control[1].Laue, 14);
+  EXPECT_EQ(job.phase_control[1].Nsym, 24);  // the centrosymmetric half of m3m
   EXPECT_EQ(job.phase_control[1].Nat, 2);
   EXPECT_EQ(job.phase_pattern_control[1].Pr[1][3], 1.0f);     // (0, 0, 0) becomes (0, 0, 1)
   EXPECT_EQ(job.phase_pattern_control[1].Brind[1], 1.0f);
@@ -160,11 +161,15 @@ Fe 3.5 0.0
 
 TEST_F(PhaseBlock, MagneticPhaseWithUserSymmetry) {
   control_file(kMagneticPhase);
-  read_phase(1, 0);
+  read_phase(1);
 
   EXPECT_EQ(job.phase_names[1], "Magnetic ordering");
   EXPECT_EQ(job.phase_control[1].Jbt, 1);
   EXPECT_EQ(job.phase_control[1].Isy, -1);
+  // The operators of the file were set up.
+  EXPECT_EQ(job.phase_control[1].Nsym, 2);
+  EXPECT_EQ(job.phase_control[1].MagMat, 1);
+  EXPECT_EQ(job.phase_symmetry[1].operator_rotation_index[1], -1);
   EXPECT_EQ(job.phase_pattern_control[1].Jtyp[1], 1);
   // The atom: Mag, Vek, the moment and slot 12 from the seventh value of line 3.
   EXPECT_EQ(job.atom_types[1], "MFE3");
@@ -183,7 +188,7 @@ TEST_F(PhaseBlock, MagneticPhaseWithUserSymmetry) {
   EXPECT_EQ(job.propagation_vectors[1].components[1][3], 0.5f);
   EXPECT_EQ(job.propagation_vectors[1].numbers[1][1], 2);
   EXPECT_EQ(job.propagation_vectors[1].codes[1][1], 1.0f);
-  EXPECT_EQ(job.phase_symmetry[1].kvector_pm_equivalent[1], 1);
+  EXPECT_EQ(job.propagation_vectors[1].kvector_pm_equivalent[1], 1);
   // The moment constraint.
   EXPECT_EQ(job.moment_constraints[1][1].label, "Fe");
   EXPECT_EQ(job.moment_constraints[1][1].target_moment, 3.5f);
@@ -203,7 +208,7 @@ TEST_F(PhaseBlock, MagneticPhaseWithUserSymmetry) {
 const char* const kIntegratedPhase = R"(Integrated
    1   0   0 0.0 0.0 1.0   0   4   0   1   0   0.0   0   0   1
    0   0   0   1   0   0 0.0 0.0 0.0 0.0 0
-P m -3 m
+P m 3 m
 Cu   CU  0.0 0.0 0.0 0.5 1.0 0 0 0
      0.0 0.0 0.0 0.0 0.0
  1.5 0.0 0.0 0.0 0.0 0.0
@@ -218,7 +223,7 @@ Cu   CU  0.0 0.0 0.0 0.5 1.0 0 0 0
 
 TEST_F(PhaseBlock, IntegratedIntensityPhase) {
   control_file(kIntegratedPhase);
-  read_phase(1, 14);
+  read_phase(1);
 
   EXPECT_EQ(job.run_control.integrated_observations, 1);
   EXPECT_EQ(job.phase_control[1].Str, 0);
@@ -289,7 +294,7 @@ TEST_F(PhaseBlock, PropagationVectorsInAThreePatternJob) {
   control_file(kVectorPhase);
   job.run_control.pattern_count = 3;
   for (int p = 1; p <= 3; ++p) job.pattern_control[p].Npr = 6;
-  read_phase(1, 3);
+  read_phase(1);
 
   const phase_control_record& c = job.phase_control[1];
   EXPECT_EQ(c.Nat, 0);
@@ -309,7 +314,7 @@ TEST_F(PhaseBlock, PropagationVectorsInAThreePatternJob) {
   EXPECT_EQ(v.codes[2][3], -1.5f);
   EXPECT_EQ(v.numbers[4][3], 5);
   EXPECT_EQ(v.codes[4][3], 1.5f);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(job.phase_symmetry[1].kvector_pm_equivalent[k], 0) << k;
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(job.propagation_vectors[1].kvector_pm_equivalent[k], 0) << k;
   // Pattern 2 gets nothing; pattern 3 has its own cell and the split pseudo-Voigt lines.
   EXPECT_EQ(value(1, 1, 2), 0.0f);
   EXPECT_EQ(value(1, 1, 3), 3.0f);

@@ -177,7 +177,7 @@ TEST_F(ProfileBlock, VectorCodewordAbove300Stops) {
   job.phase_control[1].Nvk = 1;
   control_file(profile_block(0, 0, "", "", " 0.5 0.5 0.5\n 0.0 3011.0 0.0\n"));
   read_profile_parameters(job, 1);
-  EXPECT_EQ(job.phase_symmetry[1].kvector_pm_equivalent[1], 1);
+  EXPECT_EQ(job.propagation_vectors[1].kvector_pm_equivalent[1], 1);
   EXPECT_EQ(stop_text([&] { print_profile_codewords(job, 1); }), " Error in a code");
 }
 

@@ -1,0 +1,26 @@
+// One line into a program's scrolling text window.
+#include "platform/window_line.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/text_helpers.h"
+
+namespace platform {
+
+void write_window_line(kit::Window window, std::string_view text) {
+  const std::string_view used = common::trim_right(text.substr(0, std::min(text.size(), kWindowLineLength)));
+  kit::WRITE_SCROLL_LINE(window, used.empty() ? std::string("  ") : std::string(used));
+}
+
+void write_long_line(kit::Window window, std::string_view text) {
+  const std::string_view used = common::trim_right(text);
+  if (used.size() <= kWindowLineLength) {
+    write_window_line(window, used);
+    return;
+  }
+  for (std::size_t start = 0; start < used.size(); start += kWindowLineLength)
+    write_window_line(window, used.substr(start, kWindowLineLength));
+}
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+// cobrante: the rurivaded search program.
+#include "platform/program_main.h"
+#include "rurivaded/rurivaded_shell.h"
+
+int main(int argc, char** argv) {
+  return platform::run_main(argc, argv, [] {
+    cobrante::cobrante_job job;
+    cobrante::run_rurivaded_search(job);
+  });
+}

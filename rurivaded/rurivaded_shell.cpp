@@ -1,0 +1,136 @@
+// The search program's main routine.
+#include "rurivaded/rurivaded_shell.h"
+
+#include <string>
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "platform/fatal.h"
+#include "platform/system.h"
+#include "platform/window_line.h"
+#include "rurivaded/commensurate_search.h"
+#include "rurivaded/input_reader.h"
+#include "rurivaded/propagation_search.h"
+
+namespace cobrante {
+namespace {
+
+constexpr std::size_t kCommandLength = 80;
+constexpr std::size_t kFolderLineLength = 80;
+constexpr float kPerSixty = 0.016666668f;
+
+bool ends_with_separator(std::string_view text) {
+  return !text.empty() && (text.back() == '\\' || text.back() == '/');
+}
+
+// The folder file's path, and the remembered folder read from it (empty when there is none).
+std::string read_remembered_folder(std::string& folder_file) {
+  folder_file = "graventa.dir";
+  const std::optional<std::string> graventa = platform::get_environment("GRAVENTA");
+  const std::string value(graventa ? common::trim(*graventa) : std::string_view());
+  if (value.empty()) return {};
+  folder_file = value + (ends_with_separator(value) ? "" : "\\") + "graventa.dir";
+  if (!platform::file_exists(folder_file)) return {};
+  std::string text;
+  if (!platform::read_whole_file(folder_file, text) || text.empty())
+    platform::fatal_stop("I/O error: cannot read the first line, file " + folder_file);
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  line = line.substr(0, std::min(line.size(), kFolderLineLength));
+  std::string folder(common::trim(line));
+  if (!folder.empty() && !ends_with_separator(folder)) folder += '\\';
+  return folder;
+}
+
+void write_cpu_time(cobrante_job& job, float start) {
+  const float seconds = static_cast<float>(platform::cpu_seconds()) - start;
+  const float minutes = seconds * kPerSixty;
+  const float hours = minutes * kPerSixty;
+  auto values = [&] {
+    window_line(job, common::fmt("(A,F14.2)", "             CPU-seconds: ", seconds));
+    window_line(job, common::fmt("(A,F14.2)", "             CPU-minutes: ", minutes));
+    window_line(job, common::fmt("(A,F14.2)", "             CPU-hours  : ", hours));
+  };
+  window_line(job, "                  Total CPU-Time ");
+  values();
+  window_line(job, "");
+  window_line(job, "                  Total CPU-Time ");
+  window_line(job, "");
+  values();
+}
+
+}  // namespace
+
+void run_rurivaded_search(cobrante_job& job) {
+  platform::seed_random(kTrialCellSeed);
+  std::string command(common::trim_left(platform::command_line()));
+  if (command.size() > kCommandLength) command.resize(kCommandLength);
+  command = std::string(common::trim_right(command));
+
+  kit::WindowOptions options;
+  options.title = "Cobrante";
+  options.x = 0.2;
+  options.y = 0.04;
+  options.width = 0.6;
+  options.height = 0.45;
+  options.scroll_text = true;
+  options.font = kit::create_font("courier", 8);
+  job.window = kit::create_window(options);
+  window_line(job, "   *******************************************");
+  window_line(job, "   *            PROGRAM COBRANTE            *");
+  window_line(job, "   *******************************************");
+
+  std::string folder_file;
+  std::string remembered = read_remembered_folder(folder_file);
+
+  if (!command.empty()) {
+    // A line that fills the whole field without a blank leaves no base name.
+    const std::size_t blank = command.find(' ');
+    const std::string base =
+        blank != std::string::npos ? command.substr(0, blank)
+                                   : (command.size() < kCommandLength ? command : std::string());
+    job.input_name = base + ".sat";
+    job.result_name = base + ".cbr";
+  } else {
+    const std::optional<std::string> chosen = kit::open_file_dialog(
+        "Select input Cobrante file:", remembered, {{"Input Cobrante files", "*.sat; *.pic;*.inp"}});
+    if (chosen) {
+      std::string name, folder;
+      common::split_path(*chosen, name, folder);
+      remembered = folder;
+      job.input_name = name;
+      const std::size_t dot = name.find('.');
+      job.result_name = (dot == std::string::npos ? std::string() : name.substr(0, dot)) + ".cbr";
+    }
+  }
+
+  if (job.input_name.empty() || !job.units.open(kInputUnit, job.input_name, platform::FileStatus::old_file)) {
+    window_line(job, " => Warning! ... File not found! ");
+    platform::fatal_stop("File not found: " + (job.input_name.empty() ? std::string("(none chosen)") : job.input_name));
+  }
+  job.units.open_or_stop(kResultUnit, job.result_name, platform::FileStatus::replace);
+  const float start = static_cast<float>(platform::cpu_seconds());
+
+  read_search_input(job);
+  if (job.input.Kvt == 0) {
+    if (!search_rurivadeds(job)) return;
+  } else if (job.input.Kvt == 1) {
+    search_propagation_vector(job);
+  } else {
+    window_line(job, " => Invalid KV parameter!");
+  }
+
+  write_cpu_time(job, start);
+  window_line(job, "");
+  // A long result name wraps onto further lines rather than being cut.
+  platform::write_long_line(job.window, " ==> Results stored in the " + job.result_name + " file");
+  window_line(job, "");
+  window_line(job, " Press Enter key to exit. Bye...");
+  kit::READ_SCROLL_LINE(job.window);
+
+  if (!remembered.empty() && platform::file_exists(folder_file))
+    platform::write_file_atomically(folder_file, remembered + "\n");
+  job.units.close_all();
+}
+
+}  // namespace cobrante

@@ -1,0 +1,144 @@
+// Whole runs of the search program: names, folder file, golden result files, end of run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/testing.h"
+#include "rurivaded/tests/cobrante_testing.h"
+
+namespace cobrante {
+namespace {
+
+using namespace cobrante::testing;
+
+int count_of(const std::vector<std::string>& lines, const std::string& line) {
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+TEST(CobranteRun, DoubledTetragonalCellMatchesGoldenResultFile) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", read_text(data_path("doubled_c.sat")));
+  const run_outcome run = run_cobrante({"test", "extra", "words"});
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_EQ(read_text("test.cbr"), read_text(data_path("doubled_c.cbr")));
+  // Window: banner, expected R, both progress lines, the CPU block twice, the results line.
+  ASSERT_GE(run.window.size(), 3u);
+  EXPECT_EQ(run.window[1], "   *            PROGRAM COBRANTE            *");
+  EXPECT_EQ(count_of(run.window, "                  Total CPU-Time"), 2);
+  EXPECT_TRUE(has_line(run.window, " ==> Results stored in the test.cbr file"));
+  EXPECT_EQ(run.window.back().find(" Press Enter key to exit. Bye..."), std::string::npos)
+      << "the typed line follows the prompt";
+  EXPECT_TRUE(has_line(run.window, " Press Enter key to exit. Bye..."));
+}
+
+TEST(CobranteRun, PropagationVectorSatellitesMatchGoldenResultFile) {
+  // The largest line comes first: the index limits still reach it, and the line within
+  // tolerance of two satellites lists the closer one.
+  platform::testing::ScratchFolder scratch;
+  write_text("kq.sat", read_text(data_path("k_quarter.sat")));
+  const run_outcome run = run_cobrante({"kq"});
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_EQ(read_text("kq.cbr"), read_text(data_path("k_quarter.cbr")));
+  EXPECT_TRUE(has_line(run.window, "    0.2500    0.0000    0.2500      0.3788"));
+}
+
+// A small commensurate input with the search kind and maximum cell given.
+std::string small_input(int kvt, const std::string& maximum_cell) {
+  return "Small input\n4 0.0005 5 2 3 " + std::to_string(kvt) +
+         "\n4.0 4.0 8.0 90.0 90.0 90.0 1.5406\n0.0625\n0.1875\n0.250244140625\n0.3125\n" +
+         maximum_cell + "\n";
+}
+
+TEST(CobranteRun, DialogChoiceSetsFolderResultNameAndFolderFile) {
+  platform::testing::ScratchFolder scratch;
+  platform::make_folder("data");
+  write_text("data/phase.new.sat", small_input(0, "1 1 2"));
+  write_text("graventa.dir", "old folder\n");
+  platform::set_environment("GRAVENTA", scratch.path().substr(0, scratch.path().size() - 1));
+  const run_outcome run =
+      run_cobrante({}, {"open \"Select input Cobrante file:\" " + scratch.path() + "data/phase.new.sat",
+                        "line "});
+  platform::unset_environment("GRAVENTA");
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_TRUE(platform::file_exists(scratch.path() + "data/phase.cbr"));
+  EXPECT_TRUE(has_line(run.window, " ==> Results stored in the phase.cbr file"));
+  EXPECT_EQ(read_text(scratch.path() + "graventa.dir"), scratch.path() + "data/\n");
+}
+
+TEST(CobranteRun, FolderFileLineIsLeftAdjustedAndRewrittenWithItsBackslash) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", small_input(0, "1 1 2"));
+  write_text("graventa.dir", "   c:\\work   \nsecond line\n");
+  platform::set_environment("GRAVENTA", scratch.path());
+  const run_outcome run = run_cobrante({"test"});
+  platform::unset_environment("GRAVENTA");
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_EQ(read_text("graventa.dir"), "c:\\work\\\n");
+}
+
+TEST(CobranteRun, MissingFolderFileIsNotCreated) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", small_input(0, "1 1 2"));
+  platform::set_environment("GRAVENTA", scratch.path() + "elsewhere");
+  const run_outcome run = run_cobrante({"test"});
+  platform::unset_environment("GRAVENTA");
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_FALSE(platform::file_exists("graventa.dir"));
+  EXPECT_FALSE(platform::file_exists("elsewhere/graventa.dir"));
+}
+
+TEST(CobranteRun, CancelledDialogOrMissingInputStopsWithoutResultFile) {
+  platform::testing::ScratchFolder scratch;
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"absent"}}) {
+    const run_outcome run = run_cobrante(arguments, {});
+    EXPECT_TRUE(run.stopped);
+    EXPECT_TRUE(has_line(run.window, " => Warning! ... File not found!"));
+    EXPECT_FALSE(platform::file_exists("absent.cbr"));
+    EXPECT_FALSE(platform::file_exists(".cbr"));
+  }
+}
+
+TEST(CobranteRun, NamesCutLikeTheirFixedFields) {
+  platform::testing::ScratchFolder scratch;
+  // No blank within the 80 characters kept of the command line: no base name.
+  const run_outcome long_line = run_cobrante({std::string(85, 'a')}, {});
+  EXPECT_TRUE(long_line.stopped);
+  EXPECT_EQ(long_line.stop_message, "File not found: .sat");
+  // A chosen file without a dot gives the result name ".cbr".
+  write_text("noext", small_input(0, "1 1 2"));
+  const run_outcome chosen = run_cobrante({}, {"open \"*\" " + scratch.path() + "noext", "line "});
+  ASSERT_FALSE(chosen.stopped) << chosen.stop_message;
+  EXPECT_TRUE(has_line(chosen.window, " ==> Results stored in the .cbr file"));
+  EXPECT_TRUE(platform::file_exists(".cbr"));
+}
+
+TEST(CobranteRun, UnknownSearchKindEndsNormallyWithEchoOnly) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", small_input(2, ""));
+  const run_outcome run = run_cobrante({"test"});
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_TRUE(has_line(run.window, " => Invalid KV parameter!"));
+  EXPECT_EQ(count_of(run.window, "                  Total CPU-Time"), 2);
+  EXPECT_TRUE(has_line(run.window, " Press Enter key to exit. Bye..."));
+  const std::string result = read_text("test.cbr");
+  EXPECT_EQ(result.substr(result.size() - 34), "\n => Writing partial results ...\n\n");
+}
+
+TEST(CobranteRun, NoSolutionEndsAfterTheWaitWithoutTimeOrFolderFile) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", small_input(0, "1 1 1"));
+  write_text("graventa.dir", "c:\\kept\n");
+  platform::set_environment("GRAVENTA", scratch.path());
+  const run_outcome run = run_cobrante({"test"}, {"line typed"});
+  platform::unset_environment("GRAVENTA");
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_TRUE(has_line(run.window, " => There is no SOLUTION!"));
+  EXPECT_EQ(count_of(run.window, "                  Total CPU-Time"), 0);
+  EXPECT_EQ(run.window.back(), "typed");
+  EXPECT_EQ(read_text("graventa.dir"), "c:\\kept\n");
+  const std::string result = read_text("test.cbr");
+  EXPECT_EQ(result.substr(result.size() - 26), " => There is no SOLUTION!\n");
+}
+
+}  // namespace
+}  // namespace cobrante
