@@ -6,35 +6,11 @@ set -u
 work=$1
 shift
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-# A whole control file of a calculated pattern, so that kaltrix runs its job and waits at the
-# question after it.
-cat > job.pcr <<'PCR'
-COMM windowed run
-2 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0
-0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
-1.5406 1.5444 0.5 0 8 0 0 0 0
-1 0.1 1 1 1 1 10 0.02 100 0 0
-0
-0 0 0 0 0 0 0 0 0
-100 0 0 0 0 0
-0 0 0 0 0 0
-CeO2
-0 0 0 0.0 0.0 0.0 2 0 0 0 0 0 0 5 0
-F m 3 m
-0.1 0.5 0 0 0 0 0
-0 0 0 0 0 0
-0.01 -0.005 0.003 0 0 0 0 0
-0 0 0 0 0 0 0
-5.411 5.411 5.411 90 90 90
-0 0 0 0 0 0
-0 0 0 0 0 0
-0 0 0 0 0 0
-PCR
 status=0
 for program in "$@"; do
   name=$(basename "$program")
   unset KIT_HEADLESS KIT_SCRIPT
-  QT_QPA_PLATFORM=offscreen KIT_SCREENSHOT_DIR="$work/$name" timeout 4 "$program" job >"$name.log" 2>&1
+  QT_QPA_PLATFORM=offscreen KIT_SCREENSHOT_DIR="$work/$name" timeout 4 "$program" >"$name.log" 2>&1
   count=$(ls "$work/$name"/*.png 2>/dev/null | wc -l)
   if [ "$count" -eq 0 ]; then
     echo "FAIL: $name saved no screenshot"; cat "$name.log"; status=1
