@@ -19,6 +19,7 @@
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/reflection_table.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/job/capacities.h"
 
@@ -173,7 +174,7 @@ struct phase_control_record {
   int Strain_Model = 0;
   int Furth = 0;
   int Str = 0;
-  int anisotropic_code_flag = 0;         // set by the refinement-code check
+  int atom_extras_kind = 0;              // extra atom lines: set by the refinement-code check
   int Isy = 0;
   int MagMat = 0;
   int symmetry_factor = 0;
@@ -227,6 +228,15 @@ using global_table_i = table<per_pattern<int>, NGL>;
 // Indexed [atom][parameter].
 using atom_table_f = table<table<float, NAT_P>, NATS>;
 using atom_table_i = table<table<int, NAT_P>, NATS>;
+
+// Entries of atom_attributes[atom]: the extra-line selector N_t (N_type of a crystal + magnetic
+// record), the first and last symmetry operator used for the atom (0: all), and of magnetic
+// records Mag and Vek.
+inline constexpr int attribute_N_t = 1;
+inline constexpr int attribute_In = 2;
+inline constexpr int attribute_Fin = 3;
+inline constexpr int attribute_Mag = 4;
+inline constexpr int attribute_Vek = 5;
 
 struct propagation_vector_record {
   table<std::array<int, 4>, NEQV> numbers{};     // [vector][component 1..3]
@@ -303,6 +313,13 @@ struct phase_metric_record {
   matrix3 inverse_cartesian{};
   per_pattern<std::array<float, 4>> cell_values{};
 };
+
+// The three direction vectors of a phase's models, elements [1]..[3] as read and [4] their
+// squared length as reciprocal-lattice directions.
+inline constexpr int shift_axis_vector = 1;     // ModS 1 or -1
+inline constexpr int size_axis_vector = 2;      // platelet or needle, Size-Model 1 or -1
+inline constexpr int strain_axis_vector = 3;    // microstrain axis, Strain-Model 7
+using axis_vectors = std::array<std::array<float, 5>, 4>;  // [vector 1..3][element 1..4]
 
 struct distance_constraint {
   std::string first_atom, second_atom;
@@ -437,6 +454,10 @@ struct job_control_records {
   table<std::string, NATS> atom_types{};
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
+  per_phase<axis_vectors> phase_axis_vectors{};
+  // The space group being processed: the last phase's after its header and profile blocks.
+  refine::symmetry_work symmetry_work;
+  space_group_parse symmetry_parse;
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
@@ -468,6 +489,11 @@ struct job_control_records {
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  // The reflections of every pattern (the blocks of all its phases), and per phase the number of
+  // integrated-intensity observations and the wavelength of their file.
+  per_pattern<reflection_table> reflections{};
+  per_phase<int> phase_observation_count{};
+  per_phase<float> integrated_wavelength{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
@@ -480,6 +506,7 @@ struct refinement_job : job_control_records {
   std::string job_code;
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
+  int data_set_number = 0;  // bank or set number of the last data file that gave one
   quadrature_tables_record quadrature_tables;
   line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
