@@ -6,7 +6,30 @@ set -u
 work=$1
 shift
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-echo "x" > job.pcr
+# A whole control file of a calculated pattern, so that kaltrix runs its job and waits at the
+# question after it.
+cat > job.pcr <<'PCR'
+COMM windowed run
+2 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+1.5406 1.5444 0.5 0 8 0 0 0 0
+1 0.1 1 1 1 1 10 0.02 100 0 0
+0
+0 0 0 0 0 0 0 0 0
+100 0 0 0 0 0
+0 0 0 0 0 0
+CeO2
+0 0 0 0.0 0.0 0.0 2 0 0 0 0 0 0 5 0
+F m 3 m
+0.1 0.5 0 0 0 0 0
+0 0 0 0 0 0
+0.01 -0.005 0.003 0 0 0 0 0
+0 0 0 0 0 0 0
+5.411 5.411 5.411 90 90 90
+0 0 0 0 0 0
+0 0 0 0 0 0
+0 0 0 0 0 0
+PCR
 status=0
 for program in "$@"; do
   name=$(basename "$program")

@@ -1,0 +1,51 @@
+// Loaders of the element tables from the compiled-in rows, and the two form-factor formulas.
+#include "refine/crystal/element_tables.h"
+
+#include <cmath>
+
+namespace refine {
+
+std::string symbol4(std::string_view text) {
+  std::string symbol(text.substr(0, 4));
+  symbol.resize(4, ' ');
+  return symbol;
+}
+
+void init_neutron_scattering_lengths(element_tables& tables) {
+  for (int i = 0; i < element_data::kNeutronRowCount; ++i) {
+    tables.neutron_symbols[i] = symbol4(element_data::kNeutronRows[i].symbol);
+    tables.neutron_lengths[i] = element_data::kNeutronRows[i].length;
+  }
+}
+
+void init_anomalous_dispersion_table(element_tables& tables) {
+  for (int i = 0; i < element_data::kAnomalousRowCount; ++i)
+    for (int j = 0; j < 10; ++j) tables.anomalous_dispersion[i][j] = element_data::kAnomalousRows[i][j];
+}
+
+void init_xray_ion_table(element_tables& tables) {
+  for (int i = 0; i < element_data::kXrayRowCount; ++i) {
+    tables.xray_symbols[i] = symbol4(element_data::kXrayRows[i].symbol);
+    for (int j = 0; j < 10; ++j) tables.xray_coefficients[i][j] = element_data::kXrayRows[i].values[j];
+  }
+}
+
+void init_magnetic_form_factor_table(element_tables& tables) {
+  for (int i = 0; i < element_data::kMagneticRowCount; ++i) {
+    tables.magnetic_symbols[i] = symbol4(element_data::kMagneticRows[i].symbol);
+    for (int j = 0; j < 7; ++j)
+      tables.magnetic_coefficients[i][j] = element_data::kMagneticRows[i].values[j];
+  }
+}
+
+float xray_form_factor(const float* c, float s2) {
+  return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) +
+         c[6] * std::exp(-c[7] * s2) + c[8];
+}
+
+float magnetic_form_factor(const float* c, float s2) {
+  return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) +
+         c[6];
+}
+
+}  // namespace refine
