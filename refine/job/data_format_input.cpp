@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/free_format.h"
-#include "refine/job/data_file_services.h"
+#include "refine/job/data_file_reader.h"
 #include "refine/job/messages.h"
 
 namespace refine {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/job/data_file_services.h"
+#include "refine/job/data_file_reader.h"
 #include "refine/job/data_format_input.h"
 
 namespace refine {

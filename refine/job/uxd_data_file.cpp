@@ -7,7 +7,7 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
-#include "refine/job/data_file_services.h"
+#include "refine/job/data_file_reader.h"
 #include "refine/job/data_format_input.h"
 #include "refine/job/messages.h"
 

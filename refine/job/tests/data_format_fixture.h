@@ -15,7 +15,7 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/data_file_services.h"
+#include "refine/job/data_file_reader.h"
 #include "refine/job/tests/job_fixture.h"
 
 namespace refine::testing {
