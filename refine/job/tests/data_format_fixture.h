@@ -1,33 +1,25 @@
-// Test support for the data-file layouts: a fresh job in a scratch folder with its listing and
-// summary on files, and a data file written from a text, opened on file number 4 as the frame
-// leaves it (constant step, Cnorm 1, counters 1) and read by one layout reader.
+// Test support for the data-file layouts: a data file written from a text, opened on file number 4
+// as the frame leaves it (constant step, Cnorm 1, counters 1) and read by one layout reader, in a
+// fresh job with its listing and summary on files.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/text_helpers.h"
-#include "platform/fatal.h"
-#include "platform/testing.h"
 #include "refine/job/data_file_reader.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/job/tests/phase_block_fixture.h"
 
 namespace refine::testing {
 
-class DataFormatTest : public ::testing::Test {
+class DataFormatTest : public PhaseBlockTest {
  protected:
   using reader = std::function<void(refinement_job&, int)>;
-
-  DataFormatTest() : job_ptr(fresh_job_with_window()), job(*job_ptr) {
-    job.units.open_or_stop(listing_unit, "job.out", platform::FileStatus::replace);
-    job.units.open_or_stop(summary_unit, "job.sum", platform::FileStatus::replace);
-  }
 
   // Writes the data file and reads it into pattern 1.
   void read(const std::string& text, const reader& layout) {
@@ -42,14 +34,9 @@ class DataFormatTest : public ::testing::Test {
 
   // Reads the file, which must end the program; returns the stop text.
   std::string stop_reading(const std::string& text, const reader& layout) {
-    try {
-      read(text, layout);
-    } catch (const platform::FatalStop& stop) {
-      job.units.close(data_file_unit);
-      return stop.what();
-    }
-    ADD_FAILURE() << "the reader returned without a stop";
-    return "";
+    const std::string stop = stop_text([&] { read(text, layout); });
+    job.units.close(data_file_unit);
+    return stop;
   }
 
   // Opens the run-accumulation file for "DATT " records; accumulated() closes it and reads it.
@@ -64,11 +51,8 @@ class DataFormatTest : public ::testing::Test {
   }
 
   // Lines of the listing or summary so far, trailing blanks removed.
-  std::vector<std::string> listing() { return lines_of(listing_unit, "job.out"); }
-  std::vector<std::string> summary() { return lines_of(summary_unit, "job.sum"); }
-  static bool contains(const std::vector<std::string>& lines, const std::string& line) {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
+  std::vector<std::string> listing() { return trimmed(PhaseBlockTest::listing()); }
+  std::vector<std::string> summary() { return trimmed(PhaseBlockTest::summary()); }
 
   const point_tables& pt() const { return job.points; }
   const pattern_control_record& pc() const { return job.pattern_control[1]; }
@@ -78,16 +62,9 @@ class DataFormatTest : public ::testing::Test {
   float counters(int i) const { return job.points.point_counters[1][i]; }
   int count() const { return job.points.point_count[1]; }
 
-  platform::testing::ScratchFolder scratch;
-  std::unique_ptr<refinement_job> job_ptr;
-  refinement_job& job;
-
  private:
-  std::vector<std::string> lines_of(int unit, const std::string& name) {
-    job.units.close(unit);
-    auto lines = file_lines(name);
+  static std::vector<std::string> trimmed(std::vector<std::string> lines) {
     for (auto& line : lines) line = std::string(common::trim_right(line));
-    job.units.open_or_stop(unit, name, platform::FileStatus::append);
     return lines;
   }
 };
