@@ -2,6 +2,7 @@
 #include "refine/job/uxd_data_file.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,32 @@ void read_value(refinement_job& job, const std::string& line, const char* layout
   }
 }
 
+// Keywords whose value only goes to the listed conditions: the keyword (columns 2 to 4), the
+// value's columns as a layout, and the field that receives it.
+struct listed_value {
+  std::string_view key;
+  const char* layout;
+  float uxd_conditions_record::*field;
+};
+constexpr listed_value listed_values[] = {
+    {"RUN", "(T10,F8.0)", &uxd_conditions_record::run_time},
+    {"WL1", "(T6,F8.0)", &uxd_conditions_record::Wav1},
+    {"WL2", "(T6,F8.0)", &uxd_conditions_record::Wav2},
+    {"WL3", "(T6,F8.0)", &uxd_conditions_record::Wav3},
+    {"WLR", "(T10,F8.0)", &uxd_conditions_record::wave_ratio},
+    {"THE", "(T8,F8.0)", &uxd_conditions_record::omega},
+    {"KHI", "(T6,F8.0)", &uxd_conditions_record::chi},
+    {"PHI", "(T6,F8.0)", &uxd_conditions_record::phi},
+    {"X= ", "(T4,F8.0)", &uxd_conditions_record::tr1},
+    {"Y= ", "(T4,F8.0)", &uxd_conditions_record::tr2},
+    {"KV=", "(T5,F3.0)", &uxd_conditions_record::KV},
+    {"MA=", "(T5,F3.0)", &uxd_conditions_record::MA},
+    {"HV=", "(T5,F4.0)", &uxd_conditions_record::HV},
+    {"GAI", "(T7,F3.0)", &uxd_conditions_record::gain},
+    {"LLD", "(T6,F5.0)", &uxd_conditions_record::LLD},
+    {"ULD", "(T6,F5.0)", &uxd_conditions_record::ULD},
+};
+
 enum class header_end { counts_line, without_counts };
 
 // Reads the header lines up to the counts line; fills the conditions and the pattern's fields.
@@ -70,20 +97,14 @@ header_end read_uxd_header(refinement_job& job, int n, bool& count_given) {
     }
     if (kind != '_') continue;
     const std::string_view key = columns(line, 2, 4);
-    if (key == "SAM") {
+    const auto listed = std::find_if(std::begin(listed_values), std::end(listed_values),
+                                     [&](const listed_value& k) { return key == k.key; });
+    if (listed != std::end(listed_values)) {
+      read_value(job, line, listed->layout, uc.*listed->field);
+    } else if (key == "SAM") {
       uc.identifier = quoted_text(line, 10, 121, 80);
     } else if (key == "DAT") {
       uc.date = std::string(common::trim_right(columns(line, 16, 35)));
-    } else if (key == "RUN") {
-      read_value(job, line, "(T10,F8.0)", uc.run_time);
-    } else if (key == "WL1") {
-      read_value(job, line, "(T6,F8.0)", uc.Wav1);
-    } else if (key == "WL2") {
-      read_value(job, line, "(T6,F8.0)", uc.Wav2);
-    } else if (key == "WL3") {
-      read_value(job, line, "(T6,F8.0)", uc.Wav3);
-    } else if (key == "WLR") {
-      read_value(job, line, "(T10,F8.0)", uc.wave_ratio);
     } else if (key == "ANO") {
       uc.anode = std::string(common::trim_right(columns(line, 8, 9)));
     } else if (key == "DRI") {
@@ -106,28 +127,6 @@ header_end read_uxd_header(refinement_job& job, int n, bool& count_given) {
       }
     } else if (key == "2TH") {
       read_value(job, line, "(T9,F8.0)", pc.Thmin);
-    } else if (key == "THE") {
-      read_value(job, line, "(T8,F8.0)", uc.omega);
-    } else if (key == "KHI") {
-      read_value(job, line, "(T6,F8.0)", uc.chi);
-    } else if (key == "PHI") {
-      read_value(job, line, "(T6,F8.0)", uc.phi);
-    } else if (key == "X= ") {
-      read_value(job, line, "(T4,F8.0)", uc.tr1);
-    } else if (key == "Y= ") {
-      read_value(job, line, "(T4,F8.0)", uc.tr2);
-    } else if (key == "KV=") {
-      read_value(job, line, "(T5,F3.0)", uc.KV);
-    } else if (key == "MA=") {
-      read_value(job, line, "(T5,F3.0)", uc.MA);
-    } else if (key == "HV=") {
-      read_value(job, line, "(T5,F4.0)", uc.HV);
-    } else if (key == "GAI") {
-      read_value(job, line, "(T7,F3.0)", uc.gain);
-    } else if (key == "LLD") {
-      read_value(job, line, "(T6,F5.0)", uc.LLD);
-    } else if (key == "ULD") {
-      read_value(job, line, "(T6,F5.0)", uc.ULD);
     } else if (key == "ROT") {
       uc.sample_rotation = std::string(common::trim_right(columns(line, 11, 11)));
     } else if (key == "COU") {
