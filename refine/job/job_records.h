@@ -396,6 +396,22 @@ struct job_file_state {
   int job_file_number = 0;
 };
 
+// The experimental conditions of the last UXD data file, listed after each one; a value that a
+// file does not give keeps the one an earlier file of the run left.
+struct uxd_conditions_record {
+  std::string date;             // 20 characters
+  std::string file_name;        // 8 characters, from a comment line
+  std::string identifier;       // 80 characters
+  std::string scan_mode;        // 8 characters
+  std::string scan_text;        // 15 characters: "step scan" or "continuous scan"
+  std::string anode;            // 2 characters
+  std::string sample_rotation;  // 1 character
+  float run_time = 0, counting_time = 0;
+  float omega = 0, chi = 0, phi = 0, tr1 = 0, tr2 = 0;
+  float KV = 0, MA = 0, HV = 0, gain = 0, LLD = 0, ULD = 0;
+  float Wav1 = 0, Wav2 = 0, Wav3 = 0, wave_ratio = 0;
+};
+
 // The main routine's own state; none of it belongs to a job.
 struct main_routine_state {
   std::string command_line;
@@ -514,6 +530,7 @@ struct refinement_job : job_control_records {
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;
+  uxd_conditions_record uxd_conditions;
 
   platform::FileUnits units;
   kit::Window main_window = 0;
