@@ -92,7 +92,7 @@ float variance_ratio(const std::vector<float>& y, const std::vector<float>& vari
 void read_gsas_data(refinement_job& job, int Job, int data_unit, int listing_file,
                     int& constant_step, int capacity, int& point_count, float& Cnorm, float& Thmin,
                     float& Step, float& Thmax, std::vector<float>& x, std::vector<float>& y,
-                    std::vector<float>& variance, std::vector<float>& counters) {
+                    std::vector<float>& variance, std::vector<int>& counters) {
   const auto listing = [&](const std::string& text) { job.units.write_line(listing_file, text); };
   listing("");
   listing(" => Heading of GSAS file:");
@@ -144,7 +144,7 @@ void read_gsas_data(refinement_job& job, int Job, int data_unit, int listing_fil
     for (int i = 1; i <= count; ++i) {
       if (y[i] <= 1.0e-5f) y[i] = 1.0f;
       const int c = n[i - 1] <= 0 ? 1 : n[i - 1];
-      counters[i] = static_cast<float>(c);
+      counters[i] = c;
       variance[i] = y[i] / static_cast<float>(c);
     }
     Cnorm = 1.0f;

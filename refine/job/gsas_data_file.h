@@ -14,6 +14,6 @@ namespace refine {
 void read_gsas_data(refinement_job& job, int Job, int data_unit, int listing_file,
                     int& constant_step, int capacity, int& point_count, float& Cnorm, float& Thmin,
                     float& Step, float& Thmax, std::vector<float>& x, std::vector<float>& y,
-                    std::vector<float>& variance, std::vector<float>& counters);
+                    std::vector<float>& variance, std::vector<int>& counters);
 
 }  // namespace refine
