@@ -305,6 +305,16 @@ struct moment_constraint {
   float standard_error = 0;
 };
 
+// Per phase: what the soft restraints left after the last cycle.
+struct restraint_sums_record {
+  int distance_count = 0;          // applied distance restraints
+  float distance_mean_square = 0;  // sum w (Dobs - Dcalc)^2 / N
+  float distance_rms = 0;          // sqrt(sum (Dobs - Dcalc)^2 / N)
+  int moment_count = 0;
+  float moment_q = 0;
+  float moment_r = 0;
+};
+
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
 // IDSZ + 1 abscissae (one extrapolated after the last point).
 struct point_tables {
@@ -434,7 +444,11 @@ struct job_control_records {
   table<double, MSZ> normal_vector{};
   table<float, MSZ> derivative_vector{};
   pattern_statistics_record pattern_statistics;
+  per_phase<restraint_sums_record> restraint_sums{};
   per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  // Per phase of the conical kind: the cone axis on the cell vectors, then its derivatives by
+  // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
+  per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   std::string job_title;
   per_phase<std::string> phase_names{};
