@@ -496,7 +496,11 @@ struct job_control_records {
   table<double, MSZ> normal_vector{};
   table<float, MSZ> derivative_vector{};
   pattern_statistics_record pattern_statistics;
+  per_phase<restraint_sums_record> restraint_sums{};
   per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  // Per phase of the conical kind: the cone axis on the cell vectors, then its derivatives by
+  // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
+  per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   per_phase<restraint_sums_record> restraint_sums{};
   std::string job_title;
