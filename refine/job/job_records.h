@@ -502,7 +502,6 @@ struct job_control_records {
   // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
   per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
-  per_phase<restraint_sums_record> restraint_sums{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
