@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/reflection_table.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -387,6 +388,10 @@ struct job_control_records {
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  // The space group of the phase in hand, as its symbol and set-up leave it.
+  refine::symmetry_work symmetry_work;
+  // The reflections of every pattern (the blocks of all its phases).
+  per_pattern<reflection_table> reflections{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
