@@ -278,7 +278,9 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
   int c = laue;
   if ((laue == 13 || laue == 14) && work.generator_codes[0] == kCodeI) c = laue + 2;
   const loop_steps s = steps_of(work);
-  const std::vector<rotation_matrix> laue_group = laue_rotations(work);
+  const bool single_representative = laue == 7 || (laue == 2 && work.unique_axis == 1);
+  const std::vector<rotation_matrix> laue_group =
+      single_representative ? laue_rotations(work) : std::vector<rotation_matrix>{};
   std::set<long long> sets_seen;
 
   for (int h = 0; h <= hmax; ++h) {
@@ -294,8 +296,9 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
       if (c == 7) lmax_k = k;
       for (int l = lmin; l <= lmax_k; l += s.sL) {
         const index_triple hkl{h, k, l};
-        // One representative per set of equivalent reflections.
-        if (!sets_seen.insert(set_key(laue_group, hkl)).second) continue;
+        // The loops meet some sets twice in these settings, whose multiplicities count the
+        // whole set: keep the first representative only.
+        if (single_representative && !sets_seen.insert(set_key(laue_group, hkl)).second) continue;
         const int passes = (gen.nvk > 0 && (h == 0 || k == 0 || l == 0)) ? 2 : 1;
         bool skip_triple = false;
         for (int pass = 1; pass <= passes && !skip_triple; ++pass) {

@@ -141,9 +141,11 @@ reflection_range calc_reflection_range(refinement_job& job, int pattern, int pha
       const float smin = sind(pc.Thmin / 2) / pc.lambda1, smax = sind(upper / 2) / pc.lambda1;
       r.s2_min = smin * smin;
       r.s2_max = smax * smax;
-      if (pc.Lambda2 > pc.lambda1) r.s2_min *= (pc.lambda1 / pc.Lambda2) * (pc.lambda1 / pc.Lambda2);
-      if (pc.Lambda2 > 0 && pc.Lambda2 < pc.lambda1)
-        r.s2_max *= (pc.lambda1 / pc.Lambda2) * (pc.lambda1 / pc.Lambda2);
+      // The range of a second wavelength, when it gives entries (a Lambda2 near 0 is no
+      // wavelength and must not widen the index box).
+      const float ratio2 = (pc.lambda1 / pc.Lambda2) * (pc.lambda1 / pc.Lambda2);
+      if (r.wavelengths == 2 && pc.Lambda2 > pc.lambda1) r.s2_min *= ratio2;
+      if (r.wavelengths == 2 && pc.Lambda2 > 0 && pc.Lambda2 < pc.lambda1) r.s2_max *= ratio2;
       r.density = kCwDensityFactor * volume * step / (pc.lambda1 * pc.lambda1 * pc.lambda1);
       break;
     }
