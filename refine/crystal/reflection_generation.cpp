@@ -24,11 +24,6 @@ using real_triple = std::array<float, 3>;
 
 constexpr int kCodeA = 576, kCodeB = 516, kCodeC = 68, kCodeI = 580;
 
-float calc_q(const std::array<float, 6>& g, const real_triple& h) {
-  return g[0] * h[0] * h[0] + g[1] * h[1] * h[1] + g[2] * h[2] * h[2] + g[3] * h[1] * h[2] +
-         g[4] * h[0] * h[2] + g[5] * h[0] * h[1];
-}
-
 // The rotations of the Laue group (the point group with the inversion) from the generators.
 std::vector<rotation_matrix> laue_rotations(const symmetry_work& work) {
   rotation_matrix identity{};
@@ -171,16 +166,7 @@ struct generation {
         remembered.push_back(c.h);
       }
       const int i = n - 1;
-      store_reflection_code(job, pattern, n, code_hkl[0], code_hkl[1], code_hkl[2], phase, w);
-      t.reflection_multiplicity[i] = multiplicity;
-      t.reflection_kvector[i] = c.kvector;
-      t.reflection_f2[i] = 0;
-      t.reflection_po_factor[i] = 1;
-      t.reflection_file_value[i] = 0;
-      t.reflection_iobs[i] = 0;
-      t.reflection_sigma[i] = 0;
-      t.reflection_integrated_data[i] = 0;
-      t.reflection_magnetic_f2[i] = 0;
+      start_reflection_entry(job, pattern, n, code_hkl, phase, w, multiplicity, c.kvector, 0);
       setup_reflection_entry(job, pattern, phase, n, w, c, place, false);
       if (std::abs(job.phase_control[phase].Jbt) == 2) {
         set_profile_matching_corrections(job, pattern, phase, n, w, c, place);
@@ -264,7 +250,7 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
     reflection_candidate c;
     c.h = {kv[1], kv[2], kv[3]};
     c.kvector = j;
-    c.q = calc_q(work.reciprocal_metric, c.h);
+    c.q = calc_reflection_q(work.reciprocal_metric, c.h);
     const bool both_signs = job.phase_pm_kvectors[phase] == "Y";
     gen.store(c, {0, 0, 0}, both_signs ? 2 : 1);
   }
@@ -311,7 +297,7 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
             for (int i = 0; i < 3; ++i)
               cand.h[i] = static_cast<float>(cand.hkl[i]) + (j > 0 ? vectors.components[j][i + 1] : 0.0f);
             if (gen.nvk > 0 && gen.duplicate(cand.h)) continue;
-            cand.q = calc_q(work.reciprocal_metric, cand.h);
+            cand.q = calc_reflection_q(work.reciprocal_metric, cand.h);
             const float s2 = cand.q / 4;
             if (s2 > gen.range.s2_max || s2 < gen.range.s2_min) continue;
             if (gen.n > capacity - 2) stop_too_many_reflections(job, pattern, true, false);

@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kReflectionFileUnit = 15;
 
-float calc_q(const std::array<float, 6>& g, const std::array<float, 3>& h) {
-  return g[0] * h[0] * h[0] + g[1] * h[1] * h[1] + g[2] * h[2] * h[2] + g[3] * h[1] * h[2] +
-         g[4] * h[0] * h[2] + g[5] * h[0] * h[1];
-}
-
 // Lines of the file with the number of the last one read, for the messages.
 struct reflection_file {
   refinement_job& job;
@@ -157,7 +152,7 @@ void read_reflection_list(refinement_job& job, int pattern, int capacity, int ph
     c.kvector = kv;
     for (int i = 0; i < 3; ++i)
       c.h[i] = static_cast<float>(hkl[i]) + (kv > 0 ? vectors.components[kv][i + 1] : 0.0f);
-    c.q = calc_q(job.symmetry_work.reciprocal_metric, c.h);
+    c.q = calc_reflection_q(job.symmetry_work.reciprocal_metric, c.h);
     if (irf == 1 && ph.Sol == 1) c.file_value = reals[0];
     const float s2 = c.q / 4;
     if (s2 > range.s2_max || s2 < range.s2_min) continue;
@@ -168,16 +163,7 @@ void read_reflection_list(refinement_job& job, int pattern, int capacity, int ph
       if (!place_reflection(job, pattern, phase, w, c, range, offsets, place)) continue;
       ++n;
       const int i = n - 1;
-      store_reflection_code(job, pattern, n, hkl[0], hkl[1], hkl[2], phase, w);
-      t.reflection_multiplicity[i] = m;
-      t.reflection_kvector[i] = kv;
-      t.reflection_f2[i] = 0;
-      t.reflection_po_factor[i] = 1;
-      t.reflection_file_value[i] = c.file_value;
-      t.reflection_iobs[i] = 0;
-      t.reflection_sigma[i] = 0;
-      t.reflection_integrated_data[i] = 0;
-      t.reflection_magnetic_f2[i] = 0;
+      start_reflection_entry(job, pattern, n, hkl, phase, w, m, kv, c.file_value);
       setup_reflection_entry(job, pattern, phase, n, w, c, place, true);
       if (std::abs(jbt) == 2 || std::abs(jbt) == 3)
         set_profile_matching_corrections(job, pattern, phase, n, w, c, place);

@@ -239,9 +239,16 @@ bool place_reflection(refinement_job& job, int pattern, int phase, int w,
   return pc.Thmin <= place.t && place.t <= pc.Thmax;
 }
 
-void store_reflection_code(refinement_job& job, int pattern, int n, int h, int k, int l,
-                           int phase, int w) {
-  for (int index : {h, k, l}) {
+float calc_reflection_q(const std::array<float, 6>& g, const std::array<float, 3>& h) {
+  return g[0] * h[0] * h[0] + g[1] * h[1] * h[1] + g[2] * h[2] * h[2] + g[3] * h[1] * h[2] +
+         g[4] * h[0] * h[2] + g[5] * h[0] * h[1];
+}
+
+void start_reflection_entry(refinement_job& job, int pattern, int n,
+                            const std::array<int, 3>& code_hkl, int phase, int w,
+                            int multiplicity, int kvector, float file_value) {
+  const auto [h, k, l] = code_hkl;
+  for (int index : code_hkl) {
     if (index < -128 || index > 127) {
       const std::string text = common::fmt("(A,3I5,A)", " => Reflection (", h, k, l,
                                            ") has an index outside -128..127");
@@ -250,7 +257,18 @@ void store_reflection_code(refinement_job& job, int pattern, int n, int h, int k
       stop_program(job, " Reflection indices outside the packed code's range ");
     }
   }
-  job.reflections[pattern].reflection_code[n - 1] = pack_reflection_code(h, k, l, phase, w);
+  reflection_table& t = job.reflections[pattern];
+  const int i = n - 1;
+  t.reflection_code[i] = pack_reflection_code(h, k, l, phase, w);
+  t.reflection_multiplicity[i] = multiplicity;
+  t.reflection_kvector[i] = kvector;
+  t.reflection_file_value[i] = file_value;
+  t.reflection_f2[i] = 0;
+  t.reflection_po_factor[i] = 1;
+  t.reflection_iobs[i] = 0;
+  t.reflection_sigma[i] = 0;
+  t.reflection_integrated_data[i] = 0;
+  t.reflection_magnetic_f2[i] = 0;
 }
 
 void setup_reflection_entry(refinement_job& job, int pattern, int phase, int n, int w,

@@ -54,10 +54,15 @@ bool place_reflection(refinement_job& job, int pattern, int phase, int w,
                       const reflection_candidate& c, const reflection_range& range,
                       const pattern_offsets& offsets, reflection_place& place);
 
-// Stores the packed code of entry n (from 1) after checking that the indices fit its bytes;
-// indices outside -128..127 stop the program.
-void store_reflection_code(refinement_job& job, int pattern, int n, int h, int k, int l,
-                           int phase, int w);
+// 1/d^2 of a reflection vector in the phase's reciprocal metric A..F.
+float calc_reflection_q(const std::array<float, 6>& metric, const std::array<float, 3>& h);
+
+// Starts entry n (from 1): its packed code (indices outside -128..127 stop the program),
+// multiplicity, vector index and file value; F^2 and the other values are cleared (the
+// correction product to 1).
+void start_reflection_entry(refinement_job& job, int pattern, int n,
+                            const std::array<int, 3>& code_hkl, int phase, int w,
+                            int multiplicity, int kvector, float file_value);
 
 // Lorentz factor, instrumental widths, strain and size terms, widths, mixing and columns 1-3 of
 // reflection_peak of entry n; a width that is negative (or a squared width that is not positive)

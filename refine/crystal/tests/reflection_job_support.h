@@ -8,20 +8,16 @@
 #include <sstream>
 #include <string>
 
-#include "platform/kit.h"
 #include "refine/crystal/equivalent_reflections.h"
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/reflection_table.h"
 #include "refine/job/job_records.h"
-#include "refine/job/main_routine.h"
+#include "refine/job/tests/job_fixture.h"
 
 namespace refine::testing {
 
 inline std::unique_ptr<refinement_job> fresh_reflection_job() {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  auto job = std::make_unique<refinement_job>();
-  open_main_window(*job);
+  auto job = fresh_job_with_window();
   job->units.open(listing_unit, "listing.out", platform::FileStatus::replace);
   for (int p = 1; p <= NPATT; ++p) {
     pattern_control_record& pc = job->pattern_control[p];
