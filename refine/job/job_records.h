@@ -19,6 +19,7 @@
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/engine/cycle_routines.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -172,7 +173,7 @@ struct phase_control_record {
   int Strain_Model = 0;
   int Furth = 0;
   int Str = 0;
-  int atom_extras_kind = 0;              // extra atom lines: set by the refinement-code check
+  int anisotropic_code_flag = 0;         // set by the refinement-code check
   int Isy = 0;
   int MagMat = 0;
   int symmetry_factor = 0;
@@ -183,6 +184,7 @@ struct phase_control_record {
   int Mom = 0;
   int Dis = 0;
   int Nat = 0;
+  int integrated_observed_count = 0;     // integrated intensities above the sigma threshold
 };
 
 // Values per phase and per phase and pattern of one phase.
@@ -301,13 +303,14 @@ struct intensity_correction_record {
 
 // The metric of a phase's cell: per phase the direct metric tensor G, the Cartesian matrix M,
 // the transpose of its inverse and its inverse (all of the last contributing pattern); per
-// pattern three values, of which [1] is the cell volume in cubic angstroms.
+// pattern three values: [1] the cell volume in cubic angstroms, [2] the estimate of its
+// variance, [3] the variance of the scale factor.
 struct phase_metric_record {
   matrix3 metric_tensor{};
   matrix3 cartesian_matrix{};
   matrix3 inverse_cartesian_transposed{};
   matrix3 inverse_cartesian{};
-  per_pattern<std::array<float, 4>> cell_values{};  // [p][1] the volume
+  per_pattern<std::array<float, 4>> cell_values{};
 };
 
 // The three direction vectors of a phase's models, elements [1]..[3] as read and [4] their
@@ -332,6 +335,16 @@ struct moment_constraint {
   float standard_error = 0;
 };
 
+// Per phase: what the soft restraints left after the last cycle.
+struct restraint_sums_record {
+  int distance_count = 0;          // applied distance restraints
+  float distance_mean_square = 0;  // sum w (Dobs - Dcalc)^2 / N
+  float distance_rms = 0;          // sqrt(sum (Dobs - Dcalc)^2 / N)
+  int moment_count = 0;
+  float moment_q = 0;
+  float moment_r = 0;
+};
+
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
 // IDSZ + 1 abscissae (one extrapolated after the last point).
 struct point_tables {
@@ -340,8 +353,9 @@ struct point_tables {
   per_pattern<std::vector<float>> point_variance;
   per_pattern<std::vector<float>> point_ycalc;
   per_pattern<std::vector<float>> point_background;
-  per_pattern<std::vector<float>> point_counters;
-  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;  // first, last reflection
+  per_pattern<std::vector<int>> point_counters;  // counts; after the cycles the ranges
+  // First and last reflection reaching the point: {0, 0} none, {0, 1} an excluded point.
+  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;
   per_pattern<int> point_count{};
   point_tables();
   void clear();
@@ -391,6 +405,34 @@ struct main_routine_state {
   int job_code_length = 0;
 };
 
+// The agreement sums and counts of every pattern's last calculation, and the cycle's global
+// chi2 (the least-squares store's companion). Per-pattern fields are indexed by pattern; each
+// all-point sum has a twin over the points that a reflection reaches (suffix _bragg).
+struct pattern_statistics_record {
+  per_pattern<int> points_used{};
+  per_pattern<int> points_with_bragg{};
+  per_pattern<int> current_first_reflection{};  // range of the point being computed
+  per_pattern<int> current_last_reflection{};
+  per_pattern<float> sum_yobs{}, sum_yobs_bragg{};
+  per_pattern<float> sum_w_yobs_sq{}, sum_w_yobs_sq_bragg{};
+  per_pattern<float> sum_ycal{}, sum_ycal_bragg{};
+  per_pattern<float> sum_ynet{}, sum_ynet_bragg{};
+  per_pattern<float> sum_w_ynet_sq{}, sum_w_ynet_sq_bragg{};
+  per_pattern<float> sum_ydif{}, sum_ydif_bragg{};
+  per_pattern<float> weighted_residual_sum{}, weighted_residual_sum_bragg{};
+  per_pattern<float> rp{}, rp_bragg{};
+  per_pattern<float> rwp{}, rwp_bragg{};
+  per_pattern<float> rp_conventional{}, rp_conventional_bragg{};
+  per_pattern<float> rwp_conventional{}, rwp_conventional_bragg{};
+  per_pattern<float> dw_stat{}, dw_stat_bragg{};
+  per_pattern<float> deviance{}, deviance_bragg{};
+  per_pattern<float> deviance_term{}, deviance_term_bragg{};
+  per_pattern<float> scor{};
+  float condition_estimate = 0;        // of the last inversion
+  float global_chi2 = 0;               // chi2 of the cycle
+  float global_weighted_residual = 0;  // sum over the patterns of W_PAT x weighted residual
+};
+
 // Every record reset by init_control_variables.
 struct job_control_records {
   run_control_record run_control;
@@ -427,6 +469,16 @@ struct job_control_records {
   // kind has no list of points in the control file; the number of scattering-factor entries.
   per_pattern<int> no_point_list{};
   per_pattern<int> species_count{};
+  // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
+  // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
+  // (then the shifts) and the derivatives of the value being computed, by parameter number.
+  std::vector<double> normal_matrix = std::vector<double>(MSZ * MSZ, 0.0);
+  table<double, MSZ> normal_vector{};
+  table<float, MSZ> derivative_vector{};
+  pattern_statistics_record pattern_statistics;
+  per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
+  per_phase<restraint_sums_record> restraint_sums{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
@@ -450,6 +502,8 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> resolution_file_names{};
   quadrature_tables_record quadrature_tables;
   line_reader_state line_reader;
+  // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
+  cycle_routine_table cycle_routines;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;

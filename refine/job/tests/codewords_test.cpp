@@ -1,5 +1,5 @@
 // The codeword rule (split and rebuild), its stop above MSZ, the split of a phase's atom
-// codewords with atom_extras_kind, and the helical moment derivation.
+// codewords with the kind of extra atom lines, and the helical moment derivation.
 #include "refine/job/codewords.h"
 
 #include <cmath>
@@ -109,7 +109,7 @@ TEST_F(AtomCodewords, ExtrasKindLastAssignmentWins) {
     job.atom_attributes[5][attribute_N_t] = c.second_n_t;
     job.atom_parameters[5][9] = c.second_ix;
     check_refinement_codes(job, 2, 2, 3);
-    EXPECT_EQ(job.phase_control[2].atom_extras_kind, c.extras) << "kind " << c.kind;
+    EXPECT_EQ(job.phase_control[2].anisotropic_code_flag, c.extras) << "kind " << c.kind;
   }
 }
 
