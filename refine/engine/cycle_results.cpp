@@ -81,7 +81,7 @@ std::string value_with_sigma(float value, float sigma, int width, int decimals, 
 
 // The phase's thermal-kind flag set by the refinement-code check: 1 anisotropic betas, 2 imaginary
 // moment components, 3 form-factor parameters, else 0.
-int thermal_kind(const phase_control_record& pc) { return pc.anisotropic_code_flag; }
+int thermal_kind(const phase_control_record& pc) { return pc.atom_extras_kind; }
 
 bool is_magnetic(const phase_control_record& pc) {
   const int kind = std::abs(pc.Jbt);

@@ -110,24 +110,24 @@ void check_refinement_codes(refinement_job& job, int phase, int atom_count, int 
     const std::array<float, 3> angles = cell_angles_as_read(job, phase);
     for (int i = 0; i < 3; ++i) cosines[i] = cosd(angles[i]);
   }
-  control.anisotropic_code_flag = 0;
+  control.atom_extras_kind = 0;
   for (int atom = atom_offset + 1; atom <= atom_offset + atom_count; ++atom) {
     const int n_t = job.atom_attributes[atom][attribute_N_t];
-    if (n_t == 2 || n_t == 3) control.anisotropic_code_flag = 1;
-    if (n_t == 4) control.anisotropic_code_flag = 3;
+    if (n_t == 2 || n_t == 3) control.atom_extras_kind = 1;
+    if (n_t == 4) control.atom_extras_kind = 3;
     for (int slot = 1; slot <= NAT_P; ++slot) {
       const codeword_split split = split_codeword_or_stop(job, job.atom_codes[atom][slot]);
       job.atom_parameter_numbers[atom][slot] = split.number;
       job.atom_codes[atom][slot] = split.multiplier;
       if (slot >= 9 && slot <= 11 && job.atom_parameters[atom][slot] != 0.0f)
-        control.anisotropic_code_flag = 2;
+        control.atom_extras_kind = 2;
     }
     if (control.Hel == 1 && control.Jbt == 1 && job.atom_parameter_numbers[atom][kRz] != 0)
       derive_cartesian_iz(job, atom, cosines);
     if (control.Hel == 1 && control.Jbt == -1 && job.atom_parameter_numbers[atom][kRphi] != 0)
       derive_spherical_iphi(job, atom);
   }
-  if (kind == 4) control.anisotropic_code_flag = 1;
+  if (kind == 4) control.atom_extras_kind = 1;
 }
 
 }  // namespace refine

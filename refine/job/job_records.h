@@ -19,6 +19,7 @@
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/reflection_table.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/job/capacities.h"
 
@@ -173,7 +174,7 @@ struct phase_control_record {
   int Strain_Model = 0;
   int Furth = 0;
   int Str = 0;
-  int anisotropic_code_flag = 0;         // set by the refinement-code check
+  int atom_extras_kind = 0;              // extra atom lines: set by the refinement-code check
   int Isy = 0;
   int MagMat = 0;
   int symmetry_factor = 0;
@@ -395,6 +396,22 @@ struct job_file_state {
   int job_file_number = 0;
 };
 
+// The experimental conditions of the last UXD data file, listed after each one; a value that a
+// file does not give keeps the one an earlier file of the run left.
+struct uxd_conditions_record {
+  std::string date;             // 20 characters
+  std::string file_name;        // 8 characters, from a comment line
+  std::string identifier;       // 80 characters
+  std::string scan_mode;        // 8 characters
+  std::string scan_text;        // 15 characters: "step scan" or "continuous scan"
+  std::string anode;            // 2 characters
+  std::string sample_rotation;  // 1 character
+  float run_time = 0, counting_time = 0;
+  float omega = 0, chi = 0, phi = 0, tr1 = 0, tr2 = 0;
+  float KV = 0, MA = 0, HV = 0, gain = 0, LLD = 0, ULD = 0;
+  float Wav1 = 0, Wav2 = 0, Wav3 = 0, wave_ratio = 0;
+};
+
 // The main routine's own state; none of it belongs to a job.
 struct main_routine_state {
   std::string command_line;
@@ -476,15 +493,23 @@ struct job_control_records {
   table<double, MSZ> normal_vector{};
   table<float, MSZ> derivative_vector{};
   pattern_statistics_record pattern_statistics;
-  per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
-  per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   per_phase<restraint_sums_record> restraint_sums{};
+  per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  // Per phase of the conical kind: the cone axis on the cell vectors, then its derivatives by
+  // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
+  per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
+  per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  // The reflections of every pattern (the blocks of all its phases), and per phase the number of
+  // integrated-intensity observations and the wavelength of their file.
+  per_pattern<reflection_table> reflections{};
+  per_phase<int> phase_observation_count{};
+  per_phase<float> integrated_wavelength{};
   // The space group being processed: the last phase's after its header and profile blocks.
   refine::symmetry_work symmetry_work;
   space_group_parse symmetry_parse;
@@ -500,6 +525,7 @@ struct refinement_job : job_control_records {
   std::string job_code;
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
+  int data_set_number = 0;  // bank or set number of the last data file that gave one
   quadrature_tables_record quadrature_tables;
   line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
@@ -507,6 +533,7 @@ struct refinement_job : job_control_records {
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;
+  uxd_conditions_record uxd_conditions;
 
   platform::FileUnits units;
   kit::Window main_window = 0;

@@ -299,7 +299,7 @@ TEST_F(CycleResults, RunAccumulationRecordsOnTheLastCycle) {
 TEST_F(CycleResults, BetasAndDistanceConstraintsOfAPhase) {
   build_two_phase_job();
   auto& j = job();
-  j.phase_control[1].anisotropic_code_flag = 1;
+  j.phase_control[1].atom_extras_kind = 1;
   const float betas[6] = {0.0012f, 0.0008f, 0.0005f, 0.0001f, 0.0f, 0.0f};
   for (int k = 0; k < 6; ++k) j.atom_parameters[1][13 + k] = betas[k];
   j.phase_control[1].Dis = 1;

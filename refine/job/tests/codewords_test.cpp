@@ -109,7 +109,7 @@ TEST_F(AtomCodewords, ExtrasKindLastAssignmentWins) {
     job.atom_attributes[5][attribute_N_t] = c.second_n_t;
     job.atom_parameters[5][9] = c.second_ix;
     check_refinement_codes(job, 2, 2, 3);
-    EXPECT_EQ(job.phase_control[2].anisotropic_code_flag, c.extras) << "kind " << c.kind;
+    EXPECT_EQ(job.phase_control[2].atom_extras_kind, c.extras) << "kind " << c.kind;
   }
 }
 

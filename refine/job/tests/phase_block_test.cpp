@@ -182,7 +182,7 @@ TEST_F(PhaseBlock, MagneticPhaseWithUserSymmetry) {
   EXPECT_EQ(job.atom_parameter_numbers[1][6], 7);
   EXPECT_EQ(job.atom_parameter_numbers[1][8], 8);
   EXPECT_EQ(job.atom_parameter_numbers[1][12], 9);
-  EXPECT_EQ(job.phase_control[1].anisotropic_code_flag, 2);  // an imaginary component
+  EXPECT_EQ(job.phase_control[1].atom_extras_kind, 2);  // an imaginary component
   // The propagation vector and its split codeword.
   EXPECT_EQ(job.phase_control[1].Nvk, 1);
   EXPECT_EQ(job.propagation_vectors[1].components[1][3], 0.5f);
