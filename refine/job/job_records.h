@@ -471,9 +471,6 @@ struct job_control_records {
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<axis_vectors> phase_axis_vectors{};
-  // The space group being processed: the last phase's after its header and profile blocks.
-  refine::symmetry_work symmetry_work;
-  space_group_parse symmetry_parse;
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
@@ -513,6 +510,9 @@ struct job_control_records {
   per_pattern<reflection_table> reflections{};
   per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
+  // The space group being processed: the last phase's after its header and profile blocks.
+  refine::symmetry_work symmetry_work;
+  space_group_parse symmetry_parse;
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
