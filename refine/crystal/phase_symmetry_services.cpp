@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
+
+#include "refine/crystal/conical_structure_factor.h"
 #include <sstream>
 #include <streambuf>
 
@@ -103,6 +105,11 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
 void constrain_cell_by_laue_class(refinement_job& job) {
   unit_stream listing(job, listing_unit);
   constrain_cell_by_laue_class(job.symmetry_work, listing.out);
+}
+
+void write_magnetic_model_comments(refinement_job& job, int phase) {
+  unit_stream listing(job, listing_unit);
+  write_magnetic_model_comments(listing.out, phase);
 }
 
 }  // namespace refine
