@@ -12,7 +12,6 @@
 #include "common/text_helpers.h"
 #include "refine/engine/cycle_results_services.h"
 #include "refine/engine/tests/results_fixture.h"
-#include "refine/output/run_accumulation.h"
 
 namespace {
 
@@ -49,15 +48,6 @@ class MagneticShifts : public refine::testing::ResultsJob {
     job().atom_parameter_numbers[1][c] = n;
     job().atom_codes[1][c] = 1.0f;
     solve(n, shift, variance);
-  }
-  void open_run_file() {
-    job().run_control.Rpa = 1;
-    job().units.open_or_stop(refine::run_accumulation_unit, folder() + "job.rpa",
-                             platform::FileStatus::replace);
-  }
-  Lines run_file() {
-    job().units.close(refine::run_accumulation_unit);
-    return refine::testing::file_lines(folder() + "job.rpa");
   }
   void apply(int listing_flag = 1, int final_flag = 1) {
     int hits = 0;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "refine/engine/cycle_results_services.h"
+#include "refine/engine/tests/agreement_sums_fixture.h"
 #include "refine/engine/tests/results_fixture.h"
-#include "refine/output/run_accumulation.h"
 
 namespace {
 
@@ -17,61 +17,16 @@ using Lines = std::vector<std::string>;
 
 class ReliabilityFactors : public refine::testing::ResultsJob {
  protected:
-  // Pattern 1 with two refined parameters. All points: N = 6, sum w yo^2 = 400 and a residual of
-  // 16, so Rwp = 20 and, with N - P = 4, Rexp = 100 sqrt(4/400) = 10 and chi2 = 4; with
-  // sum w (yo - b)^2 = 100, Rwpc = 40, Rexpc = 20, chi2c = 4. Bragg points: N = 4, 300 and 12:
-  // Rwp = 20, Rexp = 100 sqrt(2/300) = 8.165, chi2 = 6; 48: Rwpc = 50, Rexpc = 20.41, chi2c = 6.
   void set_sums() {
-    auto& j = job();
-    j.run_control.refined_count = 2;
-    j.run_control.NCY = 3;
-    auto& s = j.pattern_statistics;
-    s.condition_estimate = 10.0f;
-    s.points_used[1] = 6;
-    s.sum_ydif[1] = 30.0f;
-    s.sum_yobs[1] = 200.0f;
-    s.sum_ycal[1] = 190.0f;
-    s.sum_w_yobs_sq[1] = 400.0f;
-    s.weighted_residual_sum[1] = 16.0f;
-    s.sum_ynet[1] = 150.0f;
-    s.sum_w_ynet_sq[1] = 100.0f;
-    s.rp[1] = 15.0f;
-    s.rwp[1] = 20.0f;
-    s.rp_conventional[1] = 20.0f;
-    s.rwp_conventional[1] = 40.0f;
-    s.dw_stat[1] = 1.5f;
-    s.deviance[1] = 3.0f;
-    s.deviance_term[1] = 2.0f;
-    s.points_with_bragg[1] = 4;
-    s.sum_ydif_bragg[1] = 20.0f;
-    s.sum_yobs_bragg[1] = 100.0f;
-    s.sum_ycal_bragg[1] = 95.0f;
-    s.sum_w_yobs_sq_bragg[1] = 300.0f;
-    s.weighted_residual_sum_bragg[1] = 12.0f;
-    s.sum_ynet_bragg[1] = 80.0f;
-    s.sum_w_ynet_sq_bragg[1] = 48.0f;
-    s.rp_bragg[1] = 20.0f;
-    s.rwp_bragg[1] = 20.0f;
-    s.rp_conventional_bragg[1] = 25.0f;
-    s.rwp_conventional_bragg[1] = 50.0f;
-    s.dw_stat_bragg[1] = 2.0f;
-    s.deviance_bragg[1] = 1.0f;
-    s.deviance_term_bragg[1] = 0.5f;
+    job().run_control.refined_count = 2;
+    job().run_control.NCY = 3;
+    refine::testing::set_example_agreement_sums(job().pattern_statistics, 1);
   }
   void write(int listing_flag, int final_flag) {
     refine::method_labels labels{};
     labels[1] = "M.L.";
     refine::calc_expected_r_factors(job(), 1);
     refine::write_reliability_factors(job(), 1, listing_flag, final_flag, 3, labels);
-  }
-  void open_run_file() {
-    job().run_control.Rpa = 1;
-    job().units.open_or_stop(refine::run_accumulation_unit, folder() + "job.rpa",
-                             platform::FileStatus::replace);
-  }
-  Lines run_file() {
-    job().units.close(refine::run_accumulation_unit);
-    return refine::testing::file_lines(folder() + "job.rpa");
   }
 };
 

@@ -15,6 +15,7 @@
 #include "platform/testing.h"
 #include "refine/engine/cycle_results.h"
 #include "refine/engine/normal_solver.h"
+#include "refine/engine/tests/agreement_sums_fixture.h"
 #include "refine/job/tests/job_fixture.h"
 
 namespace {
@@ -132,29 +133,7 @@ void build_job(refinement_job& j) {
   j.normal_matrix[refine::normal_index(2, 2)] = 0.000001;
 
   // Agreement sums of pattern 1 (pattern 2 is left empty).
-  auto& s = j.pattern_statistics;
-  s.points_used[1] = 6;
-  s.sum_w_yobs_sq[1] = 400.0f;
-  s.weighted_residual_sum[1] = 16.0f;
-  s.sum_w_ynet_sq[1] = 100.0f;
-  s.rp[1] = 15.0f;
-  s.rwp[1] = 20.0f;
-  s.rp_conventional[1] = 20.0f;
-  s.rwp_conventional[1] = 40.0f;
-  s.dw_stat[1] = 1.5f;
-  s.deviance[1] = 3.0f;
-  s.deviance_term[1] = 2.0f;
-  s.points_with_bragg[1] = 4;
-  s.sum_w_yobs_sq_bragg[1] = 300.0f;
-  s.weighted_residual_sum_bragg[1] = 12.0f;
-  s.sum_w_ynet_sq_bragg[1] = 48.0f;
-  s.rp_bragg[1] = 20.0f;
-  s.rwp_bragg[1] = 20.0f;
-  s.rp_conventional_bragg[1] = 25.0f;
-  s.rwp_conventional_bragg[1] = 50.0f;
-  s.dw_stat_bragg[1] = 2.0f;
-  s.deviance_bragg[1] = 1.0f;
-  s.deviance_term_bragg[1] = 0.5f;
+  refine::testing::set_example_agreement_sums(j.pattern_statistics, 1);
 }
 
 // Every record a run writes, in the order of a run.
