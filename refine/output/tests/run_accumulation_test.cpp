@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -203,6 +204,27 @@ TEST(RunAccumulation, NegativeRpaWritesNothingAndOpensNothing) {
   EXPECT_FALSE(refine::keeps_run_accumulation(*job));
   EXPECT_NO_THROW(write_run(*job));
   EXPECT_FALSE(platform::file_exists("twin.rpa"));
+}
+
+TEST(RunAccumulation, GeneralizedSizeGoesOnceToTheSummaryAndNotToTheFile) {
+  platform::testing::ScratchFolder scratch;
+  auto job = refine::testing::fresh_job_with_window();
+  build_job(*job);
+  job->phase_control[2].Str = 2;
+  job->profile_parameters[2][29][2] = 3.0f;
+  job->units.open_or_stop(refine::listing_unit, "twin.out", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::summary_unit, "twin.sum", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::run_accumulation_unit, "twin.rpa",
+                          platform::FileStatus::replace);
+  refine::write_cycle_results(*job, 1, 0);
+  job->units.close_all();
+  const std::string values = "    3.0000    0.0000    0.0000    0.0000    0.0000    0.0000";
+  const Lines summary = refine::testing::file_lines("twin.sum");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), values), 1);
+  const Lines rpa = trimmed(refine::testing::file_lines("twin.rpa"));
+  EXPECT_EQ(std::count(rpa.begin(), rpa.end(), values), 0);
+  // The group of the phase ends with X and Y: no bare strain keyword.
+  EXPECT_EQ(std::count(rpa.begin(), rpa.end(), "STRA"), 0);
 }
 
 }  // namespace
