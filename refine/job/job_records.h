@@ -18,7 +18,9 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/reflection_table.h"
 #include "refine/engine/cycle_routines.h"
+#include "refine/engine/overlap_store.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -433,6 +435,8 @@ struct job_control_records {
   std::vector<double> normal_matrix = std::vector<double>(MSZ * MSZ, 0.0);
   table<double, MSZ> normal_vector{};
   table<float, MSZ> derivative_vector{};
+  // Derivative columns of the reflections in reach of the point being computed.
+  overlap_store_record overlap_store;
   pattern_statistics_record pattern_statistics;
   per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
@@ -442,6 +446,10 @@ struct job_control_records {
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  // The space group of the phase in hand, as its symbol and set-up leave it.
+  refine::symmetry_work symmetry_work;
+  // The reflections of every pattern (the blocks of all its phases).
+  per_pattern<reflection_table> reflections{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
