@@ -168,13 +168,9 @@ void calc_reflection_energy(refinement_job& job, int reflection, int pattern) {
 }
 
 void calc_point_energy(refinement_job& job, int point, int pattern, float x) {
-  const int n = job.run_control.refined_count;
-  for (int i = 1; i <= n; ++i) job.derivative_vector[i] = 0.0f;
+  const auto [n, refining, first, last] = begin_point(job, pattern);
   const pattern_control_record& pc = job.pattern_control[pattern];
-  const bool refining = std::abs(pc.Job) < 2;
   const reflection_table& table = job.reflections[pattern];
-  const int first = job.pattern_statistics.current_first_reflection[pattern];
-  const int last = job.pattern_statistics.current_last_reflection[pattern];
   const float zero = job.global_parameters[1][pattern];
   const float wdt2 = pc.Wdt * pc.Wdt;
   float y = 0.0f;
@@ -183,7 +179,7 @@ void calc_point_energy(refinement_job& job, int point, int pattern, float x) {
   const profile_tables tables;
   int families_phase = 0;
   parameter_families families{};
-  for (int k = first; first > 0 && k <= last; ++k) {
+  for (int k = first; k <= last; ++k) {
     const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     const int code = job.phase_pattern_control[phase].Npr[pattern];
     if (!shape_supported(code)) continue;
@@ -234,7 +230,6 @@ void calc_point_energy(refinement_job& job, int point, int pattern, float x) {
     }
     for (int v = 1; v <= n; ++v) job.derivative_vector[v] += factor[families[v]] * slot.column[v] * c;
   }
-  if (refining) add_background_derivatives(job, point, pattern);
   add_point_to_normal_equations(job, point, pattern, y);
 }
 

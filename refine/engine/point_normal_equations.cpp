@@ -1,6 +1,7 @@
 // The point's background derivatives and its terms of the normal equations.
 #include "refine/engine/point_normal_equations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -61,10 +62,24 @@ void add_background_derivatives(refinement_job& job, int point, int pattern) {
   add_to(job, numbers[25][pattern], a * slope);
 }
 
+point_setup begin_point(refinement_job& job, int pattern) {
+  point_setup setup;
+  setup.n = job.run_control.refined_count;
+  for (int i = 1; i <= setup.n; ++i) job.derivative_vector[i] = 0.0f;
+  setup.refining = std::abs(job.pattern_control[pattern].Job) < 2;
+  // No reflection (first 0) gives the empty range 1..0.
+  setup.first = std::max(job.pattern_statistics.current_first_reflection[pattern], 1);
+  setup.last = job.pattern_statistics.current_first_reflection[pattern] > 0
+                   ? job.pattern_statistics.current_last_reflection[pattern]
+                   : 0;
+  return setup;
+}
+
 void add_point_to_normal_equations(refinement_job& job, int point, int pattern, float y) {
   job.points.point_ycalc[pattern][point] = y;
   const pattern_control_record& pc = job.pattern_control[pattern];
   if (std::abs(pc.Job) > 1) return;
+  add_background_derivatives(job, point, pattern);
   const float background = get_background_at_point(job, point, pattern);
   const float residual = job.points.point_yobs[pattern][point] - background - y;
   float& variance = job.points.point_variance[pattern][point];

@@ -285,19 +285,15 @@ void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
 }
 
 void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
-  const int n = refined_count(job);
-  for (int i = 1; i <= n; ++i) job.derivative_vector[i] = 0.0f;
+  const auto [n, refining, first, last] = begin_point(job, pattern);
   const pattern_control_record& pc = job.pattern_control[pattern];
-  const bool refining = std::abs(pc.Job) < 2;
   const reflection_table& table = job.reflections[pattern];
-  const int first = job.pattern_statistics.current_first_reflection[pattern];
-  const int last = job.pattern_statistics.current_last_reflection[pattern];
   const float zero = job.global_parameters[1][pattern];
   float y = 0.0f;
   peak_work work;
   int families_phase = 0;
   parameter_families families{};
-  for (int k = first; first > 0 && k <= last; ++k) {
+  for (int k = first; k <= last; ++k) {
     const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     const auto& p = job.profile_parameters[phase];
     const float position = table.reflection_peak[k - 1][1];
@@ -342,7 +338,6 @@ void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
       job.derivative_vector[v] += ratio[families[v]] * slot.column[v] * c;
     }
   }
-  if (refining) add_background_derivatives(job, point, pattern);
   add_point_to_normal_equations(job, point, pattern, y);
 }
 

@@ -217,6 +217,25 @@ TEST(TofCalculation, WidthsOutsideTheirRangeStopWithTheirMessages) {
   }
 }
 
+TEST(TofCalculation, PointWithoutReflectionsCarriesOnlyTheAnalyticBackground) {
+  platform::testing::ScratchFolder scratch;
+  tof_job t;
+  t.set_points(10000.0f, 10.0f, 1);
+  refinement_job& j = *t.job;
+  j.pattern_control[1].Nba = 0;
+  j.pattern_control[1].Bkpos = 5000.0f;
+  j.global_parameter_numbers[3][1] = 1;  // B1: u = x/Bkpos - 1
+  j.run_control.refined_count = 1;
+  j.points.point_yobs[1][1] = 4.0f;
+  j.pattern_statistics.current_first_reflection[1] = 0;
+  j.pattern_statistics.current_last_reflection[1] = 0;
+  calc_point_tof(j, 1, 1, 10000.0f);
+  EXPECT_EQ(j.points.point_ycalc[1][1], 0.0f);
+  EXPECT_FLOAT_EQ(j.derivative_vector[1], 1.0f);
+  EXPECT_DOUBLE_EQ(j.normal_vector[1], 4.0);  // d r / sigma^2 with r = 4
+  EXPECT_DOUBLE_EQ(j.normal_matrix[0], 1.0);
+}
+
 TEST(TofCalculation, ZeroLorentzianWidthIsAlmostGaussian) {
   platform::testing::ScratchFolder scratch;
   tof_job t;
