@@ -17,6 +17,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/units.h"
+#include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/reflection_table.h"
 #include "refine/engine/cycle_routines.h"
@@ -174,7 +175,7 @@ struct phase_control_record {
   int Strain_Model = 0;
   int Furth = 0;
   int Str = 0;
-  int anisotropic_code_flag = 0;         // set by the refinement-code check
+  int atom_extras_kind = 0;              // extra atom lines: set by the refinement-code check
   int Isy = 0;
   int MagMat = 0;
   int symmetry_factor = 0;
@@ -185,6 +186,7 @@ struct phase_control_record {
   int Mom = 0;
   int Dis = 0;
   int Nat = 0;
+  int integrated_observed_count = 0;     // integrated intensities above the sigma threshold
 };
 
 // Values per phase and per phase and pattern of one phase.
@@ -227,6 +229,15 @@ using global_table_i = table<per_pattern<int>, NGL>;
 // Indexed [atom][parameter].
 using atom_table_f = table<table<float, NAT_P>, NATS>;
 using atom_table_i = table<table<int, NAT_P>, NATS>;
+
+// Entries of atom_attributes[atom]: the extra-line selector N_t (N_type of a crystal + magnetic
+// record), the first and last symmetry operator used for the atom (0: all), and of magnetic
+// records Mag and Vek.
+inline constexpr int attribute_N_t = 1;
+inline constexpr int attribute_In = 2;
+inline constexpr int attribute_Fin = 3;
+inline constexpr int attribute_Mag = 4;
+inline constexpr int attribute_Vek = 5;
 
 struct propagation_vector_record {
   table<std::array<int, 4>, NEQV> numbers{};     // [vector][component 1..3]
@@ -292,6 +303,25 @@ struct intensity_correction_record {
   }
 };
 
+// The metric of a phase's cell: per phase the direct metric tensor G, the Cartesian matrix M,
+// the transpose of its inverse and its inverse (all of the last contributing pattern); per
+// pattern three values: [1] the cell volume in cubic angstroms, [2] the estimate of its
+// variance, [3] the variance of the scale factor.
+struct phase_metric_record {
+  matrix3 metric_tensor{};
+  matrix3 cartesian_matrix{};
+  matrix3 inverse_cartesian_transposed{};
+  matrix3 inverse_cartesian{};
+  per_pattern<std::array<float, 4>> cell_values{};
+};
+
+// The three direction vectors of a phase's models, elements [1]..[3] as read and [4] their
+// squared length as reciprocal-lattice directions.
+inline constexpr int shift_axis_vector = 1;     // ModS 1 or -1
+inline constexpr int size_axis_vector = 2;      // platelet or needle, Size-Model 1 or -1
+inline constexpr int strain_axis_vector = 3;    // microstrain axis, Strain-Model 7
+using axis_vectors = std::array<std::array<float, 5>, 4>;  // [vector 1..3][element 1..4]
+
 struct distance_constraint {
   std::string first_atom, second_atom;
   int ITnum = 0;
@@ -305,6 +335,16 @@ struct moment_constraint {
   std::string label;  // two characters
   float target_moment = 0;
   float standard_error = 0;
+};
+
+// Per phase: what the soft restraints left after the last cycle.
+struct restraint_sums_record {
+  int distance_count = 0;          // applied distance restraints
+  float distance_mean_square = 0;  // sum w (Dobs - Dcalc)^2 / N
+  float distance_rms = 0;          // sqrt(sum (Dobs - Dcalc)^2 / N)
+  int moment_count = 0;
+  float moment_q = 0;
+  float moment_r = 0;
 };
 
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
@@ -355,6 +395,22 @@ struct job_file_state {
   int file_suffix_mode = 0;
   std::string job_file_name;
   int job_file_number = 0;
+};
+
+// The experimental conditions of the last UXD data file, listed after each one; a value that a
+// file does not give keeps the one an earlier file of the run left.
+struct uxd_conditions_record {
+  std::string date;             // 20 characters
+  std::string file_name;        // 8 characters, from a comment line
+  std::string identifier;       // 80 characters
+  std::string scan_mode;        // 8 characters
+  std::string scan_text;        // 15 characters: "step scan" or "continuous scan"
+  std::string anode;            // 2 characters
+  std::string sample_rotation;  // 1 character
+  float run_time = 0, counting_time = 0;
+  float omega = 0, chi = 0, phi = 0, tr1 = 0, tr2 = 0;
+  float KV = 0, MA = 0, HV = 0, gain = 0, LLD = 0, ULD = 0;
+  float Wav1 = 0, Wav2 = 0, Wav3 = 0, wave_ratio = 0;
 };
 
 // The main routine's own state; none of it belongs to a job.
@@ -414,6 +470,11 @@ struct job_control_records {
   table<std::string, NATS> atom_labels{};
   table<std::string, NATS> atom_types{};
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
+  per_phase<phase_metric_record> phase_metric_tensors{};
+  per_phase<axis_vectors> phase_axis_vectors{};
+  // The space group being processed: the last phase's after its header and profile blocks.
+  refine::symmetry_work symmetry_work;
+  space_group_parse symmetry_parse;
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
@@ -438,7 +499,11 @@ struct job_control_records {
   // Derivative columns of the reflections in reach of the point being computed.
   overlap_store_record overlap_store;
   pattern_statistics_record pattern_statistics;
+  per_phase<restraint_sums_record> restraint_sums{};
   per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  // Per phase of the conical kind: the cone axis on the cell vectors, then its derivatives by
+  // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
+  per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   std::string job_title;
   per_phase<std::string> phase_names{};
@@ -446,10 +511,11 @@ struct job_control_records {
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
-  // The space group of the phase in hand, as its symbol and set-up leave it.
-  refine::symmetry_work symmetry_work;
-  // The reflections of every pattern (the blocks of all its phases).
+  // The reflections of every pattern (the blocks of all its phases), and per phase the number of
+  // integrated-intensity observations and the wavelength of their file.
   per_pattern<reflection_table> reflections{};
+  per_phase<int> phase_observation_count{};
+  per_phase<float> integrated_wavelength{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
@@ -462,6 +528,7 @@ struct refinement_job : job_control_records {
   std::string job_code;
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
+  int data_set_number = 0;  // bank or set number of the last data file that gave one
   quadrature_tables_record quadrature_tables;
   line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
@@ -469,6 +536,7 @@ struct refinement_job : job_control_records {
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;
+  uxd_conditions_record uxd_conditions;
 
   platform::FileUnits units;
   kit::Window main_window = 0;

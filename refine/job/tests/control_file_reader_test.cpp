@@ -36,10 +36,22 @@ std::unique_ptr<refinement_job> job_for(const std::string& pcr, bool cyclic = fa
   return job;
 }
 
+// Reads a control file that holds only its global section: the reading goes on to the refined-
+// parameter count and ends there, at the end of the file.
+void read_global_section(refinement_job& job) {
+  try {
+    read_control_file(job);
+    ADD_FAILURE() << "the reading went past the global section";
+  } catch (const platform::FatalStop& stop) {
+    EXPECT_EQ(std::string(stop.what()).rfind("End of file on logical unit 1", 0), 0u)
+        << stop.what();
+  }
+}
+
 // Reads the control file and closes every file so that they can be inspected.
 std::unique_ptr<refinement_job> read_head(const std::string& pcr, bool cyclic = false) {
   auto job = job_for(pcr, cyclic);
-  read_control_file(*job);
+  read_global_section(*job);
   job->units.close_all();
   return job;
 }
@@ -364,7 +376,7 @@ TEST(ReadControlFile, TitlePrefixesAndTheAskedDataFile) {
                        "1.54 1.54 0 0 8 0 0 0 0\n1 0.1 1 1 1 1 10 0.02 100 0 0\n");
     job->data_file_names[1].clear();
     kit::queue_script_line(std::string("line ") + c.answer);
-    read_control_file(*job);
+    read_global_section(*job);
     EXPECT_EQ(job->job_title, c.title);
     EXPECT_EQ(job->run_control.comm_flag, 1);  // its default
     EXPECT_EQ(job->data_file_names[1], c.data_file);
@@ -494,7 +506,7 @@ TEST(ReadControlFile, ResolutionFileNameAfterItsComments) {
       "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n1.54 1.54 0 0 8 0 0 0 0\n1 0.1 1 1 1 1 10 0.02 100 0 0\n");
   EXPECT_EQ(job->resolution_file_names[1], "  inst.irf");
   EXPECT_EQ(job->pattern_control[1].Npr, 8);
-  EXPECT_EQ(job->line_reader.line_count, 7);
+  EXPECT_EQ(job->line_reader.line_count, 8);  // seven lines, then the count line looked for
 }
 
 TEST(ReadControlFile, MalformedAndOutOfCapacityHeadsStopWithTheirMessage) {

@@ -46,13 +46,30 @@ program_run run_kaltrix(const Lines& arguments, const std::string& script) {
   return run;
 }
 
-// The global section of a control file: title, main flags, output flags, instrument, cycles.
+// A control file of a calculated X-ray pattern (no data file is read): title, main flags, output
+// flags, instrument, cycles, the refined-parameter count, the pattern's global and background
+// lines and one phase.
 const char* const minimal_pcr =
     "COMM test\n"
-    "0 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "2 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
     "1.5406 1.5444 0.5 0 8 0 0 0 0\n"
-    "1 0.1 1 1 1 1 10 0.02 100 0 0\n";
+    "1 0.1 1 1 1 1 10 0.02 100 0 0\n"
+    "0\n"
+    "0 0 0 0 0 0 0 0 0\n"
+    "100 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n"
+    "CeO2\n"
+    "0 0 0 0.0 0.0 0.0 2 0 0 0 0 0 0 5 0\n"
+    "F m 3 m\n"
+    "0.1 0.5 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n"
+    "0.01 -0.005 0.003 0 0 0 0 0\n"
+    "0 0 0 0 0 0 0\n"
+    "5.411 5.411 5.411 90 90 90\n"
+    "0 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n";
 
 const char* const end_of_one_job =
     "dialog \"Continue with the same data?\" no\n"
