@@ -1,14 +1,8 @@
-// STUB: stands in for the refinement engine until it is built: the cycles and the services do
-// nothing (apart from what a caller relies on). Replace this file with the engine.
-#include "refine/engine/cycle_driver.h"
+// STUB: stands in for the engine's services until they are built: they do nothing (apart from
+// what a caller relies on). Replace each with the engine's routine.
 #include "refine/engine/engine_services.h"
-#include "refine/job/messages.h"
 
 namespace refine {
-
-void run_refinement_cycles(refinement_job& job, int& /*stop_flag*/, int /*refined_count*/) {
-  write_message(job, " => run_refinement_cycles is not built yet: no cycle was run");
-}
 
 void eval_resolution_function(refinement_job&, int, int, resolution_widths& widths) {
   widths.gaussian = 0;
@@ -21,7 +15,7 @@ float get_background_at_point(const refinement_job& job, int point, int pattern)
 
 void init_gauss_legendre_tables(refinement_job& job) { job.quadrature_tables.loaded = 1; }
 
-void add_distance_restraints(refinement_job&) {}
+void add_distance_restraints(refinement_job&, float) {}
 
 float calc_restraint_distance(refinement_job&, int, int, std::array<float, 7>& derivatives) {
   derivatives.fill(0.0f);

@@ -23,8 +23,8 @@ float get_background_at_point(const refinement_job& job, int point, int pattern)
 // Loads the Gauss-Legendre tables of the axial-divergence profile and sets their loaded flag.
 void init_gauss_legendre_tables(refinement_job& job);
 
-// Adds the soft restraints of every phase to the normal equations.
-void add_distance_restraints(refinement_job& job);
+// Adds the soft restraints of every phase to the normal equations, weighted with the cycle's chi2.
+void add_distance_restraints(refinement_job& job, float chi2);
 
 // Distance of distance constraint k of a phase, and its derivatives with respect to the six
 // coordinates of its two atoms ([1]..[6]).

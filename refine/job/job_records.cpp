@@ -12,7 +12,7 @@ point_tables::point_tables() {
     point_variance[p].assign(IDSZ + 1, 0.0f);
     point_ycalc[p].assign(IDSZ + 1, 0.0f);
     point_background[p].assign(IDSZ + 1, 0.0f);
-    point_counters[p].assign(IDSZ + 1, 0.0f);
+    point_counters[p].assign(IDSZ + 1, 0);
     point_reflection_range[p].assign(IDSZ + 1, {0, 0});
   }
 }
@@ -20,8 +20,9 @@ point_tables::point_tables() {
 void point_tables::clear() {
   for (int p = 1; p <= NPATT; ++p) {
     for (auto* column : {&point_x[p], &point_yobs[p], &point_variance[p], &point_ycalc[p],
-                         &point_background[p], &point_counters[p]})
+                         &point_background[p]})
       std::fill(column->begin(), column->end(), 0.0f);
+    std::fill(point_counters[p].begin(), point_counters[p].end(), 0);
     std::fill(point_reflection_range[p].begin(), point_reflection_range[p].end(),
               std::array<int, 2>{0, 0});
   }

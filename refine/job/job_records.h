@@ -18,6 +18,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/engine/cycle_routines.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -312,7 +313,7 @@ struct point_tables {
   per_pattern<std::vector<float>> point_variance;
   per_pattern<std::vector<float>> point_ycalc;
   per_pattern<std::vector<float>> point_background;
-  per_pattern<std::vector<float>> point_counters;
+  per_pattern<std::vector<int>> point_counters;  // counts; after the cycles the ranges
   per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;  // first, last reflection
   per_pattern<int> point_count{};
   point_tables();
@@ -351,6 +352,34 @@ struct main_routine_state {
   int job_code_length = 0;
 };
 
+// The agreement sums and counts of every pattern's last calculation, and the cycle's global
+// chi2 (the least-squares store's companion). Per-pattern fields are indexed by pattern; each
+// all-point sum has a twin over the points that a reflection reaches (suffix _bragg).
+struct pattern_statistics_record {
+  per_pattern<int> points_used{};
+  per_pattern<int> points_with_bragg{};
+  per_pattern<int> current_first_reflection{};  // range of the point being computed
+  per_pattern<int> current_last_reflection{};
+  per_pattern<float> sum_yobs{}, sum_yobs_bragg{};
+  per_pattern<float> sum_w_yobs_sq{}, sum_w_yobs_sq_bragg{};
+  per_pattern<float> sum_ycal{}, sum_ycal_bragg{};
+  per_pattern<float> sum_ynet{}, sum_ynet_bragg{};
+  per_pattern<float> sum_w_ynet_sq{}, sum_w_ynet_sq_bragg{};
+  per_pattern<float> sum_ydif{}, sum_ydif_bragg{};
+  per_pattern<float> weighted_residual_sum{}, weighted_residual_sum_bragg{};
+  per_pattern<float> rp{}, rp_bragg{};
+  per_pattern<float> rwp{}, rwp_bragg{};
+  per_pattern<float> rp_conventional{}, rp_conventional_bragg{};
+  per_pattern<float> rwp_conventional{}, rwp_conventional_bragg{};
+  per_pattern<float> dw_stat{}, dw_stat_bragg{};
+  per_pattern<float> deviance{}, deviance_bragg{};
+  per_pattern<float> deviance_term{}, deviance_term_bragg{};
+  per_pattern<float> scor{};
+  float condition_estimate = 0;        // of the last inversion
+  float global_chi2 = 0;               // chi2 of the cycle
+  float global_weighted_residual = 0;  // sum over the patterns of W_PAT x weighted residual
+};
+
 // Every record reset by init_control_variables.
 struct job_control_records {
   run_control_record run_control;
@@ -381,6 +410,15 @@ struct job_control_records {
   per_phase<table<distance_constraint, NCONST>> distance_constraints{};
   per_phase<table<moment_constraint, NCONST>> moment_constraints{};
   int restraints_present = 0;
+  // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
+  // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
+  // (then the shifts) and the derivatives of the value being computed, by parameter number.
+  std::vector<float> normal_matrix = std::vector<float>(MSZ * MSZ, 0.0f);
+  table<float, MSZ> normal_vector{};
+  table<float, MSZ> derivative_vector{};
+  pattern_statistics_record pattern_statistics;
+  per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
@@ -400,6 +438,8 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
   quadrature_tables_record quadrature_tables;
+  // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
+  cycle_routine_table cycle_routines;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;

@@ -17,8 +17,9 @@ using Names = std::vector<std::string>;
 std::unique_ptr<refinement_job> job_run_x_y() {
   auto job = testing::fresh_job_with_window();
   job->job_code = "run";
-  job->data_file_names[1] = "x";
-  job->data_file_names[2] = "y";
+  // Built strings: assigning a one-letter literal here trips a false -Wrestrict of GCC 12.
+  job->data_file_names[1] = std::string("x");
+  job->data_file_names[2] = std::string("y");
   job->resolution_file_names[1] = "res1.irf";
   job->resolution_file_names[2] = "res2.irf";
   return job;

@@ -1,0 +1,61 @@
+// Analytic background (see analytic_background.h).
+#include "refine/engine/analytic_background.h"
+
+#include <cmath>
+
+namespace refine {
+
+bool has_analytic_background(const pattern_control_record& pattern) {
+  return pattern.Nba == 0 || ((pattern.Nba == 1 || pattern.Nba == 3) && pattern.nba_sign < 0);
+}
+
+namespace {
+
+// Scattering vector Q = 4 pi sin(theta) / lambda of abscissa x for the Debye-like terms; 0 (no
+// Debye terms) for a kind without one.
+float debye_q(const pattern_control_record& pattern, float x) {
+  switch (pattern.Uni) {
+    case 0: return 12.566371f * std::sin(x * 0.00872664619f) / pattern.lambda1;
+    case 1: return 6.28318548f * pattern.Dtt1 / x;
+    case 2: return 6.28318548f * x / pattern.Dtt1;  // the energy constant StE1
+    case 3: return x;
+    case 4: return 6.28318548f * x;  // S = 1/d
+    default: return 0.0f;
+  }
+}
+
+}  // namespace
+
+void calc_analytic_background(refinement_job& job, int pattern) {
+  const pattern_control_record& pc = job.pattern_control[pattern];
+  const auto& g = job.global_parameters;
+  const bool debye = pc.Nba == 1 && pc.nba_sign < 0;
+  std::array<float, 12> b{};  // B0..B11
+  for (int k = 0; k < 6; ++k) {
+    b[k] = g[2 + k][pattern];
+    b[6 + k] = g[30 + k][pattern];
+  }
+  const float inverse_origin = 1.0f / pc.Bkpos;
+  for (int i = 1; i <= job.points.point_count[pattern]; ++i) {
+    const float x = job.points.point_x[pattern][i];
+    const float t = x * inverse_origin - 1.0f;
+    float value = 0.0f, power = 1.0f;
+    for (float coefficient : b) {
+      value += coefficient * power;
+      power *= t;
+    }
+    if (debye) {
+      const float q = debye_q(pc, x);
+      if (q > 0.0f) {
+        for (int j = 0; j < 6; ++j) {
+          const float u = q * g[16 + j][pattern];
+          // A zero distance leaves the amplitude alone (the limit of sin(u)/u).
+          value += u == 0.0f ? g[10 + j][pattern] : g[10 + j][pattern] * std::sin(u) / u;
+        }
+      }
+    }
+    job.points.point_background[pattern][i] = value;
+  }
+}
+
+}  // namespace refine

@@ -1,0 +1,13 @@
+// The contributing-reflection range of every point of a pattern: the first and the last
+// reflection whose profile reaches the point.
+#pragma once
+
+#include "refine/job/job_records.h"
+
+namespace refine {
+
+// Sorts the pattern's reflections by position and fills point_reflection_range of its points
+// (first, last; {0, 1} for an excluded point, {0, 0} for a point no reflection reaches).
+void order_contributing_reflections(refinement_job& job, int pattern, int point_count);
+
+}  // namespace refine

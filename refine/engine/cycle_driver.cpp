@@ -1,0 +1,358 @@
+// The least-squares cycle driver: per cycle the profiles and their normal equations, the
+// agreement and the cycle's chi2, the restraints, the solution, damped shifts, the cycle results,
+// the divergence and convergence tests; after convergence a final pass without shifts.
+#include "refine/engine/cycle_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "platform/fatal.h"
+#include "refine/engine/analytic_background.h"
+#include "refine/engine/normal_solver.h"
+#include "refine/job/messages.h"
+
+namespace refine {
+namespace {
+
+constexpr int kFinalPass = 123;
+constexpr int kRangeFactor = 6000;  // a range is stored as first + 6000 x last
+constexpr int kLineLength = 80;
+
+std::string line_of_80(std::string text) {
+  if (text.size() > kLineLength) text.resize(kLineLength);
+  return text;
+}
+
+// Writes the records of a formatted text (separated by '\n') to the listing.
+void write_listing_records(refinement_job& job, const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    job.units.write_line(listing_unit, text.substr(start, end - start));
+  job.units.write_line(listing_unit, text.substr(start));
+}
+
+// The lines written to a stream, each ended by '\n'.
+std::vector<std::string> stream_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
+
+// The state of one call of the driver.
+struct cycle_state {
+  int n = 0;                          // refined parameters
+  std::vector<float> previous_shift;  // the kept shift of every parameter, 1..n
+  float previous_chi2 = 1e38f;
+  per_pattern<int> analytic_background{};
+  per_pattern<int> next_reflection{};
+  int final_pass_code = 0;
+  std::string control_line;
+  per_pattern<std::string> pattern_lines{};
+  normal_solver_work solver_work;
+};
+
+int pattern_count(const refinement_job& job) { return job.run_control.pattern_count; }
+
+float& matrix(refinement_job& job, int i, int j) { return job.normal_matrix[normal_index(i, j)]; }
+
+void write_cycle_header(refinement_job& job, const cycle_state& s, int cycle) {
+  write_message(job, "   ");
+  write_message_value(job, " ===================>>> CYCLE:", cycle, 0.0f, 1);
+  write_message(job, "   ");
+  write_message(job, s.control_line);
+  for (int p = 1; p <= pattern_count(job); ++p) write_message(job, s.pattern_lines[p]);
+}
+
+void clear_normal_equations(refinement_job& job, int n) {
+  for (int i = 1; i <= n; ++i) {
+    job.normal_vector[i] = 0.0f;
+    for (int j = 1; j <= n; ++j) matrix(job, i, j) = 0.0f;
+  }
+}
+
+// The points of one pattern: each reflection is computed once, just before the first point that
+// it reaches; a point no reflection reaches is computed only on an analytic background.
+void calc_pattern_points(refinement_job& job, cycle_state& s, int p) {
+  s.next_reflection[p] = 1;
+  write_message_value(job, " Calculation for pattern:", p, 0.0f, 1);
+  const int kind = job.pattern_control[p].Uni;
+  if (kind < 0 || kind > 2) return;
+  const auto& reflection_routine = job.cycle_routines.calc_reflection[kind];
+  const auto& point_routine = job.cycle_routines.calc_point[kind];
+  auto& stats = job.pattern_statistics;
+  for (int i = 1; i <= job.points.point_count[p]; ++i) {
+    const std::array<int, 2> range = job.points.point_reflection_range[p][i];
+    if (is_excluded(range)) continue;
+    const int first = range[0], last = range[1];
+    stats.current_last_reflection[p] = last;
+    stats.current_first_reflection[p] = first;
+    ++stats.points_used[p];
+    if (first != 0 && last != 0) {
+      ++stats.points_with_bragg[p];
+      for (int k = s.next_reflection[p]; k <= last; ++k) reflection_routine(job, k, p);
+      s.next_reflection[p] = std::max(s.next_reflection[p], last + 1);
+      point_routine(job, i, p, job.points.point_x[p][i]);
+    } else if (s.analytic_background[p] != 0) {
+      point_routine(job, i, p, job.points.point_x[p][i]);
+    }
+  }
+}
+
+void calc_profiles(refinement_job& job, cycle_state& s, int cycle) {
+  const int patterns = pattern_count(job);
+  if (job.run_control.Ias == 1 || cycle == 1) {
+    for (int p = 1; p <= patterns; ++p) {
+      write_message_value(job, " Ordering reflections contributing to each point for pattern:", p,
+                          0.0f, 1);
+      job.cycle_routines.order_contributing_reflections(job, p, job.points.point_count[p]);
+    }
+  }
+  for (int p = 1; p <= patterns; ++p) {
+    job.pattern_statistics.points_used[p] = 0;
+    job.pattern_statistics.points_with_bragg[p] = 0;
+    if (s.analytic_background[p] != 0) calc_analytic_background(job, p);
+  }
+  write_message(job, " Calculation of Yi for all points + Normal Matrix & Vector...");
+  for (int p = 1; p <= patterns; ++p) calc_pattern_points(job, s, p);
+}
+
+// Agreement factors of every pattern and the sums of the global chi2 and weighted residual. The
+// chi2 divides by the points with Bragg contribution less the refined parameters; where that
+// leaves no degree of freedom, the divisor is 1.
+void sum_profile_chi2(refinement_job& job, const cycle_state& s, int cycle) {
+  auto& stats = job.pattern_statistics;
+  float chi2 = 0.0f;
+  stats.global_weighted_residual = 0.0f;
+  for (int p = 1; p <= pattern_count(job); ++p) {
+    job.cycle_routines.calc_agreement_factors(job, p, cycle, s.final_pass_code);
+    const float weighted = job.pattern_control[p].W_PAT * stats.weighted_residual_sum[p];
+    const int freedom = std::max(stats.points_with_bragg[p] - s.n, 1);
+    chi2 += weighted / static_cast<float>(freedom);
+    stats.global_weighted_residual += weighted;
+  }
+  stats.global_chi2 = chi2;
+}
+
+// The cycle's chi2: from the profiles, from the integrated intensities, or both.
+float calc_cycle_chi2(refinement_job& job, const cycle_state& s, int cycle) {
+  const run_control_record& rc = job.run_control;
+  write_message(job, " Solving L.S. equations...");
+  float chi2 = 0.0f;
+  int sets = 0;
+  job.pattern_statistics.global_weighted_residual = 0.0f;
+  if (rc.Cry == 0) {
+    sum_profile_chi2(job, s, cycle);
+    chi2 = job.pattern_statistics.global_chi2;
+    sets = 1;
+  } else {
+    for (int ph = 1; ph <= rc.Nph; ++ph)
+      job.cycle_routines.write_integrated_intensity_results(job, 1, ph, 2);
+  }
+  if (rc.integrated_observations != 0) {
+    for (int p = 1; p <= pattern_count(job); ++p) {
+      if (job.pattern_control[p].Iwg == 2) {
+        chi2 = 1.0f;
+        continue;
+      }
+      float phase_chi2 = 0.0f;
+      for (int ph = 1; ph <= rc.Nph; ++ph) {
+        const int irf = job.phase_pattern_control[ph].Irf[p];
+        if (irf == 4 || irf == -4) {
+          ++sets;
+          phase_chi2 += job.intensity_chi2[ph];
+        }
+      }
+      // No set of observations yet: nothing to average.
+      if (sets > 0) chi2 = (chi2 + phase_chi2) / static_cast<float>(sets);
+    }
+  }
+  return chi2;
+}
+
+void mirror_normal_matrix(refinement_job& job, int n) {
+  for (int i = 1; i <= n; ++i)
+    for (int j = i + 1; j <= n; ++j) matrix(job, j, i) = matrix(job, i, j);
+}
+
+void list_matrix_diagonal(refinement_job& job, int n, int cycle) {
+  write_listing_records(job, common::fmt("(/,A,I5,/)",
+                                      " => Diagonal of LSQ matrix before inversion at cycle:", cycle));
+  std::string line;
+  for (int i = 1; i <= n; ++i) {
+    common::fmt_append(line, "(I3,A,E9.2)", i, ":", matrix(job, i, i));
+    if (i % 8 == 0 || i == n) {
+      job.units.write_line(listing_unit, line);
+      line.clear();
+    }
+  }
+}
+
+// A diagonal element below 1e-30 (or not a number) stops the program.
+void check_diagonal(refinement_job& job, int n) {
+  for (int i = 1; i <= n; ++i) {
+    if (matrix(job, i, i) >= 1e-30f) continue;
+    const std::string text = " ==> Singular matrix!!, problem with parameter no.:";
+    job.units.write_line(listing_unit, text + common::fmt("(I5)", i));
+    write_message_value(job, text, i, 0.0f, 1);
+    stop_program(job, " Singular Matrix!! ");
+  }
+}
+
+// The solver writes its singular-matrix lines to the listing and the window before the stop box.
+void solve(refinement_job& job, cycle_state& s, int n) {
+  std::ostringstream listing, window;
+  try {
+    solve_normal_equations(job.normal_matrix, std::span(job.normal_vector).subspan(1, n), n,
+                           job.pattern_statistics.condition_estimate, s.solver_work, listing, window);
+  } catch (const platform::FatalStop& stop) {
+    for (const std::string& line : stream_lines(listing.str()))
+      job.units.write_line(listing_unit, line);
+    for (const std::string& line : stream_lines(window.str())) write_message(job, line);
+    stop_program(job, stop.what());
+  }
+}
+
+void scale_to_covariance(refinement_job& job, int n, float chi2) {
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) matrix(job, i, j) *= chi2;
+}
+
+// A shift that turns back on the kept shift with a size within 20 % of it is halved and not
+// kept; any other shift is used and kept.
+void damp_shifts(refinement_job& job, cycle_state& s) {
+  for (int i = 1; i <= s.n; ++i) {
+    const float shift = job.normal_vector[i];
+    float& kept = s.previous_shift[i];
+    if (std::fabs(shift) > 1.2f * std::fabs(kept) || std::fabs(shift) < 0.8f * std::fabs(kept) ||
+        std::signbit(shift) == std::signbit(kept)) {
+      kept = shift;
+    } else {
+      job.normal_vector[i] = shift / 2.0f;
+    }
+  }
+}
+
+// A rise of chi2 stops the program; a chi2 equal to the last cycle's (a stationary refinement)
+// goes on.
+void test_divergence(refinement_job& job, cycle_state& s, int& stop_flag, int cycle, float chi2) {
+  if (chi2 > s.previous_chi2) {
+    write_message_value(job, " STOP at cycle", cycle, 0.0f, 1);
+    write_message(job, " because of divergence");
+    stop_flag = 1;
+    stop_program(job, " STOP because of divergence");
+  }
+  s.previous_chi2 = chi2;
+}
+
+// True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
+// while the test is on). The first parameter that fails is reported, except in cycle NCY.
+bool converged(refinement_job& job, const cycle_state& s, int cycle) {
+  const run_control_record& rc = job.run_control;
+  if (rc.convergence_test != 1) return true;
+  for (int i = 1; i <= s.n; ++i) {
+    float threshold = rc.Eps * std::sqrt(std::fabs(matrix(job, i, i)));
+    if (!(threshold > 1e-7f)) threshold = 1e-7f;
+    const float shift = job.normal_vector[i];
+    if (std::fabs(shift) > threshold || cycle == rc.NCY) {
+      if (cycle != rc.NCY)
+        write_message(job, line_of_80(common::fmt("(A,I3,A,F8.2,A)",
+                                                  " Convergence not reached because Shift-Par(", i,
+                                                  ")/(eps*Sigma)=", shift / threshold, " abs> 1")));
+      return false;
+    }
+  }
+  return true;
+}
+
+// The pass after convergence: zero shifts, the agreement again from the converged profiles, and
+// the results of the converged cycle.
+void run_final_pass(refinement_job& job, cycle_state& s, int cycle) {
+  s.final_pass_code = kFinalPass;
+  for (int i = 1; i <= s.n; ++i) job.normal_vector[i] = 0.0f;
+  job.run_control.current_cycle = job.run_control.NCY;
+  if (job.run_control.Cry == 0) sum_profile_chi2(job, s, cycle);
+  job.cycle_routines.write_cycle_results(job, cycle, kFinalPass);
+}
+
+void run_end_block(refinement_job& job) {
+  if (job.run_control.Cry == 0) {
+    for (int p = 1; p <= pattern_count(job); ++p) {
+      for (int i = 1; i <= job.points.point_count[p]; ++i) {
+        const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
+        job.points.point_counters[p][i] = range[0] + kRangeFactor * range[1];
+      }
+    }
+  }
+  write_message(job, " Normal end, final calculations and writing...");
+}
+
+cycle_state start_cycles(const refinement_job& job, int n) {
+  cycle_state s;
+  s.n = n;
+  s.previous_shift.assign(n + 1, 0.0f);
+  s.control_line =
+      line_of_80(" Control file *.pcr: " + std::string(common::trim_right(job.job_code)));
+  for (int p = 1; p <= pattern_count(job); ++p) {
+    s.pattern_lines[p] = line_of_80(common::fmt(
+        "(A,I3,2X,A)", " Pattern: ", p, std::string(common::trim_right(job.data_file_names[p]))));
+    s.analytic_background[p] = has_analytic_background(job.pattern_control[p]) ? 1 : 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_count) {
+  if (refined_count < 0 || refined_count > MSZ)
+    stop_program(job, " Number of refined parameters outside 0.." + std::to_string(MSZ) + " ");
+  const int n = refined_count;
+  cycle_state s = start_cycles(job, n);
+  run_control_record& rc = job.run_control;
+
+  for (int cycle = 1; cycle <= rc.NCY; ++cycle) {
+    for (auto& sums : job.cycle_phase_sums) sums.fill(0.0f);
+    rc.current_cycle = cycle;
+    write_cycle_header(job, s, cycle);
+    clear_normal_equations(job, n);
+    if (rc.Cry == 0) calc_profiles(job, s, cycle);
+    if (rc.integrated_observations != 0) {
+      for (int p = 1; p <= pattern_count(job); ++p) {
+        write_message(job,
+                      " Calculation of Integrated intensities + Normal Matrix   vector...");
+        job.cycle_routines.calc_integrated_intensities(job, p, n);
+      }
+    }
+    if (std::abs(job.pattern_control[1].Job) > 1) break;  // calculation only
+
+    const float chi2 = calc_cycle_chi2(job, s, cycle);
+    if (job.restraints_present != 0) job.cycle_routines.add_distance_restraints(job, chi2);
+    mirror_normal_matrix(job, n);
+    if (rc.Mat == 2) list_matrix_diagonal(job, n, cycle);
+    check_diagonal(job, n);
+    if (n > 0) solve(job, s, n);
+    scale_to_covariance(job, n, chi2);
+    damp_shifts(job, s);
+
+    write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
+    job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
+    if (job.pattern_control[1].Ls2 == 4)
+      job.cycle_routines.plot_refinement_progress(job, rc.current_cycle);
+    if (rc.Dum == 2) test_divergence(job, s, stop_flag, cycle, chi2);
+
+    if (!converged(job, s, cycle)) continue;
+    if (rc.Dum == 1 && rc.convergence_test == 0) continue;
+    run_final_pass(job, s, cycle);
+    break;
+  }
+  run_end_block(job);
+}
+
+}  // namespace refine
