@@ -8,11 +8,9 @@
 
 #include "refine/engine/axial_divergence.h"
 #include "refine/engine/tof_shape.h"
+#include "refine/job/capacities.h"
 
 namespace refine {
-
-inline constexpr int INPR = 4;   // numerical peak shapes
-inline constexpr int NPR = 150;  // points of a numerical peak shape
 
 // The profile work record, rewritten for every reflection at every point.
 struct peak_work {

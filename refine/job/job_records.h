@@ -17,8 +17,13 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/units.h"
+#include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
+#include "refine/crystal/reflection_table.h"
+#include "refine/crystal/symmetry_work.h"
 #include "refine/engine/cycle_routines.h"
+#include "refine/engine/overlap_store.h"
+#include "refine/engine/peak_shapes.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -172,7 +177,7 @@ struct phase_control_record {
   int Strain_Model = 0;
   int Furth = 0;
   int Str = 0;
-  int anisotropic_code_flag = 0;         // set by the refinement-code check
+  int atom_extras_kind = 0;              // extra atom lines: set by the refinement-code check
   int Isy = 0;
   int MagMat = 0;
   int symmetry_factor = 0;
@@ -225,6 +230,15 @@ using global_table_i = table<per_pattern<int>, NGL>;
 // Indexed [atom][parameter].
 using atom_table_f = table<table<float, NAT_P>, NATS>;
 using atom_table_i = table<table<int, NAT_P>, NATS>;
+
+// Entries of atom_attributes[atom]: the extra-line selector N_t (N_type of a crystal + magnetic
+// record), the first and last symmetry operator used for the atom (0: all), and of magnetic
+// records Mag and Vek.
+inline constexpr int attribute_N_t = 1;
+inline constexpr int attribute_In = 2;
+inline constexpr int attribute_Fin = 3;
+inline constexpr int attribute_Mag = 4;
+inline constexpr int attribute_Vek = 5;
 
 struct propagation_vector_record {
   table<std::array<int, 4>, NEQV> numbers{};     // [vector][component 1..3]
@@ -290,6 +304,24 @@ struct intensity_correction_record {
   }
 };
 
+// The metric of a phase's cell: per phase the direct metric tensor G, the Cartesian matrix M,
+// the transpose of its inverse and its inverse (all of the last contributing pattern); per
+// pattern three values, of which [1] is the cell volume in cubic angstroms.
+struct phase_metric_record {
+  matrix3 metric_tensor{};
+  matrix3 cartesian_matrix{};
+  matrix3 inverse_cartesian_transposed{};
+  matrix3 inverse_cartesian{};
+  per_pattern<std::array<float, 4>> cell_values{};  // [p][1] the volume
+};
+
+// The three direction vectors of a phase's models, elements [1]..[3] as read and [4] their
+// squared length as reciprocal-lattice directions.
+inline constexpr int shift_axis_vector = 1;     // ModS 1 or -1
+inline constexpr int size_axis_vector = 2;      // platelet or needle, Size-Model 1 or -1
+inline constexpr int strain_axis_vector = 3;    // microstrain axis, Strain-Model 7
+using axis_vectors = std::array<std::array<float, 5>, 4>;  // [vector 1..3][element 1..4]
+
 struct distance_constraint {
   std::string first_atom, second_atom;
   int ITnum = 0;
@@ -323,6 +355,18 @@ struct point_tables {
 // The Gauss-Legendre tables of the axial-divergence profile; loaded once per run.
 struct quadrature_tables_record {
   int loaded = 0;
+};
+
+// The free-format line reader's state, shared by the line reader and its callers. line_count
+// numbers the line last read from the file being read: a caller adds 1 before each line it reads
+// and the reader adds 1 for every comment or blank line it skips.
+struct line_reader_state {
+  int line_count = 0;
+  int line_error = 0;         // result code of the last read; 0 when the line fitted
+  int line_column = 0;        // column up to which the line was scanned
+  std::string line_template;  // 80 characters, upper-cased by every read
+  std::string line_layout;    // 132 characters: the layout built for the line
+  std::string current_line;   // 132 characters: the line read
 };
 
 // The run clock (one per program).
@@ -399,6 +443,9 @@ struct job_control_records {
   table<std::string, NATS> atom_labels{};
   table<std::string, NATS> atom_types{};
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
+  per_phase<phase_metric_record> phase_metric_tensors{};
+  per_phase<axis_vectors> phase_axis_vectors{};
+  symmetry_work_record symmetry_work;
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
@@ -419,12 +466,29 @@ struct job_control_records {
   pattern_statistics_record pattern_statistics;
   per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
+  // Per pattern, set by read_control_file for read_parameters_and_data: 1 when the background
+  // kind has no list of points in the control file; the number of scattering-factor entries.
+  per_pattern<int> no_point_list{};
+  per_pattern<int> species_count{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
+  // The reflections of every pattern (the blocks of all its phases), and per phase the number of
+  // integrated-intensity observations and the wavelength of their file.
+  per_pattern<reflection_table> reflections{};
+  // Per atom and pattern the species slots of the structure factors: [atom][pattern][0] the
+  // nuclear or X-ray slot (negative: a scattering object), [1] the magnetic slot.
+  table<per_pattern<std::array<int, 2>>, NATS> atom_pattern_scattering{};
+  // Working records of the profile calculation: the overlap store (slots 1..NOV), the peak
+  // being evaluated, and the shape values of every phase and pattern.
+  std::vector<overlap_slot> overlap_store = std::vector<overlap_slot>(NOV + 1);
+  refine::peak_work peak_work{};
+  per_phase_pattern<shape_values> phase_shape_values{};
+  per_phase<int> phase_observation_count{};
+  per_phase<float> integrated_wavelength{};
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,
@@ -437,9 +501,11 @@ struct refinement_job : job_control_records {
   std::string job_code;
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
+  int data_set_number = 0;  // bank or set number of the last data file that gave one
   quadrature_tables_record quadrature_tables;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
   cycle_routine_table cycle_routines;
+  line_reader_state line_reader;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;

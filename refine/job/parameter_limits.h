@@ -1,0 +1,15 @@
+// The hard limits of selected refined parameters and the configuration-search line of the
+// control file, after the last phase.
+#pragma once
+
+#include "refine/job/job_records.h"
+
+namespace refine {
+
+// The Nre limit lines into parameter_limits (nothing when Nre is 0).
+void read_parameter_limits(refinement_job& job);
+// The search line of a Monte Carlo search (Cry 2); refined_count becomes the largest limited
+// parameter number.
+void read_search_line(refinement_job& job);
+
+}  // namespace refine
