@@ -29,27 +29,28 @@ int point_index_of(const refinement_job& job, int pattern, float abscissa) {
 file_background_value calc_file_background(const refinement_job& job, int i, int p) {
   const pattern_control_record& control = job.pattern_control[p];
   const auto& g = job.global_parameters;
-  const float a = g[22][p], b = g[23][p], c = g[24][p], d = g[25][p];
-  const float x = job.points.point_x[p][i];
-  const float x_transformed = (1.0f + c) * x + d;
+  const double a = g[22][p], b = g[23][p], c = g[24][p], d = g[25][p];
+  const double x = job.points.point_x[p][i];
+  const double x_transformed = (1.0 + c) * x + d;
   const int npts = job.points.point_count[p];
-  float t = 1.0f;
-  float dt_dx = 0.0f;  // dt / d(transformed abscissa)
+  double t = 1.0;
+  double dt_dx = 0.0;  // dt / d(transformed abscissa)
   if (control.constant_step != 0) {
-    t = (x_transformed - control.Thmin) / control.Step + 1.0f;
-    dt_dx = 1.0f / control.Step;
+    t = (x_transformed - control.Thmin) / control.Step + 1.0;
+    dt_dx = 1.0 / control.Step;
   } else if (i > 1 && x != control.Thmin) {
-    dt_dx = static_cast<float>(i - 1) / (x - control.Thmin);
-    t = (x_transformed - control.Thmin) * dt_dx + 1.0f;
+    dt_dx = static_cast<double>(i - 1) / (x - control.Thmin);
+    t = (x_transformed - control.Thmin) * dt_dx + 1.0;
   }
   int k = static_cast<int>(t);
   k = std::max(std::min(k, npts - 1), 1);
   const auto& bk = job.points.point_background[p];
-  const float rise = npts > 1 ? bk[k + 1] - bk[k] : 0.0f;
+  const double rise = npts > 1 ? bk[k + 1] - bk[k] : 0.0;
   file_background_value result;
-  result.stored = bk[k] + (t - static_cast<float>(k)) * rise;
-  result.value = a * result.stored + b;
-  result.slope = a * rise * dt_dx;
+  const double stored = bk[k] + (t - k) * rise;
+  result.stored = static_cast<float>(stored);
+  result.value = static_cast<float>(a * stored + b);
+  result.slope = static_cast<float>(a * rise * dt_dx);
   return result;
 }
 

@@ -74,7 +74,7 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
     e = c.Dtt2 * s * s;
     work.asymmetry_active = 0;
   }
-  const double t = pos + g[1][p] + e;
+  const double t = static_cast<double>(pos) + g[1][p] + e;
   work.corrected_peak_position = static_cast<float>(t);
   const auto& regions = job.excluded_regions[p];
   const double margin = c.dum3_switch;

@@ -51,6 +51,7 @@ struct point_profile {
   bool asymmetric = false;
   bool high_side = false;
   double split_area = 0;   // N of code 12
+  double phi_left = 0, phi_right = 0;  // code 12: dlnOmega/d(H^2) of each side
   double h_left = 0, h_right = 0;
   float eta = 0, eta_right = 0;
   double tan_theta = 0;
@@ -84,11 +85,13 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
   const double h2 = f.h * f.h;
   switch (kind) {
     case kind_intensity: return 1.0;
-    case kind_width: return f.code == 8 ? 0.5 * f.g / (f.h * f.hg) : 0.5 * f.g / h2;
-    case kind_width_left: return f.high_side ? 0.0 : 0.5 * f.g / h2;
-    case kind_width_right: return f.high_side ? 0.5 * f.g / h2 : 0.0;
-    case kind_width_extra_low: return f.corrected <= 90.0 ? 0.5 * f.g / h2 : 0.0;
-    case kind_width_extra_high: return f.corrected > 90.0 ? 0.5 * f.g / h2 : 0.0;
+    case kind_width:
+      if (f.code == 12) return f.phi_left + f.phi_right;
+      return f.code == 8 ? 0.5 * f.g / (f.h * f.hg) : 0.5 * f.g / h2;
+    case kind_width_left: return f.phi_left;
+    case kind_width_right: return f.phi_right;
+    case kind_width_extra_low: return f.corrected <= 90.0 ? f.phi_left : 0.0;
+    case kind_width_extra_high: return f.corrected > 90.0 ? f.phi_right : 0.0;
     case kind_lorentz_width:
     case kind_size: return 0.5 * f.g / f.h;
     case kind_position: return 2.0 * f.delta * (f.s + f.tau) / h2;
@@ -168,7 +171,7 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     f.asymmetric = tt <= pattern.AsyLim;
     work.asymmetry_active = f.asymmetric ? 1 : 0;
     const double tt_rad = tt / kDegreesPerRadian;
-    f.corrected = tt + zero + sycos * std::cos(tt_rad / 2.0) + sysin * std::sin(tt_rad);
+    f.corrected = static_cast<double>(tt) + zero + sycos * std::cos(tt_rad / 2.0) + sysin * std::sin(tt_rad);
     f.delta = xi - f.corrected;
     work.corrected_peak_position = static_cast<float>(f.corrected);
     work.distance = static_cast<float>(f.delta);
@@ -236,8 +239,16 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     f.s = work.log_slope;
     f.g = 2.0 * f.s * f.x - 1.0;
     if (f.code == 12) {
-      const double side_eta = f.high_side ? shape.shape_eta_right : shape.shape_eta;
-      f.g = 2.0 * f.s * f.x - 0.25 * f.h * (kSplitArea + kSplitAreaEta * side_eta) / f.split_area;
+      // Each half's width moves the profile through the shape of the half in use and through
+      // the common normalisation N of both halves.
+      const double own = 2.0 * f.s * f.x;
+      const double g_left = (f.high_side ? 0.0 : own) -
+                            0.25 * f.h_left * (kSplitArea + kSplitAreaEta * shape.shape_eta) / f.split_area;
+      const double g_right = (f.high_side ? own : 0.0) -
+                             0.25 * f.h_right * (kSplitArea + kSplitAreaEta * shape.shape_eta_right) / f.split_area;
+      f.g = f.high_side ? g_right : g_left;
+      f.phi_left = 0.5 * g_left / (f.h_left * f.h_left);
+      f.phi_right = 0.5 * g_right / (f.h_right * f.h_right);
     }
     f.tau = (f.asymmetric && pattern.Asym == 0) ? f.h * f.h * asymmetry_sum / f.a : 0.0;
     const double asymmetry_derivative =
