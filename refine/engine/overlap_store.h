@@ -34,6 +34,7 @@ enum derivative_kind : int {
   kind_satellite_weight,  // code 5: slot 42
   kind_axial_source,    // code 13: slot 41
   kind_axial_detector,  // code 13: slot 42
+  kind_count
 };
 
 struct derivative_entry {
@@ -45,6 +46,10 @@ struct derivative_entry {
 struct overlap_slot {
   float tan_theta = 0.0f;
   std::vector<derivative_entry> column;  // the non-zero entries of the reflection's column
+  unsigned kinds = 0;                    // bit k set when the column holds an entry of kind k
+  // Of the cycle, for the points: the position with Zero and displacement, tan(2theta).
+  double corrected_position = 0.0;
+  double tan_2theta = 0.0;
 };
 
 // Slot of reflection k (from 1): (k mod NOV) + 1.

@@ -1,6 +1,7 @@
 // Constant-wavelength point calculation: the profiles of the reflections that reach a point,
 // the point's calculated intensity, and its derivatives into the normal equations.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -139,8 +140,6 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const int first = job.pattern_statistics.current_first_reflection[p];
   const int last = job.pattern_statistics.current_last_reflection[p];
   const bool derivatives = std::abs(pattern.Job) <= 1 && n > 0;
-  const auto& g = job.global_parameters;
-  const float zero = g[1][p], sycos = g[8][p], sysin = g[9][p];
   const float wdt2 = pattern.Wdt * pattern.Wdt;
   peak_work& work = job.peak_work;
   work.point_abscissa = xi;
@@ -170,8 +169,7 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     // 2.-3. Asymmetry flag, corrected position and distance.
     f.asymmetric = tt <= pattern.AsyLim;
     work.asymmetry_active = f.asymmetric ? 1 : 0;
-    const double tt_rad = tt / kDegreesPerRadian;
-    f.corrected = static_cast<double>(tt) + zero + sycos * std::cos(tt_rad / 2.0) + sysin * std::sin(tt_rad);
+    f.corrected = store.corrected_position;
     f.delta = xi - f.corrected;
     work.corrected_peak_position = static_cast<float>(f.corrected);
     work.distance = static_cast<float>(f.delta);
@@ -207,7 +205,7 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
       work.right_satellite_weight = static_cast<float>(P(16) + f.tan_theta * P(42));
     }
     // 7.-8. Shape and asymmetry factor.
-    const double t2 = std::fabs(tt - 90.0f) < 1.0e-5f ? 1.0e38 : std::tan(tt_rad);
+    const double t2 = store.tan_2theta;
     double asymmetry_sum = 0.0;
     bool alternative_asymmetry = false;
     if (f.asymmetric && pattern.Asym == 0) {
@@ -268,22 +266,21 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
       dh_dhl = dl;
       eta_part = f.a * lorentz * scale * eval_pseudo_voigt_eta_derivative(f.x) / (f.h * f.h) * deta_dq;
     }
+    // One factor per kind of entry at this point: phi x c, plus the eta part of code 8.
+    std::array<double, kind_count> factor{};
+    for (int kind = 0; kind < kind_count; ++kind) {
+      if ((store.kinds >> kind & 1u) == 0) continue;
+      factor[kind] = derivative_factor(job, p, f, kind, shape) * c;
+    }
+    if (alternative_asymmetry) factor[kind_asymmetry_main] = asymmetry_derivative;
+    if (f.code == 8) {
+      factor[kind_width] += eta_part * (-q / (2.0 * f.hg));
+      const double lorentz_eta = eta_part * ((dh_dhl != 0.0 ? 0.5 / dh_dhl : 0.0) - 0.5 * q);
+      factor[kind_lorentz_width] += lorentz_eta;
+      factor[kind_size] += lorentz_eta;
+    }
     for (const derivative_entry& e : store.column) {
-      double term;
-      if (e.kind == kind_asymmetry_main && alternative_asymmetry) {
-        term = asymmetry_derivative * e.value;
-      } else {
-        term = derivative_factor(job, p, f, e.kind, shape) * e.value * c;
-      }
-      if (f.code == 8) {
-        if (e.kind == kind_width) {
-          term += eta_part * (-q * e.value / (2.0 * f.hg));
-        } else if (e.kind == kind_lorentz_width || e.kind == kind_size) {
-          const double dhl = dh_dhl != 0.0 ? e.value / (2.0 * dh_dhl) : 0.0;
-          term += eta_part * (dhl - q * e.value / 2.0);
-        }
-      }
-      dv[e.number] += static_cast<float>(term);
+      dv[e.number] += static_cast<float>(factor[e.kind] * e.value);
     }
   }
 

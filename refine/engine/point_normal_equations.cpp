@@ -1,6 +1,7 @@
 // Background derivatives at a point and the point's terms of the normal equations.
 #include "refine/engine/point_normal_equations.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -61,21 +62,31 @@ void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
   const float variance = points.point_variance[p][i];
   if (!(variance > 0.0f)) return;
   const double weight = control.W_PAT / static_cast<double>(variance);
-  std::array<int, MSZ> nonzero;
-  int m = 0;
+  // The non-zero derivatives, compacted, and the runs of consecutive parameter numbers among
+  // them: each run is a contiguous stretch of a matrix column.
+  std::array<int, MSZ> number;
+  std::array<float, MSZ> d;
+  std::array<int, MSZ + 1> run_start;
+  int m = 0, runs = 0;
   const auto& dv = job.derivative_vector;
   for (int v = 1; v <= n; ++v) {
-    if (dv[v] != 0.0f) nonzero[m++] = v;
+    if (dv[v] == 0.0f) continue;
+    if (m == 0 || number[m - 1] != v - 1) run_start[runs++] = m;
+    number[m] = v;
+    d[m++] = dv[v];
   }
+  run_start[runs] = m;
   float* matrix = job.normal_matrix.data();
   for (int b = 0; b < m; ++b) {
-    const int j = nonzero[b];
-    const double dj = weight * dv[j];
-    job.normal_vector[j] += static_cast<float>(dj * r);
-    float* column = matrix + normal_index(1, j);
-    for (int a = 0; a <= b; ++a) {
-      const int k = nonzero[a];
-      column[k - 1] += static_cast<float>(dj * dv[k]);
+    const int j = number[b];
+    job.normal_vector[j] += static_cast<float>(weight * d[b] * r);
+    const float wd = static_cast<float>(weight * d[b]);
+    for (int run = 0; run < runs && run_start[run] <= b; ++run) {
+      const int first = run_start[run];
+      const int end = std::min(run_start[run + 1], b + 1);
+      float* __restrict target = matrix + normal_index(number[first], j);
+      const float* __restrict source = d.data() + first;
+      for (int t = 0; t < end - first; ++t) target[t] += wd * source[t];
     }
   }
 }
