@@ -12,7 +12,7 @@ namespace {
 void BM_SolveNormalEquations(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   // A diagonally dominant symmetric matrix: well conditioned, never singular.
-  std::vector<float> matrix(refine::MSZ * refine::MSZ, 0.0f);
+  std::vector<double> matrix(refine::MSZ * refine::MSZ, 0.0);
   for (int i = 1; i <= n; ++i)
     for (int j = 1; j <= n; ++j)
       matrix[refine::normal_index(i, j)] =
@@ -20,7 +20,7 @@ void BM_SolveNormalEquations(benchmark::State& state) {
   refine::normal_solver_work work;
   std::ostringstream listing, window;
   for (auto _ : state) {
-    std::vector<float> a = matrix, b(refine::MSZ, 1.0f);
+    std::vector<double> a = matrix, b(refine::MSZ, 1.0);
     float cond = 0.0f;
     refine::solve_normal_equations(a, b, n, cond, work, listing, window);
     benchmark::DoNotOptimize(b.data());

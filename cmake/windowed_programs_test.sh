@@ -6,12 +6,11 @@ set -u
 work=$1
 shift
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-echo "x" > job.pcr
 status=0
 for program in "$@"; do
   name=$(basename "$program")
   unset KIT_HEADLESS KIT_SCRIPT
-  QT_QPA_PLATFORM=offscreen KIT_SCREENSHOT_DIR="$work/$name" timeout 4 "$program" job >"$name.log" 2>&1
+  QT_QPA_PLATFORM=offscreen KIT_SCREENSHOT_DIR="$work/$name" timeout 4 "$program" >"$name.log" 2>&1
   count=$(ls "$work/$name"/*.png 2>/dev/null | wc -l)
   if [ "$count" -eq 0 ]; then
     echo "FAIL: $name saved no screenshot"; cat "$name.log"; status=1

@@ -480,4 +480,10 @@ void request_close(Window window) {
 
 void run_event_loop(Window main_window) { backend().run_event_loop(main_window); }
 
+void shutdown() {
+  if (!state().backend || !state().backend->windowed()) return;
+  state().backend.reset();
+  state().windows.clear();
+}
+
 }  // namespace kit

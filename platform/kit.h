@@ -253,6 +253,8 @@ void END_PRINT(Paint paint);
 
 // ---- Event loop: runs until the main window is destroyed.
 void run_event_loop(Window main_window);
+// At the program's end: closes every window of a windowed backend and releases it.
+void shutdown();
 
 }  // namespace kit
 

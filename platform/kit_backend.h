@@ -12,6 +12,9 @@ namespace kit {
 class Backend {
  public:
   virtual ~Backend() = default;
+  // A windowed backend holds resources of the window system that must go before the program
+  // ends; the headless one keeps its windows for inspection.
+  virtual bool windowed() const { return false; }
   virtual void window_created(Window) {}
   virtual void window_destroyed(Window) {}
   virtual void window_changed(Window) {}  // recording ended, title, menu or status changed

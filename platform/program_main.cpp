@@ -4,12 +4,14 @@
 #include <iostream>
 
 #include "platform/fatal.h"
+#include "platform/kit.h"
 #include "platform/system.h"
 
 namespace platform {
 
-int run_main(int argc, char** argv, const std::function<void()>& program) {
-  set_command_line(argc, argv);
+namespace {
+
+int run_program_body(const std::function<void()>& program) {
   try {
     program();
   } catch (const FatalStop& stop) {
@@ -22,6 +24,15 @@ int run_main(int argc, char** argv, const std::function<void()>& program) {
     return 2;
   }
   return 0;
+}
+
+}  // namespace
+
+int run_main(int argc, char** argv, const std::function<void()>& program) {
+  set_command_line(argc, argv);
+  const int status = run_program_body(program);
+  kit::shutdown();  // windows go while the window system is still there
+  return status;
 }
 
 }  // namespace platform

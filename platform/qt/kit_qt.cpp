@@ -193,6 +193,7 @@ struct QtWindow {
 class QtBackend : public Backend {
  public:
   QtBackend() { application(); }
+  bool windowed() const override { return true; }
   ~QtBackend() override {
     for (auto& [handle, w] : windows_) delete w.top.data();
   }
@@ -443,6 +444,7 @@ class QtBackend : public Backend {
   std::optional<std::string> open_file(const std::string& title, const std::string& folder,
                                        const std::vector<FileFilter>& filters,
                                        const std::string& file_name) override {
+    screenshot_all();
     const QString start = QString::fromStdString(platform::normalise_path(folder + file_name));
     const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(),
                                                       QString::fromStdString(title), start,
@@ -455,6 +457,7 @@ class QtBackend : public Backend {
                                        const std::string& file_name,
                                        const std::vector<FileFilter>& filters,
                                        bool ask_before_overwrite) override {
+    screenshot_all();
     const QString start = QString::fromStdString(platform::normalise_path(folder + file_name));
     const QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(), QString::fromStdString(title), start, filter_text(filters),

@@ -15,7 +15,7 @@ constexpr float kOneOverPi = 0.318309873f;
 
 bool calc_cell_sigmas(std::span<const float, 6> coefficients,
                       std::span<const int, 6> parameter_numbers,
-                      std::span<const float, 6> multipliers, std::span<const float> normal_matrix,
+                      std::span<const float, 6> multipliers, std::span<const double> normal_matrix,
                       matrix6& w, cell_vector& v) {
   std::array<float, 6> m{};
   for (int i = 0; i < 6; ++i) {

@@ -20,7 +20,7 @@ using cell_vector = std::array<float, 6>;
 // coefficients do not form a positive-definite metric.
 bool calc_cell_sigmas(std::span<const float, 6> coefficients,
                       std::span<const int, 6> parameter_numbers,
-                      std::span<const float, 6> multipliers, std::span<const float> normal_matrix,
+                      std::span<const float, 6> multipliers, std::span<const double> normal_matrix,
                       matrix6& w, cell_vector& v);
 
 // v in: A..F; v out: the cell; w(i, i) out: standard deviations. The off-diagonal of w keeps

@@ -2,9 +2,12 @@
 // and species handed to the structure-factor routines.
 #include "refine/crystal/reflection_structure_factor.h"
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "refine/crystal/other_structure_factors.h"
+#include "refine/crystal/conical_structure_factor.h"
+#include "refine/crystal/magnetic_structure_factor.h"
+#include "refine/crystal/rigid_body_structure_factor.h"
 #include "refine/crystal/structure_factor.h"
 
 namespace refine {
@@ -57,27 +60,77 @@ species_tables pattern_species_tables(const refinement_job& job, int pattern) {
 
 namespace {
 
-// Nuclear or X-ray F^2 with its derivatives carried into job.derivative_vector.
+// The job's atoms, species and switches for one phase and pattern, and the derivatives of one
+// structure factor, which go on into job.derivative_vector.
+struct phase_structure_factor {
+  refinement_job& job;
+  int pattern, phase;
+  std::vector<atom_record> atoms;
+  species_tables species;
+  std::vector<float> derivatives = std::vector<float>(MSZ, 0.0f);
+  structure_factor_context context{atoms, species, derivatives};
+
+  phase_structure_factor(refinement_job& j, int p, int ph)
+      : job(j), pattern(p), phase(ph), atoms(phase_atom_records(j, ph)),
+        species(pattern_species_tables(j, p)) {
+    context.pattern = p;
+    context.nsc = j.pattern_control[p].Nsc;
+    context.fou = j.pattern_control[p].Fou;
+    context.irf = j.phase_pattern_control[ph].Irf[p];
+    context.jtyp = j.phase_pattern_control[ph].Jtyp[p];
+    context.refined_parameters = j.run_control.refined_count;
+    context.cry = j.run_control.Cry;
+  }
+  structure_factor_phase view() const {
+    return {job.phase_symmetry[phase], job.phase_control[phase].Nat, 0};
+  }
+  magnetic_phase_view magnetic_view() {
+    const phase_control_record& control = job.phase_control[phase];
+    magnetic_phase_view v{view(), control.Jbt, control.Nvk, control.Hel,
+                          job.phase_pm_kvectors[phase] == "Y", {}, {},
+                          job.cycle_phase_sums[phase][2]};
+    for (int k = 1; k <= std::min(control.Nvk, NEQV); ++k) {
+      v.kvector_self_opposite[k] = job.propagation_vectors[phase].kvector_pm_equivalent[k];
+    }
+    for (int i = 1; i <= 6; ++i) v.cell[i - 1] = job.phase_cell[phase][pattern][i];
+    return v;
+  }
+  // Carries the derivatives into the job and the refined atom values changed by the magnetic
+  // routines (the once-per-cycle reduction of phases) back into the atom tables.
+  float finish(float f2) {
+    const int n = job.run_control.refined_count;
+    for (int v = 1; v <= n; ++v) job.derivative_vector[v] += derivatives[v - 1];
+    const int offset = phase_atom_offset(job, phase);
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+      for (int slot = 1; slot <= NAT_P; ++slot) {
+        job.atom_parameters[offset + static_cast<int>(a) + 1][slot] = atoms[a].parameters[slot - 1];
+      }
+    }
+    return f2;
+  }
+};
+
 float nuclear_f2(refinement_job& job, int reflection, int pattern, int phase,
                  const std::array<float, 3>& h, float s2) {
-  std::vector<atom_record> atoms = phase_atom_records(job, phase);
-  const species_tables species = pattern_species_tables(job, pattern);
-  const int n = job.run_control.refined_count;
-  std::vector<float> derivatives(MSZ, 0.0f);
-  structure_factor_context context{atoms, species, derivatives};
-  context.pattern = pattern;
-  context.nsc = job.pattern_control[pattern].Nsc;
-  context.fou = job.pattern_control[pattern].Fou;
-  context.irf = job.phase_pattern_control[phase].Irf[pattern];
-  context.jtyp = job.phase_pattern_control[phase].Jtyp[pattern];
-  context.refined_parameters = n;
-  context.cry = job.run_control.Cry;
-  const structure_factor_phase phase_view{job.phase_symmetry[phase], job.phase_control[phase].Nat,
-                                          0};
-  const float f2 = calc_structure_factor(context, phase_view, job.reflections[pattern], reflection,
-                                         h, s2);
-  for (int v = 1; v <= n; ++v) job.derivative_vector[v] += derivatives[v - 1];
-  return f2;
+  phase_structure_factor sf(job, pattern, phase);
+  return sf.finish(calc_structure_factor(sf.context, sf.view(), job.reflections[pattern],
+                                         reflection, h, s2));
+}
+
+float magnetic_f2(refinement_job& job, int reflection, int pattern, int phase,
+                  const std::array<float, 3>& h, float s2) {
+  phase_structure_factor sf(job, pattern, phase);
+  return sf.finish(calc_magnetic_structure_factor(sf.context, sf.magnetic_view(),
+                                                  job.reflections[pattern], reflection, h, s2));
+}
+
+float conical_f2(refinement_job& job, int reflection, int pattern, int phase,
+                 const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2) {
+  phase_structure_factor sf(job, pattern, phase);
+  return sf.finish(calc_conical_magnetic_structure_factor(sf.context, sf.magnetic_view(),
+                                                          job.cone_axis[phase],
+                                                          job.reflections[pattern], reflection,
+                                                          hkl, h, s2));
 }
 
 }  // namespace
@@ -92,7 +145,7 @@ float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int p
       f2 = nuclear_f2(job, reflection, pattern, phase, h, s2);
       break;
     case 1:
-      f2 = calc_magnetic_structure_factor(job, pattern, reflection, phase, h, s2);
+      f2 = magnetic_f2(job, reflection, pattern, phase, h, s2);
       break;
     case 2:
     case 3:
@@ -102,19 +155,19 @@ float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int p
       f2 = calc_rigid_body_structure_factor(job, pattern, reflection, phase, h, s2);
       break;
     case 5:
-      f2 = calc_conical_structure_factor(job, pattern, reflection, phase, h, s2, hkl);
+      f2 = conical_f2(job, reflection, pattern, phase, hkl, h, s2);
       break;
     case 10:
       if (table.reflection_kvector[reflection - 1] == 0) {
         f2 = nuclear_f2(job, reflection, pattern, phase, h, s2);
         const phase_control_record& control = job.phase_control[phase];
         if (control.MagMat > 0 && control.Nvk == 0) {
-          const float magnetic = calc_magnetic_structure_factor(job, pattern, reflection, phase, h, s2);
+          const float magnetic = magnetic_f2(job, reflection, pattern, phase, h, s2);
           table.reflection_magnetic_f2[reflection - 1] = magnetic;
           f2 += magnetic;
         }
       } else {
-        f2 = calc_magnetic_structure_factor(job, pattern, reflection, phase, h, s2);
+        f2 = magnetic_f2(job, reflection, pattern, phase, h, s2);
       }
       break;
     default:

@@ -28,16 +28,8 @@ void atom_amplitude(const structure_factor_context& context, int species_slot, f
   f = 1.0f;
   f_imaginary = 0.0f;
   if (species_slot <= 0) return;
-  const int s = species_slot - 1;
-  const auto& tables = context.species;
-  const int n = tables.table_length[s];
-  if (context.nsc < 0 && species_slot <= -context.nsc && n > 0) {
-    f = interpolate_form_factor(tables, context.pattern, 2000.0f * std::sqrt(s2), species_slot);
-    f += tables.Dfp[s];
-  } else {
-    f = tables.Dfp[s] + xray_form_factor(tables.table_values[s].data(), s2);
-  }
-  f_imaginary = tables.Dfpp[s];
+  f = species_form_factor(context, species_slot, s2, false) + context.species.Dfp[species_slot - 1];
+  f_imaginary = context.species.Dfpp[species_slot - 1];
 }
 
 // Sums of one atom over its operator range.
@@ -58,18 +50,13 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
   atom_slot_values d{};
   for (int m = (first == 1 ? 1 : first - 1); m <= last; ++m) {
     const int op = (first > 1 && m == first - 1) ? 1 : m;
-    const rotation_matrix r = signed_table_rotation(phase.symmetry.operator_rotation_index[op - 1]);
+    const std::array<float, 3> h =
+        rotate_reflection(hkl, phase.symmetry.operator_rotation_index[op - 1]);
     const auto& t = phase.symmetry.operator_translation[op - 1];
-    std::array<float, 3> h{};
-    for (int a = 0; a < 3; ++a)
-      h[a] = hkl[0] * r[0][a] + hkl[1] * r[1][a] + hkl[2] * r[2][a];
     const float phi = kTwoPi * (h[0] * p[0] + h[1] * p[1] + h[2] * p[2] + hkl[0] * t[0] +
                                 hkl[1] * t[1] + hkl[2] * t[2]);
-    const std::array<float, 6> products = {h[0] * h[0], h[1] * h[1], h[2] * h[2],
-                                           h[0] * h[1], h[0] * h[2], h[1] * h[2]};
-    const float q = beta[0] * products[0] + beta[1] * products[1] + beta[2] * products[2] +
-                    2.0f * (beta[3] * products[3] + beta[4] * products[4] + beta[5] * products[5]);
-    const float temperature = std::exp(-q);
+    std::array<float, 6> products{};
+    const float temperature = std::exp(-beta_exponent(beta, h, products));
     float f_object = 1.0f;
     if (species_slot < 0) {
       if (!context.objects) platform::fatal_stop(" => Object form factors not set up for the phase");
@@ -118,6 +105,31 @@ bool slot_routed(int j, int n_t) {
 }
 
 }  // namespace
+
+std::array<float, 3> rotate_reflection(const std::array<float, 3>& hkl, int signed_rotation_index) {
+  const rotation_matrix r = signed_table_rotation(signed_rotation_index);
+  std::array<float, 3> h{};
+  for (int a = 0; a < 3; ++a) h[a] = hkl[0] * r[0][a] + hkl[1] * r[1][a] + hkl[2] * r[2][a];
+  return h;
+}
+
+float beta_exponent(const float* beta, const std::array<float, 3>& h,
+                    std::array<float, 6>& products) {
+  products = {h[0] * h[0], h[1] * h[1], h[2] * h[2], h[0] * h[1], h[0] * h[2], h[1] * h[2]};
+  return beta[0] * products[0] + beta[1] * products[1] + beta[2] * products[2] +
+         2.0f * (beta[3] * products[3] + beta[4] * products[4] + beta[5] * products[5]);
+}
+
+float species_form_factor(const structure_factor_context& context, int species_slot, float s2,
+                          bool magnetic) {
+  if (species_slot <= 0) return 1.0f;
+  const species_tables& tables = context.species;
+  const int s = species_slot - 1;
+  if (context.nsc < 0 && species_slot <= -context.nsc && tables.table_length[s] > 0)
+    return interpolate_form_factor(tables, context.pattern, 2000.0f * std::sqrt(s2), species_slot);
+  const float* coefficients = tables.table_values[s].data();
+  return magnetic ? magnetic_form_factor(coefficients, s2) : xray_form_factor(coefficients, s2);
+}
 
 float calc_structure_factor(structure_factor_context& context, const structure_factor_phase& phase,
                             reflection_table& table, int reflection,

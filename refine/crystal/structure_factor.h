@@ -38,6 +38,19 @@ struct structure_factor_phase {
   int atom_offset = 0;  // atoms of the phases before it
 };
 
+// Terms shared by the structure factors of every phase kind.
+
+// H' = H R for the rotation of a signed table index: H'_a = sum over b of H_b R(b, a).
+std::array<float, 3> rotate_reflection(const std::array<float, 3>& hkl, int signed_rotation_index);
+// The exponent Q of the anisotropic temperature factor exp(-Q) of the betas b11, b22, b33, b12,
+// b13, b23 at H', with the six products H'_1^2, H'_2^2, H'_3^2, H'_1 H'_2, H'_1 H'_3, H'_2 H'_3.
+float beta_exponent(const float* beta, const std::array<float, 3>& h, std::array<float, 6>& products);
+// The amplitude of species slot `species_slot` (from 1) of the pattern at s2: the user table at
+// 2000 sqrt(s2) when Nsc < 0, the slot is within |Nsc| and the table has points; otherwise the
+// coefficient set, in the X-ray form or (magnetic) the <j0> form. 1 for a slot below 1.
+float species_form_factor(const structure_factor_context& context, int species_slot, float s2,
+                          bool magnetic);
+
 // Returns F^2 of reflection `reflection` (from 1) of the pattern's table, with indices hkl and
 // s2 = (sin(theta)/lambda)^2, and adds dF^2/dp, times each parameter's multiplier, to
 // derivative_vector (unless no parameter is refined or Cry is 2). Stores the real and imaginary

@@ -61,7 +61,7 @@ struct cycle_state {
 
 int pattern_count(const refinement_job& job) { return job.run_control.pattern_count; }
 
-float& matrix(refinement_job& job, int i, int j) { return job.normal_matrix[normal_index(i, j)]; }
+double& matrix(refinement_job& job, int i, int j) { return job.normal_matrix[normal_index(i, j)]; }
 
 void write_cycle_header(refinement_job& job, const cycle_state& s, int cycle) {
   write_message(job, "   ");

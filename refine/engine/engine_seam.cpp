@@ -11,13 +11,6 @@ void eval_resolution_function(refinement_job&, int, int, resolution_widths& widt
 
 void init_gauss_legendre_tables(refinement_job& job) { job.quadrature_tables.loaded = 1; }
 
-void add_distance_restraints(refinement_job&, float) {}
-
-float calc_restraint_distance(refinement_job&, int, int, std::array<float, 7>& derivatives) {
-  derivatives.fill(0.0f);
-  return 0.0f;
-}
-
 void write_size_model_description(refinement_job&, int) {}
 void write_strain_model_description(refinement_job&, int) {}
 void write_shift_model_description(refinement_job&, int) {}

@@ -2,8 +2,6 @@
 // file, background at a point, quadrature tables, soft restraints and model descriptions.
 #pragma once
 
-#include <array>
-
 #include "refine/job/job_records.h"
 
 namespace refine {
@@ -23,13 +21,9 @@ float get_background_at_point(const refinement_job& job, int point, int pattern)
 // Loads the Gauss-Legendre tables of the axial-divergence profile and sets their loaded flag.
 void init_gauss_legendre_tables(refinement_job& job);
 
-// Adds the soft restraints of every phase to the normal equations, weighted with the cycle's chi2.
+// Adds the soft restraints of every phase to the normal equations, weighted with the cycle's chi2
+// (restraints.h).
 void add_distance_restraints(refinement_job& job, float chi2);
-
-// Distance of distance constraint k of a phase, and its derivatives with respect to the six
-// coordinates of its two atoms ([1]..[6]).
-float calc_restraint_distance(refinement_job& job, int phase, int constraint,
-                              std::array<float, 7>& derivatives);
 
 // Description lines of a phase's models in the listing.
 void write_size_model_description(refinement_job& job, int size_model);

@@ -16,7 +16,7 @@ constexpr double kSmallestPivot = static_cast<double>(1e-38f);
 
 }  // namespace
 
-void solve_normal_equations(std::span<float> a, std::span<float> b, int n, float& cond,
+void solve_normal_equations(std::span<double> a, std::span<double> b, int n, float& cond,
                             normal_solver_work& work, std::ostream& listing,
                             std::ostream& window) {
   if (n < 1 || n > MSZ)
@@ -32,7 +32,7 @@ void solve_normal_equations(std::span<float> a, std::span<float> b, int n, float
   double* const wbase = work.w.data();
   // Rows are contiguous: the elimination runs along rows.
   auto W = [wbase](int i, int j) -> double& { return wbase[(i - 1) * (MSZ + 1) + j]; };
-  auto A = [&a](int i, int j) -> float& { return a[normal_index(i, j)]; };
+  auto A = [&a](int i, int j) -> double& { return a[normal_index(i, j)]; };
   auto y = [&work](int i) -> double& { return work.y[i - 1]; };
   auto perm = [&work](int i) -> int& { return work.perm[i - 1]; };
 
@@ -96,9 +96,9 @@ void solve_normal_equations(std::span<float> a, std::span<float> b, int n, float
 
   // Back to single precision, undoing the permutation and the scaling.
   for (int i = 1; i <= n; ++i) {
-    b[i - 1] = static_cast<float>(y(perm(i)));
+    b[i - 1] = y(perm(i));
     for (int j = 1; j <= n; ++j)
-      A(i, perm(j)) = static_cast<float>(W(perm(i), j) / W(perm(j), 0));
+      A(i, perm(j)) = W(perm(i), j) / W(perm(j), 0);
   }
   float inverse_norm = 0.0f;
   for (int i = 1; i <= n; ++i) {

@@ -26,7 +26,7 @@ struct normal_solver_work {
 // inverse and the right-hand side b by the solution, and sets cond to the estimate
 // ||A||inf ||A^-1||inf. A vanishing pivot writes the singular-matrix lines to the listing and
 // the window and stops the program. n must lie in 1..MSZ.
-void solve_normal_equations(std::span<float> a, std::span<float> b, int n, float& cond,
+void solve_normal_equations(std::span<double> a, std::span<double> b, int n, float& cond,
                             normal_solver_work& work, std::ostream& listing,
                             std::ostream& window);
 

@@ -65,7 +65,7 @@ void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
   // The non-zero derivatives, compacted, and the runs of consecutive parameter numbers among
   // them: each run is a contiguous stretch of a matrix column.
   std::array<int, MSZ> number;
-  std::array<float, MSZ> d;
+  std::array<double, MSZ> d;
   std::array<int, MSZ + 1> run_start;
   int m = 0, runs = 0;
   const auto& dv = job.derivative_vector;
@@ -76,16 +76,16 @@ void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
     d[m++] = dv[v];
   }
   run_start[runs] = m;
-  float* matrix = job.normal_matrix.data();
+  double* matrix = job.normal_matrix.data();
   for (int b = 0; b < m; ++b) {
     const int j = number[b];
-    job.normal_vector[j] += static_cast<float>(weight * d[b] * r);
-    const float wd = static_cast<float>(weight * d[b]);
+    job.normal_vector[j] += weight * d[b] * r;
+    const double wd = weight * d[b];
     for (int run = 0; run < runs && run_start[run] <= b; ++run) {
       const int first = run_start[run];
       const int end = std::min(run_start[run + 1], b + 1);
-      float* __restrict target = matrix + normal_index(number[first], j);
-      const float* __restrict source = d.data() + first;
+      double* __restrict target = matrix + normal_index(number[first], j);
+      const double* __restrict source = d.data() + first;
       for (int t = 0; t < end - first; ++t) target[t] += wd * source[t];
     }
   }

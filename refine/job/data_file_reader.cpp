@@ -10,10 +10,15 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "refine/crystal/numeric.h"
+#include "refine/job/data_format_input.h"
+#include "refine/job/data_format_multidetector.h"
+#include "refine/job/data_format_sigmas.h"
+#include "refine/job/find_fmt.h"
+#include "refine/job/gsas_data_file.h"
 #include "refine/job/job_files.h"
 #include "refine/job/messages.h"
 #include "refine/job/observed_data.h"
-#include "refine/job/find_fmt.h"
+#include "refine/job/uxd_data_file.h"
 
 namespace refine {
 namespace {
@@ -301,21 +306,26 @@ void read_data_file(refinement_job& job, int n) {
   switch (pc.Ins) {
     case 0: read_free_format_data(job, n); break;
     case 10: read_xy_data(job, n); break;
-    // Multidetector layouts, layouts with sigmas, monitors or counting times, UXD and GSAS.
-    case -4:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
+    case 1: read_d1a_d2b_data(job, n); break;
+    case 2: read_d1b_data(job, n); break;
+    case 3: read_d1b_d20_data(job, n); break;
+    case 4: read_bnbl_data(job, n); break;
+    case -4: read_bnbl_block_data(job, n); break;
+    case 5: read_two_axis_data(job, n); break;
+    case 6: read_d1a_d2b_summed_data(job, n); break;
+    case 7: read_d4_d20l_data(job, n); break;
+    case 8: read_dmc_data(job, n); break;
     case 9:
-    case 11:
+      read_uxd_data(job, n);
+      set_constant_step_abscissae(job, n, job.points.point_count[n]);
+      break;
+    case 11: read_variable_time_data(job, n); break;
     case 12:
-      stop_program(job, " => Intensity data of INSTR=" + std::to_string(pc.Ins) +
-                            " cannot be read by this version ");
+      read_gsas_data(job, pc.Job, data_file_unit, listing_unit, pc.constant_step, IDSZ,
+                     job.points.point_count[n], pc.Cnorm, pc.Thmin, pc.Step, pc.Thmax,
+                     job.points.point_x[n], job.points.point_yobs[n], job.points.point_variance[n],
+                     job.points.point_counters[n]);
+      break;
     default: stop_program(job, " Invalid INSTR parameter ");
   }
   finish_data_file(job, n);

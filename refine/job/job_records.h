@@ -20,7 +20,6 @@
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/reflection_table.h"
-#include "refine/crystal/symmetry_work.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/overlap_store.h"
 #include "refine/engine/peak_shapes.h"
@@ -188,6 +187,7 @@ struct phase_control_record {
   int Mom = 0;
   int Dis = 0;
   int Nat = 0;
+  int integrated_observed_count = 0;     // integrated intensities above the sigma threshold
 };
 
 // Values per phase and per phase and pattern of one phase.
@@ -306,13 +306,14 @@ struct intensity_correction_record {
 
 // The metric of a phase's cell: per phase the direct metric tensor G, the Cartesian matrix M,
 // the transpose of its inverse and its inverse (all of the last contributing pattern); per
-// pattern three values, of which [1] is the cell volume in cubic angstroms.
+// pattern three values: [1] the cell volume in cubic angstroms, [2] the estimate of its
+// variance, [3] the variance of the scale factor.
 struct phase_metric_record {
   matrix3 metric_tensor{};
   matrix3 cartesian_matrix{};
   matrix3 inverse_cartesian_transposed{};
   matrix3 inverse_cartesian{};
-  per_pattern<std::array<float, 4>> cell_values{};  // [p][1] the volume
+  per_pattern<std::array<float, 4>> cell_values{};
 };
 
 // The three direction vectors of a phase's models, elements [1]..[3] as read and [4] their
@@ -337,6 +338,16 @@ struct moment_constraint {
   float standard_error = 0;
 };
 
+// Per phase: what the soft restraints left after the last cycle.
+struct restraint_sums_record {
+  int distance_count = 0;          // applied distance restraints
+  float distance_mean_square = 0;  // sum w (Dobs - Dcalc)^2 / N
+  float distance_rms = 0;          // sqrt(sum (Dobs - Dcalc)^2 / N)
+  int moment_count = 0;
+  float moment_q = 0;
+  float moment_r = 0;
+};
+
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
 // IDSZ + 1 abscissae (one extrapolated after the last point).
 struct point_tables {
@@ -346,7 +357,8 @@ struct point_tables {
   per_pattern<std::vector<float>> point_ycalc;
   per_pattern<std::vector<float>> point_background;
   per_pattern<std::vector<int>> point_counters;  // counts; after the cycles the ranges
-  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;  // first, last reflection
+  // First and last reflection reaching the point: {0, 0} none, {0, 1} an excluded point.
+  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;
   per_pattern<int> point_count{};
   point_tables();
   void clear();
@@ -384,6 +396,22 @@ struct job_file_state {
   int file_suffix_mode = 0;
   std::string job_file_name;
   int job_file_number = 0;
+};
+
+// The experimental conditions of the last UXD data file, listed after each one; a value that a
+// file does not give keeps the one an earlier file of the run left.
+struct uxd_conditions_record {
+  std::string date;             // 20 characters
+  std::string file_name;        // 8 characters, from a comment line
+  std::string identifier;       // 80 characters
+  std::string scan_mode;        // 8 characters
+  std::string scan_text;        // 15 characters: "step scan" or "continuous scan"
+  std::string anode;            // 2 characters
+  std::string sample_rotation;  // 1 character
+  float run_time = 0, counting_time = 0;
+  float omega = 0, chi = 0, phi = 0, tr1 = 0, tr2 = 0;
+  float KV = 0, MA = 0, HV = 0, gain = 0, LLD = 0, ULD = 0;
+  float Wav1 = 0, Wav2 = 0, Wav3 = 0, wave_ratio = 0;
 };
 
 // The main routine's own state; none of it belongs to a job.
@@ -445,7 +473,9 @@ struct job_control_records {
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<axis_vectors> phase_axis_vectors{};
-  symmetry_work_record symmetry_work;
+  // The space group being processed: the last phase's after its header and profile blocks.
+  refine::symmetry_work symmetry_work;
+  space_group_parse symmetry_parse;
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
@@ -457,19 +487,23 @@ struct job_control_records {
   per_phase<table<distance_constraint, NCONST>> distance_constraints{};
   per_phase<table<moment_constraint, NCONST>> moment_constraints{};
   int restraints_present = 0;
-  // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
-  // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
-  // (then the shifts) and the derivatives of the value being computed, by parameter number.
-  std::vector<float> normal_matrix = std::vector<float>(MSZ * MSZ, 0.0f);
-  table<float, MSZ> normal_vector{};
-  table<float, MSZ> derivative_vector{};
-  pattern_statistics_record pattern_statistics;
-  per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
-  per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   // Per pattern, set by read_control_file for read_parameters_and_data: 1 when the background
   // kind has no list of points in the control file; the number of scattering-factor entries.
   per_pattern<int> no_point_list{};
   per_pattern<int> species_count{};
+  // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
+  // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
+  // (then the shifts) and the derivatives of the value being computed, by parameter number.
+  std::vector<double> normal_matrix = std::vector<double>(MSZ * MSZ, 0.0);
+  table<double, MSZ> normal_vector{};
+  table<float, MSZ> derivative_vector{};
+  pattern_statistics_record pattern_statistics;
+  per_phase<restraint_sums_record> restraint_sums{};
+  per_phase<std::array<float, 3>> cycle_phase_sums{};  // [phase][1..2], cleared every cycle
+  // Per phase of the conical kind: the cone axis on the cell vectors, then its derivatives by
+  // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
+  per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
+  per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   std::string job_title;
   per_phase<std::string> phase_names{};
   per_phase<std::string> space_group_symbols{};
@@ -503,12 +537,13 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> resolution_file_names{};
   int data_set_number = 0;  // bank or set number of the last data file that gave one
   quadrature_tables_record quadrature_tables;
+  line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
   cycle_routine_table cycle_routines;
-  line_reader_state line_reader;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;
+  uxd_conditions_record uxd_conditions;
 
   platform::FileUnits units;
   kit::Window main_window = 0;

@@ -81,18 +81,24 @@ void prepare_read_data(refinement_job& job, int p) {
 // Polynomial in t = x / Bkpos - 1 (slots 2-7 and 30-35), with the Debye-like terms of kind -1.
 void set_polynomial_background(refinement_job& job, int p, int kind) {
   const pattern_control_record& pc = job.pattern_control[p];
-  if (pc.Bkpos == 0)
-    stop_program(job, " => The origin of the background polynomial (Bkpos) of pattern " +
-                          std::to_string(p) + " must not be 0");
   const global_table_f& g = job.global_parameters;
   constexpr int slots[12] = {2, 3, 4, 5, 6, 7, 30, 31, 32, 33, 34, 35};
-  const float inverse = 1.0f / pc.Bkpos;
+  // Without an origin only a constant background is defined.
+  int terms = 12;
+  if (pc.Bkpos == 0) {
+    for (int k = 1; k < 12; ++k)
+      if (g[slots[k]][p] != 0)
+        stop_program(job, " => Background polynomial of pattern " + std::to_string(p) +
+                              " with terms beyond the constant needs an origin: Bkpos is 0");
+    terms = 1;
+  }
+  const float inverse = pc.Bkpos == 0 ? 0.0f : 1.0f / pc.Bkpos;
   for (int i = 1; i <= job.points.point_count[p]; ++i) {
     const float x = job.points.point_x[p][i];
     const float t = x * inverse - 1.0f;
     float background = 0, power = 1;
-    for (int slot : slots) {
-      background += g[slot][p] * power;
+    for (int k = 0; k < terms; ++k) {
+      background += g[slots[k]][p] * power;
       power *= t;
     }
     if (kind == -1) {

@@ -7,15 +7,19 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/equivalent_reflections.h"
 #include "refine/crystal/reflection_generation.h"
 #include "refine/crystal/scattering_coefficients.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/codewords.h"
 #include "refine/job/messages.h"
 #include "refine/job/observed_data.h"
+#include "refine/job/atom_reader.h"
+#include "refine/job/constraints_reader.h"
 #include "refine/job/parameter_limits.h"
 #include "refine/job/pattern_parameters.h"
-#include "refine/job/phase_readers.h"
+#include "refine/job/phase_reader.h"
+#include "refine/job/profile_reader.h"
 #include "refine/job/profile_codeword_listing.h"
 #include "refine/models/model_services.h"
 
@@ -41,13 +45,6 @@ bool any_calculated_pattern(const refinement_job& job) {
   return false;
 }
 
-// The anomalous-dispersion column of a wavelength: the first anode below lambda + 0.1, else 6.
-int wavelength_index_of(float lambda) {
-  for (int k = 1; k <= 5; ++k)
-    if (tabulated_wavelengths[k - 1] < lambda + 0.1f) return k;
-  return 6;
-}
-
 // The job's index: that of the last X-ray pattern (6 when there is none).
 int job_wavelength_index(const refinement_job& job) {
   int index = 6;
@@ -59,14 +56,6 @@ int job_wavelength_index(const refinement_job& job) {
 }
 
 bool without_atoms(int jbt) { return jbt == 2 || jbt == -2 || jbt == 3 || jbt == -3; }
-
-// Friedel factor of the Laue class: 1 for mmm, -3 R, -3m R, -3, -3m1, 6/m and 6/mmm, else 2.
-int multiplicity_factor_of(int laue_class) {
-  switch (laue_class) {
-    case 3: case 6: case 7: case 8: case 9: case 11: case 12: return 1;
-    default: return 2;
-  }
-}
 
 void read_pattern_block(refinement_job& job, int p, std::vector<float>& background_work) {
   to_listing(job, "");
@@ -100,7 +89,7 @@ void take_reflections(refinement_job& job, int ph, int p) {
   switch (irf) {
     case 0:
     case -1:
-      job.symmetry_work.multiplicity_factor = multiplicity_factor_of(job.symmetry_work.laue_class);
+      job.symmetry_work.multiplicity_factor = multiplicity_factor_of_laue_class(job.symmetry_work.laue_class);
       write_message_value(job, " => Generating reflections for pattern: ", p, 0, 1);
       generate_reflections(job, p, IRS, ph, zero, shift1, shift2, job.profile_parameters[ph][12][p]);
       break;
@@ -110,45 +99,10 @@ void take_reflections(refinement_job& job, int ph, int p) {
       break;
     case 4:
     case -4:
-      job.symmetry_work.multiplicity_factor = multiplicity_factor_of(job.symmetry_work.laue_class);
+      job.symmetry_work.multiplicity_factor = multiplicity_factor_of_laue_class(job.symmetry_work.laue_class);
       read_integrated_intensities(job, p, ph);
       break;
     default: stop_program(job, " Illegal IRF value ");
-  }
-}
-
-// The reflections first .. last of pattern p in the listing, in the layout of the phase.
-void list_reflections(refinement_job& job, int ph, int p, int first, int last) {
-  const bool voigt = job.phase_pattern_control[ph].Npr[p] == 8;
-  const bool satellites = job.phase_control[ph].Nvk > 0;
-  const char* header =
-      voigt ? (satellites ? "1No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       "
-                            "L-factor       HwL       HwG     ETA "
-                          : "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       "
-                            "L-factor       HWL       HWG     ETA ")
-            : (satellites ? "(1No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       "
-                            "L-factor"
-                          : "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       "
-                            "L-factor");
-  const reflection_table& r = job.reflections[p];
-  for (int i = first; i <= last; ++i) {
-    if ((i - 1) % 60 == 0) {
-      to_listing(job, header);
-      to_listing(job, "");
-    }
-    const int e = i - 1;
-    const reflection_code_fields c = unpack_reflection_code(r.reflection_code[e]);
-    const std::array<float, 3>& peak = r.reflection_peak[e];
-    std::string line = fmt("(1X,2I4,3X,3I4)", i, c.wavelength, c.h, c.k, c.l);
-    if (satellites)
-      line += voigt ? fmt("(I5,I6)", r.reflection_kvector[e], r.reflection_multiplicity[e])
-                    : fmt("(I6,I5)", r.reflection_kvector[e], r.reflection_multiplicity[e]);
-    else
-      line += fmt("(I6)", r.reflection_multiplicity[e]);
-    line += fmt("(2F12.3,F14.4)", peak[0], peak[1], peak[2]);
-    if (voigt)
-      line += fmt("(3F8.3)", r.reflection_hwl[e], r.reflection_hwg[e], r.reflection_eta[e]);
-    to_listing(job, line);
   }
 }
 
@@ -185,6 +139,7 @@ void read_phase(refinement_job& job, int ph, int job_wavelength_index) {
   phc.parameter_work[4] = 0;  // the phase's species count
   int atom_count = 0;
   read_phase_header(job, ph, atom_count);
+  // The atoms of the phases before this one; the atom reader sets it again.
   int atom_offset = 0;
   for (int k = 1; k < ph; ++k) atom_offset += job.phase_control[k].Nat;
   if (!without_atoms(phc.Jbt)) read_atom_parameters(job, ph, atom_count, atom_offset);
@@ -249,6 +204,46 @@ void check_table_sizes(refinement_job& job) {
 }
 
 }  // namespace
+
+int wavelength_index_of(float lambda) {
+  for (int k = 1; k <= 5; ++k)
+    if (tabulated_wavelengths[k - 1] < lambda + 0.1f) return k;
+  return 6;
+}
+
+void list_reflections(refinement_job& job, int ph, int p, int first, int last) {
+  const bool voigt = job.phase_pattern_control[ph].Npr[p] == 8;
+  const bool satellites = job.phase_control[ph].Nvk > 0;
+  const char* header =
+      voigt ? (satellites ? "1No.  Code    H   K   L  IVK    Mult     Hw     2theta/TOF       "
+                            "L-factor       HwL       HwG     ETA "
+                          : "1No.  Code    H   K   L   Mult      Hw    2theta/TOF       "
+                            "L-factor       HWL       HWG     ETA ")
+            : (satellites ? "(1No.  Code    H   K   L  IVK    Mult      Hw      2theta/TOF       "
+                            "L-factor"
+                          : "1No.  Code    H   K   L   Mult       Hw     2theta/TOF       "
+                            "L-factor");
+  const reflection_table& r = job.reflections[p];
+  for (int i = first; i <= last; ++i) {
+    if ((i - 1) % 60 == 0) {
+      to_listing(job, header);
+      to_listing(job, "");
+    }
+    const int e = i - 1;
+    const reflection_code_fields c = unpack_reflection_code(r.reflection_code[e]);
+    const std::array<float, 3>& peak = r.reflection_peak[e];
+    std::string line = fmt("(1X,2I4,3X,3I4)", i, c.wavelength, c.h, c.k, c.l);
+    if (satellites)
+      line += voigt ? fmt("(I5,I6)", r.reflection_kvector[e], r.reflection_multiplicity[e])
+                    : fmt("(I6,I5)", r.reflection_kvector[e], r.reflection_multiplicity[e]);
+    else
+      line += fmt("(I6)", r.reflection_multiplicity[e]);
+    line += fmt("(2F12.3,F14.4)", peak[0], peak[1], peak[2]);
+    if (voigt)
+      line += fmt("(3F8.3)", r.reflection_hwl[e], r.reflection_hwg[e], r.reflection_eta[e]);
+    to_listing(job, line);
+  }
+}
 
 void read_parameters_and_data(refinement_job& job) {
   run_control_record& rc = job.run_control;

@@ -128,20 +128,19 @@ void list_abscissa_coefficients(refinement_job& job, int p) {
   const pattern_control_record& pc = job.pattern_control[p];
   const global_table_f& g = job.global_parameters;
   const global_table_f& c = job.global_codes;
-  if (pc.Uni == 1) {
-    to_listing(job, fmt("(A,2F10.3)", " => D-spacing to T.O.F. coefficient 1 and code: ",
-                        g[8][p], c[8][p]));
-    to_listing(job, fmt("(A,2F10.3)", " => D-spacing to T.O.F. coefficient 2 and code: ",
-                        g[9][p], c[9][p]));
-    to_listing(job, fmt("(A,F10.3)", " => T.O.F. 2theta average detector angle      : ",
-                        pc.detector_angle));
-  } else if (pc.Uni == 2) {
-    to_listing(job, fmt("(A,2F10.3)", " =>    s=1/d to Energy(Kev) coefficient 1 and code: ",
-                        g[8][p], c[8][p]));
-    to_listing(job, fmt("(A,2F10.3)", " =>    s=1/d to Energy(Kev) coefficient 2 and code: ",
-                        g[9][p], c[9][p]));
-    to_listing(job, fmt("(A,F10.3)", " => X-rays Energy Dispersive 2theta detector angle: ",
-                        pc.detector_angle));
+  if (pc.Uni == 1 || pc.Uni == 2) {
+    // Time of flight, then energy: the two coefficients and the detector angle.
+    constexpr const char* texts[2][3] = {
+        {" => D-spacing to T.O.F. coefficient 1 and code: ",
+         " => D-spacing to T.O.F. coefficient 2 and code: ",
+         " => T.O.F. 2theta average detector angle      : "},
+        {" =>    s=1/d to Energy(Kev) coefficient 1 and code: ",
+         " =>    s=1/d to Energy(Kev) coefficient 2 and code: ",
+         " => X-rays Energy Dispersive 2theta detector angle: "}};
+    const auto& text = texts[pc.Uni - 1];
+    to_listing(job, fmt("(A,2F10.3)", text[0], g[8][p], c[8][p]));
+    to_listing(job, fmt("(A,2F10.3)", text[1], g[9][p], c[9][p]));
+    to_listing(job, fmt("(A,F10.3)", text[2], pc.detector_angle));
   } else {
     to_listing(job, fmt("(A,2F8.2)", " => Displacement peak-shift parameter and code: ",
                         g[8][p], c[8][p]));

@@ -44,7 +44,7 @@ void calc_phase_cell_volume(refinement_job& job, int phase, int pattern) {
 
 void setup_phase_metric(refinement_job& job, int phase, int pattern) {
   auto& slots = job.profile_parameters[phase];
-  symmetry_work_record& work = job.symmetry_work;
+  refine::symmetry_work& work = job.symmetry_work;
   for (int i = 0; i < 6; ++i) {
     work.cell[i] = slots[kFirstCellSlot + i][pattern];
     job.phase_cell[phase][pattern][1 + i] = slots[kFirstCellSlot + i][pattern];

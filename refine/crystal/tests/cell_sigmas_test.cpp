@@ -58,7 +58,7 @@ std::array<std::array<double, 6>, 6> cell_gradients(const Coefficients& v) {
 struct Refinement {
   std::array<int, 6> numbers;
   std::array<float, 6> multipliers;
-  std::vector<float> normal_matrix = std::vector<float>(refine::MSZ * refine::MSZ, 0.0f);
+  std::vector<double> normal_matrix = std::vector<double>(refine::MSZ * refine::MSZ, 0.0);
 };
 
 // Runs the routine and checks every cell value and standard deviation against the references;

@@ -114,14 +114,22 @@ struct linear_model {
   }
 };
 
-TEST(CycleDriverLinearModel, ConvergesInOneCycleWithCovarianceChi2TimesInverse) {
+// 21 points, 3 parameters from 0, up to 10 cycles with the convergence test on.
+class CycleDriverLinearModel : public ::testing::Test {
+ protected:
+  CycleDriverLinearModel() {
+    t.job->run_control.NCY = 10;
+    t.job->run_control.convergence_test = 1;
+    model.install(t);
+    f = fit_reference(*t.job);
+  }
   platform::testing::ScratchFolder scratch;
-  cycle_job t(21, 3);
-  t.job->run_control.NCY = 10;
-  t.job->run_control.convergence_test = 1;
+  cycle_job t{21, 3};
   linear_model model;
-  model.install(t);
-  const reference_fit f = fit_reference(*t.job);
+  reference_fit f;
+};
+
+TEST_F(CycleDriverLinearModel, ConvergesInOneCycleWithCovarianceChi2TimesInverse) {
   const double chi2 = f.residual / (21 - 3);
 
   EXPECT_EQ(t.run(), 0);
@@ -156,15 +164,8 @@ TEST(CycleDriverLinearModel, ConvergesInOneCycleWithCovarianceChi2TimesInverse) 
   EXPECT_EQ(t.job->points.point_counters[1][21], 1 + 6000 * 1);
 }
 
-TEST(CycleDriverLinearModel, OvershootingShiftsAreHalvedUntilTheyConverge) {
-  platform::testing::ScratchFolder scratch;
-  cycle_job t(21, 3);
-  t.job->run_control.NCY = 10;
-  t.job->run_control.convergence_test = 1;
-  linear_model model;
+TEST_F(CycleDriverLinearModel, OvershootingShiftsAreHalvedUntilTheyConverge) {
   model.relaxation = 2.0f;  // every shift is applied twice: the parameters overshoot
-  model.install(t);
-  const reference_fit f = fit_reference(*t.job);
 
   t.run();
   // Cycle 2 solves the opposite of cycle 1's shift and halves it, which lands on the solution;
@@ -561,6 +562,13 @@ TEST(CycleDriverStops, SingularDiagonalAndSingularMatrix) {
     EXPECT_TRUE(has_line(t.listing(), c.listing)) << c.listing;
     EXPECT_EQ(window_lines(t).back(), c.window);
   }
+}
+
+TEST(CycleDriverStops, MoreRefinedParametersThanTheNormalMatrixHolds) {
+  platform::testing::ScratchFolder scratch;
+  cycle_job t(5, refine::MSZ + 1);
+  EXPECT_THROW(t.run(), platform::FatalStop);
+  EXPECT_TRUE(t.calls.empty());
 }
 
 // ---- Listing and window lines.

@@ -32,7 +32,7 @@ struct cycle_job {
   int n = 0;
 
   explicit cycle_job(int points, int refined_count);
-  float& matrix(int i, int j) { return job->normal_matrix[normal_index(i, j)]; }
+  double& matrix(int i, int j) { return job->normal_matrix[normal_index(i, j)]; }
   void set_range(int point, int first, int last) {
     job->points.point_reflection_range[1][point] = {first, last};
   }

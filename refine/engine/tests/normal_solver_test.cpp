@@ -17,9 +17,9 @@ using refine::MSZ;
 using refine::normal_index;
 
 struct System {
-  std::vector<float> a = std::vector<float>(MSZ * MSZ, 0.0f);
-  std::vector<float> b = std::vector<float>(MSZ, 0.0f);
-  float& at(int i, int j) { return a[normal_index(i, j)]; }  // from 1
+  std::vector<double> a = std::vector<double>(MSZ * MSZ, 0.0);
+  std::vector<double> b = std::vector<double>(MSZ, 0.0);
+  double& at(int i, int j) { return a[normal_index(i, j)]; }  // from 1
 };
 
 struct Solver {

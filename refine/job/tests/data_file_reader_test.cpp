@@ -91,6 +91,7 @@ TEST_F(DataFileTest, FreeFormatStops) {
   const Case cases[] = {
       {"1.0 2.0\n", "I/O error"},                                   // a title of two numbers
       {"a\nb\nc\nd\ne\nf\ng\n10 1 20\n", "Error on Intensity file"},  // seven lines, no range
+      {"", "End of file *.DAT"},  // an empty file
       {"a\nb\n", "End of file *.DAT"},
       {"10 1 20\n1 2 3\n", "End of file *.DAT"},
       {"10 1 14\n1 2 x 4 5\n", "Error on Intensity file"},
@@ -102,8 +103,6 @@ TEST_F(DataFileTest, FreeFormatStops) {
 TEST_F(DataFileTest, InstrumentCodes) {
   for (int ins : {13, -1, -5})
     EXPECT_EQ(stop_reading("10 1 14\n1 2 3 4 5\n", ins), " Invalid INSTR parameter") << ins;
-  // Formats of their own readers: a stop naming the code, never a silent read.
-  EXPECT_NE(stop_reading("10 1 14\n1 2 3 4 5\n", 5).find("INSTR=5"), std::string::npos);
 }
 
 TEST_F(DataFileTest, ReductionKeepsEveryThirdPoint) {

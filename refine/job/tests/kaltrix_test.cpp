@@ -46,6 +46,31 @@ program_run run_kaltrix(const Lines& arguments, const std::string& script) {
   return run;
 }
 
+// A control file of a calculated X-ray pattern (no data file is read): title, main flags, output
+// flags, instrument, cycles, the refined-parameter count, the pattern's global and background
+// lines and one phase.
+const char* const minimal_pcr =
+    "COMM test\n"
+    "2 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+    "1.5406 1.5444 0.5 0 8 0 0 0 0\n"
+    "1 0.1 1 1 1 1 10 0.02 100 0 0\n"
+    "0\n"
+    "0 0 0 0 0 0 0 0 0\n"
+    "100 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n"
+    "CeO2\n"
+    "0 0 0 0.0 0.0 0.0 2 0 0 0 0 0 0 5 0\n"
+    "F m 3 m\n"
+    "0.1 0.5 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n"
+    "0.01 -0.005 0.003 0 0 0 0 0\n"
+    "0 0 0 0 0 0 0\n"
+    "5.411 5.411 5.411 90 90 90\n"
+    "0 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n"
+    "0 0 0 0 0 0\n";
+
 const char* const end_of_one_job =
     "dialog \"Continue with the same data?\" no\n"
     "dialog \"Continue with other data?\" no\n"
@@ -86,7 +111,7 @@ class Kaltrix : public ::testing::Test {
 };
 
 TEST_F(Kaltrix, CommandLineJobWritesWindowListingAndSummary) {
-  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("run.pcr", minimal_pcr);
   const program_run run = run_kaltrix({"run", "x"}, end_of_one_job);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.job->data_file_names[1], "x");
@@ -117,7 +142,7 @@ TEST_F(Kaltrix, CommandLineJobWritesWindowListingAndSummary) {
 }
 
 TEST_F(Kaltrix, SingleWordGivesTheJobCodeAsDataCodeAndJobsRepeatOnYes) {
-  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("run.pcr", minimal_pcr);
   const program_run run = run_kaltrix(
       {"run"}, std::string("dialog \"Continue with the same data?\" yes\n") + end_of_one_job);
   EXPECT_EQ(run.status, 0);
@@ -128,7 +153,7 @@ TEST_F(Kaltrix, SingleWordGivesTheJobCodeAsDataCodeAndJobsRepeatOnYes) {
 }
 
 TEST_F(Kaltrix, FolderFileFoundInTheCurrentFolderIsRewritten) {
-  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("run.pcr", minimal_pcr);
   write_text_file("veltrane.dir", "   C:\\data   \nold\n");
   const program_run run = run_kaltrix({"run"}, end_of_one_job);
   EXPECT_EQ(run.status, 0);
@@ -136,7 +161,7 @@ TEST_F(Kaltrix, FolderFileFoundInTheCurrentFolderIsRewritten) {
 }
 
 TEST_F(Kaltrix, FolderFileIsCreatedInTheProgramFolder) {
-  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("run.pcr", minimal_pcr);
   platform::make_folder("prog");
   platform::set_environment("VELTRANE", scratch.path() + "prog");
   const program_run run = run_kaltrix({"run"}, end_of_one_job);
@@ -147,7 +172,7 @@ TEST_F(Kaltrix, FolderFileIsCreatedInTheProgramFolder) {
 }
 
 TEST_F(Kaltrix, FolderFileOfTheProgramFolderIsReadAndRewritten) {
-  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("run.pcr", minimal_pcr);
   platform::make_folder("prog");
   write_text_file("prog/veltrane.dir", "D:\\runs\\\nold\n");
   platform::set_environment("VELTRANE", scratch.path() + "prog/");
@@ -206,8 +231,8 @@ TEST_F(Kaltrix, JobsFromTheFileDialogsAndOtherData) {
   platform::make_folder("work");
   platform::set_environment("VELTRANE", scratch.path() + "prog");
   const std::string work = scratch.path() + "work/";
-  for (const char* name : {"run.pcr", "run.dat", "two.pcr", "d7.acq"})
-    write_text_file(work + name, "x\n");
+  for (const char* name : {"run.dat", "d7.acq"}) write_text_file(work + name, "x\n");
+  for (const char* name : {"run.pcr", "two.pcr"}) write_text_file(work + name, minimal_pcr);
   const program_run run = run_kaltrix(
       {}, "open \"Select input PCR file:\" " + work + "run.pcr\n" +
               "dialog \"Continue with the same data?\" no\n"
@@ -225,7 +250,7 @@ TEST_F(Kaltrix, JobsFromTheFileDialogsAndOtherData) {
 }
 
 TEST_F(Kaltrix, ProgramRunsWithScriptedAnswersAndExitStatus) {
-  write_text_file("run.pcr", "COMM test\n");
+  write_text_file("run.pcr", minimal_pcr);
   // A script answer that is not asked for in this order stops the program non-zero.
   write_text_file("answers.txt", end_of_one_job);
   platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");

@@ -90,11 +90,26 @@ TEST_F(ObservedDataTest, AfterTheDataFile) {
   EXPECT_FLOAT_EQ(job.points.point_yobs[1][1], 0.0f);
 }
 
-TEST_F(ObservedDataTest, TimeOfFlightRangeListing) {
+TEST_F(ObservedDataTest, TimeOfFlightRangeAndReduction) {
+  std::ostringstream data;
+  for (int i = 0; i < 9; ++i) data << 1000 + 2 * i << " " << 50 + i << "\n";
+  testing::write_text_file("t.dat", "c\nc\nc\nc\nc\nc\n" + data.str());
+  job.data_file_names[1] = "t";
+  pc().Ins = 10;
   pc().Uni = 1;
-  calculated(1000, 2, 6998);
+  pc().Ste = 2;
+  read_observed_data(job, 1);
+  ASSERT_EQ(job.points.point_count[1], 4);  // points 1, 3, 5, 7
+  EXPECT_FLOAT_EQ(job.points.point_x[1][4], 1012.0f);
+  const std::vector<std::string> expected = {" ==> T.O.F. range, and number of points:",
+                                             "    TOFmin:   1000.000  TOFmax:   1012.000",
+                                             "    No. of points:      4"};
+  EXPECT_EQ(summary(), expected);
+  EXPECT_TRUE(contains(listing(), " => The number of data points has been reduced    by a factor of  2"));
   // A calculated pattern has no range listing.
-  EXPECT_TRUE(listing().empty());
+  const std::size_t lines = listing().size();
+  calculated(1000, 2, 6998);
+  EXPECT_EQ(listing().size(), lines);
 }
 
 TEST_F(ObservedDataTest, PolynomialBackgroundByHand) {
@@ -114,8 +129,12 @@ TEST_F(ObservedDataTest, PolynomialBackgroundByHand) {
     EXPECT_NEAR(background()[i], expected, 1e-4 * std::fabs(expected)) << i;
   }
   EXPECT_FLOAT_EQ(background()[3], 100.0f);
+  // Without an origin a constant background still holds; a polynomial stops.
   pc().Bkpos = 0;
-  EXPECT_NE(stop_text([&] { set_background(); }).find("Bkpos"), std::string::npos);
+  EXPECT_NE(stop_text([&] { set_background(); }).find("Bkpos is 0"), std::string::npos);
+  for (int k = 1; k < 12; ++k) job.global_parameters[index[k]][1] = 0;
+  set_background();
+  for (int i = 1; i <= 5; ++i) EXPECT_FLOAT_EQ(background()[i], 100.0f) << i;
 }
 
 TEST_F(ObservedDataTest, DebyeLikeBackground) {

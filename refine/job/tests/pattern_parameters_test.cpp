@@ -109,6 +109,9 @@ TEST_F(PatternParametersTest, TimeOfFlightLineMayEndAfterTheDetectorAngle) {
   EXPECT_EQ(pc().MORE, 0);  // missing at the end of the line: no microabsorption line
   EXPECT_FLOAT_EQ(pc().fourier_window, 12.5f);
   EXPECT_FLOAT_EQ(pc().lambda1, 0.0f);
+  const auto out = listing();
+  EXPECT_TRUE(contains(out, " => D-spacing to T.O.F. coefficient 1 and code:   7000.500    11.000"));
+  EXPECT_TRUE(contains(out, " => T.O.F. 2theta average detector angle      :    150.000"));
 }
 
 TEST_F(PatternParametersTest, MicroabsorptionWindowAndDebyeLikeTerms) {

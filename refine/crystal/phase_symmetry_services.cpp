@@ -1,0 +1,109 @@
+// The symmetry routines on the job's records: their listing and window lines go to the job's
+// units line by line as they are written, and the set-up reads its operator lines from the open
+// control file, which is left on the line after the last one it read.
+#include "refine/crystal/phase_symmetry_services.h"
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <streambuf>
+
+#include "refine/job/messages.h"
+
+namespace refine {
+namespace {
+
+constexpr int symmetry_file_unit = 3;
+
+// An output stream whose every completed line goes to a file unit (or, for the window, through
+// write_message); a last unfinished line is written when the stream ends.
+class unit_line_buffer : public std::streambuf {
+ public:
+  unit_line_buffer(refinement_job& job, int unit) : job_(job), unit_(unit) {}
+  ~unit_line_buffer() override {
+    if (!line_.empty()) emit();
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::to_char_type(c) == '\n')
+      emit();
+    else
+      line_ += traits_type::to_char_type(c);
+    return c;
+  }
+
+ private:
+  void emit() {
+    if (unit_ == main_window_unit)
+      write_message(job_, line_);
+    else
+      job_.units.write_line(unit_, line_);
+    line_.clear();
+  }
+  refinement_job& job_;
+  int unit_;
+  std::string line_;
+};
+
+struct unit_stream {
+  unit_stream(refinement_job& job, int unit) : buffer(job, unit), out(&buffer) {}
+  unit_line_buffer buffer;
+  std::ostream out;
+};
+
+}  // namespace
+
+void parse_space_group_symbol(refinement_job& job, const std::string& symbol, int flag) {
+  unit_stream listing(job, listing_unit), window(job, main_window_unit);
+  parse_space_group_symbol(job.symmetry_work, symbol, flag, listing.out, window.out);
+}
+
+void decode_generators(refinement_job& job) { decode_generators(job.symmetry_work); }
+
+void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std::string& symbol,
+                          int capacity) {
+  phase_control_record& control = job.phase_control[phase];
+  const phase_symmetry_input input{symbol,
+                                   control.Isy,
+                                   control.Jbt,
+                                   job.phase_pattern_control[phase].Irf[pattern],
+                                   control.magnetic_symmetry,
+                                   job.run_control.Sym};
+  // The rest of the control file, handed to the set-up as a stream.
+  const int lines_before = job.units.lines_read(control_file_unit);
+  std::string rest, line;
+  while (job.units.read_line(control_file_unit, line)) rest += line + '\n';
+  std::istringstream in(rest);
+  control_file_lines lines{in, job.units.file_name(control_file_unit), job.line_reader.line_count};
+
+  unit_stream listing(job, listing_unit), window(job, main_window_unit);
+  std::optional<unit_stream> sym;
+  if (job.run_control.Sym == 1 && job.units.is_open(symmetry_file_unit))
+    sym.emplace(job, symmetry_file_unit);
+  const symmetry_output out{listing.out, window.out, sym ? &sym->out : nullptr};
+  setup_phase_symmetry(job.symmetry_work, job.symmetry_parse, job.phase_symmetry[phase], input,
+                       lines, out, capacity);
+
+  // Back to the line after the last one the set-up read.
+  const int consumed = lines.line_number - job.line_reader.line_count;
+  job.units.rewind(control_file_unit);
+  for (int i = 0; i < lines_before + consumed; ++i) job.units.read_line(control_file_unit, line);
+  job.line_reader.line_count = lines.line_number;
+
+  const phase_symmetry& set_up = job.phase_symmetry[phase];
+  control.Nsym = set_up.Nsym;
+  control.Cen = set_up.Cen;
+  control.MagMat = set_up.MagMat;
+  control.symmetry_factor = set_up.reduced_set_factor;
+  if (control.Isy != 0) control.Laue = set_up.Laue;
+}
+
+void constrain_cell_by_laue_class(refinement_job& job) {
+  unit_stream listing(job, listing_unit);
+  constrain_cell_by_laue_class(job.symmetry_work, listing.out);
+}
+
+}  // namespace refine

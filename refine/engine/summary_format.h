@@ -1,0 +1,37 @@
+// Records of the summary file: written by their layout, but a number too wide for its field widens
+// the numeric fields of the record instead of showing asterisks.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "common/fixed_format.h"
+
+namespace refine {
+
+// The layout with every I, F and E field outside its quoted texts made `extra` columns wider.
+std::string widen_layout(std::string_view layout, int extra);
+
+// The asterisks of a text.
+long count_asterisks(std::string_view text);
+
+template <class T>
+long asterisks_of_item(const T& item) {
+  if constexpr (std::is_convertible_v<const T&, std::string_view>)
+    return count_asterisks(std::string_view(item));
+  else
+    return 0;
+}
+
+template <class... A>
+std::string summary_fmt(std::string_view layout, const A&... args) {
+  // Asterisks beyond those of the layout's texts and the text items mark an overflowing field.
+  const long own = count_asterisks(layout) + (0L + ... + asterisks_of_item(args));
+  std::string record = common::fmt(layout, args...);
+  for (int extra = 1; extra <= 16 && count_asterisks(record) > own; ++extra)
+    record = common::fmt(widen_layout(layout, extra), args...);
+  return record;
+}
+
+}  // namespace refine

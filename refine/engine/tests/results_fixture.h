@@ -1,0 +1,48 @@
+// Test support for the cycle results: a fresh job with its main window, the listing and the
+// summary open on files of the test's scratch folder, and the least-squares store at hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/testing.h"
+#include "refine/engine/normal_solver.h"
+#include "refine/job/tests/job_fixture.h"
+
+namespace refine::testing {
+
+class ResultsJob : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    job_ = fresh_job_with_window();
+    job_->units.open_or_stop(listing_unit, scratch_.path() + "job.out",
+                             platform::FileStatus::replace);
+    job_->units.open_or_stop(summary_unit, scratch_.path() + "job.sum",
+                             platform::FileStatus::replace);
+  }
+
+  refinement_job& job() { return *job_; }
+  // Solved shift v(n) and variance C(n, n) of refined parameter n.
+  void solve(int n, float shift, float variance) {
+    job_->normal_vector[n] = shift;
+    job_->normal_matrix[normal_index(n, n)] = variance;
+  }
+  std::vector<std::string> listing() { return closed_lines(listing_unit, "job.out"); }
+  std::vector<std::string> summary() { return closed_lines(summary_unit, "job.sum"); }
+  std::string folder() const { return scratch_.path(); }
+  std::vector<std::string> window() { return kit::scroll_lines(job_->main_window); }
+
+ private:
+  std::vector<std::string> closed_lines(int unit, const std::string& name) {
+    if (job_->units.is_open(unit)) job_->units.close(unit);
+    return file_lines(scratch_.path() + name);
+  }
+
+  platform::testing::ScratchFolder scratch_;
+  std::unique_ptr<refinement_job> job_;
+};
+
+}  // namespace refine::testing

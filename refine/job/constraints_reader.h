@@ -1,0 +1,13 @@
+// The soft constraints of a phase in the control file: Dis distance constraints (two atoms, the
+// operator that moves the second, target and sigma) and Mom moment constraints, listed in the
+// listing and summary.
+#pragma once
+
+#include "refine/job/job_records.h"
+
+namespace refine {
+
+// Reads the phase's distance and moment constraints (the counts of its header).
+void read_distance_constraints(refinement_job& job, int phase);
+
+}  // namespace refine
