@@ -8,7 +8,7 @@
 
 #include "refine/engine/axial_divergence.h"
 #include "refine/engine/tof_shape.h"
-#include "refine/job/capacities.h"
+#include "refine/job/capacities.h"  // INPR numerical peak shapes of NPR points
 
 namespace refine {
 
