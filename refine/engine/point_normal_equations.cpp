@@ -1,103 +1,116 @@
-// The point's background derivatives and its terms of the normal equations.
+// Background derivatives at a point and the point's terms of the normal equations.
 #include "refine/engine/point_normal_equations.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
 #include "refine/engine/analytic_background.h"
-#include "refine/engine/engine_services.h"
+#include "refine/engine/background.h"
 #include "refine/engine/normal_solver.h"
 
 namespace refine {
-namespace {
 
-void add_to(refinement_job& job, int number, float value) {
-  if (number > 0) job.derivative_vector[number] += value;
-}
-
-}  // namespace
-
-void add_background_derivatives(refinement_job& job, int point, int pattern) {
-  const pattern_control_record& pc = job.pattern_control[pattern];
-  const auto& g = job.global_parameters;
+void add_background_derivatives(refinement_job& job, int i, int p, float q) {
+  const pattern_control_record& control = job.pattern_control[p];
   const auto& numbers = job.global_parameter_numbers;
-  const float x = job.points.point_x[pattern][point];
-  if (has_analytic_background(pc)) {
-    const float u = x / pc.Bkpos - 1.0f;
-    float power = 1.0f;
-    for (int k = 0; k < 12; ++k) {  // B0..B5 are parameters 2..7, B6..B11 parameters 30..35
-      add_to(job, numbers[k < 6 ? 2 + k : 24 + k][pattern], power);
+  const auto& values = job.global_parameters;
+  auto& dv = job.derivative_vector;
+  auto add = [&](int slot, double value) {
+    const int v = numbers[slot][p];
+    if (v != 0) dv[v] += static_cast<float>(value);
+  };
+  const float x = job.points.point_x[p][i];
+  if (has_analytic_background(control)) {
+    const double u = x / control.Bkpos - 1.0;
+    double power = 1.0;
+    add(2, 1.0);
+    for (int j = 1; j <= 11; ++j) {
       power *= u;
+      add(j <= 5 ? 2 + j : 24 + j, power);
     }
-    if (pc.Nba == 1 && pc.nba_sign < 0) {
-      const float q = debye_q(pc, x);
-      for (int j = 10; j <= 15 && q > 0.0f; ++j) {
-        const float distance = g[j + 6][pattern];
-        const float qd = q * distance;
-        if (qd == 0.0f) {
-          add_to(job, numbers[j][pattern], 1.0f);  // the limit of sin(u)/u
-          continue;
-        }
-        add_to(job, numbers[j][pattern], std::sin(qd) / qd);
-        add_to(job, numbers[j + 6][pattern],
-               g[j][pattern] * (qd * std::cos(qd) - std::sin(qd)) / (qd * distance));
+    if (control.Nba == 1 && q > 0.0f) {
+      for (int j = 10; j <= 15; ++j) {
+        const double distance = values[j + 6][p];
+        const double qd = q * distance;
+        if (qd == 0.0) continue;
+        add(j, std::sin(qd) / qd);
+        add(j + 6, values[j][p] * (qd * std::cos(qd) - std::sin(qd)) / (qd * distance));
       }
     }
-    return;
+  } else if (control.Nba == 1) {
+    const file_background_value b = calc_file_background(job, i, p);
+    add(22, b.stored);
+    add(23, 1.0);
+    add(24, b.slope * x);
+    add(25, b.slope);
   }
-  if (pc.Nba != 1) return;
-  // Stored background B scaled and shifted: the last point takes the interval before it.
-  const int count = job.points.point_count[pattern];
-  const int i0 = point < count ? point : point - 1;
-  if (i0 < 1) return;
-  const float b_i = get_background_at_point(job, point, pattern);
-  const float slope = (get_background_at_point(job, i0 + 1, pattern) -
-                       get_background_at_point(job, i0, pattern)) /
-                      (job.points.point_x[pattern][i0 + 1] - job.points.point_x[pattern][i0]);
-  const float a = g[22][pattern], b = g[23][pattern];
-  if (a != 0.0f) add_to(job, numbers[22][pattern], (b_i - b) / a);
-  add_to(job, numbers[23][pattern], 1.0f);
-  add_to(job, numbers[24][pattern], a * x * slope);
-  add_to(job, numbers[25][pattern], a * slope);
+}
+
+void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
+  const int n = job.run_control.refined_count;
+  if (n == 0) return;
+  const pattern_control_record& control = job.pattern_control[p];
+  auto& points = job.points;
+  const float background = get_background_at_point(job, i, p);
+  const float r = points.point_yobs[p][i] - background - y;
+  if (control.Iwg == 1) {
+    const int count = points.point_counters[p][i];
+    if (count == 0) return;
+    points.point_variance[p][i] = std::fabs((background + y) / static_cast<float>(count)) * control.Cnorm;
+  }
+  const float variance = points.point_variance[p][i];
+  if (!(variance > 0.0f)) return;
+  const double weight = control.W_PAT / static_cast<double>(variance);
+  // The non-zero derivatives, compacted, and the runs of consecutive parameter numbers among
+  // them: each run is a contiguous stretch of a matrix column.
+  std::array<int, MSZ> number;
+  std::array<double, MSZ> d;
+  std::array<int, MSZ + 1> run_start;
+  int m = 0, runs = 0;
+  const auto& dv = job.derivative_vector;
+  for (int v = 1; v <= n; ++v) {
+    if (dv[v] == 0.0f) continue;
+    if (m == 0 || number[m - 1] != v - 1) run_start[runs++] = m;
+    number[m] = v;
+    d[m++] = dv[v];
+  }
+  run_start[runs] = m;
+  double* matrix = job.normal_matrix.data();
+  for (int b = 0; b < m; ++b) {
+    const int j = number[b];
+    job.normal_vector[j] += weight * d[b] * r;
+    const double wd = weight * d[b];
+    for (int run = 0; run < runs && run_start[run] <= b; ++run) {
+      const int first = run_start[run];
+      const int end = std::min(run_start[run + 1], b + 1);
+      double* __restrict target = matrix + normal_index(number[first], j);
+      const double* __restrict source = d.data() + first;
+      for (int t = 0; t < end - first; ++t) target[t] += wd * source[t];
+    }
+  }
 }
 
 point_setup begin_point(refinement_job& job, int pattern) {
   point_setup setup;
   setup.n = job.run_control.refined_count;
-  for (int i = 1; i <= setup.n; ++i) job.derivative_vector[i] = 0.0f;
-  setup.refining = std::abs(job.pattern_control[pattern].Job) < 2;
-  // No reflection (first 0) gives the empty range 1..0.
-  setup.first = std::max(job.pattern_statistics.current_first_reflection[pattern], 1);
-  setup.last = job.pattern_statistics.current_first_reflection[pattern] > 0
-                   ? job.pattern_statistics.current_last_reflection[pattern]
-                   : 0;
+  for (int v = 1; v <= setup.n; ++v) job.derivative_vector[v] = 0.0f;
+  setup.derivatives = std::abs(job.pattern_control[pattern].Job) < 2 && setup.n > 0;
+  const int first = job.pattern_statistics.current_first_reflection[pattern];
+  const int last = job.pattern_statistics.current_last_reflection[pattern];
+  if (first != 0 && last != 0) {
+    setup.first = first;
+    setup.last = last;
+  }
   return setup;
 }
 
-void add_point_to_normal_equations(refinement_job& job, int point, int pattern, float y) {
+void finish_point(refinement_job& job, int point, int pattern, float y, float q) {
+  const bool refining = std::abs(job.pattern_control[pattern].Job) < 2;
+  if (refining && job.run_control.refined_count > 0) add_background_derivatives(job, point, pattern, q);
   job.points.point_ycalc[pattern][point] = y;
-  const pattern_control_record& pc = job.pattern_control[pattern];
-  if (std::abs(pc.Job) > 1) return;
-  add_background_derivatives(job, point, pattern);
-  const float background = get_background_at_point(job, point, pattern);
-  const float residual = job.points.point_yobs[pattern][point] - background - y;
-  float& variance = job.points.point_variance[pattern][point];
-  if (pc.Iwg == 1) {
-    // A point without counts keeps the variance it has rather than dividing by zero.
-    const int counts = job.points.point_counters[pattern][point];
-    if (counts != 0) variance = std::fabs((background + y) / static_cast<float>(counts)) * pc.Cnorm;
-  }
-  const int n = job.run_control.refined_count;
-  if (n <= 0 || !(variance > 0.0f)) return;
-  const double weight = static_cast<double>(pc.W_PAT) / variance;
-  for (int j = 1; j <= n; ++j) {
-    const double dj = job.derivative_vector[j];
-    if (dj == 0.0) continue;
-    job.normal_vector[j] += weight * dj * residual;
-    const double wdj = weight * dj;
-    for (int k = j; k <= n; ++k) job.normal_matrix[normal_index(j, k)] += wdj * job.derivative_vector[k];
-  }
+  if (refining) add_point_to_normal_equations(job, point, pattern, y);
 }
 
 }  // namespace refine

@@ -1,18 +1,21 @@
 // Time-of-flight reflection and point calculation (see tof_calculation.h).
 #include "refine/engine/tof_calculation.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/reflection_structure_factor.h"
+#include "refine/engine/analytic_background.h"
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
-#include "refine/engine/reflection_structure_factor.h"
-#include "refine/engine/reflection_terms.h"
+#include "refine/engine/reflection_setup.h"
 #include "refine/engine/tof_shape.h"
 #include "refine/job/messages.h"
 
@@ -67,26 +70,6 @@ void scaled_bessel_sum(double x, double& sum01, double& i1_over_x) {
   write_message(job, common::fmt("(A,3F8.3)", " Lorentzian-FWHM parameters: ", p[46][pattern],
                                  p[47][pattern], p[48][pattern]));
   stop_program(job, " Lorentzian-FWHM <0 ");
-}
-
-// Families of the point factor.
-enum tof_family : unsigned char { kUnit, kSigma2, kGamma, kDelta, kAlpha, kBeta };
-
-parameter_families tof_families(const refinement_job& job, int phase, int pattern) {
-  parameter_families f{};
-  mark_profile_family(f, job, phase, pattern, 3, 5, kSigma2);
-  mark_profile_family(f, job, phase, pattern, 18, 28, kSigma2);
-  mark_profile_family(f, job, phase, pattern, 46, 49, kGamma);
-  mark_profile_family(f, job, phase, pattern, 29, 34, kGamma);
-  for (int slot : {1, 8, 9}) mark_global_family(f, job, pattern, slot, kDelta);
-  mark_profile_family(f, job, phase, pattern, 39, 40, kDelta);
-  mark_profile_family(f, job, phase, pattern, 14, 14, kAlpha);
-  mark_profile_family(f, job, phase, pattern, 35, 35, kBeta);
-  mark_profile_family(f, job, phase, pattern, 36, 36, kAlpha);
-  mark_profile_family(f, job, phase, pattern, 37, 37, kBeta);
-  mark_profile_family(f, job, phase, pattern, 6, 11, kDelta);
-  mark_kvector_family(f, job, phase, kDelta);
-  return f;
 }
 
 }  // namespace
@@ -168,7 +151,9 @@ float calc_intensity_corrections_tof(refinement_job& job, int pattern, int refle
   if (derivatives && pc.Nor != 0 && pc.Nor != 1) stop_program(job, " P.Orient. Model not available ");
   // Preferred orientation and temperature factor, with their derivatives.
   const float f2_in = f2;
-  const intensity_correction_inputs in = preferred_orientation_inputs(job, phase, pattern, metric);
+  // Preferred orientation and temperature factor only: no surface roughness here.
+  intensity_correction_inputs in = reflection_correction_inputs(job, phase, pattern);
+  in.more = 0;
   std::span<float> dv(job.derivative_vector.data() + 1, derivatives ? n : 0);
   const double po = calc_intensity_corrections_2theta(in, 1, invd2, stl2, hvec, metric, 1.0, f2,
                                                       dv, derivatives);
@@ -193,43 +178,39 @@ float calc_intensity_corrections_tof(refinement_job& job, int pattern, int refle
   if (!derivatives) return static_cast<float>(c);
   for (float& d : dv) d = static_cast<float>(d * ae);
   const double x = f2;
-  add_profile_derivative(job, phase, 41, pattern, x * absorption.d_first / absorption.value);
-  if (pc.Iabscor == 1) {
-    add_profile_derivative(job, phase, 42, pattern, x * absorption.d_second / absorption.value);
-  }
-  add_profile_derivative(job, phase, 17, pattern, x * extinction.d_first * k / extinction.value);
+  auto add = [&](int slot, double value) {
+    const int number = job.profile_parameter_numbers[phase][slot][pattern];
+    if (number != 0) job.derivative_vector[number] += static_cast<float>(value);
+  };
+  add(41, x * absorption.d_first / absorption.value);
+  if (pc.Iabscor == 1) add(42, x * absorption.d_second / absorption.value);
+  add(17, x * extinction.d_first * k / extinction.value);
   return static_cast<float>(c);
 }
 
 void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
-  const reflection_geometry r = get_reflection_geometry(job, reflection, pattern);
-  const int phase = r.code.phase;
-  const int n = refined_count(job);
-  const bool derivatives = n > 0;
-  job.derivative_vector.fill(0.0f);
-
-  const double inverse_d = std::sqrt(r.invd2);
-  const double stl2 = r.invd2 / 4.0;
-  const double d = 1.0 / inverse_d;
-  const double d2 = d * d;
-
-  const profile_slots slots = phase_profile_slots(job, phase, pattern);
-  const broadening_model model = phase_broadening_model(job, phase, pattern);
-  const broadening_reflection b = broadening_input(job, r);
-  broadening_derivatives strain_d{}, size_d{}, shift_d{};
-  const double strain = calc_strain_broadening(
-      model, slots, b, r.metric,
-      strain_unit_factor(abscissa_kind::time_of_flight, job.global_parameters[8][pattern]),
-      &strain_d);
-  const double size = calc_size_broadening(model, slots, b, r.metric, &size_d);
-  const double shift = calc_hkl_shift(model, slots, b, r.metric, &shift_d);
-
-  const auto& p = job.profile_parameters[phase];
-  auto slot = [&](int s) -> double { return p[s][pattern]; };
-  const double sigma2 = ((slot(3) + slot(28)) * d2 + slot(4) + strain) * d2 + slot(5);
-  const double gamma = (slot(46) + size) * d2 + (slot(47) + slot(49)) * d + slot(48);
+  std::fill(job.derivative_vector.begin(), job.derivative_vector.end(), 0.0f);
+  reflection_setup r;
+  if (!begin_reflection(job, reflection, pattern, r, false)) return;
+  const int phase = r.phase;
+  const int n = job.run_control.refined_count;
   const pattern_control_record& pc = job.pattern_control[pattern];
-  const float position = static_cast<float>(pc.Dtt1 * d + shift);
+  auto P = [&](int slot) -> double { return job.profile_parameters[phase][slot][pattern]; };
+  auto N = [&](int slot) { return job.profile_parameter_numbers[phase][slot][pattern]; };
+  auto GN = [&](int slot) { return job.global_parameter_numbers[slot][pattern]; };
+
+  const double stl2 = r.q / 4.0;
+  const double d = 1.0 / std::sqrt(r.q);
+  const double d2 = d * d;
+  broadening_derivatives d_strain{}, d_size{}, d_shift{};
+  const broadening_terms terms = calc_reflection_broadening(
+      job, r, pc.lambda1,
+      strain_unit_factor(abscissa_kind::time_of_flight, job.global_parameters[8][pattern]),
+      d_strain, d_size, d_shift);
+
+  const double sigma2 = ((P(3) + P(28)) * d2 + P(4) + terms.strain) * d2 + P(5);
+  const double gamma = (P(46) + terms.size) * d2 + (P(47) + P(49)) * d + P(48);
+  const float position = static_cast<float>(pc.Dtt1 * d + terms.shift);
   reflection_table& table = job.reflections[pattern];
   table.reflection_peak[reflection - 1][1] = position;
   if (!(sigma2 > 0.0)) stop_on_width(job, phase, pattern, position, true);
@@ -242,103 +223,99 @@ void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
   table.reflection_eta[reflection - 1] = eta;
   table.reflection_peak[reflection - 1][0] = h;
 
-  float f2 = calc_reflection_f2(job, pattern, reflection, phase, r.hvec,
+  float f2 = calc_reflection_f2(job, reflection, pattern, phase, r.hkl, r.h_float(),
                                 static_cast<float>(stl2));
-  table.reflection_f2[reflection - 1] = f2;
-  calc_intensity_corrections_tof(job, pattern, reflection, phase, r.invd2, stl2, r.hvec, r.metric,
-                                 f2, derivatives);
-  if (!derivatives) {
-    store_derivative_column(job, reflection, 0.0f);
-    return;
-  }
+  calc_intensity_corrections_tof(job, pattern, reflection, phase, r.q, stl2, r.h, r.metric, f2,
+                                 n > 0);
+
+  overlap_slot& store = job.overlap_store[overlap_slot_index(reflection)];
+  const double d_point = position / pc.Dtt1;  // d' carries the shift into the Dtt2 term
+  store.corrected_position = position + job.global_parameters[1][pattern] + pc.Dtt2 * d_point * d_point;
+  store.column.clear();
+  store.kinds = 0;
+  if (n == 0) return;
   const double x = f2;
-  const double dtt2 = pc.Dtt2;
-  add_global_derivative(job, 1, pattern, -x);
-  add_global_derivative(job, 8, pattern, -x * d);
-  add_global_derivative(job, 9, pattern, -x * d2);
-  if (slot(1) != 0.0) add_profile_derivative(job, phase, 1, pattern, x / slot(1));
+  if (N(1) != 0 && P(1) != 0.0) job.derivative_vector[N(1)] += static_cast<float>(x / P(1));
+  start_derivative_column(job, store);
+  // Position entries: X times the derivative of delta = x - T.
+  add_column_entry(store, GN(1), kind_position, -x);
+  add_column_entry(store, GN(8), kind_position, -x * d);
+  add_column_entry(store, GN(9), kind_position, -x * d2);
   if (job.phase_control[phase].Sol != 0) {
-    add_profile_derivative(job, phase, 39, pattern, -x * shift_d[0]);
-    add_profile_derivative(job, phase, 40, pattern, -x * shift_d[1]);
+    add_column_entry(store, N(39), kind_position, -x * d_shift[0]);
+    add_column_entry(store, N(40), kind_position, -x * d_shift[1]);
   }
-  add_metric_position_derivatives(job, r, x * d2 * d * (pc.Dtt1 / 2.0 + dtt2 * d));
+  add_metric_entries(job, r, x * d2 * d * (pc.Dtt1 / 2.0 + pc.Dtt2 * d), store);
+  // Width entries: X times the derivative of sigma^2, gamma, alpha or beta.
   const double d4 = d2 * d2;
-  add_profile_derivative(job, phase, 3, pattern, x * d4);
-  add_profile_derivative(job, phase, 4, pattern, x * d2);
-  add_profile_derivative(job, phase, 5, pattern, x);
-  add_profile_derivative(job, phase, 28, pattern, x * d4);
-  for (int i = 0; i < 10; ++i) add_profile_derivative(job, phase, 18 + i, pattern, x * d2 * strain_d[i]);
-  add_profile_derivative(job, phase, 46, pattern, x * d2);
-  add_profile_derivative(job, phase, 47, pattern, x * d);
-  add_profile_derivative(job, phase, 48, pattern, x);
-  add_profile_derivative(job, phase, 49, pattern, x * d);
+  add_column_entry(store, N(3), kind_tof_variance, x * d4);
+  add_column_entry(store, N(4), kind_tof_variance, x * d2);
+  add_column_entry(store, N(5), kind_tof_variance, x);
+  add_column_entry(store, N(28), kind_tof_variance, x * d4);
+  for (int i = 0; i < 10; ++i) add_column_entry(store, N(18 + i), kind_tof_variance, x * d2 * d_strain[i]);
+  add_column_entry(store, N(46), kind_tof_lorentz, x * d2);
+  add_column_entry(store, N(47), kind_tof_lorentz, x * d);
+  add_column_entry(store, N(48), kind_tof_lorentz, x);
+  add_column_entry(store, N(49), kind_tof_lorentz, x * d);
   // The spherical-harmonic size coefficients have no entries here.
-  const int size_rule = std::abs(model.size_model);
-  if (model.str >= 2 || size_rule < 15 || size_rule > 16) {
-    for (int i = 0; i < 6; ++i) add_profile_derivative(job, phase, 29 + i, pattern, x * d2 * size_d[i]);
+  const int size_rule = std::abs(job.phase_control[phase].Size_Model);
+  if (job.phase_control[phase].Str >= 2 || size_rule < 15 || size_rule > 16) {
+    for (int i = 0; i < 6; ++i) add_column_entry(store, N(29 + i), kind_tof_lorentz, x * d2 * d_size[i]);
   }
-  add_profile_derivative(job, phase, 14, pattern, x);
-  add_profile_derivative(job, phase, 35, pattern, x);
-  add_profile_derivative(job, phase, 36, pattern, x / d);
-  add_profile_derivative(job, phase, 37, pattern, x / d4);
-  store_derivative_column(job, reflection, 0.0f);
+  add_column_entry(store, N(14), kind_tof_rise, x);
+  add_column_entry(store, N(36), kind_tof_rise, x / d);
+  add_column_entry(store, N(35), kind_tof_decay, x);
+  add_column_entry(store, N(37), kind_tof_decay, x / d4);
+  finish_derivative_column(store);
 }
 
 void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
-  const auto [n, refining, first, last] = begin_point(job, pattern);
+  const point_setup setup = begin_point(job, pattern);
   const pattern_control_record& pc = job.pattern_control[pattern];
   const reflection_table& table = job.reflections[pattern];
-  const float zero = job.global_parameters[1][pattern];
   float y = 0.0f;
-  peak_work work;
-  int families_phase = 0;
-  parameter_families families{};
-  for (int k = first; k <= last; ++k) {
+  peak_work& work = job.peak_work;
+  work.point_abscissa = x;
+  for (int k = setup.first; k <= setup.last; ++k) {
     const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     const auto& p = job.profile_parameters[phase];
-    const float position = table.reflection_peak[k - 1][1];
-    const float d = position / pc.Dtt1;
-    const float t = position + zero + pc.Dtt2 * d * d;
-    const float delta = x - t;
+    const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
+    const float delta = x - static_cast<float>(store.corrected_position);
     tof_peak_block& b = work.tof;
     b.tof_sigma2 = table.reflection_hwg[k - 1];
     b.tof_gamma = table.reflection_hwl[k - 1];
     b.tof_eta = table.reflection_eta[k - 1];
-    b.tof_d = d;
+    b.tof_d = table.reflection_peak[k - 1][1] / pc.Dtt1;
     b.tof_alph0 = p[14][pattern];
     b.tof_alph1 = p[36][pattern];
     b.tof_beta0 = p[35][pattern];
     b.tof_beta1 = p[37][pattern];
     work.fwhm = table.reflection_peak[k - 1][0];
+    work.distance = delta;
     work.phase = phase;
-    if (refining) {
+    if (setup.derivatives) {
       calc_tch_derivatives(b.tof_sigma2, b.tof_gamma, work.fwhm, b.tof_deta_dsig2,
                            b.tof_deta_dgam);
     }
-    const float omega = static_cast<float>(eval_tof_profile(delta, refining, b));
-    const float lorentz = table.reflection_peak[k - 1][2];
-    const float scale = p[1][pattern];
-    const float c = omega * lorentz * scale;
+    const float omega = static_cast<float>(eval_tof_profile(delta, setup.derivatives, b));
+    const float c = omega * table.reflection_peak[k - 1][2] * p[1][pattern];
     y += c * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
-    if (!refining || n == 0) continue;
-    if (phase != families_phase) {
-      families = tof_families(job, phase, pattern);
-      families_phase = phase;
-    }
-    float ratio[6] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    if (!setup.derivatives) continue;
+    // The derivatives of the shape relative to the shape; none in its far tail.
+    std::array<float, kind_count> factor{};
+    factor[kind_intensity] = c;
     if (omega > 1e-10f) {
-      ratio[kSigma2] = b.tof_dom_dsig2 / omega;
-      ratio[kGamma] = b.tof_dom_dgam / omega;
-      ratio[kDelta] = b.tof_dom_ddelta / omega;
-      ratio[kAlpha] = b.tof_dom_dalpha / omega;
-      ratio[kBeta] = b.tof_dom_dbeta / omega;
+      factor[kind_tof_variance] = b.tof_dom_dsig2 / omega * c;
+      factor[kind_tof_lorentz] = b.tof_dom_dgam / omega * c;
+      factor[kind_position] = factor[kind_metric] = b.tof_dom_ddelta / omega * c;
+      factor[kind_tof_rise] = b.tof_dom_dalpha / omega * c;
+      factor[kind_tof_decay] = b.tof_dom_dbeta / omega * c;
     }
-    const overlap_slot& slot = job.overlap_store.slot_of(k);
-    for (int v = 1; v <= n; ++v) {
-      job.derivative_vector[v] += ratio[families[v]] * slot.column[v] * c;
+    for (const derivative_entry& e : store.column) {
+      job.derivative_vector[e.number] += factor[e.kind] * e.value;
     }
   }
-  add_point_to_normal_equations(job, point, pattern, y);
+  finish_point(job, point, pattern, y, debye_q(pc, x));
 }
 
 }  // namespace refine

@@ -21,6 +21,7 @@ dispersive_job::dispersive_job(int kind, float a) : job(fresh_job_with_window())
   pc.Wdt = 20.0f;
   j.phase_pattern_control[1].contribution[1] = 1;
   j.phase_control[1].Laue = 14;
+  j.phase_control[1].Jbt = 2;  // profile matching: the stored F^2 of each reflection
   for (int i = 1; i <= 3; ++i) j.phase_cell[1][1][i] = a;
   for (int i = 4; i <= 6; ++i) j.phase_cell[1][1][i] = 90.0f;
   for (int s = 6; s <= 8; ++s) j.profile_parameters[1][s][1] = 1.0f / (a * a);

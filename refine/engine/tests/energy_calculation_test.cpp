@@ -51,7 +51,7 @@ TEST(EnergyCalculation, PositionIsStE1OverDPlusStE2OverDSquaredPlusZero) {
   const float y = t.calc_point(1);
   const reflection_table& table = t.job->reflections[1];
   EXPECT_FLOAT_EQ(table.reflection_peak[0][1], 35.5f);  // StE1/d, d = 2
-  EXPECT_FLOAT_EQ(t.job->overlap_store.slot_of(1).companion, 35.5f);
+  EXPECT_FLOAT_EQ(t.job->overlap_store[overlap_slot_index(1)].tan_theta, 35.5f);
   double expected = 0.0;
   for (int r = 0; r < 3; ++r) {
     const double s = table.reflection_peak[r][1] / 71.0;  // 1/d
@@ -63,6 +63,7 @@ TEST(EnergyCalculation, PositionIsStE1OverDPlusStE2OverDSquaredPlusZero) {
     expected += eval_pseudo_voigt(eta, x) / h * table.reflection_peak[r][2] * 2.0 *
                 table.reflection_f2[r];
   }
+  EXPECT_GT(expected, 1.0);
   EXPECT_NEAR(y, expected, 1e-5 * expected);
 }
 
@@ -97,7 +98,7 @@ TEST(EnergyCalculation, EveryDerivativeMatchesFiniteDifferences) {
     t.set_points(35.0f, 0.15f, 8);  // across 200
     t.refine(c.parameters);
     for (int point : {2, 4, 5, 7}) {
-      t.calc_point(point);
+      EXPECT_GT(t.calc_point(point), 0.01f);
       std::vector<double> analytic;
       for (std::size_t i = 0; i < c.parameters.size(); ++i) {
         analytic.push_back(t.job->derivative_vector[static_cast<int>(i) + 1]);

@@ -72,6 +72,7 @@ TEST(TofCalculation, PositionIsDtt1DPlusDtt2DSquaredPlusZero) {
     expected += eval_tof_profile(10010.0 - t_r, false, b) * table.reflection_peak[r][2] * 2.0 *
                 table.reflection_f2[r] * table.reflection_po_factor[r];
   }
+  EXPECT_GT(expected, 1.0);
   EXPECT_NEAR(y, expected, 1e-5 * expected);
   // Widths of 200: sigma^2 = ((2 + 0) 4 + 40) 4 + 10, gamma = 3 d + 1.
   EXPECT_FLOAT_EQ(table.reflection_hwg[1], 202.0f);
@@ -94,7 +95,7 @@ void expect_derivatives_match(dispersive_job& t, const std::vector<parameter_ref
                               const std::vector<double>& steps, const std::vector<int>& points) {
   t.refine(ps);
   for (int point : points) {
-    t.calc_point(point);
+    EXPECT_GT(t.calc_point(point), 0.01f);
     std::vector<double> analytic;
     for (std::size_t i = 0; i < ps.size(); ++i) {
       analytic.push_back(t.job->derivative_vector[static_cast<int>(i) + 1]);
