@@ -123,12 +123,8 @@ void calc_reflection_energy(refinement_job& job, int reflection, int pattern) {
   store.tan_theta = static_cast<float>(e0);  // the slot's companion value E0
   const double e0_ratio = e0 / pc.Dtt1;
   store.corrected_position = position + job.global_parameters[1][pattern] + pc.Dtt2 * e0_ratio * e0_ratio;
-  store.column.clear();
-  store.kinds = 0;
-  if (n == 0) return;
   const double x = f2;
-  if (N(1) != 0 && P(1) != 0.0) job.derivative_vector[N(1)] += static_cast<float>(x / P(1));
-  start_derivative_column(job, store);
+  if (!start_derivative_column(job, store, N(1), P(1), x)) return;
   if (phc.Sol != 0) {
     add_column_entry(store, N(39), kind_position, x * d_shift[0]);
     add_column_entry(store, N(40), kind_position, x * d_shift[1]);

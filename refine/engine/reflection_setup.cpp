@@ -120,14 +120,21 @@ intensity_correction_inputs reflection_correction_inputs(const refinement_job& j
   return in;
 }
 
-void start_derivative_column(const refinement_job& job, overlap_slot& store) {
+bool start_derivative_column(refinement_job& job, overlap_slot& store, int scale_number,
+                             double scale, double f2) {
   store.column.clear();
   store.kinds = 0;
-  for (int i = 1; i <= job.run_control.refined_count; ++i) {
+  const int n = job.run_control.refined_count;
+  if (n == 0) return false;
+  if (scale_number != 0 && scale != 0.0) {
+    job.derivative_vector[scale_number] += static_cast<float>(f2 / scale);
+  }
+  for (int i = 1; i <= n; ++i) {
     if (job.derivative_vector[i] != 0.0f) {
       store.column.push_back({i, kind_intensity, job.derivative_vector[i]});
     }
   }
+  return true;
 }
 
 void finish_derivative_column(overlap_slot& store) {

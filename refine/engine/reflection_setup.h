@@ -56,10 +56,12 @@ void add_metric_entries(const refinement_job& job, const reflection_setup& r, do
 intensity_correction_inputs reflection_correction_inputs(const refinement_job& job, int phase,
                                                          int p);
 
-// Starts the reflection's column with the non-zero entries 1..n of derivative_vector as
-// intensity entries; entries of other kinds follow with add_column_entry; finishing it marks
-// the kinds that the column holds.
-void start_derivative_column(const refinement_job& job, overlap_slot& store);
+// Starts the reflection's column: clears it and, when parameters are refined, adds F^2/scale at
+// the scale's number to derivative_vector and takes its non-zero entries 1..n as intensity
+// entries (false when nothing is refined). Entries of other kinds follow with
+// add_column_entry; finishing the column marks the kinds that it holds.
+bool start_derivative_column(refinement_job& job, overlap_slot& store, int scale_number,
+                             double scale, double f2);
 inline void add_column_entry(overlap_slot& store, int number, derivative_kind kind, double value) {
   if (number != 0) store.column.push_back({number, kind, static_cast<float>(value)});
 }

@@ -231,12 +231,8 @@ void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
   overlap_slot& store = job.overlap_store[overlap_slot_index(reflection)];
   const double d_point = position / pc.Dtt1;  // d' carries the shift into the Dtt2 term
   store.corrected_position = position + job.global_parameters[1][pattern] + pc.Dtt2 * d_point * d_point;
-  store.column.clear();
-  store.kinds = 0;
-  if (n == 0) return;
   const double x = f2;
-  if (N(1) != 0 && P(1) != 0.0) job.derivative_vector[N(1)] += static_cast<float>(x / P(1));
-  start_derivative_column(job, store);
+  if (!start_derivative_column(job, store, N(1), P(1), x)) return;
   // Position entries: X times the derivative of delta = x - T.
   add_column_entry(store, GN(1), kind_position, -x);
   add_column_entry(store, GN(8), kind_position, -x * d);
