@@ -237,6 +237,18 @@ TEST(TofCalculation, PointWithoutReflectionsCarriesOnlyTheAnalyticBackground) {
   EXPECT_DOUBLE_EQ(j.normal_matrix[0], 1.0);
 }
 
+TEST(TofCalculation, PatternCalculationFillsOnlyTheCalculatedProfile) {
+  platform::testing::ScratchFolder scratch;
+  tof_job t;
+  t.job->pattern_control[1].Job = 2;
+  t.set_points(9990.0f, 20.0f, 3);
+  t.refine({kScale, kZero});
+  EXPECT_GT(t.calc_point(2), 1.0f);
+  EXPECT_EQ(t.job->normal_vector[1], 0.0);
+  EXPECT_EQ(t.job->normal_matrix[0], 0.0);
+  EXPECT_EQ(t.job->derivative_vector[1], 0.0f);
+}
+
 TEST(TofCalculation, ZeroLorentzianWidthIsAlmostGaussian) {
   platform::testing::ScratchFolder scratch;
   tof_job t;
