@@ -42,12 +42,71 @@ struct phase_profile {
     calc_pearson_vii_norm(shape, listing);
   }
 
+  // By the pattern's abscissa kind, as the engine's point routines compute it.
   double value(int k, float x) {
+    const reflection_table& table = job.reflections[p];
+    if (!(table.reflection_peak[k - 1][0] > 0.0f)) return 0.0;
+    switch (job.pattern_control[p].Uni) {
+      case 0: return value_2theta(k, x);
+      case 1: return value_tof(k, x);
+      default: return value_energy(k, x);
+    }
+  }
+
+  // Time-of-flight and energy positions: Zero and the quadratic term Dtt2 (pos / Dtt1)^2.
+  double corrected_position(float pos) const {
+    const pattern_control_record& pc = job.pattern_control[p];
+    const double ratio = pc.Dtt1 != 0.0f ? pos / pc.Dtt1 : 0.0;
+    return pos + job.global_parameters[1][p] + pc.Dtt2 * ratio * ratio;
+  }
+
+  bool beyond_window(double delta, double h) const {
+    const double wdt = job.pattern_control[p].Wdt;
+    return delta * delta / (h * h) > wdt * wdt;
+  }
+
+  double value_tof(int k, float x) {
+    const reflection_table& table = job.reflections[p];
+    const float pos = table.reflection_peak[k - 1][1];
+    const double delta = x - corrected_position(pos);
+    if (beyond_window(delta, table.reflection_peak[k - 1][0])) return 0.0;
+    tof_peak_block& b = work.tof;
+    b.tof_sigma2 = table.reflection_hwg[k - 1];
+    b.tof_gamma = table.reflection_hwl[k - 1];
+    b.tof_eta = table.reflection_eta[k - 1];
+    const float dtt1 = job.pattern_control[p].Dtt1;
+    b.tof_d = dtt1 != 0.0f ? pos / dtt1 : 1.0f;
+    b.tof_alph0 = P(14);
+    b.tof_alph1 = P(36);
+    b.tof_beta0 = P(35);
+    b.tof_beta1 = P(37);
+    return eval_tof_profile(delta, false, b);
+  }
+
+  double value_energy(int k, float x) {
+    const reflection_table& table = job.reflections[p];
+    const int code = job.phase_pattern_control[phase].Npr[p];
+    if (!((code >= 1 && code <= 4) || code == 6 || code == 8)) return 0.0;
+    const float pos = table.reflection_peak[k - 1][1];
+    const double corrected = corrected_position(pos);
+    const double delta = x - corrected;
+    const double h = table.reflection_peak[k - 1][0];
+    if (code == 6) shape.shape_eta = P(17) + P(15) * pos;
+    if (code == 8) shape.shape_eta = table.reflection_eta[k - 1];
+    if (beyond_window(delta, h)) return 0.0;
+    work.corrected_peak_position = static_cast<float>(corrected);
+    work.distance = static_cast<float>(delta);
+    work.fwhm = static_cast<float>(h);
+    work.phase = phase;
+    return eval_profile_function(code, delta * delta / (h * h), static_cast<float>(corrected), work,
+                                 shape, profile_tables{});
+  }
+
+  double value_2theta(int k, float x) {
     const reflection_table& table = job.reflections[p];
     const pattern_control_record& pc = job.pattern_control[p];
     const int code = job.phase_pattern_control[phase].Npr[p];
     const float h_total = table.reflection_peak[k - 1][0];
-    if (!(h_total > 0.0f)) return 0.0;
     const float tt = table.reflection_peak[k - 1][1];
     const double tt_rad = tt / degrees_per_radian;
     const double tan_theta = std::tan(0.5 * tt_rad);
@@ -81,7 +140,7 @@ struct phase_profile {
       }
     }
     const double x2 = delta * delta / (h * h);
-    if (x2 > static_cast<double>(pc.Wdt) * pc.Wdt) return 0.0;
+    if (beyond_window(delta, h)) return 0.0;
     if (code == 5) {
       shape.shape_eta = P(17);
       work.satellite_shift = static_cast<float>(degrees_per_radian * tan_theta * P(41));
@@ -108,7 +167,6 @@ std::vector<float> calc_phase_contribution(refinement_job& job, int p, int phase
   const point_tables& pt = job.points;
   const int n = pt.point_count[p];
   std::vector<float> c(static_cast<std::size_t>(n) + 1, 0.0f);
-  if (job.pattern_control[p].Uni != 0) return c;
   const reflection_table& table = job.reflections[p];
   phase_profile profile{job, p, phase, {}, {}, nullptr};
   const float scale = profile.P(1);

@@ -66,6 +66,45 @@ TEST_F(PhaseContributionTest, ProfilesAreNormalisedAndOtherPhasesAddNothing) {
   }
 }
 
+TEST_F(PhaseContributionTest, TimeOfFlightAndEnergyPeaksAreNormalised) {
+  // Time of flight: a Gaussian of sigma 20 microseconds with rise and decay exponentials at
+  // 10000 microseconds (+ Dtt2 (pos / Dtt1)^2 = 10 with Dtt1 5000, Dtt2 2.5); energy: a Gaussian
+  // of FWHM 0.2 keV at 30 keV.
+  const struct {
+    int uni, code;
+    float position, fwhm, start, step;
+    float expected_top;
+  } cases[] = {{1, 10, 10000.0f, 47.1f, 9000.0f, 1.0f, 10010.0f},
+               {2, 1, 30.0f, 0.2f, 28.0f, 0.002f, 30.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uni);
+    single_peak(c.code);
+    job.pattern_control[1].Uni = c.uni;
+    job.pattern_control[1].Dtt1 = c.uni == 1 ? 5000.0f : 1.0f;
+    job.pattern_control[1].Dtt2 = c.uni == 1 ? 2.5f : 0.0f;
+    for (int k = 0; k < 2; ++k) {
+      job.reflections[1].reflection_peak[k] = {c.fwhm, c.position, 2.0f};
+      job.reflections[1].reflection_hwg[k] = 400.0f;  // sigma^2 of the time-of-flight shape
+      job.reflections[1].reflection_hwl[k] = 0.0f;
+      job.reflections[1].reflection_eta[k] = 0.0f;
+    }
+    job.profile_parameters[1][14][1] = 0.05f;  // rise
+    job.profile_parameters[1][35][1] = 0.03f;  // decay
+    job.pattern_control[1].Wdt = 20.0f;
+    set_points(1, c.start, c.step, 2001);
+    for (int i = 1; i <= 2001; ++i) job.points.point_counters[1][i] = 1 + 6000 * 2;
+    const std::vector<float> y = calc_phase_contribution(job, 1, 1);
+    double area = 0;
+    int top = 1;
+    for (int i = 1; i <= 2001; ++i) {
+      area += y[i] * c.step;
+      if (y[i] > y[top]) top = i;
+    }
+    EXPECT_NEAR(area, 15.0, 0.05);
+    EXPECT_NEAR(job.points.point_x[1][top], c.expected_top, 30 * c.step);
+  }
+}
+
 TEST_F(PhaseContributionTest, ExcludedPointsGetNothing) {
   single_peak(1);
   job.points.point_counters[1][801] = 6000;  // the peak's centre excluded
