@@ -4,6 +4,7 @@
 #include "refine/job/cyclic_mode.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "common/fixed_format.h"
@@ -55,8 +56,9 @@ void write_log_banner(refinement_job& job) {
 // Deletes one file of the job by its full name; a failure is written to the log.
 void delete_job_file(refinement_job& job, const std::string& name) {
   const std::string full_name = platform::current_folder() + name;
-  if (platform::delete_file(full_name) || !platform::file_exists(full_name)) return;
-  write_message(job, " => Could not delete the file: " + full_name);
+  std::error_code error;
+  std::filesystem::remove(full_name, error);  // a file that is not there is no failure
+  if (error) write_message(job, " => Could not delete the file: " + full_name + " (" + error.message() + ")");
 }
 
 }  // namespace
