@@ -188,6 +188,58 @@ const round_trip_case time_of_flight{
     " 6 7 8 9 10\n 0 0 0 0 0\n",
     {{"run", "Ceria TOF\n 5000 10 5400\n" + counts(41, 300)}}};
 
+// A calculated neutron pattern with the profile models: split pseudo-Voigt with its shape pair,
+// the asymmetry and shift line with a shift axis, spherical-harmonic size, an axial strain
+// vector, further parameters and generalized size; a second, magnetic phase with numeric
+// operators and magnetic matrices; scattering lengths with and without a table.
+const round_trip_case profile_models{
+    "profile models and numeric operators",
+    "COMM Models\n"
+    "   3  11   2   0   0  -2   0   0   0   0   0   0   0   0   0   0   0\n"
+    "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0\n"
+    " 1.5 1.5 0 30 8 0 0 0 0\n"
+    " 1 0.1 1 1 1 1 20 0.05 60 0 0\n"
+    "HO   0.801 0 0\n"
+    "FE   0.95 0 1\n 0.0 0.95\n 0.5 0.90\n -100.0\n"
+    "   0\n"
+    " 0 0 0 0 0 0 0 0 0\n"
+    " 100 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    "CeO2\n"
+    "   2   0   0 0.0 0.0 0.0   0   0   0   2   2 0.0   0  11   1\n"
+    "   0   0   0   1   0   0 1.0 0.0 0.0 0.0 0\n"
+    "F m 3 m\n"
+    "Ce   CE    0.0 0.0 0.0 0.39 0.02083 0 0 0\n  0 0 0 0 0\n"
+    "O    O     0.25 0.25 0.25 0.96 0.04167 0 0 0\n  0 0 0 0 0\n"
+    " 0.1 0.5 0 0 0 0 7\n 0 0 0 0 0 0\n"
+    " 0.01 -0.005 0.003 0.1 0.2 0 0 15\n 0 0 0 0 0 0 0\n"
+    " 0.02 -0.004 0.002 0.6 0.1\n 0 0 0 0 0\n"
+    " 5.411 5.411 5.411 90 90 90\n 0 0 0 0 0 0\n"
+    " 0 0 0.02 0 0 0\n 0 0 0 0 0 0\n"
+    " 0.05 0 0.06 0\n"
+    " 0.01 0.02 0.03 2 1\n 0 0 0\n"
+    " 0 0 1\n"
+    " 1 0.1 0.2 0.3 0.4 0.5\n 0 0 0 0 0 0\n"
+    " 0.6 0.7 0.8\n 0 0 0\n"
+    " 1 1 0\n"
+    "ABCD 1.5 0\nEFGH -2.25 0\n"
+    " 0.1 0.2 0.3 0.4 0.5 0.6\n 0 0 0 0 0 0\n"
+    "Fe moments\n"
+    "   1   0   0 0.0 0.0 0.0   1   0   1   0   0 0.0   1   5   0\n"
+    "P -1\n"
+    "   2   1   2   1\n"
+    "   1   0   0   0.0   0   1   0   0.0   0   0   1   0.0\n"
+    "   1   0   0   0   1   0   0   0   1   0.0\n"
+    "  -1   0   0   0.5   0  -1   0   0.0   0   0  -1   0.0\n"
+    "  -1   0   0   0  -1   0   0   0  -1   0.25\n"
+    "Fe   MFE3   1  1  0 0 0 0.3 1.0 1.0 0.0 2.0\n 0 0 0 0 0 0 0 0\n"
+    " 0 0 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    " 0.01 0.5 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    " 0.01 -0.005 0.003 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    " 4 5 6 90 90 90\n 0 0 0 0 0 0\n"
+    " 0 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    " 0.5 0 0\n 0 0 0\n",
+    {}};
+
 class ControlFileWriterTest : public ::testing::TestWithParam<round_trip_case> {
  protected:
   platform::testing::ScratchFolder scratch;
@@ -229,12 +281,100 @@ TEST_P(ControlFileWriterTest, ReadWriteReadGivesTheSameRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ControlFileWriterTest, ::testing::Values(single_xray, two_patterns,
-                                                                   magnetic, time_of_flight),
+                                                                   magnetic, time_of_flight,
+                                                                   profile_models),
                          [](const auto& test_info) {
                            std::string name = test_info.param.name;
                            std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                            return name;
                          });
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+bool has_line(const Lines& lines, const std::string& line) {
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Reads run.pcr and writes it back; the written lines.
+Lines rewrite(const std::vector<std::string>& data) {
+  auto job = read_whole_control_file("run", data);
+  write_control_file(*job, 100, 100, 22.0f, 38.0f);
+  job->units.close_all();
+  return file_lines("run.pcr");
+}
+
+TEST(ControlFileWriterText, FieldsAsTheReaderGaveThem) {
+  platform::testing::ScratchFolder scratch;
+  write_text_file("run.dat", single_xray.data_files[0].second);
+  write_text_file("run.pcr", single_xray.pcr);
+  const Lines lines = rewrite({"run"});
+  EXPECT_EQ(lines[0], "COMM Ceria round trip" + std::string(74 - 21, ' '));
+  // Npr written one below the stored value; Ratio negative for separate U, V, W of lambda 2.
+  EXPECT_EQ(lines[3], "   0   5   1   0   1   0   0   0   0   0   0   0   0   1   0   0   0");
+  EXPECT_TRUE(has_line(lines, " 1.540600 1.544400 -0.5000 30.0000  8.0000  0.8000  0.0000   20.00    0.0000"));
+  // Codewords rebuilt: n = 5 with multiplier -1 and n = 1 with multiplier 1.
+  EXPECT_TRUE(has_line(lines, "    -51.00      0.00      0.00      0.00      0.00      0.00      0.00"));
+  EXPECT_TRUE(has_line(lines, "    11.00000     0.00     0.00     0.00     0.00     0.00"));
+  EXPECT_TRUE(has_line(lines, "  0.0100   21.00  0.0000    0.00  0.0000    0.00 0.000000    0.00   0"));
+  // The closing lines carry the values passed in.
+  const Lines tail(lines.end() - 4, lines.end());
+  EXPECT_EQ(tail, (Lines{"! Iscale    Idif   --> Pattern#  1", "     100     100", "!  2Th1    2Th2  ",
+                         "   22.00   38.00"}));
+}
+
+// A value too wide for its field is written in a wider field with a blank before it, and a
+// value that fills its field is kept apart from the one before it: both read back.
+TEST(ControlFileWriterText, WideValuesAreWidenedAndReadBack) {
+  platform::testing::ScratchFolder scratch;
+  write_text_file("run.dat", single_xray.data_files[0].second);
+  std::string pcr = replaced(single_xray.pcr, "   5  0.0  1.0\n", "   5  -98765.4321  123456789\n");
+  pcr = replaced(pcr, " 1.5406 1.5444 -0.5 30 8 0.8 0 20 0\n", " 1.5406 1.5444 -0.5 30 8 0.8 0 12345.67 0\n");
+  write_text_file("run.pcr", pcr);
+  const Lines lines = rewrite({"run"});
+  EXPECT_TRUE(has_line(lines, "   5 -98765.4297 123456792.0000"));
+  EXPECT_TRUE(has_line(lines, " 1.540600 1.544400 -0.5000 30.0000  8.0000  0.8000  0.0000 12345.67    0.0000"));
+  auto job = read_whole_control_file("run", {"run"});
+  EXPECT_FLOAT_EQ(job->parameter_limits.high[5], 123456789.0f);
+  EXPECT_FLOAT_EQ(job->parameter_limits.low[5], -98765.4321f);
+  EXPECT_FLOAT_EQ(job->pattern_control[1].AsyLim, 12345.67f);
+}
+
+// A single-pattern profile-matching phase is written with Irf 2; a phase's atoms file is not
+// written by the writer itself when Jdi is 0, and the ".new" file holds the text when Pcr is 2.
+TEST(ControlFileWriterText, ProfileMatchingPhaseOfOnePatternGetsIrfTwo) {
+  platform::testing::ScratchFolder scratch;
+  write_text_file("run.dat", single_xray.data_files[0].second);
+  std::string pcr = replaced(single_xray.pcr, "   2   0   0 0.0 0.0 0.0   0   0   0   0   0 1377.2   0   5   0\n",
+                             "   0   0   0 0.0 0.0 0.0   2   0   0   0   0 0.0   0   5   0\n");
+  pcr = replaced(pcr, "Ce   CE    0.0 0.0 0.0 0.39 0.02083 0 0 0\n  0 0 0 41.0 0\n"
+                      "O    O     0.25 0.25 0.25 0.96 0.04167 0 0 2\n  0 0 0 0 0\n"
+                      "  0.001 0.001 0.001 0 0 0\n  0 0 0 0 0 0\n", "");
+  pcr = replaced(pcr, "   0   1   1   0   1", "   0   1   1   0   2");
+  // The scale of a profile-matching phase is not refined: three parameters remain.
+  pcr = replaced(pcr, " 11.0 0 0 0 0 0\n", " 0 0 0 0 0 0\n");
+  pcr = replaced(pcr, " -51.0", " -11.0");
+  pcr = replaced(pcr, "   5    !Number", "   3    !Number");
+  pcr = replaced(pcr, "   5  0.0  1.0", "   1  0.0  1.0");
+  write_text_file("run.pcr", pcr);
+  auto job = read_whole_control_file("run", {"run"});
+  EXPECT_EQ(job->phase_pattern_control[1].Irf[1], 0);
+  write_control_file(*job, 100, 100, 0.0f, 0.0f);
+  job->units.close_all();
+  EXPECT_EQ(testing::text_of("run.pcr"), pcr);
+  const Lines lines = file_lines("run.new");
+  EXPECT_TRUE(has_line(lines, "   0   0   0 0.0 0.0 1.0   2   2   0   0   0        0.00   0   5   0"));
+  EXPECT_FALSE(has_line(lines, "!Atom Typ       X        Y        Z     Biso      Occ     In Fin N_t  /Codes"));
+}
 
 }  // namespace
 }  // namespace refine
