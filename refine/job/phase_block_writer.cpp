@@ -126,93 +126,88 @@ pcr_line& add_slots(pcr_line& line, const table<float, NAT_P>& row, std::initial
   return line;
 }
 
-void write_crystal_atom(pcr_output& out, int a) {
-  refinement_job& job = out.job;
-  const auto& v = job.atom_parameters[a];
-  const auto& codes = job.atom_codes[a];
-  const auto& at = job.atom_attributes[a];
-  pcr_line line;
-  line.a(job.atom_labels[a], label_length).x(1).a(job.atom_types[a], label_length).x(2);
-  add_slots(line, v, {1, 2, 3, 4, 5}, 9, 5);
-  out.put(line.i(at[attribute_In], 4).i(at[attribute_Fin], 4).i(at[attribute_N_t], 4));
-  pcr_line code_line;
-  out.put(add_slots(code_line.x(11), codes, {1, 2, 3, 4, 5}, 9, 2));
-  const int n_t = std::abs(at[attribute_N_t]);
-  if (n_t == 2) {
-    pcr_line betas, beta_codes;
-    out.put(add_slots(betas.x(2), v, {13, 14, 15, 16, 17, 18}, 9, 5));
-    out.put(add_slots(beta_codes.x(2), codes, {13, 14, 15, 16, 17, 18}, 9, 2));
+// The lines of one atom of the atom tables.
+struct atom_lines {
+  pcr_output& out;
+  const refinement_job& job;
+  int a;
+  const table<float, NAT_P>& v;
+  const table<float, NAT_P>& codes;
+  const std::array<int, 6>& at;
+
+  atom_lines(pcr_output& o, int atom)
+      : out(o), job(o.job), a(atom), v(job.atom_parameters[atom]), codes(job.atom_codes[atom]),
+        at(job.atom_attributes[atom]) {}
+
+  // Label and type in their 4-character fields, then `gap` blanks.
+  pcr_line head(int gap) const {
+    pcr_line line;
+    line.a(job.atom_labels[a], label_length).x(1).a(job.atom_types[a], label_length).x(gap);
+    return line;
   }
+  // The values of the slots (and the text after them) on one line, their codes on the next.
+  void pair(int indent, std::initializer_list<int> slots, int width, int decimals,
+            std::string_view text = "") {
+    pcr_line values, value_codes;
+    out.put(add_slots(values.x(indent), v, slots, width, decimals).a(text));
+    out.put(add_slots(value_codes.x(indent), codes, slots, width, 2));
+  }
+};
+
+void write_crystal_atom(pcr_output& out, int atom) {
+  atom_lines l(out, atom);
+  pcr_line line = l.head(2);
+  add_slots(line, l.v, {1, 2, 3, 4, 5}, 9, 5);
+  out.put(line.i(l.at[attribute_In], 4).i(l.at[attribute_Fin], 4).i(l.at[attribute_N_t], 4));
+  pcr_line code_line;
+  out.put(add_slots(code_line.x(11), l.codes, {1, 2, 3, 4, 5}, 9, 2));
+  const int n_t = std::abs(l.at[attribute_N_t]);
+  if (n_t == 2) l.pair(2, {13, 14, 15, 16, 17, 18}, 9, 5);
   if (n_t == 4) {
     out.put("! Form-factor refinable parameters");
-    for (int first : {19, 26}) {
-      pcr_line values, value_codes;
-      for (int slot = first; slot < first + 7; ++slot) {
-        values.f(v[slot], 9, 5);
-        value_codes.f(codes[slot], 9, 2);
-      }
-      out.put(pcr_line().x(2).a(values.str()));
-      out.put(pcr_line().x(2).a(value_codes.str()));
-    }
+    l.pair(2, {19, 20, 21, 22, 23, 24, 25}, 9, 5);
+    l.pair(2, {26, 27, 28, 29, 30, 31, 32}, 9, 5);
   }
 }
 
-void write_user_model_atom(pcr_output& out, int a) {
-  refinement_job& job = out.job;
-  const auto& v = job.atom_parameters[a];
-  const auto& codes = job.atom_codes[a];
-  pcr_line line;
-  line.a(job.atom_labels[a], label_length).x(1).a(job.atom_types[a], label_length).x(2);
-  add_slots(line, v, {1, 2, 3, 4, 5}, 9, 5);
-  out.put(add_slots(line, v, {6, 7, 8}, 8, 3));
+void write_user_model_atom(pcr_output& out, int atom) {
+  atom_lines l(out, atom);
+  pcr_line line = l.head(2);
+  add_slots(line, l.v, {1, 2, 3, 4, 5}, 9, 5);
+  out.put(add_slots(line, l.v, {6, 7, 8}, 8, 3));
   pcr_line code_line;
-  add_slots(code_line.x(11), codes, {1, 2, 3, 4, 5}, 9, 2);
-  out.put(add_slots(code_line, codes, {6, 7, 8}, 8, 2));
+  add_slots(code_line.x(11), l.codes, {1, 2, 3, 4, 5}, 9, 2);
+  out.put(add_slots(code_line, l.codes, {6, 7, 8}, 8, 2));
+  // Parameter 16 has no code on the file.
   pcr_line more, more_codes;
-  out.put(add_slots(more.x(2), v, {9, 10, 11, 12, 13, 14, 15, 16}, 9, 5));
-  out.put(add_slots(more_codes.x(2), codes, {9, 10, 11, 12, 13, 14, 15}, 9, 2));
+  out.put(add_slots(more.x(2), l.v, {9, 10, 11, 12, 13, 14, 15, 16}, 9, 5));
+  out.put(add_slots(more_codes.x(2), l.codes, {9, 10, 11, 12, 13, 14, 15}, 9, 2));
 }
 
-void write_crystal_magnetic_atom(pcr_output& out, int a) {
-  refinement_job& job = out.job;
-  const auto& v = job.atom_parameters[a];
-  const auto& codes = job.atom_codes[a];
-  const auto& at = job.atom_attributes[a];
-  pcr_line line;
-  line.a(job.atom_labels[a], label_length).x(1).a(job.atom_types[a], label_length).x(3);
-  line.i(at[attribute_Mag], 4).x(1).i(at[attribute_Vek], 2).x(1);
-  out.put(add_slots(line, v, {1, 2, 3, 4, 5}, 10, 5).i(at[attribute_N_t], 5));
+void write_crystal_magnetic_atom(pcr_output& out, int atom) {
+  atom_lines l(out, atom);
+  pcr_line line = l.head(3);
+  line.i(l.at[attribute_Mag], 4).x(1).i(l.at[attribute_Vek], 2).x(1);
+  out.put(add_slots(line, l.v, {1, 2, 3, 4, 5}, 10, 5).i(l.at[attribute_N_t], 5));
   pcr_line code_line;
-  out.put(add_slots(code_line.x(20), codes, {1, 2, 3, 4, 5}, 10, 2));
-  const int n_type = at[attribute_N_t];
-  if (n_type == 1 || n_type == 3) {
-    pcr_line moments, moment_codes;
-    out.put(add_slots(moments, v, {6, 7, 8, 9, 10, 11, 12}, 10, 5).a(" <-MagPar"));
-    out.put(add_slots(moment_codes, codes, {6, 7, 8, 9, 10, 11, 12}, 10, 2));
-  }
-  if (n_type == 2 || n_type == 3) {
-    pcr_line betas, beta_codes;
-    out.put(add_slots(betas, v, {13, 14, 15, 16, 17, 18}, 10, 5).a(" <-Betas"));
-    out.put(add_slots(beta_codes, codes, {13, 14, 15, 16, 17, 18}, 10, 2));
-  }
+  out.put(add_slots(code_line.x(20), l.codes, {1, 2, 3, 4, 5}, 10, 2));
+  const int n_type = l.at[attribute_N_t];
+  if (n_type == 1 || n_type == 3) l.pair(0, {6, 7, 8, 9, 10, 11, 12}, 10, 5, " <-MagPar");
+  if (n_type == 2 || n_type == 3) l.pair(0, {13, 14, 15, 16, 17, 18}, 10, 5, " <-Betas");
 }
 
-void write_magnetic_atom(pcr_output& out, int a) {
-  refinement_job& job = out.job;
-  const auto& v = job.atom_parameters[a];
-  const auto& codes = job.atom_codes[a];
-  const auto& at = job.atom_attributes[a];
-  pcr_line line;
-  line.a(job.atom_labels[a], label_length).x(1).a(job.atom_types[a], label_length);
-  line.i(at[attribute_Mag], 3).x(1).i(at[attribute_Vek], 2).x(1);
-  add_slots(line, v, {1, 2, 3, 4, 5}, 8, 5);
-  out.put(add_slots(line, v, {6, 7, 8}, 8, 3));
+void write_magnetic_atom(pcr_output& out, int atom) {
+  atom_lines l(out, atom);
+  pcr_line line = l.head(0);
+  line.i(l.at[attribute_Mag], 3).x(1).i(l.at[attribute_Vek], 2).x(1);
+  add_slots(line, l.v, {1, 2, 3, 4, 5}, 8, 5);
+  out.put(add_slots(line, l.v, {6, 7, 8}, 8, 3));
   pcr_line code_line;
-  out.put(add_slots(code_line.x(16), codes, {1, 2, 3, 4, 5, 6, 7, 8}, 8, 2));
+  out.put(add_slots(code_line.x(16), l.codes, {1, 2, 3, 4, 5, 6, 7, 8}, 8, 2));
   pcr_line more, more_codes;
-  add_slots(more, v, {9, 10, 11, 13, 14, 15}, 8, 3);
-  out.put(add_slots(more, v, {12}, 8, 5));
-  out.put(add_slots(more_codes, codes, {9, 10, 11, 13, 14, 15, 12}, 8, 2));
+  add_slots(more, l.v, {9, 10, 11, 13, 14, 15}, 8, 3);
+  out.put(add_slots(more, l.v, {12}, 8, 5));
+  out.put(add_slots(more_codes, l.codes, {9, 10, 11, 13, 14, 15, 12}, 8, 2));
 }
 
 void write_atom_comments(pcr_output& out, int ph) {

@@ -67,6 +67,11 @@ const round_trip_case single_xray{
     " 22.0 38.0\n",
     {{"run", "Ceria\n 20.0 0.5 40.0\n" + counts(41, 100)}}};
 
+// The two atoms of ceria with fixed parameters.
+const std::string ceria_atoms =
+    "Ce   CE    0.0 0.0 0.0 0.39 0.02083 0 0 0\n  0 0 0 0 0\n"
+    "O    O     0.25 0.25 0.25 0.96 0.04167 0 0 0\n  0 0 0 0 0\n";
+
 // The ceria profile block of a 2theta pattern with the given scale codeword and cell edge.
 std::string ceria_profile(const std::string& scale_code = "0", const std::string& a = "5.411") {
   return " 0.1 0.5 0 0 0 0 0\n " + scale_code + " 0 0 0 0 0\n"
@@ -175,9 +180,7 @@ const round_trip_case time_of_flight{
     " 1 0 0 0 0 0\n 0 0 0 0 0 0\n"
     "CeO2\n"
     "   2   0   0 0.0 0.0 0.0   0   0   0   1   0 0.0   0   9   0\n"
-    "F m 3 m\n"
-    "Ce   CE    0.0 0.0 0.0 0.39 0.02083 0 0 0\n  0 0 0 0 0\n"
-    "O    O     0.25 0.25 0.25 0.96 0.04167 0 0 0\n  0 0 0 0 0\n"
+    "F m 3 m\n" + ceria_atoms +
     " 0.1 0.1 0 0 0 0 0\n 21.0 0 0 0 0 0\n"
     " 0 20 5 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
     " 0 0 0 0 0\n 0 0 0 0 0\n"
@@ -207,9 +210,7 @@ const round_trip_case profile_models{
     "CeO2\n"
     "   2   0   0 0.0 0.0 0.0   0   0   0   2   2 0.0   0  11   1\n"
     "   0   0   0   1   0   0 1.0 0.0 0.0 0.0 0\n"
-    "F m 3 m\n"
-    "Ce   CE    0.0 0.0 0.0 0.39 0.02083 0 0 0\n  0 0 0 0 0\n"
-    "O    O     0.25 0.25 0.25 0.96 0.04167 0 0 0\n  0 0 0 0 0\n"
+    "F m 3 m\n" + ceria_atoms +
     " 0.1 0.5 0 0 0 0 7\n 0 0 0 0 0 0\n"
     " 0.01 -0.005 0.003 0.1 0.2 0 0 15\n 0 0 0 0 0 0 0\n"
     " 0.02 -0.004 0.002 0.6 0.1\n 0 0 0 0 0\n"
