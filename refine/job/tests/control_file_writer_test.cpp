@@ -241,6 +241,26 @@ const round_trip_case profile_models{
     " 0.5 0 0\n 0 0 0\n",
     {}};
 
+// A crystal and magnetic phase whose magnetic symmetry is the space group with time-reversal
+// signs (operators from the symbol, a centre of symmetry: one sign more than the operators).
+const round_trip_case time_reversal{
+    "time reversal",
+    "COMM Time reversal\n"
+    "   3   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0\n"
+    " 2.4 2.4 0 30 8 0 0 0 0\n"
+    " 1 0.1 1 1 1 1 10 0.1 90 0 0\n"
+    "   0\n"
+    " 0 0 0 0 0 0 0 0 0\n"
+    " 100 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    "MnO\n"
+    "   1   0   0 0.0 0.0 0.0  10   0   0   0   0 0.0   0   5   0\n"
+    "P 2/m               Magnetic symmetry below\n"
+    " 1 -1 1\n"
+    "Mn   MMN2   1  0  0 0 0 0.3 1.0 1\n  0 0 0 0 0\n"
+    "  1.0 0.5 4.0 0 0 0 0\n  0 0 0 0 0 0 0\n" + ceria_profile("0", "4.445"),
+    {}};
+
 class ControlFileWriterTest : public ::testing::TestWithParam<round_trip_case> {
  protected:
   platform::testing::ScratchFolder scratch;
@@ -283,7 +303,7 @@ TEST_P(ControlFileWriterTest, ReadWriteReadGivesTheSameRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ControlFileWriterTest, ::testing::Values(single_xray, two_patterns,
                                                                    magnetic, time_of_flight,
-                                                                   profile_models),
+                                                                   profile_models, time_reversal),
                          [](const auto& test_info) {
                            std::string name = test_info.param.name;
                            std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
