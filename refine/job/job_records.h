@@ -508,6 +508,9 @@ struct job_control_records {
   // The reflections of every pattern (the blocks of all its phases), and per phase the number of
   // integrated-intensity observations and the wavelength of their file.
   per_pattern<reflection_table> reflections{};
+  // Per atom and pattern the species slots of the structure factors: [atom][pattern][0] the
+  // nuclear or X-ray slot (negative: a scattering object), [1] the magnetic slot.
+  table<per_pattern<std::array<int, 2>>, NATS> atom_pattern_scattering{};
   per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
   // The space group being processed: the last phase's after its header and profile blocks.
