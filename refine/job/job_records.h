@@ -22,6 +22,7 @@
 #include "refine/crystal/reflection_table.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/job/capacities.h"
+#include "refine/output/progress_plot_data.h"
 
 namespace refine {
 
@@ -540,6 +541,8 @@ struct refinement_job : job_control_records {
 
   platform::FileUnits units;
   kit::Window main_window = 0;
+  // The progress plot's state between cycles (its window stays open from one call to the next).
+  refine::plot_state plot_state;
 };
 
 // Puts every job record back to its default; keeps job_code, the file names, the four kept
