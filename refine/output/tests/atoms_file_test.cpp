@@ -20,7 +20,7 @@ namespace {
 using refine::testing::add_atom;
 using refine::testing::file_lines;
 using refine::testing::joined;
-using refine::testing::set_phase;
+using refine::testing::set_structure_phase;
 using refine::testing::structure_job;
 
 // The positions of the plain records "label_n x y z", brought into [0, 1).
@@ -74,7 +74,7 @@ TEST(AtomsFile, WholeCellListsEachSiteOnce) {
     platform::testing::ScratchFolder scratch;
     auto job = structure_job();
     job->phase_control[1].Jdi = 2;
-    set_phase(*job, 1, c.symbol, {5, 5, 5, 90, 90, 90});
+    set_structure_phase(*job, 1, c.symbol, {5, 5, 5, 90, 90, 90});
     add_atom(*job, 1, "Si", c.xyz);
     write_atoms_file(*job, 1, 0);
     const auto lines = file_lines("abc1.atm");
@@ -92,10 +92,10 @@ TEST(AtomsFile, DiamondAndPnmaPositionsAreThePublishedOnes) {
   platform::testing::ScratchFolder scratch;
   auto job = structure_job();
   job->phase_control[1].Jdi = 2;
-  set_phase(*job, 1, "F d 3 m", {5.431f, 5.431f, 5.431f, 90, 90, 90});
+  set_structure_phase(*job, 1, "F d 3 m", {5.431f, 5.431f, 5.431f, 90, 90, 90});
   add_atom(*job, 1, "Si", {0.125f, 0.125f, 0.125f});
   job->phase_control[2].Jdi = 2;
-  set_phase(*job, 2, "P n m a", {5.4f, 7.6f, 5.4f, 90, 90, 90});
+  set_structure_phase(*job, 2, "P n m a", {5.4f, 7.6f, 5.4f, 90, 90, 90});
   const float x = 0.11f, y = 0.23f, z = 0.37f;
   add_atom(*job, 2, "O1", {x, y, z});
   write_atoms_file(*job, 1, 0);
@@ -131,7 +131,7 @@ std::unique_ptr<refinement_job> monoclinic_job(int Jbt, int Jdi) {
   auto job = structure_job();
   job->phase_control[1].Jbt = Jbt;
   job->phase_control[1].Jdi = Jdi;
-  set_phase(*job, 1, "P 1 21/c 1", {5, 6, 7, 90, 100, 90});
+  set_structure_phase(*job, 1, "P 1 21/c 1", {5, 6, 7, 90, 100, 90});
   return job;
 }
 
@@ -159,7 +159,7 @@ TEST(AtomsFile, LabelsNumberOnPastNine) {
   platform::testing::ScratchFolder scratch;
   auto job = structure_job();
   job->phase_control[1].Jdi = 1;
-  set_phase(*job, 1, "P m 3 m", {4, 4, 4, 90, 90, 90});
+  set_structure_phase(*job, 1, "P m 3 m", {4, 4, 4, 90, 90, 90});
   add_atom(*job, 1, "O1", {0.1f, 0.2f, 0.3f});
   write_atoms_file(*job, 1, 0);
   const auto lines = file_lines("abc1.atm");

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/testing.h"
+#include "refine/crystal/reflection_generation.h"
+#include "refine/crystal/tests/reflection_job_support.h"
 #include "refine/output/phase_reflection_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
@@ -116,6 +118,37 @@ TEST(PhaseReflectionFile, ProfileMatchingIntensitiesOfTheSameNameAreKept) {
   job->phase_pattern_control[1].contribution[1] = 0;  // no intensities written this pattern
   write_phase_hkl_file(*job, 1, ntot, 1);
   EXPECT_EQ(file_lines("abc1.hkl").size(), 3u);
+}
+
+TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
+  platform::testing::ScratchFolder scratch;
+  const std::array<float, 6> cell{4.1f, 5.2f, 6.3f, 90, 90, 90};
+  auto written = refine::testing::fresh_reflection_job();
+  written->job_code = "abc";
+  refine::testing::set_phase(*written, 1, "P m m m", cell);
+  generate_reflections(*written, 1, IRS, 1, 0, 0, 0, 0);
+  const int ntot = written->phase_pattern_control[1].phase_reflection_count[1];
+  ASSERT_GT(ntot, 20);
+  reflection_table& t = written->reflections[1];
+  for (int r = 0; r < ntot; ++r) {
+    t.reflection_f2[r] = 10.0f + static_cast<float>(r);
+    t.reflection_sigma[r] = 0.5f * static_cast<float>(r);
+  }
+  write_phase_hkl_file(*written, 1, ntot, 1);
+
+  auto read = refine::testing::fresh_reflection_job();
+  read->job_code = "abc";
+  refine::testing::set_phase(*read, 1, "P m m m", cell);
+  read->phase_pattern_control[1].Irf[1] = 3;
+  read_reflection_list(*read, 1, IRS, 1, 0, 0, 0);
+  ASSERT_EQ(read->phase_pattern_control[1].phase_reflection_count[1], ntot);
+  const reflection_table& back = read->reflections[1];
+  for (int r = 0; r < ntot; ++r) {
+    EXPECT_EQ(back.reflection_code[r], t.reflection_code[r]) << "reflection " << r;
+    EXPECT_EQ(back.reflection_multiplicity[r], t.reflection_multiplicity[r]);
+    EXPECT_FLOAT_EQ(back.reflection_iobs[r], t.reflection_f2[r]);
+    EXPECT_FLOAT_EQ(back.reflection_sigma[r], t.reflection_sigma[r]);
+  }
 }
 
 }  // namespace

@@ -15,16 +15,16 @@ namespace {
 using refine::testing::add_atom;
 using refine::testing::file_lines;
 using refine::testing::joined;
-using refine::testing::set_phase;
+using refine::testing::set_structure_phase;
 using refine::testing::structure_job;
 
 TEST(StructureDrawingFile, FirstDialectOfTheSecondPhase) {
   platform::testing::ScratchFolder scratch;
   auto job = structure_job();
-  set_phase(*job, 1, "P m 3 m", {4, 4, 4, 90, 90, 90});
+  set_structure_phase(*job, 1, "P m 3 m", {4, 4, 4, 90, 90, 90});
   add_atom(*job, 1, "Ba", {0, 0, 0});
   job->phase_control[2].Jvi = 1;
-  set_phase(*job, 2, "P 1 21/c 1", {5.1f, 6.2f, 7.3f, 90, 101.5f, 90}, "Monoclinic part");
+  set_structure_phase(*job, 2, "P 1 21/c 1", {5.1f, 6.2f, 7.3f, 90, 101.5f, 90}, "Monoclinic part");
   add_atom(*job, 2, "Fe1", {0.25f, 0.1f, -0.4f});
   add_atom(*job, 2, "O12", {0.5f, 0.0f, 0.125f});
   write_structure_plot_file(*job, 2);
@@ -63,7 +63,7 @@ TEST(StructureDrawingFile, InversionAndCentringLinesByLattice) {
     platform::testing::ScratchFolder scratch;
     auto job = structure_job();
     job->phase_control[1].Jvi = 1;
-    set_phase(*job, 1, c.symbol, {5, 5, 5, 90, 90, 90});
+    set_structure_phase(*job, 1, c.symbol, {5, 5, 5, 90, 90, 90});
     add_atom(*job, 1, "Si", {0.1f, 0.2f, 0.3f});
     write_structure_plot_file(*job, 1);
     const auto lines = file_lines("abc1.sch");
@@ -78,7 +78,7 @@ TEST(StructureDrawingFile, ImproperOperatorIsWrittenNegated) {
   platform::testing::ScratchFolder scratch;
   auto job = structure_job();
   job->phase_control[1].Jvi = 1;
-  set_phase(*job, 1, "P 1 c 1", {5, 6, 7, 90, 95, 90});  // glide x,-y,z+1/2
+  set_structure_phase(*job, 1, "P 1 c 1", {5, 6, 7, 90, 95, 90});  // glide x,-y,z+1/2
   ASSERT_LT(job->phase_symmetry[1].operator_rotation_index[1], 0);
   write_structure_plot_file(*job, 1);
   const auto lines = file_lines("abc1.sch");
@@ -91,7 +91,7 @@ TEST(StructureDrawingFile, SecondDialectSplitsLabelsAfterTheEndLine) {
   platform::testing::ScratchFolder scratch;
   auto job = structure_job();
   job->phase_control[1].Jvi = 2;
-  set_phase(*job, 1, "I m 3 m", {3.3f, 3.3f, 3.3f, 90, 90, 90}, "bcc");
+  set_structure_phase(*job, 1, "I m 3 m", {3.3f, 3.3f, 3.3f, 90, 90, 90}, "bcc");
   add_atom(*job, 1, "O12", {0.1f, 0.2f, 0.3f});
   add_atom(*job, 1, "Fe1", {0, 0, 0});
   add_atom(*job, 1, "Cl", {0.5f, 0.5f, 0.5f});

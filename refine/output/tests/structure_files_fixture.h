@@ -24,7 +24,7 @@ inline std::unique_ptr<refinement_job> structure_job(const std::string& code = "
 
 // Sets up the phase's operators from its symbol as the control-file reader does, with the cell
 // for every pattern.
-inline void set_phase(refinement_job& job, int phase, const std::string& symbol,
+inline void set_structure_phase(refinement_job& job, int phase, const std::string& symbol,
                       const std::array<float, 6>& cell, const std::string& name = "Phase") {
   symmetry_work work;
   space_group_parse parse;

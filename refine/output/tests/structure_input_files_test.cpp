@@ -17,7 +17,7 @@ namespace {
 using refine::testing::add_atom;
 using refine::testing::file_lines;
 using refine::testing::joined;
-using refine::testing::set_phase;
+using refine::testing::set_structure_phase;
 using refine::testing::structure_job;
 
 // Declares a species of pattern p with its nine coefficients and dispersion terms.
@@ -35,7 +35,7 @@ void add_species(refinement_job& job, int p, int slot, const std::string& name,
 std::unique_ptr<refinement_job> oxide_job(const std::string& symbol = "P 1 21/c 1") {
   auto job = structure_job();
   job->job_title = "Test job";
-  set_phase(*job, 1, symbol, {5, 6, 7, 90, 100, 90});
+  set_structure_phase(*job, 1, symbol, {5, 6, 7, 90, 100, 90});
   const int o1 = add_atom(*job, 1, "O1", {-0.25f, 0.1f, 1.0f}, 1.0f, 1.0f);
   const int fe = add_atom(*job, 1, "Fe1", {0, 0, 0}, 0.5f, 0.5f);
   const int o2 = add_atom(*job, 1, "O2", {0.3f, 0.2f, 0.1f}, 0.0f, 1.0f);
