@@ -24,6 +24,7 @@
 #include "refine/engine/overlap_store.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/job/capacities.h"
+#include "refine/output/progress_plot_data.h"
 
 namespace refine {
 
@@ -554,6 +555,8 @@ struct refinement_job : job_control_records {
 
   platform::FileUnits units;
   kit::Window main_window = 0;
+  // The progress plot's state between cycles (its window stays open from one call to the next).
+  refine::plot_state plot_state;
 };
 
 // Puts every job record back to its default; keeps job_code, the file names, the four kept

@@ -11,6 +11,4 @@ void write_final_output(refinement_job& job, int /*phase_slots*/) {
   job.units.close(control_file_unit);
 }
 
-void write_atoms_file(refinement_job&, int, int) {}
-
 }  // namespace refine
