@@ -1,5 +1,5 @@
-// STUB: stands in for the reliability factors, magnetic shifts, displacement-tensor analysis,
-// phase R-factors and Fourier background until they are built: they do nothing.
+// STUB: stands in for the reliability factors, magnetic shifts and displacement-tensor analysis
+// until they are built: they do nothing.
 #include "refine/engine/cycle_results_services.h"
 
 namespace refine {
@@ -9,7 +9,5 @@ void write_reliability_factors(refinement_job&, int, int, int, int, const method
 void apply_magnetic_shifts(refinement_job&, int, int, int, int&, int, int, int) {}
 void print_u_eigen_analysis(refinement_job&, const vector3&, const vector3&,
                             const std::array<float, 6>&) {}
-void calc_bragg_r_factors(refinement_job&, int) {}
-void filter_background_fourier(refinement_job&, int) {}
 
 }  // namespace refine

@@ -9,10 +9,6 @@ void eval_resolution_function(refinement_job&, int, int, resolution_widths& widt
   widths.lorentzian = 0;
 }
 
-float get_background_at_point(const refinement_job& job, int point, int pattern) {
-  return job.points.point_background[pattern][point];
-}
-
 void init_gauss_legendre_tables(refinement_job& job) { job.quadrature_tables.loaded = 1; }
 
 void write_size_model_description(refinement_job&, int) {}

@@ -21,6 +21,8 @@
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/reflection_table.h"
 #include "refine/engine/cycle_routines.h"
+#include "refine/engine/overlap_store.h"
+#include "refine/engine/peak_shapes.h"
 #include "refine/job/capacities.h"
 
 namespace refine {
@@ -508,6 +510,14 @@ struct job_control_records {
   // The reflections of every pattern (the blocks of all its phases), and per phase the number of
   // integrated-intensity observations and the wavelength of their file.
   per_pattern<reflection_table> reflections{};
+  // Per atom and pattern the species slots of the structure factors: [atom][pattern][0] the
+  // nuclear or X-ray slot (negative: a scattering object), [1] the magnetic slot.
+  table<per_pattern<std::array<int, 2>>, NATS> atom_pattern_scattering{};
+  // Working records of the profile calculation: the overlap store (slots 1..NOV), the peak
+  // being evaluated, and the shape values of every phase and pattern.
+  std::vector<overlap_slot> overlap_store = std::vector<overlap_slot>(NOV + 1);
+  refine::peak_work peak_work{};
+  per_phase_pattern<shape_values> phase_shape_values{};
   per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
   // The space group being processed: the last phase's after its header and profile blocks.

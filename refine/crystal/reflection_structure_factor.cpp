@@ -1,0 +1,180 @@
+// The squared structure factor of a reflection by its phase's kind, with the job's atom tables
+// and species handed to the structure-factor routines.
+#include "refine/crystal/reflection_structure_factor.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "refine/crystal/conical_structure_factor.h"
+#include "refine/crystal/magnetic_structure_factor.h"
+#include "refine/crystal/rigid_body_structure_factor.h"
+#include "refine/crystal/structure_factor.h"
+
+namespace refine {
+
+int phase_atom_offset(const refinement_job& job, int phase) {
+  int offset = 0;
+  for (int q = 1; q < phase; ++q) offset += job.phase_control[q].Nat;
+  return offset;
+}
+
+std::vector<atom_record> phase_atom_records(const refinement_job& job, int phase) {
+  const int offset = phase_atom_offset(job, phase);
+  std::vector<atom_record> atoms(job.phase_control[phase].Nat);
+  for (int a = 1; a <= job.phase_control[phase].Nat; ++a) {
+    const int g = offset + a;
+    atom_record& atom = atoms[a - 1];
+    atom.label = job.atom_labels[g];
+    atom.type = job.atom_types[g];
+    for (int j = 1; j <= NAT_P; ++j) {
+      atom.parameters[j - 1] = job.atom_parameters[g][j];
+      atom.codes[j - 1] = job.atom_codes[g][j];
+      atom.parameter_numbers[j - 1] = job.atom_parameter_numbers[g][j];
+    }
+    for (int j = 1; j <= 3; ++j) atom.attributes[j - 1] = job.atom_attributes[g][j];
+    for (int p = 1; p <= NPATT; ++p) atom.pattern_scattering[p - 1] = job.atom_pattern_scattering[g][p];
+  }
+  return atoms;
+}
+
+species_tables pattern_species_tables(const refinement_job& job, int pattern) {
+  const auto& source = job.scattering_factors;
+  species_tables species;
+  for (int s = 1; s <= N_SPE; ++s) {
+    const std::string& name = source.scattering_species[s][pattern];
+    if (!name.empty() && name.find_first_not_of(' ') != std::string::npos) {
+      species.scattering_species[s - 1] = name;
+      species.species_count = s;
+    }
+    species.Dfp[s - 1] = source.delta_f1[s][pattern];
+    species.Dfpp[s - 1] = source.delta_f2[s][pattern];
+    species.table_length[s - 1] = source.table_length[s][pattern];
+    species.table_mode[s - 1] = source.entry_kind[s][pattern];
+    for (int j = 1; j <= N_FORM; ++j) {
+      species.table_abscissa[s - 1][j - 1] = source.table_abscissae[s][pattern][j];
+      species.table_values[s - 1][j - 1] = source.table_values[s][pattern][j];
+    }
+  }
+  return species;
+}
+
+namespace {
+
+// The job's atoms, species and switches for one phase and pattern, and the derivatives of one
+// structure factor, which go on into job.derivative_vector.
+struct phase_structure_factor {
+  refinement_job& job;
+  int pattern, phase;
+  std::vector<atom_record> atoms;
+  species_tables species;
+  std::vector<float> derivatives = std::vector<float>(MSZ, 0.0f);
+  structure_factor_context context{atoms, species, derivatives};
+
+  phase_structure_factor(refinement_job& j, int p, int ph)
+      : job(j), pattern(p), phase(ph), atoms(phase_atom_records(j, ph)),
+        species(pattern_species_tables(j, p)) {
+    context.pattern = p;
+    context.nsc = j.pattern_control[p].Nsc;
+    context.fou = j.pattern_control[p].Fou;
+    context.irf = j.phase_pattern_control[ph].Irf[p];
+    context.jtyp = j.phase_pattern_control[ph].Jtyp[p];
+    context.refined_parameters = j.run_control.refined_count;
+    context.cry = j.run_control.Cry;
+  }
+  structure_factor_phase view() const {
+    return {job.phase_symmetry[phase], job.phase_control[phase].Nat, 0};
+  }
+  magnetic_phase_view magnetic_view() {
+    const phase_control_record& control = job.phase_control[phase];
+    magnetic_phase_view v{view(), control.Jbt, control.Nvk, control.Hel,
+                          job.phase_pm_kvectors[phase] == "Y", {}, {},
+                          job.cycle_phase_sums[phase][2]};
+    for (int k = 1; k <= std::min(control.Nvk, NEQV); ++k) {
+      v.kvector_self_opposite[k] = job.propagation_vectors[phase].kvector_pm_equivalent[k];
+    }
+    for (int i = 1; i <= 6; ++i) v.cell[i - 1] = job.phase_cell[phase][pattern][i];
+    return v;
+  }
+  // Carries the derivatives into the job and the refined atom values changed by the magnetic
+  // routines (the once-per-cycle reduction of phases) back into the atom tables.
+  float finish(float f2) {
+    const int n = job.run_control.refined_count;
+    for (int v = 1; v <= n; ++v) job.derivative_vector[v] += derivatives[v - 1];
+    const int offset = phase_atom_offset(job, phase);
+    for (std::size_t a = 0; a < atoms.size(); ++a) {
+      for (int slot = 1; slot <= NAT_P; ++slot) {
+        job.atom_parameters[offset + static_cast<int>(a) + 1][slot] = atoms[a].parameters[slot - 1];
+      }
+    }
+    return f2;
+  }
+};
+
+float nuclear_f2(refinement_job& job, int reflection, int pattern, int phase,
+                 const std::array<float, 3>& h, float s2) {
+  phase_structure_factor sf(job, pattern, phase);
+  return sf.finish(calc_structure_factor(sf.context, sf.view(), job.reflections[pattern],
+                                         reflection, h, s2));
+}
+
+float magnetic_f2(refinement_job& job, int reflection, int pattern, int phase,
+                  const std::array<float, 3>& h, float s2) {
+  phase_structure_factor sf(job, pattern, phase);
+  return sf.finish(calc_magnetic_structure_factor(sf.context, sf.magnetic_view(),
+                                                  job.reflections[pattern], reflection, h, s2));
+}
+
+float conical_f2(refinement_job& job, int reflection, int pattern, int phase,
+                 const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2) {
+  phase_structure_factor sf(job, pattern, phase);
+  return sf.finish(calc_conical_magnetic_structure_factor(sf.context, sf.magnetic_view(),
+                                                          job.cone_axis[phase],
+                                                          job.reflections[pattern], reflection,
+                                                          hkl, h, s2));
+}
+
+}  // namespace
+
+float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int phase,
+                         const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2) {
+  reflection_table& table = job.reflections[pattern];
+  const int jbt = job.phase_control[phase].Jbt;
+  float f2 = 0.0f;
+  switch (std::abs(jbt)) {
+    case 0:
+      f2 = nuclear_f2(job, reflection, pattern, phase, h, s2);
+      break;
+    case 1:
+      f2 = magnetic_f2(job, reflection, pattern, phase, h, s2);
+      break;
+    case 2:
+    case 3:
+      f2 = table.reflection_f2[reflection - 1];
+      break;
+    case 4:
+      f2 = calc_rigid_body_structure_factor(job, pattern, reflection, phase, h, s2);
+      break;
+    case 5:
+      f2 = conical_f2(job, reflection, pattern, phase, hkl, h, s2);
+      break;
+    case 10:
+      if (table.reflection_kvector[reflection - 1] == 0) {
+        f2 = nuclear_f2(job, reflection, pattern, phase, h, s2);
+        const phase_control_record& control = job.phase_control[phase];
+        if (control.MagMat > 0 && control.Nvk == 0) {
+          const float magnetic = magnetic_f2(job, reflection, pattern, phase, h, s2);
+          table.reflection_magnetic_f2[reflection - 1] = magnetic;
+          f2 += magnetic;
+        }
+      } else {
+        f2 = magnetic_f2(job, reflection, pattern, phase, h, s2);
+      }
+      break;
+    default:
+      break;
+  }
+  table.reflection_f2[reflection - 1] = f2;
+  return f2;
+}
+
+}  // namespace refine

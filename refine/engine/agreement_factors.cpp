@@ -1,0 +1,176 @@
+// Agreement factors of a pattern: sums over the points used and over the points that Bragg
+// reflections reach, the profile R-factors, Durbin-Watson, deviance, and Scor in a last call.
+#include "refine/engine/agreement_factors.h"
+
+#include <cmath>
+
+#include "common/fixed_format.h"
+#include "refine/engine/background.h"
+
+namespace refine {
+namespace {
+
+constexpr int kFinalPass = 123;
+
+// Terms of the sums, in double.
+struct point_sums {
+  double dw = 0, deviance = 0, deviance_term = 0, ydif = 0, wr2 = 0, ycal = 0, yobs = 0,
+         w_yobs2 = 0, ynet = 0, w_ynet2 = 0;
+};
+
+float ratio_percent(double numerator, double denominator) {
+  return denominator != 0.0 ? static_cast<float>(100.0 * numerator / denominator) : 0.0f;
+}
+float root_ratio_percent(double numerator, double denominator) {
+  return denominator > 0.0 ? static_cast<float>(100.0 * std::sqrt(numerator / denominator)) : 0.0f;
+}
+
+bool point_excluded(const refinement_job& job, int p, int i) {
+  const auto& regions = job.excluded_regions[p];
+  for (int r = 1; r <= job.pattern_control[p].Nex; ++r) {
+    if (point_index_of(job, p, regions.low[r]) <= i && i <= point_index_of(job, p, regions.high[r])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool has_bragg(const std::array<int, 2>& range) {
+  return !(range[0] == 0 && (range[1] == 0 || range[1] == 1));
+}
+
+// The correlated-residuals factor over the Bragg points used.
+float calc_scor(const refinement_job& job, int p, double weighted_residual_bragg) {
+  const auto& pts = job.points;
+  double run = 0.0, total = 0.0;
+  int flag = 0;
+  int previous = -1;
+  double r_prev = 0.0, v_prev = 1.0;
+  for (int i = 1; i <= pts.point_count[p]; ++i) {
+    if (!has_bragg(pts.point_reflection_range[p][i]) || point_excluded(job, p, i)) continue;
+    const double variance = pts.point_variance[p][i];
+    const double r = pts.point_yobs[p][i] - get_background_at_point(job, i, p) - pts.point_ycalc[p][i];
+    if (i - previous == 1 && r * r_prev > 0.0) {
+      if (flag == 0) {
+        total += run * run;
+        flag = 1;
+        run = 0.0;
+      }
+      const double u2_prev = v_prev > 0.0 ? r_prev * r_prev / v_prev : 0.0;
+      const double u2 = variance > 0.0 ? r * r / variance : 0.0;
+      const double root = std::sqrt(6.28318548 * (u2 + u2_prev));
+      const double q = root / (2.0 + root);
+      run += q * std::sqrt(u2_prev);
+      total += (1.0 - q * q) * u2_prev;
+    } else {
+      total += run * run;
+      run = v_prev > 0.0 ? std::fabs(r_prev) / std::sqrt(v_prev) : 0.0;
+      flag = 0;
+    }
+    r_prev = r;
+    v_prev = variance;
+    previous = i;
+  }
+  total += run * run;
+  return weighted_residual_bragg > 0.0 ? static_cast<float>(std::sqrt(total / weighted_residual_bragg))
+                                       : 0.0f;
+}
+
+}  // namespace
+
+void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pass_code) {
+  auto& st = job.pattern_statistics;
+  const auto& pts = job.points;
+  point_sums all, partial;
+  int m = 0;
+  double u_prev = 0.0;
+  for (int i = 1; i <= pts.point_count[p]; ++i) {
+    if (point_excluded(job, p, i)) continue;
+    ++m;
+    const double b = get_background_at_point(job, i, p);
+    const double yobs = pts.point_yobs[p][i];
+    const double ytot = b + pts.point_ycalc[p][i];
+    const double r = yobs - ytot;
+    const double ynet = yobs - b;
+    const double variance = pts.point_variance[p][i];
+    // A point without a positive variance carries no weight.
+    const double w = variance > 0.0 ? 1.0 / variance : 0.0;
+    const double u = variance > 0.0 ? r / std::sqrt(variance) : 0.0;
+    point_sums t;
+    if (m > 1) t.dw = (u - u_prev) * (u - u_prev);
+    u_prev = u;
+    t.deviance = (std::fabs(ytot) <= 1e-10 || std::fabs(yobs) <= 1e-10)
+                     ? 0.0
+                     : yobs * std::log(std::fabs(yobs / ytot)) - r;
+    t.deviance_term = ytot != 0.0 ? 1.0 / ytot : 0.0;
+    t.ydif = std::fabs(r);
+    t.wr2 = w * r * r;
+    t.ycal = ytot;
+    t.yobs = yobs;
+    t.w_yobs2 = w * yobs * yobs;
+    t.ynet = ynet;
+    t.w_ynet2 = w * ynet * ynet;
+    auto add = [&t](point_sums& s) {
+      s.dw += t.dw; s.deviance += t.deviance; s.deviance_term += t.deviance_term;
+      s.ydif += t.ydif; s.wr2 += t.wr2; s.ycal += t.ycal; s.yobs += t.yobs;
+      s.w_yobs2 += t.w_yobs2; s.ynet += t.ynet; s.w_ynet2 += t.w_ynet2;
+    };
+    add(all);
+    if (!has_bragg(pts.point_reflection_range[p][i])) add(partial);
+  }
+
+  st.deviance[p] = static_cast<float>(2.0 * all.deviance);
+  st.deviance_term[p] = static_cast<float>(all.deviance_term / 6.0);
+  st.dw_stat[p] = all.wr2 > 0.0 ? static_cast<float>(all.dw / all.wr2) : 0.0f;
+  st.sum_yobs[p] = static_cast<float>(all.yobs);
+  st.sum_w_yobs_sq[p] = static_cast<float>(all.w_yobs2);
+  st.sum_ycal[p] = static_cast<float>(all.ycal);
+  st.sum_ynet[p] = static_cast<float>(all.ynet);
+  st.sum_w_ynet_sq[p] = static_cast<float>(all.w_ynet2);
+  st.sum_ydif[p] = static_cast<float>(all.ydif);
+  st.weighted_residual_sum[p] = static_cast<float>(all.wr2);
+  st.rp_conventional[p] = ratio_percent(all.ydif, all.ynet);
+  st.rp[p] = ratio_percent(all.ydif, all.yobs);
+  st.rwp[p] = root_ratio_percent(all.wr2, all.w_yobs2);
+  st.rwp_conventional[p] = root_ratio_percent(all.wr2, all.w_ynet2);
+
+  point_sums bragg;
+  bragg.deviance = all.deviance - partial.deviance;
+  bragg.deviance_term = all.deviance_term - partial.deviance_term;
+  bragg.ynet = all.ynet - partial.ynet;
+  bragg.w_ynet2 = all.w_ynet2 - partial.w_ynet2;
+  bragg.yobs = all.yobs - partial.yobs;
+  bragg.w_yobs2 = all.w_yobs2 - partial.w_yobs2;
+  bragg.ydif = all.ydif - partial.ydif;
+  bragg.wr2 = all.wr2 - partial.wr2;
+  bragg.ycal = all.ycal - partial.ycal;
+  st.deviance_bragg[p] = static_cast<float>(2.0 * bragg.deviance);
+  st.deviance_term_bragg[p] = static_cast<float>(bragg.deviance_term / 6.0);
+  st.sum_ynet_bragg[p] = static_cast<float>(bragg.ynet);
+  st.sum_w_ynet_sq_bragg[p] = static_cast<float>(bragg.w_ynet2);
+  st.sum_yobs_bragg[p] = static_cast<float>(bragg.yobs);
+  st.sum_w_yobs_sq_bragg[p] = static_cast<float>(bragg.w_yobs2);
+  st.sum_ydif_bragg[p] = static_cast<float>(bragg.ydif);
+  st.weighted_residual_sum_bragg[p] = static_cast<float>(bragg.wr2);
+  st.sum_ycal_bragg[p] = static_cast<float>(bragg.ycal);
+  st.dw_stat_bragg[p] = bragg.wr2 > 0.0 ? static_cast<float>((all.dw - partial.dw) / bragg.wr2) : 0.0f;
+  st.rp_conventional_bragg[p] = ratio_percent(bragg.ydif, bragg.ynet);
+  st.rp_bragg[p] = ratio_percent(bragg.ydif, bragg.yobs);
+  st.rwp_bragg[p] = root_ratio_percent(bragg.wr2, bragg.w_yobs2);
+  st.rwp_conventional_bragg[p] = root_ratio_percent(bragg.wr2, bragg.w_ynet2);
+
+  if (cycle != job.run_control.NCY && final_pass_code != kFinalPass) return;
+  st.scor[p] = calc_scor(job, p, bragg.wr2);
+  job.units.write_line(summary_unit, common::fmt("(A,F7.4)", " => Scor:", st.scor[p]));
+  job.units.write_line(listing_unit, "");
+  job.units.write_line(listing_unit, "");
+  job.units.write_line(listing_unit, common::fmt("(A,F7.4)",
+                                                 "   Standard deviations have to be multiplied by:",
+                                                 st.scor[p]));
+  job.units.write_line(listing_unit, "   (correlated residuals) See references:");
+  job.units.write_line(listing_unit, "   J.F. Berar and P. Lelann, J. Appl. Cryst. 24, 1-5 (1991)");
+  job.units.write_line(listing_unit, "   J.F. Berar, Acc. in Powder Diffraction II, NIST Sp.Pub. 846, 63 (1992)");
+  job.units.write_line(listing_unit, "");
+}
+
+}  // namespace refine

@@ -1,0 +1,236 @@
+// Bragg R-factors of the phases and the intensity extraction of free-intensity phases.
+#include "refine/engine/bragg_r_factors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "common/fixed_format.h"
+#include "refine/engine/background.h"
+#include "refine/engine/peak_shapes.h"
+#include "refine/job/messages.h"
+#include "refine/models/integrated_intensities.h"
+
+namespace refine {
+namespace {
+
+constexpr double kRadiansPerDegree = 0.0174532925199433;
+constexpr double kTwoLn2 = 1.38629436;
+
+void write_listing_text(refinement_job& job, const std::string& text) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    job.units.write_line(listing_unit, text.substr(start, end - start));
+  }
+  job.units.write_line(listing_unit, text.substr(start));
+}
+
+struct phase_sums {
+  double rb_num = 0, rb_den = 0, rf_num = 0, rf_den = 0;
+};
+
+// Observed and calculated integrated intensity of reflection k, or false when it is left out.
+bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
+                            double& i_calc) {
+  const pattern_control_record& c = job.pattern_control[p];
+  const reflection_table& table = job.reflections[p];
+  const auto& pp = job.profile_parameters[ph];
+  auto P = [&](int slot) { return pp[slot][p]; };
+  const int code = job.phase_pattern_control[ph].Npr[p];
+  shape_values& shape = job.phase_shape_values[ph][p];
+  peak_work& work = job.peak_work;
+  const float h = table.reflection_peak[k - 1][0];
+  const float pos = table.reflection_peak[k - 1][1];
+  double r_low = c.Wdt * h, r_high = c.Wdt * h;
+  work.asymmetry_active = pos <= c.AsyLim ? 1 : 0;
+  if (code == 12) {
+    shape.shape_eta_right = P(49) + P(50) * pos;
+    r_high = c.Wdt * table.reflection_hwl[k - 1];
+    work.right_fwhm = table.reflection_hwl[k - 1];
+  } else if (code == 13) {
+    work.axial_param1 = P(41);
+    work.axial_param2 = P(42);
+  }
+  const auto& g = job.global_parameters;
+  double e = 0.0;
+  if (c.Uni == 0) {
+    e = g[8][p] * std::cos(pos / 2.0 * kRadiansPerDegree) + g[9][p] * std::sin(pos * kRadiansPerDegree);
+  } else if (c.Uni == 1) {
+    const double d = pos / c.Dtt1;
+    work.tof.tof_d = static_cast<float>(d);
+    e = c.Dtt2 * d * d;
+    work.asymmetry_active = 0;
+    work.tof.tof_alph0 = P(14);
+    work.tof.tof_alph1 = P(36);
+    work.tof.tof_beta0 = P(35);
+    work.tof.tof_beta1 = P(37);
+    const double alpha = P(14) + P(36) / d;
+    const double beta = P(35) + P(37) / (d * d * d * d);
+    r_low = (h + kTwoLn2 / alpha) * c.Wdt;
+    r_high = (h + kTwoLn2 / beta) * c.Wdt;
+  } else if (c.Uni == 2) {
+    const double s = pos / c.Dtt1;
+    e = c.Dtt2 * s * s;
+    work.asymmetry_active = 0;
+  }
+  const double t = static_cast<double>(pos) + g[1][p] + e;
+  work.corrected_peak_position = static_cast<float>(t);
+  const auto& regions = job.excluded_regions[p];
+  const double margin = c.dum3_switch;
+  for (int r = 1; r <= c.Nex; ++r) {
+    if (regions.low[r] - margin * r_low <= t && t <= regions.high[r] + margin * r_high) return false;
+  }
+  const auto& pts = job.points;
+  const int npts = pts.point_count[p];
+  int i_hi = std::min(point_index_of(job, p, static_cast<float>(t + r_high)), npts);
+  int i_lo = std::clamp(point_index_of(job, p, static_cast<float>(t - r_low)), 1, std::max(npts, 1));
+
+  if (code == 6 || code == 12 || code == 13) shape.shape_eta = P(17) + P(15) * pos;
+  if (code == 7) {
+    shape.shape_eta = P(17) + 100.0f * P(15) / pos + 10000.0f * P(16) / (pos * pos);
+    std::ostringstream listing;
+    calc_pearson_vii_norm(shape, listing);
+  }
+  if (code == 8) shape.shape_eta = table.reflection_eta[k - 1];
+  double tan_theta = 0.0, t2 = 0.0;
+  if (c.Uni == 0) {
+    tan_theta = std::tan(pos / 2.0 * kRadiansPerDegree);
+    t2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e38 : std::tan(pos * kRadiansPerDegree);
+    if (code == 5) {
+      shape.shape_eta = P(17);
+      work.satellite_shift = static_cast<float>(tan_theta * P(41) / kRadiansPerDegree);
+      work.left_satellite_weight = P(15);
+      work.right_satellite_weight = static_cast<float>(P(16) + tan_theta * P(42));
+    }
+  }
+  if (c.Uni == 1) {
+    work.tof.tof_sigma2 = table.reflection_hwg[k - 1];
+    work.tof.tof_gamma = table.reflection_hwl[k - 1];
+    work.tof.tof_eta = table.reflection_eta[k - 1];
+  }
+  const double lorentz = table.reflection_peak[k - 1][2];
+  const double scale = P(1);
+  const double q = lorentz * scale * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
+  const profile_tables tables{nullptr, nullptr};
+  i_obs = 0.0;
+  i_calc = 0.0;
+  work.fwhm = h;
+  for (int i = i_lo; i <= i_hi; ++i) {
+    const auto& range = pts.point_reflection_range[p][i];
+    if (range[0] == 0 && (range[1] == 0 || range[1] == 1)) continue;
+    const double delta = pts.point_x[p][i] - t;
+    work.distance = static_cast<float>(delta);
+    work.point_abscissa = pts.point_x[p][i];
+    const double width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
+                                  : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
+    const double hx = (code == 12 && delta > 0.0) ? work.right_fwhm : h;
+    const double x = delta * delta / (hx * hx);
+    if (!(x <= c.Wdt * c.Wdt)) continue;
+    double omega;
+    if (work.asymmetry_active != 0 && c.Asym == 0) {
+      float fa = 0.0f, fb = 0.0f;
+      calc_asymmetry_functions(static_cast<float>(delta / h), fa, fb);
+      const double s = (P(14) * fa + P(35) * fb) / tan_theta + (P(36) * fa + P(37) * fb) / t2;
+      double a = 1.0 - s;
+      if (a <= 0.0) a = 1.0e-4;
+      omega = a * eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
+    } else if (work.asymmetry_active != 0 && c.Asym == 1) {
+      omega = eval_asymmetric_profile(delta, h, P(14), t2, shape.shape_eta, work);
+    } else {
+      omega = eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
+    }
+    i_calc += width * omega;
+    double y = pts.point_ycalc[p][i];
+    if (y <= 1.0) y = 1.0;
+    i_obs += (pts.point_yobs[p][i] - get_background_at_point(job, i, p)) * width * omega / y;
+  }
+  if (i_obs < 0.0) i_obs = 1.0e-6;
+  i_obs *= q;
+  i_calc *= q;
+  return true;
+}
+
+void report_phase(refinement_job& job, int ph, double rb, double rf, int listing_flag) {
+  const int jbt = std::abs(job.phase_control[ph].Jbt);
+  if (jbt == 1 || jbt == 5) {
+    if (listing_flag != 0) {
+      write_listing_text(job, common::fmt("(A,I3,/,A,E9.3)", " => Phase:", ph,
+                                          " => Magnetic R-factor:", static_cast<float>(rb)));
+    }
+    write_message_value(job, " => Phase:", ph, 0.0f, 1);
+    write_message_value(job, " => Magnetic R-factor:", 0, static_cast<float>(rb), 2);
+    return;
+  }
+  if (listing_flag != 0) {
+    write_listing_text(job, common::fmt("(A,I3,/,A,E9.3,/,A,E9.3)", " => Phase:", ph,
+                                        " =>    Bragg R-factor:", static_cast<float>(rb),
+                                        " =>    RF-factor     :", static_cast<float>(rf)));
+  }
+  write_message_value(job, " => Phase:", ph, 0.0f, 1);
+  write_message_value(job, " =>    Bragg R-factor:", 0, static_cast<float>(rb), 2);
+  write_message_value(job, " =>    RF-factor     :", 0, static_cast<float>(rf), 2);
+}
+
+}  // namespace
+
+void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
+  for (int p = 1; p <= job.run_control.pattern_count; ++p) {
+    if (listing_flag != 0) {
+      job.units.write_line(listing_unit, "");
+      job.units.write_line(listing_unit, common::fmt("(A,I3)", " => ---------> Pattern#", p));
+    }
+    write_message_value(job, " => ---------> Pattern#", p, 0.0f, 1);
+    int n = 0;
+    for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
+    reflection_table& table = job.reflections[p];
+    for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
+      phase_pattern_control_record& control = job.phase_pattern_control[ph];
+      if (std::abs(control.Irf[p]) == 4) {
+        write_integrated_intensity_results(job, p, ph, 0);
+        continue;
+      }
+      if (control.contribution[p] == 0) continue;
+      const bool extract = std::abs(job.phase_control[ph].Jbt) == 2;
+      phase_sums sums;
+      for (int k = 1; k <= n; ++k) {
+        const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
+        if (fields.phase != ph) continue;
+        double i_obs = 0.0, i_calc = 0.0;
+        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc)) continue;
+        const double scale = job.profile_parameters[ph][1][p];
+        const double sl = scale * table.reflection_peak[k - 1][2];
+        const double f_calc = sl != 0.0 ? std::sqrt(std::fabs(i_calc / sl)) : 0.0;
+        const double f_obs = sl != 0.0 ? std::sqrt(std::fabs(i_obs / sl)) : 0.0;
+        sums.rb_num += std::fabs(i_obs - i_calc);
+        sums.rb_den += i_obs;
+        sums.rf_num += std::fabs(f_obs - f_calc);
+        sums.rf_den += f_obs;
+        if (!extract) continue;
+        int earlier = 0;
+        if (fields.wavelength >= 2) {
+          for (int j = k - 1; j >= 1 && earlier == 0; --j) {
+            const reflection_code_fields other = unpack_reflection_code(table.reflection_code[j - 1]);
+            if (other.phase == ph && other.h == fields.h && other.k == fields.k &&
+                other.l == fields.l &&
+                table.reflection_kvector[j - 1] == table.reflection_kvector[k - 1]) {
+              earlier = j;
+            }
+          }
+        }
+        const double divisor = table.reflection_po_factor[k - 1] * sl;
+        if (earlier != 0) {
+          table.reflection_f2[k - 1] = table.reflection_f2[earlier - 1];
+        } else if (divisor != 0.0) {
+          table.reflection_f2[k - 1] = static_cast<float>(i_obs / divisor);
+        }
+      }
+      const double rb = 100.0 * sums.rb_num / std::max(sums.rb_den, 1.0);
+      const double rf = 100.0 * sums.rf_num / std::max(sums.rf_den, 1.0);
+      control.R_Bragg[p] = static_cast<float>(rb);
+      report_phase(job, ph, rb, rf, listing_flag);
+    }
+  }
+}
+
+}  // namespace refine

@@ -1,0 +1,298 @@
+// Constant-wavelength point calculation: the profiles of the reflections that reach a point,
+// the point's calculated intensity, and its derivatives into the normal equations.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "refine/engine/analytic_background.h"
+#include "refine/engine/peak_shapes.h"
+#include "refine/engine/point_calculation.h"
+#include "refine/engine/point_normal_equations.h"
+
+namespace refine {
+namespace {
+
+constexpr double kDegreesPerRadian = 57.2957795130823;
+constexpr double kSplitArea = 2.12893391;
+constexpr double kSplitAreaEta = 1.0126586;
+constexpr double kSplitAreaSlope = 0.253164589;  // 0.25 x kSplitAreaEta
+
+// Refreshes the Pearson VII values when the exponent has changed.
+void refresh_pearson_vii(refinement_job& job, shape_values& shape, float m) {
+  if (shape.shape_eta == m && shape.pvii_norm != 0.0f) return;
+  shape.shape_eta = m;
+  std::ostringstream listing;
+  try {
+    calc_pearson_vii_norm(shape, listing);
+  } catch (...) {
+    std::istringstream lines(listing.str());
+    for (std::string line; std::getline(lines, line);) job.units.write_line(listing_unit, line);
+    throw;
+  }
+}
+
+// What the derivative factors read of the reflection in hand at the point.
+struct point_profile {
+  int code = 0;
+  double x = 0;         // (delta / H)^2 with the H of the side in use
+  double h = 0;         // FWHM of the side in use
+  double h_total = 0;   // FWHM of the reflection
+  double hg = 0;        // Gaussian FWHM (code 8)
+  double omega = 0;     // profile value
+  double a = 1;         // asymmetry factor
+  double s = 0;         // logarithmic slope
+  double g = 0;         // width factor
+  double tau = 0;       // position term of the asymmetry
+  double asymmetry_sum = 0;  // S
+  double delta = 0;
+  double corrected = 0;  // corrected position T
+  double fa = 0, fb = 0;
+  bool asymmetric = false;
+  bool high_side = false;
+  double split_area = 0;   // N of code 12
+  double phi_left = 0, phi_right = 0;  // code 12: dlnOmega/d(H^2) of each side
+  double h_left = 0, h_right = 0;
+  float eta = 0, eta_right = 0;
+  double tan_theta = 0;
+};
+
+// Factor phi of a column entry of `kind` at the point.
+double derivative_factor(const refinement_job& job, int p, const point_profile& f, int kind,
+                         const shape_values& shape) {
+  const peak_work& work = job.peak_work;
+  const int asym = job.pattern_control[p].Asym;
+  if (f.code == 13) {
+    const double omega_a = f.omega * f.a;
+    if (omega_a <= 1.0e-10) return 0.0;
+    const axial_profile_result& axial = work.axial;
+    switch (kind) {
+      case kind_intensity: return 1.0;
+      case kind_width: return 0.5 * axial.d_fwhm / (f.h * omega_a);
+      case kind_metric: return 0.5 * axial.d_position / omega_a;
+      case kind_eta: return axial.d_eta / omega_a;
+      case kind_position:
+        return (axial.d_position + (f.asymmetric ? 2.0 * f.delta * f.asymmetry_sum / f.a : 0.0)) /
+               omega_a;
+      case kind_axial_source: return f.asymmetric ? axial.d_source / omega_a : 0.0;
+      case kind_axial_detector: return f.asymmetric ? axial.d_detector / omega_a : 0.0;
+      case kind_asymmetry_main:
+      case kind_asymmetry_a: return f.asymmetric ? f.fa / f.a : 0.0;
+      case kind_asymmetry_b: return f.asymmetric ? f.fb / f.a : 0.0;
+      default: return 0.0;
+    }
+  }
+  const double h2 = f.h * f.h;
+  switch (kind) {
+    case kind_intensity: return 1.0;
+    case kind_width:
+      if (f.code == 12) return f.phi_left + f.phi_right;
+      return f.code == 8 ? 0.5 * f.g / (f.h * f.hg) : 0.5 * f.g / h2;
+    case kind_width_left: return f.phi_left;
+    case kind_width_right: return f.phi_right;
+    case kind_width_extra_low: return f.corrected <= 90.0 ? f.phi_left : 0.0;
+    case kind_width_extra_high: return f.corrected > 90.0 ? f.phi_right : 0.0;
+    case kind_lorentz_width:
+    case kind_size: return 0.5 * f.g / f.h;
+    case kind_position: return 2.0 * f.delta * (f.s + f.tau) / h2;
+    case kind_metric: return f.delta * (f.s + f.tau) / h2;
+    case kind_asymmetry_main:
+    case kind_asymmetry_a: return f.asymmetric && asym == 0 ? f.fa / f.a : 0.0;
+    case kind_asymmetry_b: return f.asymmetric && asym == 0 ? f.fb / f.a : 0.0;
+    case kind_eta:
+    case kind_eta_right: {
+      if (f.code == 6) return eval_pseudo_voigt_eta_derivative(f.x) / (f.h * f.omega);
+      if (f.code != 12) return 0.0;
+      const bool own_side = (kind == kind_eta_right) == f.high_side;
+      const double side_h = kind == kind_eta_right ? f.h_right : f.h_left;
+      const double shape_term = own_side ? eval_lorentz_minus_gauss(f.x) / f.omega : 0.0;
+      return (shape_term - kSplitAreaSlope * side_h) / f.split_area;
+    }
+    case kind_pearson: {
+      const double c = shape.pvii_coef;
+      return -std::log(1.0 + c * f.x) + shape.pvii_exponent_term * f.x / (1.0 + c * f.x) +
+             shape.pvii_log_norm_slope;
+    }
+    case kind_tripled_eta:
+      return calc_tripled_pseudo_voigt_derivatives(1, work, f.eta) / (f.h * f.omega);
+    case kind_tripled_left:
+      return calc_tripled_pseudo_voigt_derivatives(2, work, f.eta) / (f.h * f.omega);
+    case kind_tripled_right:
+      return calc_tripled_pseudo_voigt_derivatives(3, work, f.eta) / (f.h * f.omega);
+    case kind_satellite_shift:
+      return calc_tripled_pseudo_voigt_derivatives(4, work, f.eta) / (f.h * f.omega) *
+             kDegreesPerRadian * f.tan_theta;
+    case kind_satellite_weight:
+      return calc_tripled_pseudo_voigt_derivatives(3, work, f.eta) / (f.h * f.omega) * f.tan_theta;
+    default: return 0.0;
+  }
+}
+
+}  // namespace
+
+void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
+  const int n = job.run_control.refined_count;
+  auto& dv = job.derivative_vector;
+  std::fill(dv.begin() + 1, dv.begin() + 1 + n, 0.0f);
+  const pattern_control_record& pattern = job.pattern_control[p];
+  const reflection_table& table = job.reflections[p];
+  const int first = job.pattern_statistics.current_first_reflection[p];
+  const int last = job.pattern_statistics.current_last_reflection[p];
+  const bool derivatives = std::abs(pattern.Job) <= 1 && n > 0;
+  const float wdt2 = pattern.Wdt * pattern.Wdt;
+  peak_work& work = job.peak_work;
+  work.point_abscissa = xi;
+  const profile_tables tables{nullptr, nullptr};
+  double y = 0.0;
+
+  for (int k = (first != 0 && last != 0) ? first : 1; first != 0 && last != 0 && k <= last; ++k) {
+    const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
+    if (ph < 1 || ph > NPHT || job.phase_pattern_control[ph].contribution[p] == 0) continue;
+    const float h_total = table.reflection_peak[k - 1][0];
+    if (!(h_total > 0.0f)) continue;  // beyond 180 degrees in this cycle
+    const auto& pp = job.profile_parameters[ph];
+    auto P = [&](int slot) { return pp[slot][p]; };
+    point_profile f;
+    f.code = job.phase_pattern_control[ph].Npr[p];
+    shape_values& shape = job.phase_shape_values[ph][p];
+    const float tt = table.reflection_peak[k - 1][1];
+    const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
+    f.tan_theta = store.tan_theta;
+
+    // 1. Shape set-up of the phase at this reflection.
+    if (f.code == 6 || f.code == 12 || f.code == 13) shape.shape_eta = P(17) + P(15) * tt;
+    if (f.code == 12) shape.shape_eta_right = P(49) + P(50) * tt;
+    if (f.code == 7) {
+      refresh_pearson_vii(job, shape, P(17) + 100.0f * P(15) / tt + 10000.0f * P(16) / (tt * tt));
+    }
+    // 2.-3. Asymmetry flag, corrected position and distance.
+    f.asymmetric = tt <= pattern.AsyLim;
+    work.asymmetry_active = f.asymmetric ? 1 : 0;
+    f.corrected = store.corrected_position;
+    f.delta = xi - f.corrected;
+    work.corrected_peak_position = static_cast<float>(f.corrected);
+    work.distance = static_cast<float>(f.delta);
+    work.fwhm = h_total;
+    work.phase = ph;
+    f.h = f.h_total = h_total;
+    // 4. Code-specific widths.
+    if (f.code == 8) {
+      shape.shape_eta = table.reflection_eta[k - 1];
+      f.hg = table.reflection_hwg[k - 1];
+    } else if (f.code == 12) {
+      f.h_left = h_total;
+      f.h_right = table.reflection_hwl[k - 1];
+      work.right_fwhm = static_cast<float>(f.h_right);
+      f.split_area = 0.25 * (f.h_left * (kSplitArea + kSplitAreaEta * shape.shape_eta) +
+                             f.h_right * (kSplitArea + kSplitAreaEta * shape.shape_eta_right));
+      f.high_side = f.delta > 0.0;
+      if (f.high_side) f.h = f.h_right;
+    } else if (f.code == 13) {
+      work.axial_param1 = P(41);
+      work.axial_param2 = P(42);
+    }
+    f.eta = shape.shape_eta;
+    // 5. Window.
+    f.x = f.delta * f.delta / (f.h * f.h);
+    if (f.x > wdt2) continue;
+    // 6. Satellites of code 5.
+    if (f.code == 5) {
+      shape.shape_eta = P(17);
+      f.eta = shape.shape_eta;
+      work.satellite_shift = static_cast<float>(kDegreesPerRadian * f.tan_theta * P(41));
+      work.left_satellite_weight = P(15);
+      work.right_satellite_weight = static_cast<float>(P(16) + f.tan_theta * P(42));
+    }
+    // 7.-8. Shape and asymmetry factor.
+    const double t2 = store.tan_2theta;
+    double asymmetry_sum = 0.0;
+    bool alternative_asymmetry = false;
+    if (f.asymmetric && pattern.Asym == 0) {
+      float fa = 0.0f, fb = 0.0f;
+      calc_asymmetry_functions(static_cast<float>(f.delta / f.h), fa, fb);
+      f.fa = fa;
+      f.fb = fb;
+      asymmetry_sum = (P(14) * fa + P(35) * fb) / f.tan_theta + (P(36) * fa + P(37) * fb) / t2;
+      f.asymmetry_sum = asymmetry_sum;
+      f.a = 1.0 - asymmetry_sum;
+      if (f.a <= 0.0) f.a = 1.0e-4;
+      f.omega = eval_profile_function(f.code, f.x, static_cast<float>(f.corrected), work, shape, tables);
+    } else if (f.asymmetric && pattern.Asym == 1) {
+      f.omega = eval_asymmetric_profile(f.delta, f.h, P(14), t2, shape.shape_eta, work);
+      alternative_asymmetry = true;
+    } else {
+      f.omega = eval_profile_function(f.code, f.x, static_cast<float>(f.corrected), work, shape, tables);
+    }
+    // 9. Contribution.
+    const double lorentz = table.reflection_peak[k - 1][2];
+    const double scale = P(1);
+    const double c = f.a * lorentz * f.omega * scale;
+    const double k_factor = table.reflection_po_factor[k - 1];
+    const double f2 = table.reflection_f2[k - 1];
+    y += c * k_factor * f2;
+    if (!derivatives) continue;
+
+    // 12. Derivatives from the column.
+    f.s = work.log_slope;
+    f.g = 2.0 * f.s * f.x - 1.0;
+    if (f.code == 12) {
+      // Each half's width moves the profile through the shape of the half in use and through
+      // the common normalisation N of both halves.
+      const double own = 2.0 * f.s * f.x;
+      const double g_left = (f.high_side ? 0.0 : own) -
+                            0.25 * f.h_left * (kSplitArea + kSplitAreaEta * shape.shape_eta) / f.split_area;
+      const double g_right = (f.high_side ? own : 0.0) -
+                             0.25 * f.h_right * (kSplitArea + kSplitAreaEta * shape.shape_eta_right) / f.split_area;
+      f.g = f.high_side ? g_right : g_left;
+      f.phi_left = 0.5 * g_left / (f.h_left * f.h_left);
+      f.phi_right = 0.5 * g_right / (f.h_right * f.h_right);
+    }
+    f.tau = (f.asymmetric && pattern.Asym == 0) ? f.h * f.h * asymmetry_sum / f.a : 0.0;
+    const double asymmetry_derivative =
+        alternative_asymmetry
+            ? calc_asymmetric_profile_derivative(f.delta, f.h, P(14), t2, shape.shape_eta) *
+                  scale * lorentz / f.h
+            : 0.0;
+    // Eta part of the TCH widths: per unit of (dHL - q dH) x F2 K.
+    double eta_part = 0.0, q = 0.0, dh_dhl = 0.0;
+    if (f.code == 8) {
+      float h_out = h_total, q_out = 0.0f, dh_dhg = 0.0f, dl = 0.0f, deta_dq = 0.0f;
+      q_out = table.reflection_hwl[k - 1] / h_total;
+      calc_tch_widths(1, table.reflection_hwg[k - 1], table.reflection_hwl[k - 1], h_out, q_out,
+                      nullptr, &dh_dhg, &dl);
+      calc_tch_widths(2, 0.0f, 0.0f, h_out, q_out, nullptr, nullptr, nullptr, &deta_dq);
+      q = q_out;
+      dh_dhl = dl;
+      eta_part = f.a * lorentz * scale * eval_pseudo_voigt_eta_derivative(f.x) / (f.h * f.h) * deta_dq;
+    }
+    // One factor per kind of entry at this point: phi x c, plus the eta part of code 8.
+    std::array<double, kind_count> factor{};
+    for (int kind = 0; kind < kind_count; ++kind) {
+      if ((store.kinds >> kind & 1u) == 0) continue;
+      factor[kind] = derivative_factor(job, p, f, kind, shape) * c;
+    }
+    if (alternative_asymmetry) factor[kind_asymmetry_main] = asymmetry_derivative;
+    if (f.code == 8) {
+      factor[kind_width] += eta_part * (-q / (2.0 * f.hg));
+      const double lorentz_eta = eta_part * ((dh_dhl != 0.0 ? 0.5 / dh_dhl : 0.0) - 0.5 * q);
+      factor[kind_lorentz_width] += lorentz_eta;
+      factor[kind_size] += lorentz_eta;
+    }
+    for (const derivative_entry& e : store.column) {
+      dv[e.number] += static_cast<float>(factor[e.kind] * e.value);
+    }
+  }
+
+  // 3. Background derivatives.
+  if (derivatives) {
+    const double theta = 0.5 * xi / kDegreesPerRadian;
+    const float q = static_cast<float>(12.566371 * std::sin(theta) / pattern.lambda1);
+    add_background_derivatives(job, i, p, q);
+  }
+  job.points.point_ycalc[p][i] = static_cast<float>(y);
+  if (std::abs(pattern.Job) > 1) return;
+  add_point_to_normal_equations(job, i, p, static_cast<float>(y));
+}
+
+}  // namespace refine

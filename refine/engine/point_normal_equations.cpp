@@ -1,0 +1,94 @@
+// Background derivatives at a point and the point's terms of the normal equations.
+#include "refine/engine/point_normal_equations.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "refine/engine/analytic_background.h"
+#include "refine/engine/background.h"
+#include "refine/engine/normal_solver.h"
+
+namespace refine {
+
+void add_background_derivatives(refinement_job& job, int i, int p, float q) {
+  const pattern_control_record& control = job.pattern_control[p];
+  const auto& numbers = job.global_parameter_numbers;
+  const auto& values = job.global_parameters;
+  auto& dv = job.derivative_vector;
+  auto add = [&](int slot, double value) {
+    const int v = numbers[slot][p];
+    if (v != 0) dv[v] += static_cast<float>(value);
+  };
+  const float x = job.points.point_x[p][i];
+  if (has_analytic_background(control)) {
+    const double u = x / control.Bkpos - 1.0;
+    double power = 1.0;
+    add(2, 1.0);
+    for (int j = 1; j <= 11; ++j) {
+      power *= u;
+      add(j <= 5 ? 2 + j : 24 + j, power);
+    }
+    if (control.Nba == 1 && q > 0.0f) {
+      for (int j = 10; j <= 15; ++j) {
+        const double distance = values[j + 6][p];
+        const double qd = q * distance;
+        if (qd == 0.0) continue;
+        add(j, std::sin(qd) / qd);
+        add(j + 6, values[j][p] * (qd * std::cos(qd) - std::sin(qd)) / (qd * distance));
+      }
+    }
+  } else if (control.Nba == 1) {
+    const file_background_value b = calc_file_background(job, i, p);
+    add(22, b.stored);
+    add(23, 1.0);
+    add(24, b.slope * x);
+    add(25, b.slope);
+  }
+}
+
+void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
+  const int n = job.run_control.refined_count;
+  if (n == 0) return;
+  const pattern_control_record& control = job.pattern_control[p];
+  auto& points = job.points;
+  const float background = get_background_at_point(job, i, p);
+  const float r = points.point_yobs[p][i] - background - y;
+  if (control.Iwg == 1) {
+    const int count = points.point_counters[p][i];
+    if (count == 0) return;
+    points.point_variance[p][i] = std::fabs((background + y) / static_cast<float>(count)) * control.Cnorm;
+  }
+  const float variance = points.point_variance[p][i];
+  if (!(variance > 0.0f)) return;
+  const double weight = control.W_PAT / static_cast<double>(variance);
+  // The non-zero derivatives, compacted, and the runs of consecutive parameter numbers among
+  // them: each run is a contiguous stretch of a matrix column.
+  std::array<int, MSZ> number;
+  std::array<double, MSZ> d;
+  std::array<int, MSZ + 1> run_start;
+  int m = 0, runs = 0;
+  const auto& dv = job.derivative_vector;
+  for (int v = 1; v <= n; ++v) {
+    if (dv[v] == 0.0f) continue;
+    if (m == 0 || number[m - 1] != v - 1) run_start[runs++] = m;
+    number[m] = v;
+    d[m++] = dv[v];
+  }
+  run_start[runs] = m;
+  double* matrix = job.normal_matrix.data();
+  for (int b = 0; b < m; ++b) {
+    const int j = number[b];
+    job.normal_vector[j] += weight * d[b] * r;
+    const double wd = weight * d[b];
+    for (int run = 0; run < runs && run_start[run] <= b; ++run) {
+      const int first = run_start[run];
+      const int end = std::min(run_start[run + 1], b + 1);
+      double* __restrict target = matrix + normal_index(number[first], j);
+      const double* __restrict source = d.data() + first;
+      for (int t = 0; t < end - first; ++t) target[t] += wd * source[t];
+    }
+  }
+}
+
+}  // namespace refine

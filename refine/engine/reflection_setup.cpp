@@ -1,0 +1,94 @@
+// Common start of the reflection routines of a cycle.
+#include "refine/engine/reflection_setup.h"
+
+namespace refine {
+
+bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r) {
+  const reflection_table& table = job.reflections[p];
+  const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
+  r.reflection = k;
+  r.pattern = p;
+  r.phase = fields.phase;
+  if (r.phase < 1 || r.phase > NPHT) return false;
+  if (job.phase_pattern_control[r.phase].contribution[p] == 0) return false;
+  r.wavelength = fields.wavelength;
+  r.hkl = {fields.h, fields.k, fields.l};
+  r.h = {double(fields.h), double(fields.k), double(fields.l)};
+  r.kvector = table.reflection_kvector[k - 1];
+  if (r.kvector > 0) {
+    const auto& vector = job.propagation_vectors[r.phase].components[r.kvector];
+    for (int c = 0; c < 3; ++c) r.h[c] += vector[c + 1];
+  }
+  const auto& pp = job.profile_parameters[r.phase];
+  r.metric = {pp[6][p], pp[7][p], pp[8][p], pp[9][p], pp[10][p], pp[11][p]};
+  const auto& h = r.h;
+  const auto& g = r.metric;
+  r.q = g.a * h[0] * h[0] + g.b * h[1] * h[1] + g.c * h[2] * h[2] + g.d * h[1] * h[2] +
+        g.e * h[0] * h[2] + g.f * h[0] * h[1];
+  return true;
+}
+
+broadening_terms calc_reflection_broadening(const refinement_job& job, const reflection_setup& r,
+                                            float wavelength, double strain_unit,
+                                            broadening_derivatives& d_strain,
+                                            broadening_derivatives& d_size,
+                                            broadening_derivatives& d_shift) {
+  const int ph = r.phase;
+  const int p = r.pattern;
+  const phase_control_record& control = job.phase_control[ph];
+  broadening_model model;
+  model.str = control.Str;
+  model.strain_model = control.Strain_Model;
+  model.size_model = control.Size_Model;
+  model.shift_model = control.ModS;
+  model.laue_class = control.Laue;
+  phase_axis* axes[4] = {nullptr, &model.shift_axis, &model.size_axis, &model.strain_axis};
+  for (int a = 1; a <= 3; ++a) {
+    const auto& vector = job.phase_axis_vectors[ph][a];
+    axes[a]->direction = {vector[1], vector[2], vector[3]};
+    axes[a]->length2 = vector[4] != 0.0f ? vector[4] : 1.0;
+  }
+  for (int i = 1; i <= 6; ++i) model.cell[i - 1] = job.phase_cell[ph][p][i];
+  profile_slots slots{};
+  for (int s = 1; s <= MPAR; ++s) slots[s - 1] = job.profile_parameters[ph][s][p];
+  broadening_reflection reflection;
+  reflection.index = r.reflection;
+  reflection.hkl = r.hkl;
+  reflection.h = r.h;
+  reflection.satellite = r.kvector > 0;
+  reflection.q = r.q;
+  reflection.wavelength = wavelength;
+  reflection.file_value = job.reflections[p].reflection_file_value[r.reflection - 1];
+  broadening_terms terms;
+  terms.strain = calc_strain_broadening(model, slots, reflection, r.metric, strain_unit, &d_strain);
+  terms.size = calc_size_broadening(model, slots, reflection, r.metric, &d_size);
+  terms.shift = calc_hkl_shift(model, slots, reflection, r.metric, &d_shift);
+  return terms;
+}
+
+void add_metric_entries(const refinement_job& job, const reflection_setup& r, double g,
+                        overlap_slot& store) {
+  auto add = [&store](int number, double value) {
+    if (number != 0) store.column.push_back({number, kind_metric, static_cast<float>(value)});
+  };
+  const auto& h = r.h;
+  if (r.kvector == 0) {
+    const auto& numbers = job.profile_parameter_numbers[r.phase];
+    const int p = r.pattern;
+    const double terms[6] = {h[0] * h[0], h[1] * h[1], h[2] * h[2],
+                             h[1] * h[2], h[0] * h[2], h[0] * h[1]};
+    for (int i = 0; i < 6; ++i) add(numbers[6 + i][p], g * terms[i]);
+    return;
+  }
+  const auto& m = r.metric;
+  const auto& vectors = job.propagation_vectors[r.phase];
+  const double d_q[3] = {2.0 * m.a * h[0] + m.f * h[1] + m.e * h[2],
+                         2.0 * m.b * h[1] + m.d * h[2] + m.f * h[0],
+                         2.0 * m.c * h[2] + m.d * h[1] + m.e * h[0]};
+  for (int c = 1; c <= 3; ++c) {
+    const double sign = vectors.components[r.kvector][c] < 0.0f ? -1.0 : 1.0;
+    add(vectors.numbers[r.kvector][c], sign * g * d_q[c - 1]);
+  }
+}
+
+}  // namespace refine

@@ -1,0 +1,145 @@
+// Agreement and Bragg R-factors on small cases worked by hand.
+#include "refine/engine/agreement_factors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/testing.h"
+#include "refine/engine/bragg_r_factors.h"
+#include "refine/engine/tests/cw_job_fixture.h"
+
+namespace refine::testing {
+namespace {
+
+// Five points at 10..14 (step 1) plus a sixth in an excluded region; background 5 everywhere;
+// points 2-4 reached by a reflection. By hand: Ytot 9 21 29 21 11, r 1 -1 1 -1 -1, Ynet 5 15 25
+// 15 5, w = 1/Yobs.
+struct hand_case {
+  std::unique_ptr<refinement_job> job = fresh_job_with_window();
+  hand_case() {
+    refinement_job& j = *job;
+    EXPECT_TRUE(j.units.open(listing_unit, "hand.out", platform::FileStatus::replace));
+    EXPECT_TRUE(j.units.open(summary_unit, "hand.sum", platform::FileStatus::replace));
+    pattern_control_record& pc = j.pattern_control[1];
+    pc.Thmin = 10.0f;
+    pc.Step = 1.0f;
+    pc.constant_step = 1;
+    pc.Nba = 2;
+    pc.nba_sign = 1;
+    pc.Nex = 1;
+    j.excluded_regions[1].low[1] = 14.6f;
+    j.excluded_regions[1].high[1] = 15.4f;
+    j.run_control.NCY = 5;
+    const float yobs[] = {10, 20, 30, 20, 10, 1000};
+    const float ycalc[] = {4, 16, 24, 16, 6, 0};
+    auto& pts = j.points;
+    pts.point_count[1] = 6;
+    for (int i = 1; i <= 6; ++i) {
+      pts.point_x[1][i] = 9.0f + static_cast<float>(i);
+      pts.point_yobs[1][i] = yobs[i - 1];
+      pts.point_variance[1][i] = yobs[i - 1];
+      pts.point_ycalc[1][i] = ycalc[i - 1];
+      pts.point_background[1][i] = 5.0f;
+      pts.point_reflection_range[1][i] = (i >= 2 && i <= 4) ? std::array<int, 2>{1, 1}
+                                                            : std::array<int, 2>{0, 0};
+    }
+    pts.point_reflection_range[1][6] = {0, 1};
+  }
+};
+
+TEST(AgreementFactors, HandComputedSumsAndFactors) {
+  platform::testing::ScratchFolder scratch;
+  hand_case h;
+  calc_agreement_factors(*h.job, 1, 1, 0);
+  const pattern_statistics_record& s = h.job->pattern_statistics;
+  struct expected {
+    const char* name;
+    float value, want;
+  };
+  const expected table[] = {
+      {"sum_yobs", s.sum_yobs[1], 90.0f},
+      {"sum_ydif", s.sum_ydif[1], 5.0f},
+      {"weighted_residual_sum", s.weighted_residual_sum[1], 1.0f / 3.0f},
+      {"rp", s.rp[1], 5.5556f},
+      {"rwp", s.rwp[1], 6.0858f},
+      {"rp_conventional", s.rp_conventional[1], 7.6923f},
+      {"rwp_conventional", s.rwp_conventional[1], 8.3045f},
+      {"dw_stat", s.dw_stat[1], 1.8899f},
+      {"sum_yobs_bragg", s.sum_yobs_bragg[1], 70.0f},
+      {"rp_bragg", s.rp_bragg[1], 4.2857f},
+      {"rwp_bragg", s.rwp_bragg[1], 4.3644f},
+      {"rp_conventional_bragg", s.rp_conventional_bragg[1], 5.4545f},
+      {"weighted_residual_sum_bragg", s.weighted_residual_sum_bragg[1], 2.0f / 15.0f},
+  };
+  for (const expected& e : table) EXPECT_NEAR(e.value, e.want, 2e-4f * std::fabs(e.want)) << e.name;
+  EXPECT_EQ(s.scor[1], 0.0f) << "Scor only in a last call";
+}
+
+TEST(AgreementFactors, ScorOfAlternatingResidualsInALastCall) {
+  platform::testing::ScratchFolder scratch;
+  hand_case h;
+  calc_agreement_factors(*h.job, 1, 5, 0);
+  // Bragg points 2-4 alternate in sign: sqrt((u2^2 + u3^2) / (u2^2 + u3^2 + u4^2)).
+  EXPECT_NEAR(h.job->pattern_statistics.scor[1], std::sqrt(0.625f), 1e-5f);
+  h.job->units.close(summary_unit);
+  EXPECT_EQ(file_lines("hand.sum"), std::vector<std::string>{" => Scor: 0.7906"});
+}
+
+TEST(AgreementFactors, EmptySumsGiveZeroNotInfinity) {
+  platform::testing::ScratchFolder scratch;
+  hand_case h;
+  for (int i = 1; i <= 6; ++i) {
+    h.job->points.point_yobs[1][i] = 0.0f;
+    h.job->points.point_variance[1][i] = 0.0f;
+    h.job->points.point_ycalc[1][i] = 0.0f;
+    h.job->points.point_background[1][i] = 0.0f;
+  }
+  calc_agreement_factors(*h.job, 1, 5, 123);
+  const pattern_statistics_record& s = h.job->pattern_statistics;
+  for (float v : {s.rp[1], s.rwp[1], s.rp_conventional[1], s.rwp_conventional[1], s.dw_stat[1],
+                  s.deviance_term[1], s.scor[1], s.rp_bragg[1], s.dw_stat_bragg[1]}) {
+    EXPECT_EQ(v, 0.0f);
+  }
+}
+
+// Observed net counts twice the calculated everywhere: every reflection's observed intensity is
+// twice its calculated one, so RB = 50 % and RF = 100 (1 - 1/sqrt 2) %, and a free-intensity
+// phase takes twice its squared structure factor times the share of its profile within the
+// window of Wdt FWHM on either side (the Lorentzian tails beyond are cut off).
+TEST(BraggRFactors, TwiceTheCalculatedIntensity) {
+  platform::testing::ScratchFolder scratch;
+  cw_phase phase;
+  phase.scale = 3.0f;
+  cw_job c(20.0f, 0.01f, 3001, {phase});
+  refinement_job& j = *c.job;
+  j.phase_control[1].Jbt = 2;
+  const int n = c.reflection_count();
+  for (int k = 1; k <= n; ++k) j.reflections[1].reflection_f2[k - 1] = 100.0f;
+  c.order();
+  const std::vector<double> total = c.calculate();
+  for (int i = 1; i <= c.points; ++i) {
+    j.points.point_yobs[1][i] = static_cast<float>(total[i] + j.points.point_ycalc[1][i]);
+  }
+  calc_bragg_r_factors(j, 1);
+  EXPECT_NEAR(j.phase_pattern_control[1].R_Bragg[1], 50.0f, 0.05f);
+  j.units.close(listing_unit);
+  const std::vector<std::string> listing = file_lines("cw.out");
+  ASSERT_GE(listing.size(), 5u);
+  EXPECT_EQ(listing[listing.size() - 4], " => ---------> Pattern#  1");
+  EXPECT_EQ(listing[listing.size() - 3], " => Phase:  1");
+  EXPECT_EQ(listing[listing.size() - 2], " =>    Bragg R-factor:0.500E+02");
+  EXPECT_EQ(listing[listing.size() - 1], " =>    RF-factor     :0.293E+02");
+  // Reflections well inside the pattern.
+  const double eta = c.profile(1, 17);
+  const double window_share = 1.0 - eta * (1.0 - 2.0 / M_PI * std::atan(2.0 * j.pattern_control[1].Wdt));
+  for (int k = 1; k <= n; ++k) {
+    const float position = j.reflections[1].reflection_peak[k - 1][1];
+    if (position > 25.0f && position < 45.0f) {
+      EXPECT_NEAR(j.reflections[1].reflection_f2[k - 1], 200.0 * window_share, 0.05) << "reflection " << k;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refine::testing
