@@ -447,6 +447,13 @@ struct pattern_statistics_record {
   per_pattern<float> deviance{}, deviance_bragg{};
   per_pattern<float> deviance_term{}, deviance_term_bragg{};
   per_pattern<float> scor{};
+  // Derived from the sums by calc_expected_r_factors (P the number of refined parameters).
+  per_pattern<float> n_minus_p{}, n_minus_p_bragg{};                  // N - P
+  per_pattern<float> rexp{}, rexp_bragg{};                            // expected R-factor
+  per_pattern<float> chi2{}, chi2_bragg{};                            // (Rwp / Rexp)^2
+  per_pattern<float> deviance_scaled{}, deviance_scaled_bragg{};      // Dev*
+  per_pattern<float> dw_expected{}, dw_expected_bragg{};              // expected Durbin-Watson
+  per_pattern<float> gof{}, gof_bragg{};                              // N-sigma of the GoF
   float condition_estimate = 0;        // of the last inversion
   float global_chi2 = 0;               // chi2 of the cycle
   float global_weighted_residual = 0;  // sum over the patterns of W_PAT x weighted residual
