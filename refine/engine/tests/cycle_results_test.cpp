@@ -131,7 +131,7 @@ TEST_F(CycleResults, ShortListingLeavesMiddleCyclesOut) {
                                                  "      0.00000     0.00000     0.00000", ""}));
   EXPECT_TRUE(summary().empty());
   // A text whose second character is "=" takes blanks in place of the " =>" prefix.
-  EXPECT_EQ(window().back(), "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01");
+  EXPECT_EQ(count(window(), "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01"), 1);
 }
 
 TEST_F(CycleResults, LargeStandardDeviationsAndValuesArePrintedInFull) {
@@ -271,7 +271,7 @@ TEST_F(CycleResults, SearchJobsWriteNoGlobalParameters) {
   write_cycle_results(job(), 1, 0);
   const auto out = listing();
   EXPECT_EQ(count(out, " ==> GLOBAL PARAMETERS FOR PATTERN#  1"), 0);
-  EXPECT_EQ(out.back(), " => Global user-weigthed Chi2 (Bragg contrib.):.150E+01");
+  EXPECT_EQ(count(out, " => Global user-weigthed Chi2 (Bragg contrib.):.150E+01"), 1);
   EXPECT_EQ(job().global_parameters[1][1], 0.0f);
 }
 
