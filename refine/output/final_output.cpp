@@ -51,6 +51,8 @@ void read_tail_pair(const std::string& line, T& first, T& second) {
   }
 }
 
+}  // namespace
+
 void write_correlation_matrix(refinement_job& job) {
   const int n = job.run_control.refined_count;
   if (n < 2 || job.run_control.Mat == 0) return;
@@ -74,6 +76,8 @@ void write_correlation_matrix(refinement_job& job) {
     }
   }
 }
+
+namespace {
 
 // Adds the background to every calculated point and finds the pattern's extremes.
 void form_final_profiles(refinement_job& job, per_pattern<float>& ymax, per_pattern<float>& bmin) {
@@ -180,6 +184,10 @@ void write_final_output(refinement_job& job, int phase_slots) {
     }
     if (rc.Rpa > 0) write_bragg_records(job, p, results);
     if (rc.Rpa == 2) end_saved_intensities(job);
+    // The pattern's Fourier file and reflection list are complete: closed here, not left open
+    // until the next pattern or job takes their units over.
+    job.units.close(fourier_file_unit);
+    job.units.close(reflection_list_unit);
     if (rc.Dum != 0 && std::abs(pc.Job) >= 2) write_simulated_pattern(job, p);
     if (rc.Cry != 0) return;
 

@@ -251,8 +251,11 @@ bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
         }
       }
       const double b = get_background_at_point(job, i, p);
+      // The net calculated intensity shares the observed one out; it holds this reflection's
+      // own contribution, so it is only floored where it vanishes (a floor of one count would
+      // make a perfect fit give Iobs below Icalc from the tails of the profile).
       double d = ycalc[i] - b;
-      if (d <= 1.0) d = 1.0;
+      if (d <= 1.0e-10) d = 1.0;
       sn += dx * omega;
       iacc += dx * omega * (yobs[i] - b) / d;
       sv += variance[i] * omega * omega / (d * d);
@@ -341,7 +344,9 @@ void finish_phase_agreement(refinement_job& job, int p, int ph, const phase_sums
                             phase_results& results) {
   double sum_iobs = sums.sum_iobs;
   if (std::fabs(sum_iobs) < 1.0e-6) {
-    show_stop_box(job, "Sum(Iobs)=0: have you really reflections?", 0);
+    // A calculated pattern makes no sums: its empty sum is no sign of missing reflections.
+    if (std::abs(job.pattern_control[p].Job) < 2)
+      show_stop_box(job, "Sum(Iobs)=0: have you really reflections?", 0);
     sum_iobs = 1.0;
   }
   const double rb = 100.0 * sums.sum_diff / (sum_iobs < 1.0 ? 1.0 : sum_iobs);
