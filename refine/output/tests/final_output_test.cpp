@@ -14,7 +14,9 @@
 #include "platform/fatal.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/normal_solver.h"
+#include "common/fixed_format.h"
 #include "refine/output/array_dimensions.h"
+#include "refine/output/refinement_analysis.h"
 #include "refine/output/reflection_lists.h"
 #include "refine/output/tests/final_output_fixture.h"
 
@@ -238,6 +240,56 @@ TEST_F(FinalOutput, CapacitiesTableAndPhaseNumberGuard) {
   EXPECT_EQ(lines[18].size(), 12u + 8u + 65u);  // NEQV's longer description
   check_phase_number(*job, 8);
   EXPECT_THROW(check_phase_number(*job, 9), platform::FatalStop);
+}
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+class RefinementAnalysis : public testing::ExampleJob {};
+
+TEST_F(RefinementAnalysis, ClassesReflectionsAndAdvice) {
+  example_flags flags;
+  run_cycles("ana", flags);
+  write_final_output(*job, NPHT);  // a run without refined parameters has no analysis
+  job->units.open_or_stop(summary_unit, "ana.sum", platform::FileStatus::replace);
+  // Zero point and scale; Pref1 (intensity class); an atom's B, whose number the zero point's
+  // scale also carries (a correlation of distinct kind).
+  job->global_parameter_numbers[1][1] = 1;
+  job->profile_parameter_numbers[1][1][1] = 2;
+  job->profile_parameter_numbers[1][12][1] = 3;
+  job->atom_parameter_numbers[1][4] = 4;
+  job->atom_parameter_numbers[2][4] = 1;
+  per_phase<float> t1{}, t2{}, t3{}, t4{};
+  t1[1] = 2.0f;
+  t2[1] = 4.0f;
+  t3[1] = 3.0f;
+  t4[1] = 5.0e4f;
+  const int nref = job->phase_pattern_control[1].phase_reflection_count[1];
+  write_refinement_analysis(*job, 1, 1, 4, nref, t1, t2, t3, t4);
+  job->units.close(summary_unit);
+  const auto lines = file_lines("ana.sum");
+  auto has = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  int first_wavelength = 0;
+  for (int r = 0; r < nref; ++r)
+    first_wavelength += unpack_reflection_code(job->reflections[1].reflection_code[r]).wavelength == 1;
+  EXPECT_TRUE(has(common::fmt("(A,I6)", " => Total number of \"independent\" reflections: ", first_wavelength)));
+  EXPECT_TRUE(has(" =>             Number of global  refined parameters:      1"));
+  EXPECT_TRUE(has("                Number of profile refined parameters:      1"));
+  EXPECT_TRUE(has("    Number of intensity-dependent refined parameters:      2"));
+  EXPECT_TRUE(has("  Weighted Average Bragg R-factor:     4.00"));
+  EXPECT_TRUE(has("  -> The parameter:    1 appears   2 times"));
+  EXPECT_TRUE(has(" => WARNING!!!  Parameter:    1 -> correlation of distinct kind"));
+  EXPECT_TRUE(has(" => Please, check carefully what are you doing!"));
+  EXPECT_FALSE(has(" => Your refinement seems to be very good!"));
+  // Well separated lines: nearly every reflection counts once at p = 0.25.
+  const auto at = std::find(lines.begin(), lines.end(), "                      at level p=0.25  :" +
+                                                            common::fmt("(F6.1)", 1.0f * first_wavelength));
+  EXPECT_NE(at, lines.end());
 }
 
 }  // namespace
