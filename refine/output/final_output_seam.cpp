@@ -1,14 +1,25 @@
-// STUB: stands in for the refinement output until it is built: no result file is written, but
-// the control file is closed as the job driver expects. Replace this file with the output.
-#include "refine/output/final_output.h"
+// STUB: stands in for the writers that are not built yet: each says in the main window which
+// file it has not written. Replace each with its writer.
+#include <string>
 
 #include "refine/job/messages.h"
+#include "refine/output/final_output.h"
+#include "refine/output/final_output_services.h"
 
 namespace refine {
+namespace {
 
-void write_final_output(refinement_job& job, int /*phase_slots*/) {
-  write_message(job, " => write_final_output is not built yet: no result file was written");
-  job.units.close(control_file_unit);
+void not_written(refinement_job& job, const std::string& what) {
+  write_message(job, " => " + what + " is not written yet");
+}
+
+}  // namespace
+
+void write_integrated_intensity_file(refinement_job& job, int, int, int) {
+  not_written(job, "The integrated-intensity file (.int)");
+}
+void write_prf_igor(refinement_job& job, int, int, int, int) {
+  not_written(job, "The profile file in the IGOR layout");
 }
 
 }  // namespace refine
