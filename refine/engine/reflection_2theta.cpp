@@ -9,7 +9,7 @@
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
 #include "refine/engine/point_calculation.h"
-#include "refine/engine/reflection_setup.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/job/messages.h"
 
 namespace refine {
@@ -25,34 +25,6 @@ constexpr double kThreeSixtyOverPi = 114.591559026165;
                                                  position, " for phase no. ", phase));
   write_message_value(job, window_text, 0, position, 2);
   stop_program(job, " Square of FWHM <0 ");
-}
-
-intensity_correction_inputs correction_inputs(const refinement_job& job, int phase, int p) {
-  const auto& pp = job.profile_parameters[phase];
-  const auto& pn = job.profile_parameter_numbers[phase];
-  const auto& pattern = job.pattern_control[p];
-  intensity_correction_inputs in;
-  in.bov = pp[2][p];
-  in.bov_number = pn[2][p];
-  in.pref1 = pp[12][p];
-  in.pref1_number = pn[12][p];
-  in.pref2 = pp[13][p];
-  in.pref2_number = pn[13][p];
-  const auto& direction = job.phase_pattern_control[phase].Pr[p];
-  in.pref_direction = {direction[1], direction[2], direction[3]};
-  in.pref_length2 = direction[4];
-  in.p0 = job.global_parameters[27][p];
-  in.p0_number = job.global_parameter_numbers[27][p];
-  in.cp = job.global_parameters[28][p];
-  in.cp_number = job.global_parameter_numbers[28][p];
-  in.tau = job.global_parameters[29][p];
-  in.tau_number = job.global_parameter_numbers[29][p];
-  in.nor = pattern.Nor;
-  in.more = pattern.MORE;
-  in.ilo = pattern.Ilo;
-  in.job = pattern.Job;
-  in.ratio = pattern.wavelength_ratios[2];
-  return in;
 }
 
 }  // namespace
@@ -138,7 +110,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   float f2 = calc_reflection_f2(job, k, p, ph, r.hkl, r.h_float(), static_cast<float>(r.q / 4.0));
   const int n = job.run_control.refined_count;
   const float correction = calc_intensity_corrections_2theta(
-      correction_inputs(job, ph, p), r.wavelength, r.q, r.q / 4.0, r.h, r.metric, sin2, f2,
+      correction_inputs_of(job, ph, p), r.wavelength, r.q, r.q / 4.0, r.h, r.metric, sin2, f2,
       std::span<float>(job.derivative_vector.data() + 1, static_cast<std::size_t>(n)), n > 0);
   table.reflection_po_factor[k - 1] = correction;
 

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "refine/engine/broadening.h"
+#include "refine/engine/cw_corrections.h"
 #include "refine/engine/reciprocal_metric.h"
 #include "refine/job/job_records.h"
 
@@ -47,5 +48,8 @@ broadening_terms calc_reflection_broadening(const refinement_job& job, const ref
 // of a fundamental reflection, the refined propagation-vector components of a satellite.
 void add_metric_entries(const refinement_job& job, const reflection_setup& r, double g,
                         overlap_slot& store);
+
+// The job's inputs of the constant-wavelength intensity corrections of (phase, pattern).
+intensity_correction_inputs correction_inputs_of(const refinement_job& job, int phase, int pattern);
 
 }  // namespace refine

@@ -1,5 +1,5 @@
-// Common start of the reflection routines of a cycle.
-#include "refine/engine/reflection_setup.h"
+// Common start of the reflection routines of a cycle, and the inputs of their corrections.
+#include "refine/engine/reflection_quantities.h"
 
 namespace refine {
 
@@ -89,6 +89,34 @@ void add_metric_entries(const refinement_job& job, const reflection_setup& r, do
     const double sign = vectors.components[r.kvector][c] < 0.0f ? -1.0 : 1.0;
     add(vectors.numbers[r.kvector][c], sign * g * d_q[c - 1]);
   }
+}
+
+intensity_correction_inputs correction_inputs_of(const refinement_job& job, int phase, int p) {
+  const auto& pp = job.profile_parameters[phase];
+  const auto& pn = job.profile_parameter_numbers[phase];
+  const auto& pattern = job.pattern_control[p];
+  intensity_correction_inputs in;
+  in.bov = pp[2][p];
+  in.bov_number = pn[2][p];
+  in.pref1 = pp[12][p];
+  in.pref1_number = pn[12][p];
+  in.pref2 = pp[13][p];
+  in.pref2_number = pn[13][p];
+  const auto& direction = job.phase_pattern_control[phase].Pr[p];
+  in.pref_direction = {direction[1], direction[2], direction[3]};
+  in.pref_length2 = direction[4];
+  in.p0 = job.global_parameters[27][p];
+  in.p0_number = job.global_parameter_numbers[27][p];
+  in.cp = job.global_parameters[28][p];
+  in.cp_number = job.global_parameter_numbers[28][p];
+  in.tau = job.global_parameters[29][p];
+  in.tau_number = job.global_parameter_numbers[29][p];
+  in.nor = pattern.Nor;
+  in.more = pattern.MORE;
+  in.ilo = pattern.Ilo;
+  in.job = pattern.Job;
+  in.ratio = pattern.wavelength_ratios[2];
+  return in;
 }
 
 }  // namespace refine
