@@ -112,7 +112,7 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
   const double lorentz = table.reflection_peak[k - 1][2];
   const double scale = P(1);
   const double q = lorentz * scale * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
-  const profile_tables tables{nullptr, nullptr};
+  const profile_tables tables{nullptr, &job.quadrature_tables};
   i_obs = 0.0;
   i_calc = 0.0;
   work.fwhm = h;

@@ -143,7 +143,7 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const float wdt2 = pattern.Wdt * pattern.Wdt;
   peak_work& work = job.peak_work;
   work.point_abscissa = xi;
-  const profile_tables tables{nullptr, nullptr};
+  const profile_tables tables{nullptr, &job.quadrature_tables};
   double y = 0.0;
 
   for (int k = (first != 0 && last != 0) ? first : 1; first != 0 && last != 0 && k <= last; ++k) {

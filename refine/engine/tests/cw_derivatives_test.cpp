@@ -129,6 +129,22 @@ const std::vector<derivative_case>& cases() {
         {profile_slot(49, "Etar"), 2e-3f},
         {profile_slot(50, "Xr"), 2e-5f},
         {global_slot(1, "Zero"), 2e-4f}}},
+      {"axial divergence",
+       13,
+       [](cw_job& c) {
+         c.job->pattern_control[1].AsyLim = 60.0f;
+         c.profile(1, 41) = 0.03f;
+         c.profile(1, 42) = 0.02f;
+       },
+       {{profile_slot(1, "Scale"), 0.02f},
+        {profile_slot(3, "U"), 2e-4f},
+        {profile_slot(5, "W"), 2e-4f},
+        {profile_slot(17, "Eta0"), 2e-3f},
+        // Small steps: the quadrature order steps with the angular range these two set.
+        {profile_slot(41, "S_L"), 2e-5f},
+        {profile_slot(42, "D_L"), 2e-5f},
+        {global_slot(1, "Zero"), 2e-3f},
+        {profile_slot(6, "A"), 2e-6f, kPositionOnly}}},
       {"asymmetry factor",
        6,
        [](cw_job& c) {

@@ -68,6 +68,7 @@ cw_job::cw_job(float first, float step, int point_count, const std::vector<cw_ph
     auto& ppc = j.phase_pattern_control[ph];
     ppc.contribution[1] = 1;
     ppc.Npr[1] = spec.code;
+    if (spec.code == 13 && j.quadrature_tables.loaded == 0) init_gauss_legendre_tables(j);
     ppc.Jtyp[1] = 1;  // neutrons
     ppc.Pr[1] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
     profile(ph, 1) = spec.scale;
