@@ -138,7 +138,8 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
     }
     const float xlo = static_cast<float>(x + zero + delta - lo);
     const float xhi = static_cast<float>(x + zero + delta + hi);
-    const int ilo = std::clamp(point_index_of(job, p, xlo), 1, std::max(npts, 1));
+    // A window wholly above the last point reaches no point (it is not drawn onto the last).
+    const int ilo = std::max(point_index_of(job, p, xlo), 1);
     const int ihi = std::min(point_index_of(job, p, xhi), npts);
     for (int i = ilo; i <= ihi; ++i) {
       ranges[i][1] = j;
