@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
+
+#include "refine/crystal/conical_structure_factor.h"
 #include <sstream>
 #include <streambuf>
 
@@ -73,9 +75,9 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
                                    control.magnetic_symmetry,
                                    job.run_control.Sym};
   // The rest of the control file, handed to the set-up as a stream.
-  const int lines_before = job.units.lines_read(control_file_unit);
   std::string rest, line;
-  while (job.units.read_line(control_file_unit, line)) rest += line + '\n';
+  int rest_lines = 0;
+  for (; job.units.read_line(control_file_unit, line); ++rest_lines) rest += line + '\n';
   std::istringstream in(rest);
   control_file_lines lines{in, job.units.file_name(control_file_unit), job.line_reader.line_count};
 
@@ -89,8 +91,7 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
 
   // Back to the line after the last one the set-up read.
   const int consumed = lines.line_number - job.line_reader.line_count;
-  job.units.rewind(control_file_unit);
-  for (int i = 0; i < lines_before + consumed; ++i) job.units.read_line(control_file_unit, line);
+  for (int i = consumed; i < rest_lines; ++i) job.units.backspace(control_file_unit);
   job.line_reader.line_count = lines.line_number;
 
   const phase_symmetry& set_up = job.phase_symmetry[phase];
@@ -104,6 +105,11 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
 void constrain_cell_by_laue_class(refinement_job& job) {
   unit_stream listing(job, listing_unit);
   constrain_cell_by_laue_class(job.symmetry_work, listing.out);
+}
+
+void write_magnetic_model_comments(refinement_job& job, int phase) {
+  unit_stream listing(job, listing_unit);
+  write_magnetic_model_comments(listing.out, phase);
 }
 
 }  // namespace refine

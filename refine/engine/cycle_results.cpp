@@ -17,13 +17,14 @@
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/profile_shifts.h"
 #include "refine/engine/summary_format.h"
+#include "refine/engine/restraint_report.h"
 #include "refine/job/messages.h"
+#include "refine/output/run_accumulation.h"
 
 namespace refine {
 
 namespace {
 
-constexpr int kRunAccumulationUnit = 2;
 constexpr int kFinalPass = 123;  // the pass after convergence, with all shifts 0
 constexpr float kMicroabsorptionFloor = 0.00001f;
 
@@ -38,7 +39,6 @@ struct cycle_call {
 
   void out(const std::string& text) const { job.units.write_line(listing_unit, text); }
   void sum(const std::string& text) const { job.units.write_line(summary_unit, text); }
-  void rpa(const std::string& text) const { job.units.write_line(kRunAccumulationUnit, text); }
   // To the listing when it is wanted and to the summary on the last cycle.
   void both(const std::string& text) const {
     if (listing) out(text);
@@ -78,10 +78,6 @@ std::string value_with_sigma(float value, float sigma, int width, int decimals, 
   return widened_fixed(value, width, decimals) + "(" +
          widened_sigma(sigma, unit_scale, sigma_width) + ") ";
 }
-
-// The phase's thermal-kind flag set by the refinement-code check: 1 anisotropic betas, 2 imaginary
-// moment components, 3 form-factor parameters, else 0.
-int thermal_kind(const phase_control_record& pc) { return pc.atom_extras_kind; }
 
 bool is_magnetic(const phase_control_record& pc) {
   const int kind = std::abs(pc.Jbt);
@@ -154,12 +150,8 @@ void update_first_block(cycle_call& call, int phase, int atom, bool structural) 
   const std::string& label = job.atom_labels[atom];
   const auto& values = job.atom_parameters[atom];
 
-  if (call.records && structural) {
-    const auto& attributes = job.atom_attributes[atom];
-    call.rpa(common::fmt("(A,A4,5F10.5,2I3)", "ATOM ", label, std::span(values).subspan(1, 5),
-                         attributes[2], attributes[3]));
-    call.rpa(common::fmt("(A,5F10.5)", "SIGM     ", std::span(block.sigma).subspan(1, 5)));
-  }
+  if (call.records && structural)
+    write_atom_records(job, atom, std::span(block.sigma).subspan(1, 5));
   if (call.listing) {
     call.out(common::fmt("(1X,A4,2X,5(3F8.5,1X))", label, atom_triples(job, atom, block, 1, 5)));
     if (rigid) call.out(common::fmt("(1X,6X,3(3F8.5,1X))", atom_triples(job, atom, block, 6, 8)));
@@ -297,19 +289,10 @@ void write_distance_constraints(const cycle_call& call, int phase) {
     }
   }
   const restraint_sums_record& sums = job.restraint_sums[phase];
-  const float chi2 = job.pattern_statistics.global_chi2;
-  const float s2 = job.pattern_statistics.global_weighted_residual;
-  const float sm = chi2 * static_cast<float>(sums.distance_count) * sums.distance_mean_square;
-  const float ratio = s2 != 0.0f ? sm / s2 : 0.0f;
-  const std::string first = common::fmt(
-      "(/,A,/,A,I2,A,E12.3,4X,A,F12.5,/,A,E12.3,/,A,E12.3)",
-      " => Slack Constraints(dist):", "         Sum{W(Dobs-Dcal)**2}/", sums.distance_count, " =",
-      sums.distance_mean_square, " SM/S2 =", ratio, "    SM=Chi2*Sum{W(Dobs-Dcal)**2} =", sm,
-      "    S2=     Sum{w(yobs-ycal)**2} =", s2);
-  const std::string second = common::fmt("(A,I2,A,F10.4)", "   Rms=Sqrt{Sum[Dobs-Dcal]**2/",
-                                         sums.distance_count, "}=", sums.distance_rms);
-  call.both(first);
-  call.both(second);
+  for (const std::string& line : restraint_report_lines(job, "dist", 'D', sums.distance_count,
+                                                        sums.distance_mean_square,
+                                                        sums.distance_rms))
+    call.both(line);
 }
 
 void write_phase_summary_header(const cycle_call& call, int phase) {
@@ -326,12 +309,8 @@ void write_phase_summary_header(const cycle_call& call, int phase) {
     call.sum(summary_fmt("(A,I3,A,I6,A,/)", " =>  No. of reflections for pattern#: ", p, ":", count,
                          std::fabs(pat.lambda1 - pat.Lambda2) > 1e-6f ? "/2" : "  "));
   }
-  if (!call.records) return;
-  const phase_control_record& pc = job.phase_control[phase];
-  call.rpa(common::fmt("(A,I1,1X,A40)", "PHAS", phase, job.phase_names[phase]));
-  call.rpa(common::fmt("(A,A20)", "SPGR ", job.space_group_symbols[phase]));
-  call.rpa(common::fmt("(A,I4)", "NATM ", pc.Nat));
-  call.rpa(common::fmt("(A,4I4)", "COND ", pc.Jbt, thermal_kind(pc), pc.Str, pc.Furth));
+  if (call.records)
+    write_phase_records(call.job, phase, phase_thermal_kind(job.phase_control[phase]));
 }
 
 void write_phase_results(cycle_call& call, int phase, int atom_offset) {
@@ -352,12 +331,12 @@ void write_phase_results(cycle_call& call, int phase, int atom_offset) {
   for (int a = atom_offset + 1; a <= atom_offset + pc.Nat && a <= NATS; ++a)
     update_first_block(call, phase, a, structural);
 
-  if (thermal_kind(pc) == 1 && structural) {
+  if (phase_thermal_kind(pc) == 1 && structural) {
     write_anisotropic_headers(call, kind == 4);
     for (int a = atom_offset + 1; a <= atom_offset + pc.Nat && a <= NATS; ++a)
       update_anisotropic_block(call, phase, a);
   }
-  if (thermal_kind(pc) == 3 && structural) {
+  if (phase_thermal_kind(pc) == 3 && structural) {
     write_form_factor_headers(call);
     for (int a = atom_offset + 1; a <= atom_offset + pc.Nat && a <= NATS; ++a)
       update_form_factor_block(call, a);
@@ -467,9 +446,9 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
       call.sum(summary_fmt("(/,A,/,3(29X,2F12.5,/))", " => Microabsorption parameters ==> ",
                            pairs(27, 29)));
     if (call.records) {
-      call.rpa(common::fmt("(A,2F10.5)", "ZERO ", pairs(1, 1)));
-      if (wavelength_refined) call.rpa(common::fmt("(A,2F10.5)", "LAMB ", pairs(26, 26)));
-      if (pat.MORE != 0) call.rpa(common::fmt("(A,6F10.5)", "MICR ", pairs(27, 29)));
+      write_global_record(job, "ZERO ", pairs(1, 1));
+      if (wavelength_refined) write_global_record(job, "LAMB ", pairs(26, 26));
+      if (pat.MORE != 0) write_global_record(job, "MICR ", pairs(27, 29));
     }
   }
 
@@ -486,12 +465,8 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
       if (nba == -3) call.sum(summary_fmt("(29X,2E12.6)", pairs(30, 35)));
       call.sum(" ");
       if (call.records) {
-        call.rpa(common::fmt("(A,6E12.4)", "BACK ", values(2, 7)));
-        call.rpa(common::fmt("(A,6E12.4)", "SIGM ", sigmas(2, 7)));
-        if (nba == -3) {
-          call.rpa(common::fmt("(A,6E12.4)", "BACK ", values(30, 35)));
-          call.rpa(common::fmt("(A,6E12.4)", "SIGM ", sigmas(30, 35)));
-        }
+        write_background_records(job, "BACK ", values(2, 7), sigmas(2, 7));
+        if (nba == -3) write_background_records(job, "BACK ", values(30, 35), sigmas(30, 35));
       }
     }
   }
@@ -513,10 +488,8 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
                            "      Bc        SBc            d       Sd", summed));
       call.sum(" ");
       if (call.records) {
-        call.rpa(common::fmt("(A,6E12.4)", "BACQ ", values(10, 15)));
-        call.rpa(common::fmt("(A,6E12.4)", "SIGM ", sigmas(10, 15)));
-        call.rpa(common::fmt("(A,6E12.4)", "BACD ", values(16, 21)));
-        call.rpa(common::fmt("(A,6E12.4)", "SIGM ", sigmas(16, 21)));
+        write_background_records(job, "BACQ ", values(10, 15), sigmas(10, 15));
+        write_background_records(job, "BACD ", values(16, 21), sigmas(16, 21));
       }
     }
   }
@@ -531,8 +504,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
                            values(22, 25), sigmas(22, 25)));
       call.sum(" ");
       if (call.records) {
-        call.rpa(common::fmt("(A,6E12.4)", "BACT ", values(22, 25)));
-        call.rpa(common::fmt("(A,6E12.4)", "SIGM ", sigmas(22, 25)));
+        write_background_records(job, "BACT ", values(22, 25), sigmas(22, 25));
       }
     }
   }

@@ -9,6 +9,10 @@
 
 namespace refine {
 
+// The phase's thermal-kind flag set by the refinement-code check: 1 anisotropic betas, 2 imaginary
+// moment components, 3 form-factor parameters, else 0.
+inline int phase_thermal_kind(const phase_control_record& pc) { return pc.atom_extras_kind; }
+
 // Per pattern the 4-character method label of the cycle: "M.L." or "L.S.".
 using method_labels = per_pattern<std::string>;
 

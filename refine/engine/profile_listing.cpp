@@ -11,12 +11,11 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/summary_format.h"
+#include "refine/output/run_accumulation.h"
 
 namespace refine {
 
 namespace {
-
-constexpr int kRunAccumulationUnit = 2;
 
 // The profile slots of the main blocks, in their order: scale, shape, overall B, U V W (the cell
 // follows these six in the listing), preferred orientation, asymmetry, X Y (the last for a phase
@@ -130,9 +129,6 @@ constexpr std::string_view kSummaryGeneralized =
 constexpr std::string_view kSummaryIntegrated =
     "(/,' ==> OVERALL PARAMETERS:',/,/,' => Scale factors        : ',/,6(27(' '),2F14.9,/),/,"
     "' => Extinction parameters: ',/,7(27(' '),2F11.6,/),/)";
-constexpr std::string_view kProfileRecords =
-    "('SCAL ',2F14.9,/,'SHAP ',2F9.5,/,'BOVE ',2F9.4,/,'HUVW ',6F9.4,/,'PREF ',4F9.4,/,"
-    "'ASYM ',8F9.4,/,'XYPA ',4F9.4,/,'STRA ',6F9.4,/,'SIZE ',4F9.4)";
 
 std::string vector_remark(const refinement_job& job, int phase, int k, bool summary) {
   const int jbt = job.phase_control[phase].Jbt;
@@ -158,7 +154,6 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   const bool records = last && job.run_control.Rpa > 0;
   auto out = [&](const std::string& text) { job.units.write_line(listing_unit, text); };
   auto sum = [&](const std::string& text) { job.units.write_line(summary_unit, text); };
-  auto rpa = [&](const std::string& text) { job.units.write_line(kRunAccumulationUnit, text); };
 
   // 1. Main listing block.
   if (listing && pc.Str == 0 && !integrated) {
@@ -209,11 +204,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
     sum(summary_fmt("(/,A)", " => Cell parameters      :"));
     for (int i = 1; i <= 6; ++i) sum(summary_fmt("(27X,2F10.5)", r.cell[i], r.cell_sigma[i]));
     sum(" ");
-    if (records) {
-      rpa(common::fmt("(A,6F10.5)", "CELL ", std::span(r.cell).subspan(1)));
-      rpa(common::fmt("(A,6F10.5)", "SIGM ", std::span(r.cell_sigma).subspan(1)));
-      rpa(common::fmt("(A,I5)", "NNVK ", nvk));
-    }
+    if (records)
+      write_cell_records(job, std::span(r.cell).subspan(1), std::span(r.cell_sigma).subspan(1),
+                         nvk);
     if (nvk != 0) {
       sum(summary_fmt("(/,A,/)", " => Propagation vectors [K]:"));
       for (int k = 1; k <= nvk; ++k) {
@@ -221,8 +214,7 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
         const auto sigmas = std::span(r.vector_sigma[k]).subspan(1);
         sum(summary_fmt("(I5,3F10.5,' ->',A,/,5X,3F10.5)", k, comps,
                         vector_remark(job, phase, k, true), sigmas));
-        if (records)
-          rpa(common::fmt("(A,I2,3F10.5,/,A,3F10.5)", "VECK", k, comps, "SIGM ", sigmas));
+        if (records) write_vector_records(job, k, comps, sigmas);
       }
       sum(" ");
     }
@@ -239,11 +231,11 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
             common::fmt("(/,' => T.O.F. FWHM gam-2,1,0: ',2F10.5,/,2(27X,2F10.5,/),"
                         "' => Strain parameter LSTR: ',2F10.5)",
                         items.pairs(46, 49)));
-      if (records) rpa(common::fmt(kProfileRecords, items.pairs(kMainSlots)));
+      if (records) write_profile_records(job, items.pairs(kMainSlots));
     } else {
       const auto pairs = items.pairs(kGeneralizedSlots);
       sum(summary_fmt(kSummaryGeneralized, pairs));
-      if (records) rpa(common::fmt(kProfileRecords, pairs));
+      if (records) write_profile_records(job, pairs);
     }
   }
   // 7. Integrated-intensity scale factors and extinction in the summary.
@@ -310,8 +302,7 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       if (records) {
         for (int first : {18, 23}) {
           const auto v = items.values_then_sigmas(first, first + 4);
-          rpa(common::fmt("(A,5F10.5,/,A,5F10.5)", "GSTR ", std::span(v).first(5), "SIGM ",
-                          std::span(v).subspan(5)));
+          write_strain_records(job, std::span(v).first(5), std::span(v).subspan(5));
         }
       }
     }
@@ -340,7 +331,7 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       const std::string& name = job.further_parameter_names[phase][i];
       if (listing) out(common::fmt("(1X,A4,3F14.6)", name, items.triples(j, j)));
       if (last) sum(summary_fmt("(5X,A4,2F14.6)", name, items.pairs(j, j)));
-      if (records) rpa(common::fmt("(A4,2F14.6)", name, items.pairs(j, j)));
+      if (records) write_further_parameter_record(job, name, items.value(j), r.sigma[j]);
     }
     if (last) sum(" ");
   }

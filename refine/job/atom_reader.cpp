@@ -166,9 +166,12 @@ void read_crystal_magnetic_atom(refinement_job& job, int a) {
 void read_atom_parameters(refinement_job& job, int phase, int atom_count, int& atom_offset) {
   atom_offset = 0;
   for (int before = 1; before < phase; ++before) atom_offset += job.phase_control[before].Nat;
-  if (atom_offset + atom_count > NATS)
+  if (atom_offset + atom_count > NATS) {
+    write_message(job, " File: " + job.units.file_name(control_file_unit) + ", line " +
+                           std::to_string(job.line_reader.line_count + 1));
     stop_program(job, common::fmt("(A,I2,A,I4)", " => Too many atoms: phase", phase,
                                   " would end beyond NATS =", NATS));
+  }
   const int jbt = job.phase_control[phase].Jbt;
   write_header(job, jbt);
   for (int i = 1; i <= atom_count; ++i) {

@@ -33,7 +33,6 @@ void read_intensity_corrections(refinement_job& job, int pattern);
 // Output flags with their forced settings, the ".sym" and ".rpa" files, the instrument lines and
 // the cycle lines.
 void read_output_and_instrument_lines(refinement_job& job);
-void write_run_accumulation_header(refinement_job& job);
 
 // Background points, excluded regions and additional scattering-factor entries.
 void read_background_and_excluded_regions(refinement_job& job);

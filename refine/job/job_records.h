@@ -443,6 +443,13 @@ struct pattern_statistics_record {
   per_pattern<float> deviance{}, deviance_bragg{};
   per_pattern<float> deviance_term{}, deviance_term_bragg{};
   per_pattern<float> scor{};
+  // Derived from the sums by calc_expected_r_factors (P the number of refined parameters).
+  per_pattern<float> n_minus_p{}, n_minus_p_bragg{};                  // N - P
+  per_pattern<float> rexp{}, rexp_bragg{};                            // expected R-factor
+  per_pattern<float> chi2{}, chi2_bragg{};                            // (Rwp / Rexp)^2
+  per_pattern<float> deviance_scaled{}, deviance_scaled_bragg{};      // Dev*
+  per_pattern<float> dw_expected{}, dw_expected_bragg{};              // expected Durbin-Watson
+  per_pattern<float> gof{}, gof_bragg{};                              // N-sigma of the GoF
   float condition_estimate = 0;        // of the last inversion
   float global_chi2 = 0;               // chi2 of the cycle
   float global_weighted_residual = 0;  // sum over the patterns of W_PAT x weighted residual
@@ -469,9 +476,6 @@ struct job_control_records {
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<axis_vectors> phase_axis_vectors{};
-  // The space group being processed: the last phase's after its header and profile blocks.
-  refine::symmetry_work symmetry_work;
-  space_group_parse symmetry_parse;
   per_phase<propagation_vector_record> propagation_vectors{};
   per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
@@ -519,6 +523,9 @@ struct job_control_records {
   per_phase_pattern<shape_values> phase_shape_values{};
   per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
+  // The space group being processed: the last phase's after its header and profile blocks.
+  refine::symmetry_work symmetry_work;
+  space_group_parse symmetry_parse;
 };
 
 // One refinement program run: the job records (by their own names: job.run_control,

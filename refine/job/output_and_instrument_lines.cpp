@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "common/fixed_format.h"
-#include "common/text_helpers.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
 #include "refine/job/job_files.h"
 #include "refine/job/messages.h"
+#include "refine/output/run_accumulation.h"
 
 namespace refine {
 namespace {
@@ -15,7 +15,6 @@ namespace {
 constexpr int symmetry_option = 3;
 constexpr int symmetry_unit = 3;
 constexpr int run_accumulation_option = 4;
-constexpr int run_accumulation_unit = 2;
 
 void read_output_flags(refinement_job& job) {
   auto& rc = job.run_control;
@@ -212,56 +211,6 @@ void read_output_and_instrument_lines(refinement_job& job) {
   open_symmetry_and_run_files(job);
   read_instrument_lines(job);
   read_cycle_lines(job);
-}
-
-void write_run_accumulation_header(refinement_job& job) {
-  const auto& rc = job.run_control;
-  const int n = rc.pattern_count;
-  std::string lines;
-  const auto line = [&](const std::string& text) { lines.append(text).append(1, '\n'); };
-  line(common::fmt("(A,A70)", "TITL ", job.job_title));
-  line("FILES => PCR-file : " + std::string(common::trim_right(job.job_code)));
-  std::string names = "FILES => DAT-files: ";
-  for (int p = 1; p <= n; ++p) names += common::fmt("(A255)", job.data_file_names[p]);
-  line(names);
-  line(common::fmt("(A,A70)", "DATE & TIME ", job.run_clock.date_time_text));
-  line("REM      NPHASE      IDUM      IASG      NRELL   ICRYG");
-  line(common::fmt("(A,5(I5,3X))", "GLB1 ", rc.Nph, rc.Dum, rc.Ias, rc.Nre, rc.Cry));
-  line("REM    JOBTYP    NPROF     NBCKGD     NEXCRG     NSCAT     NORI     ");
-  for (int p = 1; p <= n; ++p) {
-    const auto& c = job.pattern_control[p];
-    line(common::fmt("(A,6(I5,3X))", "GLB1 ", c.Job, c.Npr - 1, c.Nba, c.Nex, c.Nsc, c.Nor));
-  }
-  line("REM    IWGT     ILOR     IRESO     ISTEP     IXUNIT     ICORR     IASYM     ");
-  for (int p = 1; p <= n; ++p) {
-    const auto& c = job.pattern_control[p];
-    line(common::fmt("(A,7(I5,3X))", "GLB2 ", c.Iwg, c.Ilo, c.Res, c.Ste, c.Uni, c.Cor, c.Asym));
-  }
-  line("REM   IOT   IPL   IPC   MAT   NXT  lst1  lst2  lst3  IPL1  IPL2");
-  for (int p = 1; p <= n; ++p) {
-    const auto& c = job.pattern_control[p];
-    line(common::fmt("(A,10(I4,2X))", "OUT1 ", c.Ipr, c.Ppl, c.Ioc, rc.Mat, rc.Pcr, c.Ls1, c.Ls2,
-                     c.Ls3, rc.Syo, c.Prf));
-  }
-  line("REM   instr  JCIL  JSY  jlkh  jfou ISHOR ianaly");
-  for (int p = 1; p <= n; ++p) {
-    const auto& c = job.pattern_control[p];
-    line(common::fmt("(A,7(I4,2X))", "OUT2 ", c.Ins, rc.Rpa, rc.Sym, c.Hkl, c.Fou, rc.Sho, c.Ana));
-  }
-  line("REM      MAT    NXT    IPL1     JCIL     JSY     ISHOR");
-  line(common::fmt("(A,6(I4,2X))", "OUT1 ", rc.Mat, rc.Pcr, rc.Syo, rc.Rpa, rc.Sym, rc.Sho));
-  line("REM      IOT    IPL     IPC     LST1     LST2     LST3     ");
-  for (int p = 1; p <= n; ++p) {
-    const auto& c = job.pattern_control[p];
-    line(common::fmt("(A,6(I4,2X))", "OUT2 ", c.Ipr, c.Ppl, c.Ioc, c.Ls1, c.Ls2, c.Ls3));
-  }
-  line("REM      IPL2     INSTR     JLKH     JFOU     IANALY      ");
-  for (int p = 1; p <= n; ++p) {
-    const auto& c = job.pattern_control[p];
-    line(common::fmt("(A,5(I4,2X))", "OUT3 ", c.Prf, c.Ins, c.Hkl, c.Fou, c.Ana));
-  }
-  lines.pop_back();
-  write_lines(job, run_accumulation_unit, lines);
 }
 
 }  // namespace refine

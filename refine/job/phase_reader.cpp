@@ -40,6 +40,8 @@ bool magnetic_kind(int jbt) { return std::abs(jbt) == 1 || std::abs(jbt) == 10; 
 void check_capacity(refinement_job& job, int count, int capacity, const char* what,
                     const char* capacity_name, int phase) {
   if (count <= capacity) return;
+  write_message(job, " File: " + job.units.file_name(control_file_unit) + ", line " +
+                         std::to_string(job.line_reader.line_count));
   stop_program(job, common::fmt("(A,A,A,I2,A,A,A,I4)", " => Too many ", what, " in phase ", phase,
                                 ": ", capacity_name, " =", capacity));
 }

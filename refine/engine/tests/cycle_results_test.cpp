@@ -290,7 +290,8 @@ TEST_F(CycleResults, RunAccumulationRecordsOnTheLastCycle) {
       "PHAS", "SPGR", "NATM", "COND", "ATOM", "SIGM", "CELL", "SIGM", "NNVK", "SCAL",
       "SHAP", "BOVE", "HUVW", "PREF", "ASYM", "XYPA", "STRA", "SIZE", "PHAS", "SPGR",
       "NATM", "COND", "CELL", "SIGM", "NNVK", "SCAL", "SHAP", "BOVE", "HUVW", "PREF",
-      "ASYM", "XYPA", "STRA", "SIZE", "ZERO", "BACK", "SIGM"};
+      "ASYM", "XYPA", "STRA", "SIZE", "ZERO", "BACK", "SIGM", "RFAR", "RFAC", "DEVA",
+      "RFBR", "RFBC", "DEVB"};
   ASSERT_EQ(rpa.size(), keywords.size());
   for (std::size_t i = 0; i < rpa.size(); ++i) EXPECT_EQ(rpa[i].substr(0, 4), keywords[i]) << i;
   EXPECT_EQ(rpa[0], "PHAS1 Alpha iron                              ");

@@ -1,5 +1,5 @@
 // The codeword rule (split and rebuild), its stop above MSZ, the split of a phase's atom
-// codewords with atom_extras_kind, and the helical moment derivation.
+// codewords with the kind of extra atom lines, and the helical moment derivation.
 #include "refine/job/codewords.h"
 
 #include <cmath>
