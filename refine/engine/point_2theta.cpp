@@ -146,7 +146,10 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const profile_tables tables{nullptr, &job.quadrature_tables};
   double y = 0.0;
 
-  for (int k = (first != 0 && last != 0) ? first : 1; first != 0 && last != 0 && k <= last; ++k) {
+  const bool has_range = first != 0 && last != 0;
+  const int k_begin = has_range ? first : 1;
+  const int k_end = has_range ? last : 0;
+  for (int k = k_begin; k <= k_end; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     if (ph < 1 || ph > NPHT || job.phase_pattern_control[ph].contribution[p] == 0) continue;
     const float h_total = table.reflection_peak[k - 1][0];
