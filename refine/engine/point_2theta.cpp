@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/peak_shapes.h"
@@ -46,6 +47,7 @@ struct point_profile {
   double g = 0;         // width factor
   double tau = 0;       // position term of the asymmetry
   double asymmetry_sum = 0;  // S
+  double position_slope = 0;  // -dln(shape)/dx x delta summed over the peak's components
   double delta = 0;
   double corrected = 0;  // corrected position T
   double fa = 0, fb = 0;
@@ -95,8 +97,8 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
     case kind_width_extra_high: return f.corrected > 90.0 ? f.phi_right : 0.0;
     case kind_lorentz_width:
     case kind_size: return 0.5 * f.g / f.h;
-    case kind_position: return 2.0 * f.delta * (f.s + f.tau) / h2;
-    case kind_metric: return f.delta * (f.s + f.tau) / h2;
+    case kind_position: return 2.0 * (f.position_slope + f.delta * f.tau) / h2;
+    case kind_metric: return (f.position_slope + f.delta * f.tau) / h2;
     case kind_asymmetry_main:
     case kind_asymmetry_a: return f.asymmetric && asym == 0 ? f.fa / f.a : 0.0;
     case kind_asymmetry_b: return f.asymmetric && asym == 0 ? f.fb / f.a : 0.0;
@@ -239,6 +241,23 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     // 12. Derivatives from the column.
     f.s = work.log_slope;
     f.g = 2.0 * f.s * f.x - 1.0;
+    f.position_slope = f.s * f.delta;
+    if (f.code == 5 && f.omega != 0.0) {
+      // The main peak and its two satellites each move and widen with their own distance.
+      const double d = work.satellite_shift;
+      const double left = work.left_satellite_weight, right = work.right_satellite_weight;
+      double sum_x = 0.0, sum_delta = 0.0;
+      for (const auto& [weight, distance] :
+           {std::pair{left, f.delta + d}, {1.0 - left - right, f.delta}, {right, f.delta - d}}) {
+        const double x = distance * distance / (f.h * f.h);
+        const double slope = weight * eval_pseudo_voigt_slope(f.eta, x);
+        sum_x += slope * x;
+        sum_delta += slope * distance;
+      }
+      const double shape_sum = f.omega * f.h;
+      f.g = 2.0 * sum_x / shape_sum - 1.0;
+      f.position_slope = sum_delta / shape_sum;
+    }
     if (f.code == 12) {
       // Each half's width moves the profile through the shape of the half in use and through
       // the common normalisation N of both halves.

@@ -115,6 +115,21 @@ const std::vector<derivative_case>& cases() {
         {profile_slot(16, "Y"), 2e-4f, kTabulated},
         {profile_slot(5, "W"), 2e-4f},
         {global_slot(1, "Zero"), 2e-4f}}},
+      {"satellite pseudo-Voigt",
+       5,
+       [](cw_job& c) {
+         c.profile(1, 15) = 0.1f;
+         c.profile(1, 16) = 0.08f;
+         c.profile(1, 41) = 0.002f;
+         c.profile(1, 42) = 0.05f;
+       },
+       {{profile_slot(17, "Eta0"), 2e-3f},
+        {profile_slot(15, "Left weight"), 2e-3f},
+        {profile_slot(16, "Right weight"), 2e-3f},
+        {profile_slot(41, "Satellite distance"), 2e-5f},
+        {profile_slot(42, "Right weight slope"), 2e-3f},
+        {profile_slot(5, "W"), 2e-4f},
+        {global_slot(1, "Zero"), 2e-3f}}},
       {"split pseudo-Voigt",
        12,
        [](cw_job& c) { c.profile(1, 50) = 0.001f; },
