@@ -4,11 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <utility>
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
 
@@ -145,7 +147,8 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const float wdt2 = pattern.Wdt * pattern.Wdt;
   peak_work& work = job.peak_work;
   work.point_abscissa = xi;
-  const profile_tables tables{nullptr, &job.quadrature_tables};
+  std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
+  profile_tables tables{nullptr, &job.quadrature_tables};
   double y = 0.0;
 
   const bool has_range = first != 0 && last != 0;
@@ -160,6 +163,10 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     auto P = [&](int slot) { return pp[slot][p]; };
     point_profile f;
     f.code = job.phase_pattern_control[ph].Npr[p];
+    if (f.code == 9 && !numerical) {
+      numerical = numerical_profile_of(job);
+      tables.numerical = &*numerical;
+    }
     shape_values& shape = job.phase_shape_values[ph][p];
     const float tt = table.reflection_peak[k - 1][1];
     const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];

@@ -49,6 +49,9 @@ broadening_terms calc_reflection_broadening(const refinement_job& job, const ref
 void add_metric_entries(const refinement_job& job, const reflection_setup& r, double g,
                         overlap_slot& store);
 
+// The job's numerical peak shapes (profile code 9) as the shape library reads them.
+numerical_profile numerical_profile_of(const refinement_job& job);
+
 // The job's inputs of the constant-wavelength intensity corrections of (phase, pattern).
 intensity_correction_inputs correction_inputs_of(const refinement_job& job, int phase, int pattern);
 
