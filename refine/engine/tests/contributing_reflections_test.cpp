@@ -93,5 +93,31 @@ TEST(ContributingReflections, OverlapLimitAndNoReflections) {
   EXPECT_EQ(empty.order(), " NO REFLECTIONS FOUND -> Check your input data");
 }
 
+TEST(ContributingReflections, ReflectionAndPointListings) {
+  platform::testing::ScratchFolder scratch;
+  range_job t(3, {{11.0f, 0.5f}});
+  t.job->pattern_control[1].Ls3 = 1;
+  t.job->pattern_control[1].Ls2 = 1;
+  t.job->pattern_control[1].Thmax = 12.0f;
+  t.job->pattern_control[1].Nba = 2;  // a stored background
+  t.job->points.point_background[1][2] = 4.0f;
+  t.job->points.point_yobs[1][2] = 10.0f;
+  t.job->points.point_variance[1][2] = 10.0f;
+  EXPECT_EQ(t.order(), "");
+  t.job->units.close(listing_unit);
+  const std::vector<std::string> want = {
+      "1No.  Code    H   K   L  Phase  Hw       2THETA            ",
+      "",
+      "    1   1      1   0   0     1   0.500  11.000",
+      "",
+      "",
+      " Pattern from       10.000 to      12.000 in steps of    1.000   2theta  ",
+      "     2theta         Ytotal         Backg         Ynet      Variance  K11  K21",
+      "       10.000          0.00          0.00          0.00       0.000    1    1",
+      "       11.000         10.00          4.00          6.00      10.000    1    1",
+      "       12.000          0.00          0.00          0.00       0.000    1    1"};
+  EXPECT_EQ(file_lines("ranges.out"), want);
+}
+
 }  // namespace
 }  // namespace refine::testing
