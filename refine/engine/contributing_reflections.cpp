@@ -50,7 +50,6 @@ void list_points(refinement_job& job, int p, int npts) {
                                             "  S-value "};
   const pattern_control_record& c = job.pattern_control[p];
   const std::string label = c.Uni >= 0 && c.Uni <= 4 ? kLabels[c.Uni] : "          ";
-  job.units.write_line(listing_unit, "");
   const std::string title =
       c.constant_step != 0
           ? common::fmt("(/,A,F12.3,A,F12.3,A,F8.3,A,A10)", " Pattern from ", c.Thmin, " to",

@@ -110,7 +110,6 @@ TEST(ContributingReflections, ReflectionAndPointListings) {
       "",
       "    1   1      1   0   0     1   0.500  11.000",
       "",
-      "",
       " Pattern from       10.000 to      12.000 in steps of    1.000   2theta  ",
       "     2theta         Ytotal         Backg         Ynet      Variance  K11  K21",
       "       10.000          0.00          0.00          0.00       0.000    1    1",
