@@ -243,7 +243,8 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     const double k_factor = table.reflection_po_factor[k - 1];
     const double f2 = table.reflection_f2[k - 1];
     y += c * k_factor * f2;
-    if (!derivatives) continue;
+    // A profile of no value here moves nothing (and its factors would divide by it).
+    if (!derivatives || f.omega == 0.0) continue;
 
     // 12. Derivatives from the column.
     f.s = work.log_slope;
