@@ -365,10 +365,6 @@ struct point_tables {
   void clear();
 };
 
-// The Gauss-Legendre tables of the axial-divergence profile; loaded once per run.
-struct quadrature_tables_record {
-  int loaded = 0;
-};
 
 // The free-format line reader's state, shared by the line reader and its callers. line_count
 // numbers the line last read from the file being read: a caller adds 1 before each line it reads
@@ -544,7 +540,7 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
   int data_set_number = 0;  // bank or set number of the last data file that gave one
-  quadrature_tables_record quadrature_tables;
+  refine::quadrature_tables quadrature_tables;  // of the axial-divergence profile, loaded once
   line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
   cycle_routine_table cycle_routines;
