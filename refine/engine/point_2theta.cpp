@@ -47,7 +47,7 @@ struct point_profile {
   double a = 1;         // asymmetry factor
   double s = 0;         // logarithmic slope
   double g = 0;         // width factor
-  double tau = 0;       // position term of the asymmetry
+  double tau = 0;       // position term of the asymmetry factor: H dln(a)/dT / 2
   double asymmetry_sum = 0;  // S
   double position_slope = 0;  // -dln(shape)/dx x delta summed over the peak's components
   double delta = 0;
@@ -99,8 +99,8 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
     case kind_width_extra_high: return f.corrected > 90.0 ? f.phi_right : 0.0;
     case kind_lorentz_width:
     case kind_size: return 0.5 * f.g / f.h;
-    case kind_position: return 2.0 * (f.position_slope + f.delta * f.tau) / h2;
-    case kind_metric: return (f.position_slope + f.delta * f.tau) / h2;
+    case kind_position: return 2.0 * (f.position_slope + f.tau) / h2;
+    case kind_metric: return (f.position_slope + f.tau) / h2;
     case kind_asymmetry_main:
     case kind_asymmetry_a: return f.asymmetric && asym == 0 ? f.fa / f.a : 0.0;
     case kind_asymmetry_b: return f.asymmetric && asym == 0 ? f.fb / f.a : 0.0;
@@ -131,6 +131,16 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
       return calc_tripled_pseudo_voigt_derivatives(3, work, f.eta) / (f.h * f.omega) * f.tan_theta;
     default: return 0.0;
   }
+}
+
+// dS/dz of the asymmetry sum S = (P1 Fa + P2 Fb) / tan(theta) + (P3 Fa + P4 Fb) / tan(2theta),
+// with Fa = 2z exp(-z^2) and Fb = (4z^2 - 3) Fa.
+double asymmetry_sum_slope(double z, double p1, double p2, double p3, double p4, double tan_theta,
+                           double tan_2theta) {
+  const double fa = 2.0 * z * std::exp(-z * z);
+  const double dfa = 2.0 * std::exp(-z * z) * (1.0 - 2.0 * z * z);
+  const double dfb = dfa * (4.0 * z * z - 3.0) + 8.0 * z * fa;
+  return (p1 * dfa + p2 * dfb) / tan_theta + (p3 * dfa + p4 * dfb) / tan_2theta;
 }
 
 }  // namespace
@@ -278,7 +288,17 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
       f.phi_left = 0.5 * g_left / (f.h_left * f.h_left);
       f.phi_right = 0.5 * g_right / (f.h_right * f.h_right);
     }
-    f.tau = (f.asymmetric && pattern.Asym == 0) ? f.h * f.h * asymmetry_sum / f.a : 0.0;
+    if (f.asymmetric && pattern.Asym == 0) {
+      // The factor a = 1 - S(z) moves and widens with the peak through z = delta / H.
+      const double z = f.delta / f.h;
+      const double slope = asymmetry_sum_slope(z, P(14), P(35), P(36), P(37), f.tan_theta, t2);
+      f.tau = 0.5 * f.h * slope / f.a;
+      if (f.code == 12) {
+        (f.high_side ? f.phi_right : f.phi_left) += 0.5 * slope * z / (f.a * f.h * f.h);
+      } else {
+        f.g += slope * z / f.a;
+      }
+    }
     const double asymmetry_derivative =
         alternative_asymmetry
             ? calc_asymmetric_profile_derivative(f.delta, f.h, P(14), t2, shape.shape_eta) *

@@ -192,7 +192,10 @@ const std::vector<derivative_case>& cases() {
        {{profile_slot(14, "Asy1"), 2e-3f},
         {profile_slot(35, "Asy2"), 2e-3f},
         {profile_slot(36, "Asy3"), 2e-3f},
-        {profile_slot(37, "Asy4"), 2e-3f}}},
+        {profile_slot(37, "Asy4"), 2e-3f},
+        // The factor moves and widens with the peak.
+        {global_slot(1, "Zero"), 2e-3f},
+        {profile_slot(5, "W"), 2e-4f}}},
       {"asymmetric profile",
        6,
        [](cw_job& c) {
