@@ -146,17 +146,7 @@ Window create_text_file_window(const std::string& title, const std::string& path
   Window window = create_window(options);
   WindowState& w = window_state(window);
   std::string text;
-  if (platform::read_whole_file(path, text)) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      w.lines.push_back(std::move(line));
-      start = end + 1;
-    }
-  }
+  if (platform::read_whole_file(path, text)) w.lines = platform::split_lines(text);
   backend().window_changed(window);
   return window;
 }

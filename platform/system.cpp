@@ -119,6 +119,20 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
 bool write_file_atomically(const std::string& path, const std::string& text) {
   const std::string target = normalise_path(path);
   const std::string temporary = target + ".tmp~";

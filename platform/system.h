@@ -32,6 +32,8 @@ bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool delete_file(const std::string& path);
 bool make_folder(const std::string& path);  // with missing parents
 bool read_whole_file(const std::string& path, std::string& text);
+// The lines of a text without their ends ("\n" or "\r\n"); no empty line after a final end.
+std::vector<std::string> split_lines(const std::string& text);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written.
 bool write_file_atomically(const std::string& path, const std::string& text);

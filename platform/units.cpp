@@ -98,16 +98,7 @@ void FileUnits::load(Unit& u, int unit) {
   if (u.loaded) return;
   std::string text;
   if (!read_whole_file(u.path, text)) io_failure("cannot read", u, unit);
-  u.lines.clear();
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    u.lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  u.lines = split_lines(text);
   u.loaded = true;
 }
 

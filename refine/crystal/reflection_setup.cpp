@@ -12,6 +12,8 @@
 #include "refine/crystal/numeric.h"
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
+#include "refine/engine/energy_calculation.h"
+#include "refine/engine/tof_calculation.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/job/messages.h"
@@ -394,6 +396,13 @@ void set_profile_matching_corrections(refinement_job& job, int pattern, int phas
     po = calc_intensity_corrections_2theta(in, w, c.q, c.q / 4, {c.h[0], c.h[1], c.h[2]},
                                            metric_of(job.symmetry_work), place.sin2, f2, {},
                                            false);
+  } else if (pc.Uni == 1 || pc.Uni == 2) {
+    float f2 = 0;
+    const std::array<double, 3> h = {c.h[0], c.h[1], c.h[2]};
+    po = pc.Uni == 1 ? calc_intensity_corrections_tof(job, pattern, n, phase, c.q, c.q / 4, h,
+                                                      metric_of(job.symmetry_work), f2, false)
+                     : calc_preferred_orientation_energy(job, pattern, n, phase, c.q, c.q / 4, h,
+                                                         metric_of(job.symmetry_work), f2, false);
   }
   job.reflections[pattern].reflection_po_factor[n - 1] = po;
 }

@@ -9,10 +9,6 @@ bool has_analytic_background(const pattern_control_record& pattern) {
   return pattern.Nba == 0 || ((pattern.Nba == 1 || pattern.Nba == 3) && pattern.nba_sign < 0);
 }
 
-namespace {
-
-// Scattering vector Q = 4 pi sin(theta) / lambda of abscissa x for the Debye-like terms; 0 (no
-// Debye terms) for a kind without one.
 float debye_q(const pattern_control_record& pattern, float x) {
   switch (pattern.Uni) {
     case 0: return 12.566371f * std::sin(x * 0.00872664619f) / pattern.lambda1;
@@ -23,8 +19,6 @@ float debye_q(const pattern_control_record& pattern, float x) {
     default: return 0.0f;
   }
 }
-
-}  // namespace
 
 void calc_analytic_background(refinement_job& job, int pattern) {
   const pattern_control_record& pc = job.pattern_control[pattern];

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/reflection_sorting.h"
+#include "refine/crystal/reflection_sort.h"
 #include "refine/engine/background.h"
 #include "refine/job/messages.h"
 
@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532868;
 constexpr double kTwoLn2 = 1.38629436;
-constexpr int kAllPhases = 1000;
 
 int reflection_count(const refinement_job& job, int p) {
   int n = 0;
@@ -105,7 +104,7 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   if (npts <= 0) return;
   const pattern_control_record& c = job.pattern_control[p];
   const int n = reflection_count(job, p);
-  if (job.run_control.Nph > 1) sort_reflections(job, p, IRS, kAllPhases);
+  if (job.run_control.Nph > 1) sort_reflections(job, p, IRS, sort_all_phases);
   auto& ranges = job.points.point_reflection_range[p];
   for (int i = 1; i <= npts; ++i) ranges[i] = {0, 0};
   if (c.Ls3 != 0) list_reflections(job, p, n);

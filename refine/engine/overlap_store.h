@@ -34,6 +34,10 @@ enum derivative_kind : int {
   kind_satellite_weight,  // code 5: slot 42
   kind_axial_source,    // code 13: slot 41
   kind_axial_detector,  // code 13: slot 42
+  kind_tof_variance,    // time of flight: Gaussian variance terms
+  kind_tof_lorentz,     // time of flight: Lorentzian width terms
+  kind_tof_rise,        // time of flight: alpha terms
+  kind_tof_decay,       // time of flight: beta terms
   kind_count
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/background.h"
@@ -89,6 +90,27 @@ void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
       for (int t = 0; t < end - first; ++t) target[t] += wd * source[t];
     }
   }
+}
+
+point_setup begin_point(refinement_job& job, int pattern) {
+  point_setup setup;
+  setup.n = job.run_control.refined_count;
+  for (int v = 1; v <= setup.n; ++v) job.derivative_vector[v] = 0.0f;
+  setup.derivatives = std::abs(job.pattern_control[pattern].Job) < 2 && setup.n > 0;
+  const int first = job.pattern_statistics.current_first_reflection[pattern];
+  const int last = job.pattern_statistics.current_last_reflection[pattern];
+  if (first != 0 && last != 0) {
+    setup.first = first;
+    setup.last = last;
+  }
+  return setup;
+}
+
+void finish_point(refinement_job& job, int point, int pattern, float y, float q) {
+  const bool refining = std::abs(job.pattern_control[pattern].Job) < 2;
+  if (refining && job.run_control.refined_count > 0) add_background_derivatives(job, point, pattern, q);
+  job.points.point_ycalc[pattern][point] = y;
+  if (refining) add_point_to_normal_equations(job, point, pattern, y);
 }
 
 }  // namespace refine

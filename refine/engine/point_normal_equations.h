@@ -17,4 +17,18 @@ void add_background_derivatives(refinement_job& job, int point, int pattern, flo
 // A point without a positive variance, or with a zero count under Iwg = 1, adds nothing.
 void add_point_to_normal_equations(refinement_job& job, int point, int pattern, float y);
 
+// The start of a point routine: derivative entries 1..n cleared, and the point's reflection
+// range from the driver (empty when its first or last is 0).
+struct point_setup {
+  int n = 0;                 // refined parameters
+  bool derivatives = false;  // |Job| < 2 and parameters refined
+  int first = 1;
+  int last = 0;
+};
+point_setup begin_point(refinement_job& job, int pattern);
+
+// The end of a point routine: the background derivatives (q the Debye variable at the point),
+// the calculated intensity y and, for refinement jobs, the point's terms of the normal equations.
+void finish_point(refinement_job& job, int point, int pattern, float y, float q);
+
 }  // namespace refine

@@ -27,34 +27,6 @@ constexpr double kThreeSixtyOverPi = 114.591559026165;
   stop_program(job, " Square of FWHM <0 ");
 }
 
-intensity_correction_inputs correction_inputs(const refinement_job& job, int phase, int p) {
-  const auto& pp = job.profile_parameters[phase];
-  const auto& pn = job.profile_parameter_numbers[phase];
-  const auto& pattern = job.pattern_control[p];
-  intensity_correction_inputs in;
-  in.bov = pp[2][p];
-  in.bov_number = pn[2][p];
-  in.pref1 = pp[12][p];
-  in.pref1_number = pn[12][p];
-  in.pref2 = pp[13][p];
-  in.pref2_number = pn[13][p];
-  const auto& direction = job.phase_pattern_control[phase].Pr[p];
-  in.pref_direction = {direction[1], direction[2], direction[3]};
-  in.pref_length2 = direction[4];
-  in.p0 = job.global_parameters[27][p];
-  in.p0_number = job.global_parameter_numbers[27][p];
-  in.cp = job.global_parameters[28][p];
-  in.cp_number = job.global_parameter_numbers[28][p];
-  in.tau = job.global_parameters[29][p];
-  in.tau_number = job.global_parameter_numbers[29][p];
-  in.nor = pattern.Nor;
-  in.more = pattern.MORE;
-  in.ilo = pattern.Ilo;
-  in.job = pattern.Job;
-  in.ratio = pattern.wavelength_ratios[2];
-  return in;
-}
-
 }  // namespace
 
 void calc_reflection_2theta(refinement_job& job, int k, int p) {
@@ -138,7 +110,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   float f2 = calc_reflection_f2(job, k, p, ph, r.hkl, r.h_float(), static_cast<float>(r.q / 4.0));
   const int n = job.run_control.refined_count;
   const float correction = calc_intensity_corrections_2theta(
-      correction_inputs(job, ph, p), r.wavelength, r.q, r.q / 4.0, r.h, r.metric, sin2, f2,
+      reflection_correction_inputs(job, ph, p), r.wavelength, r.q, r.q / 4.0, r.h, r.metric, sin2, f2,
       std::span<float>(job.derivative_vector.data() + 1, static_cast<std::size_t>(n)), n > 0);
   table.reflection_po_factor[k - 1] = correction;
 
@@ -146,18 +118,9 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   store.corrected_position = two_theta + G(1) + G(8) * std::cos(two_theta_rad / 2.0) +
                              G(9) * std::sin(two_theta_rad);
   store.tan_2theta = std::fabs(two_theta - 90.0) < 1.0e-5 ? 1.0e38 : tan_2theta;
-  store.column.clear();
-  store.kinds = 0;
-  if (n == 0) return;
-  const double scale = P(1);
-  if (N(1) != 0 && scale != 0.0) job.derivative_vector[N(1)] += static_cast<float>(f2 / scale);
-  for (int i = 1; i <= n; ++i) {
-    if (job.derivative_vector[i] != 0.0f) {
-      store.column.push_back({i, kind_intensity, job.derivative_vector[i]});
-    }
-  }
+  if (!start_derivative_column(job, store, N(1), P(1), f2)) return;
   auto add = [&store](int number, derivative_kind kind, double value) {
-    if (number != 0) store.column.push_back({number, kind, static_cast<float>(value)});
+    add_column_entry(store, number, kind, value);
   };
 
   const double F = f2;
@@ -250,7 +213,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
     add(N(36), kind_asymmetry_a, -F / tan_2theta);
     add(N(37), kind_asymmetry_b, -F / tan_2theta);
   }
-  for (const derivative_entry& e : store.column) store.kinds |= 1u << e.kind;
+  finish_derivative_column(store);
 }
 
 }  // namespace refine

@@ -3,14 +3,15 @@
 
 namespace refine {
 
-bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r) {
+bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r,
+                      bool check_contribution) {
   const reflection_table& table = job.reflections[p];
   const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
   r.reflection = k;
   r.pattern = p;
   r.phase = fields.phase;
   if (r.phase < 1 || r.phase > NPHT) return false;
-  if (job.phase_pattern_control[r.phase].contribution[p] == 0) return false;
+  if (check_contribution && job.phase_pattern_control[r.phase].contribution[p] == 0) return false;
   r.wavelength = fields.wavelength;
   r.hkl = {fields.h, fields.k, fields.l};
   r.h = {double(fields.h), double(fields.k), double(fields.l)};
@@ -89,6 +90,55 @@ void add_metric_entries(const refinement_job& job, const reflection_setup& r, do
     const double sign = vectors.components[r.kvector][c] < 0.0f ? -1.0 : 1.0;
     add(vectors.numbers[r.kvector][c], sign * g * d_q[c - 1]);
   }
+}
+
+intensity_correction_inputs reflection_correction_inputs(const refinement_job& job, int phase, int p) {
+  const auto& pp = job.profile_parameters[phase];
+  const auto& pn = job.profile_parameter_numbers[phase];
+  const auto& pattern = job.pattern_control[p];
+  intensity_correction_inputs in;
+  in.bov = pp[2][p];
+  in.bov_number = pn[2][p];
+  in.pref1 = pp[12][p];
+  in.pref1_number = pn[12][p];
+  in.pref2 = pp[13][p];
+  in.pref2_number = pn[13][p];
+  const auto& direction = job.phase_pattern_control[phase].Pr[p];
+  in.pref_direction = {direction[1], direction[2], direction[3]};
+  in.pref_length2 = direction[4];
+  in.p0 = job.global_parameters[27][p];
+  in.p0_number = job.global_parameter_numbers[27][p];
+  in.cp = job.global_parameters[28][p];
+  in.cp_number = job.global_parameter_numbers[28][p];
+  in.tau = job.global_parameters[29][p];
+  in.tau_number = job.global_parameter_numbers[29][p];
+  in.nor = pattern.Nor;
+  in.more = pattern.MORE;
+  in.ilo = pattern.Ilo;
+  in.job = pattern.Job;
+  in.ratio = pattern.wavelength_ratios[2];
+  return in;
+}
+
+bool start_derivative_column(refinement_job& job, overlap_slot& store, int scale_number,
+                             double scale, double f2) {
+  store.column.clear();
+  store.kinds = 0;
+  const int n = job.run_control.refined_count;
+  if (n == 0) return false;
+  if (scale_number != 0 && scale != 0.0) {
+    job.derivative_vector[scale_number] += static_cast<float>(f2 / scale);
+  }
+  for (int i = 1; i <= n; ++i) {
+    if (job.derivative_vector[i] != 0.0f) {
+      store.column.push_back({i, kind_intensity, job.derivative_vector[i]});
+    }
+  }
+  return true;
+}
+
+void finish_derivative_column(overlap_slot& store) {
+  for (const derivative_entry& e : store.column) store.kinds |= 1u << e.kind;
 }
 
 }  // namespace refine

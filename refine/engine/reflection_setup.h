@@ -6,6 +6,7 @@
 #include <array>
 
 #include "refine/engine/broadening.h"
+#include "refine/engine/cw_corrections.h"
 #include "refine/engine/reciprocal_metric.h"
 #include "refine/job/job_records.h"
 
@@ -27,8 +28,10 @@ struct reflection_setup {
   }
 };
 
-// Decodes reflection k of pattern p; false when its phase does not contribute to the pattern.
-bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r);
+// Decodes reflection k of pattern p; false when its phase does not contribute to the pattern
+// (unless check_contribution is false: the time-of-flight routine computes every reflection).
+bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r,
+                      bool check_contribution = true);
 
 struct broadening_terms {
   double strain = 0.0;  // added to U
@@ -47,5 +50,21 @@ broadening_terms calc_reflection_broadening(const refinement_job& job, const ref
 // of a fundamental reflection, the refined propagation-vector components of a satellite.
 void add_metric_entries(const refinement_job& job, const reflection_setup& r, double g,
                         overlap_slot& store);
+
+// What the intensity corrections read of (phase, pattern): temperature factor, preferred
+// orientation, surface roughness and the wavelength share.
+intensity_correction_inputs reflection_correction_inputs(const refinement_job& job, int phase,
+                                                         int p);
+
+// Starts the reflection's column: clears it and, when parameters are refined, adds F^2/scale at
+// the scale's number to derivative_vector and takes its non-zero entries 1..n as intensity
+// entries (false when nothing is refined). Entries of other kinds follow with
+// add_column_entry; finishing the column marks the kinds that it holds.
+bool start_derivative_column(refinement_job& job, overlap_slot& store, int scale_number,
+                             double scale, double f2);
+inline void add_column_entry(overlap_slot& store, int number, derivative_kind kind, double value) {
+  if (number != 0) store.column.push_back({number, kind, static_cast<float>(value)});
+}
+void finish_derivative_column(overlap_slot& store);
 
 }  // namespace refine

@@ -1,6 +1,8 @@
 // The cyclic mode: one control file refined against a numbered series of data files.
 #pragma once
 
+#include <functional>
+
 #include "refine/job/job_records.h"
 
 namespace refine {
@@ -8,5 +10,8 @@ namespace refine {
 // Asks for the codes and numbers in the main window, runs every job of the series with its
 // messages in the cyclic log, and returns to the main routine.
 void run_cyclic_mode(refinement_job& job);
+
+// The same with the routine that runs one job of the series (run_job in the program).
+void run_cyclic_mode(refinement_job& job, const std::function<void(refinement_job&)>& run_one_job);
 
 }  // namespace refine

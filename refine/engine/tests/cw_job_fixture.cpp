@@ -165,10 +165,12 @@ refined_parameter& add_parameter(cw_job& c, const std::string& name, int& number
 
 void cw_job::refine_profile(int phase, int slot, const std::string& name) {
   add_parameter(*this, name, job->profile_parameter_numbers[phase][slot][1], &profile(phase, slot));
+  job->profile_codes[phase][slot][1] = 1.0f;
 }
 
 void cw_job::refine_global(int slot, const std::string& name) {
   add_parameter(*this, name, job->global_parameter_numbers[slot][1], &global(slot));
+  job->global_codes[slot][1] = 1.0f;
 }
 
 void cw_job::refine_atom(int atom_index, int slot, const std::string& name) {

@@ -1,7 +1,9 @@
-// A two-phase pattern simulated by the calculation itself with Poisson counts refines back, from
-// perturbed values, to the simulating values within their standard deviations, with chi2 near 1.
+// A two-phase pattern simulated by the calculation itself with Poisson counts refines back through
+// the cycle driver and the cycle results, from perturbed values, to the simulating values within
+// their standard deviations, with chi2 near 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -79,10 +81,6 @@ TEST(CwRefinement, SimulatedTwoPhasePatternRefinesBack) {
   c.parameters[14].set(truth[14] + 0.3f);      // Biso2
   c.parameters[15].set(truth[15] - 0.004f);    // z4
 
-  // The shifts are applied to the values by number (the cycle results' role).
-  j.cycle_routines.write_cycle_results = [&c](refinement_job& rj, int, int) {
-    for (const refined_parameter& p : c.parameters) p.set(p.get() + rj.normal_vector[p.number]);
-  };
   // The windows follow the widths every cycle, so the converged model cuts its tails where the
   // simulation did.
   j.run_control.Ias = 1;
@@ -92,6 +90,13 @@ TEST(CwRefinement, SimulatedTwoPhasePatternRefinesBack) {
   run_refinement_cycles(j, stop_flag, j.run_control.refined_count);
 
   const float chi2 = j.pattern_statistics.global_chi2;
+  j.units.close(listing_unit);
+  const std::vector<std::string> listing = file_lines("cw.out");
+  EXPECT_EQ(std::count(listing.begin(), listing.end(), " =>  Convergence reached at this CYCLE !!!!"), 1);
+  // Counting noise alone: small Bragg R-factors and uncorrelated residuals.
+  EXPECT_LT(j.phase_pattern_control[1].R_Bragg[1], 5.0f);
+  EXPECT_LT(j.phase_pattern_control[2].R_Bragg[1], 5.0f);
+  EXPECT_NEAR(j.pattern_statistics.scor[1], 1.0f, 0.3f);
   EXPECT_GT(chi2, 0.9f) << "seed " << kSeed;
   EXPECT_LT(chi2, 1.1f) << "seed " << kSeed;
   for (std::size_t k = 0; k < c.parameters.size(); ++k) {

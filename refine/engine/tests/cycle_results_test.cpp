@@ -130,8 +130,12 @@ TEST_F(CycleResults, ShortListingLeavesMiddleCyclesOut) {
                                                  "      0.00000     0.00000     0.00000",
                                                  "      0.00000     0.00000     0.00000", ""}));
   EXPECT_TRUE(summary().empty());
-  // A text whose second character is "=" takes blanks in place of the " =>" prefix.
-  EXPECT_EQ(count(window(), "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01"), 1);
+  // A text whose second character is "=" takes blanks in place of the " =>" prefix; the Bragg
+  // R-factors follow it on the screen only.
+  const auto screen = window();
+  EXPECT_EQ(std::count(screen.begin(), screen.end(),
+                       "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01"), 1);
+  EXPECT_EQ(screen.back(), "    =>    RF-factor     :  0.0000E+00");
 }
 
 TEST_F(CycleResults, LargeStandardDeviationsAndValuesArePrintedInFull) {

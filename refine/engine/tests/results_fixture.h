@@ -11,6 +11,7 @@
 #include "platform/testing.h"
 #include "refine/engine/normal_solver.h"
 #include "refine/job/tests/job_fixture.h"
+#include "refine/output/run_accumulation.h"
 
 namespace refine::testing {
 
@@ -34,6 +35,13 @@ class ResultsJob : public ::testing::Test {
   std::vector<std::string> summary() { return closed_lines(summary_unit, "job.sum"); }
   std::string folder() const { return scratch_.path(); }
   std::vector<std::string> window() { return kit::scroll_lines(job_->main_window); }
+  // The run accumulation file of the job (Rpa = 1) and its lines once closed.
+  void open_run_file() {
+    job_->run_control.Rpa = 1;
+    job_->units.open_or_stop(run_accumulation_unit, scratch_.path() + "job.rpa",
+                             platform::FileStatus::replace);
+  }
+  std::vector<std::string> run_file() { return closed_lines(run_accumulation_unit, "job.rpa"); }
 
  private:
   std::vector<std::string> closed_lines(int unit, const std::string& name) {

@@ -205,8 +205,10 @@ TEST_F(Kaltrix, CancelInTheFirstDialogStopsOnTheEmptyCode) {
 }
 
 TEST_F(Kaltrix, OnlyThreeSpellingsSelectTheCyclicMode) {
+  // The series "cy1" .. "cy2" has no data file: no job runs.
   for (const char* code : {"cyc", "Cyc", "CYC"}) {
-    const program_run run = run_kaltrix({code}, "message \" END\" ok\n");
+    const program_run run =
+        run_kaltrix({code}, "line run\nline cy\nline 1\nline 2\nmessage \" END\" ok\n");
     EXPECT_EQ(run.status, 0) << code;
     EXPECT_EQ(run.job->run_control.cyclic_mode, 1) << code;
     EXPECT_EQ(count_starting(run.window, " => START Date:"), 0) << code;
@@ -219,7 +221,8 @@ TEST_F(Kaltrix, OnlyThreeSpellingsSelectTheCyclicMode) {
 
 TEST_F(Kaltrix, TemplateRequestEndsNormallyWithoutListing) {
   const program_run run = run_kaltrix(
-      {"starting"}, "message \" Template File: 'starting.pcr' has been created\" ok\n");
+      {"starting"},
+      "line s\nline 1\nmessage \" Template File: 'starting.pcr' has been created\" ok\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(platform::file_exists("starting.pcr"));
   EXPECT_FALSE(platform::file_exists("starting.out"));

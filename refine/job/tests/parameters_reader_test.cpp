@@ -295,7 +295,7 @@ TEST_F(ParametersReaderTest, ReflectionsOfAPhaseByIrf) {
   const struct {
     int irf;
     const char* message;
-  } cases[] = {{2, "    => Reading reflections for pattern:       1"}, {5, nullptr}};
+  } cases[] = {{1, "    => Reading reflections for pattern:       1"}, {5, nullptr}};
   for (const auto& c : cases) {
     init_control_variables(job);
     calculated_pattern(1);
@@ -303,7 +303,7 @@ TEST_F(ParametersReaderTest, ReflectionsOfAPhaseByIrf) {
     if (c.message == nullptr) {
       EXPECT_EQ(stop_reading(), " Illegal IRF value");
     } else {
-      std::ofstream("1.hkl") << "title\nheader\n";  // an empty reflection list of phase 1
+      testing::write_text_file("1.hkl", "title\nheader\n");  // an empty reflection list
       read_parameters_and_data(job);
       EXPECT_EQ(screen()[screen().size() - 2], c.message);
     }

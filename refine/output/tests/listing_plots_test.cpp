@@ -1,0 +1,176 @@
+// The profile table and the line-printer plot of the listing, and the plot files: page and column
+// layouts, marker columns, excluded regions and file names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "refine/output/plot_files.h"
+#include "refine/output/printer_plot.h"
+#include "refine/output/tests/point_files_fixture.h"
+
+namespace refine {
+namespace {
+
+using testing::file_lines;
+
+class ListingPlotTest : public testing::PointFilesTest {
+ protected:
+  std::vector<std::string> listing() {
+    job.units.close(listing_unit);
+    return file_lines("abc.out");
+  }
+  // Number of 32-character groups on a line of the table.
+  static int groups(const std::string& line) { return static_cast<int>(line.size()) / 32; }
+};
+
+TEST_F(ListingPlotTest, ProfileTablePagesReadColumnByColumn) {
+  const struct {
+    int npts;
+    int lines;           // lines written
+    int first_partial;   // groups on the first line of the partial page (-1: none)
+    int last_partial;    // groups on its 60th line
+  } cases[] = {{240, 62, -1, -1}, {300, 124, 1, 1}, {270, 124, 1, 0}, {250, 124, 1, 0}, {25, 62, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.npts);
+    job.units.open_or_stop(listing_unit, "abc.out", platform::FileStatus::replace);
+    set_points(1, 10.0f, 0.1f, c.npts);
+    write_profile_table(job, 1);
+    const std::vector<std::string> lines = listing();
+    ASSERT_EQ(static_cast<int>(lines.size()), c.lines);
+    // A table of less than a page begins with the partial page's empty line.
+    EXPECT_EQ(lines[c.npts >= 240 ? 0 : 1].substr(0, 34), "1 2THETA   YOBS    YCALC VARIANCE ");
+    if (c.npts >= 240) {
+      // Line j of a full page: the points j, j + 60, j + 120, j + 180.
+      EXPECT_EQ(lines[1], "  10.000    110.    100.    110.  16.000    710.    700.    710."
+                          "  22.000   1310.   1300.   1310.  28.000   1910.   1900.   1910.");
+      EXPECT_EQ(lines[61], "");
+    }
+    if (c.first_partial < 0) continue;
+    const int start = c.npts >= 240 ? 62 : 0;
+    EXPECT_EQ(lines[start], "");
+    EXPECT_EQ(lines[start + 1].substr(0, 2), "1 ");
+    EXPECT_EQ(groups(lines[start + 2]), c.first_partial);
+    EXPECT_EQ(groups(lines[start + 61]), c.last_partial);
+  }
+}
+
+TEST_F(ListingPlotTest, EnergyTableHeader) {
+  job.pattern_control[1].Uni = 2;
+  write_profile_table(job, 1);
+  EXPECT_EQ(listing()[1].substr(0, 34), "1 Energy   YOBS    YCALC VARIANCE ");
+}
+
+TEST_F(ListingPlotTest, PrinterPlotMarkersAndScales) {
+  set_points(1, 10.0f, 0.1f, 3);
+  auto& pt = job.points;
+  pt.point_yobs[1][1] = 15000.0f;  // beyond the last column
+  pt.point_ycalc[1][1] = 15000.0f;
+  pt.point_yobs[1][2] = -5.0f;     // below the first column
+  pt.point_ycalc[1][2] = -5.0f;
+  pt.point_yobs[1][3] = 1000.0f;
+  pt.point_ycalc[1][3] = 500.0f;
+  int iscale = 100, idif = 0;
+  write_printer_plot(job, 1, iscale, idif);
+  EXPECT_EQ(idif, 50);
+  const std::vector<std::string> lines = listing();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "1" + std::string(30, ' ') + "Two-phase test" + std::string(56, ' '));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2].substr(0, 21), "       1000      2000");
+  EXPECT_EQ(lines[3].substr(0, 21), "      -2500     -2000");
+  // Point 1 (a tenth line): "+" covered by "-" in column 120 is cut by the abscissa field.
+  EXPECT_EQ(lines[4].substr(0, 1), " ");
+  EXPECT_EQ(lines[4].substr(114, 6), " 10.00");
+  EXPECT_EQ(lines[4].size(), 121u);
+  EXPECT_EQ(lines[4][120], '-');
+  // Point 2: "0" in 1 and 3, "-" over "+" in 2, "*" at 61 (difference 0).
+  const std::string p2 = lines[5].substr(1);
+  EXPECT_EQ(p2.substr(0, 3), "0-0");
+  EXPECT_EQ(p2[60], '*');
+  EXPECT_EQ(p2[119], '.');
+  // Point 3: observed column 12, calculated 7, difference 500 / 50 + 61 = 71.
+  const std::string p3 = lines[6].substr(1);
+  EXPECT_EQ(p3.substr(10, 3), "0+0");
+  EXPECT_EQ(p3[6], '-');
+  EXPECT_EQ(p3[70], '*');
+  EXPECT_EQ(p3[0], '.');
+  EXPECT_EQ(p3[60], '.');
+}
+
+class PlotFilesTest : public testing::PointFilesTest {};
+
+TEST_F(PlotFilesTest, FileNamesCarryThePatternOnlyInMultiPatternJobs) {
+  EXPECT_EQ(plot_file_name(job, 1, ".pl1"), "abc.pl1");
+  job.run_control.pattern_count = 3;
+  EXPECT_EQ(plot_file_name(job, 3, ".pl2"), "abc_3.pl2");
+}
+
+TEST_F(PlotFilesTest, FreeFormatClearsExcludedPointsInTheFilesOnly) {
+  // Data of step 0.05 from 5.00, a region 10.00 to 12.00: points 101 to 141 are cleared.
+  set_points(1, 5.0f, 0.05f, 200);
+  job.pattern_control[1].Nex = 1;
+  job.excluded_regions[1].low[1] = 10.0f;
+  job.excluded_regions[1].high[1] = 12.0f;
+  job.reflections[1].reflection_peak[1][1] = 11.0f;  // inside: no record
+  job.reflections[1].reflection_peak[0][1] = 10.0f;  // at the low limit: kept
+  const std::vector<float> yobs = job.points.point_yobs[1];
+  write_pl_files_listdirected(job, 1, 3, 20.0f, 2200.0f);
+  EXPECT_EQ(job.points.point_yobs[1], yobs);
+
+  const std::vector<std::string> pl1 = file_lines("abc.pl1");
+  auto values = [](const std::string& line) {
+    std::vector<float> v;
+    std::istringstream in(line);
+    for (float f; in >> f;) v.push_back(f);
+    return v;
+  };
+  int zero_records = 0, cleared = 0;
+  for (const std::string& line : pl1) {
+    const std::vector<float> v = values(line);
+    ASSERT_EQ(v.size(), 4u) << line;
+    if (v[1] == 0 && v[2] == 0) ++cleared;
+    if (std::fabs(v[0] - 9.95f) < 1e-4f || std::fabs(v[0] - 12.05f) < 1e-4f) ++zero_records;
+  }
+  // The zero records follow the points in the tenth of 9.95 (9.90 .. 9.95) and of 12.00
+  // (12.00 .. 12.05), beside the points at 9.95 and 12.05 themselves.
+  EXPECT_EQ(zero_records, 2 + 2 + 2);
+  EXPECT_EQ(cleared, 41 + 4);
+  const std::vector<std::string> pl2 = file_lines("abc.pl2");
+  ASSERT_EQ(pl2.size(), 2u);
+  EXPECT_EQ(values(pl2[0]), (std::vector<float>{10.0f, 9.0f, 0.8f}));
+  EXPECT_EQ(values(pl2[1]), (std::vector<float>{12.0f, 9.0f, 0.8f}));
+}
+
+TEST_F(PlotFilesTest, FreeFormatWritesNothingForAFlatPattern) {
+  write_pl_files_listdirected(job, 1, 3, 50.0f, 50.0f);
+  EXPECT_FALSE(std::filesystem::exists("abc.pl1"));
+  EXPECT_FALSE(std::filesystem::exists("abc.pl2"));
+}
+
+TEST_F(PlotFilesTest, FormattedColumnsAgainstHandWrittenLines) {
+  // ymax 400: Dref 100, Tref 25; bmin -9.5: Bref -2. Zero 0.1 and Sycos 0.2 move the ticks.
+  job.global_parameters[1][1] = 0.1f;
+  job.global_parameters[8][1] = 0.2f;
+  job.pattern_control[1].Nex = 1;
+  job.excluded_regions[1].low[1] = 10.1f;
+  job.excluded_regions[1].high[1] = 10.2f;
+  job.reflections[1].reflection_kvector[1] = 1;
+  write_pl_files_formatted(job, 1, 3, -9.5f, 400.0f);
+  const std::vector<std::string> pl1 = file_lines("abc.pl1");
+  ASSERT_EQ(pl1.size(), 25u);
+  EXPECT_EQ(pl1[0], "       10.0000      110      100      -90       22");
+  EXPECT_EQ(pl1[1], "       10.1000      120      110     -100       23");  // at the low limit
+  EXPECT_EQ(pl1[3], "       10.3000      140      130      -90       24");
+  // 10.5 + 0.1 + 0.2 cos(5.25 degrees) = 10.79916; 12.1 + 0.2 cos(6 degrees) = 12.29890.
+  const std::vector<std::string> expected = {"       10.7992       0 (  1  0  0)   0",
+                                             "       11.2991     -25 (  1  1  0)   1",
+                                             "       12.2989       0 (  2  0  0)   0"};
+  EXPECT_EQ(file_lines("abc.pl2"), expected);
+}
+
+}  // namespace
+}  // namespace refine
