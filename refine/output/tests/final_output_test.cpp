@@ -294,3 +294,37 @@ TEST_F(RefinementAnalysis, ClassesReflectionsAndAdvice) {
 
 }  // namespace
 }  // namespace refine
+
+namespace refine {
+namespace {
+
+class ControlFileTail : public testing::ExampleJob {};
+
+TEST_F(ControlFileTail, SaveWindowIsReadAndKeptForTheNextJob) {
+  example_flags flags;
+  flags.rpa = 2;
+  flags.prf = 6;  // no layout: the profile file is left empty
+  flags.tail = "! 2Th1 2Th2\n  30.0  60.0\n";
+  run_cycles("tail", flags);
+  write_final_output(*job, NPHT);
+  EXPECT_FLOAT_EQ(job->saved_window_low, 30.0f);
+  EXPECT_FLOAT_EQ(job->saved_window_high, 60.0f);
+  init_control_variables(*job);
+  EXPECT_FLOAT_EQ(job->saved_window_low, 30.0f) << "a job without the line keeps the window";
+  // Rutile is no profile-matching phase: the block holds its header lines and the end mark.
+  const auto sav = file_lines("tail.sav");
+  ASSERT_EQ(sav.size(), 3u);
+  EXPECT_EQ(sav[0], " Rutile test job" + std::string(54, ' '));
+  EXPECT_EQ(sav[1], "       1       0  293.00");
+  EXPECT_EQ(sav[2], "-100");
+  EXPECT_TRUE(std::filesystem::exists("tail.prf"));
+  EXPECT_EQ(std::filesystem::file_size("tail.prf"), 0u);
+  // The run accumulation file ends with its closing line.
+  const auto rpa = file_lines("tail.rpa");
+  ASSERT_FALSE(rpa.empty());
+  EXPECT_EQ(rpa.back(), std::string(80, '-'));
+  EXPECT_EQ(rpa[rpa.size() - 2].substr(0, 5), "BRAG1");
+}
+
+}  // namespace
+}  // namespace refine
