@@ -142,6 +142,7 @@ TEST_F(FinalOutput, PerfectFitGivesObservedEqualToCalculated) {
   for (int i = 1; i <= points().point_count[1]; ++i)
     job->points.point_yobs[1][i] = points().point_ycalc[1][i] + get_background_at_point(*job, i, 1);
   finish();
+  job->units.close(listing_unit);
   const auto listing = file_lines("fit.out");
   EXPECT_NE(std::find(listing.begin(), listing.end(),
                       " => Bragg R-factor: 0.000E+00   Vol:   62.435( 0.000)  Fract(%):    0.00( 0.00)"),
@@ -324,6 +325,54 @@ TEST_F(ControlFileTail, SaveWindowIsReadAndKeptForTheNextJob) {
   ASSERT_FALSE(rpa.empty());
   EXPECT_EQ(rpa.back(), std::string(80, '-'));
   EXPECT_EQ(rpa[rpa.size() - 2].substr(0, 5), "BRAG1");
+}
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+class ListingTable : public testing::ExampleJob {};
+
+TEST_F(ListingTable, RowsOfTheSecondWavelengthAndColumnLinesEverySixtyRows) {
+  for (const int ioc : {1, 2}) {
+    example_flags flags;
+    flags.ioc = ioc;
+    const std::string code = "ioc" + std::to_string(ioc);
+    run_cycles(code, flags);
+    write_final_output(*job, NPHT);
+    job->units.close(listing_unit);
+    const int nref = job->phase_pattern_control[1].phase_reflection_count[1];
+    const auto lines = file_lines(code + ".out");
+    const std::string column =
+        " No.  Code     H   K   L  Mult    Hw     ETA/M   2theta/TOF     Icalc       Iobs      Sigma   Square-StrFactor";
+    int columns = 0, rows = 0, second = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == column) {
+        ++columns;
+        EXPECT_EQ(lines[i - 1], "");
+        EXPECT_EQ(lines[i + 1], "");
+        continue;
+      }
+      if (columns == 0 || lines[i].size() != 105) continue;
+      ++rows;
+      EXPECT_EQ(std::stoi(lines[i].substr(1, 4)), rows) << "rows are numbered consecutively";
+      second += std::stoi(lines[i].substr(5, 4)) == 2;
+    }
+    if (ioc == 2) {
+      EXPECT_EQ(rows, nref);
+      EXPECT_EQ(columns, 2);  // before rows 1 and 61
+      EXPECT_GT(second, 0);
+    } else {
+      int first_wavelength = 0;
+      for (int r = 0; r < nref; ++r)
+        first_wavelength += unpack_reflection_code(job->reflections[1].reflection_code[r]).wavelength == 1;
+      EXPECT_EQ(rows, first_wavelength);
+      EXPECT_EQ(second, 0);
+      EXPECT_EQ(columns, 1);
+    }
+  }
 }
 
 }  // namespace
