@@ -16,6 +16,7 @@
 #include "refine/engine/tof_calculation.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/job/messages.h"
 
 namespace refine {
@@ -371,27 +372,7 @@ void set_profile_matching_corrections(refinement_job& job, int pattern, int phas
   const pattern_control_record& pc = job.pattern_control[pattern];
   float po = 1;
   if (pc.Uni == 0) {
-    const phase_pattern_control_record& pp = job.phase_pattern_control[phase];
-    intensity_correction_inputs in;
-    in.bov = slot(job, phase, 2, pattern);
-    in.bov_number = job.profile_parameter_numbers[phase][2][pattern];
-    in.pref1 = slot(job, phase, 12, pattern);
-    in.pref1_number = job.profile_parameter_numbers[phase][12][pattern];
-    in.pref2 = slot(job, phase, 13, pattern);
-    in.pref2_number = job.profile_parameter_numbers[phase][13][pattern];
-    in.pref_direction = {pp.Pr[pattern][1], pp.Pr[pattern][2], pp.Pr[pattern][3]};
-    in.pref_length2 = pp.Pr[pattern][4];
-    in.p0 = job.global_parameters[27][pattern];
-    in.p0_number = job.global_parameter_numbers[27][pattern];
-    in.cp = job.global_parameters[28][pattern];
-    in.cp_number = job.global_parameter_numbers[28][pattern];
-    in.tau = job.global_parameters[29][pattern];
-    in.tau_number = job.global_parameter_numbers[29][pattern];
-    in.nor = pc.Nor;
-    in.more = pc.MORE;
-    in.ilo = pc.Ilo;
-    in.job = pc.Job;
-    in.ratio = pc.wavelength_ratios[2];
+    const intensity_correction_inputs in = reflection_correction_inputs(job, phase, pattern);
     float f2 = 0;
     po = calc_intensity_corrections_2theta(in, w, c.q, c.q / 4, {c.h[0], c.h[1], c.h[2]},
                                            metric_of(job.symmetry_work), place.sin2, f2, {},

@@ -25,6 +25,52 @@ float root_ratio_percent(double numerator, double denominator) {
   return denominator > 0.0 ? static_cast<float>(100.0 * std::sqrt(numerator / denominator)) : 0.0f;
 }
 
+// Every sum of a point_sums record.
+constexpr double point_sums::*kSumFields[] = {
+    &point_sums::dw,   &point_sums::deviance, &point_sums::deviance_term, &point_sums::ydif,
+    &point_sums::wr2,  &point_sums::ycal,     &point_sums::yobs,          &point_sums::w_yobs2,
+    &point_sums::ynet, &point_sums::w_ynet2};
+
+// The fields of one point set: all points, or the points that reflections reach.
+struct statistics_fields {
+  per_pattern<float> pattern_statistics_record::*sum_yobs, pattern_statistics_record::*sum_w_yobs_sq,
+      pattern_statistics_record::*sum_ycal, pattern_statistics_record::*sum_ynet,
+      pattern_statistics_record::*sum_w_ynet_sq, pattern_statistics_record::*sum_ydif,
+      pattern_statistics_record::*weighted_residual_sum, pattern_statistics_record::*rp,
+      pattern_statistics_record::*rwp, pattern_statistics_record::*rp_conventional,
+      pattern_statistics_record::*rwp_conventional, pattern_statistics_record::*dw_stat,
+      pattern_statistics_record::*deviance, pattern_statistics_record::*deviance_term;
+};
+using ps = pattern_statistics_record;
+constexpr statistics_fields kAllPoints{
+    &ps::sum_yobs, &ps::sum_w_yobs_sq, &ps::sum_ycal, &ps::sum_ynet, &ps::sum_w_ynet_sq,
+    &ps::sum_ydif, &ps::weighted_residual_sum, &ps::rp, &ps::rwp, &ps::rp_conventional,
+    &ps::rwp_conventional, &ps::dw_stat, &ps::deviance, &ps::deviance_term};
+constexpr statistics_fields kBraggPoints{
+    &ps::sum_yobs_bragg, &ps::sum_w_yobs_sq_bragg, &ps::sum_ycal_bragg, &ps::sum_ynet_bragg,
+    &ps::sum_w_ynet_sq_bragg, &ps::sum_ydif_bragg, &ps::weighted_residual_sum_bragg,
+    &ps::rp_bragg, &ps::rwp_bragg, &ps::rp_conventional_bragg, &ps::rwp_conventional_bragg,
+    &ps::dw_stat_bragg, &ps::deviance_bragg, &ps::deviance_term_bragg};
+
+// Stores the sums of a point set and the factors made from them.
+void store_sums(pattern_statistics_record& st, int p, const point_sums& s, bool bragg) {
+  const statistics_fields& f = bragg ? kBraggPoints : kAllPoints;
+  (st.*f.sum_yobs)[p] = static_cast<float>(s.yobs);
+  (st.*f.sum_w_yobs_sq)[p] = static_cast<float>(s.w_yobs2);
+  (st.*f.sum_ycal)[p] = static_cast<float>(s.ycal);
+  (st.*f.sum_ynet)[p] = static_cast<float>(s.ynet);
+  (st.*f.sum_w_ynet_sq)[p] = static_cast<float>(s.w_ynet2);
+  (st.*f.sum_ydif)[p] = static_cast<float>(s.ydif);
+  (st.*f.weighted_residual_sum)[p] = static_cast<float>(s.wr2);
+  (st.*f.rp)[p] = ratio_percent(s.ydif, s.yobs);
+  (st.*f.rwp)[p] = root_ratio_percent(s.wr2, s.w_yobs2);
+  (st.*f.rp_conventional)[p] = ratio_percent(s.ydif, s.ynet);
+  (st.*f.rwp_conventional)[p] = root_ratio_percent(s.wr2, s.w_ynet2);
+  (st.*f.dw_stat)[p] = s.wr2 > 0.0 ? static_cast<float>(s.dw / s.wr2) : 0.0f;
+  (st.*f.deviance)[p] = static_cast<float>(2.0 * s.deviance);
+  (st.*f.deviance_term)[p] = static_cast<float>(s.deviance_term / 6.0);
+}
+
 bool point_excluded(const refinement_job& job, int p, int i) {
   const auto& regions = job.excluded_regions[p];
   for (int r = 1; r <= job.pattern_control[p].Nex; ++r) {
@@ -111,53 +157,17 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
     t.ynet = ynet;
     t.w_ynet2 = w * ynet * ynet;
     auto add = [&t](point_sums& s) {
-      s.dw += t.dw; s.deviance += t.deviance; s.deviance_term += t.deviance_term;
-      s.ydif += t.ydif; s.wr2 += t.wr2; s.ycal += t.ycal; s.yobs += t.yobs;
-      s.w_yobs2 += t.w_yobs2; s.ynet += t.ynet; s.w_ynet2 += t.w_ynet2;
+      for (double point_sums::*field : kSumFields) s.*field += t.*field;
     };
     add(all);
     if (!has_bragg(pts.point_reflection_range[p][i])) add(partial);
   }
 
-  st.deviance[p] = static_cast<float>(2.0 * all.deviance);
-  st.deviance_term[p] = static_cast<float>(all.deviance_term / 6.0);
-  st.dw_stat[p] = all.wr2 > 0.0 ? static_cast<float>(all.dw / all.wr2) : 0.0f;
-  st.sum_yobs[p] = static_cast<float>(all.yobs);
-  st.sum_w_yobs_sq[p] = static_cast<float>(all.w_yobs2);
-  st.sum_ycal[p] = static_cast<float>(all.ycal);
-  st.sum_ynet[p] = static_cast<float>(all.ynet);
-  st.sum_w_ynet_sq[p] = static_cast<float>(all.w_ynet2);
-  st.sum_ydif[p] = static_cast<float>(all.ydif);
-  st.weighted_residual_sum[p] = static_cast<float>(all.wr2);
-  st.rp_conventional[p] = ratio_percent(all.ydif, all.ynet);
-  st.rp[p] = ratio_percent(all.ydif, all.yobs);
-  st.rwp[p] = root_ratio_percent(all.wr2, all.w_yobs2);
-  st.rwp_conventional[p] = root_ratio_percent(all.wr2, all.w_ynet2);
-
+  // The Bragg-point sums: the all-point sums less those of the points without reflections.
   point_sums bragg;
-  bragg.deviance = all.deviance - partial.deviance;
-  bragg.deviance_term = all.deviance_term - partial.deviance_term;
-  bragg.ynet = all.ynet - partial.ynet;
-  bragg.w_ynet2 = all.w_ynet2 - partial.w_ynet2;
-  bragg.yobs = all.yobs - partial.yobs;
-  bragg.w_yobs2 = all.w_yobs2 - partial.w_yobs2;
-  bragg.ydif = all.ydif - partial.ydif;
-  bragg.wr2 = all.wr2 - partial.wr2;
-  bragg.ycal = all.ycal - partial.ycal;
-  st.deviance_bragg[p] = static_cast<float>(2.0 * bragg.deviance);
-  st.deviance_term_bragg[p] = static_cast<float>(bragg.deviance_term / 6.0);
-  st.sum_ynet_bragg[p] = static_cast<float>(bragg.ynet);
-  st.sum_w_ynet_sq_bragg[p] = static_cast<float>(bragg.w_ynet2);
-  st.sum_yobs_bragg[p] = static_cast<float>(bragg.yobs);
-  st.sum_w_yobs_sq_bragg[p] = static_cast<float>(bragg.w_yobs2);
-  st.sum_ydif_bragg[p] = static_cast<float>(bragg.ydif);
-  st.weighted_residual_sum_bragg[p] = static_cast<float>(bragg.wr2);
-  st.sum_ycal_bragg[p] = static_cast<float>(bragg.ycal);
-  st.dw_stat_bragg[p] = bragg.wr2 > 0.0 ? static_cast<float>((all.dw - partial.dw) / bragg.wr2) : 0.0f;
-  st.rp_conventional_bragg[p] = ratio_percent(bragg.ydif, bragg.ynet);
-  st.rp_bragg[p] = ratio_percent(bragg.ydif, bragg.yobs);
-  st.rwp_bragg[p] = root_ratio_percent(bragg.wr2, bragg.w_yobs2);
-  st.rwp_conventional_bragg[p] = root_ratio_percent(bragg.wr2, bragg.w_ynet2);
+  for (double point_sums::*field : kSumFields) bragg.*field = all.*field - partial.*field;
+  store_sums(st, p, all, false);
+  store_sums(st, p, bragg, true);
 
   if (cycle != job.run_control.NCY && final_pass_code != kFinalPass) return;
   st.scor[p] = calc_scor(job, p, bragg.wr2);

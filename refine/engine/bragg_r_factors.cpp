@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "common/fixed_format.h"
 #include "refine/engine/background.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/job/messages.h"
 #include "refine/models/integrated_intensities.h"
 
@@ -112,7 +114,9 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
   const double lorentz = table.reflection_peak[k - 1][2];
   const double scale = P(1);
   const double q = lorentz * scale * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
-  const profile_tables tables{nullptr, nullptr};
+  std::optional<numerical_profile> numerical;
+  if (code == 9) numerical = numerical_profile_of(job);
+  const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
   i_obs = 0.0;
   i_calc = 0.0;
   work.fwhm = h;

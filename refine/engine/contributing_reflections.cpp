@@ -50,7 +50,6 @@ void list_points(refinement_job& job, int p, int npts) {
                                             "  S-value "};
   const pattern_control_record& c = job.pattern_control[p];
   const std::string label = c.Uni >= 0 && c.Uni <= 4 ? kLabels[c.Uni] : "          ";
-  job.units.write_line(listing_unit, "");
   const std::string title =
       c.constant_step != 0
           ? common::fmt("(/,A,F12.3,A,F12.3,A,F8.3,A,A10)", " Pattern from ", c.Thmin, " to",
@@ -138,7 +137,8 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
     }
     const float xlo = static_cast<float>(x + zero + delta - lo);
     const float xhi = static_cast<float>(x + zero + delta + hi);
-    const int ilo = std::clamp(point_index_of(job, p, xlo), 1, std::max(npts, 1));
+    // A window wholly above the last point reaches no point (it is not drawn onto the last).
+    const int ilo = std::max(point_index_of(job, p, xlo), 1);
     const int ihi = std::min(point_index_of(job, p, xhi), npts);
     for (int i = ilo; i <= ihi; ++i) {
       ranges[i][1] = j;

@@ -9,8 +9,6 @@ void eval_resolution_function(refinement_job&, int, int, resolution_widths& widt
   widths.lorentzian = 0;
 }
 
-void init_gauss_legendre_tables(refinement_job& job) { job.quadrature_tables.loaded = 1; }
-
 void write_size_model_description(refinement_job&, int) {}
 void write_strain_model_description(refinement_job&, int) {}
 void write_shift_model_description(refinement_job&, int) {}

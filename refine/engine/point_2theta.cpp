@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
 
@@ -46,6 +49,7 @@ struct point_profile {
   double g = 0;         // width factor
   double tau = 0;       // position term of the asymmetry
   double asymmetry_sum = 0;  // S
+  double position_slope = 0;  // -dln(shape)/dx x delta summed over the peak's components
   double delta = 0;
   double corrected = 0;  // corrected position T
   double fa = 0, fb = 0;
@@ -95,8 +99,8 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
     case kind_width_extra_high: return f.corrected > 90.0 ? f.phi_right : 0.0;
     case kind_lorentz_width:
     case kind_size: return 0.5 * f.g / f.h;
-    case kind_position: return 2.0 * f.delta * (f.s + f.tau) / h2;
-    case kind_metric: return f.delta * (f.s + f.tau) / h2;
+    case kind_position: return 2.0 * (f.position_slope + f.delta * f.tau) / h2;
+    case kind_metric: return (f.position_slope + f.delta * f.tau) / h2;
     case kind_asymmetry_main:
     case kind_asymmetry_a: return f.asymmetric && asym == 0 ? f.fa / f.a : 0.0;
     case kind_asymmetry_b: return f.asymmetric && asym == 0 ? f.fb / f.a : 0.0;
@@ -143,10 +147,14 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const float wdt2 = pattern.Wdt * pattern.Wdt;
   peak_work& work = job.peak_work;
   work.point_abscissa = xi;
-  const profile_tables tables{nullptr, nullptr};
+  std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
+  profile_tables tables{nullptr, &job.quadrature_tables};
   double y = 0.0;
 
-  for (int k = (first != 0 && last != 0) ? first : 1; first != 0 && last != 0 && k <= last; ++k) {
+  const bool has_range = first != 0 && last != 0;
+  const int k_begin = has_range ? first : 1;
+  const int k_end = has_range ? last : 0;
+  for (int k = k_begin; k <= k_end; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     if (ph < 1 || ph > NPHT || job.phase_pattern_control[ph].contribution[p] == 0) continue;
     const float h_total = table.reflection_peak[k - 1][0];
@@ -155,6 +163,10 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     auto P = [&](int slot) { return pp[slot][p]; };
     point_profile f;
     f.code = job.phase_pattern_control[ph].Npr[p];
+    if (f.code == 9 && !numerical) {
+      numerical = numerical_profile_of(job);
+      tables.numerical = &*numerical;
+    }
     shape_values& shape = job.phase_shape_values[ph][p];
     const float tt = table.reflection_peak[k - 1][1];
     const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
@@ -231,11 +243,29 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
     const double k_factor = table.reflection_po_factor[k - 1];
     const double f2 = table.reflection_f2[k - 1];
     y += c * k_factor * f2;
-    if (!derivatives) continue;
+    // A profile of no value here moves nothing (and its factors would divide by it).
+    if (!derivatives || f.omega == 0.0) continue;
 
     // 12. Derivatives from the column.
     f.s = work.log_slope;
     f.g = 2.0 * f.s * f.x - 1.0;
+    f.position_slope = f.s * f.delta;
+    if (f.code == 5 && f.omega != 0.0) {
+      // The main peak and its two satellites each move and widen with their own distance.
+      const double d = work.satellite_shift;
+      const double left = work.left_satellite_weight, right = work.right_satellite_weight;
+      double sum_x = 0.0, sum_delta = 0.0;
+      for (const auto& [weight, distance] :
+           {std::pair{left, f.delta + d}, {1.0 - left - right, f.delta}, {right, f.delta - d}}) {
+        const double x = distance * distance / (f.h * f.h);
+        const double slope = weight * eval_pseudo_voigt_slope(f.eta, x);
+        sum_x += slope * x;
+        sum_delta += slope * distance;
+      }
+      const double shape_sum = f.omega * f.h;
+      f.g = 2.0 * sum_x / shape_sum - 1.0;
+      f.position_slope = sum_delta / shape_sum;
+    }
     if (f.code == 12) {
       // Each half's width moves the profile through the shape of the half in use and through
       // the common normalisation N of both halves.

@@ -50,7 +50,6 @@ void add_background_derivatives(refinement_job& job, int i, int p, float q) {
 
 void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
   const int n = job.run_control.refined_count;
-  if (n == 0) return;
   const pattern_control_record& control = job.pattern_control[p];
   auto& points = job.points;
   const float background = get_background_at_point(job, i, p);
@@ -61,7 +60,7 @@ void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
     points.point_variance[p][i] = std::fabs((background + y) / static_cast<float>(count)) * control.Cnorm;
   }
   const float variance = points.point_variance[p][i];
-  if (!(variance > 0.0f)) return;
+  if (n == 0 || !(variance > 0.0f)) return;
   const double weight = control.W_PAT / static_cast<double>(variance);
   // The non-zero derivatives, compacted, and the runs of consecutive parameter numbers among
   // them: each run is a contiguous stretch of a matrix column.

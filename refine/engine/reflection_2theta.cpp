@@ -9,7 +9,7 @@
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
 #include "refine/engine/point_calculation.h"
-#include "refine/engine/reflection_setup.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/job/messages.h"
 
 namespace refine {

@@ -15,7 +15,7 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
-#include "refine/engine/reflection_setup.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/engine/tof_shape.h"
 #include "refine/job/messages.h"
 

@@ -364,10 +364,6 @@ struct point_tables {
   void clear();
 };
 
-// The Gauss-Legendre tables of the axial-divergence profile; loaded once per run.
-struct quadrature_tables_record {
-  int loaded = 0;
-};
 
 // The free-format line reader's state, shared by the line reader and its callers. line_count
 // numbers the line last read from the file being read: a caller adds 1 before each line it reads
@@ -546,7 +542,7 @@ struct refinement_job : job_control_records {
   // The 2theta window 2Th1, 2Th2 of the saved-intensities file: a job whose control file gives
   // none keeps the window of the job before it.
   float saved_window_low = 0, saved_window_high = 0;
-  quadrature_tables_record quadrature_tables;
+  refine::quadrature_tables quadrature_tables;  // of the axial-divergence profile, loaded once
   line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.
   cycle_routine_table cycle_routines;

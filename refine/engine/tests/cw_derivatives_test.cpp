@@ -13,8 +13,9 @@ namespace {
 
 // Tolerance of the relative difference of the columns (norm over the points). The cell and
 // wavelength columns carry the move of the position only (not that of the widths and of F2
-// through theta), the Pearson VII normalisation slope comes from a table, and the file
-// background is piecewise linear (the differences straddle its kinks): these are looser.
+// through theta), the Pearson VII normalisation slope and the numerical shape's slope come from
+// tables interpolated apart from the values, and the file background is piecewise linear (the
+// differences straddle its kinks): these are looser.
 constexpr double kTolerance = 2e-3;
 constexpr double kPositionOnly = 5e-3;
 constexpr double kTabulated = 0.15;
@@ -115,6 +116,40 @@ const std::vector<derivative_case>& cases() {
         {profile_slot(16, "Y"), 2e-4f, kTabulated},
         {profile_slot(5, "W"), 2e-4f},
         {global_slot(1, "Zero"), 2e-4f}}},
+      {"satellite pseudo-Voigt",
+       5,
+       [](cw_job& c) {
+         c.profile(1, 15) = 0.1f;
+         c.profile(1, 16) = 0.08f;
+         c.profile(1, 41) = 0.002f;
+         c.profile(1, 42) = 0.05f;
+       },
+       {{profile_slot(17, "Eta0"), 2e-3f},
+        {profile_slot(15, "Left weight"), 2e-3f},
+        {profile_slot(16, "Right weight"), 2e-3f},
+        {profile_slot(41, "Satellite distance"), 2e-5f},
+        {profile_slot(42, "Right weight slope"), 2e-3f},
+        {profile_slot(5, "W"), 2e-4f},
+        {global_slot(1, "Zero"), 2e-3f}}},
+      {"numerical shape",
+       9,
+       [](cw_job& c) {
+         // One tabulated Gaussian of unit FWHM in u = distance / FWHM, with its slope.
+         refinement_job& j = *c.job;
+         j.run_control.shape_count = 1;
+         j.run_control.shape_point_count = NPR;
+         j.numerical_profile.shape_keys[1] = 50.0f;
+         for (int k = 1; k <= NPR; ++k) {
+           const float u = -6.0f + 12.0f * static_cast<float>(k - 1) / (NPR - 1);
+           const float f = 0.93943727f * std::exp(-2.77258873f * u * u);
+           j.numerical_profile.shape_abscissae[k] = u;
+           j.numerical_profile.shape_values[k][1] = f;
+           j.numerical_profile.shape_companions[k][1] = -2.0f * 2.77258873f * u * f;
+         }
+       },
+       {{profile_slot(1, "Scale"), 0.02f},
+        {profile_slot(5, "W"), 2e-4f, kTabulated},
+        {global_slot(1, "Zero"), 2e-3f, kTabulated}}},
       {"split pseudo-Voigt",
        12,
        [](cw_job& c) { c.profile(1, 50) = 0.001f; },
@@ -129,6 +164,22 @@ const std::vector<derivative_case>& cases() {
         {profile_slot(49, "Etar"), 2e-3f},
         {profile_slot(50, "Xr"), 2e-5f},
         {global_slot(1, "Zero"), 2e-4f}}},
+      {"axial divergence",
+       13,
+       [](cw_job& c) {
+         c.job->pattern_control[1].AsyLim = 60.0f;
+         c.profile(1, 41) = 0.03f;
+         c.profile(1, 42) = 0.02f;
+       },
+       {{profile_slot(1, "Scale"), 0.02f},
+        {profile_slot(3, "U"), 2e-4f},
+        {profile_slot(5, "W"), 2e-4f},
+        {profile_slot(17, "Eta0"), 2e-3f},
+        // Small steps: the quadrature order steps with the angular range these two set.
+        {profile_slot(41, "S_L"), 2e-5f},
+        {profile_slot(42, "D_L"), 2e-5f},
+        {global_slot(1, "Zero"), 2e-3f},
+        {profile_slot(6, "A"), 2e-6f, kPositionOnly}}},
       {"asymmetry factor",
        6,
        [](cw_job& c) {

@@ -59,18 +59,19 @@ cw_job::cw_job(float first, float step, int point_count, const std::vector<cw_ph
 
   int atom_number = 0;
   for (int ph = 1; ph <= j.run_control.Nph; ++ph) {
-    const cw_phase& spec = phases[ph - 1];
+    const cw_phase& wanted = phases[ph - 1];
     j.phase_control[ph].Jbt = 0;
-    j.phase_control[ph].Nat = static_cast<int>(spec.atoms.size());
+    j.phase_control[ph].Nat = static_cast<int>(wanted.atoms.size());
     j.phase_symmetry[ph].Nsym = 1;
     j.phase_symmetry[ph].Cen = 1;
     j.phase_symmetry[ph].operator_rotation_index[0] = 1;
     auto& ppc = j.phase_pattern_control[ph];
     ppc.contribution[1] = 1;
-    ppc.Npr[1] = spec.code;
+    ppc.Npr[1] = wanted.code;
+    if (wanted.code == 13 && j.quadrature_tables.loaded == 0) init_gauss_legendre_tables(j);
     ppc.Jtyp[1] = 1;  // neutrons
     ppc.Pr[1] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-    profile(ph, 1) = spec.scale;
+    profile(ph, 1) = wanted.scale;
     profile(ph, 3) = 0.02f;   // U
     profile(ph, 4) = -0.02f;  // V
     profile(ph, 5) = 0.02f;   // W
@@ -79,13 +80,13 @@ cw_job::cw_job(float first, float step, int point_count, const std::vector<cw_ph
     profile(ph, 47) = -0.02f;
     profile(ph, 48) = 0.025f;
     profile(ph, 49) = 0.5f;   // Etar
-    profile(ph, 6) = 1.0f / (spec.cell[0] * spec.cell[0]);
-    profile(ph, 7) = 1.0f / (spec.cell[1] * spec.cell[1]);
-    profile(ph, 8) = 1.0f / (spec.cell[2] * spec.cell[2]);
+    profile(ph, 6) = 1.0f / (wanted.cell[0] * wanted.cell[0]);
+    profile(ph, 7) = 1.0f / (wanted.cell[1] * wanted.cell[1]);
+    profile(ph, 8) = 1.0f / (wanted.cell[2] * wanted.cell[2]);
     ppc.Pr[1][4] = profile(ph, 8);  // direction 001 in the reciprocal metric
-    for (int i = 0; i < 3; ++i) j.phase_cell[ph][1][i + 1] = spec.cell[i];
+    for (int i = 0; i < 3; ++i) j.phase_cell[ph][1][i + 1] = wanted.cell[i];
     for (int i = 3; i < 6; ++i) j.phase_cell[ph][1][i + 1] = 90.0f;
-    for (const cw_atom& a : spec.atoms) {
+    for (const cw_atom& a : wanted.atoms) {
       const int g = ++atom_number;
       const int s = g;  // one species per atom
       std::string type = "X";

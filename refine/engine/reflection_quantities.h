@@ -51,6 +51,9 @@ broadening_terms calc_reflection_broadening(const refinement_job& job, const ref
 void add_metric_entries(const refinement_job& job, const reflection_setup& r, double g,
                         overlap_slot& store);
 
+// The job's numerical peak shapes (profile code 9) as the shape library reads them.
+numerical_profile numerical_profile_of(const refinement_job& job);
+
 // What the intensity corrections read of (phase, pattern): temperature factor, preferred
 // orientation, surface roughness and the wavelength share.
 intensity_correction_inputs reflection_correction_inputs(const refinement_job& job, int phase,

@@ -1,5 +1,7 @@
-// Common start of the reflection routines of a cycle.
-#include "refine/engine/reflection_setup.h"
+// Common start of the reflection routines of a cycle, and the inputs of their corrections.
+#include "refine/engine/reflection_quantities.h"
+
+#include <algorithm>
 
 namespace refine {
 
@@ -90,6 +92,22 @@ void add_metric_entries(const refinement_job& job, const reflection_setup& r, do
     const double sign = vectors.components[r.kvector][c] < 0.0f ? -1.0 : 1.0;
     add(vectors.numbers[r.kvector][c], sign * g * d_q[c - 1]);
   }
+}
+
+numerical_profile numerical_profile_of(const refinement_job& job) {
+  numerical_profile profile;
+  const auto& shapes = job.numerical_profile;
+  profile.shape_count = std::min(job.run_control.shape_count, INPR);
+  profile.point_count = std::min(job.run_control.shape_point_count, NPR);
+  for (int j = 1; j <= profile.point_count; ++j) {
+    profile.abscissa[j - 1] = shapes.shape_abscissae[j];
+    for (int k = 1; k <= profile.shape_count; ++k) {
+      profile.value[k - 1][j - 1] = shapes.shape_values[j][k];
+      profile.derivative[k - 1][j - 1] = shapes.shape_companions[j][k];
+    }
+  }
+  for (int k = 1; k <= profile.shape_count; ++k) profile.reference_position[k - 1] = shapes.shape_keys[k];
+  return profile;
 }
 
 intensity_correction_inputs reflection_correction_inputs(const refinement_job& job, int phase, int p) {

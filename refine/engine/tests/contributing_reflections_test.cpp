@@ -1,0 +1,122 @@
+// Contributing-reflection ranges: windows of Wdt FWHM, excluded regions, two phases sorted by
+// position, and the stops for excessive overlap and for no reflection at all.
+#include "refine/engine/contributing_reflections.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/fatal.h"
+#include "platform/testing.h"
+#include "refine/job/tests/job_fixture.h"
+
+namespace refine::testing {
+namespace {
+
+// Points 10, 11, ..., 10 + points - 1 (constant step 1), Wdt 2, one phase of the given peaks
+// (position, FWHM) unless a peak names phase 2.
+struct range_job {
+  std::unique_ptr<refinement_job> job = fresh_job_with_window();
+  struct peak {
+    float position, fwhm;
+    int phase = 1;
+  };
+  range_job(int points, const std::vector<peak>& peaks) {
+    refinement_job& j = *job;
+    EXPECT_TRUE(j.units.open(listing_unit, "ranges.out", platform::FileStatus::replace));
+    pattern_control_record& pc = j.pattern_control[1];
+    pc.Thmin = 10.0f;
+    pc.Step = 1.0f;
+    pc.constant_step = 1;
+    pc.Wdt = 2.0f;
+    pc.AsyLim = 0.0f;
+    j.points.point_count[1] = points;
+    for (int i = 1; i <= points + 1; ++i) j.points.point_x[1][i] = 9.0f + static_cast<float>(i);
+    for (std::size_t r = 0; r < peaks.size(); ++r) {
+      j.reflections[1].reflection_code[r] = pack_reflection_code(1, 0, 0, peaks[r].phase, 1);
+      j.reflections[1].reflection_peak[r] = {peaks[r].fwhm, peaks[r].position, 1.0f};
+      ++j.phase_pattern_control[peaks[r].phase].phase_reflection_count[1];
+      j.run_control.Nph = std::max(j.run_control.Nph, peaks[r].phase);
+    }
+  }
+  std::array<int, 2> range(int i) const { return job->points.point_reflection_range[1][i]; }
+  std::string order() {
+    try {
+      order_contributing_reflections(*job, 1, job->points.point_count[1]);
+    } catch (const platform::FatalStop& stop) {
+      return stop.what();
+    }
+    return "";
+  }
+};
+
+TEST(ContributingReflections, WindowsExclusionAndEmptyPoints) {
+  platform::testing::ScratchFolder scratch;
+  // Reflection 1 at 12 reaches 11..13 (+-2 x 0.5); 2 at 15 reaches 13..17 (+-2 x 1); 3 lies
+  // wholly below the first point and 4 wholly above the last.
+  range_job t(12, {{5.0f, 0.5f}, {12.0f, 0.5f}, {15.0f, 1.0f}, {40.0f, 0.5f}});
+  t.job->pattern_control[1].Nex = 1;
+  t.job->excluded_regions[1].low[1] = 16.6f;  // points 8 and 9 (16.6 -> 8, 18.4 -> 9)
+  t.job->excluded_regions[1].high[1] = 18.4f;
+  EXPECT_EQ(t.order(), "");
+  const std::array<int, 2> none{0, 0}, excluded{0, 1};
+  const std::array<std::array<int, 2>, 13> want = {
+      none, none, {2, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 3}, {3, 3}, excluded, excluded, none, none, none};
+  for (int i = 1; i <= 12; ++i) EXPECT_EQ(t.range(i), want[i]) << "point " << i;
+}
+
+TEST(ContributingReflections, TwoPhasesRangeOverEveryReflectionBetween) {
+  platform::testing::ScratchFolder scratch;
+  // Sorted by position across the phases: 12 (phase 2), 13 (phase 1), 14 (phase 2).
+  range_job t(10, {{13.0f, 0.2f, 1}, {12.0f, 1.0f, 2}, {14.0f, 1.0f, 2}});
+  EXPECT_EQ(t.order(), "");
+  EXPECT_EQ(unpack_reflection_code(t.job->reflections[1].reflection_code[0]).phase, 2);
+  EXPECT_EQ(t.job->reflections[1].reflection_peak[1][1], 13.0f);
+  EXPECT_EQ(t.range(2), (std::array<int, 2>{1, 1}));
+  // x = 12: reached by 12 and 14; the range takes 13 in between, whose window misses it.
+  EXPECT_EQ(t.range(3), (std::array<int, 2>{1, 3}));
+  EXPECT_EQ(t.range(8), (std::array<int, 2>{0, 0}));
+}
+
+TEST(ContributingReflections, OverlapLimitAndNoReflections) {
+  platform::testing::ScratchFolder scratch;
+  for (const int count : {NOV, NOV + 1}) {
+    range_job t(5, std::vector<range_job::peak>(count, {12.0f, 1.0f}));
+    EXPECT_EQ(t.order(), count > NOV ? " Excessive peak overlap" : "") << count;
+    if (count > NOV) {
+      t.job->units.close(listing_unit);
+      const auto listing = file_lines("ranges.out");
+      EXPECT_NE(std::find(listing.begin(), listing.end(),
+                          "    at the     1th step there are  1537 reflections"),
+                listing.end());
+    }
+  }
+  range_job empty(5, {{40.0f, 1.0f}});
+  EXPECT_EQ(empty.order(), " NO REFLECTIONS FOUND -> Check your input data");
+}
+
+TEST(ContributingReflections, ReflectionAndPointListings) {
+  platform::testing::ScratchFolder scratch;
+  range_job t(3, {{11.0f, 0.5f}});
+  t.job->pattern_control[1].Ls3 = 1;
+  t.job->pattern_control[1].Ls2 = 1;
+  t.job->pattern_control[1].Thmax = 12.0f;
+  t.job->pattern_control[1].Nba = 2;  // a stored background
+  t.job->points.point_background[1][2] = 4.0f;
+  t.job->points.point_yobs[1][2] = 10.0f;
+  t.job->points.point_variance[1][2] = 10.0f;
+  EXPECT_EQ(t.order(), "");
+  t.job->units.close(listing_unit);
+  const std::vector<std::string> want = {
+      "1No.  Code    H   K   L  Phase  Hw       2THETA            ",
+      "",
+      "    1   1      1   0   0     1   0.500  11.000",
+      "",
+      " Pattern from       10.000 to      12.000 in steps of    1.000   2theta  ",
+      "     2theta         Ytotal         Backg         Ynet      Variance  K11  K21",
+      "       10.000          0.00          0.00          0.00       0.000    1    1",
+      "       11.000         10.00          4.00          6.00      10.000    1    1",
+      "       12.000          0.00          0.00          0.00       0.000    1    1"};
+  EXPECT_EQ(file_lines("ranges.out"), want);
+}
+
+}  // namespace
+}  // namespace refine::testing
