@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -372,6 +373,53 @@ TEST_F(ListingTable, RowsOfTheSecondWavelengthAndColumnLinesEverySixtyRows) {
       EXPECT_EQ(second, 0);
       EXPECT_EQ(columns, 1);
     }
+  }
+}
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+class ObservedIntensities : public testing::ExampleJob {
+ protected:
+  // The listing rows of the job's reflection table.
+  std::vector<std::string> rows(const std::string& code) {
+    job->units.close(listing_unit);
+    std::vector<std::string> out;
+    for (const std::string& line : file_lines(code + ".out"))
+      if (line.size() == 105 && line[0] == ' ' && std::isdigit(static_cast<unsigned char>(line[4])))
+        out.push_back(line);
+    return out;
+  }
+};
+
+TEST_F(ObservedIntensities, NothingIsReadBeyondTheLastPoint) {
+  example_flags flags;
+  run_cycles("end1", flags);
+  write_final_output(*job, NPHT);
+  const auto plain = rows("end1");
+  run_cycles("end2", flags);
+  const int npts = job->points.point_count[1];
+  job->points.point_x[1][npts + 1] = 1.0e6f;  // whatever lies after the data
+  write_final_output(*job, NPHT);
+  const auto garbled = rows("end2");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.back().substr(46, 12), "     119.882") << "the last reflection sits on the last points";
+  EXPECT_EQ(plain, garbled);
+}
+
+TEST_F(ObservedIntensities, CalculatedPatternShowsNoErrorOfAnotherReflection) {
+  example_flags flags;
+  flags.job = 2;
+  run_cycles("calc", flags);
+  write_final_output(*job, NPHT);
+  const auto listed = rows("calc");
+  ASSERT_FALSE(listed.empty());
+  for (const std::string& row : listed) {
+    EXPECT_EQ(row.substr(69, 11), row.substr(58, 11)) << "Iobs equals Icalc: " << row;
+    EXPECT_EQ(row.substr(80, 11), "      0.000") << "no sigma: " << row;
   }
 }
 
