@@ -540,6 +540,9 @@ struct refinement_job : job_control_records {
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
   int data_set_number = 0;  // bank or set number of the last data file that gave one
+  // The 2theta window 2Th1, 2Th2 of the saved-intensities file: a job whose control file gives
+  // none keeps the window of the job before it.
+  float saved_window_low = 0, saved_window_high = 0;
   refine::quadrature_tables quadrature_tables;  // of the axial-divergence profile, loaded once
   line_reader_state line_reader;
   // The routines of a cycle: the engine's own unless a test puts a model of its own in place.

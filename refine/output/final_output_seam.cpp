@@ -1,14 +1,12 @@
-// STUB: stands in for the refinement output until it is built: no result file is written, but
-// the control file is closed as the job driver expects. Replace this file with the output.
-#include "refine/output/final_output.h"
-
+// STUB: stands in for the integrated-intensity file until its writer is built: it says in the
+// main window that the file is not written.
 #include "refine/job/messages.h"
+#include "refine/output/final_output_services.h"
 
 namespace refine {
 
-void write_final_output(refinement_job& job, int /*phase_slots*/) {
-  write_message(job, " => write_final_output is not built yet: no result file was written");
-  job.units.close(control_file_unit);
+void write_integrated_intensity_file(refinement_job& job, int, int, int) {
+  write_message(job, " => The integrated-intensity file (.int) is not written yet");
 }
 
 }  // namespace refine

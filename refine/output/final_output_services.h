@@ -1,0 +1,15 @@
+// The writers that the end-of-run output calls: the structure files and the phase reflection file
+// of a phase, and the integrated-intensity file.
+#pragma once
+
+#include "refine/job/job_records.h"
+#include "refine/output/phase_reflection_file.h"
+#include "refine/output/structure_drawing_file.h"
+#include "refine/output/structure_input_files.h"
+
+namespace refine {
+
+void write_integrated_intensity_file(refinement_job& job, int intensity_count, int phase,
+                                     int pattern);
+
+}  // namespace refine

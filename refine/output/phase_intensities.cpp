@@ -1,0 +1,394 @@
+// Per-phase results at the end of a run: weight fractions, the observed integrated intensity of
+// every reflection apportioned from the observed profile, structure-factor moduli, and the
+// phase's Bragg R-factor, RF-factor and intensity chi-square with the lines that report them.
+#include "refine/output/phase_intensities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <sstream>
+
+#include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
+#include "refine/engine/engine_services.h"
+#include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
+#include "refine/job/control_file_sections.h"
+#include "refine/job/messages.h"
+
+namespace refine {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+constexpr double kDegree = kPi / 180.0;
+constexpr int run_accumulation_unit = 2;
+
+float slot(const refinement_job& job, int ph, int s, int p) { return job.profile_parameters[ph][s][p]; }
+
+bool magnetic_only(const refinement_job& job, int ph) {
+  const int jbt = std::abs(job.phase_control[ph].Jbt);
+  return jbt == 1 || jbt == 5;
+}
+
+// Pearson VII exponent: the normalisation follows it; a stop's lines reach the listing.
+void set_pearson_exponent(refinement_job& job, shape_values& shape, float m) {
+  shape.shape_eta = m;
+  std::ostringstream listing;
+  try {
+    calc_pearson_vii_norm(shape, listing);
+  } catch (...) {
+    write_listing(job, listing.str());
+    throw;
+  }
+}
+
+// Point window [i1, i2] of the range low..high of the pattern's abscissae.
+void point_window(const refinement_job& job, int p, double low, double high, int& i1, int& i2) {
+  const pattern_control_record& pc = job.pattern_control[p];
+  const int npts = job.points.point_count[p];
+  if (pc.constant_step != 0 && pc.Step != 0.0f) {
+    i1 = static_cast<int>((low - pc.Thmin) / pc.Step + 1.5);
+    i2 = static_cast<int>((high - pc.Thmin) / pc.Step + 1.5);
+  } else {
+    const std::span<const float> x(job.points.point_x[p].data() + 1, npts);
+    i1 = locate(npts, x, static_cast<float>(low));
+    i2 = locate(npts, x, static_cast<float>(high));
+  }
+  i1 = std::min(std::max(i1, 1), npts);
+  i2 = std::min(i2, npts);
+}
+
+}  // namespace
+
+void calc_weight_fractions(refinement_job& job, int p, phase_results& results) {
+  const int nph = job.run_control.Nph;
+  per_phase<double> weight{}, relative_variance{};
+  double s1 = 0.0, s2 = 0.0;
+  for (int ph = 1; ph <= nph; ++ph) {
+    const float a = static_cast<float>(std::max(job.phase_control[ph].symmetry_factor, 1));
+    results.symmetry_factor[ph] = a;
+    results.root_symmetry_factor[ph] = std::sqrt(a);
+    phase_pattern_control_record& ppc = job.phase_pattern_control[ph];
+    if (magnetic_only(job, ph)) ppc.ATZ = 0.0f;
+    if (ppc.Brind[p] < 1.0e-4f) ppc.Brind[p] = 1.0f;
+    if (ppc.contribution[p] == 1) {
+      const double scale = slot(job, ph, 1, p);
+      const auto& cell = job.phase_metric_tensors[ph].cell_values[p];
+      const double volume = cell[1];
+      weight[ph] = ppc.ATZ * scale * volume / ppc.Brind[p];
+      relative_variance[ph] = (scale != 0.0 ? cell[3] / (scale * scale) : 0.0) +
+                              (volume != 0.0 ? cell[2] / (volume * volume) : 0.0);
+    }
+    s1 += weight[ph] * weight[ph] * relative_variance[ph];
+    s2 += weight[ph];
+  }
+  if (s2 < 1.0e-11) s2 = 1.0;
+  s1 /= s2 * s2;
+  for (int ph = 1; ph <= nph; ++ph) {
+    const double fraction = 100.0 * weight[ph] / s2;
+    results.fraction[ph] = static_cast<float>(fraction);
+    results.fraction_sigma[ph] =
+        static_cast<float>(fraction * std::sqrt(std::fabs(s1 + relative_variance[ph])));
+  }
+}
+
+void begin_phase_reflections(refinement_job& job, int p, int ph, phase_sums& sums) {
+  sums = phase_sums{};
+  job.phase_shape_values[ph][p].shape_eta = slot(job, ph, 17, p);
+  job.peak_work.phase = ph;
+}
+
+bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
+                            const phase_results& results, phase_sums& sums,
+                            reflection_values& v) {
+  reflection_table& table = job.reflections[p];
+  const reflection_code_fields f = unpack_reflection_code(table.reflection_code[r - 1]);
+  if (f.phase != ph) return false;
+  const pattern_control_record& pc = job.pattern_control[p];
+  const phase_control_record& phc = job.phase_control[ph];
+  const int npr = job.phase_pattern_control[ph].Npr[p] - 1;  // the control file's number
+  auto P = [&](int s) { return slot(job, ph, s, p); };
+  shape_values& shape = job.phase_shape_values[ph][p];
+  peak_work& work = job.peak_work;
+
+  v = reflection_values{};
+  v.h = f.h;
+  v.k = f.k;
+  v.l = f.l;
+  v.wavelength = f.wavelength;
+  v.ivk = table.reflection_kvector[r - 1];
+  v.mult = table.reflection_multiplicity[r - 1];
+  v.h1 = static_cast<float>(f.h);
+  v.h2 = static_cast<float>(f.k);
+  v.h3 = static_cast<float>(f.l);
+  if (phc.Nvk > 0 && v.ivk > 0 && v.ivk <= NEQV) {
+    const auto& k = job.propagation_vectors[ph].components[v.ivk];
+    v.h1 += k[1];
+    v.h2 += k[2];
+    v.h3 += k[3];
+  }
+  const float H = table.reflection_peak[r - 1][0];
+  const float x0 = table.reflection_peak[r - 1][1];
+  const float L = table.reflection_peak[r - 1][2];
+  v.fwhm = H;
+  v.position = x0;
+  v.f2 = table.reflection_f2[r - 1];
+
+  // Half-ranges, asymmetry flag and corrected position.
+  double lr = pc.Wdt * H, rr = pc.Wdt * H;
+  bool asymmetric = x0 <= pc.AsyLim;
+  if (npr == 11) {
+    rr = pc.Wdt * table.reflection_hwl[r - 1];
+    shape.shape_eta_right = P(49) + P(50) * x0;
+  } else if (npr == 12) {
+    work.axial_param1 = P(41);
+    work.axial_param2 = P(42);
+  }
+  const float zero = job.global_parameters[1][p];
+  double shift = 0.0;
+  if (pc.Uni == 0) {
+    const double theta = 0.5 * x0 * kDegree;
+    shift = job.global_parameters[8][p] * std::cos(theta) + job.global_parameters[9][p] * std::sin(2.0 * theta);
+  } else if (pc.Uni == 2) {
+    const double t = pc.Dtt1 != 0.0f ? x0 / pc.Dtt1 : 0.0;
+    shift = pc.Dtt2 * t * t;
+  } else if (pc.Uni == 1) {
+    const double d = pc.Dtt1 != 0.0f ? x0 / pc.Dtt1 : 0.0;
+    shift = pc.Dtt2 * d * d;
+    const double ln4 = std::log(4.0);
+    const double left = P(14) + (d != 0.0 ? P(36) / d : 0.0);
+    const double right = P(35) + (d != 0.0 ? P(37) / (d * d * d * d) : 0.0);
+    lr = pc.Wdt * (H + (left != 0.0 ? ln4 / left : 0.0));
+    rr = pc.Wdt * (H + (right != 0.0 ? ln4 / right : 0.0));
+    asymmetric = false;
+  }
+  const double position = x0 + shift + zero;
+
+  // Excluded regions.
+  const float overlap = pc.dum3_switch;
+  for (int j = 1; j <= pc.Nex; ++j) {
+    if (job.excluded_regions[p].low[j] - overlap * lr <= position &&
+        position <= job.excluded_regions[p].high[j] + overlap * rr)
+      return false;
+  }
+  int i1 = 0, i2 = 0;
+  point_window(job, p, position - lr, position + rr, i1, i2);
+
+  // Mixing parameter of the reflection.
+  if (npr == 5 || npr == 11 || npr == 12) {
+    shape.shape_eta = P(17) + P(15) * x0;
+  } else if (npr == 6) {
+    set_pearson_exponent(job, shape, P(17) + 100.0f * P(15) / x0 + 10000.0f * P(16) / (x0 * x0));
+  } else if (npr == 7 || npr == 9) {
+    v.hw_g = table.reflection_hwg[r - 1];
+    v.hw_l = table.reflection_hwl[r - 1];
+    v.eta = table.reflection_eta[r - 1];
+    shape.shape_eta = v.eta;
+  }
+  if (npr != 7 && npr != 9) v.eta = shape.shape_eta;
+  v.hw_right = table.reflection_hwl[r - 1];
+  v.eta_right = shape.shape_eta_right;
+
+  const double scale = P(1);
+  const double po = table.reflection_po_factor[r - 1];
+  const double ls = L * scale;
+  double c = 1.0, e = 0.0;
+  if (std::abs(pc.Job) >= 2) {
+    // A calculated pattern: the observed intensity is the calculated one, without error.
+    v.icalc = static_cast<float>(L * v.f2 * scale * po);
+    v.imag = static_cast<float>(L * table.reflection_magnetic_f2[r - 1] * scale);
+    v.iobs = v.icalc;
+    v.fc = ls != 0.0 ? static_cast<float>(std::sqrt(std::fabs(v.icalc / ls))) : 0.0f;
+    v.fo = v.fc;
+  } else {
+    if (pc.Uni == 1) v.hw_g = static_cast<float>(std::sqrt(8.0 * std::log(2.0) * v.hw_g));
+    double t1 = 0.0, t2 = 0.0;
+    if (pc.Uni != 1) {
+      const double theta = 0.5 * position * kDegree;
+      t1 = std::tan(theta);
+      t2 = std::fabs(position - 90.0) < 1.0e-5 ? 1.0e38 : std::tan(2.0 * theta);
+    }
+    if (npr == 4) {
+      shape.shape_eta = P(17);
+      work.left_satellite_weight = P(15);
+      work.right_satellite_weight = static_cast<float>(P(16) + P(42) * t1);
+      work.satellite_shift = static_cast<float>(180.0 / kPi * P(41) * t1);
+    }
+    const std::vector<float>& x = job.points.point_x[p];
+    const std::vector<float>& yobs = job.points.point_yobs[p];
+    const std::vector<float>& ycalc = job.points.point_ycalc[p];
+    const std::vector<float>& variance = job.points.point_variance[p];
+    const int npts = job.points.point_count[p];
+    std::optional<numerical_profile> numerical;  // the numerical shapes of profile 8
+    if (npr == 8) numerical = numerical_profile_of(job);
+    const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
+    if (pc.Uni == 1) {
+      work.tof.tof_sigma2 = table.reflection_hwg[r - 1];
+      work.tof.tof_gamma = table.reflection_hwl[r - 1];
+      work.tof.tof_eta = table.reflection_eta[r - 1];
+    }
+    double sn = 0.0, iacc = 0.0, sv = 0.0;
+    for (int i = i1; i <= i2; ++i) {
+      if (job.points.point_reflection_range[p][i][0] == 0) continue;  // none, or excluded
+      const double delta = x[i] - position;
+      // The interval of the last point is the one before it: nothing is read past the data.
+      const double dx = i < npts ? x[i + 1] - x[i] : (i > 1 ? x[i] - x[i - 1] : pc.Step);
+      double h_side = H;
+      if (npr == 11 && delta > 0.0) h_side = table.reflection_hwl[r - 1];
+      if (h_side <= 0.0) continue;
+      const double z2 = (delta / h_side) * (delta / h_side);
+      if (z2 > static_cast<double>(pc.Wdt) * pc.Wdt) continue;
+      work.point_abscissa = x[i];
+      work.corrected_peak_position = static_cast<float>(position);
+      work.distance = static_cast<float>(delta);
+      work.fwhm = H;
+      work.right_fwhm = table.reflection_hwl[r - 1];
+      work.asymmetry_active = asymmetric ? 1 : 0;
+      double omega = 0.0;
+      if (asymmetric && pc.Asym == 1) {
+        omega = eval_asymmetric_profile(delta, H, P(14), t2, shape.shape_eta, work);
+      } else {
+        omega = eval_profile_function(npr + 1, z2, static_cast<float>(position), work, shape, tables);
+        if (asymmetric && pc.Asym == 0) {
+          float fa = 0.0f, fb = 0.0f;
+          calc_asymmetry_functions(static_cast<float>(delta / H), fa, fb);
+          double a = 1.0 - (P(14) * fa + P(35) * fb) / t1 - (P(36) * fa + P(37) * fb) / t2;
+          if (a <= 0.0) a = 1.0e-4;
+          omega *= a;
+        }
+      }
+      const double b = get_background_at_point(job, i, p);
+      // The net calculated intensity shares the observed one out; it holds this reflection's
+      // own contribution, so it is only floored where it vanishes (a floor of one count would
+      // make a perfect fit give Iobs below Icalc from the tails of the profile).
+      double d = ycalc[i] - b;
+      if (d <= 1.0e-10) d = 1.0;
+      sn += dx * omega;
+      iacc += dx * omega * (yobs[i] - b) / d;
+      sv += variance[i] * omega * omega / (d * d);
+    }
+    sv = std::fabs(sv);
+    sn = std::fabs(sn);
+    if (iacc <= 1.0e-8) {
+      iacc = 1.0e-8;
+      c = 1.0;
+      e = std::sqrt(sv);
+    } else {
+      c = std::sqrt(sn / iacc);
+      e = 0.5 * std::sqrt(sv) / (c * iacc);
+    }
+    if (sn <= 1.0e-8) sn = 1.0e-8;
+    const double ic = std::fabs(po * v.f2 * ls);
+    v.icalc = static_cast<float>(sn * ic);
+    v.iobs = static_cast<float>(ic * iacc);
+    v.sigma = static_cast<float>(std::sqrt(sv * sn * ic));
+    v.imag = static_cast<float>(sn * L * table.reflection_magnetic_f2[r - 1] * scale);
+    if (ls != 0.0) {
+      v.fc = static_cast<float>(std::sqrt(std::fabs(v.icalc / ls)));
+      v.fo = static_cast<float>(std::sqrt(std::fabs(v.iobs / ls)));
+      v.sigma_f = static_cast<float>(std::sqrt(v.fc * v.fc + v.sigma / ls) - v.fc);
+    }
+    sums.sum_iobs += v.iobs;
+    sums.sum_diff += std::fabs(v.iobs - v.icalc);
+    if (v.sigma > 1.0e-6f) {
+      const double t = (v.iobs - v.icalc) / v.sigma;
+      sums.chi2 += t * t;
+    }
+    sums.sum_fdiff += std::fabs(v.fo - v.fc);
+    sums.sum_fo += v.fo;
+  }
+
+  // d, Q and sin(theta)/lambda by the abscissa kind.
+  switch (pc.Uni) {
+    case 0: {
+      const float lambda = f.wavelength == 2 ? pc.Lambda2 : pc.lambda1;
+      const double s = std::sin(0.5 * x0 * kDegree);
+      v.d = s != 0.0 ? static_cast<float>(lambda / (2.0 * s)) : 0.0f;
+      break;
+    }
+    case 1: v.d = pc.Dtt1 != 0.0f ? x0 / pc.Dtt1 : 0.0f; break;
+    case 2: v.d = x0 != 0.0f ? pc.Dtt1 / x0 : 0.0f; break;
+    case 3: v.d = x0 != 0.0f ? static_cast<float>(2.0 * kPi / x0) : 0.0f; break;  // Q
+    default: v.d = x0 != 0.0f ? 1.0f / x0 : 0.0f; break;                          // s = 1/d
+  }
+  if (v.d != 0.0f) {
+    v.q = static_cast<float>(2.0 * kPi / v.d);
+    v.stl = 0.5f / v.d;
+  }
+
+  // Fourier values and the structure-factor parts left by the structure-factor calculation.
+  const float root_a = results.root_symmetry_factor[ph];
+  v.structure_factor = std::sqrt(std::fabs(v.f2)) * root_a;
+  v.fourier_fc = v.structure_factor;
+  v.fourier_fo = static_cast<float>(v.fourier_fc / c);
+  v.fourier_sigma = static_cast<float>(e * v.fourier_fc);
+  v.f_real = table.reflection_iobs[r - 1];
+  v.f_imag = table.reflection_sigma[r - 1];
+  v.phase_angle = table.reflection_file_value[r - 1];
+  const double divisor = ls * po;
+  if (divisor != 0.0) {
+    v.f2obs = static_cast<float>(results.symmetry_factor[ph] * v.iobs / divisor);
+    v.f2obs_sigma = static_cast<float>(results.symmetry_factor[ph] * v.sigma / divisor);
+  }
+  if (std::abs(phc.Jbt) == 2) {
+    const float w = phc.Jbt == 2 ? 1.0f : 0.0f;
+    const float iobs = v.iobs > 1.0e-4f ? v.iobs : 1.0e-4f;
+    v.phase_value = w * iobs + (1.0f - w) * v.fo;
+    v.phase_sigma = w * v.sigma + (1.0f - w) * v.sigma_f;
+  }
+  // Hand-over to the later writers.
+  table.reflection_sigma[r - 1] = divisor != 0.0 ? static_cast<float>(v.iobs / divisor) : 0.0f;
+  if (std::abs(phc.Jbt) == 2 && std::abs(phc.Jvi) == 11 && f.wavelength == 1) {
+    const int k = ++sums.handed_over;
+    table.reflection_iobs[k - 1] = v.iobs > 1.0e-4f ? v.iobs : 1.0e-4f;
+    table.reflection_sigma[k - 1] = v.sigma;
+    table.reflection_file_value[k - 1] = static_cast<float>(r);
+  }
+  return true;
+}
+
+void finish_phase_agreement(refinement_job& job, int p, int ph, const phase_sums& sums,
+                            phase_results& results) {
+  double sum_iobs = sums.sum_iobs;
+  if (std::fabs(sum_iobs) < 1.0e-6) {
+    // A calculated pattern makes no sums: its empty sum is no sign of missing reflections.
+    if (std::abs(job.pattern_control[p].Job) < 2)
+      show_stop_box(job, "Sum(Iobs)=0: have you really reflections?", 0);
+    sum_iobs = 1.0;
+  }
+  const double rb = 100.0 * sums.sum_diff / (sum_iobs < 1.0 ? 1.0 : sum_iobs);
+  const double rf = 100.0 * sums.sum_fdiff / (sums.sum_fo < 1.0 ? 1.0 : sums.sum_fo);
+  results.bragg_r[ph] = static_cast<float>(rb);
+  results.rf_factor[ph] = static_cast<float>(rf);
+  results.intensity_chi2[ph] = static_cast<float>(sums.chi2);
+  results.sum_iobs[ph] = static_cast<float>(sum_iobs);
+  std::string lines;
+  if (!magnetic_only(job, ph)) {
+    const auto& cell = job.phase_metric_tensors[ph].cell_values[p];
+    const phase_pattern_control_record& ppc = job.phase_pattern_control[ph];
+    lines = common::fmt(
+        "(' => Phase:',I3,/,' => Bragg R-factor: ',E9.3,'   Vol:',F9.3,'(',F6.3,')  Fract(%): ',"
+        "F7.2,'(',F5.2,')',/,' => Rf-factor=',E9.3,'         ATZ:',F9.3,'          Brindley: ',F7.4)",
+        ph, static_cast<float>(rb), cell[1], std::sqrt(std::fabs(cell[2])), results.fraction[ph],
+        results.fraction_sigma[ph], static_cast<float>(rf), ppc.ATZ, ppc.Brind[p]);
+  } else {
+    lines = common::fmt("(' => Phase:',I3,/,' => Magnetic R-factor: ',E9.3)", ph,
+                        static_cast<float>(rb));
+  }
+  write_listing_and_summary(job, lines);
+}
+
+void write_bragg_records(refinement_job& job, int p, const phase_results& results) {
+  for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
+    const phase_pattern_control_record& ppc = job.phase_pattern_control[ph];
+    job.units.write_line(run_accumulation_unit,
+                         common::fmt("('BRAG',I1,2F9.3,4F12.3)", ph, results.bragg_r[ph],
+                                     results.rf_factor[ph],
+                                     job.phase_metric_tensors[ph].cell_values[p][1],
+                                     results.fraction[ph], ppc.ATZ, ppc.Brind[p]));
+  }
+}
+
+}  // namespace refine
