@@ -34,13 +34,6 @@ int size_first_slot(const phase_control_record& pc) {
   return pc.Str < 2 && (rule == 15 || rule == 16) ? 51 : 29;
 }
 
-// Phase kinds without a structure factor in an energy pattern (magnetic, conical, nuclear plus
-// magnetic): their reflections carry F^2 = 0.
-bool magnetic_kind(int jbt) {
-  const int kind = std::abs(jbt);
-  return kind == 1 || kind == 5 || kind == 10;
-}
-
 }  // namespace
 
 float calc_preferred_orientation_energy(refinement_job& job, int pattern, int reflection,
@@ -109,13 +102,8 @@ void calc_reflection_energy(refinement_job& job, int reflection, int pattern) {
   }
   table.reflection_peak[reflection - 1][0] = h;
 
-  float f2 = 0.0f;
-  if (magnetic_kind(phc.Jbt)) {
-    table.reflection_f2[reflection - 1] = 0.0f;
-  } else {
-    f2 = calc_reflection_f2(job, reflection, pattern, phase, r.hkl, r.h_float(),
-                            static_cast<float>(stl2));
-  }
+  float f2 = calc_reflection_f2(job, reflection, pattern, phase, r.hkl, r.h_float(),
+                                static_cast<float>(stl2));
   calc_preferred_orientation_energy(job, pattern, reflection, phase, r.q, stl2, r.h, r.metric,
                                     f2, n > 0);
 
