@@ -15,6 +15,7 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
+#include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/engine/tof_shape.h"
 #include "refine/job/messages.h"
@@ -230,7 +231,7 @@ void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
 
   overlap_slot& store = job.overlap_store[overlap_slot_index(reflection)];
   const double d_point = position / pc.Dtt1;  // d' carries the shift into the Dtt2 term
-  store.corrected_position = position + job.global_parameters[1][pattern] + pc.Dtt2 * d_point * d_point;
+  store.corrected_position = corrected_position_dispersive(job, pattern, position, d_point);
   const double x = f2;
   if (!start_derivative_column(job, store, N(1), P(1), x)) return;
   // Position entries: X times the derivative of delta = x - T.
@@ -271,29 +272,13 @@ void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
   const reflection_table& table = job.reflections[pattern];
   float y = 0.0f;
   peak_work& work = job.peak_work;
-  work.point_abscissa = x;
   for (int k = setup.first; k <= setup.last; ++k) {
     const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     const auto& p = job.profile_parameters[phase];
     const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    const float delta = x - static_cast<float>(store.corrected_position);
-    tof_peak_block& b = work.tof;
-    b.tof_sigma2 = table.reflection_hwg[k - 1];
-    b.tof_gamma = table.reflection_hwl[k - 1];
-    b.tof_eta = table.reflection_eta[k - 1];
-    b.tof_d = table.reflection_peak[k - 1][1] / pc.Dtt1;
-    b.tof_alph0 = p[14][pattern];
-    b.tof_alph1 = p[36][pattern];
-    b.tof_beta0 = p[35][pattern];
-    b.tof_beta1 = p[37][pattern];
-    work.fwhm = table.reflection_peak[k - 1][0];
-    work.distance = delta;
-    work.phase = phase;
-    if (setup.derivatives) {
-      calc_tch_derivatives(b.tof_sigma2, b.tof_gamma, work.fwhm, b.tof_deta_dsig2,
-                           b.tof_deta_dgam);
-    }
-    const float omega = static_cast<float>(eval_tof_profile(delta, setup.derivatives, b));
+    const float omega = static_cast<float>(
+        eval_profile_tof(job, pattern, k, x, place_of_overlap_slot(store), setup.derivatives, work));
+    const tof_peak_block& b = work.tof;
     const float c = omega * table.reflection_peak[k - 1][2] * p[1][pattern];
     y += c * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
     if (!setup.derivatives) continue;
