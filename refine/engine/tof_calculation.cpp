@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/broadening.h"
@@ -26,14 +27,6 @@ namespace {
 constexpr double kGaussFwhmPerSigma = 2.35482;  // sqrt(8 ln 2)
 
 int refined_count(const refinement_job& job) { return job.run_control.refined_count; }
-
-double cell_volume(const std::array<float, 7>& cell) {
-  constexpr double kDeg = M_PI / 180.0;
-  const double ca = std::cos(cell[4] * kDeg), cb = std::cos(cell[5] * kDeg),
-               cg = std::cos(cell[6] * kDeg);
-  return cell[1] * cell[2] * cell[3] *
-         std::sqrt(std::fabs(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
-}
 
 // e^-x (I0(x) + I1(x)) and e^-x I1(x)/x by their power series (x up to 30).
 void scaled_bessel_sum(double x, double& sum01, double& i1_over_x) {
@@ -166,7 +159,8 @@ float calc_intensity_corrections_tof(refinement_job& job, int pattern, int refle
   const correction_term absorption =
       calc_absorption_tof(pc.Iabscor, lambda, p[41][pattern], p[42][pattern], two_sin_theta);
   const double extinc = p[17][pattern];
-  const double volume = cell_volume(job.phase_cell[phase][pattern]);
+  const auto& cell = job.phase_cell[phase][pattern];
+  const double volume = calc_cell_volume({cell[1], cell[2], cell[3], cell[4], cell[5], cell[6]});
   const double nc = job.phase_symmetry[phase].reduced_set_factor;
   // x = Extinc k: the extinction is 1 for Extinc <= 0; its slope there is taken from above.
   const double k = (lambda / volume) * (lambda / volume) * nc * f2_in;
