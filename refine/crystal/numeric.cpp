@@ -1,6 +1,7 @@
 // Small numeric routines shared by the whole refinement program (see numeric.h).
 #include "refine/crystal/numeric.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,14 @@ constexpr int kJacobiMaxSweeps = 50;
 constexpr float kJacobiSmall = 1e-10f;
 
 }  // namespace
+
+double calc_cell_volume(const std::array<float, 6>& cell) {
+  constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(cell[3] * kRadiansPerDegree), cb = std::cos(cell[4] * kRadiansPerDegree),
+               cg = std::cos(cell[5] * kRadiansPerDegree);
+  const double root = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+  return double(cell[0]) * cell[1] * cell[2] * std::sqrt(std::max(root, 0.0));
+}
 
 void calc_metric_tensor(const vector3& lengths, const vector3& angles, matrix3& g) {
   const float a = lengths[0], b = lengths[1], c = lengths[2];

@@ -1,6 +1,7 @@
 // Small numeric routines shared by the whole refinement program: cell metric and Cartesian
 // matrix, small matrices, Jacobi diagonalisation, trigonometry in degrees, angle reduction,
-// spherical components, bisection search and the cubic spline. All single precision, all pure.
+// spherical components, bisection search and the cubic spline. All pure, and all single precision
+// but the cell volume.
 #pragma once
 
 #include <array>
@@ -26,6 +27,8 @@ inline constexpr float kRadToDeg = 57.29578f;
 
 // Metric tensor G of the cell (lengths in angstroms, angles in degrees).
 void calc_metric_tensor(const vector3& lengths, const vector3& angles, matrix3& g);
+// Volume of the cell a, b, c, alpha, beta, gamma (angles in degrees), in double precision.
+double calc_cell_volume(const std::array<float, 6>& cell);
 // Orthogonalisation matrix: Z along c, Y in the b-c plane, X along a*; columns hold a, b, c.
 void calc_cartesian_matrix(const vector3& lengths, const vector3& angles, matrix3& m);
 // Euclidean length of M v.

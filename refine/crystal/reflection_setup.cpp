@@ -32,13 +32,6 @@ float slot(const refinement_job& job, int phase, int n, int pattern) {
   return job.profile_parameters[phase][n][pattern];
 }
 
-double cell_volume(const std::array<float, 6>& cell) {
-  const double ca = std::cos(cell[3] * kPi / 180), cb = std::cos(cell[4] * kPi / 180),
-               cg = std::cos(cell[5] * kPi / 180);
-  const double root = 1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg;
-  return double(cell[0]) * cell[1] * cell[2] * std::sqrt(std::max(root, 0.0));
-}
-
 float mean_step(const refinement_job& job, int pattern) {
   const int n = job.points.point_count[pattern];
   const std::vector<float>& x = job.points.point_x[pattern];
@@ -125,7 +118,7 @@ reflection_range calc_reflection_range(refinement_job& job, int pattern, int pha
                                        bool generation) {
   const pattern_control_record& pc = job.pattern_control[pattern];
   reflection_range r;
-  r.cell_volume = cell_volume(job.symmetry_work.cell);
+  r.cell_volume = calc_cell_volume(job.symmetry_work.cell);
   r.wavelengths = count_wavelengths(pc);
   const float step = mean_step(job, pattern);
   const float volume = static_cast<float>(r.cell_volume);

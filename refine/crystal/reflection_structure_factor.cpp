@@ -31,7 +31,11 @@ std::vector<atom_record> phase_atom_records(const refinement_job& job, int phase
       atom.codes[j - 1] = job.atom_codes[g][j];
       atom.parameter_numbers[j - 1] = job.atom_parameter_numbers[g][j];
     }
-    for (int j = 1; j <= 3; ++j) atom.attributes[j - 1] = job.atom_attributes[g][j];
+    atom.attributes[kAttributeNt] = job.atom_attributes[g][attribute_N_t];
+    atom.attributes[kAttributeIn] = job.atom_attributes[g][attribute_In];
+    atom.attributes[kAttributeFin] = job.atom_attributes[g][attribute_Fin];
+    atom.attributes[kAttributeMag] = job.atom_attributes[g][attribute_Mag];
+    atom.attributes[kAttributeVek] = job.atom_attributes[g][attribute_Vek];
     for (int p = 1; p <= NPATT; ++p) atom.pattern_scattering[p - 1] = job.atom_pattern_scattering[g][p];
   }
   return atoms;

@@ -14,6 +14,7 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
+#include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/job/messages.h"
 
@@ -23,22 +24,12 @@ namespace {
 constexpr int kThompsonCoxHastings = 8;
 constexpr int kPseudoVoigt = 6;
 
-// Codes whose shape the energy points compute; the others contribute nothing.
-bool shape_supported(int code) { return (code >= 1 && code <= 4) || code == 6 || code == 8 || code == 9; }
-
 bool has_size_entries(const phase_control_record& pc) { return pc.Size_Model != 0 || pc.Str >= 2; }
 
 // First slot of the size derivatives: the spherical harmonics take 51.., the others 29...
 int size_first_slot(const phase_control_record& pc) {
   const int rule = std::abs(pc.Size_Model);
   return pc.Str < 2 && (rule == 15 || rule == 16) ? 51 : 29;
-}
-
-// Phase kinds without a structure factor in an energy pattern (magnetic, conical, nuclear plus
-// magnetic): their reflections carry F^2 = 0.
-bool magnetic_kind(int jbt) {
-  const int kind = std::abs(jbt);
-  return kind == 1 || kind == 5 || kind == 10;
 }
 
 }  // namespace
@@ -109,20 +100,15 @@ void calc_reflection_energy(refinement_job& job, int reflection, int pattern) {
   }
   table.reflection_peak[reflection - 1][0] = h;
 
-  float f2 = 0.0f;
-  if (magnetic_kind(phc.Jbt)) {
-    table.reflection_f2[reflection - 1] = 0.0f;
-  } else {
-    f2 = calc_reflection_f2(job, reflection, pattern, phase, r.hkl, r.h_float(),
-                            static_cast<float>(stl2));
-  }
+  float f2 = calc_reflection_f2(job, reflection, pattern, phase, r.hkl, r.h_float(),
+                                static_cast<float>(stl2));
   calc_preferred_orientation_energy(job, pattern, reflection, phase, r.q, stl2, r.h, r.metric,
                                     f2, n > 0);
 
   overlap_slot& store = job.overlap_store[overlap_slot_index(reflection)];
   store.tan_theta = static_cast<float>(e0);  // the slot's companion value E0
   const double e0_ratio = e0 / pc.Dtt1;
-  store.corrected_position = position + job.global_parameters[1][pattern] + pc.Dtt2 * e0_ratio * e0_ratio;
+  store.corrected_position = corrected_position_dispersive(job, pattern, position, e0_ratio);
   const double x = f2;
   if (!start_derivative_column(job, store, N(1), P(1), x)) return;
   if (phc.Sol != 0) {
@@ -161,31 +147,20 @@ void calc_point_energy(refinement_job& job, int point, int pattern, float x) {
   const point_setup setup = begin_point(job, pattern);
   const pattern_control_record& pc = job.pattern_control[pattern];
   const reflection_table& table = job.reflections[pattern];
-  const float wdt2 = pc.Wdt * pc.Wdt;
   float y = 0.0f;
   peak_work& work = job.peak_work;
-  work.point_abscissa = x;
-  const profile_tables tables;
   for (int k = setup.first; k <= setup.last; ++k) {
     const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     const int code = job.phase_pattern_control[phase].Npr[pattern];
-    if (!shape_supported(code)) continue;
     const auto& p = job.profile_parameters[phase];
     const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    const float position = table.reflection_peak[k - 1][1];
-    const float t = static_cast<float>(store.corrected_position);
-    const float delta = x - t;
-    const float h = table.reflection_peak[k - 1][0];
-    shape_values& shape = job.phase_shape_values[phase][pattern];
-    if (code == kPseudoVoigt) shape.shape_eta = p[17][pattern] + p[15][pattern] * position;
-    if (code == kThompsonCoxHastings) shape.shape_eta = table.reflection_eta[k - 1];
-    const float xx = delta * delta / (h * h);
-    if (xx > wdt2) continue;
-    work.corrected_peak_position = t;
-    work.distance = delta;
-    work.fwhm = h;
-    work.phase = phase;
-    const float omega = static_cast<float>(eval_profile_function(code, xx, t, work, shape, tables));
+    float omega = 0.0f, xx = 0.0f;
+    if (!eval_profile_energy(job, pattern, k, x, place_of_overlap_slot(store),
+                             job.phase_shape_values[phase][pattern], work, omega, xx)) {
+      continue;
+    }
+    const float delta = work.distance;
+    const float h = work.fwhm;
     const float c = omega * table.reflection_peak[k - 1][2] * p[1][pattern];
     y += c * table.reflection_po_factor[k - 1] * table.reflection_f2[k - 1];
     if (!setup.derivatives) continue;

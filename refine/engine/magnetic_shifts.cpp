@@ -27,7 +27,6 @@ constexpr int kImaginaryColumn = 9;             // Ix or Im, or P9
 constexpr int kPhaseColumn = 12;                // MagPh
 constexpr int kLastColumn = 12, kLastConicalColumn = 15;
 // Entries of atom_attributes.
-constexpr int kAttributeNt = 1, kAttributeVek = 5;
 // Below these the moment has no direction or no magnitude.
 constexpr float kSmallModulus = 1.0e-12f;
 constexpr float kSmallSquaredMoment = 1.0e-10f;
@@ -342,7 +341,7 @@ void report_conical_atom(const magnetic_call& call, const atom_columns& col) {
 
 // True when the atom's propagation vector is equivalent to its opposite.
 bool vector_equivalent_to_opposite(const refinement_job& job, int phase, int atom) {
-  int v = job.atom_attributes[atom][kAttributeVek];
+  int v = job.atom_attributes[atom][attribute_Vek];
   if (v < 0) {
     const int m = -v;
     v = job.phase_pm_kvectors[phase] == "Y" ? m + job.phase_control[phase].Nvk / 2 : m + 1;
@@ -363,7 +362,7 @@ void apply_magnetic_shifts(refinement_job& job, int atom_count, int phase, int a
   write_headers(call, jbt, spherical);
 
   for (int a = atom_offset + 1; a <= atom_offset + atom_count && a <= NATS; ++a) {
-    const int n_t = job.atom_attributes[a][kAttributeNt];
+    const int n_t = job.atom_attributes[a][attribute_N_t];
     if (n_t == 0 || n_t == 2) continue;
     const bool imaginary = imaginary_kind && !vector_equivalent_to_opposite(job, phase, a);
     atom_columns columns{job, a};

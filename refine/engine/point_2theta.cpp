@@ -5,62 +5,30 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <sstream>
 #include <utility>
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/peak_shapes.h"
-#include "refine/engine/reflection_quantities.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
+#include "refine/engine/reflection_profile.h"
+#include "refine/engine/reflection_quantities.h"
 
 namespace refine {
 namespace {
 
 constexpr double kDegreesPerRadian = 57.2957795130823;
-constexpr double kSplitArea = 2.12893391;
-constexpr double kSplitAreaEta = 1.0126586;
 constexpr double kSplitAreaSlope = 0.253164589;  // 0.25 x kSplitAreaEta
 
-// Refreshes the Pearson VII values when the exponent has changed.
-void refresh_pearson_vii(refinement_job& job, shape_values& shape, float m) {
-  if (shape.shape_eta == m && shape.pvii_norm != 0.0f) return;
-  shape.shape_eta = m;
-  std::ostringstream listing;
-  try {
-    calc_pearson_vii_norm(shape, listing);
-  } catch (...) {
-    std::istringstream lines(listing.str());
-    for (std::string line; std::getline(lines, line);) job.units.write_line(listing_unit, line);
-    throw;
-  }
+// dS/dz of the asymmetry sum S = (P1 Fa + P2 Fb) / tan(theta) + (P3 Fa + P4 Fb) / tan(2theta),
+// with Fa = 2z exp(-z^2) and Fb = (4z^2 - 3) Fa.
+double asymmetry_sum_slope(double z, double p1, double p2, double p3, double p4, double tan_theta,
+                           double tan_2theta) {
+  const double fa = 2.0 * z * std::exp(-z * z);
+  const double dfa = 2.0 * std::exp(-z * z) * (1.0 - 2.0 * z * z);
+  const double dfb = dfa * (4.0 * z * z - 3.0) + 8.0 * z * fa;
+  return (p1 * dfa + p2 * dfb) / tan_theta + (p3 * dfa + p4 * dfb) / tan_2theta;
 }
-
-// What the derivative factors read of the reflection in hand at the point.
-struct point_profile {
-  int code = 0;
-  double x = 0;         // (delta / H)^2 with the H of the side in use
-  double h = 0;         // FWHM of the side in use
-  double h_total = 0;   // FWHM of the reflection
-  double hg = 0;        // Gaussian FWHM (code 8)
-  double omega = 0;     // profile value
-  double a = 1;         // asymmetry factor
-  double s = 0;         // logarithmic slope
-  double g = 0;         // width factor
-  double tau = 0;       // position term of the asymmetry factor: H dln(a)/dT / 2
-  double asymmetry_sum = 0;  // S
-  double position_slope = 0;  // -dln(shape)/dx x delta summed over the peak's components
-  double delta = 0;
-  double corrected = 0;  // corrected position T
-  double fa = 0, fb = 0;
-  bool asymmetric = false;
-  bool high_side = false;
-  double split_area = 0;   // N of code 12
-  double phi_left = 0, phi_right = 0;  // code 12: dlnOmega/d(H^2) of each side
-  double h_left = 0, h_right = 0;
-  float eta = 0, eta_right = 0;
-  double tan_theta = 0;
-};
 
 // Factor phi of a column entry of `kind` at the point.
 double derivative_factor(const refinement_job& job, int p, const point_profile& f, int kind,
@@ -133,16 +101,6 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
   }
 }
 
-// dS/dz of the asymmetry sum S = (P1 Fa + P2 Fb) / tan(theta) + (P3 Fa + P4 Fb) / tan(2theta),
-// with Fa = 2z exp(-z^2) and Fb = (4z^2 - 3) Fa.
-double asymmetry_sum_slope(double z, double p1, double p2, double p3, double p4, double tan_theta,
-                           double tan_2theta) {
-  const double fa = 2.0 * z * std::exp(-z * z);
-  const double dfa = 2.0 * std::exp(-z * z) * (1.0 - 2.0 * z * z);
-  const double dfb = dfa * (4.0 * z * z - 3.0) + 8.0 * z * fa;
-  return (p1 * dfa + p2 * dfb) / tan_theta + (p3 * dfa + p4 * dfb) / tan_2theta;
-}
-
 }  // namespace
 
 void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
@@ -154,7 +112,6 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const int first = job.pattern_statistics.current_first_reflection[p];
   const int last = job.pattern_statistics.current_last_reflection[p];
   const bool derivatives = std::abs(pattern.Job) <= 1 && n > 0;
-  const float wdt2 = pattern.Wdt * pattern.Wdt;
   peak_work& work = job.peak_work;
   work.point_abscissa = xi;
   std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
@@ -167,85 +124,21 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   for (int k = k_begin; k <= k_end; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     if (ph < 1 || ph > NPHT || job.phase_pattern_control[ph].contribution[p] == 0) continue;
-    const float h_total = table.reflection_peak[k - 1][0];
-    if (!(h_total > 0.0f)) continue;  // beyond 180 degrees in this cycle
-    const auto& pp = job.profile_parameters[ph];
-    auto P = [&](int slot) { return pp[slot][p]; };
     point_profile f;
-    f.code = job.phase_pattern_control[ph].Npr[p];
-    if (f.code == 9 && !numerical) {
+    if (job.phase_pattern_control[ph].Npr[p] == 9 && !numerical) {
       numerical = numerical_profile_of(job);
       tables.numerical = &*numerical;
     }
     shape_values& shape = job.phase_shape_values[ph][p];
-    const float tt = table.reflection_peak[k - 1][1];
     const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    f.tan_theta = store.tan_theta;
-
-    // 1. Shape set-up of the phase at this reflection.
-    if (f.code == 6 || f.code == 12 || f.code == 13) shape.shape_eta = P(17) + P(15) * tt;
-    if (f.code == 12) shape.shape_eta_right = P(49) + P(50) * tt;
-    if (f.code == 7) {
-      refresh_pearson_vii(job, shape, P(17) + 100.0f * P(15) / tt + 10000.0f * P(16) / (tt * tt));
+    if (!eval_profile_2theta(job, p, k, xi, place_of_overlap_slot(store), shape, work, tables, f)) {
+      continue;
     }
-    // 2.-3. Asymmetry flag, corrected position and distance.
-    f.asymmetric = tt <= pattern.AsyLim;
-    work.asymmetry_active = f.asymmetric ? 1 : 0;
-    f.corrected = store.corrected_position;
-    f.delta = xi - f.corrected;
-    work.corrected_peak_position = static_cast<float>(f.corrected);
-    work.distance = static_cast<float>(f.delta);
-    work.fwhm = h_total;
-    work.phase = ph;
-    f.h = f.h_total = h_total;
-    // 4. Code-specific widths.
-    if (f.code == 8) {
-      shape.shape_eta = table.reflection_eta[k - 1];
-      f.hg = table.reflection_hwg[k - 1];
-    } else if (f.code == 12) {
-      f.h_left = h_total;
-      f.h_right = table.reflection_hwl[k - 1];
-      work.right_fwhm = static_cast<float>(f.h_right);
-      f.split_area = 0.25 * (f.h_left * (kSplitArea + kSplitAreaEta * shape.shape_eta) +
-                             f.h_right * (kSplitArea + kSplitAreaEta * shape.shape_eta_right));
-      f.high_side = f.delta > 0.0;
-      if (f.high_side) f.h = f.h_right;
-    } else if (f.code == 13) {
-      work.axial_param1 = P(41);
-      work.axial_param2 = P(42);
-    }
-    f.eta = shape.shape_eta;
-    // 5. Window.
-    f.x = f.delta * f.delta / (f.h * f.h);
-    if (f.x > wdt2) continue;
-    // 6. Satellites of code 5.
-    if (f.code == 5) {
-      shape.shape_eta = P(17);
-      f.eta = shape.shape_eta;
-      work.satellite_shift = static_cast<float>(kDegreesPerRadian * f.tan_theta * P(41));
-      work.left_satellite_weight = P(15);
-      work.right_satellite_weight = static_cast<float>(P(16) + f.tan_theta * P(42));
-    }
-    // 7.-8. Shape and asymmetry factor.
-    const double t2 = store.tan_2theta;
-    double asymmetry_sum = 0.0;
-    bool alternative_asymmetry = false;
-    if (f.asymmetric && pattern.Asym == 0) {
-      float fa = 0.0f, fb = 0.0f;
-      calc_asymmetry_functions(static_cast<float>(f.delta / f.h), fa, fb);
-      f.fa = fa;
-      f.fb = fb;
-      asymmetry_sum = (P(14) * fa + P(35) * fb) / f.tan_theta + (P(36) * fa + P(37) * fb) / t2;
-      f.asymmetry_sum = asymmetry_sum;
-      f.a = 1.0 - asymmetry_sum;
-      if (f.a <= 0.0) f.a = 1.0e-4;
-      f.omega = eval_profile_function(f.code, f.x, static_cast<float>(f.corrected), work, shape, tables);
-    } else if (f.asymmetric && pattern.Asym == 1) {
-      f.omega = eval_asymmetric_profile(f.delta, f.h, P(14), t2, shape.shape_eta, work);
-      alternative_asymmetry = true;
-    } else {
-      f.omega = eval_profile_function(f.code, f.x, static_cast<float>(f.corrected), work, shape, tables);
-    }
+    const auto& pp = job.profile_parameters[ph];
+    auto P = [&](int slot) { return pp[slot][p]; };
+    const float h_total = table.reflection_peak[k - 1][0];
+    const double t2 = f.tan_2theta;
+    const bool alternative_asymmetry = f.alternative_asymmetry;
     // 9. Contribution.
     const double lorentz = table.reflection_peak[k - 1][2];
     const double scale = P(1);

@@ -9,6 +9,7 @@
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
 #include "refine/engine/point_calculation.h"
+#include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/job/messages.h"
 
@@ -115,9 +116,9 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   table.reflection_po_factor[k - 1] = correction;
 
   // The point calculation's corrected position and tan(2theta) of the reflection.
-  store.corrected_position = two_theta + G(1) + G(8) * std::cos(two_theta_rad / 2.0) +
-                             G(9) * std::sin(two_theta_rad);
-  store.tan_2theta = std::fabs(two_theta - 90.0) < 1.0e-5 ? 1.0e38 : tan_2theta;
+  const reflection_place place = place_2theta(job, p, two_theta, tan_theta);
+  store.corrected_position = place.corrected_position;
+  store.tan_2theta = place.tan_2theta;
   if (!start_derivative_column(job, store, N(1), P(1), f2)) return;
   auto add = [&store](int number, derivative_kind kind, double value) {
     add_column_entry(store, number, kind, value);

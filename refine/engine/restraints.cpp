@@ -115,7 +115,7 @@ void add_phase_moment_restraints(refinement_job& job, int phase, int offset, flo
   const bool components = pc.Jbt == 1 || pc.Jbt == 10;
   float sum = 0.0f, weighted_sum = 0.0f;
   for (int a = offset + 1; a <= offset + pc.Nat; ++a) {
-    const int n_t = job.atom_attributes[a][1];
+    const int n_t = job.atom_attributes[a][attribute_N_t];
     if (n_t == 0 || n_t == 2) continue;
     for (int m = 1; m <= std::min(pc.Mom, NCONST); ++m) {
       const moment_constraint& constraint = job.moment_constraints[phase][m];

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/broadening.h"
@@ -15,6 +16,7 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
+#include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/engine/tof_shape.h"
 #include "refine/job/messages.h"
@@ -25,14 +27,6 @@ namespace {
 constexpr double kGaussFwhmPerSigma = 2.35482;  // sqrt(8 ln 2)
 
 int refined_count(const refinement_job& job) { return job.run_control.refined_count; }
-
-double cell_volume(const std::array<float, 7>& cell) {
-  constexpr double kDeg = M_PI / 180.0;
-  const double ca = std::cos(cell[4] * kDeg), cb = std::cos(cell[5] * kDeg),
-               cg = std::cos(cell[6] * kDeg);
-  return cell[1] * cell[2] * cell[3] *
-         std::sqrt(std::fabs(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg));
-}
 
 // e^-x (I0(x) + I1(x)) and e^-x I1(x)/x by their power series (x up to 30).
 void scaled_bessel_sum(double x, double& sum01, double& i1_over_x) {
@@ -165,7 +159,8 @@ float calc_intensity_corrections_tof(refinement_job& job, int pattern, int refle
   const correction_term absorption =
       calc_absorption_tof(pc.Iabscor, lambda, p[41][pattern], p[42][pattern], two_sin_theta);
   const double extinc = p[17][pattern];
-  const double volume = cell_volume(job.phase_cell[phase][pattern]);
+  const auto& cell = job.phase_cell[phase][pattern];
+  const double volume = calc_cell_volume({cell[1], cell[2], cell[3], cell[4], cell[5], cell[6]});
   const double nc = job.phase_symmetry[phase].reduced_set_factor;
   // x = Extinc k: the extinction is 1 for Extinc <= 0; its slope there is taken from above.
   const double k = (lambda / volume) * (lambda / volume) * nc * f2_in;
@@ -230,7 +225,7 @@ void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
 
   overlap_slot& store = job.overlap_store[overlap_slot_index(reflection)];
   const double d_point = position / pc.Dtt1;  // d' carries the shift into the Dtt2 term
-  store.corrected_position = position + job.global_parameters[1][pattern] + pc.Dtt2 * d_point * d_point;
+  store.corrected_position = corrected_position_dispersive(job, pattern, position, d_point);
   const double x = f2;
   if (!start_derivative_column(job, store, N(1), P(1), x)) return;
   // Position entries: X times the derivative of delta = x - T.
@@ -271,29 +266,13 @@ void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
   const reflection_table& table = job.reflections[pattern];
   float y = 0.0f;
   peak_work& work = job.peak_work;
-  work.point_abscissa = x;
   for (int k = setup.first; k <= setup.last; ++k) {
     const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
     const auto& p = job.profile_parameters[phase];
     const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    const float delta = x - static_cast<float>(store.corrected_position);
-    tof_peak_block& b = work.tof;
-    b.tof_sigma2 = table.reflection_hwg[k - 1];
-    b.tof_gamma = table.reflection_hwl[k - 1];
-    b.tof_eta = table.reflection_eta[k - 1];
-    b.tof_d = table.reflection_peak[k - 1][1] / pc.Dtt1;
-    b.tof_alph0 = p[14][pattern];
-    b.tof_alph1 = p[36][pattern];
-    b.tof_beta0 = p[35][pattern];
-    b.tof_beta1 = p[37][pattern];
-    work.fwhm = table.reflection_peak[k - 1][0];
-    work.distance = delta;
-    work.phase = phase;
-    if (setup.derivatives) {
-      calc_tch_derivatives(b.tof_sigma2, b.tof_gamma, work.fwhm, b.tof_deta_dsig2,
-                           b.tof_deta_dgam);
-    }
-    const float omega = static_cast<float>(eval_tof_profile(delta, setup.derivatives, b));
+    const float omega = static_cast<float>(
+        eval_profile_tof(job, pattern, k, x, place_of_overlap_slot(store), setup.derivatives, work));
+    const tof_peak_block& b = work.tof;
     const float c = omega * table.reflection_peak[k - 1][2] * p[1][pattern];
     y += c * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
     if (!setup.derivatives) continue;

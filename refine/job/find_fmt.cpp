@@ -1,11 +1,11 @@
 // The free-format line reader: template check, layout of the line and error report.
 #include "refine/job/find_fmt.h"
 
+#include "common/fixed_format.h"
 #include "common/fixed_layout.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "refine/job/messages.h"
-#include "refine/job/number_fields.h"
 
 namespace refine {
 namespace {
@@ -174,8 +174,8 @@ std::string findfmt_error_text(int error) {
   if (error >= 1 && error <= 12) return error_texts[error - 1];
   if (error < -1)
     return std::string("FindFMT: data line file-unit read error nber:")
-        .append(integer_field(-100 - error, 4));
-  return std::string("FMT decode error number:").append(integer_field(error, 2));
+        .append(common::fmt("(I4)", -100 - error));
+  return std::string("FMT decode error number:").append(common::fmt("(I2)", error));
 }
 
 void report_findfmt_error(refinement_job& job, int error, const std::string& line, int column) {
@@ -205,7 +205,7 @@ void report_findfmt_error(refinement_job& job, int error, const std::string& lin
 
 void stop_at_input_line(refinement_job& job) {
   stop_program(job, "  => Please check your input file at line: " +
-                        integer_field(job.line_reader.line_count, 4) + " !");
+                        common::fmt("(I4)", job.line_reader.line_count) + " !");
 }
 
 void FindFMT(refinement_job& job, int file_number, std::string& line, std::string& line_template,
@@ -223,7 +223,7 @@ void FindFMT(refinement_job& job, int file_number, std::string& line, std::strin
   for (;;) {
     if (!job.units.read_line(file_number, line)) {
       error = findfmt_end_of_file;
-      write_message(job, " => Not FATAL End of file !,  logical unit: " + integer_field(file_number, 4));
+      write_message(job, " => Not FATAL End of file !,  logical unit: " + common::fmt("(I4)", file_number));
       if (file_number == data_file_unit) return;
       platform::fatal_stop("End of file on logical unit " + std::to_string(file_number) +
                            " (" + job.units.file_name(file_number) + ") after line " +

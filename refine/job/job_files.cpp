@@ -1,9 +1,9 @@
 // The job-file table and its open routine.
 #include "refine/job/job_files.h"
 
+#include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "refine/job/messages.h"
-#include "refine/job/number_fields.h"
 
 namespace refine {
 namespace {
@@ -64,7 +64,7 @@ std::vector<job_file_entry> job_file_plan(const refinement_job& job, int option,
 
 void report_open_error(refinement_job& job, int file_number) {
   stop_program(job, " => Error opening file: " + trimmed(job.job_files.job_file_name) + " Unit:" +
-                        integer_field(file_number, 2));
+                        common::fmt("(I2)", file_number));
 }
 
 void open_job_file(refinement_job& job, int option, int pattern, int phase) {
@@ -74,11 +74,11 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
   }
   const std::vector<job_file_entry> plan = job_file_plan(job, option, pattern, phase);
   if (plan.empty())
-    stop_program(job, " => Illegal option nopf:" + integer_field(option, 5));
+    stop_program(job, " => Illegal option nopf:" + common::fmt("(I5)", option));
   if (pattern < 0 || pattern > NPATT)
-    stop_program(job, " => Illegal pattern number for a job file:" + integer_field(pattern, 5));
+    stop_program(job, " => Illegal pattern number for a job file:" + common::fmt("(I5)", pattern));
   if (uses_phase_digit(option) && (phase < 1 || phase > NPHT))
-    stop_program(job, " => Illegal phase number for a job file:" + integer_field(phase, 5));
+    stop_program(job, " => Illegal phase number for a job file:" + common::fmt("(I5)", phase));
 
   // The control file and the new control file are rewritten whole or not at all.
   const bool atomic = option == 1 || option == 16;
@@ -96,7 +96,7 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
       }
     }
     if (opened) continue;
-    const std::string unit = " Unit:" + integer_field(entry.file_number, 2);
+    const std::string unit = " Unit:" + common::fmt("(I2)", entry.file_number);
     if (option == 5)
       stop_program(job, " ==> Error opening file CODEFIL.DAT(UXD,ACQ) with CODEFIL=" +
                             trimmed(job.data_file_names[pattern]) + unit);

@@ -1,8 +1,8 @@
 // The run clock and the date and time stamps.
 #include "refine/job/run_clock.h"
 
+#include "common/fixed_format.h"
 #include "refine/job/messages.h"
-#include "refine/job/number_fields.h"
 
 namespace refine {
 
@@ -24,14 +24,14 @@ void report_cpu_time(refinement_job& job, int /*flag*/, int mode, const platform
   write_message(job, " ");
   write_message(job, " ");
   const std::string seconds_line =
-      std::string(10, ' ') + "    CPU Time:" + fixed_field(clock.elapsed_seconds, 10, 3) + " seconds";
+      common::fmt("(10X,A,F10.3,A)", "    CPU Time:", clock.elapsed_seconds, " seconds");
   write_message(job, seconds_line);
   job.units.write_line(listing_unit, "");
   job.units.write_line(listing_unit, " ");
   job.units.write_line(listing_unit, seconds_line);
   clock.elapsed_minutes = clock.elapsed_seconds * 0.016666668f;
   const std::string minutes_line =
-      std::string(10, ' ') + std::string(13, ' ') + fixed_field(clock.elapsed_minutes, 10, 3) + " minutes";
+      common::fmt("(10X,13X,F10.3,A)", clock.elapsed_minutes, " minutes");
   write_message(job, minutes_line);
   job.units.write_line(listing_unit, minutes_line);
 }

@@ -16,12 +16,19 @@
 #include "refine/job/control_file_sections.h"
 #include "refine/job/job_files.h"
 #include "refine/models/integrated_intensities.h"
+#include "refine/job/control_file_writer.h"
 #include "refine/output/array_dimensions.h"
+#include "refine/output/background_files.h"
 #include "refine/output/final_output_services.h"
+#include "refine/output/phase_contribution.h"
+#include "refine/output/plot_files.h"
+#include "refine/output/printer_plot.h"
+#include "refine/output/profile_command_layout.h"
 #include "refine/output/phase_intensities.h"
 #include "refine/output/profile_file.h"
 #include "refine/output/reflection_lists.h"
 #include "refine/output/refinement_analysis.h"
+#include "refine/output/simulated_pattern.h"
 
 namespace refine {
 namespace {
@@ -198,7 +205,7 @@ void write_final_output(refinement_job& job, int phase_slots) {
       default:
         open_job_file(job, 11, p, 1);
         if (pc.Prf == 1) write_prf_compact(job, p, total_vectors(job), ntot, job.global_parameters[1][p]);
-        else if (pc.Prf == 2) write_prf_igor(job, p, ntot, rc.Nph, job.points.point_count[p]);
+        else if (pc.Prf == 2) write_prf_command_layout(job, p, ntot, rc.Nph, job.points.point_count[p]);
         else if (pc.Prf == 3 || pc.Prf == -3) write_prf_columns(job, p, ntot, total_vectors(job), bmin[p], ymax[p]);
         job.units.close(profile_file_unit);
         break;

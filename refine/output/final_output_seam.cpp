@@ -1,25 +1,12 @@
-// STUB: stands in for the writers that are not built yet: each says in the main window which
-// file it has not written. Replace each with its writer.
-#include <string>
-
+// STUB: stands in for the integrated-intensity file until its writer is built: it says in the
+// main window that the file is not written.
 #include "refine/job/messages.h"
-#include "refine/output/final_output.h"
 #include "refine/output/final_output_services.h"
 
 namespace refine {
-namespace {
-
-void not_written(refinement_job& job, const std::string& what) {
-  write_message(job, " => " + what + " is not written yet");
-}
-
-}  // namespace
 
 void write_integrated_intensity_file(refinement_job& job, int, int, int) {
-  not_written(job, "The integrated-intensity file (.int)");
-}
-void write_prf_igor(refinement_job& job, int, int, int, int) {
-  not_written(job, "The profile file in the IGOR layout");
+  write_message(job, " => The integrated-intensity file (.int) is not written yet");
 }
 
 }  // namespace refine

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "refine/crystal/numeric.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/messages.h"
 
@@ -219,7 +221,14 @@ bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
     const std::vector<float>& ycalc = job.points.point_ycalc[p];
     const std::vector<float>& variance = job.points.point_variance[p];
     const int npts = job.points.point_count[p];
-    const profile_tables tables{nullptr, nullptr};
+    std::optional<numerical_profile> numerical;  // the numerical shapes of profile 8
+    if (npr == 8) numerical = numerical_profile_of(job);
+    const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
+    if (pc.Uni == 1) {
+      work.tof.tof_sigma2 = table.reflection_hwg[r - 1];
+      work.tof.tof_gamma = table.reflection_hwl[r - 1];
+      work.tof.tof_eta = table.reflection_eta[r - 1];
+    }
     double sn = 0.0, iacc = 0.0, sv = 0.0;
     for (int i = i1; i <= i2; ++i) {
       if (job.points.point_reflection_range[p][i][0] == 0) continue;  // none, or excluded

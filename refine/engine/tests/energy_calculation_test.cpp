@@ -9,6 +9,8 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
+#include "refine/crystal/atom_record.h"
+#include "refine/crystal/magnetic_structure_factor.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/tests/dispersive_fixture.h"
@@ -152,6 +154,54 @@ TEST(EnergyCalculation, NonPositiveSquaredWidthStops) {
   const auto lines = testing::file_lines("disp.out");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), " => Square of FWHM <0 at position   35.500 for phase no.    1");
+}
+
+TEST(EnergyCalculation, MagneticPhaseHasTheStructureFactorOfAConstantWavelengthPattern) {
+  // One moment of 2 Bohr magnetons along a at the origin of P1 (form factor 1): the moment is
+  // perpendicular to Q of 001, so the magnetic F^2 = (2 p)^2 in the energy pattern as in a 2theta
+  // pattern, for the magnetic, conical and nuclear plus magnetic kinds.
+  platform::testing::ScratchFolder scratch;
+  energy_job t(6);
+  refinement_job& j = *t.job;
+  t.add_reflection(0, 0, 1, 0.0f, 1.0f);
+  for (int kind : {1, 5, 10}) {
+    SCOPED_TRACE(kind);
+    j.run_control.pattern_count = 2;
+    j.phase_control[1].Jbt = kind;
+    j.phase_control[1].Nat = 1;
+    j.phase_control[1].MagMat = 1;
+    phase_symmetry& symmetry = j.phase_symmetry[1];
+    symmetry.Nsym = 1;
+    symmetry.Cen = 1;
+    symmetry.MagMat = 1;
+    symmetry.operator_rotation_index[0] = 1;
+    symmetry.magnetic_rotation_index[0][0] = 1;
+    j.atom_parameters[1][kSlotOcc] = 1.0f;
+    j.atom_parameters[1][kSlotMomentReal] = 2.0f;
+    j.atom_attributes[1][attribute_N_t] = 1;
+    j.atom_attributes[1][attribute_Mag] = 1;
+    pattern_control_record& cw = j.pattern_control[2];
+    cw.Uni = 0;
+    cw.lambda1 = 1.5f;
+    j.phase_pattern_control[1].contribution[2] = 1;
+    j.phase_pattern_control[1].Npr[2] = 6;
+    for (int p = 1; p <= 2; ++p) {
+      j.atom_pattern_scattering[1][p] = {1, 1};
+      j.scattering_factors.scattering_species[1][p] = "MFE3";
+      j.scattering_factors.table_values[1][p][1] = 1.0f;  // j0 = 1
+    }
+    for (int slot : {1, 5, 6, 7, 8}) j.profile_parameters[1][slot][2] = j.profile_parameters[1][slot][1];
+    j.phase_cell[1][2] = j.phase_cell[1][1];
+    j.reflections[2] = j.reflections[1];
+    calc_reflection_energy(j, 4, 1);
+    calc_reflection_2theta(j, 4, 2);
+    const float expected = 4.0f * kMagneticLength * kMagneticLength;
+    const reflection_table& energy = j.reflections[1];
+    // Nuclear plus magnetic keeps its magnetic share apart.
+    EXPECT_NEAR(kind == 10 ? energy.reflection_magnetic_f2[3] : energy.reflection_f2[3], expected,
+                1e-4f);
+    EXPECT_FLOAT_EQ(energy.reflection_f2[3], j.reflections[2].reflection_f2[3]);
+  }
 }
 
 TEST(EnergyCalculation, SimulatedPatternRefinesBackToItsValues) {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/number_fields.h"
 #include "refine/job/run_clock.h"
 #include "refine/job/random_numbers.h"
 #include "refine/job/tests/job_fixture.h"
@@ -90,16 +90,16 @@ TEST(WriteMessageValue, LayoutsByMode) {
   EXPECT_EQ(kit::scroll_lines(job->main_window).back(), cases[0].line);
 }
 
-TEST(NumberFields, FortranLayouts) {
-  EXPECT_EQ(exponent_field(0.99999, 12, 4), "  0.1000E+01");  // rounding carries into the exponent
-  EXPECT_EQ(exponent_field(1.0e-120, 12, 4), "  0.1000-119");
-  EXPECT_EQ(exponent_field(-1.0e300, 10, 4), "**********");
-  EXPECT_EQ(fixed_field(0.0004, 10, 3), "     0.000");
-  EXPECT_EQ(fixed_field(-0.0004, 10, 3), "     0.000");
-  EXPECT_EQ(fixed_field(86399.995, 10, 3), " 86399.995");
-  EXPECT_EQ(fixed_field(1.0e7, 10, 3), "**********");
-  EXPECT_EQ(integer_field(5, 2), " 5");
-  EXPECT_EQ(integer_field(-10, 2), "**");
+TEST(MessageNumberFields, FixedFormatLayouts) {
+  EXPECT_EQ(common::fmt("(E12.4)", 0.99999), "  0.1000E+01");  // rounding carries into the exponent
+  EXPECT_EQ(common::fmt("(E12.4)", 1.0e-120), "  0.1000-119");
+  EXPECT_EQ(common::fmt("(E10.4)", -1.0e300), "-.1000+301");
+  EXPECT_EQ(common::fmt("(F10.3)", 0.0004), "     0.000");
+  EXPECT_EQ(common::fmt("(F10.3)", -0.0004), "    -0.000");
+  EXPECT_EQ(common::fmt("(F10.3)", 86399.995), " 86399.995");
+  EXPECT_EQ(common::fmt("(F10.3)", 1.0e7), "**********");
+  EXPECT_EQ(common::fmt("(I2)", 5), " 5");
+  EXPECT_EQ(common::fmt("(I2)", -10), "**");
 }
 
 TEST(ShowStopBox, WarningReturnsFatalStopEndsNonZero) {
@@ -156,8 +156,8 @@ TEST(ReportCpuTime, ElapsedTimeAcrossMidnightAndMonthEnd) {
     job->units.close(listing_unit);
     EXPECT_FLOAT_EQ(job->run_clock.elapsed_seconds, c.seconds);
     EXPECT_FLOAT_EQ(job->run_clock.elapsed_minutes, c.seconds * 0.016666668f);
-    const std::string seconds = fixed_field(c.seconds, 10, 3);
-    const std::string minutes = fixed_field(c.seconds * 0.016666668f, 10, 3);
+    const std::string seconds = common::fmt("(F10.3)", c.seconds);
+    const std::string minutes = common::fmt("(F10.3)", c.seconds * 0.016666668f);
     EXPECT_EQ(kit::scroll_lines(job->main_window),
               (std::vector<std::string>{"  ", "  ", " =>              CPU Time:" + seconds + " seconds",
                                         " =>" + std::string(23, ' ') + minutes + " minutes"}));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -142,6 +143,7 @@ TEST_F(FinalOutput, PerfectFitGivesObservedEqualToCalculated) {
   for (int i = 1; i <= points().point_count[1]; ++i)
     job->points.point_yobs[1][i] = points().point_ycalc[1][i] + get_background_at_point(*job, i, 1);
   finish();
+  job->units.close(listing_unit);
   const auto listing = file_lines("fit.out");
   EXPECT_NE(std::find(listing.begin(), listing.end(),
                       " => Bragg R-factor: 0.000E+00   Vol:   62.435( 0.000)  Fract(%):    0.00( 0.00)"),
@@ -290,6 +292,135 @@ TEST_F(RefinementAnalysis, ClassesReflectionsAndAdvice) {
   const auto at = std::find(lines.begin(), lines.end(), "                      at level p=0.25  :" +
                                                             common::fmt("(F6.1)", 1.0f * first_wavelength));
   EXPECT_NE(at, lines.end());
+}
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+class ControlFileTail : public testing::ExampleJob {};
+
+TEST_F(ControlFileTail, SaveWindowIsReadAndKeptForTheNextJob) {
+  example_flags flags;
+  flags.rpa = 2;
+  flags.prf = 6;  // no layout: the profile file is left empty
+  flags.tail = "! 2Th1 2Th2\n  30.0  60.0\n";
+  run_cycles("tail", flags);
+  write_final_output(*job, NPHT);
+  EXPECT_FLOAT_EQ(job->saved_window_low, 30.0f);
+  EXPECT_FLOAT_EQ(job->saved_window_high, 60.0f);
+  init_control_variables(*job);
+  EXPECT_FLOAT_EQ(job->saved_window_low, 30.0f) << "a job without the line keeps the window";
+  // Rutile is no profile-matching phase: the block holds its header lines and the end mark.
+  const auto sav = file_lines("tail.sav");
+  ASSERT_EQ(sav.size(), 3u);
+  EXPECT_EQ(sav[0], " Rutile test job" + std::string(54, ' '));
+  EXPECT_EQ(sav[1], "       1       0  293.00");
+  EXPECT_EQ(sav[2], "-100");
+  EXPECT_TRUE(std::filesystem::exists("tail.prf"));
+  EXPECT_EQ(std::filesystem::file_size("tail.prf"), 0u);
+  // The run accumulation file ends with its closing line.
+  const auto rpa = file_lines("tail.rpa");
+  ASSERT_FALSE(rpa.empty());
+  EXPECT_EQ(rpa.back(), std::string(80, '-'));
+  EXPECT_EQ(rpa[rpa.size() - 2].substr(0, 5), "BRAG1");
+}
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+class ListingTable : public testing::ExampleJob {};
+
+TEST_F(ListingTable, RowsOfTheSecondWavelengthAndColumnLinesEverySixtyRows) {
+  for (const int ioc : {1, 2}) {
+    example_flags flags;
+    flags.ioc = ioc;
+    const std::string code = "ioc" + std::to_string(ioc);
+    run_cycles(code, flags);
+    write_final_output(*job, NPHT);
+    job->units.close(listing_unit);
+    const int nref = job->phase_pattern_control[1].phase_reflection_count[1];
+    const auto lines = file_lines(code + ".out");
+    const std::string column =
+        " No.  Code     H   K   L  Mult    Hw     ETA/M   2theta/TOF     Icalc       Iobs      Sigma   Square-StrFactor";
+    int columns = 0, rows = 0, second = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i] == column) {
+        ++columns;
+        EXPECT_EQ(lines[i - 1], "");
+        EXPECT_EQ(lines[i + 1], "");
+        continue;
+      }
+      if (columns == 0 || lines[i].size() != 105) continue;
+      ++rows;
+      EXPECT_EQ(std::stoi(lines[i].substr(1, 4)), rows) << "rows are numbered consecutively";
+      second += std::stoi(lines[i].substr(5, 4)) == 2;
+    }
+    if (ioc == 2) {
+      EXPECT_EQ(rows, nref);
+      EXPECT_EQ(columns, 2);  // before rows 1 and 61
+      EXPECT_GT(second, 0);
+    } else {
+      int first_wavelength = 0;
+      for (int r = 0; r < nref; ++r)
+        first_wavelength += unpack_reflection_code(job->reflections[1].reflection_code[r]).wavelength == 1;
+      EXPECT_EQ(rows, first_wavelength);
+      EXPECT_EQ(second, 0);
+      EXPECT_EQ(columns, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace refine
+
+namespace refine {
+namespace {
+
+class ObservedIntensities : public testing::ExampleJob {
+ protected:
+  // The listing rows of the job's reflection table.
+  std::vector<std::string> rows(const std::string& code) {
+    job->units.close(listing_unit);
+    std::vector<std::string> out;
+    for (const std::string& line : file_lines(code + ".out"))
+      if (line.size() == 105 && line[0] == ' ' && std::isdigit(static_cast<unsigned char>(line[4])))
+        out.push_back(line);
+    return out;
+  }
+};
+
+TEST_F(ObservedIntensities, NothingIsReadBeyondTheLastPoint) {
+  example_flags flags;
+  run_cycles("end1", flags);
+  write_final_output(*job, NPHT);
+  const auto plain = rows("end1");
+  run_cycles("end2", flags);
+  const int npts = job->points.point_count[1];
+  job->points.point_x[1][npts + 1] = 1.0e6f;  // whatever lies after the data
+  write_final_output(*job, NPHT);
+  const auto garbled = rows("end2");
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(plain.back().substr(46, 12), "     119.882") << "the last reflection sits on the last points";
+  EXPECT_EQ(plain, garbled);
+}
+
+TEST_F(ObservedIntensities, CalculatedPatternShowsNoErrorOfAnotherReflection) {
+  example_flags flags;
+  flags.job = 2;
+  run_cycles("calc", flags);
+  write_final_output(*job, NPHT);
+  const auto listed = rows("calc");
+  ASSERT_FALSE(listed.empty());
+  for (const std::string& row : listed) {
+    EXPECT_EQ(row.substr(69, 11), row.substr(58, 11)) << "Iobs equals Icalc: " << row;
+    EXPECT_EQ(row.substr(80, 11), "      0.000") << "no sigma: " << row;
+  }
 }
 
 }  // namespace
