@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/fatal.h"
+#include "platform/kit.h"
 #include "platform/testing.h"
 #include "refine/crystal/element_tables.h"
 #include "refine/crystal/form_factor_fit.h"
@@ -253,6 +254,7 @@ TEST(ScatteringLookupOnAJob, UnknownSpeciesStopWithTheirMessage) {
     job_reading r(t);
     EXPECT_EQ(r.stop(), c.stop) << c.listed;
     EXPECT_TRUE(has_line(r.listing(), c.listed)) << c.listed;
+    EXPECT_TRUE(has_line(kit::scroll_lines(r.job->main_window), c.listed)) << c.listed;
   }
 }
 
