@@ -38,6 +38,18 @@ void init_magnetic_form_factor_table(element_tables& tables) {
   }
 }
 
+const element_tables& builtin_element_tables() {
+  static const element_tables tables = [] {
+    element_tables t;
+    init_neutron_scattering_lengths(t);
+    init_anomalous_dispersion_table(t);
+    init_xray_ion_table(t);
+    init_magnetic_form_factor_table(t);
+    return t;
+  }();
+  return tables;
+}
+
 float xray_form_factor(const float* c, float s2) {
   return c[0] * std::exp(-c[1] * s2) + c[2] * std::exp(-c[3] * s2) + c[4] * std::exp(-c[5] * s2) +
          c[6] * std::exp(-c[7] * s2) + c[8];

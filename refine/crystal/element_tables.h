@@ -46,6 +46,10 @@ void init_anomalous_dispersion_table(element_tables& tables);
 void init_xray_ion_table(element_tables& tables);
 void init_magnetic_form_factor_table(element_tables& tables);
 
+// The tables filled once by the four loaders and shared, read-only, by every job of the process
+// (the values are constants, so no job needs a copy of its own).
+const element_tables& builtin_element_tables();
+
 // The first row (from 1) whose symbol equals the key in all four characters, or 0.
 template <std::size_t N>
 int find_symbol_row(const std::array<std::string, N>& symbols, std::string_view key) {

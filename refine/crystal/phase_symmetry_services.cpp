@@ -9,52 +9,14 @@
 
 #include "refine/crystal/conical_structure_factor.h"
 #include <sstream>
-#include <streambuf>
 
+#include "refine/crystal/unit_stream.h"
 #include "refine/job/messages.h"
 
 namespace refine {
 namespace {
 
 constexpr int symmetry_file_unit = 3;
-
-// An output stream whose every completed line goes to a file unit (or, for the window, through
-// write_message); a last unfinished line is written when the stream ends.
-class unit_line_buffer : public std::streambuf {
- public:
-  unit_line_buffer(refinement_job& job, int unit) : job_(job), unit_(unit) {}
-  ~unit_line_buffer() override {
-    if (!line_.empty()) emit();
-  }
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    if (traits_type::to_char_type(c) == '\n')
-      emit();
-    else
-      line_ += traits_type::to_char_type(c);
-    return c;
-  }
-
- private:
-  void emit() {
-    if (unit_ == main_window_unit)
-      write_message(job_, line_);
-    else
-      job_.units.write_line(unit_, line_);
-    line_.clear();
-  }
-  refinement_job& job_;
-  int unit_;
-  std::string line_;
-};
-
-struct unit_stream {
-  unit_stream(refinement_job& job, int unit) : buffer(job, unit), out(&buffer) {}
-  unit_line_buffer buffer;
-  std::ostream out;
-};
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "refine/crystal/conical_structure_factor.h"
+#include "refine/crystal/element_tables.h"
 #include "refine/crystal/magnetic_structure_factor.h"
 #include "refine/crystal/rigid_body_structure_factor.h"
 #include "refine/crystal/structure_factor.h"
@@ -47,7 +48,7 @@ species_tables pattern_species_tables(const refinement_job& job, int pattern) {
   for (int s = 1; s <= N_SPE; ++s) {
     const std::string& name = source.scattering_species[s][pattern];
     if (!name.empty() && name.find_first_not_of(' ') != std::string::npos) {
-      species.scattering_species[s - 1] = name;
+      species.scattering_species[s - 1] = symbol4(name);
       species.species_count = s;
     }
     species.Dfp[s - 1] = source.delta_f1[s][pattern];
