@@ -133,7 +133,8 @@ TEST_F(CycleResults, ShortListingLeavesMiddleCyclesOut) {
   // A text whose second character is "=" takes blanks in place of the " =>" prefix; the Bragg
   // R-factors follow it on the screen only.
   const auto screen = window();
-  EXPECT_EQ(count(screen, "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01"), 1);
+  EXPECT_EQ(std::count(screen.begin(), screen.end(),
+                       "    => Global user-weigthed Chi2 (Bragg contrib.):  0.1500E+01"), 1);
   EXPECT_EQ(screen.back(), "    =>    RF-factor     :  0.0000E+00");
 }
 
