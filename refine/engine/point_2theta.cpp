@@ -36,23 +36,14 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
   const peak_work& work = job.peak_work;
   const int asym = job.pattern_control[p].Asym;
   if (f.code == 13) {
-    const double omega_a = f.omega * f.a;
-    if (omega_a <= 1.0e-10) return 0.0;
+    // The factor a does not depend on the shape's own parameters: it cancels from their slopes.
+    if (f.omega * f.a <= 1.0e-10) return 0.0;
     const axial_profile_result& axial = work.axial;
     switch (kind) {
-      case kind_intensity: return 1.0;
-      case kind_width: return 0.5 * axial.d_fwhm / (f.h * omega_a);
-      case kind_metric: return 0.5 * axial.d_position / omega_a;
-      case kind_eta: return axial.d_eta / omega_a;
-      case kind_position:
-        return (axial.d_position + (f.asymmetric ? 2.0 * f.delta * f.asymmetry_sum / f.a : 0.0)) /
-               omega_a;
-      case kind_axial_source: return f.asymmetric ? axial.d_source / omega_a : 0.0;
-      case kind_axial_detector: return f.asymmetric ? axial.d_detector / omega_a : 0.0;
-      case kind_asymmetry_main:
-      case kind_asymmetry_a: return f.asymmetric ? f.fa / f.a : 0.0;
-      case kind_asymmetry_b: return f.asymmetric ? f.fb / f.a : 0.0;
-      default: return 0.0;
+      case kind_eta: return axial.d_eta / f.omega;
+      case kind_axial_source: return f.asymmetric ? axial.d_source / f.omega : 0.0;
+      case kind_axial_detector: return f.asymmetric ? axial.d_detector / f.omega : 0.0;
+      default: break;  // position, widths and asymmetry as for every code, from g and the slope
     }
   }
   const double h2 = f.h * f.h;
@@ -168,6 +159,11 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
       const double shape_sum = f.omega * f.h;
       f.g = 2.0 * sum_x / shape_sum - 1.0;
       f.position_slope = sum_delta / shape_sum;
+    }
+    if (f.code == 13) {
+      // The axial profile's slopes in its position and width, in the form of the other codes.
+      f.position_slope = 0.5 * f.h * f.h * work.axial.d_position / f.omega;
+      f.g = f.h * work.axial.d_fwhm / f.omega;
     }
     if (f.code == 12) {
       // Each half's width moves the profile through the shape of the half in use and through

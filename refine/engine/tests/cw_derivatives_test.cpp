@@ -54,6 +54,22 @@ auto atom_slot(int atom, int slot, const char* name) {
   return [=](cw_job& c) { c.refine_atom(atom, slot, name); };
 }
 
+// An asymmetry factor of all four terms, and their steps in front of a case's own.
+void set_asymmetry_factor(cw_job& c) {
+  c.profile(1, 14) = 0.05f;
+  c.profile(1, 35) = 0.02f;
+  c.profile(1, 36) = 0.01f;
+  c.profile(1, 37) = 0.01f;
+}
+std::vector<parameter_step> with_asymmetry_steps(std::vector<parameter_step> own) {
+  std::vector<parameter_step> steps = {{profile_slot(14, "Asy1"), 2e-3f},
+                                       {profile_slot(35, "Asy2"), 2e-3f},
+                                       {profile_slot(36, "Asy3"), 2e-3f},
+                                       {profile_slot(37, "Asy4"), 2e-3f}};
+  steps.insert(steps.end(), own.begin(), own.end());
+  return steps;
+}
+
 const std::vector<derivative_case>& cases() {
   static const std::vector<derivative_case> table = {
       {"pseudo-Voigt",
@@ -184,18 +200,38 @@ const std::vector<derivative_case>& cases() {
        6,
        [](cw_job& c) {
          c.job->pattern_control[1].AsyLim = 50.0f;
-         c.profile(1, 14) = 0.05f;
-         c.profile(1, 35) = 0.02f;
-         c.profile(1, 36) = 0.01f;
-         c.profile(1, 37) = 0.01f;
+         set_asymmetry_factor(c);
        },
-       {{profile_slot(14, "Asy1"), 2e-3f},
-        {profile_slot(35, "Asy2"), 2e-3f},
-        {profile_slot(36, "Asy3"), 2e-3f},
-        {profile_slot(37, "Asy4"), 2e-3f},
+       with_asymmetry_steps({
         // The factor moves and widens with the peak.
         {global_slot(1, "Zero"), 2e-3f},
-        {profile_slot(5, "W"), 2e-4f}}},
+        {profile_slot(5, "W"), 2e-4f}})},
+      {"axial divergence with asymmetry factor",
+       13,
+       [](cw_job& c) {
+         c.job->pattern_control[1].AsyLim = 60.0f;
+         c.profile(1, 41) = 0.03f;
+         c.profile(1, 42) = 0.02f;
+         set_asymmetry_factor(c);
+       },
+       with_asymmetry_steps({
+        {profile_slot(17, "Eta0"), 2e-3f},
+        {profile_slot(41, "S_L"), 2e-5f},
+        {profile_slot(42, "D_L"), 2e-5f},
+        {global_slot(1, "Zero"), 2e-3f},
+        {profile_slot(5, "W"), 2e-4f},
+        {profile_slot(6, "A"), 2e-6f, kPositionOnly}})},
+      {"split pseudo-Voigt with asymmetry factor",
+       12,
+       [](cw_job& c) {
+         c.job->pattern_control[1].AsyLim = 50.0f;
+         c.profile(1, 50) = 0.001f;
+         set_asymmetry_factor(c);
+       },
+       with_asymmetry_steps({
+        {profile_slot(5, "W"), 2e-4f},
+        {profile_slot(48, "Wr"), 2e-4f},
+        {global_slot(1, "Zero"), 2e-3f}})},
       {"asymmetric profile",
        6,
        [](cw_job& c) {
