@@ -11,6 +11,7 @@
 #include "refine/crystal/numeric.h"
 #include "refine/job/job_files.h"
 #include "refine/job/messages.h"
+#include "refine/crystal/magnetic_structure_factor.h"
 #include "refine/output/final_output.h"
 #include "refine/output/structure_file_support.h"
 
@@ -185,12 +186,10 @@ class atoms_file_writer {
     const auto& v = job_.atom_parameters[a];
     std::array<vector3, 2> m{vector3{v[6], v[7], v[8]}, vector3{v[9], v[10], v[11]}};
     if (pc_.Jbt == -1 || pc_.Jbt == -10) {
-      const float gamma = job_.phase_cell[phase_][1][6];
-      for (vector3& t : m) {
-        vector3 crystal{};
-        convert_spherical_to_crystal(t[0], t[1], t[2], gamma, crystal);
-        t = crystal;
-      }
+      // The same frame as the magnetic structure factor, exact in oblique cells.
+      const auto& c = job_.phase_cell[phase_][1];
+      const unit_axis_cell axes = make_unit_axis_cell({c[1], c[2], c[3], c[4], c[5], c[6]});
+      for (vector3& t : m) t = spherical_axis_components(axes, t[0], t[1], t[2]);
     }
     return m;
   }

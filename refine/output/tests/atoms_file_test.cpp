@@ -221,6 +221,23 @@ TEST(AtomsFile, MagneticRecordsCarryTurnedMomentsCodesAndPhases) {
   EXPECT_EQ(lines[21], "   0.000   0.000   0.000   0.000   0.000   0.000 0.35000");
 }
 
+TEST(AtomsFile, SphericalMomentsTakeTheObliqueCellIntoAccount) {
+  // A moment of 2 along c* (theta 0) in the cell with beta 100: on the unit axes a and c it is
+  // (-2 cos(beta) / sin(beta), 0, 2 / sin(beta)) = (0.353, 0, 2.031), not (0, 0, 2).
+  platform::testing::ScratchFolder scratch;
+  auto job = magnetic_job(1);
+  job->phase_control[1].Jbt = -1;
+  for (int a = 1; a <= 2; ++a) {
+    job->atom_parameters[a][6] = 2;
+    job->atom_parameters[a][7] = 0;
+    job->atom_parameters[a][8] = 0;
+  }
+  write_atoms_file(*job, 1, 0);
+  const auto lines = file_lines("abc1.atm");
+  ASSERT_GT(lines.size(), 7u);
+  EXPECT_EQ(lines[7].substr(lines[7].size() - 24), "   0.353   0.000   2.031");
+}
+
 TEST(AtomsFile, NegativeJdiWritesAtomAndMomentRecords) {
   platform::testing::ScratchFolder scratch;
   auto job = magnetic_job(-1);
