@@ -10,7 +10,10 @@ void search_starting_configuration(refinement_job& job, int /*pattern*/) {
   write_message(job, " => search_starting_configuration is not built yet: no search was run");
 }
 
-void read_integrated_intensities(refinement_job&, int, int) {}
+void read_integrated_intensities(refinement_job& job, int, int phase) {
+  write_message_value(job, " => read_integrated_intensities is not built yet: no observation of phase ",
+                      phase, 0, 1);
+}
 
 void print_rigid_body_header(refinement_job&, int) {}
 
