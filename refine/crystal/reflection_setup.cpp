@@ -56,18 +56,6 @@ reciprocal_metric metric_of(const symmetry_work& work) {
   return {m[0], m[1], m[2], m[3], m[4], m[5]};
 }
 
-broadening_model model_of(const refinement_job& job, int phase) {
-  const phase_control_record& ph = job.phase_control[phase];
-  broadening_model model;
-  model.str = ph.Str;
-  model.strain_model = ph.Strain_Model;
-  model.size_model = ph.Size_Model;
-  model.shift_model = ph.ModS;
-  model.laue_class = job.symmetry_work.laue_class;
-  model.cell = job.symmetry_work.cell;
-  return model;
-}
-
 profile_slots slots_of(const refinement_job& job, int phase, int pattern) {
   profile_slots slots{};
   for (int n = 1; n <= static_cast<int>(slots.size()) && n <= MPAR; ++n)
@@ -190,7 +178,7 @@ bool place_reflection(refinement_job& job, int pattern, int phase, int w,
   const reciprocal_metric g = metric_of(job.symmetry_work);
   const float lambda = wavelength_of(pc, w);
   const float shift = static_cast<float>(calc_hkl_shift(
-      model_of(job, phase), slots_of(job, phase, pattern),
+      broadening_model_of(job, phase, pattern), slots_of(job, phase, pattern),
       broadening_input(0, c, lambda), g));
   place = reflection_place{};
   place.d = 1 / std::sqrt(c.q);
@@ -287,7 +275,7 @@ void setup_reflection_entry(refinement_job& job, int pattern, int phase, int n, 
   }
   const float ihg2 = t.reflection_instrumental_hg2[i], ihl = t.reflection_instrumental_hl[i];
 
-  const broadening_model model = model_of(job, phase);
+  const broadening_model model = broadening_model_of(job, phase, pattern);
   const profile_slots slots = slots_of(job, phase, pattern);
   const broadening_reflection br = broadening_input(n, c, wavelength_of(pc, w));
   const reciprocal_metric g = metric_of(job.symmetry_work);

@@ -31,14 +31,8 @@ bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup&
   return true;
 }
 
-broadening_terms calc_reflection_broadening(const refinement_job& job, const reflection_setup& r,
-                                            float wavelength, double strain_unit,
-                                            broadening_derivatives& d_strain,
-                                            broadening_derivatives& d_size,
-                                            broadening_derivatives& d_shift) {
-  const int ph = r.phase;
-  const int p = r.pattern;
-  const phase_control_record& control = job.phase_control[ph];
+broadening_model broadening_model_of(const refinement_job& job, int phase, int pattern) {
+  const phase_control_record& control = job.phase_control[phase];
   broadening_model model;
   model.str = control.Str;
   model.strain_model = control.Strain_Model;
@@ -47,11 +41,22 @@ broadening_terms calc_reflection_broadening(const refinement_job& job, const ref
   model.laue_class = control.Laue;
   phase_axis* axes[4] = {nullptr, &model.shift_axis, &model.size_axis, &model.strain_axis};
   for (int a = 1; a <= 3; ++a) {
-    const auto& vector = job.phase_axis_vectors[ph][a];
+    const auto& vector = job.phase_axis_vectors[phase][a];
     axes[a]->direction = {vector[1], vector[2], vector[3]};
     axes[a]->length2 = vector[4] != 0.0f ? vector[4] : 1.0;
   }
-  for (int i = 1; i <= 6; ++i) model.cell[i - 1] = job.phase_cell[ph][p][i];
+  for (int i = 1; i <= 6; ++i) model.cell[i - 1] = job.phase_cell[phase][pattern][i];
+  return model;
+}
+
+broadening_terms calc_reflection_broadening(const refinement_job& job, const reflection_setup& r,
+                                            float wavelength, double strain_unit,
+                                            broadening_derivatives& d_strain,
+                                            broadening_derivatives& d_size,
+                                            broadening_derivatives& d_shift) {
+  const int ph = r.phase;
+  const int p = r.pattern;
+  const broadening_model model = broadening_model_of(job, ph, p);
   profile_slots slots{};
   for (int s = 1; s <= MPAR; ++s) slots[s - 1] = job.profile_parameters[ph][s][p];
   broadening_reflection reflection;

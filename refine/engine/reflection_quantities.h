@@ -39,6 +39,9 @@ struct broadening_terms {
   double shift = 0.0;   // added to the position
 };
 
+// The broadening models of a phase in a pattern: switches, Laue class, axis vectors and cell.
+broadening_model broadening_model_of(const refinement_job& job, int phase, int pattern);
+
 // Strain, size and shift of the reflection by the phase's models, with their derivatives.
 broadening_terms calc_reflection_broadening(const refinement_job& job, const reflection_setup& r,
                                             float wavelength, double strain_unit,
