@@ -22,15 +22,7 @@ void write_banner(install_state& state) {
 }  // namespace
 
 void create_install_window(install_state& state) {
-  kit::WindowOptions options;
-  options.title = kInstallTitle;
-  options.x = 0.2;
-  options.y = 0.04;
-  options.width = 0.6;
-  options.height = 0.45;
-  options.scroll_text = true;
-  options.font = kit::create_font("courier", 8);
-  state.window = kit::create_window(options);
+  state.window = platform::create_report_window(kInstallTitle);
 }
 
 void run_installer(install_state& state) {

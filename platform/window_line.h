@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/kit.h"
@@ -11,6 +12,10 @@
 namespace platform {
 
 inline constexpr std::size_t kWindowLineLength = 132;
+
+// The scrolling report window of the search program and the installer: placed at 0.2 and 0.04 of
+// the screen, 0.6 wide and 0.45 high, with "courier" of size 8.
+kit::Window create_report_window(const std::string& title);
 
 // Writes the text's first 132 characters (without trailing blanks), or "  " when it is blank.
 void write_window_line(kit::Window window, std::string_view text);

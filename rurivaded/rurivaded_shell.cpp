@@ -67,15 +67,7 @@ void run_rurivaded_search(cobrante_job& job) {
   if (command.size() > kCommandLength) command.resize(kCommandLength);
   command = std::string(common::trim_right(command));
 
-  kit::WindowOptions options;
-  options.title = "Cobrante";
-  options.x = 0.2;
-  options.y = 0.04;
-  options.width = 0.6;
-  options.height = 0.45;
-  options.scroll_text = true;
-  options.font = kit::create_font("courier", 8);
-  job.window = kit::create_window(options);
+  job.window = platform::create_report_window("Cobrante");
   window_line(job, "   *******************************************");
   window_line(job, "   *            PROGRAM COBRANTE            *");
   window_line(job, "   *******************************************");
