@@ -121,7 +121,10 @@ TEST_F(QtKitTest, MenuCommandAndCloseCallback) {
   kit::WindowOptions o;
   o.title = "Main";
   o.menu = {{"&File", "", "", 0, 0, 0}, {"&Open", "Open a file", "Ctrl+O", 101, 1, 0}};
-  o.commands = [&](int id, kit::Window) { commands.push_back(id); };
+  o.commands = [&](int id, kit::Window) {
+    commands.push_back(id);
+    return 1;
+  };
   o.close = [](kit::Window) { return 1; };
   const kit::Window w = kit::create_window(o);
   QTimer::singleShot(0, [w] {
