@@ -57,6 +57,7 @@ struct KitState {
   Window next = 1;
   std::unique_ptr<Backend> backend;
   int busy = 0;    // events and waits in progress
+  int waiting = 0; // of which commands and program waits, which show the wait cursor
   int modal = 0;   // dialogs of the program open meanwhile
   bool wait_cursor = false;
   std::deque<PendingEvent> pending;
@@ -87,7 +88,7 @@ void record(Paint paint, DrawCommand::Op op, std::vector<double> values, std::st
 
 void update_wait_cursor() {
   KitState& s = state();
-  const bool shown = s.busy > 0 && s.modal == 0;
+  const bool shown = s.waiting > 0 && s.modal == 0;
   if (shown == s.wait_cursor) return;
   s.wait_cursor = shown;
   if (s.backend) s.backend->wait_cursor_changed(shown);
@@ -106,7 +107,8 @@ void run_pending();
 void run_event(const PendingEvent& e) {
   auto it = state().windows.find(e.window);
   if (it == state().windows.end() || !it->second.open) return;
-  BusyScope busy;
+  const bool command = e.kind == PendingEvent::kCommand || e.kind == PendingEvent::kTimer;
+  BusyScope busy(command);
   WindowState& w = it->second;
   switch (e.kind) {
     case PendingEvent::kTimer:
@@ -181,6 +183,7 @@ void use_backend(std::unique_ptr<Backend> b) {
   s.windows.clear();
   s.next = 1;
   s.busy = 0;
+  s.waiting = 0;
   s.modal = 0;
   s.wait_cursor = false;
   s.pending.clear();
@@ -200,13 +203,15 @@ TextSize Backend::text_extent(Window, const Font& font, const std::string& text)
   return measure_text(font, text, 96);
 }
 
-BusyScope::BusyScope() {
+BusyScope::BusyScope(bool wait_cursor) : wait_cursor_(wait_cursor) {
   ++state().busy;
+  if (wait_cursor_) ++state().waiting;
   update_wait_cursor();
 }
 
 BusyScope::~BusyScope() {
   --state().busy;
+  if (wait_cursor_) --state().waiting;
   update_wait_cursor();
 }
 

@@ -13,9 +13,9 @@
 // timer), a mouse event and a close request each run to their end before the next one starts:
 // whatever arrives meanwhile (a click on a menu while a dialog of the command is open, a timer
 // that expires while the command computes) waits and runs afterwards, in the order it came; a
-// pointer movement that arrives meanwhile is dropped. While a command runs the windowed backend
-// keeps the windows painted but delivers no user input to them, and shows the wait cursor
-// (except over the command's own dialogs and message boxes).
+// pointer movement that arrives meanwhile is dropped. While one runs the windowed backend keeps
+// the windows painted but delivers no user input to them; during a command it shows the wait
+// cursor (except over the command's own dialogs and message boxes).
 //
 // Coordinates of drawing and of the mouse are fractions of a window's client area: x from 0
 // (left) to 1 (right), y from 0 (top) to 1 (bottom). Texts are UTF-8; a text whose bytes are not
@@ -415,7 +415,8 @@ double Y_PIXEL_TO_PORTION(Window window, int y_pixel);
 void post_command(Window window, int id);
 // True while a command, mouse event or close request runs, or a started program is waited for.
 bool command_running();
-// True while the wait cursor shows: a command runs and none of its dialogs is open.
+// True while the wait cursor shows: a command runs (or a started program is waited for) and none
+// of the program's dialogs is open.
 bool wait_cursor_shown();
 // Starts a timer that delivers `command_id` to the window's command handler after `milliseconds`:
 // once, or every time when `repeat`. Starting it again restarts it. Headless: a script line
