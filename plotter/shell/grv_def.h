@@ -372,7 +372,7 @@ struct fit_control_record {
   int Inst = 0;                  // instrument (data format) code of the fitted data
   int Jobt = 0, Cont = 0, Weight = 0;
   float Corr = 0;
-  int constraint_switch = 0;
+  int constraint_switch = 0;    // 1 when the input's Constr was not 0
   int parameter_count = 0;       // 9 + Nbac + 4 Npeak
   int refined_count = 0;
   table<float, kFitBackgroundPoints> background_positions{};
@@ -504,7 +504,8 @@ struct grv_def {
   // (size n + 1; empty while not allocated).
   std::vector<float> peak_position, peak_intensity, peak_background;
   std::vector<float> fit_peak_intensity, fit_peak_fwhm, fit_peak_eta;
-  // The automatic background points of the background search (not released by release_arrays).
+  // The automatic background points of the background search, its background positions and
+  // values (not released by release_arrays).
   std::vector<float> background_point_x, background_point_y;
 
   // Named records.

@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/units.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
@@ -35,13 +34,6 @@ void read_array_dimensions(grv_def& grv);
 // that is present but cannot be read is named with its line in one message box, and its default
 // is kept.
 void read_settings(grv_def& grv);
-
-// The key line of a section: reads lines of the unit from its current position (no rewind) up
-// to the first whose text contains the key (trailing blanks dropped), compared without regard
-// to case; found is 1 and line holds the key line (at most 132 characters), or found is 0 at the
-// end of the file.
-void find_settings_key(platform::FileUnits& units, int unit, std::string_view key, int& found,
-                       std::string& line);
 
 // Decodes the kind of a program slot from its version text: a text beginning with "w" or "W" is
 // of the Windows kind (nb_dos_arg unchanged); any other is of the DOS kind, whose nb_dos_arg is

@@ -150,7 +150,7 @@ void read_curve_options(settings_file& file, const char* key, std::span<const op
         break;
       }
       if (!read_free_line(line, {n, row.color, row.marker, row.size, row.style, row.pen_width})) {
-        file.problem(std::string("unreadable row of ") + key + " all its rows take their defaults");
+        file.problem(std::string("unreadable row of ") + key + " (all its rows)");
         ok = false;
         break;
       }
@@ -348,7 +348,7 @@ void read_programs(settings_file& file, grv_def& grv) {
           grv.version[program->slot] = std::string(common::trim(adjusted.substr(last_bang + 1)));
         if (!parse_program_version(grv, program->slot))
           file.problem("the number of file arguments in \"" + grv.version[program->slot] +
-                       "\" is not a digit: 0 is taken");
+                       "\" is not a digit");
       } else if (adjusted.find('=') != std::string::npos) {
         if (programs.nb_user_programs == kUserPrograms) continue;
         const int i = ++programs.nb_user_programs;
@@ -371,7 +371,7 @@ void read_programs(settings_file& file, grv_def& grv) {
         }
         if (!parse_program_version(grv, slot))
           file.problem("the number of file arguments in \"" + grv.version[slot] +
-                       "\" is not a digit: 0 is taken");
+                       "\" is not a digit");
       }
     }
   }

@@ -5,7 +5,6 @@
 #include "common/field_conversion.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
-#include "plotter/shell/settings.h"
 
 namespace plotter::shell {
 

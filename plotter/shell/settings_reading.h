@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "platform/units.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
@@ -40,6 +41,13 @@ class settings_file {
   bool open_ = false;
   std::vector<std::string> problems_;
 };
+
+// The key line of a section: reads lines of the unit from its current position (no rewind) up
+// to the first whose text contains the key (trailing blanks dropped), compared without regard
+// to case; found is 1 and line holds the key line (at most 132 characters), or found is 0 at the
+// end of the file.
+void find_settings_key(platform::FileUnits& units, int unit, std::string_view key, int& found,
+                       std::string& line);
 
 enum class free_read { ok, missing, bad_value };
 

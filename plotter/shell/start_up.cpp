@@ -137,27 +137,22 @@ void reset_plot_state(grv_def& grv) {
 }
 
 void reset_pattern_options(grv_def& grv) {
-  for (int p = 1; p <= last_index(grv.pattern_color, grv.program_paths.Max_Patterns); ++p) {
-    grv.pattern_color[p] = grv.grv_pattern_color[p];
-    grv.marker_type[p] = grv.grv_marker_type[p];
-    grv.marker_size[p] = grv.grv_marker_size[p];
-    grv.pattern_style[p] = grv.grv_pattern_style[p];
-    grv.pattern_pen_width[p] = grv.grv_pattern_pen_width[p];
-  }
-  for (int k = 1; k <= last_index(grv.PRF_pattern_color, kPrfCurves); ++k) {
-    grv.PRF_pattern_color[k] = grv.grv_PRF_pattern_color[k];
-    grv.PRF_marker_type[k] = grv.grv_PRF_marker_type[k];
-    grv.PRF_marker_size[k] = grv.grv_PRF_marker_size[k];
-    grv.PRF_pattern_style[k] = grv.grv_PRF_pattern_style[k];
-    grv.PRF_pattern_pen_width[k] = grv.grv_PRF_pattern_pen_width[k];
-  }
-  for (int k = 1; k <= last_index(grv.TVX_pattern_color, kTvxCurves); ++k) {
-    grv.TVX_pattern_color[k] = grv.grv_TVX_pattern_color[k];
-    grv.TVX_marker_type[k] = grv.grv_TVX_marker_type[k];
-    grv.TVX_marker_size[k] = grv.grv_TVX_marker_size[k];
-    grv.TVX_pattern_style[k] = grv.grv_TVX_pattern_style[k];
-    grv.TVX_pattern_pen_width[k] = grv.grv_TVX_pattern_pen_width[k];
-  }
+  // Both sets are allocated with the same sizes: every slot is copied.
+  grv.pattern_color = grv.grv_pattern_color;
+  grv.marker_type = grv.grv_marker_type;
+  grv.marker_size = grv.grv_marker_size;
+  grv.pattern_style = grv.grv_pattern_style;
+  grv.pattern_pen_width = grv.grv_pattern_pen_width;
+  grv.PRF_pattern_color = grv.grv_PRF_pattern_color;
+  grv.PRF_marker_type = grv.grv_PRF_marker_type;
+  grv.PRF_marker_size = grv.grv_PRF_marker_size;
+  grv.PRF_pattern_style = grv.grv_PRF_pattern_style;
+  grv.PRF_pattern_pen_width = grv.grv_PRF_pattern_pen_width;
+  grv.TVX_pattern_color = grv.grv_TVX_pattern_color;
+  grv.TVX_marker_type = grv.grv_TVX_marker_type;
+  grv.TVX_marker_size = grv.grv_TVX_marker_size;
+  grv.TVX_pattern_style = grv.grv_TVX_pattern_style;
+  grv.TVX_pattern_pen_width = grv.grv_TVX_pattern_pen_width;
 }
 
 void reset_session(grv_def& grv) {

@@ -9,6 +9,7 @@
 #include "platform/testing.h"
 #include "plotter/shell/module_arrays.h"
 #include "plotter/shell/settings.h"
+#include "plotter/shell/settings_reading.h"
 #include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::shell {
@@ -277,15 +278,30 @@ format 16 [*.00] [T3B/T5B (QMR)]
       "[Graventa] ! Problem in the settings file " + path + " !\n"
       " line 3: the main window needs four values separated by blanks: x, y, width, height; "
       "the default is kept\n"
-      " line 28: unreadable row of ! PRF FILE OPTIONS: all its rows take their defaults; the "
-      "default is kept\n"
+      " line 28: unreadable row of ! PRF FILE OPTIONS: (all its rows); the default is kept\n"
       " line 65: the default format 17 is not from 1 to 16; the default is kept\n"
       " line 47: the frame width is not from 0.2 to 0.8; the default is kept\n"
       " line 51: unreadable value of ! TEXT COLOR:; the default is kept\n"
       " line 56: font number 0 is not a size from 1 to 200; the default is kept\n"
-      " line 41: the number of file arguments in \"DOS version (x)\" is not a digit: 0 is taken; "
-      "the default is kept\n"};
+      " line 41: the number of file arguments in \"DOS version (x)\" is not a digit; the default "
+      "is kept\n"};
   EXPECT_EQ(messages, said[0] + said[1]);
+}
+
+TEST_F(Settings, FindSettingsKeyReadsOnFromWhereItIsWithoutRegardToCase) {
+  write_text("keys.set", "first\n  some text ! Grid: here\n! GRID:\nlast\n");
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(kSettingsUnit, "keys.set", platform::FileStatus::old_file));
+  int found = -1;
+  std::string line;
+  find_settings_key(units, kSettingsUnit, "! GRID:   ", found, line);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(line, "  some text ! Grid: here");
+  find_settings_key(units, kSettingsUnit, "! grid:", found, line);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(units.lines_read(kSettingsUnit), 3);
+  find_settings_key(units, kSettingsUnit, "! grid:", found, line);
+  EXPECT_EQ(found, 0) << "no rewind: the end of the file";
 }
 
 TEST_F(Settings, ProgramKeysAreMatchedInAnyCaseAndEveryTextKeepsItsCase) {
