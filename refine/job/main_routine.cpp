@@ -75,6 +75,10 @@ void obtain_job_from_dialogs(refinement_job& job) {
   main_routine_state& state = job.main_routine;
   const auto chosen = kit::open_file_dialog("Select input PCR file:", state.working_folder,
                                             {{"PCR files", "*.PCR"}});
+  // Nothing chosen and no earlier job (a headless run without a job code cancels the dialog).
+  if (!chosen && common::trim(job.job_code).empty())
+    stop_program(job, " => No job to run: start it as  kaltrix <job code> [<data code>]  in the "
+                      "folder of <job code>.pcr");
   if (!chosen) return;
   split_chosen_path(*chosen, state.working_folder, job.job_code);
   std::string& data_code = job.data_file_names[1];

@@ -197,11 +197,12 @@ TEST_F(Kaltrix, MissingControlFileStopsNonZero) {
   EXPECT_FALSE(platform::file_exists("nope.out"));
 }
 
-TEST_F(Kaltrix, CancelInTheFirstDialogStopsOnTheEmptyCode) {
+TEST_F(Kaltrix, CancelInTheFirstDialogStopsWithTheUsage) {
   const program_run run = run_kaltrix(
       {}, "open \"Select input PCR file:\" cancel\n"
-          "message \" => Error opening file: .pcr Unit: 1\" ok\n");
+          "message \" => No job to run: start it as  kaltrix <job code> [<data code>]\" ok\n");
   EXPECT_NE(run.status, 0);
+  EXPECT_FALSE(platform::file_exists(".out"));
 }
 
 TEST_F(Kaltrix, OnlyThreeSpellingsSelectTheCyclicMode) {
