@@ -21,9 +21,9 @@ bool ends_with_separator(const std::string& folder) {
 
 void read_folder_line(refinement_job& job) {
   std::string line;
-  if (!job.units.read_line(folder_file_unit, line))
-    platform::fatal_stop("I/O error: end of file, file " + job.units.file_name(folder_file_unit) +
-                         ", unit " + std::to_string(folder_file_unit));
+  // A file without a line, as a start that stopped before its rewrite leaves a file it created,
+  // is read as a blank line.
+  if (!job.units.read_line(folder_file_unit, line)) line.clear();
   std::string folder(common::trim(line));
   // A blank line (written when no folder was known) leaves the working folder empty.
   if (!folder.empty() && !ends_with_separator(folder)) folder += '\\';
