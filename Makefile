@@ -4,6 +4,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# The builds run by CMake are sub-makes of this one: without their folder lines.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all configure build test example distribution deps clean
 
