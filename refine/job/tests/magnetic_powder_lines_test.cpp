@@ -12,15 +12,14 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "platform/testing.h"
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/control_file_reader.h"
-#include "refine/job/job_files.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/job/tests/calculated_job_fixture.h"
 
 namespace refine {
 namespace {
@@ -145,26 +144,17 @@ std::string number(double v) {
   return text;
 }
 
+// The values, each after a blank.
+std::string numbers(std::initializer_list<double> values) {
+  std::string text;
+  for (double v : values) text.append(" ").append(number(v));
+  return text;
+}
+
 // The control file of a calculated neutron pattern (Job 3) of the magnetic phase.
 std::string control_file(const magnetic_case& c) {
   std::string pcr =
-      "COMM magnetic powder lines\n"
-      "! Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor\n"
-      "   3   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
-      "! Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 Syo Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-      "   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
-      "! lambda1 Lambda2 Ratio Bkpos Wdt Cthm muR AsyLim Rpolarz\n"
-      " 1.50000 1.50000 0.0 40.0 8.0 0.0 0.0 0.0 0.0\n"
-      "! NCY Eps R_at R_an R_pr R_gl Thmin Step Thmax PSD Sent0\n"
-      " 1 0.1 1.0 1.0 1.0 1.0 5.0 0.05 110.0 0.0 0.0\n"
-      "! Number of refined parameters\n"
-      "   0\n"
-      "!  Zero    Code    Sycos    Code   Sysin    Code  Lambda     Code MORE\n"
-      "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0\n"
-      "!   Background coefficients/codes\n"
-      "  0.0 0.0 0.0 0.0 0.0 0.0\n"
-      "  0.0 0.0 0.0 0.0 0.0 0.0\n"
-      "!-------------------------------------------------------------------------------\n"
+      testing::calculated_neutron_head("magnetic powder lines", number(kThmin), number(kThmax)) +
       "Antiferromagnet\n"
       "!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n";
   pcr += "   " + std::to_string(c.atoms.size()) +
@@ -181,44 +171,26 @@ std::string control_file(const magnetic_case& c) {
       "!Atom Typ  Mag Vek X   Y   Z   Biso   Occ   Rx   Ry   Rz\n";
   int label = 0;
   for (const magnetic_atom& a : c.atoms) {
-    pcr += "Fe" + std::to_string(++label) + " MFE3 1 0 " + number(a.position[0]) + " " +
-           number(a.position[1]) + " " + number(a.position[2]) + " 0.0 1.0 " + number(a.moment[0]) +
-           " " + number(a.moment[1]) + " " + number(a.moment[2]) + "\n";
+    const vec3& x = a.position;
+    const vec3& m = a.moment;
+    pcr += "Fe" + std::to_string(++label) + " MFE3 1 0" + numbers({x[0], x[1], x[2]}) + " 0.0 1.0" +
+           numbers({m[0], m[1], m[2]}) + "\n";
     pcr += "  0 0 0 0 0 0 0 0\n";
     pcr += "  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n";
     pcr += "  0 0 0 0 0 0 0\n";
   }
+  const auto& cell = c.cell;
   pcr +=
-      "! Scale Shape1 Bov Str1 Str2 Str3 Strain-Model\n"
-      " 1.0 0.0 0.0 0.0 0.0 0.0 0\n"
-      " 0.0 0.0 0.0 0.0 0.0 0.0\n"
-      "! U V W X Y GauSiz LorSiz Size-Model\n"
-      " 0.0 0.0 0.05 0.0 0.0 0.0 0.0 0\n"
-      " 0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
-      "! a b c alpha beta gamma\n";
-  for (double v : c.cell) pcr.append(" ").append(number(v));
-  pcr +=
-      "\n"
-      " 0.0 0.0 0.0 0.0 0.0 0.0\n"
-      "! Pref1 Pref2 Asy1 Asy2 Asy3 Asy4\n"
-      " 0.0 0.0 0.0 0.0 0.0 0.0\n"
-      " 0.0 0.0 0.0 0.0 0.0 0.0\n"
-      "! Propagation vector\n";
-  pcr += " " + number(c.k[0]) + " " + number(c.k[1]) + " " + number(c.k[2]) + "\n";
+      testing::plain_profile_lines(numbers({cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]}));
+  pcr += "! Propagation vector\n";
+  pcr += numbers({c.k[0], c.k[1], c.k[2]}) + "\n";
   pcr += " 0.0 0.0 0.0\n";
   return pcr;
 }
 
 // The program's lines: multiplicity x reduced-set factor x F^2 of every reflection, summed.
 line_map program_lines(const magnetic_case& c) {
-  auto job = testing::fresh_job_with_window();
-  job->job_code = "afm";
-  job->data_file_names[1] = "afm";
-  testing::write_text_file("afm.pcr", control_file(c));
-  open_job_file(*job, 1, 1, 1);
-  open_job_file(*job, 2, 1, 1);
-  init_control_variables(*job);
-  read_control_file(*job);
+  auto job = testing::read_calculated_job("afm", control_file(c));
   line_map lines;
   const int count = job->phase_pattern_control[1].phase_reflection_count[1];
   const float reduced = static_cast<float>(job->phase_symmetry[1].reduced_set_factor);
