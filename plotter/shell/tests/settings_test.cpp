@@ -250,25 +250,14 @@ text colors 255 0 0 65280 0
 fonts Times New Roman/20/0 Times New Roman/14/0 Times New Roman/14/90 Times New Roman/12/0 Times New Roman/12/0
 background 123 16711680 16777215 0
 default format 1
-format 1 [*.XYE] [Later row for code 1]
-format 2 [*.DAT;*.SUB;*.SIM] [INSTRM=0]
-format 3 [*.abc] [ame without its mark]
-format 4 [*.DAT;*.D1B] [INSTRM=3]
-format 5 [*.DAT] [INSTRM=4]
-format 6 [*.DAT] [INSTRM=5]
-format 7 [*.DAT] [INSTRM=6]
-format 8 [*.DAT] [INSTRM=8: DMC/PSI]
-format 9 [*.UXD] [INSTRM=9: RX (Socabim)]
-format 10 [*.DAT] [INSTRM=11]
-format 11 [*.PRF] [PRF files]
-format 12 [*.TVX] [TAVEX files]
-format 13 [*.DAT] [GSAS data]
-format 14 [*.MCD] [M70 (QMR)]
-format 15 [*.*] [K5A (QMR)]
-format 16 [*.00] [T3B/T5B (QMR)]
 )";
-  EXPECT_EQ(dump_settings(grv), expected + "working folder [] log file [" + scratch.path() +
-                                    "graventa.log]\n");
+  // The data formats are the defaults but for the rows read for codes 1 and 3.
+  std::string formats(std::string(kDefaultDump).substr(std::string(kDefaultDump).find("format 1 [")));
+  formats.replace(0, formats.find('\n'), "format 1 [*.XYE] [Later row for code 1]");
+  const std::size_t three = formats.find("format 3 [");
+  formats.replace(three, formats.find('\n', three) - three, "format 3 [*.abc] [ame without its mark]");
+  EXPECT_EQ(dump_settings(grv), expected + formats + "working folder [] log file [" +
+                                    scratch.path() + "graventa.log]\n");
 
   // One message box at the capacities, one for the rest, each line named.
   const std::string path = scratch.path() + "graventa.set";
