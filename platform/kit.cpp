@@ -476,9 +476,7 @@ void SET_TOOLBAR_ITEM(std::vector<ToolbarItem>& bar, int index, const ToolBitmap
 
 void UPDATE_TOOLBAR_ITEM(Window window, int button, int item_state) {
   WindowState& w = window_state(window);
-  if (button < 1 || button > int(w.toolbar_states.size()))
-    platform::fatal_stop("window kit: no toolbar button " + std::to_string(button) + " in \"" +
-                         w.options.title + "\"");
+  if (button < 1 || button > int(w.toolbar_states.size())) return;
   w.toolbar_states[std::size_t(button - 1)] = item_state;
   backend().window_changed(window);
 }

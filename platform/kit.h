@@ -325,7 +325,8 @@ void SET_TOOL_BITMAP_ITEM(ToolBitmap& record, int bitmap);
 void SET_TOOLBAR_ITEM(std::vector<ToolbarItem>& bar, int index, const ToolBitmap& bitmap, int image,
                       int id, int style, int state, const std::string& tooltip);
 // Changes the state of toolbar button `button` (1-based, as given to SET_TOOLBAR_ITEM; separators
-// count) of a window at once: kToolEnabled shown, kToolHidden hidden, 0 shown and greyed.
+// count) of a window at once: kToolEnabled shown, kToolHidden hidden, 0 shown and greyed. A button
+// the window's toolbar does not have (a window without a toolbar) is passed over.
 void UPDATE_TOOLBAR_ITEM(Window window, int button, int state);
 // The state of toolbar button `button` as last set (kToolHidden when there is no such button).
 int toolbar_item_state(Window window, int button);

@@ -71,7 +71,8 @@ TEST_F(KitParts, ToolbarButtonsShowTheirStatesAtOnceAndFollowTheirMenuItems) {
   EXPECT_FALSE(view(1).enabled);
   kit::UPDATE_TOOLBAR_ITEM(w, 2, kit::kToolHidden);
   EXPECT_FALSE(view(2).shown);
-  EXPECT_THROW(kit::UPDATE_TOOLBAR_ITEM(w, 6, kit::kToolEnabled), platform::FatalStop);
+  kit::UPDATE_TOOLBAR_ITEM(w, 6, kit::kToolEnabled);  // no such button: passed over
+  EXPECT_EQ(kit::toolbar_item_state(w, 6), kit::kToolHidden);
 }
 
 TEST_F(KitParts, ThePlottingProgramsImagesAreShipped) {
