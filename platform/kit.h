@@ -5,9 +5,9 @@
 //
 // Backends. The windowed backend (Qt 6 Widgets) is used when the kit was built with it, a display
 // is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) and KIT_HEADLESS is not set; the
-// headless backend otherwise. The headless backend writes scrolling text to standard output,
-// records drawing as display lists, answers questions from a script (see the end of this file)
-// and runs the event loop from the same script.
+// headless backend otherwise. The headless backend writes scrolling text (and the texts of each
+// shown window's finished drawing) to standard output, records drawing as display lists, answers
+// questions from a script (see the end of this file) and runs the event loop from the same script.
 //
 // One thing at a time. The program runs on one thread. A command (menu item, toolbar button or
 // timer), a mouse event and a close request each run to their end before the next one starts:
@@ -375,7 +375,8 @@ struct TextOptions {
   double rotation = 0;
   bool centred = false;  // centred across the window when no x is given
 };
-// Writes a text with its top-left corner at (x, y).
+// Writes a text with its top-left corner at (x, y). A centred text (no x) is recorded at the x
+// that centres it now; the windowed backend centres it again at every repaint.
 void WRITE_TEXT(Paint paint, const std::string& text, std::optional<double> x, double y,
                 int colour = kBlack, const TextOptions& options = {});
 // Line to (x, y) from the current point (or from `start`); an omitted coordinate keeps the

@@ -511,6 +511,14 @@ TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
   EXPECT_NEAR(kit::qt_status_label(w, 1)->width(), 0.5 * bar, 2);
   kit::update_status_bar(w, 3, "Y =  1.00000E+02");
   EXPECT_EQ(kit::qt_status_label(w, 3)->text(), "Y =  1.00000E+02");
+
+  kit::WindowOptions plain;
+  plain.title = "Table";
+  const kit::Window later = kit::create_window(plain);
+  EXPECT_EQ(kit::qt_status_label(later, 1), nullptr);
+  kit::update_status_bar(later, prompt);
+  ASSERT_NE(kit::qt_status_label(later, 1), nullptr) << "a status bar given after the window was made";
+  EXPECT_EQ(kit::qt_status_label(later, 1)->text(), "Mouse: Left : select point / Right: exit");
 }
 
 // ---- Programs
