@@ -150,6 +150,26 @@ void run_pending() {
   }
 }
 
+// While a started program runs: events wait, and a windowed backend keeps the windows painted.
+class KitProgramWaiter : public platform::ProgramWaiter {
+ public:
+  void begin() override { busy_.push_back(std::make_unique<BusyScope>()); }
+  bool polls() override { return has_backend() && backend().paints_while_waiting(); }
+  void poll() override { backend().paint_while_waiting(); }
+  void end() override {
+    if (!busy_.empty()) busy_.pop_back();
+    run_pending();
+  }
+
+ private:
+  std::vector<std::unique_ptr<BusyScope>> busy_;
+};
+
+void install_program_waiter() {
+  static KitProgramWaiter waiter;
+  platform::set_program_waiter(&waiter);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> make_headless_backend();
@@ -168,10 +188,16 @@ std::unique_ptr<Backend> make_default_backend() {
   return make_headless_backend();
 }
 
-void set_backend(std::unique_ptr<Backend> b) { state().backend = std::move(b); }
+void set_backend(std::unique_ptr<Backend> b) {
+  install_program_waiter();
+  state().backend = std::move(b);
+}
 
 Backend& backend() {
-  if (!state().backend) state().backend = make_default_backend();
+  if (!state().backend) {
+    install_program_waiter();
+    state().backend = make_default_backend();
+  }
   return *state().backend;
 }
 
@@ -188,6 +214,7 @@ void use_backend(std::unique_ptr<Backend> b) {
   s.wait_cursor = false;
   s.pending.clear();
   s.printed.clear();
+  install_program_waiter();
   s.backend = std::move(b);
 }
 
@@ -214,8 +241,6 @@ BusyScope::~BusyScope() {
   if (wait_cursor_) --state().waiting;
   update_wait_cursor();
 }
-
-void run_pending_events() { run_pending(); }
 
 ModalScope::ModalScope() {
   ++state().modal;

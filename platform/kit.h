@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/font_metrics.h"
+
 namespace kit {
 
 using Window = int;   // window handle; 0 is no window
@@ -100,13 +102,7 @@ struct DialogItem {
 };
 using Dialog = std::vector<DialogItem>;
 
-struct Font {
-  std::string face = "courier";
-  double size = 10;       // points
-  bool italic = false;
-  bool bold = false;
-  double rotation = 0;    // degrees, counter-clockwise
-};
+// Font (face, size in points, italic, bold, rotation in degrees) is in platform/font_metrics.h.
 
 // Status-bar items. Kinds: 1 Num Lock ("NUM"), 2 Caps Lock ("CAPS"), 4 the time (H:MM, the kit
 // keeps it current), 7 the date (MM-DD-YYYY, kept current), 12 plain text.
