@@ -176,7 +176,7 @@ using CommandHandler = std::function<int(int id, Window)>;
 struct WindowOptions {
   std::string title;
   double x = 0.1, y = 0.1, width = 0.8, height = 0.8;  // fractions of the screen
-  bool scroll_text = false;  // a scrolling text window (both scroll bars)
+  bool scroll_text = false;  // a scrolling text window (scroll bars across and down as needed)
   std::string file;          // a scrolling text window that shows this text file
   Font font;                 // font of the scrolling text
   std::string icon;          // name of a program image (load_icon); unknown names are ignored
@@ -264,8 +264,8 @@ void SET_DIALOG_ITEM(Dialog& dialog, int index, int kind, const std::string& cap
 // fields hold the typed text, check boxes and radio buttons their state, lists the chosen entry.
 // Layout: when no item has a position, the items stand one below the other in the order given and
 // the buttons in one row below them; when any item has a position, every item stands where it
-// says (an item without x at x 10, one without y below the item before it). Sizes not given come
-// from the item's text. `width` and `height` (dialog units, 0 when not given) are the least size
+// says (an item without x at the left margin, 7; one without y below all items before it; buttons
+// given no place at all in one row). Sizes not given come from the item's text. `width` and `height` (dialog units, 0 when not given) are the least size
 // of the dialog. Headless: answered by a script line `dialog "<title>" ok ... [edit i=text]
 // [check i=0|1] [select i=k]`; without one the dialog closes with Cancel (or No), items unchanged.
 int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner = 0, int width = 0,
