@@ -322,7 +322,10 @@ class QtBackend : public Backend {
     build_menu(window, w, o);
     build_toolbar(window, w, o);
     apply_state(window, w);
-    if (o.shown) w.top->show();
+    if (o.shown)
+      w.top->show();
+    else
+      w.top->layout()->activate();  // a hidden window's client area has its size all the same
     pump(true);
   }
 

@@ -468,6 +468,13 @@ TEST_F(QtKitTest, ClicksAreReportedWhereTheButtonWentDownAndBoxesAscending) {
   EXPECT_EQ(r.bottom, 300);
   EXPECT_DOUBLE_EQ(kit::X_PIXEL_TO_PORTION(w, 100), 0.25);
   EXPECT_DOUBLE_EQ(kit::Y_PIXEL_TO_PORTION(w, 60), 0.2);
+
+  kit::WindowOptions hidden;
+  hidden.title = "Owner";
+  hidden.shown = false;
+  const kit::Window owner = kit::create_window(hidden);
+  EXPECT_GT(kit::GET_RECT(owner).right, 200) << "a hidden window's client area is laid out too";
+  EXPECT_EQ(kit::GET_RECT(owner).right, kit::qt_client_widget(owner)->width());
 }
 
 // ---- Status bar
