@@ -8,7 +8,7 @@
 #include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "platform/testing.h"
-#include "platform/tests/dialog_fixtures.h"
+#include "platform/tests/kit_fixtures.h"
 #include "platform/tool_images.h"
 
 namespace {
@@ -191,13 +191,7 @@ TEST_F(KitParts, ItemsWithoutPlacesStandOneBelowTheOtherWithTheButtonsInARow) {
 // ---- Status bar
 
 TEST_F(KitParts, StatusItemsAreFractionsOfTheBarAndClockItemsShowTheTimeNow) {
-  std::vector<kit::StatusItem> items;
-  kit::set_status_item(items, 1, kit::kStatusDate, 0.15, "");
-  kit::set_status_item(items, 2, kit::kStatusTime, 0.15, "");
-  kit::set_status_item(items, 3, kit::kStatusNumLock, 0.1, "");
-  kit::set_status_item(items, 4, kit::kStatusCapsLock, 0.1, "");
-  kit::set_status_item(items, 5, kit::kStatusText, 0.25, " ");
-  kit::set_status_item(items, 6, kit::kStatusText, 0.25, " ");
+  const std::vector<kit::StatusItem> items = kit_fixtures::six_status_items(" ", " ");
   kit::WindowOptions o;
   o.title = "Graventa";
   o.status_bar = items;
@@ -218,10 +212,7 @@ TEST_F(KitParts, StatusItemsAreFractionsOfTheBarAndClockItemsShowTheTimeNow) {
   EXPECT_DOUBLE_EQ(kit::status_items(w)[4].width, 0.25);
 
   // The mouse prompt replaces the bar by three items.
-  std::vector<kit::StatusItem> prompt;
-  kit::set_status_item(prompt, 1, kit::kStatusText, 0.5, "Mouse: Left : select point / Right: exit");
-  kit::set_status_item(prompt, 2, kit::kStatusText, 0.25, " ");
-  kit::set_status_item(prompt, 3, kit::kStatusText, 0.25, " ");
+  const std::vector<kit::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
   kit::update_status_bar(w, prompt);
   ASSERT_EQ(kit::status_items(w).size(), 3u);
   kit::update_status_bar(w, 2, "X =     12.50000");

@@ -24,7 +24,7 @@
 
 #include "platform/system.h"
 #include "platform/testing.h"
-#include "platform/tests/dialog_fixtures.h"
+#include "platform/tests/kit_fixtures.h"
 
 namespace {
 
@@ -480,13 +480,7 @@ TEST_F(QtKitTest, ClicksAreReportedWhereTheButtonWentDownAndBoxesAscending) {
 // ---- Status bar
 
 TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
-  std::vector<kit::StatusItem> items;
-  kit::set_status_item(items, 1, kit::kStatusDate, 0.15, "");
-  kit::set_status_item(items, 2, kit::kStatusTime, 0.15, "");
-  kit::set_status_item(items, 3, kit::kStatusNumLock, 0.1, "");
-  kit::set_status_item(items, 4, kit::kStatusCapsLock, 0.1, "");
-  kit::set_status_item(items, 5, kit::kStatusText, 0.25, "five");
-  kit::set_status_item(items, 6, kit::kStatusText, 0.25, "six");
+  const std::vector<kit::StatusItem> items = kit_fixtures::six_status_items("five", "six");
   kit::WindowOptions o;
   o.title = "Graventa";
   o.x = 0;
@@ -508,10 +502,7 @@ TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() != "stale"; }, 2000)) << "the date is refreshed";
   EXPECT_EQ(first->text().toStdString(), kit::status_text(w, 1));
 
-  std::vector<kit::StatusItem> prompt;
-  kit::set_status_item(prompt, 1, kit::kStatusText, 0.5, "Mouse: Left : select point / Right: exit");
-  kit::set_status_item(prompt, 2, kit::kStatusText, 0.25, " ");
-  kit::set_status_item(prompt, 3, kit::kStatusText, 0.25, " ");
+  const std::vector<kit::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
   kit::update_status_bar(w, prompt);
   QCoreApplication::processEvents();
   EXPECT_EQ(kit::qt_status_label(w, 4), nullptr);

@@ -1,4 +1,4 @@
-// Dialogs that the kit tests of both backends run.
+// Dialogs and status bars that the kit tests of both backends use.
 #pragma once
 
 #include <string>
@@ -45,6 +45,27 @@ inline kit::Dialog files_in_columns(int count) {
   kit::SET_DIALOG_ITEM(d, count + 1, kit::kItemOk, "");
   kit::SET_DIALOG_ITEM(d, count + 2, kit::kItemCancel, "");
   return d;
+}
+
+// The plotting program's six default status items: date, time, Num Lock, Caps Lock and two texts.
+inline std::vector<kit::StatusItem> six_status_items(const std::string& fifth, const std::string& sixth) {
+  std::vector<kit::StatusItem> items;
+  kit::set_status_item(items, 1, kit::kStatusDate, 0.15, "");
+  kit::set_status_item(items, 2, kit::kStatusTime, 0.15, "");
+  kit::set_status_item(items, 3, kit::kStatusNumLock, 0.1, "");
+  kit::set_status_item(items, 4, kit::kStatusCapsLock, 0.1, "");
+  kit::set_status_item(items, 5, kit::kStatusText, 0.25, fifth);
+  kit::set_status_item(items, 6, kit::kStatusText, 0.25, sixth);
+  return items;
+}
+
+// The three items of the mouse prompt.
+inline std::vector<kit::StatusItem> mouse_prompt_items() {
+  std::vector<kit::StatusItem> prompt;
+  kit::set_status_item(prompt, 1, kit::kStatusText, 0.5, "Mouse: Left : select point / Right: exit");
+  kit::set_status_item(prompt, 2, kit::kStatusText, 0.25, " ");
+  kit::set_status_item(prompt, 3, kit::kStatusText, 0.25, " ");
+  return prompt;
 }
 
 }  // namespace kit_fixtures
