@@ -20,6 +20,7 @@
 
 #include "platform/kit.h"
 #include "platform/units.h"
+#include "plotter/shell/plotter_routines.h"
 
 namespace plotter::shell {
 
@@ -321,6 +322,9 @@ struct text_windows_record {
   kit::Window settings_window = 0;
   kit::Window refinement_guide_window = 0, dicvol_guide_window = 0, treor_guide_window = 0,
               cobrante_guide_window = 0;
+  // Full paths of the reflection-list files ("bragg.hkl") that this run wrote; the quit removes
+  // these and no other file.
+  std::vector<std::string> reflection_list_files;
 };
 
 // Eight names of 256 characters.
@@ -532,6 +536,9 @@ struct grv_def {
 
   // The program's numbered files.
   platform::FileUnits units;
+
+  // The routines that lower layers call in higher ones.
+  plotter_routines routines;
 };
 
 }  // namespace plotter::shell
