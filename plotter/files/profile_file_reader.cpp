@@ -480,6 +480,7 @@ void parse_columns(prf_lines& in, const std::string& line2, prf_contents& f) {
     // blank; a file without them holds only as many reflections as points.
     std::string text;
     for (int j = with_reflections; j < f.reflections && in.next(text); ++j) {
+      if (common::trim(text).empty()) break;
       float x = 0, yobs = 0, ycalc = 0;
       read_columns(in, "(F12.4,4(A1,F8.0),A1,F12.4,A1,F8.0,A1,A1,3I3,A1,A1,I3)", text,
                    "a reflection line", x, s1, yobs, s2, ycalc, s3, difference, s4, background, s5,
