@@ -268,7 +268,9 @@ void setup_reflection_entry(refinement_job& job, int pattern, int phase, int n, 
   t.reflection_instrumental_hl[i] = 0;
   if (pc.Res != 0) {
     resolution_widths widths;
+    widths.wavelength = w;
     widths.position = place.x;
+    widths.tan_theta = place.tan_theta;
     eval_resolution_function(job, pattern, 2, widths);
     t.reflection_instrumental_hg2[i] = widths.gaussian;
     t.reflection_instrumental_hl[i] = widths.lorentzian;

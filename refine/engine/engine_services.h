@@ -6,13 +6,17 @@
 
 namespace refine {
 
-// Instrumental widths of a reflection (mode 2) at its position.
+// Instrumental widths of a reflection (mode 2): its wavelength (1 or 2), position and tan(theta)
+// in, the widths out.
 struct resolution_widths {
+  int wavelength = 1;
   float position = 0;
-  float gaussian = 0;    // instrumental Gaussian width
+  float tan_theta = 0;
+  float gaussian = 0;    // instrumental Gaussian width squared
   float lorentzian = 0;  // instrumental Lorentzian width
 };
-// Mode 1 reads and lists the pattern's resolution file (option 13); mode 2 fills the widths.
+// Mode 1 reads and lists the pattern's resolution file (option 13) into job.resolution; mode 2
+// fills the widths from it (and leaves them as they are for a Res without a law).
 void eval_resolution_function(refinement_job& job, int pattern, int mode, resolution_widths& widths);
 
 // The background of point i of pattern p during the refinement.

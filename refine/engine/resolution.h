@@ -27,6 +27,16 @@ struct instrumental_resolution {
   std::array<pattern_resolution, kResolutionPatterns> patterns;
 };
 
+// The stop of a pattern number beyond the resolution tables.
+inline constexpr const char* kResolutionPatternLimit =
+    "The external instrumetal function can be given only for 5 patterns!";
+void check_resolution_pattern(int pattern);
+
+// Reads and lists pattern p's resolution file from `in` (its title, then the parameters of the
+// pattern's kind); a record that cannot be read stops the program naming the file and the line.
+void read_resolution_file(instrumental_resolution& resolution, int pattern, std::istream& in,
+                          std::ostream& listing);
+
 // Mode 1 reads and lists the resolution file of pattern p (1-based) as named in its record.
 // Mode 2 gives, for a reflection of wavelength 1 or 2 at x (2theta degrees) with s2 = tan^2(theta)
 // and s1 = tan(theta), the instrumental Gaussian width squared and Lorentzian width; they are

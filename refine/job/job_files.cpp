@@ -48,7 +48,8 @@ std::vector<job_file_entry> job_file_plan(const refinement_job& job, int option,
     case 11: return {{17, {c + s + ".prf"}, unknown}};
     case 12: return {{12, {d + s + ".bac"}, unknown}};
     case 13:
-      return {{13, {known_pattern ? trimmed(job.resolution_file_names[pattern]) : ""}, old}};
+      // The name on the control file's line, without the blanks around it.
+      return {{13, {known_pattern ? std::string(common::trim(job.resolution_file_names[pattern])) : ""}, old}};
     case 14: return {{14, {c + ".sim"}, unknown}};
     case 15: return {{18, {c + n + ".sch"}, unknown}};
     case 16: return {{19, {c + ".new"}, unknown}};

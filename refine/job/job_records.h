@@ -23,6 +23,7 @@
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/overlap_store.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/resolution.h"
 #include "refine/job/capacities.h"
 #include "refine/output/progress_plot_data.h"
 
@@ -507,6 +508,8 @@ struct job_control_records {
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
   std::string job_title;
   per_phase<std::string> phase_names{};
+  // The instrumental resolution of every pattern whose Res is not 0, read at the job's start.
+  refine::instrumental_resolution resolution;
   per_phase<std::string> space_group_symbols{};
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};

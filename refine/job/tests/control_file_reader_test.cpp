@@ -501,12 +501,15 @@ TEST(ReadControlFile, AuxiliaryFileCapacities) {
 
 TEST(ReadControlFile, ResolutionFileNameAfterItsComments) {
   platform::testing::ScratchFolder scratch;
+  // The file is read and listed before the refined-parameter count.
+  write_text_file("inst.irf", "Instrument\n0 0 0.01 0 0 0.02\n0 0 0.01 0 0 0.02\n");
   auto job = read_head(
       "Res\n0 7 1 0 0 0 0 0 0 0 0 1 0 0 0 0 0\n! the resolution file\n  inst.irf\n"
       "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n1.54 1.54 0 0 8 0 0 0 0\n1 0.1 1 1 1 1 10 0.02 100 0 0\n");
   EXPECT_EQ(job->resolution_file_names[1], "  inst.irf");
   EXPECT_EQ(job->pattern_control[1].Npr, 8);
   EXPECT_EQ(job->line_reader.line_count, 8);  // seven lines, then the count line looked for
+  EXPECT_TRUE(has_line(file_lines("run.out"), padded(" => Title of data: Instrument", 19 + 40)));
 }
 
 TEST(ReadControlFile, MalformedAndOutOfCapacityHeadsStopWithTheirMessage) {
