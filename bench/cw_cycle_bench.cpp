@@ -10,8 +10,8 @@
 
 #include "platform/kit.h"
 #include "refine/engine/cycle_driver.h"
-#include "refine/job/job_records.h"
-#include "refine/job/main_routine.h"
+#include "refine/records/job_records.h"
+#include "refine/records/messages.h"
 
 namespace {
 

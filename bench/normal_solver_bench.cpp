@@ -2,10 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <sstream>
 #include <vector>
 
-#include "refine/engine/normal_solver.h"
+#include "common/normal_solver.h"
+#include "refine/records/job_records.h"
 
 namespace {
 
@@ -17,12 +17,11 @@ void BM_SolveNormalEquations(benchmark::State& state) {
     for (int j = 1; j <= n; ++j)
       matrix[refine::normal_index(i, j)] =
           i == j ? static_cast<float>(n) : std::cos(static_cast<float>(i * j));
-  refine::normal_solver_work work;
-  std::ostringstream listing, window;
+  common::normal_solver_work work{refine::MSZ};
   for (auto _ : state) {
     std::vector<double> a = matrix, b(refine::MSZ, 1.0);
     float cond = 0.0f;
-    refine::solve_normal_equations(a, b, n, cond, work, listing, window);
+    common::solve_normal_equations(a, b, n, refine::MSZ, cond, work);
     benchmark::DoNotOptimize(b.data());
   }
 }

@@ -18,7 +18,7 @@
 #include "refine/engine/cycle_driver.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/control_file_reader.h"
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 
 namespace {
 

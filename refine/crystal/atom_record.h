@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "refine/job/capacities.h"
+#include "refine/records/capacities.h"
 
 namespace refine {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -7,7 +7,7 @@
 
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/crystal/structure_factor.h"
 
 namespace refine {

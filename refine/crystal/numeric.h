@@ -7,19 +7,10 @@
 #include <array>
 #include <span>
 
+#include "common/spline.h"
+#include "refine/records/matrix_types.h"
+
 namespace refine {
-
-// An N x N single-precision matrix stored by columns; m(i, j) is row i, column j (from 0).
-// `elements` is the flat column-major storage that the n x n routines below take.
-template <int N>
-struct square_matrix {
-  std::array<float, N * N> elements{};
-  float& operator()(int i, int j) { return elements[j * N + i]; }
-  float operator()(int i, int j) const { return elements[j * N + i]; }
-};
-
-using matrix3 = square_matrix<3>;
-using vector3 = std::array<float, 3>;
 
 // Single-precision degree factors.
 inline constexpr float kDegToRad = 0.017453292f;
@@ -83,13 +74,10 @@ void convert_cartesian_to_spherical(const vector3& v, float& r, float& theta, fl
 // table(j) >= x > table(j+1). Returns 0 or n beyond the ends, and 0 for n = 0.
 int locate(int n, std::span<const float> table, float x);
 
-// End slope above this selects the natural end of the spline.
-inline constexpr float kNaturalSplineSlope = 0.99e30f;
-// Second derivatives y2 of the cubic spline through (x, y), x ascending, with the given end
-// slopes (or natural ends).
-void calc_spline_second_derivatives(std::span<const float> x, std::span<const float> y, int n,
-                                    float slope1, float slope_n, std::span<float> y2);
-// Spline value at x0; stops the program when the bracketing abscissae are closer than 1e-6.
+// The cubic spline of the refinement program: the second derivatives as common::spline gives
+// them; a value that the spline cannot give stops the program.
+using common::calc_spline_second_derivatives;
+using common::kNaturalSplineSlope;
 float calc_spline_value(std::span<const float> x, std::span<const float> y,
                         std::span<const float> y2, int n, float x0);
 

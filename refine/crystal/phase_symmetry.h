@@ -10,27 +10,9 @@
 
 #include "refine/crystal/space_group_symbol.h"
 #include "refine/crystal/symmetry_text.h"
-#include "refine/job/capacities.h"
+#include "refine/records/capacities.h"
 
 namespace refine {
-
-// The symmetry of one phase, fixed for the rest of the job once set up.
-struct phase_symmetry {
-  int Nsym = 0;    // operators stored below
-  int Cen = 1;     // 1 without, 2 with a centre of symmetry at the origin
-  int Laue = 0;    // Laue class index
-  int MagMat = 0;  // magnetic rotation-matrix sets
-  int reduced_set_factor = 1;   // (Cen x centring translations) squared
-  int operator_text_count = 0;  // operator and magnetic lines read from the control file
-  int centring_count = 1;       // lattice-centring translations of this phase, zero included
-  char lattice_letter = 'P';
-  std::array<int, NEQV> operator_rotation_index{};  // signed index into the rotation table
-  std::array<std::array<float, 3>, NEQV> operator_translation{};
-  std::array<int, NEQV + 1> operator_time_reversal{};  // entry Nsym is the sign of the centre
-  std::array<std::array<int, NEQV>, NMAGM> magnetic_rotation_index{};
-  std::array<std::array<float, NEQV>, NMAGM> magnetic_phase{};
-  std::vector<std::string> symmetry_operator_texts;  // operator and magnetic lines as read
-};
 
 // What the set-up needs of the phase's control data.
 struct phase_symmetry_input {

@@ -10,8 +10,8 @@
 #include "refine/crystal/conical_structure_factor.h"
 #include <sstream>
 
-#include "refine/crystal/unit_stream.h"
-#include "refine/job/messages.h"
+#include "refine/records/unit_stream.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 

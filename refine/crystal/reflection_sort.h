@@ -2,7 +2,7 @@
 // position; every value of a reflection moves with it.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -8,7 +8,7 @@
 
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/scattering_species.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

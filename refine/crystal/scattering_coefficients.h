@@ -2,7 +2,7 @@
 // for the structure factors.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

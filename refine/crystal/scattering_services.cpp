@@ -12,8 +12,8 @@
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/crystal/scattering_coefficients.h"
 #include "refine/crystal/scattering_factors.h"
-#include "refine/crystal/unit_stream.h"
-#include "refine/job/messages.h"
+#include "refine/records/unit_stream.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

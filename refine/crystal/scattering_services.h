@@ -2,7 +2,7 @@
 // the additional scattering-factor entries of a pattern.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -9,7 +9,7 @@
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/object_form_factors.h"
 #include "refine/crystal/phase_symmetry.h"
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/crystal/scattering_species.h"
 
 namespace refine {

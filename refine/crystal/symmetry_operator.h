@@ -4,18 +4,9 @@
 
 #include <array>
 
+#include "refine/records/symmetry_records.h"
+
 namespace refine {
-
-using rotation_matrix = std::array<std::array<int, 3>, 3>;  // rows give the new x, y, z
-
-// Translations are held exactly as multiples of 1/12: every translation of a space group
-// (1/2, 1/3, 1/4, 1/6 and their sums) is one.
-inline constexpr int kTranslationDenominator = 12;
-
-struct symmetry_operator {
-  rotation_matrix rotation{};
-  std::array<int, 3> translation{};  // twelfths, reduced into 0..11 by reduce_translation
-};
 
 symmetry_operator identity_operator();
 // The operator `second` applied after `first`: r -> R2 (R1 r + t1) + t2 (translation reduced).

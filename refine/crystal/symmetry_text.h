@@ -12,17 +12,7 @@
 
 namespace refine {
 
-inline constexpr int kMaxCentringVectors = 4;
 inline constexpr float kSymmetryTolerance = 0.0001f;
-
-// The lattice of the last symbol read and the rotation part searched for the current phase.
-struct space_group_parse {
-  char lattice_letter = 'P';
-  int lattice_index = 1;    // 1 P, 2 A, 3 B, 4 C, 5 I, 6 R, 7 F
-  int centring_count = 1;   // centring translations, the zero translation included
-  std::array<std::array<float, 3>, kMaxCentringVectors> centring_vectors{};  // vector 0 is zero
-  int hexagonal_rotations = 0;  // 1 when rotations are looked up among table entries 25-36
-};
 
 // Lattice of a 20-character space-group symbol from its first non-blank character. An R symbol
 // on rhombohedral axes (a last field starting with R, as in "R -3 m R") is primitive and has no

@@ -2,7 +2,7 @@
 // reflection reaches, the R-factors, the weighted residual that makes chi2, and Scor.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

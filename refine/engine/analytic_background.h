@@ -2,7 +2,7 @@
 // every cycle: a 12-term polynomial around Bkpos, plus Debye-like terms for Nba = -1.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

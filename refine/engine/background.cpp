@@ -7,7 +7,7 @@
 
 #include "refine/crystal/fourier_smoothing.h"
 #include "refine/crystal/numeric.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -11,8 +11,7 @@
 #include "refine/engine/background.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/messages.h"
-#include "refine/models/integrated_intensities.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {
@@ -191,7 +190,8 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
       phase_pattern_control_record& control = job.phase_pattern_control[ph];
       if (std::abs(control.Irf[p]) == 4) {
-        write_integrated_intensity_results(job, p, ph, 0);
+        if (job.cycle_routines.write_integrated_intensity_results)
+          job.cycle_routines.write_integrated_intensity_results(job, p, ph, 0);
         continue;
       }
       if (control.contribution[p] == 0) continue;

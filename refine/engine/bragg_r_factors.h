@@ -3,7 +3,7 @@
 // extracted intensities of profile-matching phases with free intensities.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

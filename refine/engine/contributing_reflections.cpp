@@ -8,7 +8,7 @@
 #include "common/fixed_format.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/engine/background.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

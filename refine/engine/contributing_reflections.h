@@ -2,7 +2,7 @@
 // reflection whose profile reaches the point.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

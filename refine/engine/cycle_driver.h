@@ -1,7 +1,7 @@
 // The least-squares cycles of a job.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -18,8 +18,8 @@
 #include "refine/engine/profile_shifts.h"
 #include "refine/engine/summary_format.h"
 #include "refine/engine/restraint_report.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine {
 

@@ -2,7 +2,7 @@
 // values with their shifts and standard deviations in the listing, summary and ".rpa" file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

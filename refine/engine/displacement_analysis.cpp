@@ -6,8 +6,9 @@
 #include <string>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
 #include "refine/engine/cycle_results_services.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 

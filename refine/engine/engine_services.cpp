@@ -6,11 +6,11 @@
 #include <string>
 
 #include "common/text_helpers.h"
-#include "refine/crystal/unit_stream.h"
+#include "refine/records/unit_stream.h"
 #include "refine/engine/broadening.h"
 #include "refine/engine/resolution.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -2,7 +2,7 @@
 // file, background at a point, quadrature tables, soft restraints and model descriptions.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

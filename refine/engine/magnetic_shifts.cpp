@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
 #include "refine/engine/cycle_results_services.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/restraint_report.h"
 #include "refine/engine/summary_format.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

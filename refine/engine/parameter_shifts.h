@@ -2,7 +2,7 @@
 // list of the parameters that ran into a limit during a cycle.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -8,41 +8,9 @@
 
 #include "refine/engine/axial_divergence.h"
 #include "refine/engine/tof_shape.h"
-#include "refine/job/capacities.h"  // INPR numerical peak shapes of NPR points
+#include "refine/records/capacities.h"  // INPR numerical peak shapes of NPR points
 
 namespace refine {
-
-// The profile work record, rewritten for every reflection at every point.
-struct peak_work {
-  axial_profile_result axial;  // outputs of the axial-divergence profile (code 13)
-  float corrected_peak_position = 0.0f;
-  float point_abscissa = 0.0f;
-  float axial_param2 = 0.0f;  // D_L, profile slot 42
-  float axial_param1 = 0.0f;  // S_L, profile slot 41
-  int asymmetry_active = 0;
-  float satellite_shift = 0.0f;
-  float right_satellite_weight = 0.0f;
-  float left_satellite_weight = 0.0f;
-  float log_slope = 0.0f;  // s = -d ln f / dx (output)
-  float right_fwhm = 0.0f;
-  float fwhm = 0.0f;
-  float distance = 0.0f;
-  int phase = 1;
-  tof_peak_block tof;
-};
-
-// The shape values of one (phase, pattern) kept in phase_pattern_control.
-struct shape_values {
-  float shape_eta = 0.0f;  // eta, or the exponent m of Pearson VII
-  float shape_eta_right = 0.0f;
-  float pvii_norm = 0.0f;
-  float pvii_coef = 0.0f;
-  float pvii_slope_coef = 0.0f;
-  float pvii_log_norm_slope = 0.0f;
-  float pvii_exponent_term = 0.0f;
-  float pvii_root_term = 0.0f;
-  float pvii_root_slope = 0.0f;
-};
 
 // Numerical peak shapes read from the shape file: values f(u) and derivatives df/du on one
 // common table of reduced distances u, and the reference position of each shape.

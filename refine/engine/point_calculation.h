@@ -3,7 +3,7 @@
 // routine the point's calculated intensity and its terms of the normal equations.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

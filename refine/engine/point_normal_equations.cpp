@@ -8,7 +8,7 @@
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/background.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

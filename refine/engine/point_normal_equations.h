@@ -3,7 +3,7 @@
 // upper triangle of the normal matrix.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

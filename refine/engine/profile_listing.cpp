@@ -11,7 +11,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/summary_format.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine {
 

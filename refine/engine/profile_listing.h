@@ -3,7 +3,7 @@
 #pragma once
 
 #include "refine/engine/profile_shifts.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

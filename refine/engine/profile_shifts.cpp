@@ -7,7 +7,7 @@
 #include "refine/crystal/cell_sigmas.h"
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/profile_listing.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 

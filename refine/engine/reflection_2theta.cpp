@@ -11,7 +11,7 @@
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -3,9 +3,9 @@
 // tan(2theta)) from the overlap store during a cycle or from the reflection table after it.
 #pragma once
 
-#include "refine/engine/overlap_store.h"
+#include "refine/records/overlap_store.h"
 #include "refine/engine/peak_shapes.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -7,8 +7,9 @@
 
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
+#include "refine/engine/peak_shapes.h"
 #include "refine/engine/reciprocal_metric.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

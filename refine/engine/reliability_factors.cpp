@@ -7,8 +7,8 @@
 #include "common/fixed_format.h"
 #include "refine/engine/cycle_results_services.h"
 #include "refine/engine/summary_format.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine {
 

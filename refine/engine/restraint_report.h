@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -10,8 +10,8 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "refine/crystal/symmetry_operator.h"
-#include "refine/engine/normal_solver.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_records.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -19,7 +19,7 @@
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/engine/tof_shape.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 
 #include "refine/engine/reciprocal_metric.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -4,27 +4,9 @@
 
 #include <complex>
 
-namespace refine {
+#include "refine/records/profile_records.h"
 
-// The time-of-flight block of the peak work record, set by the point calculation for the
-// reflection in hand (inputs) and written by eval_tof_profile (the five derivatives).
-struct tof_peak_block {
-  float tof_d = 1.0f;       // d-spacing (angstrom)
-  float tof_sigma2 = 0.0f;  // Gaussian variance (microseconds squared)
-  float tof_gamma = 0.0f;   // Lorentzian FWHM (microseconds)
-  float tof_eta = 0.0f;     // mixing of the Lorentzian part
-  float tof_alph0 = 0.0f;
-  float tof_alph1 = 0.0f;
-  float tof_beta0 = 0.0f;
-  float tof_beta1 = 0.0f;
-  float tof_deta_dsig2 = 0.0f;
-  float tof_deta_dgam = 0.0f;
-  float tof_dom_ddelta = 0.0f;
-  float tof_dom_dalpha = 0.0f;
-  float tof_dom_dbeta = 0.0f;
-  float tof_dom_dsig2 = 0.0f;
-  float tof_dom_dgam = 0.0f;
-};
+namespace refine {
 
 // Peak shape at delta = x - T (microseconds); with want_derivatives the five partial derivatives
 // are written to the block. Computed in extended precision.

@@ -8,7 +8,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

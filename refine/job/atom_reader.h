@@ -3,7 +3,7 @@
 // shared atom tables and listed under " => Initial parameters ==>".
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

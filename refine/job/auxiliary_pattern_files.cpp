@@ -6,8 +6,8 @@
 
 #include "common/free_format.h"
 #include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -10,7 +10,7 @@
 #include "refine/crystal/scattering_services.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "refine/crystal/numeric.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 

@@ -3,7 +3,7 @@
 // check_refinement_codes splits the atom codewords of a phase and completes helical moments.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

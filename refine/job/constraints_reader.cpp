@@ -9,7 +9,7 @@
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/symmetry_operator.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -3,7 +3,7 @@
 // listing and summary.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

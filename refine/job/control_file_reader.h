@@ -2,7 +2,7 @@
 // and every pattern's intensity data file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

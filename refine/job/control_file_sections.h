@@ -1,26 +1,13 @@
-// The sections of the control file's global section that read_control_file reads in turn, and
-// the listing and summary writes they share.
+// The sections of the control file's global section that read_control_file reads in turn.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "refine/job/job_records.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
-
-// One or more lines ('\n' between them) to a file, the listing, the summary, or both.
-void write_lines(refinement_job& job, int file_number, std::string_view lines);
-void write_listing(refinement_job& job, std::string_view lines);
-void write_summary(refinement_job& job, std::string_view lines);
-void write_listing_and_summary(refinement_job& job, std::string_view lines);
-
-// Reads the next line of a file that the reader reads itself (no comment skipping); the end of
-// the file ends the program with the file, its number and the line.
-void read_own_line(refinement_job& job, int file_number, std::string& line);
-// A value that a free-format read of that file cannot take ends the program the same way.
-[[noreturn]] void stop_on_unreadable_line(refinement_job& job, int file_number, int line_number,
-                                          std::string_view reason);
 
 // Run conditions written while the main flags are checked.
 void write_data_file_line(refinement_job& job, int pattern);

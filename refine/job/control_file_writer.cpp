@@ -8,7 +8,7 @@
 #include "common/text_helpers.h"
 #include "refine/job/codewords.h"
 #include "refine/job/control_file_writer_sections.h"
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 #include "refine/job/observed_data.h"
 
 namespace refine {

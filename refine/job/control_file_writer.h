@@ -2,7 +2,7 @@
 // next run starts from the refined values.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 #include "refine/job/pcr_line.h"
 
 namespace refine {

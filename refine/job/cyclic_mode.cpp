@@ -13,7 +13,7 @@
 #include "platform/fatal.h"
 #include "platform/system.h"
 #include "refine/job/job_driver.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -15,8 +15,8 @@
 #include "refine/job/data_format_sigmas.h"
 #include "refine/job/find_fmt.h"
 #include "refine/job/gsas_data_file.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 #include "refine/job/observed_data.h"
 #include "refine/job/uxd_data_file.h"
 

@@ -5,7 +5,7 @@
 
 #include "common/free_format.h"
 #include "refine/job/data_file_reader.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

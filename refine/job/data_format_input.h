@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

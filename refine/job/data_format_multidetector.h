@@ -4,7 +4,7 @@
 // Tsample, Numor and the data-set number.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

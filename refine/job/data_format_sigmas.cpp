@@ -10,7 +10,7 @@
 #include "common/fixed_format.h"
 #include "refine/job/data_file_reader.h"
 #include "refine/job/data_format_input.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -4,7 +4,7 @@
 // number 4) into the pattern's point tables, range and Cnorm.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

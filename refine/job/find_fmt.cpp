@@ -5,7 +5,7 @@
 #include "common/fixed_layout.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

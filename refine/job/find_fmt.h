@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/fixed_format.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -12,7 +12,7 @@
 #include "common/text_helpers.h"
 #include "refine/job/data_file_reader.h"
 #include "refine/job/data_format_input.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -1,7 +1,7 @@
 // Division of a pattern's observed intensities by the incident spectrum of its correction file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

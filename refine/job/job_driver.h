@@ -1,7 +1,7 @@
 // The job driver: one job from its control file to its closed listing and summary.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -8,7 +8,7 @@
 #include "refine/job/blank_string.h"
 #include "refine/job/cyclic_mode.h"
 #include "refine/job/job_driver.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {
@@ -153,19 +153,6 @@ void run_job_sets(refinement_job& job) {
 }
 
 }  // namespace
-
-void open_main_window(refinement_job& job) {
-  kit::WindowOptions options;
-  options.title = "Veltrane.99_Multi_Pattern";
-  options.font = kit::create_font("courier", 8);
-  options.x = 0.15;
-  options.y = 0.04;
-  options.width = 0.7;
-  options.height = 0.45;
-  options.scroll_text = true;
-  job.main_window = kit::create_window(options);
-  job.units.open_window(main_window_unit, job.main_window);
-}
 
 void ask_continue(char& answer) {
   kit::WindowOptions anchor_options;

@@ -12,8 +12,8 @@
 #include "refine/crystal/numeric.h"
 #include "refine/job/data_file_reader.h"
 #include "refine/job/incident_spectrum.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 #include "refine/job/find_fmt.h"
 
 namespace refine {

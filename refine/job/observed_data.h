@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

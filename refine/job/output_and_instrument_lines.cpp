@@ -5,9 +5,9 @@
 #include "common/fixed_format.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine {
 namespace {

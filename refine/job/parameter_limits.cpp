@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/job/find_fmt.h"
 
 namespace refine {

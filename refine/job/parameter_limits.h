@@ -2,7 +2,7 @@
 // control file, after the last phase.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -8,11 +8,11 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/equivalent_reflections.h"
-#include "refine/crystal/reflection_generation.h"
+#include "refine/engine/reflection_generation.h"
 #include "refine/crystal/scattering_coefficients.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/codewords.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/job/observed_data.h"
 #include "refine/job/atom_reader.h"
 #include "refine/job/constraints_reader.h"

@@ -2,7 +2,7 @@
 // data file, the phases and their reflections, the parameter limits and the end checks.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

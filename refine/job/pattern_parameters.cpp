@@ -7,7 +7,7 @@
 #include "common/fixed_format.h"
 #include "refine/job/codewords.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/job/observed_data.h"
 
 namespace refine {

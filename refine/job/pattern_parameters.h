@@ -3,7 +3,7 @@
 // background-file transformation, with their listing; and the split of their codewords.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -5,7 +5,7 @@
 
 #include "refine/crystal/symmetry_operator.h"
 #include "refine/job/control_file_writer_sections.h"
-#include "refine/output/final_output.h"
+#include "refine/output/atoms_file.h"
 
 namespace refine {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry_services.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

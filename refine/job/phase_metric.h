@@ -4,7 +4,7 @@
 // the phase's direction vectors.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -11,7 +11,7 @@
 #include "refine/crystal/phase_symmetry_services.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/models/model_services.h"
 
 namespace refine {

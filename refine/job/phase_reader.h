@@ -3,7 +3,7 @@
 // in the listing and summary, and its symmetry set-up.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

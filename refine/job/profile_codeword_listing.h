@@ -2,7 +2,7 @@
 // numbers and multipliers (profile slots and propagation-vector components).
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -10,7 +10,7 @@
 #include "refine/crystal/numeric.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/job/phase_metric.h"
 
 namespace refine {

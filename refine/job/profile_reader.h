@@ -4,7 +4,7 @@
 // vectors and the further parameters; each block ends with the phase's cell metric.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -6,7 +6,7 @@
 #include "common/text_helpers.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/control_file_sections.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

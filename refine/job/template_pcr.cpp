@@ -6,7 +6,7 @@
 #include <string>
 
 #include "refine/job/control_file_writer.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -1,7 +1,7 @@
 // The template control file written for the job code "starting".
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

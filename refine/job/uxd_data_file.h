@@ -2,7 +2,7 @@
 // give the scan and the experimental conditions, a counts line is followed by the counts.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -1,7 +1,7 @@
 // The Monte Carlo or grid search for starting configurations.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -2,7 +2,7 @@
 // terms of the normal equations, and the agreement of a phase's intensities.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -1,7 +1,7 @@
 // Services of the rigid-body and integrated-intensity models that the control-file readers call.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -1,6 +1,6 @@
 // STUB: stands in for the rigid bodies, integrated intensities and configuration search until
 // they are built. Replace this file with them.
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/models/configuration_search.h"
 #include "refine/models/model_services.h"
 

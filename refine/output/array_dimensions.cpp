@@ -2,8 +2,8 @@
 #include "refine/output/array_dimensions.h"
 
 #include "common/fixed_format.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/messages.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

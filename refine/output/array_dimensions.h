@@ -1,7 +1,7 @@
 // The capacities table that closes the listing of a run, and the guard on phase numbers.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -9,10 +9,10 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "refine/crystal/numeric.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 #include "refine/crystal/magnetic_structure_factor.h"
-#include "refine/output/final_output.h"
+#include "refine/output/atoms_file.h"
 #include "refine/output/structure_file_support.h"
 
 namespace refine {

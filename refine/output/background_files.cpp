@@ -7,8 +7,8 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/engine_services.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 #include "refine/output/point_file_values.h"
 
 namespace refine {

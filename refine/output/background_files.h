@@ -2,7 +2,7 @@
 // the difference plus background in the XYDATA layout, chosen by the pattern's Ppl.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

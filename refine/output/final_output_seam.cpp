@@ -1,6 +1,6 @@
 // STUB: stands in for the integrated-intensity file until its writer is built: it says in the
 // main window that the file is not written.
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/output/final_output_services.h"
 
 namespace refine {

@@ -2,7 +2,7 @@
 // of a phase, and the integrated-intensity file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 #include "refine/output/phase_reflection_file.h"
 #include "refine/output/structure_drawing_file.h"
 #include "refine/output/structure_input_files.h"

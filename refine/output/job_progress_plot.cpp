@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/engine/engine_services.h"
 #include "refine/output/progress_plot.h"
 

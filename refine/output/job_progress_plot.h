@@ -2,7 +2,7 @@
 // difference curves with the reflection ticks, then the question "Continue refinement ?".
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

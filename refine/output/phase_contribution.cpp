@@ -5,13 +5,13 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 #include "refine/output/point_file_values.h"
 
 namespace refine {

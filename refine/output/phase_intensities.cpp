@@ -15,8 +15,8 @@
 #include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/messages.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 namespace {

@@ -3,7 +3,7 @@
 // phase's Bragg R-factor, RF-factor and intensity chi-square with the lines that report them.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 #include "refine/output/structure_file_support.h"
 
 namespace refine {

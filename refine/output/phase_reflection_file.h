@@ -3,7 +3,7 @@
 // observed squared structure factors and the agreement factor RF2.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

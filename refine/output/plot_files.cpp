@@ -11,9 +11,9 @@
 #include "common/fixed_format.h"
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
+#include "refine/records/reflection_table.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 #include "refine/output/point_file_values.h"
 
 namespace refine {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/control_file_sections.h"
+#include "refine/records/file_lines.h"
 
 namespace refine {
 namespace {

@@ -2,7 +2,7 @@
 // of every point in pages of 240 points) and the line-printer plot (one 120-column line a point).
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

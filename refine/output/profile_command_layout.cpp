@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/run_clock.h"
+#include "refine/records/reflection_table.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/run_clock.h"
 
 namespace refine {
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/system.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -9,7 +9,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/engine_services.h"
-#include "refine/job/control_file_sections.h"
+#include "refine/records/file_lines.h"
 
 namespace refine {
 namespace {

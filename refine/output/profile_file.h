@@ -2,7 +2,7 @@
 // and reflection positions, in the compact layout or the tab-separated column layout.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -13,8 +13,8 @@
 #include "common/fixed_format.h"
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/random_deviates.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/random_numbers.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/random_numbers.h"
 #include "refine/output/profile_file.h"
 
 namespace refine {

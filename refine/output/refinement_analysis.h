@@ -2,7 +2,7 @@
 // reflections, phase-dependent indicators, standard deviations, correlated parameters and advice.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

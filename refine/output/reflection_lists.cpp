@@ -9,8 +9,8 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/symmetry_operator.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 
 namespace refine {
 namespace {

@@ -3,7 +3,7 @@
 // and the reflection table of each phase in the listing.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 #include "refine/output/phase_intensities.h"
 
 namespace refine {

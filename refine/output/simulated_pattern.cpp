@@ -6,9 +6,9 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/random_deviates.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
-#include "refine/job/random_numbers.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
+#include "refine/records/random_numbers.h"
 #include "refine/output/point_file_values.h"
 
 namespace refine {

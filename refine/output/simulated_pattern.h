@@ -2,7 +2,7 @@
 // counting noise, in the free layout of intensity data with constant step.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 #include "refine/output/structure_file_support.h"
 
 namespace refine {

@@ -2,7 +2,7 @@
 // of one of two drawing programs, chosen by the phase's Jvi.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

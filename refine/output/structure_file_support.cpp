@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/fatal.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace refine {
 

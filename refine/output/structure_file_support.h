@@ -8,7 +8,7 @@
 
 #include "refine/crystal/symmetry_operator.h"
 #include "refine/crystal/symmetry_text.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

@@ -10,8 +10,8 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 #include "refine/output/structure_file_support.h"
 
 namespace refine {

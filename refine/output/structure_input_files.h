@@ -3,7 +3,7 @@
 // program (".inp") that points to the pattern's Fourier reflection file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine {
 

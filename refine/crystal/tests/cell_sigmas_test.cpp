@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
 namespace {
 

@@ -273,36 +273,6 @@ TEST(Locate, AscendingDescendingAndEmptyTables) {
     EXPECT_EQ(refine::locate(c.n, *c.table, c.x), c.expected) << "n " << c.n << " x " << c.x;
 }
 
-// A clamped spline reproduces a cubic exactly; a natural one has zero end curvature and follows
-// a smooth function closely between its knots.
-TEST(CubicSpline, ReproducesCubicAndFollowsSine) {
-  const int n = 7;
-  std::vector<float> x(n), y(n), y2(n);
-  auto cubic = [](float t) { return 0.5f * t * t * t - t * t + 2.0f * t - 1.0f; };
-  auto slope = [](float t) { return 1.5f * t * t - 2.0f * t + 2.0f; };
-  for (int i = 0; i < n; ++i) {
-    x[i] = 0.5f * static_cast<float>(i) + (i > 3 ? 0.25f : 0.0f);  // uneven spacing
-    y[i] = cubic(x[i]);
-  }
-  refine::calc_spline_second_derivatives(x, y, n, slope(x[0]), slope(x[n - 1]), y2);
-  for (float t : {0.1f, 0.77f, 1.6f, 2.9f}) {
-    EXPECT_NEAR(refine::calc_spline_value(x, y, y2, n, t), cubic(t), 1e-4f) << t;
-  }
-
-  const int m = 21;
-  std::vector<float> xs(m), ys(m), ys2(m);
-  for (int i = 0; i < m; ++i) {
-    xs[i] = static_cast<float>(kPi) * static_cast<float>(i) / (m - 1);
-    ys[i] = std::sin(xs[i]);
-  }
-  refine::calc_spline_second_derivatives(xs, ys, m, 0.99e33f, 0.99e33f, ys2);
-  EXPECT_EQ(ys2[0], 0.0f);
-  EXPECT_EQ(ys2[m - 1], 0.0f);
-  for (float t : {0.05f, 0.8f, 1.5707963f, 2.6f}) {
-    EXPECT_NEAR(refine::calc_spline_value(xs, ys, ys2, m, t), std::sin(t), 1e-4f) << t;
-  }
-}
-
 // Two equal abscissae around the point, or a table too short to interpolate, stop the program.
 TEST(CubicSpline, DegenerateTablesStop) {
   const std::vector<float> x{0, 1, 2, 2}, y{0, 1, 2, 3}, y2{0, 0, 0, 0};

@@ -1,5 +1,5 @@
 // The packed reflection code round trip and the layout of phase blocks in a pattern's table.
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // so that the reliability factors come out as round numbers with two refined parameters.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "refine/job/job_records.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 

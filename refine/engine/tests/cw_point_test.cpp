@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/testing.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 #include "refine/engine/tests/cw_job_fixture.h"
 
 namespace refine::testing {

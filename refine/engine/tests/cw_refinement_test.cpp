@@ -10,7 +10,7 @@
 #include "platform/testing.h"
 #include "refine/crystal/random_deviates.h"
 #include "refine/engine/cycle_driver.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 #include "refine/engine/tests/cw_job_fixture.h"
 
 namespace refine::testing {

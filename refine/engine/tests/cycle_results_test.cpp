@@ -11,7 +11,7 @@
 
 #include "refine/engine/summary_format.h"
 #include "refine/engine/tests/results_fixture.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "refine/engine/cycle_driver.h"
 #include "refine/engine/point_calculation.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine::testing {
 

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "refine/engine/normal_solver.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace {
 

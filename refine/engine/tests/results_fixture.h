@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "refine/engine/normal_solver.h"
-#include "refine/job/tests/job_fixture.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine::testing {
 

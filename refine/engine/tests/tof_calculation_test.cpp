@@ -12,7 +12,7 @@
 #include "refine/engine/tof_calculation.h"
 #include "refine/engine/tof_shape.h"
 #include "refine/engine/tests/dispersive_fixture.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

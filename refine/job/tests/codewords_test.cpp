@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "refine/crystal/numeric.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
 namespace refine {

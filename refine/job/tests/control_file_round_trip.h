@@ -12,7 +12,7 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "refine/job/control_file_reader.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 

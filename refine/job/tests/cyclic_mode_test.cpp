@@ -11,8 +11,8 @@
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/messages.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/messages.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

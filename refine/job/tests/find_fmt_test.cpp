@@ -7,7 +7,7 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

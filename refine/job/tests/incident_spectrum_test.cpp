@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/fatal.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

@@ -1,12 +1,12 @@
 // The job-file table: names, file numbers and statuses of every option before and after the
 // multi-pattern option, the alternative names, and the messages of files that cannot be opened.
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

@@ -1,5 +1,5 @@
 // Defaults of the job records and their reset between jobs; blanking of text fields.
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 #include <gtest/gtest.h>
 

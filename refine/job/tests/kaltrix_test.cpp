@@ -9,7 +9,7 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/job/main_routine.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

@@ -1,15 +1,15 @@
 // The message lines and their prefix rule, the number layouts, the stop box, the date and time
 // stamps and the run clock.
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 #include <gtest/gtest.h>
 
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/run_clock.h"
-#include "refine/job/random_numbers.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/run_clock.h"
+#include "refine/records/random_numbers.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

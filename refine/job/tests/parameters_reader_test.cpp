@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/job/control_file_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 

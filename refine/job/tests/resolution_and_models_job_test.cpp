@@ -9,9 +9,9 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/job/job_driver.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 #include "refine/job/tests/control_file_round_trip.h"
 
 namespace refine {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "refine/output/final_output.h"
+#include "refine/output/atoms_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
 namespace refine {

@@ -10,8 +10,8 @@
 
 #include "platform/kit.h"
 #include "platform/testing.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/reflection_table.h"
+#include "refine/records/tests/job_fixture.h"
 #include "refine/output/progress_plot.h"
 
 namespace refine {

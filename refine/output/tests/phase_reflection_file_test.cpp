@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/testing.h"
-#include "refine/crystal/reflection_generation.h"
-#include "refine/crystal/tests/reflection_job_support.h"
+#include "refine/engine/reflection_generation.h"
+#include "refine/engine/tests/reflection_job_support.h"
 #include "refine/output/phase_reflection_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 

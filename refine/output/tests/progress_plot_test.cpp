@@ -18,7 +18,7 @@
 #include "platform/kit_backend.h"
 #include "platform/program_main.h"
 #include "platform/testing.h"
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 #include "refine/output/plot_drawing.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The run accumulation file of a two-pattern, two-phase job written in run order (header, data
 // records, the cycle records of the last cycle, the end-of-run and analysis records, the closing
 // line) against a file composed by hand from the record layouts; and a job that keeps no file.
-#include "refine/output/run_accumulation.h"
+#include "refine/records/run_accumulation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/engine/cycle_results.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 #include "refine/engine/tests/agreement_sums_fixture.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace {
 

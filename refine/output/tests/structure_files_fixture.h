@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "refine/crystal/phase_symmetry.h"
-#include "refine/job/job_records.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 #include "refine/output/structure_file_support.h"
 
 namespace refine::testing {
