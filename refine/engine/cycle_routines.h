@@ -1,7 +1,7 @@
-// The engine's own routines of a cycle (records/cycle_routines.h).
+// The engine's own routines of a cycle (records/cycle_routine_table.h).
 #pragma once
 
-#include "refine/records/cycle_routines.h"
+#include "refine/records/cycle_routine_table.h"
 
 namespace refine {
 

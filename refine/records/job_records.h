@@ -18,7 +18,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/records/capacities.h"
-#include "refine/records/cycle_routines.h"
+#include "refine/records/cycle_routine_table.h"
 #include "refine/records/matrix_types.h"
 #include "refine/records/overlap_store.h"
 #include "refine/records/plot_records.h"
@@ -552,7 +552,7 @@ struct refinement_job : job_control_records {
   float saved_window_low = 0, saved_window_high = 0;
   refine::quadrature_tables quadrature_tables;  // of the axial-divergence profile, loaded once
   line_reader_state line_reader;
-  // The routines of a cycle (see cycle_routines.h).
+  // The routines of a cycle (see cycle_routine_table.h).
   cycle_routine_table cycle_routines;
   run_clock_record run_clock;
   job_file_state job_files;
