@@ -2,7 +2,7 @@
 // Generated once from the published tables; edit with care.
 #include "refine/crystal/element_tables_data.h"
 
-namespace refine::element_data {
+namespace refine::crystal {
 
 const neutron_row kNeutronRows[kNeutronRowCount] = {
     {"H", -0.3739f}, {"HE", 0.326f}, {"LI", -0.19f}, {"BE", 0.779f}, {"B", 0.665f}, {"C", 0.6646f},
@@ -460,4 +460,4 @@ const magnetic_row kMagneticRows[kMagneticRowCount] = {
     {"JYB3", {0.09238f, 2.04634f, 0.258408f, 7.47192f, 0.609716f, 1.91387f, 0.038824f}},
 };
 
-}  // namespace refine::element_data
+}  // namespace refine::crystal

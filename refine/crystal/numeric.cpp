@@ -7,7 +7,9 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
 
 namespace {
 
@@ -248,4 +250,4 @@ float calc_spline_value(std::span<const float> x, std::span<const float> y,
   return value.value();
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -12,7 +12,7 @@
 #include "refine/crystal/symmetry_text.h"
 #include "refine/records/capacities.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // What the set-up needs of the phase's control data.
 struct phase_symmetry_input {
@@ -41,18 +41,19 @@ struct symmetry_output {
 // Sets up one phase's operators from `work` (after parse_space_group_symbol and
 // decode_generators when Isy is 0) or from the control-file lines (Isy not 0). `capacity` is
 // the number of magnetic sets held (NMAGM).
-void setup_phase_symmetry(symmetry_work& work, space_group_parse& parse, phase_symmetry& phase,
-                          const phase_symmetry_input& input, control_file_lines& lines,
-                          const symmetry_output& out, int capacity = NMAGM);
+void setup_phase_symmetry(records::symmetry_work& work, records::space_group_parse& parse,
+                          records::phase_symmetry& phase, const phase_symmetry_input& input,
+                          control_file_lines& lines, const symmetry_output& out,
+                          int capacity = records::NMAGM);
 
 // Imposes the equalities of work.laue_class on work.cell and computes work.reciprocal_metric.
-void constrain_cell_by_laue_class(symmetry_work& work, std::ostream& listing);
+void constrain_cell_by_laue_class(records::symmetry_work& work, std::ostream& listing);
 
 // Listing texts of a rotation: International Tables symbol of the operation (14 characters) by
 // listing number (cubic 1-48, hexagonal 1-24), the rotation as a triplet and the
 // transformation of a magnetic moment.
 const char* rotation_symbol_text(int listing_number, bool hexagonal);
-std::string rotation_text(const rotation_matrix& r, bool hexagonal);
-std::string moment_text(const rotation_matrix& r, bool hexagonal);
+std::string rotation_text(const records::rotation_matrix& r, bool hexagonal);
+std::string moment_text(const records::rotation_matrix& r, bool hexagonal);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -10,7 +10,7 @@
 
 #include "refine/crystal/symmetry_operator.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // Packed generator codes (bit layout: new x from bits 0-1 and its translation from bits 2-3,
 // new y from bits 4-5 and 6-7, -z from bit 8, z translation from bits 9-10 and thirds from
@@ -34,23 +34,23 @@ const char* laue_class_symbol(int laue_class);
 // writes its listing line (listing_mode 0: the symbol as given; otherwise the upper-case symbol
 // used for reflection generation). A symbol that is not understood writes its context lines to
 // `window` and stops with " Error in S.G. symbol".
-void parse_space_group_symbol(symmetry_work& work, const std::string& symbol, int listing_mode,
-                              std::ostream& listing, std::ostream& window);
+void parse_space_group_symbol(records::symmetry_work& work, const std::string& symbol,
+                              int listing_mode, std::ostream& listing, std::ostream& window);
 
 // Decodes generator_codes into decoded_generators and builds rotation_products,
 // general_multiplicity and acentric.
-void decode_generators(symmetry_work& work);
+void decode_generators(records::symmetry_work& work);
 
 // Expands the generators into `positions`, starting from the identity (the general point).
-void generate_symmetry_operators(symmetry_work& work);
+void generate_symmetry_operators(records::symmetry_work& work);
 
 // (a XOR b) AND 307: zero when two codes have the same rotation part.
 int compare_rotation_parts(int a, int b);
 
 // The operator that a packed code stands for (for a three-fold its first power; for the
 // R centring the translation 1/3, 2/3, 2/3).
-symmetry_operator generator_operator(int code);
+records::symmetry_operator generator_operator(int code);
 // Packed code of an operator; -1 when it has no code.
-int encode_generator(const symmetry_operator& op);
+int encode_generator(const records::symmetry_operator& op);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -4,10 +4,11 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Fills the pattern's fields of pattern_statistics; the cycle is the last one when it is NCY or
 // the final-pass code is 123 (then Scor is computed and written).
-void calc_agreement_factors(refinement_job& job, int pattern, int cycle, int final_pass_code);
+void calc_agreement_factors(records::refinement_job& job, int pattern, int cycle,
+                            int final_pass_code);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -6,9 +6,9 @@
 
 #include "refine/records/profile_records.h"
 
-namespace refine {
+namespace refine::engine {
 
-void init_gauss_legendre_tables(quadrature_tables& tables);
+void init_gauss_legendre_tables(records::quadrature_tables& tables);
 
 // Index (0-based) of the rule for an angular range in degrees: the first order that is at least
 // INT(400 range), the 6-point rule for 6 or less, the 1000-point rule beyond 1000.
@@ -19,9 +19,9 @@ int axial_quadrature_rule(double range_deg);
 // asymmetry off for this reflection. The derivatives are those of the quadrature sum for the
 // rule chosen, including the motion of the minimum angle and of the geometric weights with x0,
 // S_L and D_L. A width of zero or below gives zeros.
-axial_profile_result eval_axial_divergence_profile(const quadrature_tables& tables, float eta,
-                                                   float h, float s_l, float d_l, float x,
-                                                   float x0, int asymmetry);
+records::axial_profile_result eval_axial_divergence_profile(
+    const records::quadrature_tables& tables, float eta, float h, float s_l, float d_l, float x,
+    float x0, int asymmetry);
 
 // Symmetric kernels: value and derivatives with respect to the centre x0 and the FWHM h.
 struct kernel_value {
@@ -34,4 +34,4 @@ kernel_value eval_gaussian_profile(double x, double x0, double h);
 kernel_value eval_lorentzian_profile(double x, double x0, double h);
 kernel_value eval_pseudo_voigt_derivatives(double x, double x0, double eta, double h);
 
-}  // namespace refine
+}  // namespace refine::engine

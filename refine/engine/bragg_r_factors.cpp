@@ -13,7 +13,10 @@
 #include "refine/engine/reflection_quantities.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
@@ -237,4 +240,4 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

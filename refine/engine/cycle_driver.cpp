@@ -17,7 +17,10 @@
 #include "refine/engine/cycle_routines.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kFinalPass = 123;
@@ -349,4 +352,4 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
   run_end_block(job);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

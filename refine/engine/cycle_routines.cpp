@@ -7,7 +7,10 @@
 #include "refine/engine/engine_services.h"
 #include "refine/engine/point_calculation.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 template <class F, class G>
@@ -18,16 +21,16 @@ void fill(F& entry, const G& own) {
 }  // namespace
 
 void complete_cycle_routines(cycle_routine_table& r) {
-  fill(r.order_contributing_reflections, refine::order_contributing_reflections);
+  fill(r.order_contributing_reflections, engine::order_contributing_reflections);
   fill(r.calc_reflection[0], calc_reflection_2theta);
   fill(r.calc_reflection[1], calc_reflection_tof);
   fill(r.calc_reflection[2], calc_reflection_energy);
   fill(r.calc_point[0], calc_point_2theta);
   fill(r.calc_point[1], calc_point_tof);
   fill(r.calc_point[2], calc_point_energy);
-  fill(r.calc_agreement_factors, refine::calc_agreement_factors);
-  fill(r.add_distance_restraints, refine::add_distance_restraints);
-  fill(r.write_cycle_results, refine::write_cycle_results);
+  fill(r.calc_agreement_factors, engine::calc_agreement_factors);
+  fill(r.add_distance_restraints, engine::add_distance_restraints);
+  fill(r.write_cycle_results, engine::write_cycle_results);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -10,7 +10,11 @@
 #include "refine/engine/cycle_results_services.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -88,4 +92,4 @@ void print_u_eigen_analysis(refinement_job& job, const vector3& lengths, const v
   out(" ");
 }
 
-}  // namespace refine
+}  // namespace refine::engine

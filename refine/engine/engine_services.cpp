@@ -6,13 +6,16 @@
 #include <string>
 
 #include "common/text_helpers.h"
-#include "refine/records/unit_stream.h"
 #include "refine/engine/broadening.h"
 #include "refine/engine/resolution.h"
 #include "refine/records/job_files.h"
 #include "refine/records/messages.h"
+#include "refine/records/unit_stream.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int resolution_file_option = 13;
@@ -63,4 +66,4 @@ void write_asymmetry_model_description(refinement_job& job, int asymmetry_model)
   write_asymmetry_model_description(asymmetry_model, listing.out);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

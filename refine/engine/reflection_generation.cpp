@@ -10,12 +10,16 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/equivalent_reflections.h"
-#include "refine/engine/reflection_setup.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/crystal/symmetry_operator.h"
+#include "refine/engine/reflection_setup.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -330,4 +334,4 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
   sort_reflections(job, pattern, capacity, phase);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -9,14 +9,18 @@
 
 #include "common/fixed_format.h"
 #include "common/free_format.h"
-#include "refine/engine/reflection_generation.h"
-#include "refine/engine/reflection_setup.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/crystal/space_group_symbol.h"
+#include "refine/engine/reflection_generation.h"
+#include "refine/engine/reflection_setup.h"
 #include "refine/records/job_files.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -195,4 +199,4 @@ void read_reflection_list(refinement_job& job, int pattern, int capacity, int ph
   sort_reflections(job, pattern, capacity, phase);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -3,7 +3,7 @@
 // with generation in reflection_generation.h.
 #pragma once
 
-namespace refine {
+namespace refine::engine {
 
 // Items of one reflection record after h, k, l: the propagation-vector index (when the phase
 // has vectors), the multiplicity, then `reals` real values.
@@ -16,4 +16,4 @@ struct reflection_record_layout {
 // for any other Irf, for which no layout is defined.
 bool select_record_layout(int irf, int nvk, int sol, reflection_record_layout& layout);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -13,13 +13,17 @@
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
 #include "refine/engine/energy_calculation.h"
-#include "refine/engine/tof_calculation.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/reflection_quantities.h"
+#include "refine/engine/tof_calculation.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -393,4 +397,4 @@ void stop_too_many_reflections(refinement_job& job, int pattern, bool listing,
   stop_program(job, " Too many reflections ");
 }
 
-}  // namespace refine
+}  // namespace refine::engine

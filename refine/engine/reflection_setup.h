@@ -7,7 +7,7 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Limits and densities of one (phase, pattern) call.
 struct reflection_range {
@@ -19,10 +19,10 @@ struct reflection_range {
 };
 
 // Range for generation (true: the upper 2theta widened by the width margin) or for the reader.
-reflection_range calc_reflection_range(refinement_job& job, int pattern, int phase,
+reflection_range calc_reflection_range(records::refinement_job& job, int pattern, int phase,
                                        bool generation);
 // 1 when the second wavelength is absent or equal to the first, else 2.
-int count_wavelengths(const pattern_control_record& pc);
+int count_wavelengths(const records::pattern_control_record& pc);
 
 // One reflection as the set-up sees it.
 struct reflection_candidate {
@@ -50,7 +50,7 @@ struct pattern_offsets {
 // Position of the candidate for wavelength w (1 or 2); false when the wavelength gives no entry
 // (sin^2 theta outside [1e-10, 1) or the position outside [Thmin, Thmax]). An abscissa kind
 // without positions stops the program when the range is computed.
-bool place_reflection(refinement_job& job, int pattern, int phase, int w,
+bool place_reflection(records::refinement_job& job, int pattern, int phase, int w,
                       const reflection_candidate& c, const reflection_range& range,
                       const pattern_offsets& offsets, reflection_place& place);
 
@@ -60,28 +60,28 @@ float calc_reflection_q(const std::array<float, 6>& metric, const std::array<flo
 // Starts entry n (from 1): its packed code (indices outside -128..127 stop the program),
 // multiplicity, vector index and file value; F^2 and the other values are cleared (the
 // correction product to 1).
-void start_reflection_entry(refinement_job& job, int pattern, int n,
-                            const std::array<int, 3>& code_hkl, int phase, int w,
-                            int multiplicity, int kvector, float file_value);
+void start_reflection_entry(records::refinement_job& job, int pattern, int n,
+                            const std::array<int, 3>& code_hkl, int phase, int w, int multiplicity,
+                            int kvector, float file_value);
 
 // Lorentz factor, instrumental widths, strain and size terms, widths, mixing and columns 1-3 of
 // reflection_peak of entry n; a width that is negative (or a squared width that is not positive)
 // stops the program (from_file: the reader's messages, which also name the pattern).
-void setup_reflection_entry(refinement_job& job, int pattern, int phase, int n, int w,
+void setup_reflection_entry(records::refinement_job& job, int pattern, int phase, int n, int w,
                             const reflection_candidate& c, const reflection_place& place,
                             bool from_file);
 
 // The intensity corrections of a profile-matching phase (reflection_po_factor of entry n).
-void set_profile_matching_corrections(refinement_job& job, int pattern, int phase, int n, int w,
-                                      const reflection_candidate& c,
+void set_profile_matching_corrections(records::refinement_job& job, int pattern, int phase, int n,
+                                      int w, const reflection_candidate& c,
                                       const reflection_place& place);
 
 // |Yobs - background| at the point nearest the observed position t.
-float observed_net_intensity(const refinement_job& job, int pattern, float t);
+float observed_net_intensity(const records::refinement_job& job, int pattern, float t);
 
 // " Too many reflections": the capacity in the listing (when asked), the window (with the
 // pattern when asked) and the stop box.
-[[noreturn]] void stop_too_many_reflections(refinement_job& job, int pattern, bool listing,
+[[noreturn]] void stop_too_many_reflections(records::refinement_job& job, int pattern, bool listing,
                                             bool pattern_line);
 
-}  // namespace refine
+}  // namespace refine::engine

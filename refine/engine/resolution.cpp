@@ -12,7 +12,10 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 // A value in the fixed form Fw.d of the listing; asterisks when it does not fit.
@@ -202,4 +205,4 @@ void eval_resolution_function(instrumental_resolution& resolution, int pattern, 
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

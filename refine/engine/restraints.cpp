@@ -13,7 +13,11 @@
 #include "refine/records/job_records.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 // The metric of unit vectors along the cell axes: 1 and the cosines of the angles between them.
@@ -193,4 +197,4 @@ void add_distance_restraints(refinement_job& job, float chi2) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

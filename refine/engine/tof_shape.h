@@ -6,11 +6,11 @@
 
 #include "refine/records/profile_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Peak shape at delta = x - T (microseconds); with want_derivatives the five partial derivatives
 // are written to the block. Computed in extended precision.
-double eval_tof_profile(double delta, bool want_derivatives, tof_peak_block& block);
+double eval_tof_profile(double delta, bool want_derivatives, records::tof_peak_block& block);
 
 // erfc(x) by the rational approximation with fractional error below 1.2E-7.
 float calc_erfc(float x);
@@ -23,4 +23,4 @@ std::complex<double> calc_exp_integral_e1(std::complex<double> z);
 void calc_tch_derivatives(float sigma2, float gamma, float h, float& deta_dsigma2,
                           float& deta_dgamma);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -13,11 +13,15 @@
 #include "refine/crystal/scattering_services.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
+#include "refine/job/parameters_reader.h"
 #include "refine/records/job_files.h"
 #include "refine/records/messages.h"
-#include "refine/job/parameters_reader.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int file_name_length = code_length;
@@ -266,4 +270,4 @@ void read_control_file(refinement_job& job) {
   read_parameters_and_data(job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

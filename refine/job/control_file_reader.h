@@ -4,8 +4,8 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
-void read_control_file(refinement_job& job);
+void read_control_file(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::job

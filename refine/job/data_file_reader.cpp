@@ -15,12 +15,16 @@
 #include "refine/job/data_format_sigmas.h"
 #include "refine/job/find_fmt.h"
 #include "refine/job/gsas_data_file.h"
-#include "refine/records/job_files.h"
-#include "refine/records/messages.h"
 #include "refine/job/observed_data.h"
 #include "refine/job/uxd_data_file.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using common::fmt;
@@ -332,4 +336,4 @@ void read_data_file(refinement_job& job, int n) {
   job.line_reader = control_file_reader;
 }
 
-}  // namespace refine
+}  // namespace refine::job

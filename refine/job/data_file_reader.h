@@ -8,25 +8,26 @@
 #include "refine/job/find_fmt.h"
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 inline constexpr int accumulation_unit = 2;
 
 // Reads the data file of pattern n (option 5) into its point tables, point_count, constant_step,
 // Thmin, Step, Thmax, Cnorm and, where the layout gives them, Tsample and Numor.
-void read_data_file(refinement_job& job, int n);
+void read_data_file(records::refinement_job& job, int n);
 
 // Services of the layouts.
 // Refuses a point count above IDSZ before any point is stored: two report lines, then the stop.
-void check_point_limit(refinement_job& job, int count);
+void check_point_limit(records::refinement_job& job, int count);
 // "DATT " with Numor, the data-set number and Tsample on the ".rpa" file, when Rpa > 0.
-void write_datt_record(refinement_job& job, int n);
+void write_datt_record(records::refinement_job& job, int n);
 // "  Error on Intensity file, check your instr parameter! " and the end of the program.
-[[noreturn]] void stop_data_read_error(refinement_job& job);
+[[noreturn]] void stop_data_read_error(records::refinement_job& job);
 // " End of file *.DAT " and the end of the program.
-[[noreturn]] void stop_data_end_of_file(refinement_job& job);
+[[noreturn]] void stop_data_end_of_file(records::refinement_job& job);
 // A read whose status the layout does not test failed: ends the program with the error, the file
 // and its number.
-[[noreturn]] void stop_input_failure(refinement_job& job, int unit, std::string_view error);
+[[noreturn]] void stop_input_failure(records::refinement_job& job, int unit,
+                                     std::string_view error);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -7,7 +7,10 @@
 #include "refine/job/data_file_reader.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 // Carries out the action for a fault; returns only where the fault ends the data.
@@ -88,4 +91,4 @@ void set_constant_step_abscissae(refinement_job& job, int pattern, int count) {
   for (int i = 1; i <= count; ++i) x[i] = pc.Thmin + static_cast<float>(i - 1) * pc.Step;
 }
 
-}  // namespace refine
+}  // namespace refine::job

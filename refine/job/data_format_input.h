@@ -10,7 +10,7 @@
 #include "common/fixed_format.h"
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // What a read does on a malformed value or at the end of the file.
 enum class read_fault_action {
@@ -34,26 +34,27 @@ inline constexpr data_read_checks ends_data{read_fault_action::end_data,
                                             read_fault_action::end_data};
 
 // The next line of the unit cut to `length` characters; false only where the end ends the data.
-bool read_data_line(refinement_job& job, int unit, data_read_checks checks, std::string& line,
-                    std::size_t length = std::string::npos);
+bool read_data_line(records::refinement_job& job, int unit, data_read_checks checks,
+                    std::string& line, std::size_t length = std::string::npos);
 
 // Reads the targets from the next line by the layout; false only where the fault ends the data.
-bool read_data_items(refinement_job& job, int unit, std::string_view layout, data_read_checks checks,
-                     std::span<const common::in_arg> targets);
+bool read_data_items(records::refinement_job& job, int unit, std::string_view layout,
+                     data_read_checks checks, std::span<const common::in_arg> targets);
 
 template <class... T>
-bool read_data_record(refinement_job& job, int unit, std::string_view layout, data_read_checks checks,
-                      T&&... targets) {
+bool read_data_record(records::refinement_job& job, int unit, std::string_view layout,
+                      data_read_checks checks, T&&... targets) {
   const std::array<common::in_arg, sizeof...(T)> items{common::in_arg(targets)...};
   return read_data_items(job, unit, layout, checks, items);
 }
 
 // Free-format values from as many lines as they need; false only where the fault ends the data.
-bool read_free_data(refinement_job& job, int unit, data_read_checks checks,
+bool read_free_data(records::refinement_job& job, int unit, data_read_checks checks,
                     std::span<const common::in_arg> targets);
 
 template <class... T>
-bool read_free_record(refinement_job& job, int unit, data_read_checks checks, T&&... targets) {
+bool read_free_record(records::refinement_job& job, int unit, data_read_checks checks,
+                      T&&... targets) {
   const std::array<common::in_arg, sizeof...(T)> items{common::in_arg(targets)...};
   return read_free_data(job, unit, checks, items);
 }
@@ -62,8 +63,9 @@ bool read_free_record(refinement_job& job, int unit, data_read_checks checks, T&
 // the values of a point side by side (column 1, column 2 ...). Returns the points read: `count`,
 // or fewer where a fault ends the data (the line at fault gives none).
 template <class... Column>
-int read_point_lines(refinement_job& job, int unit, std::string_view layout, int points_per_line,
-                     int count, data_read_checks checks, std::span<Column>... columns) {
+int read_point_lines(records::refinement_job& job, int unit, std::string_view layout,
+                     int points_per_line, int count, data_read_checks checks,
+                     std::span<Column>... columns) {
   std::vector<common::in_arg> items;
   for (int first = 0; first < count; first += points_per_line) {
     const int last = std::min(count, first + points_per_line);
@@ -82,9 +84,9 @@ std::span<float> point_span(std::vector<float>& column, int count);
 int range_point_count(float thmin, float step, float thmax, float offset);
 
 // Stops when a layout arrives at no point at all, naming the file.
-void require_points(refinement_job& job, int unit, int count);
+void require_points(records::refinement_job& job, int unit, int count);
 
 // x(i) = Thmin + (i - 1) Step for points 1..count of the pattern.
-void set_constant_step_abscissae(refinement_job& job, int pattern, int count);
+void set_constant_step_abscissae(records::refinement_job& job, int pattern, int count);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -11,7 +11,10 @@
 #include "refine/job/data_file_reader.h"
 #include "refine/job/data_format_input.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using common::fmt;
@@ -221,4 +224,4 @@ void read_d4_d20l_data(refinement_job& job, int n) {
   write_datt_record(job, n);
 }
 
-}  // namespace refine
+}  // namespace refine::job

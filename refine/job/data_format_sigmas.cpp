@@ -12,7 +12,10 @@
 #include "refine/job/data_format_input.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using common::fmt;
@@ -256,4 +259,4 @@ void read_variable_time_data(refinement_job& job, int n) {
   set_constant_step_abscissae(job, n, count);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -12,26 +12,32 @@
 #include "common/fixed_format.h"
 #include "common/free_format.h"
 #include "refine/engine/engine_services.h"
-#include "refine/records/job_records.h"
 #include "refine/job/control_file_sections.h"
-#include "refine/records/job_files.h"
-#include "refine/models/integrated_intensities.h"
 #include "refine/job/control_file_writer.h"
+#include "refine/models/integrated_intensities.h"
 #include "refine/output/array_dimensions.h"
 #include "refine/output/background_files.h"
 #include "refine/output/correlation_matrix.h"
 #include "refine/output/final_output_services.h"
 #include "refine/output/phase_contribution.h"
+#include "refine/output/phase_intensities.h"
 #include "refine/output/plot_files.h"
 #include "refine/output/printer_plot.h"
 #include "refine/output/profile_command_layout.h"
-#include "refine/output/phase_intensities.h"
 #include "refine/output/profile_file.h"
-#include "refine/output/reflection_lists.h"
 #include "refine/output/refinement_analysis.h"
+#include "refine/output/reflection_lists.h"
 #include "refine/output/simulated_pattern.h"
+#include "refine/records/job_files.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+using namespace refine::models;
+
 namespace {
 
 constexpr int run_accumulation_unit = 2;
@@ -204,4 +210,4 @@ void write_final_output(refinement_job& job, int phase_slots) {
   write_array_dimensions(job, listing_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::job

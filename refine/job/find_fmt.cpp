@@ -7,7 +7,10 @@
 #include "platform/fatal.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr const char* error_texts[] = {
@@ -309,4 +312,4 @@ void read_fitted_line(refinement_job& job, int file_number,
   stop_at_input_line(job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

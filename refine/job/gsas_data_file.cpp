@@ -14,7 +14,10 @@
 #include "refine/job/data_format_input.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using common::fmt;
@@ -199,4 +202,4 @@ void read_gsas_data(refinement_job& job, int Job, int data_unit, int listing_fil
   Thmax = x[count - 1];
 }
 
-}  // namespace refine
+}  // namespace refine::job

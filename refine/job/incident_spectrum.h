@@ -3,8 +3,8 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
-void normalize_incident_spectrum(refinement_job& job, int pattern);
+void normalize_incident_spectrum(records::refinement_job& job, int pattern);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -5,16 +5,22 @@
 #include "common/text_helpers.h"
 #include "refine/engine/cycle_driver.h"
 #include "refine/job/control_file_reader.h"
-#include "refine/records/job_files.h"
-#include "refine/records/messages.h"
-#include "refine/records/run_clock.h"
-#include "refine/job/template_pcr.h"
 #include "refine/job/final_output.h"
+#include "refine/job/template_pcr.h"
 #include "refine/models/configuration_search.h"
 #include "refine/models/integrated_intensities.h"
 #include "refine/output/job_progress_plot.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_clock.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+using namespace refine::models;
+
 namespace {
 
 void write_banner(refinement_job& job, int unit) {
@@ -99,4 +105,4 @@ void run_job(refinement_job& job) {
   job.units.close(summary_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -3,11 +3,11 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Runs the job named by job_code (data code of pattern 1 in data_file_names[1]). Every fatal
 // condition ends the program; the job code "starting" writes the template control file and ends
 // the program normally (program_end).
-void run_job(refinement_job& job);
+void run_job(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::job

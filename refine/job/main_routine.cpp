@@ -10,7 +10,10 @@
 #include "refine/job/job_driver.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 const char* const folder_file_name = "veltrane.dir";
@@ -197,4 +200,4 @@ void run_refinement_program() {
   run_refinement_jobs(*job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

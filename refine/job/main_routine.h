@@ -4,11 +4,11 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Runs the program on a fresh job object until the user ends it; returns after the " END " box
 // (a normal end). Fatal conditions end it by platform::FatalStop.
-void run_refinement_jobs(refinement_job& job);
+void run_refinement_jobs(records::refinement_job& job);
 
 // The program's body for platform::run_main: builds the job object and runs the jobs.
 void run_refinement_program();
@@ -17,4 +17,4 @@ void run_refinement_program();
 // 's' (same data), 'a' (other data) or 'k' (end).
 void ask_continue(char& answer);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -9,7 +9,10 @@
 #include "refine/records/messages.h"
 #include "refine/records/run_accumulation.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int symmetry_option = 3;
@@ -213,4 +216,4 @@ void read_output_and_instrument_lines(refinement_job& job) {
   read_cycle_lines(job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -5,7 +5,7 @@
 
 #include "common/fixed_format.h"
 
-namespace refine {
+namespace refine::job {
 namespace {
 
 // The widest field tried for a value that overflows its own.
@@ -62,4 +62,4 @@ void pcr_line::number(char descriptor, double value, int width, int decimals) {
   text_ += text;
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -5,10 +5,10 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads the header of phase `phase` from the control file (file number 1); atom_count receives
 // the phase's Nat.
-void read_phase_header(refinement_job& job, int phase, int& atom_count);
+void read_phase_header(records::refinement_job& job, int phase, int& atom_count);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -4,10 +4,10 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Lists the codewords of every pattern to which the phase contributes and splits them; a
 // refined-parameter number above MSZ stops with " Error in a code ".
-void print_profile_codewords(refinement_job& job, int phase);
+void print_profile_codewords(records::refinement_job& job, int phase);
 
-}  // namespace refine
+}  // namespace refine::job

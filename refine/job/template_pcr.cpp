@@ -8,7 +8,10 @@
 #include "refine/job/control_file_writer.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 struct example_atom {
@@ -166,4 +169,4 @@ void create_template_pcr(refinement_job& job) {
   write_control_file(job, 0, 0, 0.0f, 0.0f);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -12,7 +12,10 @@
 #include "refine/job/data_format_input.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using common::fmt;
@@ -195,4 +198,4 @@ void read_uxd_data(refinement_job& job, int n) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

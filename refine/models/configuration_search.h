@@ -3,10 +3,10 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::models {
 
 // Runs the search (Cry 2: Monte Carlo, -2: grid) against the given pattern in place of the
 // refinement cycles and keeps the best configurations.
-void search_starting_configuration(refinement_job& job, int pattern);
+void search_starting_configuration(records::refinement_job& job, int pattern);
 
-}  // namespace refine
+}  // namespace refine::models

@@ -5,7 +5,10 @@
 #include "refine/records/file_lines.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 struct capacity_line {
@@ -58,4 +61,4 @@ void check_phase_number(refinement_job& job, int phase) {
   if (phase > NPHT) show_stop_box(job, "Illegal phase number", 1);
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -3,9 +3,9 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // Writes the atoms file of a phase (option 18); atoms_before counts the atoms of earlier phases.
-void write_atoms_file(refinement_job& job, int phase, int atoms_before);
+void write_atoms_file(records::refinement_job& job, int phase, int atoms_before);
 
-}  // namespace refine
+}  // namespace refine::output

@@ -8,7 +8,9 @@
 #include "common/fixed_format.h"
 #include "refine/records/file_lines.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
 
 void write_correlation_matrix(refinement_job& job) {
   const int n = job.run_control.refined_count;
@@ -34,5 +36,4 @@ void write_correlation_matrix(refinement_job& job) {
   }
 }
 
-
-}  // namespace refine
+}  // namespace refine::output

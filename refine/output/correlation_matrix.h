@@ -3,10 +3,10 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // The correlation matrix of the refined parameters to the listing (Mat not 0, two or more
 // parameters), from the covariance matrix left in normal_matrix.
-void write_correlation_matrix(refinement_job& job);
+void write_correlation_matrix(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::output

@@ -18,7 +18,12 @@
 #include "refine/records/file_lines.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979;
@@ -391,4 +396,4 @@ void write_bragg_records(refinement_job& job, int p, const phase_results& result
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -8,7 +8,10 @@
 #include "common/text_helpers.h"
 #include "refine/output/plot_axes.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr float kPenWidth = 0.003f;  // frame and tick marks
@@ -275,4 +278,4 @@ void draw_plot_marker(kit::Paint target, const plot_state& state, int type, floa
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

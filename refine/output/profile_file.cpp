@@ -11,7 +11,11 @@
 #include "refine/engine/engine_services.h"
 #include "refine/records/file_lines.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 constexpr float kRadiansPerDegree = 0.017453287f;
@@ -161,4 +165,4 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   for (int j = nm + 1; j <= nref; ++j) put(job, blank_point + reflection_fields(j, kTab));
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -9,7 +9,10 @@
 #include "platform/kit.h"
 #include "refine/output/plot_drawing.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 // The text and the number written with (A,I2): asterisks when the number needs more than 2
@@ -134,4 +137,4 @@ void ask_continue_refinement(int cycle, int NCY) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

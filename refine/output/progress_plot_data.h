@@ -26,7 +26,7 @@
 
 #include "refine/records/plot_records.h"
 
-namespace refine {
+namespace refine::output {
 
 struct progress_plot_pattern {
   int Job = 0;  // negative: time-of-flight titles
@@ -50,4 +50,4 @@ struct progress_plot_data {
   std::vector<progress_plot_pattern> patterns;
 };
 
-}  // namespace refine
+}  // namespace refine::output

@@ -12,7 +12,11 @@
 #include "refine/records/file_lines.h"
 #include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -344,4 +348,4 @@ void end_saved_intensities(refinement_job& job) {
   job.units.close(saved_intensities_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::output

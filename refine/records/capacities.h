@@ -2,7 +2,7 @@
 // " => Dimensions of arrays in this release of Veltrane:". Input beyond one of them stops the job.
 #pragma once
 
-namespace refine {
+namespace refine::records {
 
 inline constexpr int NPATT = 5;     // patterns
 inline constexpr int IDSZ = 20000;  // points (or integrated intensities) per pattern
@@ -27,4 +27,4 @@ inline constexpr int INPR = 4;      // numerical peak shapes
 inline constexpr int NPRC = 150;    // terms of the intensity-correction table
 inline constexpr int NSOL = 10;     // solutions kept by a configuration search
 
-}  // namespace refine
+}  // namespace refine::records

@@ -9,7 +9,7 @@
 #include <array>
 #include <functional>
 
-namespace refine {
+namespace refine::records {
 
 struct refinement_job;
 
@@ -34,4 +34,4 @@ struct cycle_routine_table {
   std::function<void(refinement_job&, int)> plot_refinement_progress;
 };
 
-}  // namespace refine
+}  // namespace refine::records

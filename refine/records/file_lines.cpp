@@ -5,7 +5,7 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::records {
 
 void write_lines(refinement_job& job, int file_number, std::string_view lines) {
   std::size_t start = 0;
@@ -44,5 +44,4 @@ void stop_on_unreadable_line(refinement_job& job, int file_number, int line_numb
                        ": " + std::string(reason));
 }
 
-
-}  // namespace refine
+}  // namespace refine::records

@@ -7,7 +7,7 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::records {
 
 // One or more lines ('\n' between them) to a file, the listing, the summary, or both.
 void write_lines(refinement_job& job, int file_number, std::string_view lines);
@@ -22,4 +22,4 @@ void read_own_line(refinement_job& job, int file_number, std::string& line);
 [[noreturn]] void stop_on_unreadable_line(refinement_job& job, int file_number, int line_number,
                                           std::string_view reason);
 
-}  // namespace refine
+}  // namespace refine::records

@@ -5,7 +5,7 @@
 #include "common/text_helpers.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::records {
 namespace {
 
 using platform::FileStatus;
@@ -110,4 +110,4 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::records

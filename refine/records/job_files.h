@@ -9,7 +9,7 @@
 #include "platform/units.h"
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::records {
 
 // Sets the pattern suffix ("_1" ... "_5") for the rest of the job.
 inline constexpr int multi_pattern_option = 1000;
@@ -33,4 +33,4 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase);
 // " => Error opening file: <job_file_name> Unit:<I2>" in the stop box; ends the program.
 [[noreturn]] void report_open_error(refinement_job& job, int file_number);
 
-}  // namespace refine
+}  // namespace refine::records

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace refine {
+namespace refine::records {
 
 point_tables::point_tables() {
   for (int p = 1; p <= NPATT; ++p) {
@@ -41,4 +41,4 @@ void init_control_variables(refinement_job& job) {
   job.points.clear();
 }
 
-}  // namespace refine
+}  // namespace refine::records

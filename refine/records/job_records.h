@@ -27,7 +27,7 @@
 #include "refine/records/resolution_records.h"
 #include "refine/records/symmetry_records.h"
 
-namespace refine {
+namespace refine::records {
 
 // Lengths of the fixed text fields.
 inline constexpr int code_length = 255;          // job_code, data_file_names, file names
@@ -479,7 +479,7 @@ struct job_control_records {
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<axis_vectors> phase_axis_vectors{};
   per_phase<propagation_vector_record> propagation_vectors{};
-  per_phase<refine::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
+  per_phase<records::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
   per_pattern<background_points_record> background_points{};
   per_pattern<excluded_regions_record> excluded_regions{};
@@ -509,7 +509,7 @@ struct job_control_records {
   std::string job_title;
   per_phase<std::string> phase_names{};
   // The instrumental resolution of every pattern whose Res is not 0, read at the job's start.
-  refine::instrumental_resolution resolution;
+  records::instrumental_resolution resolution;
   per_phase<std::string> space_group_symbols{};
   per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
   per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
@@ -523,12 +523,12 @@ struct job_control_records {
   // Working records of the profile calculation: the overlap store (slots 1..NOV), the peak
   // being evaluated, and the shape values of every phase and pattern.
   std::vector<overlap_slot> overlap_store = std::vector<overlap_slot>(NOV + 1);
-  refine::peak_work peak_work{};
+  records::peak_work peak_work{};
   per_phase_pattern<shape_values> phase_shape_values{};
   per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
   // The space group being processed: the last phase's after its header and profile blocks.
-  refine::symmetry_work symmetry_work;
+  records::symmetry_work symmetry_work;
   space_group_parse symmetry_parse;
 };
 
@@ -550,7 +550,8 @@ struct refinement_job : job_control_records {
   // The 2theta window 2Th1, 2Th2 of the saved-intensities file: a job whose control file gives
   // none keeps the window of the job before it.
   float saved_window_low = 0, saved_window_high = 0;
-  refine::quadrature_tables quadrature_tables;  // of the axial-divergence profile, loaded once
+  // of the axial-divergence profile, loaded once
+  records::quadrature_tables quadrature_tables;
   line_reader_state line_reader;
   // The routines of a cycle (see cycle_routine_table.h).
   cycle_routine_table cycle_routines;
@@ -562,11 +563,11 @@ struct refinement_job : job_control_records {
   platform::FileUnits units;
   kit::Window main_window = 0;
   // The progress plot's state between cycles (its window stays open from one call to the next).
-  refine::plot_state plot_state;
+  records::plot_state plot_state;
 };
 
 // Puts every job record back to its default; keeps job_code, the file names, the four kept
 // run_control fields, the clocks, the loaded tables and the main-routine state.
 void init_control_variables(refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::records

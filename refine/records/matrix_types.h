@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace refine {
+namespace refine::records {
 
 // An N x N single-precision matrix stored by columns; m(i, j) is row i, column j (from 0).
 // `elements` is the flat column-major storage that the n x n routines below take.
@@ -18,5 +18,4 @@ struct square_matrix {
 using matrix3 = square_matrix<3>;
 using vector3 = std::array<float, 3>;
 
-
-}  // namespace refine
+}  // namespace refine::records

@@ -5,7 +5,7 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::records {
 namespace {
 
 bool takes_prefix(std::string_view text) {
@@ -75,4 +75,4 @@ void open_main_window(refinement_job& job) {
   job.units.open_window(main_window_unit, job.main_window);
 }
 
-}  // namespace refine
+}  // namespace refine::records

@@ -7,7 +7,7 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::records {
 
 // Creates the main window "Veltrane.99_Multi_Pattern" with its scrolling text on file number 6.
 void open_main_window(refinement_job& job);
@@ -34,4 +34,4 @@ void show_stop_box(refinement_job& job, std::string_view text, int stop_flag);
 // returns, so the program exits with status 0.
 struct program_end {};
 
-}  // namespace refine
+}  // namespace refine::records

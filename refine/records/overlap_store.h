@@ -6,7 +6,7 @@
 
 #include "refine/records/capacities.h"
 
-namespace refine {
+namespace refine::records {
 
 // How the point calculation turns a column entry into a point derivative: intensity entries
 // are taken as they are; the others are scaled by a factor of the point's profile.
@@ -59,4 +59,4 @@ struct overlap_slot {
 // Slot of reflection k (from 1): (k mod NOV) + 1.
 inline int overlap_slot_index(int reflection) { return reflection % NOV + 1; }
 
-}  // namespace refine
+}  // namespace refine::records

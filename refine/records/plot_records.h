@@ -5,7 +5,7 @@
 
 #include "platform/kit.h"
 
-namespace refine {
+namespace refine::records {
 
 // One axis of the plot: the result of calc_axis_scale.
 struct axis_scale {
@@ -37,5 +37,4 @@ struct plot_state {
   int reflection_count = 0;      // all phases of the pattern being plotted
 };
 
-
-}  // namespace refine
+}  // namespace refine::records

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace refine {
+namespace refine::records {
 
 inline constexpr int kQuadratureRules = 14;
 inline constexpr int kQuadratureNodes = 1883;  // sum of N/2 over the rules
@@ -89,5 +89,4 @@ struct shape_values {
   float pvii_root_slope = 0.0f;
 };
 
-
-}  // namespace refine
+}  // namespace refine::records

@@ -5,7 +5,7 @@
 
 #include "platform/system.h"
 
-namespace refine {
+namespace refine::records {
 
 void seed_random_generator() {
   const platform::DateTime t = platform::now();
@@ -20,4 +20,4 @@ float draw_random_number() {
   return value < 1.0f ? value : 0.99999994f;
 }
 
-}  // namespace refine
+}  // namespace refine::records

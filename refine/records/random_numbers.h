@@ -2,10 +2,10 @@
 // time of day so that two runs draw different sequences.
 #pragma once
 
-namespace refine {
+namespace refine::records {
 
 void seed_random_generator();
 // The next uniform random number in [0, 1).
 float draw_random_number();
 
-}  // namespace refine
+}  // namespace refine::records

@@ -1,7 +1,7 @@
 // The reflection table of a pattern (see reflection_table.h).
 #include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::records {
 
 reflection_table::reflection_table()
     : reflection_code(IRS),
@@ -46,4 +46,4 @@ int reflection_block_start(std::span<const int> reflection_count, int phase) {
   return start;
 }
 
-}  // namespace refine
+}  // namespace refine::records

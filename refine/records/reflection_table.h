@@ -8,7 +8,7 @@
 
 #include "refine/records/capacities.h"
 
-namespace refine {
+namespace refine::records {
 
 // One pattern's table, every column sized for IRS reflections; entry i - 1 holds reflection i.
 struct reflection_table {
@@ -50,4 +50,4 @@ reflection_code_fields unpack_reflection_code(int code);
 // reflection_count entries of phases 1 .. phase - 1. reflection_count[q - 1] is phase q's count.
 int reflection_block_start(std::span<const int> reflection_count, int phase);
 
-}  // namespace refine
+}  // namespace refine::records

@@ -7,7 +7,7 @@
 
 #include "refine/records/capacities.h"
 
-namespace refine {
+namespace refine::records {
 
 inline constexpr int kResolutionPatterns = NPATT;
 inline constexpr int kResolutionTablePoints = 30;  // points of a width table per pattern
@@ -28,5 +28,4 @@ struct instrumental_resolution {
   std::array<pattern_resolution, kResolutionPatterns> patterns;
 };
 
-
-}  // namespace refine
+}  // namespace refine::records

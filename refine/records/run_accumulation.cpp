@@ -6,7 +6,7 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 
-namespace refine {
+namespace refine::records {
 
 namespace {
 
@@ -201,4 +201,4 @@ void close_run_accumulation_file(refinement_job& job) {
   job.units.close(run_accumulation_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::records

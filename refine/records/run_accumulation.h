@@ -8,7 +8,7 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::records {
 
 inline constexpr int run_accumulation_unit = 2;
 
@@ -86,4 +86,4 @@ void write_phase_scor_record(refinement_job& job, int phase, std::span<const flo
 // The closing line of the job's block; then the file is closed.
 void close_run_accumulation_file(refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::records

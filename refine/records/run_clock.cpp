@@ -4,7 +4,7 @@
 #include "common/fixed_format.h"
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::records {
 
 void report_cpu_time(refinement_job& job, int /*flag*/, int mode, const platform::DateTime& now) {
   run_clock_record& clock = job.run_clock;
@@ -53,4 +53,4 @@ void format_date_time(refinement_job& job, std::string& date, std::string& time,
   job.run_clock.date_time_text = text;
 }
 
-}  // namespace refine
+}  // namespace refine::records

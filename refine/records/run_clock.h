@@ -7,7 +7,7 @@
 #include "platform/system.h"
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::records {
 
 // Mode 1 starts the clock; mode 2 writes the time since the start to the window and the listing
 // (a change of date between the two adds a day per date); other modes do nothing. The flag is
@@ -24,4 +24,4 @@ void format_date_time(refinement_job& job, std::string& date, std::string& time,
 std::string date_with_slashes(const std::string& date);
 std::string time_with_colons(const std::string& time);
 
-}  // namespace refine
+}  // namespace refine::records

@@ -8,7 +8,7 @@
 
 #include "refine/records/capacities.h"
 
-namespace refine {
+namespace refine::records {
 
 using rotation_matrix = std::array<std::array<int, 3>, 3>;  // rows give the new x, y, z
 
@@ -19,6 +19,7 @@ inline constexpr int kTranslationDenominator = 12;
 struct symmetry_operator {
   rotation_matrix rotation{};
   std::array<int, 3> translation{};  // twelfths, reduced into 0..11 by reduce_translation
+  bool operator==(const symmetry_operator&) const = default;
 };
 
 inline constexpr int kMaxGenerators = 10;          // slots of generator_codes
@@ -81,4 +82,4 @@ struct phase_symmetry {
   std::vector<std::string> symmetry_operator_texts;  // operator and magnetic lines as read
 };
 
-}  // namespace refine
+}  // namespace refine::records

@@ -3,7 +3,7 @@
 
 #include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::records {
 
 unit_line_buffer::~unit_line_buffer() {
   if (!line_.empty()) emit();
@@ -26,4 +26,4 @@ void unit_line_buffer::emit() {
   line_.clear();
 }
 
-}  // namespace refine
+}  // namespace refine::records

@@ -9,7 +9,7 @@
 
 #include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::records {
 
 class unit_line_buffer : public std::streambuf {
  public:
@@ -32,4 +32,4 @@ struct unit_stream {
   std::ostream out;
 };
 
-}  // namespace refine
+}  // namespace refine::records

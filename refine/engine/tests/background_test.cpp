@@ -10,6 +10,10 @@
 #include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 // A file background (Nba = 1) of `points` points: stored values 100 + i at x = 10 + 0.5 (i - 1).

@@ -39,7 +39,7 @@ struct refined_parameter {
 };
 
 struct cw_job {
-  std::unique_ptr<refinement_job> job = fresh_job_with_window();
+  std::unique_ptr<records::refinement_job> job = fresh_job_with_window();
   std::vector<refined_parameter> parameters;
   int points = 0;
 

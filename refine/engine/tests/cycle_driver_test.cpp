@@ -17,8 +17,8 @@
 
 namespace {
 
-using refine::normal_index;
-using refine::refinement_job;
+using refine::records::normal_index;
+using refine::records::refinement_job;
 using refine::testing::cycle_job;
 
 // ---- Linear model: y(x) = a1 + a2 t + a3 t^2, t = (x - 15) / 5, fitted to noisy data.
@@ -566,7 +566,7 @@ TEST(CycleDriverStops, SingularDiagonalAndSingularMatrix) {
 
 TEST(CycleDriverStops, MoreRefinedParametersThanTheNormalMatrixHolds) {
   platform::testing::ScratchFolder scratch;
-  cycle_job t(5, refine::MSZ + 1);
+  cycle_job t(5, refine::records::MSZ + 1);
   EXPECT_THROW(t.run(), platform::FatalStop);
   EXPECT_TRUE(t.calls.empty());
 }

@@ -7,6 +7,10 @@
 
 namespace refine::testing {
 
+using namespace refine::records;
+
+using namespace refine::engine;
+
 dispersive_job::dispersive_job(int kind, float a) : job(fresh_job_with_window()) {
   refinement_job& j = *job;
   j.job_code = "disp";

@@ -11,7 +11,10 @@
 #include "platform/testing.h"
 #include "refine/engine/tests/reflection_job_support.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::bragg_two_theta;
@@ -350,4 +353,4 @@ TEST(GenerateReflections, StopsOnBadInput) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

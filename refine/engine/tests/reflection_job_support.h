@@ -10,17 +10,17 @@
 
 #include "refine/crystal/equivalent_reflections.h"
 #include "refine/crystal/phase_symmetry.h"
-#include "refine/records/reflection_table.h"
 #include "refine/records/job_records.h"
+#include "refine/records/reflection_table.h"
 #include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
-inline std::unique_ptr<refinement_job> fresh_reflection_job() {
+inline std::unique_ptr<records::refinement_job> fresh_reflection_job() {
   auto job = fresh_job_with_window();
-  job->units.open(listing_unit, "listing.out", platform::FileStatus::replace);
-  for (int p = 1; p <= NPATT; ++p) {
-    pattern_control_record& pc = job->pattern_control[p];
+  job->units.open(records::listing_unit, "listing.out", platform::FileStatus::replace);
+  for (int p = 1; p <= records::NPATT; ++p) {
+    records::pattern_control_record& pc = job->pattern_control[p];
     pc.Uni = 0;
     pc.lambda1 = pc.Lambda2 = 1.5406f;
     pc.wavelength_ratios = {0, 1, 0.5f};
@@ -28,7 +28,7 @@ inline std::unique_ptr<refinement_job> fresh_reflection_job() {
     pc.Thmax = 100;
     pc.Step = 0.02f;
     pc.current_w = {0, 0.01f, 0.01f};
-    for (int ph = 1; ph <= NPHT; ++ph) {
+    for (int ph = 1; ph <= records::NPHT; ++ph) {
       job->phase_pattern_control[ph].Npr[p] = 6;  // pseudo-Voigt
       job->profile_parameters[ph][1][p] = 1;      // scale
     }
@@ -38,22 +38,22 @@ inline std::unique_ptr<refinement_job> fresh_reflection_job() {
 
 // Interprets the symbol into the job's symmetry work with the cell (constrained by the Laue
 // class) and the multiplicity factor; also the expanded operators, for independent checks.
-inline void set_phase(refinement_job& job, int phase, const std::string& symbol,
+inline void set_phase(records::refinement_job& job, int phase, const std::string& symbol,
                       const std::array<float, 6>& cell) {
-  symmetry_work& work = job.symmetry_work;
-  work = symmetry_work{};
+  records::symmetry_work& work = job.symmetry_work;
+  work = records::symmetry_work{};
   std::ostringstream listing, window;
-  parse_space_group_symbol(work, symbol, 0, listing, window);
-  decode_generators(work);
-  generate_symmetry_operators(work);
+  crystal::parse_space_group_symbol(work, symbol, 0, listing, window);
+  crystal::decode_generators(work);
+  crystal::generate_symmetry_operators(work);
   work.cell = cell;
-  constrain_cell_by_laue_class(work, listing);
-  work.multiplicity_factor = multiplicity_factor_of_laue_class(work.laue_class);
+  crystal::constrain_cell_by_laue_class(work, listing);
+  work.multiplicity_factor = crystal::multiplicity_factor_of_laue_class(work.laue_class);
   job.space_group_symbols[phase] = symbol;
 }
 
 // 1/d^2 of a reflection vector in the job's current metric, in double precision.
-inline double q_of(const refinement_job& job, const std::array<double, 3>& h) {
+inline double q_of(const records::refinement_job& job, const std::array<double, 3>& h) {
   const auto& g = job.symmetry_work.reciprocal_metric;
   return g[0] * h[0] * h[0] + g[1] * h[1] * h[1] + g[2] * h[2] * h[2] + g[3] * h[1] * h[2] +
          g[4] * h[0] * h[2] + g[5] * h[0] * h[1];

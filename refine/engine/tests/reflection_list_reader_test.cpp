@@ -12,7 +12,10 @@
 #include "refine/engine/reflection_list_reader.h"
 #include "refine/engine/tests/reflection_job_support.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::fresh_reflection_job;
@@ -196,4 +199,4 @@ TEST(ReflectionRecordLayout, DefinedOnlyForIrfOneToThree) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

@@ -13,7 +13,11 @@
 #include "refine/output/simulated_pattern.h"
 #include "refine/output/tests/point_files_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::output;
+
 namespace {
 
 using testing::file_lines;
@@ -163,4 +167,4 @@ TEST_F(SimulatedPatternTest, SinglePatternJobWritesTheJobCodeFile) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

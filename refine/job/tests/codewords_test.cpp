@@ -5,10 +5,14 @@
 #include <cmath>
 
 #include "refine/crystal/numeric.h"
-#include "refine/records/messages.h"
 #include "refine/job/tests/phase_block_fixture.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using testing::PhaseBlockTest;
@@ -209,4 +213,4 @@ TEST_F(HelicalMoments, SphericalRulesStayFiniteWithoutASolution) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

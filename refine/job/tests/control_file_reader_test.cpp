@@ -12,7 +12,10 @@
 #include "platform/testing.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -575,4 +578,4 @@ TEST(ReadControlFile, EndOfTheControlFileEndsWithoutStopBox) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -14,7 +14,10 @@
 #include "refine/records/messages.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -147,4 +150,4 @@ TEST(CyclicMode, TypedNumberThatIsNotANumberStops) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

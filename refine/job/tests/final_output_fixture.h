@@ -67,16 +67,16 @@ class ExampleJob : public ::testing::Test {
     job = fresh_job_with_window();
     job->job_code = code;
     job->data_file_names[1] = code;
-    open_job_file(*job, 1, 1, 1);
-    open_job_file(*job, 2, 1, 1);
-    init_control_variables(*job);
-    read_control_file(*job);
+    records::open_job_file(*job, 1, 1, 1);
+    records::open_job_file(*job, 2, 1, 1);
+    records::init_control_variables(*job);
+    job::read_control_file(*job);
     int stopped = 0;
-    run_refinement_cycles(*job, stopped, job->run_control.refined_count);
+    engine::run_refinement_cycles(*job, stopped, job->run_control.refined_count);
   }
 
   platform::testing::ScratchFolder scratch;
-  std::unique_ptr<refinement_job> job;
+  std::unique_ptr<records::refinement_job> job;
 };
 
 }  // namespace refine::testing

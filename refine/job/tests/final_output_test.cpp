@@ -12,17 +12,22 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "refine/engine/engine_services.h"
-#include "refine/records/job_records.h"
-#include "common/fixed_format.h"
+#include "refine/job/tests/final_output_fixture.h"
 #include "refine/output/array_dimensions.h"
+#include "refine/output/correlation_matrix.h"
 #include "refine/output/refinement_analysis.h"
 #include "refine/output/reflection_lists.h"
-#include "refine/job/tests/final_output_fixture.h"
-#include "refine/output/correlation_matrix.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+
 namespace {
 
 using testing::example_flags;
@@ -246,9 +251,14 @@ TEST_F(FinalOutput, CapacitiesTableAndPhaseNumberGuard) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+
 namespace {
 
 class RefinementAnalysis : public testing::ExampleJob {};
@@ -296,9 +306,14 @@ TEST_F(RefinementAnalysis, ClassesReflectionsAndAdvice) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+
 namespace {
 
 class ControlFileTail : public testing::ExampleJob {};
@@ -330,9 +345,14 @@ TEST_F(ControlFileTail, SaveWindowIsReadAndKeptForTheNextJob) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+
 namespace {
 
 class ListingTable : public testing::ExampleJob {};
@@ -378,9 +398,14 @@ TEST_F(ListingTable, RowsOfTheSecondWavelengthAndColumnLinesEverySixtyRows) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+
 namespace {
 
 class ObservedIntensities : public testing::ExampleJob {
@@ -425,4 +450,4 @@ TEST_F(ObservedIntensities, CalculatedPatternShowsNoErrorOfAnotherReflection) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

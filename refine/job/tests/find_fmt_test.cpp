@@ -9,7 +9,10 @@
 #include "platform/testing.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -242,4 +245,4 @@ TEST(FindFMT, ErrorTextsOfReadFailuresAndUnknownCodes) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -8,7 +8,10 @@
 #include "platform/testing.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using platform::FileStatus;
@@ -156,4 +159,4 @@ TEST(OpenJobFile, FailuresStopWithTheirMessages) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -5,7 +5,10 @@
 
 #include "refine/job/blank_string.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 void expect_defaults(const refinement_job& job) {
@@ -119,4 +122,4 @@ TEST(BlankString, EveryUsedCharacterBecomesBlank) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -11,7 +11,10 @@
 #include "refine/job/main_routine.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -265,4 +268,4 @@ TEST_F(Kaltrix, ProgramRunsWithScriptedAnswersAndExitStatus) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -7,11 +7,14 @@
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/records/run_clock.h"
 #include "refine/records/random_numbers.h"
+#include "refine/records/run_clock.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::fresh_job_with_window;
@@ -181,4 +184,4 @@ TEST(RandomNumbers, UniformInUnitInterval) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -12,7 +12,10 @@
 
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class ObservedDataTest : public testing::PhaseBlockTest {
@@ -255,4 +258,4 @@ TEST_F(ObservedDataTest, ZeroCountRepair) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -10,11 +10,14 @@
 #include <sstream>
 #include <string>
 
-#include "refine/records/reflection_table.h"
 #include "refine/job/control_file_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class ParametersReaderTest : public testing::PhaseBlockTest {
@@ -343,4 +346,4 @@ TEST_F(ParametersReaderTest, ReflectionListingHeadersEverySixtyReflections) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

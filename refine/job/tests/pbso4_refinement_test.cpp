@@ -13,7 +13,10 @@
 #include "refine/job/job_driver.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +102,4 @@ TEST_F(Pbso4Refinement, ConvergesToThePublishedFitAndStructure) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -14,7 +14,10 @@
 #include "refine/job/profile_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 // Lines of a fixture: the reader must have counted every one of them.
@@ -344,4 +347,4 @@ TEST_F(PhaseBlock, PropagationVectorsInAThreePatternJob) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -7,7 +7,10 @@
 #include "refine/job/constraints_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class PhaseHeader : public testing::PhaseBlockTest {
@@ -226,4 +229,4 @@ TEST_F(SoftConstraints, NoneReadsNothing) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

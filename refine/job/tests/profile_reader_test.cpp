@@ -7,7 +7,10 @@
 #include "refine/job/profile_codeword_listing.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 // A 2theta block of one pattern: the first two value lines carry the strain and size models;
@@ -182,4 +185,4 @@ TEST_F(ProfileBlock, VectorCodewordAbove300Stops) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

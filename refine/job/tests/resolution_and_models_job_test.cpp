@@ -9,11 +9,14 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/records/reflection_table.h"
 #include "refine/job/job_driver.h"
+#include "refine/records/reflection_table.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::file_lines;
@@ -154,4 +157,4 @@ TEST_F(WholeJob, SizeAndStrainModelsAreDescribedInTheListing) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

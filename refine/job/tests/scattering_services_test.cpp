@@ -19,7 +19,11 @@
 #include "refine/job/control_file_reader.h"
 #include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using platform::FileStatus;
@@ -259,4 +263,4 @@ TEST(ScatteringLookupOnAJob, UnknownSpeciesStopWithTheirMessage) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
-#include "refine/records/job_files.h"
 #include "refine/job/tests/control_file_round_trip.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::read_whole_control_file;
@@ -111,4 +114,4 @@ TEST(TemplatePcr, DetailedTemplateStopsWithoutWriting) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -10,11 +10,14 @@
 
 #include "platform/kit.h"
 #include "platform/testing.h"
+#include "refine/output/progress_plot.h"
 #include "refine/records/reflection_table.h"
 #include "refine/records/tests/job_fixture.h"
-#include "refine/output/progress_plot.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kPoints = 101;  // 20 to 70 degrees 2theta in steps of 0.5
@@ -112,4 +115,4 @@ TEST(JobProgressPlot, WithoutThePlotOptionNothingIsDrawn) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

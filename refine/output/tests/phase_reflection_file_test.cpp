@@ -12,7 +12,11 @@
 #include "refine/output/phase_reflection_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 using refine::testing::file_lines;
@@ -152,4 +156,4 @@ TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

@@ -18,8 +18,8 @@
 #include "platform/kit_backend.h"
 #include "platform/program_main.h"
 #include "platform/testing.h"
-#include "refine/records/reflection_table.h"
 #include "refine/output/plot_drawing.h"
+#include "refine/records/reflection_table.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ constexpr float kExcludedHigh = 15;
 
 // Silicon (phase 1) and rock salt (phase 2) on a sloping background; 10 to 15 degrees excluded.
 // The calculated peaks are 5 % weaker than the observed ones.
-refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
+refine::output::progress_plot_pattern silicon_and_salt_pattern(int p) {
   struct Reflection {
     int phase, h, k, l;
     float intensity;
@@ -50,7 +50,7 @@ refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
       {1, 3, 3, 1, 130},  {1, 4, 2, 2, 160}, {1, 5, 1, 1, 80},  {1, 4, 4, 0, 50},
       {1, 5, 3, 1, 70},   {2, 2, 0, 0, 400}, {2, 2, 2, 0, 250}, {2, 2, 2, 2, 60},
   };
-  refine::progress_plot_pattern pattern;
+  refine::output::progress_plot_pattern pattern;
   pattern.Nex = 1;
   pattern.excluded_regions = {{10, kExcludedHigh}};
   pattern.phase_reflection_count = {9, 3};
@@ -58,7 +58,8 @@ refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
   for (const Reflection& r : reflections) {
     const double a = r.phase == 1 ? kSilicon : kRockSalt;
     pattern.reflection_position.push_back(float(bragg_two_theta(a, r.h, r.k, r.l)));
-    pattern.reflection_code.push_back(refine::pack_reflection_code(r.h, r.k, r.l, r.phase, 1));
+    pattern.reflection_code.push_back(
+        refine::records::pack_reflection_code(r.h, r.k, r.l, r.phase, 1));
   }
   pattern.point_count = kPoints;
   for (int i = 0; i < kPoints; ++i) {
@@ -77,8 +78,8 @@ refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
   return pattern;
 }
 
-refine::progress_plot_data small_job(int patterns, int NCY = 3) {
-  refine::progress_plot_data job;
+refine::output::progress_plot_data small_job(int patterns, int NCY = 3) {
+  refine::output::progress_plot_data job;
   job.Nph = 2;
   job.NCY = NCY;
   job.job_title = "Si and NaCl, Cu Ka1   ";
@@ -128,14 +129,14 @@ class ProgressPlot : public ::testing::Test {
   }
 
   // Plots the job after cycle 1 and answers Yes to "Continue refinement ?".
-  const kit::DisplayList& plot_once(const refine::progress_plot_data& job) {
+  const kit::DisplayList& plot_once(const refine::output::progress_plot_data& job) {
     kit::queue_script_line(R"(dialog "Continue refinement ?" yes)");
-    refine::plot_refinement_progress(job, state_, 1);
+    refine::output::plot_refinement_progress(job, state_, 1);
     EXPECT_EQ(kit::pending_script_entries(), 0u);
     return kit::display_list(state_.plot_window);
   }
 
-  refine::plot_state state_;
+  refine::records::plot_state state_;
 };
 
 TEST_F(ProgressPlot, FrameAndGraduations) {
@@ -177,7 +178,7 @@ TEST_F(ProgressPlot, FrameAndGraduations) {
 
   // y axis: the room made below the profile reaches negative values, which get tick marks but
   // no label.
-  const refine::axis_scale& y = state_.y_axis;
+  const refine::records::axis_scale& y = state_.y_axis;
   ASSERT_LT(y.first_tick, 0);
   ASSERT_EQ(y.tick_step, std::trunc(y.tick_step));
   std::vector<std::string> expected_labels;
@@ -207,8 +208,8 @@ TEST_F(ProgressPlot, FrameAndGraduations) {
 }
 
 TEST_F(ProgressPlot, ObservedPointsCurvesAndBraggTicks) {
-  const refine::progress_plot_data job = small_job(1);
-  const refine::progress_plot_pattern& pattern = job.patterns[0];
+  const refine::output::progress_plot_data job = small_job(1);
+  const refine::output::progress_plot_pattern& pattern = job.patterns[0];
   const std::vector<PenRun> runs = pen_runs(plot_once(job));
   std::vector<const PenRun*> thin;
   for (const PenRun& run : runs)
@@ -308,7 +309,7 @@ TEST_F(ProgressPlot, TitlesAndLegend) {
 
 TEST_F(ProgressPlot, TimeOfFlightTitleFollowsTheSignOfJob) {
   for (const int job_kind : {-1, 0, 2}) {
-    refine::progress_plot_data job = small_job(1);
+    refine::output::progress_plot_data job = small_job(1);
     job.patterns[0].Job = job_kind;
     const kit::DisplayList& list = plot_once(job);
     EXPECT_NE(find_text(list, job_kind < 0 ? "Time of flight (microsec.)" : "2 Theta (deg.)"),
@@ -320,15 +321,15 @@ TEST_F(ProgressPlot, TimeOfFlightTitleFollowsTheSignOfJob) {
 // Three points worked by hand: y from 10 to 30 and differences from -2 to 5 give, with two
 // phases, the room T = 0.2 x 20 x 1.3 = 5.2 and the lower limit 10 - (7 + 5.2) - 2 = -4.2.
 TEST_F(ProgressPlot, RangesLeaveRoomBelowTheProfileForDifferenceAndTicks) {
-  refine::progress_plot_data job = small_job(1);
-  refine::progress_plot_pattern& pattern = job.patterns[0];
+  refine::output::progress_plot_data job = small_job(1);
+  refine::output::progress_plot_pattern& pattern = job.patterns[0];
   pattern.point_count = 4;
   pattern.point_x = {12, 20, 21, 22};  // the first point is excluded
   pattern.point_yobs = {-500, 10, 30, 20};
   pattern.point_ycalc = {0, 2, 15, 10};
   pattern.point_background = {0, 10, 10, 10};
-  refine::create_plot_fonts(state_);
-  refine::find_plot_ranges(job, state_, 1);
+  refine::output::create_plot_fonts(state_);
+  refine::output::find_plot_ranges(job, state_, 1);
   EXPECT_FLOAT_EQ(state_.x_minimum, 20);
   EXPECT_FLOAT_EQ(state_.x_maximum, 22);
   EXPECT_FLOAT_EQ(state_.profile_minimum, 10);
@@ -341,19 +342,19 @@ TEST_F(ProgressPlot, RangesLeaveRoomBelowTheProfileForDifferenceAndTicks) {
 
 // All Yobs and Ycalc + background equal to 50: the y axis runs over 49 .. 51.
 TEST_F(ProgressPlot, FlatPatternIsScaledOverOneUnitEachSide) {
-  refine::progress_plot_data job = small_job(1);
-  refine::progress_plot_pattern& pattern = job.patterns[0];
+  refine::output::progress_plot_data job = small_job(1);
+  refine::output::progress_plot_pattern& pattern = job.patterns[0];
   std::fill(pattern.point_yobs.begin(), pattern.point_yobs.end(), 50.0f);
   std::fill(pattern.point_ycalc.begin(), pattern.point_ycalc.end(), 20.0f);
   std::fill(pattern.point_background.begin(), pattern.point_background.end(), 30.0f);
-  refine::create_plot_fonts(state_);
-  refine::find_plot_ranges(job, state_, 1);
+  refine::output::create_plot_fonts(state_);
+  refine::output::find_plot_ranges(job, state_, 1);
   EXPECT_FLOAT_EQ(state_.y_minimum, 49);
   EXPECT_FLOAT_EQ(state_.y_maximum, 51);
 }
 
 TEST_F(ProgressPlot, PatternWithEveryPointExcludedShowsAnEmptyFrame) {
-  refine::progress_plot_data job = small_job(1);
+  refine::output::progress_plot_data job = small_job(1);
   job.patterns[0].excluded_regions[0] = {0, 200};
   const std::vector<PenRun> runs = pen_runs(plot_once(job));
   std::size_t circles = 0, thin_lines = 0;
@@ -393,7 +394,7 @@ TEST_F(ProgressPlot, MarkersDrawTheirShapesAroundTheCurrentPoint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type);
     const kit::Paint target = kit::START_AUTOPAINT(window);
-    refine::draw_plot_marker(target, state_, c.type, 2.5f, kit::kBlue);
+    refine::output::draw_plot_marker(target, state_, c.type, 2.5f, kit::kBlue);
     kit::END_AUTOPAINT(target);
     const kit::DisplayList& list = kit::display_list(window);
     std::vector<Op> ops;
@@ -433,9 +434,9 @@ TEST_F(ProgressPlot, ScriptedAnswersDecideWhichPatternStaysOnScreen) {
     SCOPED_TRACE(c.script);
     kit::use_headless_backend();
     kit::set_scroll_echo(false);
-    state_ = refine::plot_state{};
+    state_ = refine::records::plot_state{};
     kit::queue_script_text(c.script);
-    refine::plot_refinement_progress(small_job(3), state_, 1);
+    refine::output::plot_refinement_progress(small_job(3), state_, 1);
     EXPECT_EQ(kit::pending_script_entries(), 0u);
     const std::string p = std::to_string(c.last_pattern);
     EXPECT_EQ(kit::window_title(state_.plot_window), "Veltrane Refinement for pattern #  " + p);
@@ -445,7 +446,7 @@ TEST_F(ProgressPlot, ScriptedAnswersDecideWhichPatternStaysOnScreen) {
 }
 
 TEST_F(ProgressPlot, OnePatternIsRedrawnInTheSameWindowUntilTheUserClosesIt) {
-  const refine::progress_plot_data job = small_job(1);
+  const refine::output::progress_plot_data job = small_job(1);
   const std::size_t commands = plot_once(job).size();
   const kit::Window first = state_.plot_window;
   plot_once(job);
@@ -459,22 +460,22 @@ TEST_F(ProgressPlot, OnePatternIsRedrawnInTheSameWindowUntilTheUserClosesIt) {
 }
 
 TEST_F(ProgressPlot, AfterTheLastCycleOnlyRefinementFinishedIsShown) {
-  const refine::progress_plot_data job = small_job(2, 3);
+  const refine::output::progress_plot_data job = small_job(2, 3);
   kit::queue_script_text(
       "dialog \"Next Pattern ?\" yes\n"
       "dialog \"Refinement finished!\" ok\n");
-  refine::plot_refinement_progress(job, state_, 3);
+  refine::output::plot_refinement_progress(job, state_, 3);
   EXPECT_EQ(kit::pending_script_entries(), 0u);
   EXPECT_TRUE(kit::window_is_open(state_.plot_window));
 }
 
 TEST_F(ProgressPlot, NoToContinueRefinementStopsTheProgramWithTheStopBox) {
-  const refine::progress_plot_data job = small_job(1);
+  const refine::output::progress_plot_data job = small_job(1);
   kit::queue_script_text(
       "dialog \"Cycle:  2\" no\n"
       "message \"Stop/Warning Box\" ok\n");
   try {
-    refine::plot_refinement_progress(job, state_, 2);
+    refine::output::plot_refinement_progress(job, state_, 2);
     FAIL() << "the refinement went on";
   } catch (const platform::FatalStop& stop) {
     EXPECT_STREQ(stop.what(), "Veltrane stopped!");
@@ -485,7 +486,8 @@ TEST_F(ProgressPlot, NoToContinueRefinementStopsTheProgramWithTheStopBox) {
   kit::queue_script_line("dialog \"Continue refinement ?\" no");
   char name[] = "kaltrix";
   char* argv[] = {name};
-  EXPECT_NE(platform::run_main(1, argv, [&] { refine::plot_refinement_progress(job, state_, 2); }),
+  EXPECT_NE(platform::run_main(1, argv,
+                               [&] { refine::output::plot_refinement_progress(job, state_, 2); }),
             0);
 }
 
@@ -531,8 +533,8 @@ TEST_F(ProgressPlot, QuestionsHaveFourItemsAndAHiddenOwnerOfTheirOwn) {
   backend->answers = &answers;
   kit::use_backend(std::move(backend));
 
-  refine::plot_refinement_progress(small_job(2), state_, 1);
-  refine::ask_continue_refinement(3, 3);
+  refine::output::plot_refinement_progress(small_job(2), state_, 1);
+  refine::output::ask_continue_refinement(3, 3);
   ASSERT_EQ(asked.size(), 3u);
 
   using kit::kItemLabel, kit::kItemYes, kit::kItemNo, kit::kItemOk;
@@ -567,10 +569,10 @@ TEST_F(ProgressPlot, QuestionsHaveFourItemsAndAHiddenOwnerOfTheirOwn) {
 }
 
 TEST_F(ProgressPlot, TablesShorterThanTheirCountsAreRefused) {
-  refine::progress_plot_data job = small_job(2);
+  refine::output::progress_plot_data job = small_job(2);
   job.patterns[1].reflection_code.resize(5);
   try {
-    refine::plot_refinement_progress(job, state_, 1);
+    refine::output::plot_refinement_progress(job, state_, 1);
     FAIL() << "a short reflection table was read";
   } catch (const platform::FatalStop& stop) {
     EXPECT_NE(std::string(stop.what()).find("pattern 2"), std::string::npos) << stop.what();

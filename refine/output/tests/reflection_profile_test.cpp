@@ -12,6 +12,10 @@
 #include "refine/output/phase_contribution.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::output;
+
 namespace {
 
 // Each point's contributing range packed as the cycle driver leaves it, first + 6000 x last.

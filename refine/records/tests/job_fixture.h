@@ -16,11 +16,11 @@
 
 namespace refine::testing {
 
-inline std::unique_ptr<refinement_job> fresh_job_with_window() {
+inline std::unique_ptr<records::refinement_job> fresh_job_with_window() {
   kit::use_headless_backend();
   kit::set_scroll_echo(false);
-  auto job = std::make_unique<refinement_job>();
-  open_main_window(*job);
+  auto job = std::make_unique<records::refinement_job>();
+  records::open_main_window(*job);
   return job;
 }
 
