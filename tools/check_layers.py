@@ -19,7 +19,7 @@ LAYERS = {
     "common": [],
     "common/formats": ["common"],
     "platform": ["common"],
-    "refine/records": ["common", "platform"],
+    "refine/records": ["common", "common/formats", "platform"],
     "refine/crystal": ["refine/records"],
     "refine/engine": ["refine/crystal"],
     "refine/output": ["refine/engine"],

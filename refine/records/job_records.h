@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/formats/intensity_data.h"
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/units.h"
@@ -398,19 +399,7 @@ struct job_file_state {
 
 // The experimental conditions of the last UXD data file, listed after each one; a value that a
 // file does not give keeps the one an earlier file of the run left.
-struct uxd_conditions_record {
-  std::string date;             // 20 characters
-  std::string file_name;        // 8 characters, from a comment line
-  std::string identifier;       // 80 characters
-  std::string scan_mode;        // 8 characters
-  std::string scan_text;        // 15 characters: "step scan" or "continuous scan"
-  std::string anode;            // 2 characters
-  std::string sample_rotation;  // 1 character
-  float run_time = 0, counting_time = 0;
-  float omega = 0, chi = 0, phi = 0, tr1 = 0, tr2 = 0;
-  float KV = 0, MA = 0, HV = 0, gain = 0, LLD = 0, ULD = 0;
-  float Wav1 = 0, Wav2 = 0, Wav3 = 0, wave_ratio = 0;
-};
+using uxd_conditions_record = formats::uxd_conditions;
 
 // The main routine's own state; none of it belongs to a job.
 struct main_routine_state {
