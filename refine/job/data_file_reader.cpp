@@ -152,14 +152,6 @@ void check_point_limit(refinement_job& job, int count) {
   stop_program(job, " Too many points ");
 }
 
-void write_datt_record(refinement_job& job, int n) {
-  if (job.run_control.Rpa <= 0) return;
-  const pattern_control_record& pc = job.pattern_control[n];
-  job.units.write_line(accumulation_unit, fmt("(A,I8,I4,F12.2)", "DATT ",
-                                              static_cast<int>(pc.Numor), job.data_set_number,
-                                              pc.Tsample));
-}
-
 void stop_data_read_error(refinement_job& job) {
   stop_program(job, "  Error on Intensity file, check your instr parameter! ");
 }

@@ -25,8 +25,6 @@ void read_data_layout(records::refinement_job& job, int n, int ins);
 
 // Refuses a point count above IDSZ before any point is stored: two report lines, then the stop.
 void check_point_limit(records::refinement_job& job, int count);
-// "DATT " with Numor, the data-set number and Tsample on the ".rpa" file, when Rpa > 0.
-void write_datt_record(records::refinement_job& job, int n);
 // "  Error on Intensity file, check your instr parameter! " and the end of the program.
 [[noreturn]] void stop_data_read_error(records::refinement_job& job);
 // " End of file *.DAT " and the end of the program.
