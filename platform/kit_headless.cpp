@@ -1,9 +1,13 @@
-// Headless backend of the window kit: scrolling text to standard output, questions answered from
-// a script (a file named by KIT_SCRIPT, or lines queued by tests), events delivered from the same
-// script, and an event loop that ends when nothing is left to deliver.
+// Headless backend of the window kit: scrolling text and the text of finished drawings to
+// standard output, questions answered from a script (a file named by KIT_SCRIPT, or lines queued
+// by tests), events delivered from the same script, and an event loop that ends when nothing is
+// left to deliver.
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "platform/fatal.h"
@@ -14,7 +18,8 @@ namespace kit {
 namespace {
 
 struct Entry {
-  std::string verb;                // message, dialog, open, save, colour, line, command, mouse, close
+  std::string verb;                // message, dialog, open, save, colour, print, line, command,
+                                   // timer, mouse, close
   std::string match;               // quoted text the entry answers or the window it targets
   std::vector<std::string> words;  // the rest of the line, split at blanks
   std::string rest;                // the rest of the line as written (typed lines)
@@ -52,8 +57,8 @@ Entry parse_entry(const std::string& line) {
   }
   std::istringstream words(tail);
   for (std::string w; words >> w;) e.words.push_back(w);
-  static const char* known[] = {"message", "dialog", "open", "save", "colour",
-                                "line",    "command", "mouse", "close"};
+  static const char* known[] = {"message", "dialog", "open",  "save",  "colour", "print",
+                                "line",    "command", "timer", "mouse", "close"};
   bool ok = false;
   for (const char* k : known) ok = ok || verb == k;
   if (!ok) platform::fatal_stop("window kit script: unknown entry " + describe(e));
@@ -75,6 +80,38 @@ int parse_button(const std::string& word, const Entry& e) {
   } catch (...) {
     platform::fatal_stop("window kit script: bad button " + word + " in " + describe(e));
   }
+}
+
+// The texts of a drawing as terminal lines: texts at one height form one line, each placed at its
+// horizontal position on an 80-column line (never over the text before it), lines from the top
+// down; trailing blanks are dropped.
+std::vector<std::string> drawing_text_lines(const DisplayList& drawing) {
+  struct Placed {
+    double x, y;
+    const std::string* text;
+  };
+  std::vector<Placed> texts;
+  for (const DrawCommand& c : drawing)
+    if (c.op == DrawCommand::kText && c.values.size() >= 2) texts.push_back({c.values[0], c.values[1], &c.text});
+  std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) {
+    return std::fabs(a.y - b.y) > 1e-3 ? a.y < b.y : a.x < b.x;
+  });
+  std::vector<std::string> lines;
+  double row_y = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i == 0 || std::fabs(texts[i].y - row_y) > 1e-3) {
+      lines.emplace_back();
+      row_y = texts[i].y;
+    }
+    std::string& line = lines.back();
+    const long column = std::lround(std::clamp(texts[i].x, 0.0, 1.0) * 80);
+    std::size_t start = static_cast<std::size_t>(column);
+    if (!line.empty() && start <= line.size()) start = line.size() + 1;
+    line.resize(start, ' ');
+    line += *texts[i].text;
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
 }
 
 class HeadlessBackend : public Backend {
@@ -101,6 +138,21 @@ class HeadlessBackend : public Backend {
     std::cout.flush();
   }
 
+  // A window whose finished drawing holds text shows that text on standard output, headed by
+  // the window's title in brackets, each time the text changes.
+  void window_changed(Window window) override {
+    if (!echo_ || !window_is_open(window) || !window_options(window).shown) return;
+    std::string text;
+    for (const std::string& line : drawing_text_lines(display_list(window))) text += line + '\n';
+    std::string& shown = drawing_text_[window];
+    if (text.empty() || text == shown) return;
+    shown = text;
+    const std::string title = window_title(window);
+    std::cout << '[' << (title.empty() ? "window " + std::to_string(window) : title) << "]\n"
+              << text;
+    std::cout.flush();
+  }
+
   std::string read_scroll_line(Window window) override {
     load_script_file();
     if (!entries_.empty()) {
@@ -123,7 +175,7 @@ class HeadlessBackend : public Backend {
     return parse_button(e.words.empty() ? "ok" : e.words[0], e);
   }
 
-  int dialog_box(Dialog& dialog, const std::string& title, Window, int) override {
+  int dialog_box(Dialog& dialog, const std::string& title, Window, int, int) override {
     std::string text;
     for (const DialogItem& item : dialog)
       if (item.kind == kItemLabel) text += item.caption + "\n";
@@ -184,6 +236,21 @@ class HeadlessBackend : public Backend {
     return platform::normalise_path(e.words[0]);
   }
 
+  bool start_print(Window, const std::string& title) override {
+    load_script_file();
+    if (entries_.empty()) return false;
+    Entry e = take("print", title, "");
+    return !e.words.empty() && parse_button(e.words[0], e) == kAnswerOk;
+  }
+
+  void print_page(Window page) override {
+    const auto file = platform::get_environment("KIT_PRINT_FILE");
+    if (!file || file->empty()) return;
+    const auto [width, height] = client_size(page);
+    if (!platform::write_file_atomically(*file, display_list_svg(display_list(page), width, height)))
+      platform::fatal_stop("window kit: cannot write the printed page to " + *file);
+  }
+
   int choose_colour(const std::string& title) override {
     load_script_file();
     if (entries_.empty()) return -1;
@@ -199,7 +266,7 @@ class HeadlessBackend : public Backend {
         break;
       }
       Entry e = entries_.front();
-      if (e.verb != "command" && e.verb != "mouse" && e.verb != "close")
+      if (e.verb != "command" && e.verb != "timer" && e.verb != "mouse" && e.verb != "close")
         platform::fatal_stop("window kit script: " + describe(e) +
                              " was not asked for; the program waits for an event");
       entries_.pop_front();
@@ -207,13 +274,21 @@ class HeadlessBackend : public Backend {
       if (target == 0)
         platform::fatal_stop("window kit script: no open window titled \"" + e.match + "\" for " +
                              describe(e));
-      if (e.verb == "command") {
-        if (e.words.empty()) platform::fatal_stop("window kit script: command without id");
-        deliver_command(target, std::stoi(e.words[0]));
+      if (e.verb == "command" || e.verb == "timer") {
+        if (e.words.empty()) platform::fatal_stop("window kit script: " + e.verb + " without id");
+        const int id = std::stoi(e.words[0]);
+        if (e.verb == "command") {
+          deliver_command(target, id);
+        } else {
+          if (!timer_running(target, id))
+            platform::fatal_stop("window kit script: no timer " + std::to_string(id) + " runs for " +
+                                 describe(e));
+          timer_expired(target, id);
+        }
       } else if (e.verb == "close") {
         request_close(target);
       } else {
-        deliver_mouse(target, parse_mouse(e));
+        deliver_mouse(target, complete_mouse_event(target, parse_mouse(e)));
       }
     }
   }
@@ -257,9 +332,12 @@ class HeadlessBackend : public Backend {
     return fallback == kAnswerNo || !has_ok ? fallback : kAnswerOk;
   }
 
+  // Checking a radio button clears the other buttons of its group.
   static void clear_other_radios(Dialog& dialog, int index) {
+    const int group = dialog[static_cast<std::size_t>(index - 1)].group;
     for (std::size_t i = 0; i < dialog.size(); ++i)
-      if (static_cast<int>(i) + 1 != index && dialog[i].kind == kItemRadio) dialog[i].state = 0;
+      if (static_cast<int>(i) + 1 != index && dialog[i].kind == kItemRadio && dialog[i].group == group)
+        dialog[i].state = 0;
   }
 
   static MouseEvent parse_mouse(const Entry& e) {
@@ -280,6 +358,7 @@ class HeadlessBackend : public Backend {
   }
 
   std::deque<Entry> entries_;
+  std::map<Window, std::string> drawing_text_;  // the drawing text last shown, per window
   bool script_loaded_ = false;
   bool echo_ = true;
 };

@@ -52,12 +52,12 @@ def below(folder):
 
 
 def folder_of(path):
-    """The layer folder of a path and whether the path lies in its tests/ folder."""
+    """The layer folder of a path and whether the path lies in a tests/ folder of it."""
     parts = path.split("/")
     for n in range(len(parts) - 1, 0, -1):
         head = "/".join(parts[:n])
         if head in LAYERS:
-            return head, n < len(parts) - 1 and parts[n] == "tests"
+            return head, "tests" in parts[n:-1]
     return None, False
 
 
