@@ -5,7 +5,7 @@
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 const std::string kIndent(10, ' ');
@@ -80,4 +80,4 @@ void show_element_details(periodic_table_state& state, int z) {
   kit::END_AUTOPAINT(paint);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

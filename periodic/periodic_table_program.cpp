@@ -4,7 +4,7 @@
 #include "periodic/table_window.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 
 void open_periodic_table(periodic_table_state& state) {
   load_element_tables(state.elements);
@@ -32,4 +32,4 @@ void run_periodic_table_program(periodic_table_state& state) {
   if (kit::window_is_open(state.details_window)) kit::destroy_window(state.details_window);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

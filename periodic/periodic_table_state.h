@@ -9,7 +9,7 @@
 #include "periodic/table_layout.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 
 inline constexpr std::size_t kStatusTextLength = 128;
 
@@ -30,4 +30,4 @@ struct periodic_table_state {
   float coherent_cross_section = 0;  // barns, computed for the details window
 };
 
-}  // namespace vorsel
+}  // namespace periodic

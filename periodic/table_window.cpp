@@ -5,7 +5,7 @@
 #include "common/text_helpers.h"
 #include "periodic/element_details.h"
 
-namespace vorsel {
+namespace periodic {
 
 void init_status_bar(periodic_table_state& state) {
   state.table_status_items[0] = status_item{7, 0.15f, ""};   // date, filled by the kit
@@ -62,4 +62,4 @@ void show_status_text(periodic_table_state& state, const std::string& text) {
     kit::update_status_bar(state.table_window, int(i) + 1, state.table_status_items[i].text);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

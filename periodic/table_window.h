@@ -7,7 +7,7 @@
 #include "periodic/periodic_table_state.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 
 inline constexpr const char* kTableTitle = "My neutron periodic table";
 inline constexpr int kTableMouseMask = kit::kMouseMove | kit::kMouseLeftClick;  // 4608
@@ -21,4 +21,4 @@ void handle_table_mouse(periodic_table_state& state, kit::Window window, const k
 // Shows the text without its trailing blanks in item 3 of the status bar.
 void show_status_text(periodic_table_state& state, const std::string& text);
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -11,7 +11,7 @@
 #include "rurivaded/line_matching.h"
 #include "rurivaded/read_values.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 using common::fmt;
@@ -305,4 +305,4 @@ void search_propagation_vector(cobrante_job& job) {
   write_best_listing(job);
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -13,7 +13,7 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/propagation_search.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 constexpr std::size_t kCommandLength = 80;
@@ -121,4 +121,4 @@ void run_rurivaded_search(cobrante_job& job) {
   job.units.close_all();
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

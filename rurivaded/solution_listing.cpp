@@ -8,7 +8,7 @@
 #include "common/fixed_format.h"
 #include "rurivaded/indexx.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 using common::fmt;
@@ -110,4 +110,4 @@ bool write_rurivaded_listing(cobrante_job& job) {
   return true;
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

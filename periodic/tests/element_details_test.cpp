@@ -9,7 +9,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
@@ -98,4 +98,4 @@ TEST_F(ElementDetails, WindowBelowTheTableWithRedHeading) {
 }
 
 }  // namespace
-}  // namespace vorsel
+}  // namespace periodic

@@ -15,7 +15,7 @@
 #include "platform/kit_backend.h"
 #include "platform/testing.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
@@ -182,4 +182,4 @@ TEST_F(TableWindow, OtherWindowsCloseWithoutAQuestion) {
 }
 
 }  // namespace
-}  // namespace vorsel
+}  // namespace periodic

@@ -15,7 +15,7 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/rurivaded_shell.h"
 
-namespace cobrante::testing {
+namespace rurivaded::testing {
 
 inline std::string data_path(const std::string& name) {
   return std::string(SUITE_SOURCE_DIR) + "/rurivaded/tests/data/" + name;
@@ -95,4 +95,4 @@ inline run_outcome run_cobrante(const std::vector<std::string>& arguments,
   return outcome;
 }
 
-}  // namespace cobrante::testing
+}  // namespace rurivaded::testing

@@ -12,10 +12,10 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 // d* from the inverse of the direct metric tensor, in double precision.
 double reference_dstar(const std::array<float, 6>& cell, int h, int k, int l) {
@@ -179,4 +179,4 @@ TEST(CommensurateSearch, LineKeepsOnlyItsFirst24Candidates) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

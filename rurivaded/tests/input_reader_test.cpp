@@ -6,10 +6,10 @@
 #include "platform/testing.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 const char* const kCell = "4.0 4.0 8.0 90.0 90.0 90.0 1.5406\n";
 
@@ -134,4 +134,4 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -10,10 +10,10 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 std::vector<std::string> run_search(cobrante_job& job, const std::string& text,
                                     const std::vector<std::string>& typed = {}) {
@@ -152,4 +152,4 @@ TEST(PropagationSearch, CentringConditionsOfParents) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -32,11 +32,11 @@ int main() {
     std::printf("\n");
   }
 
-  vorsel::element_properties elements;
-  vorsel::load_element_tables(elements);
-  for (int z = 1; z <= vorsel::kTableBound; ++z) {
-    const vorsel::element_entry& e = elements[z];
-    if (z > vorsel::kElementCount && z != vorsel::kDeuterium) continue;
+  periodic::element_properties elements;
+  periodic::load_element_tables(elements);
+  for (int z = 1; z <= periodic::kTableBound; ++z) {
+    const periodic::element_entry& e = elements[z];
+    if (z > periodic::kElementCount && z != periodic::kDeuterium) continue;
     std::printf("vorsel\t%d\t%s\t%.9g\t%.9g\t%.9g\t%.9g\n", z, trimmed(e.symbol).c_str(), e.weight,
                 e.b_coh, e.sigma_inc, e.sigma_abs);
   }

@@ -49,12 +49,12 @@ double half_last_digit(float value) {
 
 struct both_tables {
   const refine::crystal::element_tables& kaltrix = refine::crystal::builtin_element_tables();
-  vorsel::element_properties vorsel;
+  periodic::element_properties vorsel;
   std::map<std::string, int> z_of;  // element symbol as vorsel writes it -> index
 
   both_tables() {
-    vorsel::load_element_tables(vorsel);
-    for (int z = 1; z <= vorsel::kTableBound; ++z) {
+    periodic::load_element_tables(vorsel);
+    for (int z = 1; z <= periodic::kTableBound; ++z) {
       const std::string symbol = trimmed(vorsel[z].symbol);
       if (!symbol.empty()) z_of[symbol] = z;
     }
@@ -83,7 +83,7 @@ TEST(ElementData, NeutronLengthsOfBothProgramsAgree) {
     EXPECT_NEAR(ours, theirs, half_last_digit(ours) + 1e-6) << name;
   }
   // The same 92 entries: every element with neutron data in the periodic table is in the table.
-  for (int z = 1; z <= vorsel::kTableBound; ++z) {
+  for (int z = 1; z <= periodic::kTableBound; ++z) {
     if (t.vorsel[z].b_coh != 0 || t.vorsel[z].sigma_abs != 0) {
       EXPECT_TRUE(seen.count(z)) << trimmed(t.vorsel[z].symbol) << " has no neutron row";
     }
@@ -137,7 +137,7 @@ TEST(ElementData, NeutronLengthsAreThoseOfSears1992) {
     EXPECT_NEAR(t.kaltrix.neutron_lengths[i], sears_length(name), 0.0051) << "kaltrix " << name;
   }
   for (const auto& [name, z] : t.z_of) {
-    const vorsel::element_entry& e = t.vorsel[z];
+    const periodic::element_entry& e = t.vorsel[z];
     if (left_out.count(name) || (e.b_coh == 0 && e.sigma_abs == 0)) continue;
     EXPECT_NEAR(e.b_coh, sears_length(name), half_last_digit(e.b_coh) + 0.0005)
         << "vorsel " << name;
