@@ -34,8 +34,8 @@ struct numbering {
 };
 
 std::unique_ptr<refinement_job> build_job(int points) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   auto owner = std::make_unique<refinement_job>();
   refinement_job& j = *owner;
   refine::records::open_main_window(j);

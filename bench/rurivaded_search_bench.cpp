@@ -19,11 +19,11 @@ void prepare(rurivaded::cobrante_job& job, const std::string& text) {
   std::filesystem::create_directories(folder);
   const std::string input = (folder / "bench.sat").string();
   std::ofstream(input) << text;
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  kit::WindowOptions options;
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  platform::WindowOptions options;
   options.scroll_text = true;
-  job.window = kit::create_window(options);
+  job.window = platform::create_window(options);
   job.input_name = input;
   job.units.open(rurivaded::kInputUnit, input, platform::FileStatus::old_file);
   job.units.open(rurivaded::kResultUnit, (folder / "bench.cbr").string(), platform::FileStatus::replace);

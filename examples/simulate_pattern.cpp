@@ -23,8 +23,8 @@
 namespace {
 
 void simulate(const std::string& code, const std::string& data_file, unsigned seed) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   auto job = std::make_unique<refine::records::refinement_job>();
   job->job_code = code;
   job->data_file_names[1] = code;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kit {
+namespace platform {
 
 // A font as the programs name it; the kit maps the face to a font file (resolve_font).
 struct Font {
@@ -49,4 +49,4 @@ bool measures_real_fonts();
 // code page (the single bytes 0xB0 for the degree sign and 0xC5 for "Å").
 std::u32string decode_text(const std::string& text);
 
-}  // namespace kit
+}  // namespace platform

@@ -95,7 +95,7 @@ struct propagation_tables {
 };
 
 struct cobrante_job {
-  kit::Window window = 0;
+  platform::Window window = 0;
   platform::FileUnits units;
   std::string input_name;   // as opened, without folder
   std::string result_name;

@@ -107,7 +107,7 @@ struct grid_limits {
 
 float read_new_tolerance(cobrante_job& job) {
   window_line(job, " => New tolerance in (1/Angstroms): ");
-  const std::string answer = kit::READ_SCROLL_LINE(job.window);
+  const std::string answer = platform::READ_SCROLL_LINE(job.window);
   float value = 0;
   if (!read_values(answer, value) || !(value > 0)) {
     window_line(job, " => Invalid tolerance: " + answer);
@@ -141,7 +141,7 @@ grid_limits automatic_grid(cobrante_job& job, const basic_metric& m) {
     window_line(job, fmt("(A,I10,A,F6.4)", " => The number of points is ", g.points(), " for tolerance ",
                          t.grid_tolerance));
     window_line(job, " => Do you want to chage the tolerance? (y/n): ");
-    const std::string answer = kit::READ_SCROLL_LINE(job.window);
+    const std::string answer = platform::READ_SCROLL_LINE(job.window);
     if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) {
       t.grid_tolerance = read_new_tolerance(job);
       in.TOL = t.grid_tolerance;

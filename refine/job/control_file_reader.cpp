@@ -82,7 +82,7 @@ void read_pattern_layout(refinement_job& job, const std::string& npatt_line) {
 void ask_data_file_name(refinement_job& job) {
   job.units.write_line(main_window_unit, "  ==> Give the name of data file (yy for yy.dat)  ");
   job.units.write_line(main_window_unit, "                             (yy.uxd, or yy.acq)  ");
-  kit::WRITE_SCROLL_LINE(job.main_window,
+  platform::WRITE_SCROLL_LINE(job.main_window,
                          "                       (<cr> =" +
                              std::string(common::trim_right(job.job_code)) + "): ",
                          false);

@@ -160,7 +160,7 @@ void create_template_pcr(refinement_job& job) {
   for (const char* line : {" => Options: ", "              (1) Simple X-ray powder diffraction ",
                            "              (2) Neutrons + magnetic structure"})
     job.units.write_line(main_window_unit, line);
-  kit::WRITE_SCROLL_LINE(job.main_window, " => Enter option: ", false);
+  platform::WRITE_SCROLL_LINE(job.main_window, " => Enter option: ", false);
   if (typed_answer(job) == '1')
     fill_xray_example(job);
   else

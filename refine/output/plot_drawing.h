@@ -23,17 +23,17 @@ void find_plot_ranges(const progress_plot_data& data, records::plot_state& state
 // Both axes through calc_axis_scale, then window fractions per data unit.
 void set_plot_scales(records::plot_state& state);
 
-void draw_plot_frame(kit::Paint target, records::plot_state& state);
-void draw_plot_curves(kit::Paint target, const progress_plot_data& data, records::plot_state& state,
+void draw_plot_frame(platform::Paint target, records::plot_state& state);
+void draw_plot_curves(platform::Paint target, const progress_plot_data& data, records::plot_state& state,
                       int p);
-void draw_plot_titles(kit::Paint target, const progress_plot_data& data, records::plot_state& state,
+void draw_plot_titles(platform::Paint target, const progress_plot_data& data, records::plot_state& state,
                       int p);
-void draw_plot_legend(kit::Paint target, const progress_plot_data& data, int p);
+void draw_plot_legend(platform::Paint target, const progress_plot_data& data, int p);
 
 // Marker of type 1..8 (plus, cross, star, circle, filled circle, square, filled square, vertical
 // tick) of half-size 0.002 x size at the state's current point; other types draw nothing. The
 // colour only fills types 5 and 7; lines use the pen already selected.
-void draw_plot_marker(kit::Paint target, const records::plot_state& state, int type, float size,
+void draw_plot_marker(platform::Paint target, const records::plot_state& state, int type, float size,
                       int colour);
 
 }  // namespace refine::output

@@ -550,7 +550,7 @@ struct refinement_job : job_control_records {
   uxd_conditions_record uxd_conditions;
 
   platform::FileUnits units;
-  kit::Window main_window = 0;
+  platform::Window main_window = 0;
   // The progress plot's state between cycles (its window stays open from one call to the next).
   records::plot_state plot_state;
 };

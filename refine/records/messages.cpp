@@ -63,15 +63,15 @@ void stop_program(refinement_job& job, std::string_view text) {
 }
 
 void open_main_window(refinement_job& job) {
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = "Veltrane.99_Multi_Pattern";
-  options.font = kit::create_font("courier", 8);
+  options.font = platform::create_font("courier", 8);
   options.x = 0.15;
   options.y = 0.04;
   options.width = 0.7;
   options.height = 0.45;
   options.scroll_text = true;
-  job.main_window = kit::create_window(options);
+  job.main_window = platform::create_window(options);
   job.units.open_window(main_window_unit, job.main_window);
 }
 

@@ -18,7 +18,7 @@ struct axis_scale {
 // The plot's state, kept by the caller from one cycle to the next. Every pattern starts from the
 // defaults that create_plot_fonts sets; the window handle and the frame values carry over.
 struct plot_state {
-  kit::Window plot_window = 0;  // 0 until the window is first created
+  platform::Window plot_window = 0;  // 0 until the window is first created
   float x_minimum = 1e9f, x_maximum = -1e9f;
   float y_minimum = 1e9f, y_maximum = -1e9f;
   float profile_minimum = 1e9f;
@@ -31,8 +31,8 @@ struct plot_state {
   float current_x = 0, current_y = 0;  // where draw_plot_marker draws
   float leftmost_y_label = 0.15f;
   float tolerance = 1e-6f;
-  int text_colour = kit::kBlack;
-  kit::Font label_font, title_font;
+  int text_colour = platform::kBlack;
+  platform::Font label_font, title_font;
   std::string x_title, y_title;  // at most 64 characters
   int reflection_count = 0;      // all phases of the pattern being plotted
 };

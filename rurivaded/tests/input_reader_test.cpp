@@ -128,7 +128,7 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
     } catch (const platform::FatalStop& stop) {
       EXPECT_NE(std::string(stop.what()).find(c.where), std::string::npos) << stop.what();
     }
-    const std::vector<std::string>& window = kit::scroll_lines(job.window);
+    const std::vector<std::string>& window = platform::scroll_lines(job.window);
     EXPECT_TRUE(has_line(window, c.message));
   }
 }

@@ -296,7 +296,7 @@ TEST(CycleDriverConvergence, CyclesAndFinalPassByTheTestTheFlagsAndNcy) {
 }
 
 std::vector<std::string> window_lines(const cycle_job& t) {
-  return kit::scroll_lines(t.job->main_window);
+  return platform::scroll_lines(t.job->main_window);
 }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {

@@ -389,7 +389,7 @@ TEST(GenerateReflections, StopsOnBadInput) {
     auto job = fresh_reflection_job();
     set_phase(*job, 1, "P m m m", c.cell);
     job->pattern_control[1].current_w[1] = c.w;
-    kit::queue_script_line(std::string("message \"") + c.stop_text + "\" ok");
+    platform::queue_script_line(std::string("message \"") + c.stop_text + "\" ok");
     try {
       generate_reflections(*job, 1, c.capacity, 1, 0, 0, 0, 0);
       ADD_FAILURE() << c.label << ": no stop";

@@ -164,7 +164,7 @@ TEST(DistanceRestraints, LabelsFirstMatchMissingAtomsAndZeroSigma) {
   EXPECT_EQ(r.sums().distance_count, 2);
   EXPECT_NEAR(r.sums().distance_mean_square, (1.0f + 1e4f) / 2, 1.0f);
   EXPECT_NEAR(r.sums().distance_rms, 0.1f, 1e-5f);
-  const auto& lines = kit::scroll_lines(r.job->main_window);
+  const auto& lines = platform::scroll_lines(r.job->main_window);
   EXPECT_NE(std::find(lines.begin(), lines.end(), " => Warning constraint:   2 not applied!"), lines.end());
 
   // A phase none of whose restraints applies leaves zero statistics, not a division by zero.

@@ -34,7 +34,7 @@ class ResultsJob : public ::testing::Test {
   std::vector<std::string> listing() { return closed_lines(records::listing_unit, "job.out"); }
   std::vector<std::string> summary() { return closed_lines(records::summary_unit, "job.sum"); }
   std::string folder() const { return scratch_.path(); }
-  std::vector<std::string> window() { return kit::scroll_lines(job_->main_window); }
+  std::vector<std::string> window() { return platform::scroll_lines(job_->main_window); }
   // The run accumulation file of the job (Rpa = 1) and its lines once closed.
   void open_run_file() {
     job_->run_control.Rpa = 1;

@@ -146,7 +146,7 @@ TEST(OpenJobFile, FailuresStopWithTheirMessages) {
   };
   for (const Case& c : cases) {
     auto job = job_run_x_y();
-    kit::queue_script_line(std::string("message \"") + c.message + "\" ok");
+    platform::queue_script_line(std::string("message \"") + c.message + "\" ok");
     try {
       open_job_file(*job, c.option, c.pattern, c.phase);
       ADD_FAILURE() << "option " << c.option << " opened a file";
@@ -154,7 +154,7 @@ TEST(OpenJobFile, FailuresStopWithTheirMessages) {
       EXPECT_EQ(std::string(stop.what()), c.message) << "option " << c.option;
       EXPECT_NE(stop.exit_code(), 0);
     }
-    EXPECT_EQ(kit::pending_script_entries(), 0u) << "no stop box for option " << c.option;
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "no stop box for option " << c.option;
   }
 }
 

@@ -28,7 +28,7 @@ class ParametersReaderTest : public testing::PhaseBlockTest {
     job.phase_pattern_control[1].contribution[1] = 1;
   }
   pattern_control_record& pc(int p = 1) { return job.pattern_control[p]; }
-  const std::vector<std::string>& screen() { return kit::scroll_lines(job.main_window); }
+  const std::vector<std::string>& screen() { return platform::scroll_lines(job.main_window); }
   std::string stop_reading() { return stop_text([&] { read_parameters_and_data(job); }); }
   void calculated_pattern(int p) {
     pc(p).Job = 2;

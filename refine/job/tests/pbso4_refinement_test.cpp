@@ -64,7 +64,7 @@ class Pbso4Refinement : public ::testing::Test {
 };
 
 TEST_F(Pbso4Refinement, ConvergesToThePublishedFitAndStructure) {
-  const auto& window = kit::scroll_lines(job->main_window);
+  const auto& window = platform::scroll_lines(job->main_window);
   EXPECT_TRUE(std::any_of(window.begin(), window.end(), [](const std::string& line) {
     return line.rfind(" => Convergence reached at this CYCLE", 0) == 0;
   }));

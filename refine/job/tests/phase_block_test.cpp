@@ -341,7 +341,7 @@ TEST_F(PhaseBlock, PropagationVectorsInAThreePatternJob) {
                            " => The   11th profile function was selected for phase no.  1",
                            " => Split pV right halfwidth parameters CUr,CVr,CWr:    0.000   0.000   0.000"})
     EXPECT_TRUE(contains(listing, line)) << line;
-  const auto& window = kit::scroll_lines(job.main_window);
+  const auto& window = platform::scroll_lines(job.main_window);
   EXPECT_NE(std::find(window.begin(), window.end(), " => Scale factor fixed for phase:       1"),
             window.end());
 }

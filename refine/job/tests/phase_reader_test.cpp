@@ -184,7 +184,7 @@ TEST_F(AtomRecords, NumberingAcrossPhasesAndTheCapacity) {
   int offset = 0;
   EXPECT_EQ(stop_text([&] { read_atom_parameters(job, 2, 1, offset); }),
             " => Too many atoms: phase 2 would end beyond NATS = 530");
-  EXPECT_EQ(kit::scroll_lines(job.main_window).back(), " => File: job.pcr, line 3");
+  EXPECT_EQ(platform::scroll_lines(job.main_window).back(), " => File: job.pcr, line 3");
 }
 
 class SoftConstraints : public testing::PhaseBlockTest {};

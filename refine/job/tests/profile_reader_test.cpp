@@ -147,7 +147,7 @@ TEST_F(ProfileBlock, NegativeXOfFunction7IsReported) {
   job.phase_pattern_control[1].Npr[1] = 8;
   control_file(profile_block(0, 0, "", "", ""));
   read_profile_parameters(job, 1);
-  const auto& window = kit::scroll_lines(job.main_window);
+  const auto& window = platform::scroll_lines(job.main_window);
   ASSERT_GE(window.size(), 2u);
   EXPECT_EQ(window[window.size() - 2], " => Input X and/or Y parameters negative!");
   EXPECT_EQ(window.back(), " =>                (value fixed at 0.001)");

@@ -258,7 +258,7 @@ TEST(ScatteringLookupOnAJob, UnknownSpeciesStopWithTheirMessage) {
     job_reading r(t);
     EXPECT_EQ(r.stop(), c.stop) << c.listed;
     EXPECT_TRUE(has_line(r.listing(), c.listed)) << c.listed;
-    EXPECT_TRUE(has_line(kit::scroll_lines(r.job->main_window), c.listed)) << c.listed;
+    EXPECT_TRUE(has_line(platform::scroll_lines(r.job->main_window), c.listed)) << c.listed;
   }
 }
 

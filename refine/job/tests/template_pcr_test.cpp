@@ -22,13 +22,13 @@ using testing::write_text_file;
 void create_template(const std::string& first_answer, const std::string& second_answer) {
   auto job = testing::fresh_job_with_window();
   job->job_code = "starting";
-  kit::queue_script_line("line " + first_answer);
-  kit::queue_script_line("line " + second_answer);
+  platform::queue_script_line("line " + first_answer);
+  platform::queue_script_line("line " + second_answer);
   open_job_file(*job, 1, 1, 1);
   init_control_variables(*job);
   create_template_pcr(*job);
   job->units.close_all();
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 std::unique_ptr<refinement_job> read_template() {
@@ -99,7 +99,7 @@ TEST(TemplatePcr, DetailedTemplateStopsWithoutWriting) {
     write_text_file("starting.pcr", "old text\n");
     auto job = testing::fresh_job_with_window();
     job->job_code = "starting";
-    kit::queue_script_line(std::string("line ") + answer);
+    platform::queue_script_line(std::string("line ") + answer);
     open_job_file(*job, 1, 1, 1);
     try {
       create_template_pcr(*job);

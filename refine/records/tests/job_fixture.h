@@ -17,8 +17,8 @@
 namespace refine::testing {
 
 inline std::unique_ptr<records::refinement_job> fresh_job_with_window() {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   auto job = std::make_unique<records::refinement_job>();
   records::open_main_window(*job);
   return job;
