@@ -10,6 +10,7 @@
 
 #include "platform/kit.h"
 #include "refine/engine/cycle_driver.h"
+#include "refine/engine/cycle_routines.h"
 #include "refine/records/job_records.h"
 #include "refine/records/messages.h"
 
@@ -141,6 +142,7 @@ std::unique_ptr<refinement_job> build_job(int points) {
   }
   j.run_control.refined_count = n.next;
   // Positions and widths before the first ordering of the ranges, as generation leaves them.
+  refine::engine::complete_cycle_routines(j.cycle_routines);
   for (std::size_t k = 1; k <= list.size(); ++k) j.cycle_routines.calc_reflection[0](j, static_cast<int>(k), 1);
   return owner;
 }
