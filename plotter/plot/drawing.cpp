@@ -46,6 +46,40 @@ int graduation_decimals(float first, float step, int count) {
   return d;
 }
 
+// The brush that fills a marker: the given colour for the filled circle and square, the plot
+// background for the hollow ones; -1 for the markers without inside.
+int marker_brush(const grv_def& grv, int type, int color) {
+  if (type == 5 || type == 7) return color;
+  if (type == 4 || type == 6) return grv.main_window.plot_background_color;
+  return -1;
+}
+
+// The outline of a marker of half-size h at (x, y), with the pen and brush in force.
+void marker_shape(kit::Paint record, int type, float h, float x, float y) {
+  const auto plus = [&] {
+    line(record, x, y - h, x, y + h);
+    line(record, x - h, y, x + h, y);
+  };
+  const auto cross = [&] {
+    line(record, x - h, y - h, x + h, y + h);
+    line(record, x - h, y + h, x + h, y - h);
+  };
+  switch (type) {
+    case 1: plus(); break;
+    case 2: cross(); break;
+    case 3:
+      plus();
+      cross();
+      break;
+    case 4:
+    case 5: kit::DRAW_CIRCLE(record, x, y, h); break;
+    case 6:
+    case 7: kit::DRAW_RECTANGLE(record, x - h, y - h, x + h, y + h); break;
+    case 8: line(record, x, y - 2 * h, x, y + 2 * h); break;
+    default: break;
+  }
+}
+
 }  // namespace
 
 std::string graduation_text(float value, int decimals) {
@@ -69,36 +103,8 @@ curve_options options_of_slot(const grv_def& grv, int j, bool prf_allowed) {
 }
 
 void draw_marker(grv_def& grv, kit::Paint record, int type, float size, int color) {
-  const float x = grv.plot_frame.pen_x, y = grv.plot_frame.pen_y;
-  const float h = kMarkerUnit * size;
-  const auto plus = [&] {
-    line(record, x, y - h, x, y + h);
-    line(record, x - h, y, x + h, y);
-  };
-  const auto cross = [&] {
-    line(record, x - h, y - h, x + h, y + h);
-    line(record, x - h, y + h, x + h, y - h);
-  };
-  switch (type) {
-    case 1: plus(); break;
-    case 2: cross(); break;
-    case 3:
-      plus();
-      cross();
-      break;
-    case 4:
-    case 5:
-      kit::NEW_BRUSH(record, type == 5 ? color : grv.main_window.plot_background_color);
-      kit::DRAW_CIRCLE(record, x, y, h);
-      break;
-    case 6:
-    case 7:
-      kit::NEW_BRUSH(record, type == 7 ? color : grv.main_window.plot_background_color);
-      kit::DRAW_RECTANGLE(record, x - h, y - h, x + h, y + h);
-      break;
-    case 8: line(record, x, y - 2 * h, x, y + 2 * h); break;
-    default: break;
-  }
+  if (const int brush = marker_brush(grv, type, color); brush >= 0) kit::NEW_BRUSH(record, brush);
+  marker_shape(record, type, kMarkerUnit * size, grv.plot_frame.pen_x, grv.plot_frame.pen_y);
 }
 
 void draw_error_bar(grv_def& grv, kit::Paint record, float half_length) {
@@ -155,11 +161,14 @@ void draw_curves(grv_def& grv, kit::Paint record) {
     const curve_options o = options_of_slot(grv, j, ascending);
     kit::NEW_PEN(record, o.color, kit::kPenSolid, o.pen_width);
     if (o.size != 0) {
+      // draw_marker at every point, the brush selected once for all of them.
       detail::drawable_points(grv, j, detail::reduction::marker, grid, points);
+      const int brush = marker_brush(grv, o.marker, o.color);
+      if (brush >= 0 && !points.empty()) kit::NEW_BRUSH(record, brush);
       for (const window_point& p : points) {
         grv.plot_frame.pen_x = p.x;
         grv.plot_frame.pen_y = p.y;
-        draw_marker(grv, record, o.marker, o.size, o.color);
+        marker_shape(record, o.marker, kMarkerUnit * o.size, p.x, p.y);
       }
     }
     switch (o.style) {

@@ -162,6 +162,29 @@ TEST_F(Redraw, AutomaticWindowComesFromThePointsThatCount) {
   EXPECT_FLOAT_EQ(f.window_ymax, 43);
 }
 
+TEST_F(Redraw, YWindowsOfTheFitViewAndOfTheFocus) {
+  add_pattern(grv, {{1, 2, 3, 4, 5}, {50, -20, 80, 10, 300}, "a"});
+  set_plot_order(grv);
+  shell::plot_frame_record& f = grv.plot_frame;
+  f.window_xmin = 2;
+  f.window_xmax = 5;
+  calc_y_extrema(grv);  // the points strictly inside 2..5
+  EXPECT_FLOAT_EQ(f.window_ymin, 10);
+  EXPECT_FLOAT_EQ(f.window_ymax, 80);
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = 4.5f;
+  grv.angle_max_zone_exclue[1] = 6;
+  calc_fit_plot_extrema(grv);  // every counting point, the X window untouched
+  EXPECT_FLOAT_EQ(f.window_ymin, -20);
+  EXPECT_FLOAT_EQ(f.window_ymax, 80);
+  EXPECT_FLOAT_EQ(f.window_xmin, 2);
+  grv.analysis_state.extrema_flag = 1;
+  grv.analysis_state.nb_excluded = 0;
+  calc_fit_plot_extrema(grv);
+  EXPECT_FLOAT_EQ(f.window_ymax, 80) << "a plot file's window stays";
+  EXPECT_FLOAT_EQ(grv.file_status.all_ymax, 300);
+}
+
 TEST_F(Redraw, ValuesThatAreNotNumbersSpoilNeitherTheWindowNorTheCurve) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
