@@ -24,15 +24,13 @@ namespace {
 
 using namespace plotter::plot::testing;
 
-class Drawing : public ::testing::Test {
+class Drawing : public PlotTest {
  protected:
   void SetUp() override {
-    start_with_window(grv);
+    PlotTest::SetUp();
     grv.plot_options.write_section_legends = 0;
     grv.plot_frame.write_x_graduations = grv.plot_frame.write_y_graduations = 0;
   }
-  void TearDown() override { kit::use_headless_backend(); }
-
   // A frame over 0 to 10 on both axes: x = 0.15 + 0.07 X, y = 0.85 - 0.07 Y. The window stays
   // as a plot file's window does (while it overlaps the data); the slot that made it is emptied.
   void frame_of_ten() {
@@ -61,15 +59,6 @@ class Drawing : public ::testing::Test {
       out.push_back(static_cast<int>(c.values[0]));
     return out;
   }
-  // What the routine draws into a fresh recording of the window.
-  template <class F>
-  std::vector<call> record(F&& draw) {
-    const kit::Paint p = kit::START_AUTOPAINT(grv.main_window.window);
-    draw(p);
-    kit::END_AUTOPAINT(p);
-    return calls_of(grv.main_window.window);
-  }
-  grv_def grv;
 };
 
 std::string brief(const std::vector<call>& calls) {

@@ -16,24 +16,15 @@ namespace {
 
 using namespace plotter::plot::testing;
 
-class Legends : public ::testing::Test {
+class Legends : public PlotTest {
  protected:
   void SetUp() override {
-    start_with_window(grv);
+    PlotTest::SetUp();
     grv.plot_frame.frame_bottom = 0.85f;
     grv.plot_frame.y_labels_left = 0.1f;
     grv.plot_options.text_colors[shell::kMainTitle] = 1;
     grv.plot_options.text_colors[shell::kXLegend] = 2;
     grv.plot_options.text_colors[shell::kYLegend] = 3;
-  }
-  void TearDown() override { kit::use_headless_backend(); }
-
-  template <class F>
-  std::vector<call> record(F&& draw) {
-    const kit::Paint p = kit::START_AUTOPAINT(grv.main_window.window);
-    draw(p);
-    kit::END_AUTOPAINT(p);
-    return calls_of(grv.main_window.window);
   }
   std::vector<call> axis_legends() {
     return record([&](kit::Paint p) { draw_axis_legends(grv, p); });
@@ -42,7 +33,6 @@ class Legends : public ::testing::Test {
     set_plot_order(grv);
     return record([&](kit::Paint p) { draw_pattern_legend(grv, p); });
   }
-  grv_def grv;
 };
 
 TEST_F(Legends, UsualAbscissaeAreDrawnWithGreekLettersAndOthersAsTheyStand) {

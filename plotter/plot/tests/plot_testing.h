@@ -126,6 +126,24 @@ inline std::string describe(const call& c) {
   return out.str();
 }
 
+// A fresh state with its main window for each test; `record` gives what a routine draws into a
+// fresh recording of the window.
+class PlotTest : public ::testing::Test {
+ protected:
+  void SetUp() override { start_with_window(grv); }
+  void TearDown() override { kit::use_headless_backend(); }
+
+  template <class F>
+  std::vector<call> record(F&& draw) {
+    const kit::Paint p = kit::START_AUTOPAINT(grv.main_window.window);
+    draw(p);
+    kit::END_AUTOPAINT(p);
+    return calls_of(grv.main_window.window);
+  }
+
+  grv_def grv;
+};
+
 // Compares two lists of calls, numbers within the tolerance; names the first difference.
 inline ::testing::AssertionResult same_calls(const std::vector<call>& expected,
                                              const std::vector<call>& actual,

@@ -27,12 +27,7 @@ kit::MouseEvent click(int kind) {
   return e;
 }
 
-class Redraw : public ::testing::Test {
- protected:
-  void SetUp() override { start_with_window(grv); }
-  void TearDown() override { kit::use_headless_backend(); }
-  grv_def grv;
-};
+using Redraw = PlotTest;
 
 // The two-pattern plot of the golden list (its head says how it was derived).
 void set_up_two_patterns(grv_def& grv) {
