@@ -245,6 +245,7 @@ void calc_y_extrema(grv_def& grv) {
       ymax = std::max(ymax, y);
     }
   });
+  if (ymin > ymax) return;  // no point inside the X window: the Y window stays
   f.window_ymin = ymin;
   f.window_ymax = ymax;
 }

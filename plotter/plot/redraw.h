@@ -33,7 +33,7 @@ bool print_plot(grv_def& grv);
 void calc_plot_extrema(grv_def& grv);
 // The Y window from every counting point of the plotted patterns (the profile fit's view).
 void calc_fit_plot_extrema(grv_def& grv);
-// The Y window from the points strictly inside the current X window.
+// The Y window from the points strictly inside the current X window (unchanged when none is).
 void calc_y_extrema(grv_def& grv);
 // Graduations and scales of both axes from the window.
 void calc_graduations(grv_def& grv);

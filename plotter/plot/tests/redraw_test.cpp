@@ -166,6 +166,11 @@ TEST_F(Redraw, YWindowsOfTheFitViewAndOfTheFocus) {
   calc_y_extrema(grv);  // the points strictly inside 2..5
   EXPECT_FLOAT_EQ(f.window_ymin, 10);
   EXPECT_FLOAT_EQ(f.window_ymax, 80);
+  f.window_xmin = 5;
+  f.window_xmax = 9;
+  calc_y_extrema(grv);
+  EXPECT_FLOAT_EQ(f.window_ymax, 80) << "no point strictly inside: the Y window stays";
+  f.window_xmin = 2;
   grv.analysis_state.nb_excluded = 1;
   grv.angle_min_zone_exclue[1] = 4.5f;
   grv.angle_max_zone_exclue[1] = 6;
