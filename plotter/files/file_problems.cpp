@@ -15,7 +15,7 @@ void report_file_problem(shell::grv_def& grv, const std::string& title, const st
   grv.file_status.read_ok = 0;
   const std::string text = detail.empty() ? "! Problem !" : "! Problem !\n" + detail;
   grv.analysis_state.message_answer =
-      kit::message_box(text, std::string(common::trim_right(title)));
+      platform::message_box(text, std::string(common::trim_right(title)));
   if (detail.empty())
     shell::append_to_log(grv, {" => ! Problem !", " "});
   else
@@ -24,7 +24,7 @@ void report_file_problem(shell::grv_def& grv, const std::string& title, const st
 
 void warn_max_points(shell::grv_def& grv) {
   const std::string text = "! Increase MaxPoints in \"Graventa.set\" to plot all data points !";
-  grv.analysis_state.message_answer = kit::message_box(text, "");
+  grv.analysis_state.message_answer = platform::message_box(text, "");
   shell::log_message(grv, text);
 }
 

@@ -524,12 +524,12 @@ void parse_reflections(prf_lines& in, prf_contents& f) {
 
 // The reader's own messages: a box titled with the file name and the same text in the log.
 void show_refusal(grv_def& grv, const std::string& text) {
-  grv.analysis_state.message_answer = kit::message_box(text, grv.file_names.current_file);
+  grv.analysis_state.message_answer = platform::message_box(text, grv.file_names.current_file);
   shell::log_message(grv, text);
 }
 
 void allocation_failure(grv_def& grv, const std::string& text, const std::string& log_text) {
-  grv.analysis_state.message_answer = kit::message_box(text, "");
+  grv.analysis_state.message_answer = platform::message_box(text, "");
   shell::append_to_log(grv, {log_text, " "});
   throw prf_error(prf_error::kind::silent, text);
 }
@@ -721,7 +721,7 @@ void report(grv_def& grv, const prf_error& e, layout_kind layout) {
       if (layout != layout_kind::reflections) {
         report_file_problem(grv, grv.file_names.current_file, e.what());
       } else {
-        grv.analysis_state.message_answer = kit::message_box(
+        grv.analysis_state.message_answer = platform::message_box(
             std::string("! Problem !\n") + e.what(), grv.file_names.current_file);
         shell::append_to_log(grv, {" => Problem to read PRF file for single crystal data",
                                    " => " + std::string(e.what()), " "});
@@ -778,7 +778,7 @@ void read_prf_file(grv_def& grv) {
   grv.file_status.read_ok = 0;
   if (grv.program_paths.Max_Patterns < kProfileSlots) {
     const std::string text = "!! Max_Patterns has to be greater than 4 in Graventa.set !!";
-    grv.analysis_state.message_answer = kit::message_box(text, "Warning!");
+    grv.analysis_state.message_answer = platform::message_box(text, "Warning!");
     shell::log_message(grv, text);
     return;
   }

@@ -1,11 +1,11 @@
-// The routines that a lower layer of the plotting program calls in a higher one (a dialog of the
-// plot called by an analysis routine, the redraw called by a file reader, a report of the
-// analysis called by the drawing): one record of them in the shared state, `grv.routines`,
-// filled by the program at start-up and by each test with what it needs.
+// The routines of higher layers that lower layers of the plotting program call: the drawing
+// calls the analysis, the redraw installs the mouse handler of the current mode, the readers
+// redraw. The program fills the record at start-up; a test fills what it needs. A member left
+// empty is a routine that is not built yet: call_routine says so in a message box instead.
 #pragma once
 
 #include <functional>
-#include <string_view>
+#include <string>
 #include <utility>
 
 #include "platform/kit.h"
@@ -14,36 +14,40 @@ namespace plotter::shell {
 
 struct grv_def;
 
+using grv_routine = std::function<void(grv_def&)>;
+using grv_paint_routine = std::function<void(grv_def&, platform::Paint)>;
+using grv_mouse_handler = std::function<void(grv_def&, platform::Window, const platform::MouseEvent&)>;
+
 struct plotter_routines {
-  // Redraws the plot window from the current patterns and options.
-  std::function<void(grv_def&)> redraw_plot;
+  // The centroid report of the current pattern, drawn into the plot being drawn.
+  grv_paint_routine report_centroid;
+  // Mouse handlers of the seven mouse modes; the redraw installs one of them.
+  grv_mouse_handler on_mouse_select_reflection;  // the default mode
+  grv_mouse_handler on_mouse_background_points;
+  grv_mouse_handler on_mouse_select_points;
+  grv_mouse_handler on_mouse_integration_limits;
+  grv_mouse_handler on_mouse_fit_setup;
+  grv_mouse_handler on_mouse_add_peaks;
+  grv_mouse_handler on_mouse_remove_peaks;
   // Draws the whole plot into a drawing record (the main window's or a printer page's).
-  std::function<void(grv_def&, kit::Paint)> draw_plot;
-  // The wavelength and p1 dialogs of slot j: they store the value typed in longueur_onde(j) or
-  // p1(j) and set wavelength_given or p1_given.
-  std::function<void(grv_def&, int& slot)> ask_wavelength;
-  std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
-  // The number of smoothing passes (read and written); sets dialog_confirmed.
-  std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
+  grv_paint_routine draw_plot;
   // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
   std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
-  // Shades the area of the pattern slot between points low and high and the two limit clicks.
-  std::function<void(grv_def&, int& slot, int& n, int& low, int& high)> shade_integration_area;
   // A loaded profile file's difference curve below the curves and its rows of reflection ticks,
   // from the Y range inside the plot's X window.
-  std::function<void(grv_def&)> calc_y_extrema_with_margins;
+  grv_routine calc_y_extrema_with_margins;
 };
 
-// Says in a message box that the command behind the routine is not built yet.
-void report_unbuilt_routine(std::string_view routine_name);
+// Shows "! Not built yet: <what> !" in a message box.
+void report_routine_not_built(const std::string& what);
 
-// Calls a routine of the record; an unset one says that its command is not built yet.
+// Calls the routine, or reports it as not built when it is empty.
 template <class Routine, class... Args>
-void call_routine(const Routine& routine, std::string_view routine_name, Args&&... args) {
+void call_routine(const Routine& routine, const std::string& what, Args&&... args) {
   if (routine)
     routine(std::forward<Args>(args)...);
   else
-    report_unbuilt_routine(routine_name);
+    report_routine_not_built(what);
 }
 
 }  // namespace plotter::shell

@@ -29,17 +29,17 @@ constexpr window_place kFileInfosPlace{0.1, 0.0, 0.8, 0.15};
 constexpr window_place kBraggListPlace{0.4, 0.05, 0.6, 0.35};
 constexpr window_place kLinesPlace{0.4, 0.0, 0.6, 0.15};  // reflection and fitted-peak lines
 
-kit::Font courier_8() {
-  kit::Font font;
+platform::Font courier_8() {
+  platform::Font font;
   font.face = "Courier";
   font.size = 8;
   return font;
 }
 
 // A secondary scrolling text window with the program's icon.
-kit::Window open_text_window(const std::string& title, const window_place& place,
-                             const kit::Font& font, const std::string& file = "") {
-  kit::WindowOptions options;
+platform::Window open_text_window(const std::string& title, const window_place& place,
+                             const platform::Font& font, const std::string& file = "") {
+  platform::WindowOptions options;
   options.title = title;
   options.x = place.x;
   options.y = place.y;
@@ -48,22 +48,22 @@ kit::Window open_text_window(const std::string& title, const window_place& place
   options.scroll_text = true;
   options.file = file;
   options.font = font;
-  options.icon = kit::load_icon(kProgramIcon);
-  return kit::create_window(options);
+  options.icon = platform::load_icon(kProgramIcon);
+  return platform::create_window(options);
 }
 
-void close_if_open(kit::Window& window) {
-  if (window != 0 && kit::window_is_open(window)) kit::destroy_window(window);
+void close_if_open(platform::Window& window) {
+  if (window != 0 && platform::window_is_open(window)) platform::destroy_window(window);
   window = 0;
 }
 
-bool is_open(kit::Window window) { return window != 0 && kit::window_is_open(window); }
+bool is_open(platform::Window window) { return window != 0 && platform::window_is_open(window); }
 
 // Appends a line to a window of reflection or peak lines, opening it with its header as title.
-void append_line(kit::Window& window, const std::string& title, std::string_view line) {
+void append_line(platform::Window& window, const std::string& title, std::string_view line) {
   if (!is_open(window)) window = open_text_window(title, kLinesPlace, courier_8());
-  kit::WRITE_SCROLL_LINE(window, std::string(line.substr(0, kWindowLineLength)));
-  kit::activate_window(window);
+  platform::WRITE_SCROLL_LINE(window, std::string(line.substr(0, kWindowLineLength)));
+  platform::activate_window(window);
 }
 
 int point_count(const grv_def& grv, int slot) {
@@ -183,11 +183,11 @@ void step_to_reflection(grv_def& grv, direction way) {
   grv.pattern_counters.extra_curves = 1;
 
   // Drawn again at once, with the scale and the plot order as they are.
-  const kit::Window main = grv.main_window.window;
-  if (main != 0 && kit::window_is_open(main)) {
-    const kit::Paint record = kit::START_AUTOPAINT(main);
+  const platform::Window main = grv.main_window.window;
+  if (main != 0 && platform::window_is_open(main)) {
+    const platform::Paint record = platform::START_AUTOPAINT(main);
     call_routine(grv.routines.draw_plot, "draw_plot", grv, record);
-    kit::END_AUTOPAINT(record);
+    platform::END_AUTOPAINT(record);
   }
 }
 
@@ -229,23 +229,23 @@ std::string fitted_peak_header() {
 }
 
 void show_file_infos(grv_def& grv) {
-  kit::Window& window = grv.text_windows.file_info_window;
+  platform::Window& window = grv.text_windows.file_info_window;
   close_if_open(window);
   window = open_text_window(file_infos_title(grv), kFileInfosPlace, courier_8());
-  kit::WRITE_SCROLL_LINE(window, "      File_name     data_format             points           Ymin"
+  platform::WRITE_SCROLL_LINE(window, "      File_name     data_format             points           Ymin"
                                  "             Ymax             Xmin             Xmax");
-  kit::WRITE_SCROLL_LINE(window, "");
+  platform::WRITE_SCROLL_LINE(window, "");
   const int n = grv.pattern_counters.pattern_count;
   for (int i = 1; i <= n && i < static_cast<int>(grv.Titre_fichier.size()); ++i) {
     const int code = grv.Format_fichier[i];
     const std::string format_name =
         code >= 1 && code < static_cast<int>(grv.File_type.size()) ? grv.File_type[code] : "";
-    kit::WRITE_SCROLL_LINE(
+    platform::WRITE_SCROLL_LINE(
         window, common::fmt("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i, grv.Titre_fichier[i],
                             format_name, grv.nombre_de_points[i], grv.Ymin[i], grv.Ymax[i],
                             grv.Xmin[i], grv.Xmax[i]));
   }
-  kit::activate_window(window);
+  platform::activate_window(window);
 }
 
 void write_hkl_list(grv_def& grv) {
@@ -265,10 +265,10 @@ void write_hkl_list(grv_def& grv) {
   grv.units.close(kBraggListUnit);
   append_to_log(grv, logged);
 
-  kit::Window& window = grv.text_windows.reflection_list_window;
+  platform::Window& window = grv.text_windows.reflection_list_window;
   close_if_open(window);
   window = open_text_window(reflection_header(grv.pattern_counters.x_space), kBraggListPlace,
-                            kit::Font{}, kBraggListFile);
+                            platform::Font{}, kBraggListFile);
 }
 
 void open_reflection_window(grv_def& grv, std::string_view line) {
@@ -284,7 +284,7 @@ void show_next_reflection(grv_def& grv) { step_to_reflection(grv, direction::nex
 void show_previous_reflection(grv_def& grv) { step_to_reflection(grv, direction::previous); }
 
 void warn_no_data(grv_def& grv) {
-  kit::message_box("! No data on screen!", "WARNING !");
+  platform::message_box("! No data on screen!", "WARNING !");
   log_warning(grv, "! No data on screen!");
 }
 

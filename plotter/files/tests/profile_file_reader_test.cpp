@@ -215,6 +215,24 @@ TEST_F(ProfileFileReader, ColumnLayoutsFindEachPhaseFromItsTickLevel) {
   }
 }
 
+TEST_F(ProfileFileReader, PhaseWithoutReflectionsLeavesItsTickRowEmpty) {
+  // Three phases, the second without reflections: rows at 0 and -2 x 100, the step being the
+  // sixteenth of the largest intensity (1600); then the same rows in a file whose intensities do
+  // not give that step, where the rows are ranked from the top.
+  for (int largest : {1600, 900}) {
+    SCOPED_TRACE(largest);
+    grv.pattern_counters.pattern_count = 0;
+    load_text(lines({" Three phases",
+                     fmt("(I3,I7,5F12.5,I5)", 3, 2, 1.5406, 1.5444, 0.0, 0.0, 0.0, 0),
+                     fmt("(8I5,8I3,I3)", std::vector<int>{2, 0, 1}, std::vector<int>{0, 0, 0}, 0),
+                     kColumnHeader46, point_line(20.0f, largest, 100), point_line(20.1f, 100, 90),
+                     reflection_line({20.0f, -200, 1, 0, 0, 0}), reflection_line({20.05f, 0, 1, 1, 0, 0}),
+                     reflection_line({20.1f, 0, 1, 1, 1, 0})}));
+    ASSERT_EQ(grv.file_status.read_ok, 1);
+    EXPECT_THAT(phase_list(), largest == 1600 ? ElementsAre(3, 1, 1) : ElementsAre(2, 1, 1));
+  }
+}
+
 TEST_F(ProfileFileReader, MergedColumnLayoutReadsAsManyReflectionsAsItHolds) {
   struct merged_case {
     int points, reflections;

@@ -64,13 +64,6 @@ std::vector<double> refined_cell(const std::string& sum_file) {
   return {1, 1, 1};
 }
 
-std::string counts_text(int n, int base) {
-  std::string text;
-  for (int i = 0; i < n; ++i)
-    text += std::to_string(base + (i * 37) % 50) + (i % 10 == 9 ? "\n" : " ");
-  return text + "\n";
-}
-
 class RefinementProfileFiles : public ProfileFileTest {
  protected:
   // Runs an example job with the profile layout; its files are "<job>.*" in the scratch folder.
@@ -162,33 +155,7 @@ TEST_F(RefinementProfileFiles, RutileInItsThreeLayouts) {
 
 TEST_F(RefinementProfileFiles, TwoPhasesWithAnExcludedRegion) {
   write_text("two.dat", example_file("rutile", "rutile.dat"));
-  std::string pcr = example_file("rutile", "rutile.pcr");
-  const std::string job_line = "   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0";
-  const std::string cycles = " 20 0.05 1.0 1.0 1.0 1.0 20.0 0.02 120.0 0.0 0.0\n";
-  ASSERT_NE(pcr.find(job_line), std::string::npos);
-  ASSERT_NE(pcr.find(cycles), std::string::npos);
-  pcr.replace(pcr.find(job_line), job_line.size(),
-              "   0   5   2   0   1   0   0   0   0   0   0   0   0   0   0   0   0");
-  pcr.replace(pcr.find(cycles), cycles.size(),
-              " 5 0.05 1.0 1.0 1.0 1.0 20.0 0.02 120.0 0.0 0.0\n 60.0 64.0\n");
-  pcr +=
-      "!-------------------------------------------------------------------------------\n"
-      "Si\n"
-      "!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n"
-      "   1   0   0 0.0 0.0 0.0   0   0   0   0   0 0.0  0   5   0\n"
-      "F d 3 m\n"
-      "!Atom Typ X Y Z Biso Occ In Fin N_t\n"
-      "Si SI 0.12500 0.12500 0.12500 0.50 0.04167 0 0 0\n"
-      " 0.0 0.0 0.0 0.0 0.0\n"
-      "! Scale Shape1 Bov Str1 Str2 Str3 Strain-Model\n"
-      " 0.002 0.30 0 0 0 0 0\n 0.0 0.0 0 0 0 0\n"
-      "! U V W X Y GauSiz LorSiz Size-Model\n"
-      " 0.0200 -0.0100 0.0150 0 0 0 0 0\n 0.0 0.0 0.0 0 0 0 0\n"
-      "! a b c alpha beta gamma\n"
-      " 5.4310 5.4310 5.4310 90 90 90\n 0.0 0.0 0.0 0 0 0\n"
-      "! Pref1 Pref2 Asy1 Asy2 Asy3 Asy4\n"
-      " 0 0 0 0 0 0\n 0 0 0 0 0 0\n";
-
+  const std::string pcr = rutile_with_silicon_pcr();
   std::vector<snapshot> loaded;
   for (int prf : {1, 3, -3}) {
     SCOPED_TRACE("Prf " + std::to_string(prf));
@@ -267,68 +234,8 @@ TEST_F(RefinementProfileFiles, TimeOfFlightExample) {
 }
 
 TEST_F(RefinementProfileFiles, JobOfTwoPatterns) {
-  // Ceria in both patterns, silicon in the second only; the first pattern in the compact layout,
-  // the second in the column layout with an excluded region.
-  auto ceria_profile = [](const std::string& scale_code, const std::string& a) {
-    return " 0.1 0.5 0 0 0 0 0\n " + scale_code +
-           " 0 0 0 0 0\n"
-           " 0.01 -0.005 0.003 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
-           " " + a + " " + a + " " + a + " 90 90 90\n 0 0 0 0 0 0\n"
-           " 0 0 0 0 0 0\n 0 0 0 0 0 0\n";
-  };
-  const std::string pcr =
-      "COMM Two patterns\n"
-      "NPATT 2\n"
-      "W_PAT 1.0 3.0\n"
-      "!Nph Dum Ias Nre Cry\n"
-      "   2   0   0   1   0\n"
-      "   0   5   0   0   0   0   0   0   0   0   0   0   0\n"
-      "   0   5   3   1   0   0   0   0   0   0   0   0   1\n"
-      "! data files\n"
-      "p1\n"
-      "p2\n"
-      "   0   2   0   0   0   0\n"
-      "   0   0   1   0   0   0   1   0   0   0   0\n"
-      "   0   1   1   0   0   0   3  10   0   0   0\n"
-      " 1.5406 1.5406 0 30 8 0 0 0 0\n"
-      " 1.5406 1.5444 0.5 30 8 0 0 0 0\n"
-      " 3 0.1 1 1 1 1\n"
-      " 20 0.5 40 0 0\n"
-      " 25 0.5 50 0 0\n"
-      " 30 10\n 31 20\n 33 40\n"
-      " 32.2 32.4\n"
-      "   4\n"
-      " 0.01 11.0 0 0 0 0 0 0 0\n"
-      " 100 0 0 0 0 0\n 21.0 0 0 0 0 0\n"
-      " 0 31.0 0 0 0 0 0 0 0\n"
-      "CeO2\n"
-      "   0   0   0   2   0   0   0   0.0   0   0\n"
-      " 1 1\n"
-      "   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
-      "   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
-      "F m 3 m\n" +
-      ceria_profile("0", "5.411") + ceria_profile("0", "5.411") +
-      "Si\n"
-      "   1   1   0   0   0   0   0   0.0   0   1\n"
-      "   0   0   0   0   0   0\n"
-      " 0 1\n"
-      "   0   5   0\n 0.0 0.0 0.0 1.0 0.0 0.0 0.0\n"
-      "F d 3 m\n"
-      "Si   SI    0.125 0.125 0.125 0.5 0.04167 0 0 0\n 0 0 0 0 0\n" +
-      ceria_profile("41.0", "5.431") +
-      "Si   Si     1 0.0 0.0 0.5 2.35 0.01\n"
-      "   3 -0.1 0.1\n"
-      " 100 100\n";
-  std::string xy = "XYDATA\nTEMP 12.0\nh\nh\nh\nh\n";
-  for (int i = 0; i <= 50; ++i) {
-    const double x = 25.0 + 0.5 * i;
-    const int y = 100 + static_cast<int>(500 * std::exp(-std::pow((x - 28.44) / 0.3, 2)) +
-                                         300 * std::exp(-std::pow((x - 47.3) / 0.3, 2)));
-    xy += common::fmt("(F6.1,I6,F8.1)", x, y, std::sqrt(static_cast<double>(y))) + "\n";
-  }
-  ASSERT_TRUE(run_kaltrix("multi", pcr,
-                          {{"p1.dat", "Ceria\n 20.0 0.5 40.0\n" + counts_text(41, 200)},
-                           {"p2.dat", xy}}));
+  const job_files job = two_pattern_job();
+  ASSERT_TRUE(run_kaltrix("multi", job.pcr, job.data_files));
 
   load_fresh("multi_1.prf");
   EXPECT_THAT(counts(), ElementsAre(41, 41, 41, 2));
@@ -465,10 +372,10 @@ TEST_F(RefinementProfileFiles, ReflectionListAndNavigationOverEqualPositions) {
   };
   std::vector<std::string> group;
   for (int r = first; r <= last; ++r) group.push_back(line(r));
-  EXPECT_EQ(kit::scroll_lines(grv.text_windows.hkl_window), group);
+  EXPECT_EQ(platform::scroll_lines(grv.text_windows.hkl_window), group);
   EXPECT_FLOAT_EQ(grv.X(1, 5), position);
   shell::show_next_reflection(grv);
-  const std::vector<std::string>& seen = kit::scroll_lines(grv.text_windows.hkl_window);
+  const std::vector<std::string>& seen = platform::scroll_lines(grv.text_windows.hkl_window);
   ASSERT_GT(seen.size(), group.size());
   EXPECT_EQ(seen[group.size()], line(last + 1));
   EXPECT_GT(grv.X(1, 5), position);

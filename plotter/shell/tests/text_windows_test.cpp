@@ -31,15 +31,15 @@ struct tick {
 class TextWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
     testing::start_up(grv);
     grv.routines.is_in_excluded_region = [](grv_def& g, int& i, int& j, int& flag) {
       for (int r = 1; r <= g.analysis_state.nb_excluded; ++r)
         if (g.angle_min_zone_exclue[r] <= g.X(i, j) && g.X(i, j) <= g.angle_max_zone_exclue[r])
           flag = 1;
     };
-    grv.routines.draw_plot = [this](grv_def&, kit::Paint) { ++drawings; };
+    grv.routines.draw_plot = [this](grv_def&, platform::Paint) { ++drawings; };
     grv.plot_frame.x_first = 10.0f;
     grv.plot_frame.x_last = 20.0f;
   }
@@ -67,7 +67,7 @@ class TextWindows : public ::testing::Test {
 
   std::vector<std::string> reflection_lines() const {
     if (grv.text_windows.hkl_window == 0) return {};
-    return kit::scroll_lines(grv.text_windows.hkl_window);
+    return platform::scroll_lines(grv.text_windows.hkl_window);
   }
 
   platform::testing::ScratchFolder scratch;
@@ -101,11 +101,11 @@ TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions
       "    5      20.0000   ( 12-10  3)       2                                    "};
   EXPECT_EQ(read_text("bragg.hkl"), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
   EXPECT_EQ(read_text("graventa.log"), read_text("bragg.hkl"));
-  const kit::Window window = grv.text_windows.reflection_list_window;
-  ASSERT_TRUE(kit::window_is_open(window));
-  EXPECT_EQ(kit::window_title(window),
+  const platform::Window window = grv.text_windows.reflection_list_window;
+  ASSERT_TRUE(platform::window_is_open(window));
+  EXPECT_EQ(platform::window_title(window),
             " number  Bragg position     ( h k l)             phase    kx  ky  kz");
-  EXPECT_THAT(kit::scroll_lines(window), ElementsAreArray(expected));
+  EXPECT_THAT(platform::scroll_lines(window), ElementsAreArray(expected));
   EXPECT_THAT(grv.text_windows.reflection_list_files,
               ElementsAre(platform::current_folder() + "bragg.hkl"));
 
@@ -115,11 +115,11 @@ TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions
   grv.plot_frame.x_last = 40.0f;
   grv.pattern_counters.x_space = 3;
   write_hkl_list(grv);
-  EXPECT_FALSE(kit::window_is_open(window));
+  EXPECT_FALSE(platform::window_is_open(window));
   EXPECT_EQ(read_text("bragg.hkl"), "");
-  EXPECT_EQ(kit::window_title(grv.text_windows.reflection_list_window),
+  EXPECT_EQ(platform::window_title(grv.text_windows.reflection_list_window),
             " number  d (\xC5)              ( h k l)             phase    kx  ky  kz");
-  EXPECT_TRUE(kit::scroll_lines(grv.text_windows.reflection_list_window).empty());
+  EXPECT_TRUE(platform::scroll_lines(grv.text_windows.reflection_list_window).empty());
   EXPECT_EQ(grv.text_windows.reflection_list_files.size(), 1u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(TextWindows, NavigationStepsOverGroupsOfEqualPositionsWithinTheFrame) {
   EXPECT_TRUE(step(false).empty());
   EXPECT_FLOAT_EQ(grv.X(1, 5), 10.5f);
 
-  EXPECT_EQ(kit::window_title(grv.text_windows.hkl_window),
+  EXPECT_EQ(platform::window_title(grv.text_windows.hkl_window),
             " number  Bragg position     ( h k l)             phase    kx  ky  kz");
   EXPECT_EQ(grv.nombre_de_points[5], 1);
   EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl)");
@@ -214,9 +214,9 @@ TEST_F(TextWindows, MarkerTakesTheTickOptionsInRedUnlessTheTicksAreRed) {
 }
 
 TEST_F(TextWindows, NavigationRedrawsInTheMainWindowWithoutRescaling) {
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = "Graventa";
-  grv.main_window.window = kit::create_window(options);
+  grv.main_window.window = platform::create_window(options);
   load_ticks({{12.0f, "(  1  0  0)", 1, 0}}, 11.0f);
   grv.plot_frame.window_xmin = 1.0f;
   show_next_reflection(grv);
@@ -240,11 +240,11 @@ TEST_F(TextWindows, NavigationOverFittedPeaksWritesPeakLines) {
   grv.nombre_de_points[6] = 1;
   grv.X(1, 6) = 11.0f;
   show_next_reflection(grv);
-  ASSERT_TRUE(kit::window_is_open(grv.text_windows.fitted_peaks_window));
-  EXPECT_EQ(kit::window_title(grv.text_windows.fitted_peaks_window),
+  ASSERT_TRUE(platform::window_is_open(grv.text_windows.fitted_peaks_window));
+  EXPECT_EQ(platform::window_title(grv.text_windows.fitted_peaks_window),
             " number  Bragg position     Integr_int.     FWHM(\xB0)       Eta");
   // One line: fitted peaks at equal positions are stepped one at a time.
-  EXPECT_THAT(kit::scroll_lines(grv.text_windows.fitted_peaks_window),
+  EXPECT_THAT(platform::scroll_lines(grv.text_windows.fitted_peaks_window),
               ElementsAre("    1    12.0000      1234.50  0.1250  0.5000"));
   EXPECT_EQ(grv.Titre_fichier[6], "selected_(hkl)");
 }
@@ -266,11 +266,11 @@ TEST_F(TextWindows, NavigationWithoutMarkerSlotOrTicksDoesNothing) {
 TEST_F(TextWindows, ReflectionWindowOpensAgainEmptyAfterItWasClosed) {
   open_reflection_window(grv, "first");
   open_reflection_window(grv, "second");
-  const kit::Window window = grv.text_windows.hkl_window;
-  EXPECT_THAT(kit::scroll_lines(window), ElementsAre("first", "second"));
-  kit::destroy_window(window);
+  const platform::Window window = grv.text_windows.hkl_window;
+  EXPECT_THAT(platform::scroll_lines(window), ElementsAre("first", "second"));
+  platform::destroy_window(window);
   open_reflection_window(grv, std::string(130, 'x'));
-  EXPECT_THAT(kit::scroll_lines(grv.text_windows.hkl_window), ElementsAre(std::string(128, 'x')));
+  EXPECT_THAT(platform::scroll_lines(grv.text_windows.hkl_window), ElementsAre(std::string(128, 'x')));
 }
 
 TEST_F(TextWindows, FileInfosTitleFollowsTheDataKindAndTheXSpace) {
@@ -306,9 +306,9 @@ TEST_F(TextWindows, FileInfosListEveryLoadedPattern) {
   grv.trace_pattern[2] = 0;  // not plotted: listed all the same
   grv.reflection_state.cw_data = 1;
   show_file_infos(grv);
-  const kit::Window first = grv.text_windows.file_info_window;
-  EXPECT_EQ(kit::window_title(first), "Constant wavelength data: plot in 2theta (deg.) space:");
-  const std::vector<std::string> lines = kit::scroll_lines(first);
+  const platform::Window first = grv.text_windows.file_info_window;
+  EXPECT_EQ(platform::window_title(first), "Constant wavelength data: plot in 2theta (deg.) space:");
+  const std::vector<std::string> lines = platform::scroll_lines(first);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].size(), 116u);
   EXPECT_EQ(lines[0], "      File_name     data_format             points           Ymin             Ymax             Xmin             Xmax");
@@ -319,14 +319,14 @@ TEST_F(TextWindows, FileInfosListEveryLoadedPattern) {
   EXPECT_EQ(lines[3].substr(0, 50), "   2  b.xy          PRF files                    0");
   // Shown again: a new window in place of the old one.
   show_file_infos(grv);
-  EXPECT_FALSE(kit::window_is_open(first));
-  EXPECT_TRUE(kit::window_is_open(grv.text_windows.file_info_window));
+  EXPECT_FALSE(platform::window_is_open(first));
+  EXPECT_TRUE(platform::window_is_open(grv.text_windows.file_info_window));
 }
 
 TEST_F(TextWindows, NoDataWarningGoesToTheScreenAndTheLog) {
   grv.program_paths.log_switch = 1;
   grv.pattern_counters.log_file_name = "graventa.log";
-  kit::set_scroll_echo(true);
+  platform::set_scroll_echo(true);
   ::testing::internal::CaptureStdout();
   warn_no_data(grv);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[WARNING !] ! No data on screen!\n");
