@@ -165,6 +165,18 @@ void refuse_points(long long count, long long limit) {
          " can be held with the number of patterns of the settings.");
 }
 
+// The header values read by blanks: phases, points, the two wavelengths, the zero and the two
+// instrument coefficients.
+void take_header_values(prf_contents& f, const std::vector<double>& numbers) {
+  f.phases = static_cast<int>(numbers[0]);
+  f.points = static_cast<int>(numbers[1]);
+  f.lambda1 = static_cast<float>(numbers[2]);
+  f.lambda2 = static_cast<float>(numbers[3]);
+  f.zero = static_cast<float>(numbers[4]);
+  f.coef1 = static_cast<float>(numbers[5]);
+  f.coef2 = static_cast<float>(numbers[6]);
+}
+
 void check_counts(const prf_lines& in, const prf_contents& f) {
   const int phases = f.phases, points = f.points;
   if (points < 0 || phases < 0)
@@ -286,13 +298,7 @@ void parse_compact(prf_lines& in, prf_contents& f) {
 
   const std::string line4 = in.require("the header values (line 4)");
   if (numbers_by_blanks(line4, 7, 7, numbers) && whole(numbers[0]) && whole(numbers[1])) {
-    f.phases = static_cast<int>(numbers[0]);
-    f.points = static_cast<int>(numbers[1]);
-    f.lambda1 = static_cast<float>(numbers[2]);
-    f.lambda2 = static_cast<float>(numbers[3]);
-    f.zero = static_cast<float>(numbers[4]);
-    f.coef1 = static_cast<float>(numbers[5]);
-    f.coef2 = static_cast<float>(numbers[6]);
+    take_header_values(f, numbers);
   } else {
     read_columns(in, "(I3,I7,5F10.5)", line4, "the header values", f.phases, f.points, f.lambda1,
                  f.lambda2, f.zero, f.coef1, f.coef2);
@@ -419,13 +425,7 @@ void parse_columns(prf_lines& in, const std::string& line2, prf_contents& f) {
   const std::size_t n = static_cast<std::size_t>(f.kind_items);
   if (numbers_by_blanks(line2, n, n, numbers) && whole(numbers[0]) && whole(numbers[1]) &&
       (n == 7 || whole(numbers[7]))) {
-    f.phases = static_cast<int>(numbers[0]);
-    f.points = static_cast<int>(numbers[1]);
-    f.lambda1 = static_cast<float>(numbers[2]);
-    f.lambda2 = static_cast<float>(numbers[3]);
-    f.zero = static_cast<float>(numbers[4]);
-    f.coef1 = static_cast<float>(numbers[5]);
-    f.coef2 = static_cast<float>(numbers[6]);
+    take_header_values(f, numbers);
     if (n == 8) f.abscissa = static_cast<int>(numbers[7]);
   } else if (n == 7) {
     read_columns(in, "(I3,I7,5F12.5)", line2, "the header values", f.phases, f.points, f.lambda1,
