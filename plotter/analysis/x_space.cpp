@@ -25,6 +25,9 @@ namespace x_value {
 namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegreesPerRadian = 180.0 / kPi;
+// The guards compare single-precision abscissae with single-precision thresholds.
+constexpr double kTinyValue = static_cast<double>(1e-6f);
+constexpr double kSmallestAngle = static_cast<double>(0.1f);
 }  // namespace
 
 double arcsine_angle(double t) {
@@ -35,7 +38,7 @@ double arcsine_angle(double t) {
 
 double two_theta_to_q(double two_theta, double lambda) {
   if (std::isnan(two_theta)) return two_theta;
-  if (std::fabs(two_theta) <= 1e-6) return 0.0;
+  if (std::fabs(two_theta) <= kTinyValue) return 0.0;
   return 4.0 * kPi * std::sin(kPi * two_theta / 360.0) / lambda;
 }
 
@@ -43,19 +46,19 @@ double q_to_two_theta(double q, double lambda) { return arcsine_angle(lambda * q
 
 double two_theta_to_d(double two_theta, double lambda) {
   if (std::isnan(two_theta)) return two_theta;
-  if (std::fabs(two_theta) <= 0.1) return 99.0;
+  if (std::fabs(two_theta) <= kSmallestAngle) return 99.0;
   return lambda / (2.0 * std::sin(kPi * two_theta / 360.0));
 }
 
 double d_to_two_theta(double d, double lambda) {
   if (std::isnan(d)) return d;
-  if (std::fabs(d) <= 1e-6) return 180.0;  // d -> 0: the arcsine's argument grows past 1
+  if (std::fabs(d) <= kTinyValue) return 180.0;  // d -> 0: the arcsine's argument grows past 1
   return arcsine_angle(lambda / (2.0 * d));
 }
 
 double q_d(double x) {
   if (std::isnan(x)) return x;
-  if (std::fabs(x) <= 1e-6) return 99.0;
+  if (std::fabs(x) <= kTinyValue) return 99.0;
   return 2.0 * kPi / x;
 }
 
@@ -70,7 +73,7 @@ namespace {
 
 using x_value::kPi;
 using shell::call_routine;
-constexpr double kTiny = 1e-6;
+constexpr float kTiny = 1e-6f;
 
 // ---- Slots and coefficients
 
