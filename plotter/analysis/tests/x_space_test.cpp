@@ -10,6 +10,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/kit.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 
 namespace plotter::analysis {
@@ -337,6 +338,17 @@ TEST_F(XSpace, WavelengthCheck) {
 
   // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
   run_x_space_chain(grv, kRawSpace, kStlSpace);
+  EXPECT_EQ(grv.X(1, 1), 10.0f);
+
+  // Without the wavelength dialog the user is told so, and nothing is converted.
+  load_two_theta_patterns();
+  grv.longueur_onde[1] = 0.0f;
+  grv.plot_options.wavelength_given = 0;
+  grv.routines.ask_wavelength = nullptr;
+  kit::use_headless_backend();
+  kit::queue_script_line("message \"ask_wavelength is not built yet\" ok");
+  convert_2theta_to_q(grv);
+  EXPECT_EQ(kit::pending_script_entries(), 0u);
   EXPECT_EQ(grv.X(1, 1), 10.0f);
 }
 
