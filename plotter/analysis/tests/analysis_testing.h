@@ -2,9 +2,14 @@
 // and routines of the plot that answer as a test tells them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/start_up.h"
 
@@ -49,5 +54,38 @@ inline std::vector<float> grid(float start, float step, int count) {
   for (int i = 0; i < count; ++i) v.push_back(start + step * static_cast<float>(i));
   return v;
 }
+
+// A fresh state on the headless kit with the log on, in a scratch folder; every scripted answer
+// must have been asked for by the end of the test.
+class AnalysisTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::use_headless_backend();
+    kit::set_scroll_echo(false);
+    start_up(grv);
+    grv.program_paths.log_switch = 1;
+    grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
+  }
+  void TearDown() override {
+    EXPECT_EQ(kit::pending_script_entries(), 0u) << "a scripted answer was not asked for";
+  }
+
+  std::string log_text() const {
+    std::string text;
+    platform::read_whole_file(grv.pattern_counters.log_file_name, text);
+    return text;
+  }
+  std::vector<std::string> log_lines() const {
+    const std::string text = log_text();
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+
+  platform::testing::ScratchFolder scratch;
+  grv_def grv;
+};
 
 }  // namespace plotter::analysis::testing

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/system.h"
-#include "platform/testing.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 
 namespace plotter::analysis {
@@ -21,28 +19,9 @@ using testing::put_pattern;
 using testing::slot_x;
 using testing::slot_y;
 
-class CurveArithmetic : public ::testing::Test {
+class CurveArithmetic : public testing::AnalysisTest {
  protected:
-  void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
-    testing::start_up(grv);
-    grv.program_paths.log_switch = 1;
-    grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
-  }
-  void TearDown() override {
-    EXPECT_EQ(kit::pending_script_entries(), 0u) << "a scripted answer was not asked for";
-  }
-
-  std::string log_text() {
-    std::string text;
-    platform::read_whole_file(grv.pattern_counters.log_file_name, text);
-    return text;
-  }
   int curve() const { return grv.pattern_counters.pattern_count + 1; }
-
-  platform::testing::ScratchFolder scratch;
-  grv_def grv;
 };
 
 // Patterns of the reference's point count are added where their X agree within 0.005; one of

@@ -11,7 +11,6 @@
 
 #include "platform/kit.h"
 #include "platform/system.h"
-#include "platform/testing.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 
 namespace plotter::analysis {
@@ -49,14 +48,10 @@ double reported(kit::Window window, const std::string& label) {
   return 0;
 }
 
-class Reports : public ::testing::Test {
+class Reports : public testing::AnalysisTest {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
-    testing::start_up(grv);
-    grv.program_paths.log_switch = 1;
-    grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
+    AnalysisTest::SetUp();
     shell::plot_frame_record& f = grv.plot_frame;
     f.frame_left = 0.15f;
     f.frame_bottom = 0.85f;
@@ -67,18 +62,6 @@ class Reports : public ::testing::Test {
     f.y_scale = 0.7f / 1200.0f;
     grv.pattern_counters.x_space = 1;
   }
-  void TearDown() override { EXPECT_EQ(kit::pending_script_entries(), 0u); }
-
-  std::vector<std::string> log_lines() {
-    std::string text;
-    platform::read_whole_file(grv.pattern_counters.log_file_name, text);
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-         start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
-
   // Draws the centroid marks into a plot window of their own and returns that window.
   kit::Window draw_centroid() {
     kit::WindowOptions options;
@@ -89,9 +72,6 @@ class Reports : public ::testing::Test {
     kit::END_AUTOPAINT(record);
     return plot;
   }
-
-  platform::testing::ScratchFolder scratch;
-  grv_def grv;
 };
 
 // On a flat background the centroid lies at the peak, the intensity there is its height and
