@@ -15,11 +15,10 @@ void init_status_bar(periodic_table_state& state) {
 
 namespace {
 
-// The kit takes an item's width in hundredths of the bar.
 std::vector<kit::StatusItem> kit_status_items(const periodic_table_state& state) {
   std::vector<kit::StatusItem> items;
   for (const status_item& item : state.table_status_items)
-    items.push_back(kit::StatusItem{item.kind, int(std::lround(item.width * 100)), item.text});
+    items.push_back(kit::StatusItem{item.kind, item.width, item.text});
   return items;
 }
 

@@ -58,13 +58,17 @@ std::string dump_display_list(Window window) {
 }
 
 std::string display_list_svg(Window window, int width_pixels, int height_pixels) {
+  return display_list_svg(display_list(window), width_pixels, height_pixels);
+}
+
+std::string display_list_svg(const DisplayList& list, int width_pixels, int height_pixels) {
   const double w = width_pixels, h = height_pixels;
   std::ostringstream svg;
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width_pixels << "\" height=\""
       << height_pixels << "\">\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   std::string pen = "#000000", brush = "none";
   double pen_width = 1, font_size = 10;
-  for (const DrawCommand& c : display_list(window)) {
+  for (const DrawCommand& c : list) {
     const auto& v = c.values;
     switch (c.op) {
       case DrawCommand::kPen:

@@ -1,23 +1,38 @@
-// Window bookkeeping and drawing records of the window kit, shared by every backend.
+// Window bookkeeping, drawing records and event delivery of the window kit, shared by every
+// backend.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <deque>
+#include <iostream>
 #include <map>
 
 #include "platform/fatal.h"
 #include "platform/kit_backend.h"
 #include "platform/system.h"
+#include "platform/tool_images.h"
 
 namespace kit {
 namespace {
 
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
+constexpr int kPageWidth = 794;    // A4 portrait at 96 pixels per inch
+constexpr int kPageHeight = 1123;
+constexpr int kFirstBitmap = 1001;
+
+struct Timer {
+  int milliseconds = 0;
+  bool repeat = false;
+};
 
 struct WindowState {
   WindowOptions options;
   bool open = true;
+  bool print_page = false;
   std::vector<std::string> lines;
   bool line_open = false;  // last line written without its end
+  std::pair<int, int> scroll = {1, 1};
   DisplayList committed;   // what a repaint shows
   DisplayList recording;   // being recorded between START_AUTOPAINT and END_AUTOPAINT
   bool recording_active = false;
@@ -26,15 +41,28 @@ struct WindowState {
   MouseHandler mouse;
   int mask = 0;
   std::map<int, int> menu_states;
-  std::map<int, int> toolbar_states;
-  std::map<int, std::string> status_texts;
-  std::map<int, int> timers;
+  std::vector<int> toolbar_states;  // by button, 0-based
+  std::map<int, Timer> timers;
+};
+
+struct PendingEvent {
+  enum Kind { kCommand, kMouse, kClose, kTimer } kind;
+  Window window = 0;
+  int id = 0;
+  MouseEvent mouse;
 };
 
 struct KitState {
   std::map<Window, WindowState> windows;
   Window next = 1;
   std::unique_ptr<Backend> backend;
+  int busy = 0;    // events and waits in progress
+  int waiting = 0; // of which commands and program waits, which show the wait cursor
+  int modal = 0;   // dialogs of the program open meanwhile
+  bool wait_cursor = false;
+  std::deque<PendingEvent> pending;
+  std::vector<DisplayList> printed;
+  std::vector<std::string> bitmaps;  // loaded by LOAD_BITMAP, handle kFirstBitmap + index
 };
 
 KitState& state() {
@@ -58,6 +86,90 @@ void record(Paint paint, DrawCommand::Op op, std::vector<double> values, std::st
   target(paint).push_back(DrawCommand{op, std::move(values), std::move(text)});
 }
 
+void update_wait_cursor() {
+  KitState& s = state();
+  const bool shown = s.waiting > 0 && s.modal == 0;
+  if (shown == s.wait_cursor) return;
+  s.wait_cursor = shown;
+  if (s.backend) s.backend->wait_cursor_changed(shown);
+}
+
+std::string two_digits(int value) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02d", value % 100);
+  return buffer;
+}
+
+// ---- Delivery, one event at a time
+
+void run_pending();
+
+void run_event(const PendingEvent& e) {
+  auto it = state().windows.find(e.window);
+  if (it == state().windows.end() || !it->second.open) return;
+  const bool command = e.kind == PendingEvent::kCommand || e.kind == PendingEvent::kTimer;
+  BusyScope busy(command);
+  WindowState& w = it->second;
+  switch (e.kind) {
+    case PendingEvent::kTimer:
+    case PendingEvent::kCommand: {
+      const CommandHandler handler = w.options.commands;  // the handler may replace itself
+      const int result = handler ? handler(e.id, e.window) : 0;
+      if (result == 0 && e.id == kCommandExit) request_close(e.window);
+      break;
+    }
+    case PendingEvent::kMouse:
+      if (w.mouse && (w.mask & e.mouse.kind)) {
+        const MouseHandler handler = w.mouse;  // the handler may release or replace itself
+        handler(e.window, e.mouse);
+      }
+      break;
+    case PendingEvent::kClose:
+      if (!w.options.close || w.options.close(e.window) == 1) destroy_window(e.window);
+      break;
+  }
+}
+
+void dispatch(const PendingEvent& e) {
+  KitState& s = state();
+  if (s.busy > 0) {
+    if (e.kind == PendingEvent::kMouse && e.mouse.kind == kMouseMove) return;
+    s.pending.push_back(e);
+    return;
+  }
+  run_event(e);
+  run_pending();
+}
+
+void run_pending() {
+  KitState& s = state();
+  while (s.busy == 0 && !s.pending.empty()) {
+    const PendingEvent next = s.pending.front();
+    s.pending.pop_front();
+    run_event(next);
+  }
+}
+
+// While a started program runs: events wait, and a windowed backend keeps the windows painted.
+class KitProgramWaiter : public platform::ProgramWaiter {
+ public:
+  void begin() override { busy_.push_back(std::make_unique<BusyScope>()); }
+  bool polls() override { return has_backend() && backend().paints_while_waiting(); }
+  void poll() override { backend().paint_while_waiting(); }
+  void end() override {
+    if (!busy_.empty()) busy_.pop_back();
+    run_pending();
+  }
+
+ private:
+  std::vector<std::unique_ptr<BusyScope>> busy_;
+};
+
+void install_program_waiter() {
+  static KitProgramWaiter waiter;
+  platform::set_program_waiter(&waiter);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> make_headless_backend();
@@ -76,21 +188,72 @@ std::unique_ptr<Backend> make_default_backend() {
   return make_headless_backend();
 }
 
-void set_backend(std::unique_ptr<Backend> b) { state().backend = std::move(b); }
-
-Backend& backend() {
-  if (!state().backend) state().backend = make_default_backend();
-  return *state().backend;
-}
-
-void use_backend(std::unique_ptr<Backend> b) {
-  state().backend.reset();
-  state().windows.clear();
-  state().next = 1;
+void set_backend(std::unique_ptr<Backend> b) {
+  install_program_waiter();
   state().backend = std::move(b);
 }
 
+Backend& backend() {
+  if (!state().backend) {
+    install_program_waiter();
+    state().backend = make_default_backend();
+  }
+  return *state().backend;
+}
+
+bool has_backend() { return state().backend != nullptr; }
+
+void use_backend(std::unique_ptr<Backend> b) {
+  KitState& s = state();
+  s.backend.reset();
+  s.windows.clear();
+  s.next = 1;
+  s.busy = 0;
+  s.waiting = 0;
+  s.modal = 0;
+  s.wait_cursor = false;
+  s.pending.clear();
+  s.printed.clear();
+  install_program_waiter();
+  s.backend = std::move(b);
+}
+
 void use_headless_backend() { use_backend(make_headless_backend()); }
+
+std::pair<int, int> Backend::client_size(Window window) {
+  if (is_print_page(window)) return {kPageWidth, kPageHeight};
+  const WindowOptions& o = window_options(window);
+  return {int(std::lround(o.width * kScreenWidth)), int(std::lround(o.height * kScreenHeight))};
+}
+
+TextSize Backend::text_extent(Window, const Font& font, const std::string& text) {
+  return measure_text(font, text, 96);
+}
+
+BusyScope::BusyScope(bool wait_cursor) : wait_cursor_(wait_cursor) {
+  ++state().busy;
+  if (wait_cursor_) ++state().waiting;
+  update_wait_cursor();
+}
+
+BusyScope::~BusyScope() {
+  --state().busy;
+  if (wait_cursor_) --state().waiting;
+  update_wait_cursor();
+}
+
+ModalScope::ModalScope() {
+  ++state().modal;
+  update_wait_cursor();
+}
+
+ModalScope::~ModalScope() {
+  --state().modal;
+  update_wait_cursor();
+}
+
+bool command_running() { return state().busy > 0; }
+bool wait_cursor_shown() { return state().wait_cursor; }
 
 // ---- Windows
 
@@ -98,14 +261,26 @@ Window create_window(const WindowOptions& options) {
   Window handle = state().next++;
   WindowState w;
   w.options = options;
+  if (!options.file.empty()) {
+    w.options.scroll_text = true;
+    std::string text;
+    if (platform::read_whole_file(options.file, text)) w.lines = platform::split_lines(text);
+  }
   w.font = options.font;
   for (const MenuItem& item : options.menu)
     if (item.id != 0) w.menu_states[item.id] = item.state;
-  for (std::size_t i = 0; i < options.status_bar.size(); ++i)
-    w.status_texts[static_cast<int>(i) + 1] = options.status_bar[i].text;
+  for (const ToolbarItem& item : options.toolbar) w.toolbar_states.push_back(item.state);
   state().windows.emplace(handle, std::move(w));
   backend().window_created(handle);
   return handle;
+}
+
+Window create_text_file_window(const std::string& title, const std::string& path) {
+  WindowOptions options;
+  options.title = title;
+  options.scroll_text = true;
+  options.file = path;
+  return create_window(options);
 }
 
 bool window_is_open(Window window) {
@@ -118,10 +293,13 @@ void destroy_window(Window window) {
   if (it == state().windows.end() || !it->second.open) return;
   it->second.open = false;
   it->second.mouse = nullptr;
+  it->second.timers.clear();
   backend().window_destroyed(window);
 }
 
-void activate_window(Window window) { window_state(window); }
+void activate_window(Window window) {
+  if (window_state(window).open) backend().activate(window);
+}
 
 void redraw_window(Window window) {
   WindowState& w = window_state(window);
@@ -139,24 +317,13 @@ void REDEFINE_WINDOW(Window window, const WindowRedefinition& change) {
   backend().window_changed(window);
 }
 
-Window create_text_file_window(const std::string& title, const std::string& path) {
-  WindowOptions options;
-  options.title = title;
-  options.scroll_text = true;
-  Window window = create_window(options);
-  WindowState& w = window_state(window);
-  std::string text;
-  if (platform::read_whole_file(path, text)) w.lines = platform::split_lines(text);
-  backend().window_changed(window);
-  return window;
-}
-
 std::string window_title(Window window) { return window_state(window).options.title; }
 int load_cursor(int cursor) { return cursor; }
 std::string load_icon(const std::string& name) { return name; }
 
 const WindowOptions& window_options(Window window) { return window_state(window).options; }
 int mouse_mask(Window window) { return window_state(window).mask; }
+bool is_print_page(Window window) { return window_state(window).print_page; }
 
 Window find_window_by_title(const std::string& title) {
   for (auto& [handle, w] : state().windows)
@@ -184,9 +351,14 @@ void WRITE_SCROLL_LINE(Window window, const std::string& text, bool end_line) {
 }
 
 std::string READ_SCROLL_LINE(Window window) {
-  WindowState& w = window_state(window);
-  std::string line = backend().read_scroll_line(window);
+  window_state(window);
+  std::string line;
+  {
+    ModalScope modal;
+    line = backend().read_scroll_line(window);
+  }
   if (line.size() > 256) line.resize(256);
+  WindowState& w = window_state(window);
   if (w.line_open && !w.lines.empty())
     w.lines.back() += line;
   else
@@ -195,14 +367,20 @@ std::string READ_SCROLL_LINE(Window window) {
   return line;
 }
 
-void SET_SCROLL_POSITION(Window window, int) { window_state(window); }
+void SET_SCROLL_POSITION(Window window, int line, int column) {
+  WindowState& w = window_state(window);
+  w.scroll = {std::max(1, line), std::max(1, column)};
+  backend().scroll_position_changed(window);
+}
 
 const std::vector<std::string>& scroll_lines(Window window) { return window_state(window).lines; }
+
+std::pair<int, int> scroll_position(Window window) { return window_state(window).scroll; }
 
 // ---- Dialogs
 
 void SET_DIALOG_ITEM(Dialog& dialog, int index, int kind, const std::string& caption,
-                     const std::string& text, int item_state) {
+                     const std::string& text, int item_state, const ItemLayout& layout) {
   if (index < 1) platform::fatal_stop("window kit: dialog item index below 1");
   if (static_cast<int>(dialog.size()) < index) dialog.resize(static_cast<std::size_t>(index));
   DialogItem& item = dialog[static_cast<std::size_t>(index - 1)];
@@ -210,20 +388,31 @@ void SET_DIALOG_ITEM(Dialog& dialog, int index, int kind, const std::string& cap
   item.caption = caption;
   item.text = text;
   item.state = item_state;
+  item.x = layout.x;
+  item.y = layout.y;
+  item.width = layout.width;
+  item.height = layout.height;
+  item.group = layout.group;
 }
 
-int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner, int width) {
-  return backend().dialog_box(dialog, title, owner, width);
+int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner, int width, int height) {
+  ModalScope modal;
+  return backend().dialog_box(dialog, title, owner, width, height);
 }
 
 int message_box(const std::string& text, const std::string& title, int style) {
+  ModalScope modal;
   return backend().message_box(text, title, style);
 }
 
 std::optional<std::string> open_file_dialog(const std::string& title, const std::string& folder,
                                             const std::vector<FileFilter>& filters,
                                             const std::string& file_name) {
-  auto path = backend().open_file(title, folder, filters, file_name);
+  std::optional<std::string> path;
+  {
+    ModalScope modal;
+    path = backend().open_file(title, folder, filters, file_name);
+  }
   if (path) {
     const std::size_t cut = path->find_last_of("/\\");
     if (cut != std::string::npos) platform::set_current_folder(path->substr(0, cut + 1));
@@ -235,7 +424,11 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
                                             const std::string& file_name,
                                             const std::vector<FileFilter>& filters,
                                             bool ask_before_overwrite) {
-  auto path = backend().save_file(title, folder, file_name, filters, ask_before_overwrite);
+  std::optional<std::string> path;
+  {
+    ModalScope modal;
+    path = backend().save_file(title, folder, file_name, filters, ask_before_overwrite);
+  }
   if (path) {
     const std::size_t cut = path->find_last_of("/\\");
     if (cut != std::string::npos) platform::set_current_folder(path->substr(0, cut + 1));
@@ -243,9 +436,12 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
   return path;
 }
 
-int choose_colour(const std::string& title) { return backend().choose_colour(title); }
+int choose_colour(const std::string& title) {
+  ModalScope modal;
+  return backend().choose_colour(title);
+}
 
-// ---- Menus, toolbar, status bar
+// ---- Menus and toolbar
 
 void update_menu_item(Window window, int id, int item_state, const std::string& caption) {
   WindowState& w = window_state(window);
@@ -262,33 +458,129 @@ int menu_item_state(Window window, int id) {
   return it == w.menu_states.end() ? kMenuEnabled : it->second;
 }
 
-void SET_TOOL_BITMAP_ITEM(std::vector<ToolbarItem>& bar, int index, int bitmap, int id,
-                          const std::string& help) {
+int LOAD_BITMAP(const std::string& name) {
+  if (!find_program_image(name)) {
+    std::cerr << "window kit: the program has no image named \"" << name << "\"\n";
+    return 0;
+  }
+  std::vector<std::string>& names = state().bitmaps;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return kFirstBitmap + int(i);
+  names.push_back(name);
+  return kFirstBitmap + int(names.size()) - 1;
+}
+
+std::string bitmap_name(int bitmap) {
+  const std::vector<std::string>& names = state().bitmaps;
+  const int index = bitmap - kFirstBitmap;
+  return index >= 0 && index < int(names.size()) ? names[std::size_t(index)] : std::string();
+}
+
+const ToolImage* bitmap_image(int bitmap) {
+  const std::string name = bitmap_name(bitmap);
+  return name.empty() ? nullptr : find_program_image(name);
+}
+
+void SET_TOOL_BITMAP_ITEM(ToolBitmap& record, int bitmap) {
+  record.bitmap = bitmap;
+  record.images = bitmap == kStandardImageSet ? int(standard_images().size()) : 1;
+}
+
+void SET_TOOLBAR_ITEM(std::vector<ToolbarItem>& bar, int index, const ToolBitmap& bitmap, int image,
+                      int id, int style, int item_state, const std::string& tooltip) {
   if (index < 1) platform::fatal_stop("window kit: toolbar item index below 1");
   if (static_cast<int>(bar.size()) < index) bar.resize(static_cast<std::size_t>(index));
-  bar[static_cast<std::size_t>(index - 1)] = ToolbarItem{id, bitmap, help, 0};
+  ToolbarItem& item = bar[static_cast<std::size_t>(index - 1)];
+  item.bitmap = bitmap;
+  item.image = image;
+  item.id = id;
+  item.style = style;
+  item.state = item_state;
+  item.help = tooltip;
 }
 
-void SET_TOOLBAR_ITEM(std::vector<ToolbarItem>& bar, int index, int id, const std::string& help) {
-  SET_TOOL_BITMAP_ITEM(bar, index, 0, id, help);
-}
-
-void UPDATE_TOOLBAR_ITEM(Window window, int id, int item_state) {
-  window_state(window).toolbar_states[id] = item_state;
+void UPDATE_TOOLBAR_ITEM(Window window, int button, int item_state) {
+  WindowState& w = window_state(window);
+  if (button < 1 || button > int(w.toolbar_states.size())) return;
+  w.toolbar_states[std::size_t(button - 1)] = item_state;
   backend().window_changed(window);
 }
 
-int LOAD_BITMAP(const std::string& name) { return static_cast<int>(std::hash<std::string>{}(name) & 0x7fff) + 100; }
+int toolbar_item_state(Window window, int button) {
+  const WindowState& w = window_state(window);
+  if (button < 1 || button > int(w.toolbar_states.size())) return kToolHidden;
+  return w.toolbar_states[std::size_t(button - 1)];
+}
+
+ToolbarButtonView toolbar_button(Window window, int button) {
+  const WindowState& w = window_state(window);
+  ToolbarButtonView view;
+  if (button < 1 || button > int(w.options.toolbar.size())) return view;
+  const ToolbarItem& item = w.options.toolbar[std::size_t(button - 1)];
+  const int s = toolbar_item_state(window, button);
+  view.separator = item.style == kToolSeparator;
+  view.shown = (s & kToolHidden) == 0;
+  view.enabled = !view.separator && view.shown && (s & kToolEnabled) != 0 &&
+                 !(item.shares_menu_state && (menu_item_state(window, item.id) & kMenuGreyed));
+  view.tooltip = item.help;
+  if (!view.separator) {
+    if (item.bitmap.bitmap == kStandardImageSet) {
+      if (item.image >= 1 && item.image <= int(standard_images().size()))
+        view.image = "standard " + std::to_string(item.image);
+    } else {
+      view.image = bitmap_name(item.bitmap.bitmap);
+    }
+  }
+  return view;
+}
+
+// ---- Status bar
+
+void set_status_item(std::vector<StatusItem>& items, int index, int kind, double width,
+                     const std::string& text) {
+  if (index < 1) platform::fatal_stop("window kit: status item index below 1");
+  if (static_cast<int>(items.size()) < index) items.resize(static_cast<std::size_t>(index));
+  items[std::size_t(index - 1)] = StatusItem{kind, width, text};
+}
+
+void update_status_bar(Window window, const std::vector<StatusItem>& items) {
+  window_state(window).options.status_bar = items;
+  backend().window_changed(window);
+}
 
 void update_status_bar(Window window, int item, const std::string& text) {
-  window_state(window).status_texts[item] = text;
+  if (item < 1) platform::fatal_stop("window kit: status item index below 1");
+  std::vector<StatusItem>& items = window_state(window).options.status_bar;
+  if (static_cast<int>(items.size()) < item) items.resize(static_cast<std::size_t>(item));
+  items[std::size_t(item - 1)].text = text;
   backend().window_changed(window);
+}
+
+std::string status_time_text() {
+  const platform::DateTime t = platform::now();
+  return std::to_string(t.hour) + ":" + two_digits(t.minute);
+}
+
+std::string status_date_text() {
+  const platform::DateTime t = platform::now();
+  return two_digits(t.month) + "-" + two_digits(t.day) + "-" + std::to_string(t.year);
 }
 
 std::string status_text(Window window, int item) {
-  const WindowState& w = window_state(window);
-  auto it = w.status_texts.find(item);
-  return it == w.status_texts.end() ? std::string() : it->second;
+  const std::vector<StatusItem>& items = window_state(window).options.status_bar;
+  if (item < 1 || item > int(items.size())) return "";
+  const StatusItem& s = items[std::size_t(item - 1)];
+  switch (s.kind) {
+    case kStatusNumLock: return "NUM";
+    case kStatusCapsLock: return "CAPS";
+    case kStatusTime: return status_time_text();
+    case kStatusDate: return status_date_text();
+    default: return s.text;
+  }
+}
+
+const std::vector<StatusItem>& status_items(Window window) {
+  return window_state(window).options.status_bar;
 }
 
 // ---- Drawing
@@ -376,18 +668,16 @@ void DRAW_POLYGON(Paint paint, const std::vector<std::pair<double, double>>& poi
 }
 
 Rect GET_RECT(Window window) {
-  const WindowOptions& o = window_state(window).options;
-  return Rect{0, 0, int(std::lround(o.width * kScreenWidth)),
-              int(std::lround(o.height * kScreenHeight))};
+  window_state(window);
+  const auto [width, height] = backend().client_size(window);
+  return Rect{0, 0, width, height};
 }
 
 std::pair<double, double> GET_TEXT_EXTENT(Paint paint, const std::string& text) {
   const WindowState& w = window_state(paint);
   const Rect r = GET_RECT(paint);
-  // A fixed-pitch estimate: a character is 0.6 of the font height, at 96 pixels per inch.
-  const double height_pixels = w.font.size * 96.0 / 72.0;
-  const double width_pixels = 0.6 * height_pixels * double(text.size());
-  return {width_pixels / std::max(1, r.right - r.left), height_pixels / std::max(1, r.bottom - r.top)};
+  const TextSize size = backend().text_extent(paint, w.font, text);
+  return {size.width / std::max(1, r.right - r.left), size.height / std::max(1, r.bottom - r.top)};
 }
 
 const DisplayList& display_list(Window window) { return window_state(window).committed; }
@@ -420,52 +710,105 @@ std::pair<double, double> POINT_TO_PORTION(Window window, int x_pixel, int y_pix
   return {X_PIXEL_TO_PORTION(window, x_pixel), Y_PIXEL_TO_PORTION(window, y_pixel)};
 }
 
-// ---- Timers and printing
+MouseEvent complete_mouse_event(Window window, MouseEvent e) {
+  if (e.kind == kMouseLeftBox) {
+    if (e.x2 < e.x) std::swap(e.x, e.x2);
+    if (e.y2 < e.y) std::swap(e.y, e.y2);
+  } else {
+    e.x2 = e.x;
+    e.y2 = e.y;
+  }
+  const Rect r = GET_RECT(window);
+  auto px = [&](double f) { return r.left + int(std::lround(f * (r.right - r.left))); };
+  auto py = [&](double f) { return r.top + int(std::lround(f * (r.bottom - r.top))); };
+  e.x_pixel = px(e.x);
+  e.y_pixel = py(e.y);
+  e.box = Rect{e.x_pixel, e.y_pixel, px(e.x2), py(e.y2)};
+  return e;
+}
 
-void start_timer(Window window, int command_id, int milliseconds) {
-  window_state(window).timers[command_id] = milliseconds;
-  backend().timer_changed(window, command_id, milliseconds);
+// ---- Commands, timers and printing
+
+void post_command(Window window, int id) { deliver_command(window, id); }
+
+void start_timer(Window window, int command_id, int milliseconds, bool repeat) {
+  WindowState& w = window_state(window);
+  w.timers[command_id] = Timer{std::max(0, milliseconds), repeat};
+  backend().timer_changed(window, command_id, std::max(1, milliseconds), repeat);
 }
 
 void stop_timer(Window window, int command_id) {
-  window_state(window).timers.erase(command_id);
-  backend().timer_changed(window, command_id, 0);
+  WindowState& w = window_state(window);
+  if (w.timers.erase(command_id)) backend().timer_changed(window, command_id, 0, false);
+}
+
+bool timer_running(Window window, int command_id) {
+  return window_state(window).timers.count(command_id) != 0;
 }
 
 Paint start_print_job(const std::string& title) {
   WindowOptions options;
   options.title = title;
   options.shown = false;
-  Window page = create_window(options);
+  const Window page = state().next++;
+  WindowState w;
+  w.options = options;
+  w.font = options.font;
+  w.print_page = true;
+  state().windows.emplace(page, std::move(w));
+  bool started = false;
+  {
+    ModalScope modal;
+    started = backend().start_print(page, title);
+  }
+  if (!started) {
+    state().windows.erase(page);
+    return 0;
+  }
   return START_AUTOPAINT(page);
 }
 
 void END_PRINT(Paint paint) {
-  END_AUTOPAINT(paint);
+  WindowState& w = window_state(paint);
+  if (!w.print_page) platform::fatal_stop("window kit: END_PRINT without a print job");
+  if (w.recording_active) {
+    w.committed = std::move(w.recording);
+    w.recording_active = false;
+  }
+  state().printed.push_back(w.committed);
   backend().print_page(paint);
-  destroy_window(paint);
+  w.open = false;
+  backend().window_destroyed(paint);
 }
+
+const std::vector<DisplayList>& printed_pages() { return state().printed; }
 
 // ---- Events
 
 void deliver_command(Window window, int id) {
-  WindowState& w = window_state(window);
-  if (!w.open) return;
-  if (w.options.commands) w.options.commands(id, window);
+  window_state(window);
+  dispatch(PendingEvent{PendingEvent::kCommand, window, id, {}});
 }
 
 void deliver_mouse(Window window, const MouseEvent& event) {
-  WindowState& w = window_state(window);
-  if (w.open && w.mouse && (w.mask & event.kind)) {
-    MouseHandler handler = w.mouse;  // the handler may release or replace itself
-    handler(window, event);
-  }
+  window_state(window);
+  dispatch(PendingEvent{PendingEvent::kMouse, window, 0, event});
 }
 
 void request_close(Window window) {
+  window_state(window);
+  dispatch(PendingEvent{PendingEvent::kClose, window, 0, {}});
+}
+
+void timer_expired(Window window, int command_id) {
   WindowState& w = window_state(window);
-  if (!w.open) return;
-  if (!w.options.close || w.options.close(window) == 1) destroy_window(window);
+  auto it = w.timers.find(command_id);
+  if (it == w.timers.end()) return;
+  if (!it->second.repeat) {
+    w.timers.erase(it);
+    backend().timer_changed(window, command_id, 0, false);
+  }
+  dispatch(PendingEvent{PendingEvent::kTimer, window, command_id, {}});
 }
 
 void run_event_loop(Window main_window) { backend().run_event_loop(main_window); }

@@ -18,7 +18,8 @@ namespace kit {
 namespace {
 
 struct Entry {
-  std::string verb;                // message, dialog, open, save, colour, line, command, mouse, close
+  std::string verb;                // message, dialog, open, save, colour, print, line, command,
+                                   // timer, mouse, close
   std::string match;               // quoted text the entry answers or the window it targets
   std::vector<std::string> words;  // the rest of the line, split at blanks
   std::string rest;                // the rest of the line as written (typed lines)
@@ -56,8 +57,8 @@ Entry parse_entry(const std::string& line) {
   }
   std::istringstream words(tail);
   for (std::string w; words >> w;) e.words.push_back(w);
-  static const char* known[] = {"message", "dialog", "open", "save", "colour",
-                                "line",    "command", "mouse", "close"};
+  static const char* known[] = {"message", "dialog", "open",  "save",  "colour", "print",
+                                "line",    "command", "timer", "mouse", "close"};
   bool ok = false;
   for (const char* k : known) ok = ok || verb == k;
   if (!ok) platform::fatal_stop("window kit script: unknown entry " + describe(e));
@@ -174,7 +175,7 @@ class HeadlessBackend : public Backend {
     return parse_button(e.words.empty() ? "ok" : e.words[0], e);
   }
 
-  int dialog_box(Dialog& dialog, const std::string& title, Window, int) override {
+  int dialog_box(Dialog& dialog, const std::string& title, Window, int, int) override {
     std::string text;
     for (const DialogItem& item : dialog)
       if (item.kind == kItemLabel) text += item.caption + "\n";
@@ -235,6 +236,21 @@ class HeadlessBackend : public Backend {
     return platform::normalise_path(e.words[0]);
   }
 
+  bool start_print(Window, const std::string& title) override {
+    load_script_file();
+    if (entries_.empty()) return false;
+    Entry e = take("print", title, "");
+    return !e.words.empty() && parse_button(e.words[0], e) == kAnswerOk;
+  }
+
+  void print_page(Window page) override {
+    const auto file = platform::get_environment("KIT_PRINT_FILE");
+    if (!file || file->empty()) return;
+    const auto [width, height] = client_size(page);
+    if (!platform::write_file_atomically(*file, display_list_svg(display_list(page), width, height)))
+      platform::fatal_stop("window kit: cannot write the printed page to " + *file);
+  }
+
   int choose_colour(const std::string& title) override {
     load_script_file();
     if (entries_.empty()) return -1;
@@ -250,7 +266,7 @@ class HeadlessBackend : public Backend {
         break;
       }
       Entry e = entries_.front();
-      if (e.verb != "command" && e.verb != "mouse" && e.verb != "close")
+      if (e.verb != "command" && e.verb != "timer" && e.verb != "mouse" && e.verb != "close")
         platform::fatal_stop("window kit script: " + describe(e) +
                              " was not asked for; the program waits for an event");
       entries_.pop_front();
@@ -258,13 +274,21 @@ class HeadlessBackend : public Backend {
       if (target == 0)
         platform::fatal_stop("window kit script: no open window titled \"" + e.match + "\" for " +
                              describe(e));
-      if (e.verb == "command") {
-        if (e.words.empty()) platform::fatal_stop("window kit script: command without id");
-        deliver_command(target, std::stoi(e.words[0]));
+      if (e.verb == "command" || e.verb == "timer") {
+        if (e.words.empty()) platform::fatal_stop("window kit script: " + e.verb + " without id");
+        const int id = std::stoi(e.words[0]);
+        if (e.verb == "command") {
+          deliver_command(target, id);
+        } else {
+          if (!timer_running(target, id))
+            platform::fatal_stop("window kit script: no timer " + std::to_string(id) + " runs for " +
+                                 describe(e));
+          timer_expired(target, id);
+        }
       } else if (e.verb == "close") {
         request_close(target);
       } else {
-        deliver_mouse(target, parse_mouse(e));
+        deliver_mouse(target, complete_mouse_event(target, parse_mouse(e)));
       }
     }
   }
@@ -308,9 +332,12 @@ class HeadlessBackend : public Backend {
     return fallback == kAnswerNo || !has_ok ? fallback : kAnswerOk;
   }
 
+  // Checking a radio button clears the other buttons of its group.
   static void clear_other_radios(Dialog& dialog, int index) {
+    const int group = dialog[static_cast<std::size_t>(index - 1)].group;
     for (std::size_t i = 0; i < dialog.size(); ++i)
-      if (static_cast<int>(i) + 1 != index && dialog[i].kind == kItemRadio) dialog[i].state = 0;
+      if (static_cast<int>(i) + 1 != index && dialog[i].kind == kItemRadio && dialog[i].group == group)
+        dialog[i].state = 0;
   }
 
   static MouseEvent parse_mouse(const Entry& e) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,11 @@ namespace {
 std::vector<std::string>& arguments_store() {
   static std::vector<std::string> args;
   return args;
+}
+
+ProgramWaiter*& program_waiter() {
+  static ProgramWaiter* waiter = nullptr;
+  return waiter;
 }
 
 std::mt19937_64& generator() {
@@ -207,19 +213,116 @@ double uniform_random() {
   return std::generate_canonical<double, 53>(generator());
 }
 
-int run_program(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
+std::string program_folder() {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return current_folder();
+  std::string folder = self.parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+namespace {
+
+bool is_program_file(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> find_program(const std::string& name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string::npos) {
+    const std::string path = name[0] == '/' ? name : current_folder() + name;
+    if (is_program_file(path)) return path;
+    return std::nullopt;
+  }
+  if (const std::string beside = program_folder() + name; is_program_file(beside)) return beside;
+  const std::string path = get_environment("PATH").value_or("");
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string folder = path.substr(start, end - start);
+    start = end + 1;
+    if (folder.empty() || folder[0] != '/') continue;
+    if (folder.back() != '/') folder += '/';
+    if (is_program_file(folder + name)) return folder + name;
+  }
+  return std::nullopt;
+}
+
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder) {
+  ProgramRun run;
+  if (argv.empty() || argv[0].empty()) {
+    run.message = "Cannot start a program: no program was named";
+    return run;
+  }
+  const std::string& name = argv[0];
+  const std::optional<std::string> file = find_program(name);
+  if (!file) {
+    run.message = name.find('/') != std::string::npos
+                      ? "Cannot start the program \"" + name + "\": there is no such program file"
+                      : "Cannot start the program \"" + name + "\": it is neither beside " +
+                            program_folder() + " nor in a folder of PATH";
+    return run;
+  }
+  const std::string where = normalise_path(folder);
+  if (!where.empty() && !folder_exists(where)) {
+    run.message = "Cannot start the program \"" + name + "\": the folder " + where + " does not exist";
+    return run;
+  }
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!where.empty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  const int error = posix_spawn(&pid, file->c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    run.message = "Cannot start the program \"" + name + "\" (" + *file + "): " + std::strerror(error);
+    return run;
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.started = true;
+  int status = 0;
+  ProgramWaiter* waiter = program_waiter();
+  if (waiter) waiter->begin();
+  const bool polls = waiter && waiter->polls();
+  bool ended = false;
+  while (true) {
+    const pid_t done = waitpid(pid, &status, polls ? WNOHANG : 0);
+    if (done == pid) {
+      ended = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      run.message = "The end of the program \"" + name + "\" could not be awaited: " + std::strerror(errno);
+      break;
+    }
+    if (done == 0) {
+      waiter->poll();
+      ::usleep(10000);
+    }
+  }
+  if (waiter) waiter->end();
+  if (!ended) return run;
+  if (WIFEXITED(status)) {
+    run.exit_status = WEXITSTATUS(status);
+    if (run.exit_status != 0)
+      run.message = "The program \"" + name + "\" ended with status " + std::to_string(run.exit_status);
+  } else if (WIFSIGNALED(status)) {
+    run.message = "The program \"" + name + "\" was stopped by signal " + std::to_string(WTERMSIG(status)) +
+                  " (" + ::strsignal(WTERMSIG(status)) + ")";
+  }
+  return run;
 }
+
+void set_program_waiter(ProgramWaiter* waiter) { program_waiter() = waiter; }
+
+int run_program(const std::vector<std::string>& argv) { return run_program(argv, "").exit_status; }
 
 int run_command(const std::string& command) {
   const auto comspec = get_environment("COMSPEC");

@@ -1,23 +1,22 @@
-// Windowed backend of the window kit on Qt 6 Widgets. One thread: the program calls the kit,
-// and the kit processes pending window events on those calls, so windows repaint while the
-// program computes; modal waits run a local event loop.
+// Windowed backend of the window kit on Qt 6 Widgets. One thread: the program calls the kit, and
+// the kit processes pending window events on those calls, so windows repaint while the program
+// computes; while a command runs that processing delivers no user input. Modal waits run a local
+// event loop.
 #include "platform/qt/kit_qt.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDate>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QFontMetrics>
-#include <QHBoxLayout>
+#include <QFontMetricsF>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,17 +26,17 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRubberBand>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QStyle>
-#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -45,6 +44,7 @@
 #include <map>
 
 #include "platform/system.h"
+#include "platform/tool_images.h"
 
 namespace kit {
 namespace {
@@ -57,9 +57,9 @@ QColor to_qcolor(double value) {
 QString filter_text(const std::vector<FileFilter>& filters) {
   QStringList parts;
   for (const FileFilter& f : filters) {
-    QString pattern = QString::fromStdString(f.pattern);
+    QString pattern = qt_text(f.pattern);
     pattern.replace(';', ' ');
-    parts << QString::fromStdString(f.description) + " (" + pattern.simplified() + ")";
+    parts << qt_text(f.description) + " (" + pattern.simplified() + ")";
   }
   return parts.join(";;");
 }
@@ -72,6 +72,8 @@ QApplication& application() {
   if (!app) app = new QApplication(argc, argv);
   return *app;
 }
+
+QPixmap image_pixmap(const ToolImage* image) { return image ? QPixmap(image->xpm) : QPixmap(); }
 
 // The drawing surface of a window: replays the recording and reports the mouse.
 class Canvas : public QWidget {
@@ -90,81 +92,167 @@ class Canvas : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
+    const QPoint at = e->position().toPoint();
     if (e->button() == Qt::LeftButton) {
-      pressed_ = true;
-      press_ = fraction(e->position());
+      left_down_ = true;
+      left_press_ = at;
+    } else if (e->button() == Qt::RightButton) {
+      right_down_ = true;
+      right_press_ = at;
     }
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
-    const QPointF at = fraction(e->position());
+    const QPoint at = e->position().toPoint();
     MouseEvent m;
-    m.x = at.x();
-    m.y = at.y();
-    if (e->button() == Qt::RightButton) {
+    if (e->button() == Qt::RightButton && right_down_) {
+      right_down_ = false;
       m.kind = kMouseRightClick;
-    } else if (e->button() == Qt::LeftButton && pressed_) {
-      pressed_ = false;
-      const bool dragged = std::hypot(at.x() - press_.x(), at.y() - press_.y()) > 0.005;
-      if (dragged && (mouse_mask(window_) & kMouseLeftBox)) {
+      set_point(m, right_press_);
+    } else if (e->button() == Qt::LeftButton && left_down_) {
+      left_down_ = false;
+      if (band_) band_->hide();
+      if (dragged(at) && (mouse_mask(window_) & kMouseLeftBox)) {
         m.kind = kMouseLeftBox;
-        m.x = press_.x();
-        m.y = press_.y();
-        m.x2 = at.x();
-        m.y2 = at.y();
+        set_point(m, left_press_);
+        m.x2 = fraction_x(at.x());
+        m.y2 = fraction_y(at.y());
       } else {
         m.kind = kMouseLeftClick;
+        set_point(m, left_press_);
       }
     } else {
       return;
     }
-    if (m.kind != kMouseLeftBox) {
-      m.x2 = m.x;
-      m.y2 = m.y;
-    }
-    deliver_mouse(window_, m);
+    deliver_mouse(window_, complete_mouse_event(window_, m));
   }
 
   void mouseMoveEvent(QMouseEvent* e) override {
-    const QPointF at = fraction(e->position());
+    const QPoint at = e->position().toPoint();
+    if (left_down_ && dragged(at) && (mouse_mask(window_) & kMouseLeftBox)) {
+      if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, this);
+      band_->setGeometry(QRect(left_press_, at).normalized());
+      band_->show();
+    }
     MouseEvent m;
     m.kind = kMouseMove;
-    m.x = m.x2 = at.x();
-    m.y = m.y2 = at.y();
-    deliver_mouse(window_, m);
+    set_point(m, at);
+    deliver_mouse(window_, complete_mouse_event(window_, m));
   }
 
  private:
-  QPointF fraction(const QPointF& p) const {
-    return {p.x() / std::max(1, width()), p.y() / std::max(1, height())};
+  bool dragged(const QPoint& at) const { return (at - left_press_).manhattanLength() >= 4; }
+  double fraction_x(int x) const { return double(x) / std::max(1, width()); }
+  double fraction_y(int y) const { return double(y) / std::max(1, height()); }
+  void set_point(MouseEvent& m, const QPoint& p) const {
+    m.x = m.x2 = fraction_x(p.x());
+    m.y = m.y2 = fraction_y(p.y());
   }
+
   Window window_;
-  bool pressed_ = false;
-  QPointF press_;
+  bool left_down_ = false, right_down_ = false;
+  QPoint left_press_, right_press_;
+  QRubberBand* band_ = nullptr;
 };
 
 // The scrolling text of a window: read-only output and a line for typed input.
 class ScrollText : public QWidget {
  public:
-  explicit ScrollText(const Font& font) {
+  ScrollText(const Font& font, bool shows_file) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     output = new QPlainTextEdit(this);
     output->setReadOnly(true);
     output->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont f(QString::fromStdString(font.face == "courier" ? "Monospace" : font.face));
+    QFont f(qt_text(font.face == "courier" ? "Monospace" : font.face));
     f.setStyleHint(QFont::TypeWriter);
     f.setPointSizeF(font.size > 0 ? font.size + 1 : 9);
     output->setFont(f);
     input = new QLineEdit(this);
     input->setFont(f);
     input->setEnabled(false);
+    input->setVisible(!shows_file);
     layout->addWidget(output);
     layout->addWidget(input);
   }
+
+  void show_lines(const std::vector<std::string>& lines) {
+    QStringList all;
+    for (const std::string& line : lines) all << qt_text(line);
+    output->setPlainText(all.join('\n'));
+  }
+
+  // Makes `line` the first line shown and `column` the first column.
+  void scroll_to(int line, int column) {
+    output->verticalScrollBar()->setValue(line - 1);
+    const double advance = QFontMetricsF(output->font()).horizontalAdvance(' ');
+    output->horizontalScrollBar()->setValue(int(std::lround((column - 1) * advance)));
+  }
+
   QPlainTextEdit* output;
   QLineEdit* input;
   QString partial;  // a prompt written without its line end
+};
+
+// The status bar's items, each as wide as its fraction of the bar.
+class StatusStrip : public QWidget {
+ public:
+  void set_items(const std::vector<StatusItem>& items) {
+    if (items.size() != labels_.size()) {
+      for (QLabel* label : labels_) delete label;
+      labels_.clear();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString("status%1").arg(i + 1));
+        label->show();
+        labels_.push_back(label);
+      }
+    }
+    widths_.clear();
+    whole_.clear();
+    for (const StatusItem& item : items) {
+      widths_.push_back(item.width);
+      whole_.push_back(item.kind != kStatusText);
+    }
+    place();
+  }
+  void set_text(std::size_t i, const QString& text) {
+    if (i >= labels_.size() || labels_[i]->text() == text) return;
+    labels_[i]->setText(text);
+    if (whole_[i]) place();
+  }
+  QLabel* label(std::size_t i) const { return i < labels_.size() ? labels_[i] : nullptr; }
+  QSize sizeHint() const override { return QSize(100, fontMetrics().height() + 6); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  // Each item takes its fraction of the bar, items of width 0 share what the others leave, and a
+  // time, date or lock item is never narrower than its text.
+  void place() {
+    double given = 0;
+    int shared = 0;
+    for (double w : widths_) {
+      given += std::max(0.0, w);
+      shared += w <= 0;
+    }
+    const double rest = shared > 0 ? std::max(0.0, 1.0 - given) / shared : 0;
+    double x = 0;
+    for (std::size_t i = 0; i < labels_.size(); ++i) {
+      double w = widths_[i] > 0 ? widths_[i] : rest;
+      if (whole_[i] && width() > 0)
+        w = std::max(w, double(labels_[i]->sizeHint().width() + 4) / width());
+      const int left = std::min(width(), int(std::lround(x * width())));
+      x += w;
+      const int right = std::min(width(), int(std::lround(x * width())));
+      labels_[i]->setGeometry(left, 0, std::max(0, right - left), height());
+    }
+  }
+
+  std::vector<QLabel*> labels_;
+  std::vector<double> widths_;
+  std::vector<bool> whole_;  // shows its whole text (time, date, lock items)
 };
 
 class KitMainWindow : public QMainWindow {
@@ -185,16 +273,25 @@ struct QtWindow {
   QPointer<KitMainWindow> top;
   Canvas* canvas = nullptr;
   ScrollText* text = nullptr;
-  std::map<int, QAction*> actions;  // menu and toolbar commands by id
-  std::vector<QLabel*> status;
+  StatusStrip* status = nullptr;
+  std::map<int, QAction*> menu_actions;   // menu entries by command id
+  std::vector<QAction*> tool_actions;     // toolbar buttons in order, separators included
   std::map<int, QTimer*> timers;
 };
 
 class QtBackend : public Backend {
  public:
-  QtBackend() { application(); }
+  QtBackend() {
+    application();
+    clock_timer_ = new QTimer;
+    clock_timer_->setObjectName("status clock");
+    QObject::connect(clock_timer_, &QTimer::timeout, [this] { refresh_clocks(); });
+    clock_timer_->start(1000);
+  }
   bool windowed() const override { return true; }
   ~QtBackend() override {
+    if (wait_cursor_) QApplication::restoreOverrideCursor();
+    delete clock_timer_;
     for (auto& [handle, w] : windows_) delete w.top.data();
   }
 
@@ -207,14 +304,16 @@ class QtBackend : public Backend {
     const WindowOptions& o = window_options(window);
     QtWindow& w = windows_[window];
     w.top = new KitMainWindow(window);
-    w.top->setWindowTitle(QString::fromStdString(o.title));
+    w.top->setWindowTitle(qt_text(o.title));
+    if (const ToolImage* icon = find_program_image(o.icon)) w.top->setWindowIcon(QIcon(image_pixmap(icon)));
     const QRect screen = application().primaryScreen() ? application().primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 1024);
     w.top->setGeometry(int(screen.x() + o.x * screen.width()), int(screen.y() + o.y * screen.height()),
                        std::max(100, int(o.width * screen.width())),
                        std::max(80, int(o.height * screen.height())));
     if (o.scroll_text) {
-      w.text = new ScrollText(o.font);
+      w.text = new ScrollText(o.font, !o.file.empty());
+      if (!o.file.empty()) w.text->show_lines(scroll_lines(window));
       w.top->setCentralWidget(w.text);
     } else {
       w.canvas = new Canvas(window);
@@ -222,18 +321,16 @@ class QtBackend : public Backend {
     }
     build_menu(window, w, o);
     build_toolbar(window, w, o);
-    if (!o.status_bar.empty()) {
-      for (const StatusItem& item : o.status_bar) {
-        auto* label = new QLabel(QString::fromStdString(status_item_text(item)));
-        w.top->statusBar()->addWidget(label, item.width > 0 ? item.width : 1);
-        w.status.push_back(label);
-      }
-    }
-    if (o.shown) w.top->show();
+    apply_state(window, w);
+    if (o.shown)
+      w.top->show();
+    else
+      w.top->layout()->activate();  // a hidden window's client area has its size all the same
     pump(true);
   }
 
   void window_destroyed(Window window) override {
+    printers_.erase(window);
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
     screenshot(window);
@@ -247,39 +344,37 @@ class QtBackend : public Backend {
   void window_changed(Window window) override {
     QtWindow* w = find(window);
     if (!w || !w->top) return;
-    const WindowOptions& o = window_options(window);
-    w->top->setWindowTitle(QString::fromStdString(o.title));
-    for (auto& [id, action] : w->actions) {
-      const int s = menu_item_state(window, id);
-      action->setEnabled((s & kMenuGreyed) == 0);
-      if (s & kMenuChecked) {
-        action->setCheckable(true);
-        action->setChecked(true);
-      } else if (action->isCheckable()) {
-        action->setChecked(false);
-      }
-    }
-    for (std::size_t i = 0; i < w->status.size(); ++i) {
-      const std::string t = status_text(window, int(i) + 1);
-      if (!t.empty()) w->status[i]->setText(QString::fromStdString(t));
-    }
-    if (w->canvas) {
-      w->top->setCursor(o.cursor == kCursorCross ? Qt::CrossCursor : Qt::ArrowCursor);
-      w->canvas->update();
-    }
+    apply_state(window, *w);
+    if (w->canvas) w->canvas->update();
     pump(false);
+  }
+
+  void activate(Window window) override {
+    if (QtWindow* w = find(window); w && w->top) {
+      w->top->raise();
+      w->top->activateWindow();
+    }
   }
 
   void flash(Window window) override {
     if (QtWindow* w = find(window); w && w->top) QApplication::alert(w->top);
   }
 
-  void timer_changed(Window window, int id, int ms) override {
+  void scroll_position_changed(Window window) override {
+    QtWindow* w = find(window);
+    if (!w || !w->text) return;
+    pump(true);  // lets the text lay out, so that its scroll bars know their range
+    const auto [line, column] = scroll_position(window);
+    w->text->scroll_to(line, column);
+  }
+
+  void timer_changed(Window window, int id, int ms, bool repeat) override {
     QtWindow* w = find(window);
     if (!w) return;
     auto it = w->timers.find(id);
     if (ms <= 0) {
       if (it != w->timers.end()) {
+        it->second->stop();
         it->second->deleteLater();
         w->timers.erase(it);
       }
@@ -288,28 +383,80 @@ class QtBackend : public Backend {
     QTimer* timer = it != w->timers.end() ? it->second : new QTimer(w->top);
     w->timers[id] = timer;
     timer->disconnect();
-    QObject::connect(timer, &QTimer::timeout, [window, id] { deliver_command(window, id); });
+    timer->setSingleShot(!repeat);
+    QObject::connect(timer, &QTimer::timeout, [window, id] { timer_expired(window, id); });
     timer->start(ms);
   }
 
-  void print_page(Window window) override {
-    QPrinter printer(QPrinter::HighResolution);
-    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName().isEmpty()) {
-      printer.setOutputFormat(QPrinter::PdfFormat);
-      const auto name = platform::get_environment("KIT_PRINT_FILE");
-      printer.setOutputFileName(QString::fromStdString(name ? *name : window_title(window) + ".pdf"));
+  void wait_cursor_changed(bool shown) override {
+    if (shown == wait_cursor_) return;
+    wait_cursor_ = shown;
+    if (shown)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  }
+
+  std::pair<int, int> client_size(Window window) override {
+    if (auto it = printers_.find(window); it != printers_.end()) {
+      const QRect page = it->second->pageLayout().paintRectPixels(it->second->resolution());
+      return {page.width(), page.height()};
     }
+    if (QtWindow* w = find(window)) {
+      QWidget* client = w->canvas ? static_cast<QWidget*>(w->canvas) : w->text;
+      if (client && client->width() > 0 && client->height() > 0) return {client->width(), client->height()};
+    }
+    return Backend::client_size(window);
+  }
+
+  TextSize text_extent(Window window, const Font& font, const std::string& text) override {
+    const QFont f = qt_font(font);
+    std::optional<QFontMetricsF> metrics;
+    if (auto it = printers_.find(window); it != printers_.end())
+      metrics.emplace(f, it->second.get());
+    else if (QtWindow* w = find(window); w && w->canvas)
+      metrics.emplace(f, w->canvas);
+    else
+      metrics.emplace(f);
+    const std::u32string chars = decode_text(text, font.face);
+    return {metrics->horizontalAdvance(QString::fromUcs4(chars.data(), qsizetype(chars.size()))),
+            metrics->height()};
+  }
+
+  bool start_print(Window page, const std::string& title) override {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(qt_text(title));
+    const bool have_printer = !QPrinterInfo::availablePrinterNames().isEmpty();
+    if (!have_printer) {
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      const auto name = platform::get_environment("KIT_PRINT_FILE");
+      printer->setOutputFileName(qt_text(name && !name->empty() ? *name : title + ".pdf"));
+    }
+    if (have_printer || platform::get_environment("KIT_PRINT_DIALOG")) {
+      QPrintDialog dialog(printer.get(), QApplication::activeWindow());
+      dialog.setObjectName("print dialog");
+      if (dialog.exec() != QDialog::Accepted) return false;
+    }
+    printers_[page] = std::move(printer);
+    return true;
+  }
+
+  void print_page(Window page) override {
+    auto it = printers_.find(page);
+    if (it == printers_.end()) return;
     QPainter painter;
-    if (!painter.begin(&printer)) return;
-    const QRect page = painter.viewport();
-    render_display_list(painter, display_list(window), page.size());
-    painter.end();
+    if (painter.begin(it->second.get())) {
+      const auto [width, height] = client_size(page);
+      render_display_list(painter, display_list(page), QSize(width, height));
+      painter.end();
+    }
+    printers_.erase(it);
   }
 
   void scroll_line(Window window, const std::string& text, bool end_line) override {
     QtWindow* w = find(window);
     if (!w || !w->text) return;
-    QString line = w->text->partial + QString::fromStdString(text);
+    QString line = w->text->partial + qt_text(text);
     if (end_line) {
       w->text->output->appendPlainText(line);
       w->text->partial.clear();
@@ -352,8 +499,8 @@ class QtBackend : public Backend {
   int message_box(const std::string& text, const std::string& title, int style) override {
     screenshot_all();
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(QString::fromStdString(title));
-    box.setText(QString::fromStdString(text));
+    box.setWindowTitle(qt_text(title));
+    box.setText(qt_text(text));
     const bool yes_no = style == kStyleYesNo || style == 4 || style == 35 || style == 3;
     box.setIcon(style == kStyleExclamation ? QMessageBox::Warning
                 : yes_no                   ? QMessageBox::Question
@@ -364,43 +511,55 @@ class QtBackend : public Backend {
     return kAnswerOk;
   }
 
-  int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width) override {
+  int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width, int height) override {
     QtWindow* w = find(owner);
     QDialog box(w && w->top ? w->top.data() : QApplication::activeWindow());
-    box.setWindowTitle(QString::fromStdString(title));
-    if (width > 0) box.setMinimumWidth(width * 2);
-    auto* layout = new QVBoxLayout(&box);
-    auto* buttons = new QHBoxLayout;
+    box.setWindowTitle(qt_text(title));
+    // Dialog units: a quarter of the mean character width across, an eighth of the line height down.
+    const QFontMetricsF metrics(box.font());
+    const double ux = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52 / 4;
+    const double uy = metrics.height() / 8;
+    const DialogLayout layout = layout_dialog(
+        dialog, width, height, [&](const std::string& t) { return metrics.horizontalAdvance(qt_text(t)) / ux; });
     std::vector<QWidget*> widgets(dialog.size(), nullptr);
+    std::map<int, QButtonGroup*> groups;
     int result = kAnswerCancel;
     for (std::size_t i = 0; i < dialog.size(); ++i) {
       DialogItem& item = dialog[i];
-      const QString caption = QString::fromStdString(item.caption);
+      const QString caption = qt_text(item.caption);
       switch (item.kind) {
-        case kItemLabel: widgets[i] = new QLabel(caption); break;
-        case kItemEdit: widgets[i] = new QLineEdit(QString::fromStdString(item.text)); break;
+        case kItemLabel: widgets[i] = new QLabel(caption, &box); break;
+        case kItemEdit: {
+          auto* e = new QLineEdit(qt_text(item.text), &box);
+          e->setMaxLength(256);
+          widgets[i] = e;
+          break;
+        }
         case kItemCheck: {
-          auto* c = new QCheckBox(caption);
+          auto* c = new QCheckBox(caption, &box);
           c->setChecked(item.state != 0);
           widgets[i] = c;
           break;
         }
         case kItemRadio: {
-          auto* r = new QRadioButton(caption);
+          auto* r = new QRadioButton(caption, &box);
+          QButtonGroup*& group = groups[item.group];
+          if (!group) group = new QButtonGroup(&box);
+          group->addButton(r);
           r->setChecked(item.state != 0);
           widgets[i] = r;
           break;
         }
         case kItemList: {
-          auto* l = new QListWidget;
-          for (const std::string& c : item.choices) l->addItem(QString::fromStdString(c));
+          auto* l = new QListWidget(&box);
+          for (const std::string& c : item.choices) l->addItem(qt_text(c));
           l->setCurrentRow(item.selected - 1);
           widgets[i] = l;
           break;
         }
         case kItemCombo: {
-          auto* c = new QComboBox;
-          for (const std::string& s : item.choices) c->addItem(QString::fromStdString(s));
+          auto* c = new QComboBox(&box);
+          for (const std::string& s : item.choices) c->addItem(qt_text(s));
           c->setCurrentIndex(item.selected - 1);
           widgets[i] = c;
           break;
@@ -414,20 +573,23 @@ class QtBackend : public Backend {
                    : item.kind == kItemYes    ? "Yes"
                    : item.kind == kItemNo     ? "No"
                                               : "Button";
-          auto* b = new QPushButton(text);
+          auto* b = new QPushButton(text, &box);
+          b->setAutoDefault(false);
           if (item.kind == kItemOk || item.kind == kItemYes) b->setDefault(true);
           QObject::connect(b, &QPushButton::clicked, [&box, &result, value] {
             result = value;
             box.done(QDialog::Accepted);
           });
-          buttons->addWidget(b);
-          continue;
+          widgets[i] = b;
+          break;
         }
       }
+      const ItemBox& place = layout.items[i];
       widgets[i]->setObjectName(QString("item%1").arg(i + 1));
-      layout->addWidget(widgets[i]);
+      widgets[i]->setGeometry(int(std::lround(place.x * ux)), int(std::lround(place.y * uy)),
+                              int(std::lround(place.width * ux)), int(std::lround(place.height * uy)));
     }
-    layout->addLayout(buttons);
+    box.setFixedSize(int(std::lround(layout.width * ux)), int(std::lround(layout.height * uy)));
     screenshot_all();
     screenshot_dialog(box, title);
     box.exec();
@@ -445,10 +607,9 @@ class QtBackend : public Backend {
                                        const std::vector<FileFilter>& filters,
                                        const std::string& file_name) override {
     screenshot_all();
-    const QString start = QString::fromStdString(platform::normalise_path(folder + file_name));
-    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(),
-                                                      QString::fromStdString(title), start,
-                                                      filter_text(filters));
+    const QString start = qt_text(platform::normalise_path(folder + file_name));
+    const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), qt_text(title),
+                                                      start, filter_text(filters));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   }
@@ -458,17 +619,16 @@ class QtBackend : public Backend {
                                        const std::vector<FileFilter>& filters,
                                        bool ask_before_overwrite) override {
     screenshot_all();
-    const QString start = QString::fromStdString(platform::normalise_path(folder + file_name));
+    const QString start = qt_text(platform::normalise_path(folder + file_name));
     const QString path = QFileDialog::getSaveFileName(
-        QApplication::activeWindow(), QString::fromStdString(title), start, filter_text(filters),
-        nullptr, ask_before_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+        QApplication::activeWindow(), qt_text(title), start, filter_text(filters), nullptr,
+        ask_before_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
   }
 
   int choose_colour(const std::string& title) override {
-    const QColor c = QColorDialog::getColor(Qt::black, QApplication::activeWindow(),
-                                            QString::fromStdString(title));
+    const QColor c = QColorDialog::getColor(Qt::black, QApplication::activeWindow(), qt_text(title));
     if (!c.isValid()) return -1;
     return rgb(c.red(), c.green(), c.blue());
   }
@@ -483,14 +643,50 @@ class QtBackend : public Backend {
     loop_ = nullptr;
   }
 
+  bool paints_while_waiting() const override { return true; }
+  void paint_while_waiting() override {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+  }
+
  private:
-  static std::string status_item_text(const StatusItem& item) {
-    switch (item.kind) {
-      case 1: return "NUM";
-      case 2: return "CAPS";
-      case 4: return QTime::currentTime().toString("hh:mm").toStdString();
-      case 7: return QDate::currentDate().toString("dd/MM/yyyy").toStdString();
-      default: return item.text;
+  // Title, cursor, menu and toolbar states and the status bar as the kit holds them.
+  void apply_state(Window window, QtWindow& w) {
+    const WindowOptions& o = window_options(window);
+    w.top->setWindowTitle(qt_text(o.title));
+    for (auto& [id, action] : w.menu_actions) {
+      const int s = menu_item_state(window, id);
+      action->setEnabled((s & kMenuGreyed) == 0);
+      if (s & kMenuChecked) {
+        action->setCheckable(true);
+        action->setChecked(true);
+      } else if (action->isCheckable()) {
+        action->setChecked(false);
+      }
+    }
+    for (std::size_t i = 0; i < w.tool_actions.size(); ++i) {
+      const ToolbarButtonView view = toolbar_button(window, int(i) + 1);
+      w.tool_actions[i]->setVisible(view.shown);
+      if (!view.separator) w.tool_actions[i]->setEnabled(view.enabled);
+    }
+    if (!w.status && !o.status_bar.empty()) {  // a status bar given now or at creation
+      w.status = new StatusStrip;
+      w.top->statusBar()->addWidget(w.status, 1);
+    }
+    if (w.status) {
+      w.status->set_items(o.status_bar);
+      for (std::size_t i = 0; i < o.status_bar.size(); ++i)
+        w.status->set_text(i, qt_text(status_text(window, int(i) + 1)));
+    }
+    if (w.canvas) w.canvas->setCursor(o.cursor == kCursorCross ? Qt::CrossCursor : Qt::ArrowCursor);
+  }
+
+  void refresh_clocks() {
+    for (auto& [window, w] : windows_) {
+      if (!w.status || !window_is_open(window)) continue;
+      const std::vector<StatusItem>& items = status_items(window);
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (items[i].kind == kStatusTime || items[i].kind == kStatusDate)
+          w.status->set_text(i, qt_text(status_text(window, int(i) + 1)));
     }
   }
 
@@ -498,7 +694,7 @@ class QtBackend : public Backend {
     if (o.menu.empty()) return;
     std::vector<QMenu*> stack;  // open menus by level
     for (const MenuItem& item : o.menu) {
-      const QString caption = QString::fromStdString(item.caption);
+      const QString caption = qt_text(item.caption);
       if (item.level == 0) {
         stack.assign(1, w.top->menuBar()->addMenu(caption));
         continue;
@@ -511,47 +707,52 @@ class QtBackend : public Backend {
         continue;
       }
       if (item.id == 0) {  // a submenu
-        stack.push_back(parent->addMenu(caption));
+        QMenu* sub = parent->addMenu(caption);
+        sub->menuAction()->setStatusTip(qt_text(item.help));
+        stack.push_back(sub);
         continue;
       }
       QAction* action = parent->addAction(caption);
-      action->setStatusTip(QString::fromStdString(item.help));
-      if (!item.key.empty()) action->setShortcut(QKeySequence(QString::fromStdString(item.key)));
-      action->setEnabled((item.state & kMenuGreyed) == 0);
+      action->setStatusTip(qt_text(item.help));
+      if (!item.key.empty()) action->setShortcut(QKeySequence(qt_text(item.key)));
       const int id = item.id;
       QObject::connect(action, &QAction::triggered, [window, id] { deliver_command(window, id); });
-      w.actions[id] = action;
+      w.menu_actions[id] = action;
     }
   }
 
   static void build_toolbar(Window window, QtWindow& w, const WindowOptions& o) {
     if (o.toolbar.empty()) return;
     QToolBar* bar = w.top->addToolBar("Tools");
+    bar->setObjectName("toolbar");
+    bar->setIconSize(QSize(16, 16));
+    bar->setMovable(false);
     for (const ToolbarItem& item : o.toolbar) {
-      if (item.id == 0) {
-        bar->addSeparator();
+      if (item.style == kToolSeparator) {
+        w.tool_actions.push_back(bar->addSeparator());
         continue;
       }
-      static const QStyle::StandardPixmap images[] = {
-          QStyle::SP_FileIcon,        QStyle::SP_FileIcon,          QStyle::SP_FileIcon,
-          QStyle::SP_FileIcon,        QStyle::SP_FileIcon,          QStyle::SP_FileIcon,
-          QStyle::SP_FileIcon,        QStyle::SP_FileIcon,          QStyle::SP_DialogOpenButton,
-          QStyle::SP_DialogSaveButton, QStyle::SP_FileDialogDetailedView, QStyle::SP_FileIcon,
-          QStyle::SP_FileIcon,        QStyle::SP_FileDialogContentsView, QStyle::SP_FileIcon,
-          QStyle::SP_DialogApplyButton};
-      const auto image = item.bitmap >= 0 && item.bitmap < 16 ? images[item.bitmap] : QStyle::SP_FileIcon;
-      QAction* action = bar->addAction(w.top->style()->standardIcon(image), QString::fromStdString(item.help));
-      action->setToolTip(QString::fromStdString(item.help));
+      const ToolImage* image = nullptr;
+      if (item.bitmap.bitmap == kStandardImageSet) {
+        if (item.image >= 1 && item.image <= int(standard_images().size()))
+          image = &standard_images()[std::size_t(item.image - 1)];
+      } else {
+        image = bitmap_image(item.bitmap.bitmap);
+      }
+      QAction* action = bar->addAction(QIcon(image_pixmap(image)), qt_text(item.help));
+      action->setToolTip(qt_text(item.help));
       const int id = item.id;
       QObject::connect(action, &QAction::triggered, [window, id] { deliver_command(window, id); });
-      if (!w.actions.count(id)) w.actions[id] = action;
+      w.tool_actions.push_back(action);
     }
   }
 
-  // Lets windows repaint while the program computes; at most every 40 ms unless forced.
+  // Lets windows repaint while the program computes; at most every 40 ms unless forced. While a
+  // command runs, user input waits.
   void pump(bool force) {
     if (force || !clock_.isValid() || clock_.elapsed() > 40) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      QCoreApplication::processEvents(
+          command_running() ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents, 20);
       clock_.start();
     }
   }
@@ -561,7 +762,8 @@ class QtBackend : public Backend {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
     QtWindow* w = find(window);
     if (!dir || !w || !w->top) return;
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(command_running() ? QEventLoop::ExcludeUserInputEvents
+                                                      : QEventLoop::AllEvents);
     save_grab(w->top->grab(), *dir, window_title(window));
   }
 
@@ -584,33 +786,69 @@ class QtBackend : public Backend {
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     if (title.empty()) title = "window";
     platform::make_folder(dir);
-    picture.save(QString::fromStdString(platform::normalise_path(dir) + "/" + title + ".png"));
+    picture.save(qt_text(platform::normalise_path(dir) + "/" + title + ".png"));
   }
 
   std::map<Window, QtWindow> windows_;
+  std::map<Window, std::unique_ptr<QPrinter>> printers_;  // print jobs between start and END_PRINT
   QEventLoop* loop_ = nullptr;
   Window loop_window_ = 0;
   QEventLoop* line_loop_ = nullptr;
   Window line_window_ = 0;
   QElapsedTimer clock_;
+  QTimer* clock_timer_ = nullptr;  // keeps the time and date items of status bars current
+  bool wait_cursor_ = false;
 };
+
+QtBackend* qt_backend() { return has_backend() ? dynamic_cast<QtBackend*>(&backend()) : nullptr; }
 
 }  // namespace
 
 std::unique_ptr<Backend> make_qt_backend() { return std::make_unique<QtBackend>(); }
 
 QWidget* qt_widget(Window window) {
-  auto* b = dynamic_cast<QtBackend*>(&backend());
+  QtBackend* b = qt_backend();
   QtWindow* w = b ? b->find(window) : nullptr;
   return w ? w->top.data() : nullptr;
 }
 
 QWidget* qt_client_widget(Window window) {
-  auto* b = dynamic_cast<QtBackend*>(&backend());
+  QtBackend* b = qt_backend();
   QtWindow* w = b ? b->find(window) : nullptr;
   if (!w) return nullptr;
   if (w->canvas) return w->canvas;
   return w->text;
+}
+
+QAction* qt_toolbar_action(Window window, int button) {
+  QtBackend* b = qt_backend();
+  QtWindow* w = b ? b->find(window) : nullptr;
+  if (!w || button < 1 || button > int(w->tool_actions.size())) return nullptr;
+  return w->tool_actions[std::size_t(button - 1)];
+}
+
+QLabel* qt_status_label(Window window, int item) {
+  QtBackend* b = qt_backend();
+  QtWindow* w = b ? b->find(window) : nullptr;
+  return w && w->status && item >= 1 ? w->status->label(std::size_t(item - 1)) : nullptr;
+}
+
+QString qt_text(const std::string& text) {
+  const std::u32string chars = decode_text(text);
+  return QString::fromUcs4(chars.data(), qsizetype(chars.size()));
+}
+
+QFont qt_font(const Font& font) {
+  const ResolvedFont resolved = resolve_font(font.face, font.bold, font.italic);
+  QFont f(qt_text(resolved.found ? resolved.family : font.face));
+  const std::string generic = generic_family(font.face);
+  f.setStyleHint(generic == "monospace" ? QFont::TypeWriter
+                 : generic == "serif"   ? QFont::Serif
+                                        : QFont::SansSerif);
+  f.setPointSizeF(font.size > 0 ? font.size : 10);
+  f.setItalic(font.italic);
+  f.setBold(font.bold);
+  return f;
 }
 
 void render_display_list(QPainter& painter, const DisplayList& list, const QSize& size) {
@@ -619,9 +857,8 @@ void render_display_list(QPainter& painter, const DisplayList& list, const QSize
   QPen pen(Qt::black);
   pen.setWidthF(1);
   QBrush brush(Qt::NoBrush);
-  QFont font("Monospace");
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPointSizeF(10);
+  QFont font = qt_font(Font{});
+  std::string face = Font{}.face;
   double font_rotation = 0;
   painter.setPen(pen);
   painter.setBrush(brush);
@@ -641,20 +878,20 @@ void render_display_list(QPainter& painter, const DisplayList& list, const QSize
         painter.setBrush(brush);
         break;
       case DrawCommand::kFont:
-        font = QFont(QString::fromStdString(c.text == "courier" ? "Monospace" : c.text));
-        font.setStyleHint(c.text == "courier" ? QFont::TypeWriter : QFont::AnyStyle);
-        font.setPointSizeF(v[0] > 0 ? v[0] : 10);
-        font.setItalic(v[1] != 0);
-        font.setBold(v[2] != 0);
+        font = qt_font(Font{c.text, v[0], v[1] != 0, v[2] != 0, v[3]});
+        face = c.text;
         font_rotation = v[3];
         break;
       case DrawCommand::kText: {
         painter.save();
         painter.setFont(font);
-        const QString text = QString::fromStdString(c.text);
+        const std::u32string chars = decode_text(c.text, face);
+        const QString text = QString::fromUcs4(chars.data(), qsizetype(chars.size()));
         const QFontMetricsF metrics(font, painter.device());
         const double rotation = v[4] != 0 ? v[4] : font_rotation;
-        painter.translate(v[0] * W, v[1] * H);
+        // A centred text is centred on the window as it is now, whatever its size was when recorded.
+        const double x = v[5] != 0 ? (W - metrics.horizontalAdvance(text)) / 2 : v[0] * W;
+        painter.translate(x, v[1] * H);
         painter.rotate(-rotation);
         if (v[3] >= 0) painter.fillRect(QRectF(0, 0, metrics.horizontalAdvance(text), metrics.height()), to_qcolor(v[3]));
         painter.setPen(to_qcolor(v[2]));

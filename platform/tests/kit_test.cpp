@@ -96,7 +96,10 @@ TEST_F(KitTest, EventLoopDeliversQueuedEventsThenEnds) {
   std::vector<std::string> seen;
   kit::WindowOptions o;
   o.title = "Main";
-  o.commands = [&](int id, kit::Window) { seen.push_back("command " + std::to_string(id)); };
+  o.commands = [&](int id, kit::Window) {
+    seen.push_back("command " + std::to_string(id));
+    return 1;
+  };
   int close_asked = 0;
   o.close = [&](kit::Window) { return ++close_asked == 2 ? 1 : 0; };
   const kit::Window w = kit::create_window(o);

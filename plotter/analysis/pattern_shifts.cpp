@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "plotter/analysis/slots.h"
-#include "plotter/shell/plotter_routines.h"
+#include "plotter/plot/drawing.h"
 
 namespace plotter::analysis {
 
@@ -54,9 +54,8 @@ void calc_y_extrema_with_margins(grv_def& grv) {
   for (int j : {kObserved, kCalculated}) {
     for (int i = 1; i <= points; ++i) {
       if (grv.analysis_state.nb_excluded != 0) {
-        int point = i, slot = j, inside = 0;
-        shell::call_routine(grv.routines.is_in_excluded_region, "is_in_excluded_region", grv,
-                            point, slot, inside);
+        int inside = 0;
+        plot::is_in_excluded_region(grv, i, j, inside);
         if (inside != 0) continue;
       }
       const float x = grv.X(i, j);

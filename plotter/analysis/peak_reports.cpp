@@ -10,7 +10,7 @@
 #include "common/text_helpers.h"
 #include "plotter/analysis/slots.h"
 #include "plotter/shell/command_log.h"
-#include "plotter/shell/plotter_routines.h"
+#include "plotter/plot/drawing.h"
 
 namespace plotter::analysis {
 
@@ -222,9 +222,7 @@ void report_integration(grv_def& grv, int& low, int& high) {
   const double centroid = s0 != 0 ? s1 / s0 : 0.5 * (x_low + x_high);
 
   // 4. Shading.
-  int slot = c, count = high - low + 1;
-  shell::call_routine(grv.routines.shade_integration_area, "shade_integration_area", grv, slot,
-                      count, low, high);
+  plot::shade_integration_area(grv, c, high - low + 1, low, high);
 
   // 5. The report window.
   const std::vector<report_line> lines = {

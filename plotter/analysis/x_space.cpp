@@ -109,7 +109,7 @@ bool check_wavelengths(grv_def& grv, int last) {
     if (!plotted(grv, j)) continue;
     if (grv.longueur_onde[j] < kTiny) {
       int slot = j;
-      call_routine(grv.routines.ask_wavelength, "ask_wavelength", grv, slot);
+      call_routine(grv.routines.ask_wavelength, "the wavelength dialog", grv, slot);
     }
     if (grv.plot_options.wavelength_given == 0) return false;
   }
@@ -122,7 +122,7 @@ bool check_p1(grv_def& grv, int last) {
     if (!plotted(grv, j)) continue;
     if (grv.plot_options.p1_given == 0) {
       int slot = j;
-      call_routine(grv.routines.ask_p1_coefficient, "ask_p1_coefficient", grv, slot);
+      call_routine(grv.routines.ask_p1_coefficient, "the p1 dialog", grv, slot);
     }
     if (grv.plot_options.p1_given == 0) return false;
   }
@@ -156,7 +156,7 @@ bool convert_points_asking_p1(grv_def& grv, const F& f) {
     if (!plotted(grv, j)) continue;
     if (std::fabs(grv.p1[j]) < kTiny) {
       int slot = j;
-      call_routine(grv.routines.ask_p1_coefficient, "ask_p1_coefficient", grv, slot);
+      call_routine(grv.routines.ask_p1_coefficient, "the p1 dialog", grv, slot);
     }
     if (grv.plot_options.p1_given == 0) return false;
     convert_slot(grv, j, f);

@@ -541,7 +541,7 @@ struct grv_def {
   // The program's numbered files.
   platform::FileUnits units;
 
-  // The routines that lower layers call in higher ones.
+  // Routines of higher layers that lower ones call (filled at start-up).
   plotter_routines routines;
 };
 

@@ -8,11 +8,11 @@ namespace plotter::shell {
 
 namespace {
 
-void toggle_group(grv_def& grv, int& shown, std::span<const int> ids) {
+void toggle_group(grv_def& grv, int& shown, std::span<const int> buttons) {
   const int state = shown == 0 ? kToolbarShown : kToolbarHidden;
   const kit::Window window = grv.main_window.window;
   if (kit::window_is_open(window))
-    for (const int id : ids) kit::UPDATE_TOOLBAR_ITEM(window, id, state);
+    for (const int button : buttons) kit::UPDATE_TOOLBAR_ITEM(window, button, state);
   shown = shown == 0 ? 1 : 0;
 }
 
@@ -38,15 +38,15 @@ void show_mouse_prompt(grv_def& grv) {
 }
 
 void toggle_navigation_buttons(grv_def& grv) {
-  toggle_group(grv, grv.plot_frame.navigation_buttons_shown, kNavigationButtonIds);
+  toggle_group(grv, grv.plot_frame.navigation_buttons_shown, kNavigationButtons);
 }
 
 void toggle_hkl_buttons(grv_def& grv) {
-  toggle_group(grv, grv.plot_frame.hkl_buttons_shown, kHklButtonIds);
+  toggle_group(grv, grv.plot_frame.hkl_buttons_shown, kHklButtons);
 }
 
 void toggle_prf_buttons(grv_def& grv) {
-  toggle_group(grv, grv.plot_frame.prf_buttons_shown, kPrfButtonIds);
+  toggle_group(grv, grv.plot_frame.prf_buttons_shown, kPrfButtons);
 }
 
 void clear_plot_window(grv_def& grv) {

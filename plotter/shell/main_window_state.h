@@ -3,17 +3,19 @@
 // loaded.
 #pragma once
 
+#include "platform/kit.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
 
-// Toolbar command ids of the three button groups.
-inline constexpr int kNavigationButtonIds[] = {201, 202, 203, 204, 205, 206,
-                                               207, 208, 209, 2010, 2011, 2012};
-inline constexpr int kHklButtonIds[] = {2013, 2014};
-inline constexpr int kPrfButtonIds[] = {2015, 2016};
-inline constexpr int kToolbarShown = 4;
-inline constexpr int kToolbarHidden = 8;
+// The toolbar buttons of the three groups, by their place in the toolbar (1-based, separators
+// count), as the kit's UPDATE_TOOLBAR_ITEM takes them; the navigation group ends with its
+// separator.
+inline constexpr int kNavigationButtons[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
+inline constexpr int kHklButtons[] = {30, 31};
+inline constexpr int kPrfButtons[] = {33, 34};
+inline constexpr int kToolbarShown = kit::kToolEnabled;
+inline constexpr int kToolbarHidden = kit::kToolHidden;
 
 // Puts the six default items into status_items (count 6); the bar shows them at its next
 // refresh.

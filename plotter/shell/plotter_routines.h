@@ -1,42 +1,65 @@
-// The routines that a lower layer of the plotting program calls in a higher one (a dialog of the
-// plot called by an analysis routine, the redraw called by a file reader, a report of the
-// analysis called by the drawing): one record of them in the shared state, `grv.routines`,
-// filled by the program at start-up and by each test with what it needs.
+// The routines of higher layers that lower layers of the plotting program call: the drawing
+// calls the analysis, the redraw installs the mouse handler of the current mode, the readers
+// redraw. The program fills the record at start-up; a test fills what it needs. A member left
+// empty is a routine that is not built yet: call_routine says so in a message box instead.
 #pragma once
 
 #include <functional>
-#include <string_view>
+#include <span>
+#include <string>
 #include <utility>
+
+#include "platform/kit.h"
 
 namespace plotter::shell {
 
 struct grv_def;
 
+using grv_routine = std::function<void(grv_def&)>;
+using grv_paint_routine = std::function<void(grv_def&, kit::Paint)>;
+using grv_mouse_handler = std::function<void(grv_def&, kit::Window, const kit::MouseEvent&)>;
+
 struct plotter_routines {
-  // Redraws the plot window from the current patterns and options.
-  std::function<void(grv_def&)> redraw_plot;
-  // The wavelength and p1 dialogs of slot j: they store the value typed in longueur_onde(j) or
-  // p1(j) and set wavelength_given or p1_given.
+  // The centroid report of the current pattern, drawn into the plot being drawn.
+  grv_paint_routine report_centroid;
+  // Rewrites the Bragg-list window for the X range about to be drawn.
+  grv_routine write_hkl_list;
+  // Mouse handlers of the seven mouse modes; the redraw installs one of them.
+  grv_mouse_handler on_mouse_select_reflection;  // the default mode
+  grv_mouse_handler on_mouse_background_points;
+  grv_mouse_handler on_mouse_select_points;
+  grv_mouse_handler on_mouse_integration_limits;
+  grv_mouse_handler on_mouse_fit_setup;
+  grv_mouse_handler on_mouse_add_peaks;
+  grv_mouse_handler on_mouse_remove_peaks;
+
+  // The analysis, for the parts below it: the integration report of the integration mouse mode
+  // (the two limit indices, put in increasing order), the profile-file layout of the readers and
+  // the focus, the shifts and offsets of their dialogs, and the sort of the peak-editing modes.
+  std::function<void(grv_def&, int& low, int& high)> report_integration;
+  grv_routine calc_y_extrema_with_margins;
+  std::function<void(grv_def&, float& value)> apply_x_shift, apply_y_shift, apply_x_offset,
+      apply_y_offset;
+  std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
+
+  // Dialogs that the analysis asks and that are not built yet: the wavelength and p1 of slot j
+  // (they store the value typed in longueur_onde(j) or p1(j) and set wavelength_given or
+  // p1_given) and the number of smoothing passes (read and written; sets dialog_confirmed).
   std::function<void(grv_def&, int& slot)> ask_wavelength;
   std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
-  // The number of smoothing passes (read and written); sets dialog_confirmed.
   std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
-  // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
-  std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
-  // Shades the area of the pattern slot between points low and high and the two limit clicks.
-  std::function<void(grv_def&, int& slot, int& n, int& low, int& high)> shade_integration_area;
 };
 
-// Says in a message box that the command behind the routine is not built yet.
-void report_unbuilt_routine(std::string_view routine_name);
+// Shows "! Not built yet: <what> !" in a message box.
+void report_routine_not_built(const std::string& what);
 
-// Calls a routine of the record; an unset one says that its command is not built yet.
+// Calls the routine, or reports it as not built when it is empty.
 template <class Routine, class... Args>
-void call_routine(const Routine& routine, std::string_view routine_name, Args&&... args) {
+void call_routine(const Routine& routine, const std::string& what, Args&&... args) {
   if (routine)
     routine(std::forward<Args>(args)...);
   else
-    report_unbuilt_routine(routine_name);
+    report_routine_not_built(what);
 }
 
 }  // namespace plotter::shell

@@ -74,9 +74,6 @@ TEST_F(Shifts, ProfileFileLayout) {
   grv.analysis_state.nb_excluded = 1;
   grv.angle_min_zone_exclue[1] = 4.5f;
   grv.angle_max_zone_exclue[1] = 5.5f;
-  grv.routines.is_in_excluded_region = [](grv_def& g, int& i, int& j, int& flag) {
-    if (g.angle_min_zone_exclue[1] <= g.X(i, j) && g.X(i, j) <= g.angle_max_zone_exclue[1]) flag = 1;
-  };
 
   calc_y_extrema_with_margins(grv);
   const float ymin = 40, ymax = 75, range = ymax - ymin;

@@ -11,6 +11,8 @@
 
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "plotter/analysis/analysis_routines.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 
 namespace plotter::analysis {
@@ -154,6 +156,22 @@ TEST_F(Reports, CentroidMarks) {
   EXPECT_NEAR(lines[3].values[2] - lines[3].values[0], kFwhm * f.x_scale, 1e-3) << "half-width bar";
 }
 
+// The redraw reports the centroid through the routines record while the centroid flag is set.
+TEST_F(Reports, RedrawReportsTheCentroid) {
+  const std::vector<float> x = grid(10.0f, 0.02f, 1001);
+  put_pattern(grv, 1, x, gaussian_on(x, 50.0f, 0.0f), "gauss.xy");
+  grv.pattern_counters.current_pattern = 1;
+  kit::WindowOptions options;
+  options.title = "Graventa";
+  grv.main_window.window = kit::create_window(options);
+  install_analysis_routines(grv);
+  grv.plot_options.centroid_on = 1;
+  plot::redraw_plot(grv);
+  ASSERT_TRUE(kit::window_is_open(grv.plot_options.centroid_window));
+  EXPECT_NEAR(reported(grv.plot_options.centroid_window, "   . position             = "),
+              kCentre, 1e-3);
+}
+
 TEST_F(Reports, CentroidNeedsThreePoints) {
   put_pattern(grv, 1, {10.0f, 11.0f, 40.0f}, {1, 2, 3});
   grv.pattern_counters.current_pattern = 1;
@@ -162,7 +180,8 @@ TEST_F(Reports, CentroidNeedsThreePoints) {
   EXPECT_FALSE(kit::window_is_open(grv.plot_options.centroid_window));
 }
 
-// The Gaussian's area by the trapezoid rule above the line through the two clicked levels.
+// The Gaussian's area by the trapezoid rule above the line through the two clicked levels, and
+// the area shaded over the plot.
 TEST_F(Reports, IntegrationOfAGaussian) {
   const std::vector<float> x = grid(10.0f, 0.02f, 1001);
   const std::vector<float> y = gaussian_on(x, 50.0f, 2.0f);
@@ -173,7 +192,15 @@ TEST_F(Reports, IntegrationOfAGaussian) {
   grv.Y(1, 2) = 50.0f + 2.0f * x[199];
   grv.X(2, 2) = x[799];
   grv.Y(2, 2) = 50.0f + 2.0f * x[799];
+  grv.nombre_de_points[2] = 2;
+  kit::WindowOptions options;
+  options.title = "Graventa";
+  grv.main_window.window = kit::create_window(options);
   report_integration(grv, low, high);
+  int polygons = 0;
+  for (const kit::DrawCommand& c : kit::display_list(grv.main_window.window))
+    if (c.op == kit::DrawCommand::kPolygon) ++polygons;
+  EXPECT_EQ(polygons, 1) << "the area shaded";
   const kit::Window report = grv.plot_options.integration_window;
   EXPECT_NEAR(reported(report, "   . integrated intensity = "), kArea, 0.02);
   EXPECT_NEAR(reported(report, "   . positive part        = "), kArea, 0.02);
@@ -203,10 +230,6 @@ TEST_F(Reports, IntegrationResults) {
        "      4.00      0.00      2.00      1.00      1.00          -2.00           0.00"
        "          -2.00"},
   };
-  std::vector<std::vector<int>> shaded;
-  grv.routines.shade_integration_area = [&](grv_def&, int& slot, int& n, int& low, int& high) {
-    shaded.push_back({slot, n, low, high});
-  };
   ASSERT_TRUE(grv.units.open(shell::kIntegrationUnit, scratch.path() + "results.INT",
                              platform::FileStatus::replace));
   std::string expected_file;
@@ -228,7 +251,6 @@ TEST_F(Reports, IntegrationResults) {
   std::string file;
   platform::read_whole_file(scratch.path() + "results.INT", file);
   EXPECT_EQ(file, expected_file);
-  EXPECT_EQ(shaded, (std::vector<std::vector<int>>(3, {1, 5, 1, 5})));
 }
 
 // The results file takes the data file's folder and name up to its first "."; the title, which

@@ -346,7 +346,7 @@ TEST_F(XSpace, WavelengthCheck) {
   grv.plot_options.wavelength_given = 0;
   grv.routines.ask_wavelength = nullptr;
   kit::use_headless_backend();
-  kit::queue_script_line("message \"ask_wavelength is not built yet\" ok");
+  kit::queue_script_line("message \"! Not built yet: the wavelength dialog !\" ok");
   convert_2theta_to_q(grv);
   EXPECT_EQ(kit::pending_script_entries(), 0u);
   EXPECT_EQ(grv.X(1, 1), 10.0f);
