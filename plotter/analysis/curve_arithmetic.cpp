@@ -38,7 +38,7 @@ void log_comment(grv_def& grv) {
 
 // The refusal of a curve whose X values do not pair.
 void refuse_not_identical(grv_def& grv, const std::string& box_title) {
-  kit::message_box(kNotIdentical, box_title, kit::kStyleOk);
+  platform::message_box(kNotIdentical, box_title, platform::kStyleOk);
   shell::append_to_log(grv, {" => WARNING: X values are not identical !", " "});
   grv.pattern_counters.extra_curves = 0;
 }
@@ -153,12 +153,12 @@ void make_difference_curve(grv_def& grv) {
   int p1 = slots[0], p2 = slots[1];
   const std::string first = (title_of(grv, p1) + " - " + title_of(grv, p2)).substr(0, 64);
   const std::string second = (title_of(grv, p2) + " - " + title_of(grv, p1)).substr(0, 64);
-  kit::Dialog dialog;
-  kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemRadio, first, "", 1);
-  kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemRadio, second, "", 0);
-  kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemOk, "OK");
-  kit::SET_DIALOG_ITEM(dialog, 4, kit::kItemCancel, "Cancel");
-  if (kit::DIALOG_BOX(dialog, "- Difference curve -") != kit::kItemOk) {
+  platform::Dialog dialog;
+  platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemRadio, first, "", 1);
+  platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemRadio, second, "", 0);
+  platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemOk, "OK");
+  platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemCancel, "Cancel");
+  if (platform::DIALOG_BOX(dialog, "- Difference curve -") != platform::kItemOk) {
     grv.pattern_counters.extra_curves = 0;
     return;
   }
@@ -208,15 +208,15 @@ void multiply_xy_values(grv_def& grv, int& slot) {
     return;
   }
   shell::dialog_memory_record& memory = grv.dialog_memory;
-  kit::Dialog dialog;
-  kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemLabel, "X multiplying coefficient:");
-  kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemEdit, "", shell::format_number_text(memory.x_multiplier));
-  kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemLabel, "Y multiplying coefficient:");
-  kit::SET_DIALOG_ITEM(dialog, 4, kit::kItemEdit, "", shell::format_number_text(memory.y_multiplier));
-  kit::SET_DIALOG_ITEM(dialog, 5, kit::kItemOk, "OK");
-  kit::SET_DIALOG_ITEM(dialog, 6, kit::kItemCancel, "Cancel");
+  platform::Dialog dialog;
+  platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "X multiplying coefficient:");
+  platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemEdit, "", shell::format_number_text(memory.x_multiplier));
+  platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemLabel, "Y multiplying coefficient:");
+  platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemEdit, "", shell::format_number_text(memory.y_multiplier));
+  platform::SET_DIALOG_ITEM(dialog, 5, platform::kItemOk, "OK");
+  platform::SET_DIALOG_ITEM(dialog, 6, platform::kItemCancel, "Cancel");
   const std::string title = common::fmt("(I2)", slot) + "- " + title_of(grv, slot);
-  if (kit::DIALOG_BOX(dialog, title) != kit::kItemOk) {
+  if (platform::DIALOG_BOX(dialog, title) != platform::kItemOk) {
     grv.plot_options.dialog_confirmed = 0;
     return;
   }
@@ -247,12 +247,12 @@ void make_derivative_curve(grv_def& grv) {
     y[static_cast<std::size_t>(i - 1)] = grv.Y(i, p);
   }
   if (n < 2) {
-    kit::message_box("! At least 2 points are needed !", "Derivative curve", kit::kStyleOk);
+    platform::message_box("! At least 2 points are needed !", "Derivative curve", platform::kStyleOk);
     return;
   }
   if (!strictly_monotonic(x)) {
-    kit::message_box("! X values must rise or fall from point to point !", "Derivative curve",
-                     kit::kStyleOk);
+    platform::message_box("! X values must rise or fall from point to point !", "Derivative curve",
+                     platform::kStyleOk);
     return;
   }
   // The spline runs over rising abscissae: falling ones (d space) are taken in reverse order;
@@ -285,7 +285,7 @@ void make_smoothed_curve(grv_def& grv) {
   if (passes == 0) return;
   const int n = point_count(grv, p);
   if (n < 6) {
-    kit::message_box("! At least 6 points are needed !", "Smoothed curve", kit::kStyleOk);
+    platform::message_box("! At least 6 points are needed !", "Smoothed curve", platform::kStyleOk);
     return;
   }
   std::vector<float> x, y;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "plotter/analysis/spline_adapter.h"
+#include "common/spline.h"
 
 namespace plotter::analysis {
 
@@ -18,12 +18,14 @@ void setup_curve_spline(std::span<const float> x, std::span<const float> y, int 
   // Clamped at the slopes of the end chords.
   const float slope1 = (y[1] - y[0]) / (x[1] - x[0]);
   const float slope_n = (y[n - 1] - y[n - 2]) / (x[n - 1] - x[n - 2]);
-  spline::second_derivatives(x, y, n, slope1, slope_n, y2);
+  common::calc_spline_second_derivatives(x, y, n, slope1, slope_n, y2);
 }
 
 void evaluate_curve_spline(std::span<const float> xa, std::span<const float> ya, int n,
                            std::span<const float> y2a, float u, float& v) {
-  spline::value_at(xa, ya, y2a, n, u, v);
+  // Equal abscissae around u give no value: v keeps what it had.
+  const common::result<float> value = common::calc_spline_value(xa, ya, y2a, n, u);
+  if (value.ok()) v = value.value();
 }
 
 void differentiate_curve_spline(std::span<const float> x, std::span<const float> y, int n,

@@ -44,9 +44,9 @@ struct plot_mapping {
   double y(double value) const { return f.frame_bottom - (value - f.y_first) * f.y_scale; }
 };
 
-void draw_segment(kit::Paint record, const plot_mapping& map, double x1, double y1, double x2,
+void draw_segment(platform::Paint record, const plot_mapping& map, double x1, double y1, double x2,
                   double y2) {
-  kit::DRAW_LINE(record, map.x(x2), map.y(y2), std::make_pair(map.x(x1), map.y(y1)));
+  platform::DRAW_LINE(record, map.x(x2), map.y(y2), std::make_pair(map.x(x1), map.y(y1)));
 }
 
 struct report_line {
@@ -56,23 +56,23 @@ struct report_line {
 
 // Replaces the report window of its kind (handle) by a new one with the lines, one below the
 // other, recorded for repaint.
-void show_report(kit::Window& handle, const std::string& title, double x, double y, double width,
+void show_report(platform::Window& handle, const std::string& title, double x, double y, double width,
                  double height, const std::vector<report_line>& lines) {
-  if (kit::window_is_open(handle)) kit::destroy_window(handle);
-  kit::WindowOptions options;
+  if (platform::window_is_open(handle)) platform::destroy_window(handle);
+  platform::WindowOptions options;
   options.title = title;
-  options.icon = kit::load_icon("graventa_icon");
+  options.icon = platform::load_icon("graventa_icon");
   options.x = x;
   options.y = y;
   options.width = width;
   options.height = height;
-  handle = kit::create_window(options);
-  const kit::Paint paint = kit::START_AUTOPAINT(handle);
-  kit::NEW_PEN(paint, kReportBlack);
-  const double line_height = kit::GET_TEXT_EXTENT(paint, "X").second;
+  handle = platform::create_window(options);
+  const platform::Paint paint = platform::START_AUTOPAINT(handle);
+  platform::NEW_PEN(paint, kReportBlack);
+  const double line_height = platform::GET_TEXT_EXTENT(paint, "X").second;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    kit::WRITE_TEXT(paint, lines[i].text, 0.0, static_cast<double>(i) * line_height, lines[i].colour);
-  kit::END_AUTOPAINT(paint);
+    platform::WRITE_TEXT(paint, lines[i].text, 0.0, static_cast<double>(i) * line_height, lines[i].colour);
+  platform::END_AUTOPAINT(paint);
 }
 
 std::vector<std::string> texts_of(const std::vector<report_line>& lines) {
@@ -93,7 +93,7 @@ std::string f_field(double value, int width, int decimals) {
 
 }  // namespace
 
-void report_centroid(grv_def& grv, kit::Paint record) {
+void report_centroid(grv_def& grv, platform::Paint record) {
   const int c = current_slot(grv);
   if (c == 0) return;
   const shell::plot_frame_record& frame = grv.plot_frame;
@@ -116,7 +116,7 @@ void report_centroid(grv_def& grv, kit::Paint record) {
     }
   }
   if (first == 0 || last - first < 2) {
-    kit::message_box("! Less than 3 points in the plotted range !", "Centroid", kit::kStyleOk);
+    platform::message_box("! Less than 3 points in the plotted range !", "Centroid", platform::kStyleOk);
     return;
   }
 
@@ -160,9 +160,9 @@ void report_centroid(grv_def& grv, kit::Paint record) {
   // 3, 6, 8. The marks in the plot.
   const plot_mapping map{frame};
   const double bg_max = bg.at(x_of_maximum), bg_centroid = bg.at(centroid);
-  kit::NEW_PEN(record, kReportGreen);
+  platform::NEW_PEN(record, kReportGreen);
   draw_segment(record, map, x_of_maximum, bg_max, x_of_maximum, maximum);
-  kit::NEW_PEN(record, kReportRed);
+  platform::NEW_PEN(record, kReportRed);
   draw_segment(record, map, X(first), b_left, X(last), b_right);
   draw_segment(record, map, centroid, bg_centroid, centroid, bg_centroid + at_centroid);
   const double half_height = bg_centroid + 0.5 * at_centroid;
@@ -259,7 +259,7 @@ std::string integration_file_name(const grv_def& grv) {
 void open_integration_file(grv_def& grv) {
   const std::string path = integration_file_name(grv);
   if (!grv.units.open(shell::kIntegrationUnit, path, platform::FileStatus::append)) {
-    kit::message_box("! ERROR OPENING THE " + path + " FILE !", "", kit::kStyleOk);
+    platform::message_box("! ERROR OPENING THE " + path + " FILE !", "", platform::kStyleOk);
     return;
   }
   grv.units.write_line(shell::kIntegrationUnit, kIntegrationHeader);

@@ -23,7 +23,7 @@ inline constexpr const char* kIntegrationHeader =
 // intensities above the background and the FWHM of a Gaussian of the same second moment. Draws
 // the markers into the record and writes the centroid report window. Fewer than three points in
 // the range: a message and nothing drawn.
-void report_centroid(grv_def& grv, kit::Paint record);
+void report_centroid(grv_def& grv, platform::Paint record);
 
 // Integrates the current pattern from point low to point high (exchanged in the caller's
 // variables when low > high) above the background line through the two limit clicks (points 1

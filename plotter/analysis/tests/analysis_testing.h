@@ -60,14 +60,14 @@ inline std::vector<float> grid(float start, float step, int count) {
 class AnalysisTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
     start_up(grv);
     grv.program_paths.log_switch = 1;
     grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
   }
   void TearDown() override {
-    EXPECT_EQ(kit::pending_script_entries(), 0u) << "a scripted answer was not asked for";
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "a scripted answer was not asked for";
   }
 
   std::string log_text() const {

@@ -60,14 +60,14 @@ TEST_F(CurveArithmetic, SumAndAverageRefused) {
   put_pattern(grv, 1, {1.0f, 2.0f}, {1.0f, 2.0f});
   put_pattern(grv, 2, {1.0f}, {1.0f});
   grv.pattern_counters.extra_curves = 1;
-  kit::queue_script_line("message \"Summed curve\" ok");
+  platform::queue_script_line("message \"Summed curve\" ok");
   sum_y_data(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
-  kit::queue_script_line("message \"Averaged curve\" ok");
+  platform::queue_script_line("message \"Averaged curve\" ok");
   make_averaged_curve(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
   grv.trace_pattern[1] = grv.trace_pattern[2] = 0;
-  kit::queue_script_line("message \"! X values are not identical !\" ok");
+  platform::queue_script_line("message \"! X values are not identical !\" ok");
   sum_y_data(grv);
   const std::string warning = " => WARNING: X values are not identical !\n \n";
   EXPECT_EQ(log_text(), warning + warning + warning);
@@ -78,7 +78,7 @@ TEST_F(CurveArithmetic, SumAndAverageRefused) {
 TEST_F(CurveArithmetic, DifferenceOfShiftedGrids) {
   put_pattern(grv, 1, grid(10.0f, 0.1f, 20), grid(100.0f, 1.0f, 20), "first");
   put_pattern(grv, 2, grid(10.3f, 0.1f, 20), grid(0.0f, 0.5f, 20), "second");
-  kit::queue_script_line("dialog \"- Difference curve -\" ok");
+  platform::queue_script_line("dialog \"- Difference curve -\" ok");
   make_difference_curve(grv);
   ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
   const std::vector<float> x = slot_x(grv, curve()), y = slot_y(grv, curve());
@@ -97,7 +97,7 @@ TEST_F(CurveArithmetic, DifferenceOfShiftedGrids) {
 TEST_F(CurveArithmetic, DifferenceOfDifferentSteps) {
   put_pattern(grv, 1, grid(10.0f, 0.1f, 20), std::vector<float>(20, 5.0f), "fine");
   put_pattern(grv, 2, grid(10.0f, 0.2f, 10), std::vector<float>(10, 1.0f), "coarse");
-  kit::queue_script_line("dialog \"- Difference curve -\" ok");
+  platform::queue_script_line("dialog \"- Difference curve -\" ok");
   make_difference_curve(grv);
   const std::vector<float> x = slot_x(grv, curve());
   ASSERT_EQ(x.size(), 5u) << "10.0 to 10.8 in steps of 0.2 among the first 10 fine points";
@@ -107,7 +107,7 @@ TEST_F(CurveArithmetic, DifferenceOfDifferentSteps) {
   // The coarse pattern first: its step is 0.2, so each coarse point finds a fine one.
   grv.trace_pattern[1] = 0;
   put_pattern(grv, 3, grid(10.0f, 0.1f, 20), std::vector<float>(20, 5.0f), "fine");
-  kit::queue_script_line("dialog \"- Difference curve -\" ok");
+  platform::queue_script_line("dialog \"- Difference curve -\" ok");
   make_difference_curve(grv);
   EXPECT_EQ(slot_x(grv, curve()).size(), 10u);
   EXPECT_EQ(slot_y(grv, curve()), std::vector<float>(10, -4.0f));
@@ -118,18 +118,18 @@ TEST_F(CurveArithmetic, DifferenceOfDifferentSteps) {
 TEST_F(CurveArithmetic, DifferenceDialogAndRefusals) {
   put_pattern(grv, 1, grid(0.0f, 1.0f, 4), {1, 2, 3, 4}, "one");
   put_pattern(grv, 2, grid(0.0f, 1.0f, 4), {4, 4, 4, 4}, "two");
-  kit::queue_script_line("dialog \"- Difference curve -\" ok check 2=1");
+  platform::queue_script_line("dialog \"- Difference curve -\" ok check 2=1");
   make_difference_curve(grv);
   EXPECT_EQ(slot_y(grv, curve()), (std::vector<float>{3, 2, 1, 0}));
   EXPECT_EQ(grv.format_codes.curve_description, "! two - one");
 
-  kit::queue_script_line("dialog \"- Difference curve -\" cancel");
+  platform::queue_script_line("dialog \"- Difference curve -\" cancel");
   make_difference_curve(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
 
   put_pattern(grv, 1, grid(0.0f, 0.01f, 1000), {}, "long");
   put_pattern(grv, 2, grid(9.0f, 0.01f, 100), {}, "short");
-  kit::queue_script_text(
+  platform::queue_script_text(
       "dialog \"- Difference curve -\" ok\nmessage \"Difference curve\" ok\n");
   make_difference_curve(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
@@ -149,7 +149,7 @@ TEST_F(CurveArithmetic, MultiplyXY) {
   } cases[] = {{"2", "0.5", 2.0f, 0.5f}, {"0", "-2", 1.0f, 1.0f}, {"", "abc", 1.0f, 1.0f}};
   for (const auto& c : cases) {
     put_pattern(grv, 3, {1.0f, 2.0f}, {10.0f, 20.0f}, "sample.dat");
-    kit::queue_script_line(std::string("dialog \" 3- sample.dat\" ok edit 2=") + c.x_text +
+    platform::queue_script_line(std::string("dialog \" 3- sample.dat\" ok edit 2=") + c.x_text +
                            " edit 4=" + c.y_text);
     int slot = 3;
     multiply_xy_values(grv, slot);
@@ -162,12 +162,12 @@ TEST_F(CurveArithmetic, MultiplyXY) {
 
   // The last coefficients are offered; Cancel changes nothing.
   grv.dialog_memory.x_multiplier = 2.5f;
-  kit::queue_script_line("dialog \" 1- pattern_1\" cancel");
+  platform::queue_script_line("dialog \" 1- pattern_1\" cancel");
   int slot = 1;
   multiply_xy_values(grv, slot);
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 0);
   EXPECT_EQ(slot_x(grv, 1), (std::vector<float>{1.0f, 2.0f}));
-  kit::queue_script_line("dialog \"1- pattern_1\" ok");
+  platform::queue_script_line("dialog \"1- pattern_1\" ok");
   multiply_xy_values(grv, slot);
   EXPECT_EQ(slot_x(grv, 1), (std::vector<float>{2.5f, 5.0f})) << "the default text is applied";
 }
@@ -196,7 +196,7 @@ TEST_F(CurveArithmetic, Derivative) {
 
   put_pattern(grv, 1, {1.0f, 2.0f, 2.0f, 3.0f}, {1, 2, 3, 4}, "steps");
   grv.pattern_counters.extra_curves = 0;
-  kit::queue_script_line("message \"Derivative curve\" ok");
+  platform::queue_script_line("message \"Derivative curve\" ok");
   make_derivative_curve(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
 }

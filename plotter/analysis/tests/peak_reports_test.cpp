@@ -35,15 +35,15 @@ std::vector<float> gaussian_on(const std::vector<float>& x, float bg0, float bg_
   return y;
 }
 
-std::vector<std::string> window_texts(kit::Window window) {
+std::vector<std::string> window_texts(platform::Window window) {
   std::vector<std::string> texts;
-  for (const kit::DrawCommand& c : kit::display_list(window))
-    if (c.op == kit::DrawCommand::kText) texts.push_back(c.text);
+  for (const platform::DrawCommand& c : platform::display_list(window))
+    if (c.op == platform::DrawCommand::kText) texts.push_back(c.text);
   return texts;
 }
 
 // The number after the label in the report line that starts with it.
-double reported(kit::Window window, const std::string& label) {
+double reported(platform::Window window, const std::string& label) {
   for (const std::string& text : window_texts(window))
     if (text.rfind(label, 0) == 0) return std::stod(text.substr(label.size()));
   ADD_FAILURE() << "no line " << label;
@@ -65,13 +65,13 @@ class Reports : public testing::AnalysisTest {
     grv.pattern_counters.x_space = 1;
   }
   // Draws the centroid marks into a plot window of their own and returns that window.
-  kit::Window draw_centroid() {
-    kit::WindowOptions options;
+  platform::Window draw_centroid() {
+    platform::WindowOptions options;
     options.title = "plot";
-    const kit::Window plot = kit::create_window(options);
-    const kit::Paint record = kit::START_AUTOPAINT(plot);
+    const platform::Window plot = platform::create_window(options);
+    const platform::Paint record = platform::START_AUTOPAINT(plot);
     report_centroid(grv, record);
-    kit::END_AUTOPAINT(record);
+    platform::END_AUTOPAINT(record);
     return plot;
   }
 };
@@ -83,9 +83,9 @@ TEST_F(Reports, CentroidOfAGaussian) {
   put_pattern(grv, 1, x, gaussian_on(x, 50.0f, 0.0f), "gauss.xy");
   grv.pattern_counters.current_pattern = 1;
   draw_centroid();
-  const kit::Window report = grv.plot_options.centroid_window;
-  ASSERT_TRUE(kit::window_is_open(report));
-  EXPECT_EQ(kit::window_title(report), "gauss.xy");
+  const platform::Window report = grv.plot_options.centroid_window;
+  ASSERT_TRUE(platform::window_is_open(report));
+  EXPECT_EQ(platform::window_title(report), "gauss.xy");
   EXPECT_NEAR(reported(report, "   . position             = "), kCentre, 1e-4);
   EXPECT_NEAR(reported(report, "   . intensity            = "), kHeight, 1.0);
   EXPECT_NEAR(reported(report, "   . estimated FWHM       = "), kFwhm, 1e-4);
@@ -99,8 +99,8 @@ TEST_F(Reports, CentroidOfAGaussian) {
 
   // A second report replaces the window.
   draw_centroid();
-  EXPECT_FALSE(kit::window_is_open(report));
-  EXPECT_TRUE(kit::window_is_open(grv.plot_options.centroid_window));
+  EXPECT_FALSE(platform::window_is_open(report));
+  EXPECT_TRUE(platform::window_is_open(grv.plot_options.centroid_window));
 }
 
 // In d space the points fall: the intensity at the centroid is found at the first point at or
@@ -128,18 +128,18 @@ TEST_F(Reports, CentroidMarks) {
   y[516] = y[515];  // two points of the highest value: the first one wins
   put_pattern(grv, 1, x, y);
   grv.pattern_counters.current_pattern = 1;
-  const kit::Window plot = draw_centroid();
+  const platform::Window plot = draw_centroid();
   const shell::plot_frame_record& f = grv.plot_frame;
   auto px = [&](double v) { return f.frame_left + (v - f.x_first) * f.x_scale; };
   auto py = [&](double v) { return f.frame_bottom - (v - f.y_first) * f.y_scale; };
   const double b_left = (y[0] + y[1] + y[2]) * 0.33333334, b_right = (y[1000] + y[999] + y[998]) * 0.33333334;
   auto bg = [&](double v) { return b_left + (v - x[0]) * (b_right - b_left) / (x[1000] - x[0]); };
 
-  std::vector<kit::DrawCommand> lines;
+  std::vector<platform::DrawCommand> lines;
   std::vector<int> pens;
-  for (const kit::DrawCommand& c : kit::display_list(plot)) {
-    if (c.op == kit::DrawCommand::kPen) pens.push_back(static_cast<int>(c.values[0]));
-    if (c.op == kit::DrawCommand::kLine) lines.push_back(c);
+  for (const platform::DrawCommand& c : platform::display_list(plot)) {
+    if (c.op == platform::DrawCommand::kPen) pens.push_back(static_cast<int>(c.values[0]));
+    if (c.op == platform::DrawCommand::kLine) lines.push_back(c);
   }
   ASSERT_EQ(pens, (std::vector<int>{65280, 255}));
   ASSERT_EQ(lines.size(), 4u);
@@ -161,13 +161,13 @@ TEST_F(Reports, RedrawReportsTheCentroid) {
   const std::vector<float> x = grid(10.0f, 0.02f, 1001);
   put_pattern(grv, 1, x, gaussian_on(x, 50.0f, 0.0f), "gauss.xy");
   grv.pattern_counters.current_pattern = 1;
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = "Graventa";
-  grv.main_window.window = kit::create_window(options);
+  grv.main_window.window = platform::create_window(options);
   install_analysis_routines(grv);
   grv.plot_options.centroid_on = 1;
   plot::redraw_plot(grv);
-  ASSERT_TRUE(kit::window_is_open(grv.plot_options.centroid_window));
+  ASSERT_TRUE(platform::window_is_open(grv.plot_options.centroid_window));
   EXPECT_NEAR(reported(grv.plot_options.centroid_window, "   . position             = "),
               kCentre, 1e-3);
 }
@@ -175,9 +175,9 @@ TEST_F(Reports, RedrawReportsTheCentroid) {
 TEST_F(Reports, CentroidNeedsThreePoints) {
   put_pattern(grv, 1, {10.0f, 11.0f, 40.0f}, {1, 2, 3});
   grv.pattern_counters.current_pattern = 1;
-  kit::queue_script_line("message \"Centroid\" ok");
+  platform::queue_script_line("message \"Centroid\" ok");
   draw_centroid();
-  EXPECT_FALSE(kit::window_is_open(grv.plot_options.centroid_window));
+  EXPECT_FALSE(platform::window_is_open(grv.plot_options.centroid_window));
 }
 
 // The Gaussian's area by the trapezoid rule above the line through the two clicked levels, and
@@ -193,20 +193,20 @@ TEST_F(Reports, IntegrationOfAGaussian) {
   grv.X(2, 2) = x[799];
   grv.Y(2, 2) = 50.0f + 2.0f * x[799];
   grv.nombre_de_points[2] = 2;
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = "Graventa";
-  grv.main_window.window = kit::create_window(options);
+  grv.main_window.window = platform::create_window(options);
   report_integration(grv, low, high);
   int polygons = 0;
-  for (const kit::DrawCommand& c : kit::display_list(grv.main_window.window))
-    if (c.op == kit::DrawCommand::kPolygon) ++polygons;
+  for (const platform::DrawCommand& c : platform::display_list(grv.main_window.window))
+    if (c.op == platform::DrawCommand::kPolygon) ++polygons;
   EXPECT_EQ(polygons, 1) << "the area shaded";
-  const kit::Window report = grv.plot_options.integration_window;
+  const platform::Window report = grv.plot_options.integration_window;
   EXPECT_NEAR(reported(report, "   . integrated intensity = "), kArea, 0.02);
   EXPECT_NEAR(reported(report, "   . positive part        = "), kArea, 0.02);
   EXPECT_NEAR(reported(report, "   . negative part        = "), 0.0, 0.02);
   EXPECT_NEAR(reported(report, "   . Centroid position    = "), kCentre, 0.01);
-  EXPECT_EQ(kit::window_title(report), "gauss.xy");
+  EXPECT_EQ(platform::window_title(report), "gauss.xy");
 }
 
 // Hand-worked integrations of five points: the result line, the exchange of limits given from

@@ -345,10 +345,10 @@ TEST_F(XSpace, WavelengthCheck) {
   grv.longueur_onde[1] = 0.0f;
   grv.plot_options.wavelength_given = 0;
   grv.routines.ask_wavelength = nullptr;
-  kit::use_headless_backend();
-  kit::queue_script_line("message \"! Not built yet: the wavelength dialog !\" ok");
+  platform::use_headless_backend();
+  platform::queue_script_line("message \"! Not built yet: the wavelength dialog !\" ok");
   convert_2theta_to_q(grv);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_EQ(grv.X(1, 1), 10.0f);
 }
 
