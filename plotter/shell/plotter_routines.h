@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -33,9 +34,22 @@ struct plotter_routines {
   grv_paint_routine draw_plot;
   // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
   std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
-  // A loaded profile file's difference curve below the curves and its rows of reflection ticks,
-  // from the Y range inside the plot's X window.
+
+  // The analysis, for the parts below it: the integration report of the integration mouse mode
+  // (the two limit indices, put in increasing order), the profile-file layout of the readers and
+  // the focus, the shifts and offsets of their dialogs, and the sort of the peak-editing modes.
+  std::function<void(grv_def&, int& low, int& high)> report_integration;
   grv_routine calc_y_extrema_with_margins;
+  std::function<void(grv_def&, float& value)> apply_x_shift, apply_y_shift, apply_x_offset,
+      apply_y_offset;
+  std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
+
+  // Dialogs that the analysis asks and that are not built yet: the wavelength and p1 of slot j
+  // (they store the value typed in longueur_onde(j) or p1(j) and set wavelength_given or
+  // p1_given) and the number of smoothing passes (read and written; sets dialog_confirmed).
+  std::function<void(grv_def&, int& slot)> ask_wavelength;
+  std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
+  std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.

@@ -1,6 +1,7 @@
-// Profile files that our refinement program writes, loaded by the profile-file reader and drawn:
-// in every layout, the observed points, the calculated curve through them, the difference curve
-// below and one tick under the pattern at every reflection position of the file.
+// Profile files that our refinement program writes, loaded by the profile-file reader, laid out
+// by the analysis and drawn: in every layout, the observed points, the calculated curve through
+// them, the difference curve below and one tick under the pattern at every reflection position
+// of the file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,15 +10,18 @@
 
 #include "platform/kit.h"
 #include "platform/testing.h"
+#include "plotter/analysis/analysis_routines.h"
 #include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/plot/tests/plot_testing.h"
 
-namespace plotter::plot {
+namespace plotter::analysis {
 namespace {
 
 using namespace plotter::plot::testing;
+using plot::is_in_excluded_region;
+using plot::redraw_plot;
 using files::testing::example_file;
 using files::testing::load_profile_file;
 using files::testing::run_kaltrix;
@@ -46,7 +50,7 @@ class ProfilePlot : public PlotTest {
  protected:
   void SetUp() override {
     PlotTest::SetUp();
-    grv.routines.calc_y_extrema_with_margins = lay_out_profile_curves;
+    install_analysis_routines(grv);
   }
 
   // Loads the profile file into a fresh plot, draws it and checks the picture.
@@ -135,4 +139,4 @@ TEST_F(ProfilePlot, TwoPhasesTimeOfFlightAndTwoPatterns) {
 }
 
 }  // namespace
-}  // namespace plotter::plot
+}  // namespace plotter::analysis
