@@ -22,8 +22,6 @@ using grv_mouse_handler = std::function<void(grv_def&, platform::Window, const p
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.
   grv_paint_routine report_centroid;
-  // Rewrites the Bragg-list window for the X range about to be drawn.
-  grv_routine write_hkl_list;
   // Mouse handlers of the seven mouse modes; the redraw installs one of them.
   grv_mouse_handler on_mouse_select_reflection;  // the default mode
   grv_mouse_handler on_mouse_background_points;
@@ -32,6 +30,10 @@ struct plotter_routines {
   grv_mouse_handler on_mouse_fit_setup;
   grv_mouse_handler on_mouse_add_peaks;
   grv_mouse_handler on_mouse_remove_peaks;
+  // Draws the whole plot into a drawing record (the main window's or a printer page's).
+  grv_paint_routine draw_plot;
+  // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
+  std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
 
   // The analysis, for the parts below it: the integration report of the integration mouse mode
   // (the two limit indices, put in increasing order), the profile-file layout of the readers and
