@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/kit.h"
 
@@ -50,6 +51,11 @@ struct plotter_routines {
   std::function<void(grv_def&, int& slot)> ask_wavelength;
   std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
   std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
+
+  // The plot's dialog that chooses the X and Y columns of the multicolumn file: one entry per
+  // slot (1 to the loaded patterns plus the extra curves), 1 when chosen; sets dialog_confirmed.
+  std::function<void(grv_def&, std::vector<int>& sel_x, std::vector<int>& sel_y)>
+      select_columns_to_save;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.
