@@ -135,10 +135,10 @@ std::string pattern_row(grv_def& grv, int s, const std::string& folder) {
   if (name.size() < kNameField) name.resize(kNameField, ' ');
   const std::string title(common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(s)]));
   return "  " + name +
-         common::fmt("(I3,2X,I10,2X,I6,8X,F5.2,8X,I3,8X,I3,8X)", kept_apart(code),
+         common::fmt("(I3,2X,I10,2X,I6,8X,F5.2,8X,I3,8X,I3)", kept_apart(code),
                      kept_apart(o.color), kept_apart(o.marker), kept_apart(o.size),
                      kept_apart(o.style), kept_apart(o.pen_width)) +
-         row_word(title);
+         std::string(8, ' ') + row_word(title);
 }
 
 // The slots in the plot order (every slot shown when no plot was drawn yet).
