@@ -32,6 +32,20 @@ TEST_F(KitTest, ScriptedDialogFillsItemsAndReturnsButton) {
   EXPECT_EQ(kit::pending_script_entries(), 0u);
 }
 
+TEST_F(KitTest, ScriptedEditTextsMayHoldBlanksWhenQuoted) {
+  kit::Dialog d;
+  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "X legend: ");
+  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", "2Theta");
+  kit::SET_DIALOG_ITEM(d, 3, kit::kItemEdit, "", "old");
+  kit::SET_DIALOG_ITEM(d, 4, kit::kItemEdit, "", "old");
+  kit::SET_DIALOG_ITEM(d, 5, kit::kItemOk, "OK");
+  kit::queue_script_line(R"x(dialog "legend" ok edit 2="2 Theta (deg.)" edit 3= edit 4="")x");
+  EXPECT_EQ(kit::DIALOG_BOX(d, "Enter plot legend:"), kit::kAnswerOk);
+  EXPECT_EQ(d[1].text, "2 Theta (deg.)");
+  EXPECT_EQ(d[2].text, "");
+  EXPECT_EQ(d[3].text, "");
+}
+
 TEST_F(KitTest, DefaultsWithoutScript) {
   EXPECT_EQ(kit::message_box("done", "Info"), kit::kAnswerOk);
   EXPECT_EQ(kit::message_box("Continue?", "Question", kit::kStyleYesNo), kit::kAnswerNo);
