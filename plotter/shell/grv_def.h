@@ -68,6 +68,7 @@ inline constexpr int kDataUnit = 1;       // data, plot or output file of the cu
 inline constexpr int kSettingsUnit = 33;  // the settings file
 inline constexpr int kWriterUnit = 44;    // second unit of some writers
 inline constexpr int kLogUnit = 99;       // the command log
+inline constexpr int kIntegrationUnit = 55;  // integration results, open while that mouse mode lasts
 
 // ---- Data format codes with a meaning of their own
 inline constexpr int kFormatXY = 1;
@@ -207,6 +208,7 @@ struct analysis_state_record {
   // Profile-fit set-up and job.
   int fit_started = 0, fit_click_count = 0, nb_fit_peaks = 0, fit_job_flag = 0;
   int nb_selected_points = 0, nb_background_points = 0;  // picked and not yet saved
+  int integration_i1 = 0;  // the point of the first limit of the integration mouse mode
   int data_loaded = 0;  // at least one raw data pattern is loaded
   int current_section = 0, selected_section_count = 0;  // format-14 sections
   int counter_file = 0;       // the slots hold a format-14 file

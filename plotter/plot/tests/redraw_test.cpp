@@ -254,36 +254,25 @@ TEST_F(Redraw, ZoomKeepsTheWindowAndShowsTheNavigationButtons) {
 
 TEST_F(Redraw, MouseHandlerOfTheFirstModeSetOrTheDefault) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  std::vector<std::string> called;
-  grv.routines.on_mouse_select_reflection = [&](grv_def&, kit::Window, const kit::MouseEvent&) {
-    called.push_back("reflection");
-  };
-  grv.routines.on_mouse_integration_limits = [&](grv_def&, kit::Window, const kit::MouseEvent&) {
-    called.push_back("integration");
-  };
+  grv.pattern_counters.free_slot = 1;
   const kit::Window w = grv.main_window.window;
   redraw_plot(grv);
   EXPECT_EQ(kit::mouse_mask(w), 39424);
   EXPECT_EQ(kit::window_options(w).cursor, kit::kCursorArrow);
-  grv.analysis_state.integration_mode = 1;
+  kit::deliver_mouse(w, kit::complete_mouse_event(w, click(kit::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 0) << "the default mode picks no point";
+  grv.analysis_state.points_mode = 1;
   grv.analysis_state.fit_mode = 1;  // later in the order of the modes
-  kit::deliver_mouse(w, click(kit::kMouseLeftClick));
   redraw_plot(grv);
   EXPECT_EQ(kit::mouse_mask(w), 6656);
   EXPECT_EQ(kit::window_options(w).cursor, kit::kCursorCross);
-  kit::deliver_mouse(w, click(kit::kMouseLeftClick));
-  EXPECT_EQ(called, (std::vector<std::string>{"reflection", "integration"}));
-}
-
-TEST_F(Redraw, ClickInAModeNotBuiltYetSaysSo) {
-  add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  grv.analysis_state.remove_mode = 1;
+  kit::deliver_mouse(w, kit::complete_mouse_event(w, click(kit::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 1);
+  EXPECT_EQ(grv.analysis_state.fit_click_count, 0);
+  grv.analysis_state.points_mode = 0;
   redraw_plot(grv);
-  kit::queue_script_line("message \"! Not built yet: removing points !\" ok");
-  kit::deliver_mouse(grv.main_window.window, click(kit::kMouseMove));
-  EXPECT_EQ(kit::pending_script_entries(), 1u) << "a move says nothing";
-  kit::deliver_mouse(grv.main_window.window, click(kit::kMouseLeftClick));
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  kit::deliver_mouse(w, kit::complete_mouse_event(w, click(kit::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.fit_click_count, 1);
 }
 
 TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsTheRange) {
