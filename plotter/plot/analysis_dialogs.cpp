@@ -1,0 +1,125 @@
+// The dialogs that ask for the parameters of the analysis commands (smoothing passes, the
+// thresholds and doublet mode of the peak search, the background threshold) and for a command
+// line that the program runs through the command interpreter.
+#include "plotter/plot/analysis_dialogs.h"
+
+#include <string>
+
+#include "common/text_helpers.h"
+#include "platform/system.h"
+#include "plotter/plot/dialog_support.h"
+#include "plotter/shell/utilities.h"
+
+namespace plotter::plot {
+
+using shell::format_number_text;
+using shell::grv_def;
+
+namespace {
+
+// Wavelengths that the doublet modes of the peak search give the current pattern (angstroms):
+// the Kalpha2 lines of one table of X-ray wavelengths (International Tables, vol. III).
+constexpr float kCuWavelength = 1.54433f;
+constexpr float kMoWavelength = 0.71354f;
+constexpr float kCoWavelength = 1.79278f;
+constexpr int kSearchModes = 4;
+
+const char* const kPeakLabel = "Peak threshold: [default= 0.02]:       ";
+const char* const kShoulderLabel = "Shoulder threshold: [default= 2.]:     ";
+const char* const kBackgroundLabel = "Background threshold: [default= 0.05]: ";
+
+void set_current_wavelength(grv_def& grv, float wavelength) {
+  const int c = grv.pattern_counters.current_pattern;
+  if (c >= 1 && c < static_cast<int>(grv.longueur_onde.size()))
+    grv.longueur_onde[static_cast<std::size_t>(c)] = wavelength;
+}
+
+}  // namespace
+
+void ask_smoothing_iterations(grv_def& grv, int& passes) {
+  kit::Dialog d;
+  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Number of iterations for smoothing procedure: ", "",
+                       0, {.width = 250});
+  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", format_number_text(static_cast<float>(passes)), 0,
+                       {.width = 20});
+  kit::SET_DIALOG_ITEM(d, 3, kit::kItemOk, "");
+  kit::SET_DIALOG_ITEM(d, 4, kit::kItemCancel, "");
+  const int button = kit::DIALOG_BOX(d, "", grv.main_window.window, 200);
+  detail::fill_blank(d[1].text, "0");
+  grv.plot_options.dialog_confirmed = button == kit::kAnswerOk ? 1 : 0;
+  if (button == kit::kAnswerOk)
+    detail::read_field(grv, d[1].text, passes, "Number of iterations for smoothing procedure: ");
+}
+
+void ask_background_threshold(grv_def& grv) {
+  float& threshold = grv.analysis_state.background_threshold;
+  kit::Dialog d;
+  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, kBackgroundLabel, "", 0, {.width = 250});
+  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", format_number_text(threshold), 0, {.width = 20});
+  kit::SET_DIALOG_ITEM(d, 3, kit::kItemOk, "");
+  kit::SET_DIALOG_ITEM(d, 4, kit::kItemCancel, "");
+  const int button = kit::DIALOG_BOX(d, "", grv.main_window.window, 150);
+  detail::fill_blank(d[1].text, "0.05");
+  grv.plot_options.dialog_confirmed = button == kit::kAnswerOk ? 1 : 0;
+  if (button == kit::kAnswerOk) detail::read_field(grv, d[1].text, threshold, kBackgroundLabel);
+}
+
+void set_peak_search_options(grv_def& grv) {
+  shell::analysis_state_record& a = grv.analysis_state;
+  kit::Dialog d;
+  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, kPeakLabel, "", 0, {.width = 250});
+  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", format_number_text(a.detection_threshold_1), 0,
+                       {.width = 40});
+  kit::SET_DIALOG_ITEM(d, 3, kit::kItemLabel, kShoulderLabel);
+  kit::SET_DIALOG_ITEM(d, 4, kit::kItemEdit, "", format_number_text(a.detection_threshold_2));
+  kit::SET_DIALOG_ITEM(d, 5, kit::kItemLabel, kBackgroundLabel);
+  kit::SET_DIALOG_ITEM(d, 6, kit::kItemEdit, "", format_number_text(a.background_threshold));
+  const char* const modes[kSearchModes] = {
+      "Search for single peaks", "Search for Cu Ka1/Ka2 doublets",
+      "Search for Mo Ka1/Ka2 doublets", "Search for Co Ka1/Ka2 doublets"};
+  for (int k = 1; k <= kSearchModes; ++k)
+    kit::SET_DIALOG_ITEM(d, 6 + k, kit::kItemRadio, modes[k - 1], "",
+                         a.peak_search_option == k ? 1 : 0, {.width = 150});
+  kit::SET_DIALOG_ITEM(d, 11, kit::kItemOk, "");
+  kit::SET_DIALOG_ITEM(d, 12, kit::kItemCancel, "");
+  const int button = kit::DIALOG_BOX(d, "", grv.main_window.window, 150);
+  if (button != kit::kAnswerOk) {
+    grv.plot_options.dialog_confirmed = 0;
+    return;
+  }
+  detail::fill_blank(d[1].text, "0.02");
+  detail::fill_blank(d[3].text, "2.0");
+  detail::fill_blank(d[5].text, "0.05");
+  detail::read_field(grv, d[1].text, a.detection_threshold_1, kPeakLabel);
+  detail::read_field(grv, d[3].text, a.detection_threshold_2, kShoulderLabel);
+  detail::read_field(grv, d[5].text, a.background_threshold, kBackgroundLabel);
+  for (int k = 1; k <= kSearchModes; ++k)
+    if (d[static_cast<std::size_t>(5 + k)].state != 0) a.peak_search_option = k;
+  switch (a.peak_search_option) {
+    case 2: set_current_wavelength(grv, kCuWavelength); break;
+    case 3: set_current_wavelength(grv, kMoWavelength); break;
+    case 4: set_current_wavelength(grv, kCoWavelength); break;
+    default: break;
+  }
+  grv.plot_options.dialog_confirmed = 1;
+}
+
+void run_dos_command(grv_def& grv) {
+  std::string& last = grv.dialog_memory.last_dos_command;
+  kit::Dialog d;
+  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Enter DOS command: ");
+  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", last, 0, {.width = 180});
+  kit::SET_DIALOG_ITEM(d, 3, kit::kItemLabel, "");
+  kit::SET_DIALOG_ITEM(d, 4, kit::kItemOk, "");
+  kit::SET_DIALOG_ITEM(d, 5, kit::kItemCancel, "");
+  const int button = kit::DIALOG_BOX(d, "DOS command:", grv.main_window.window, 200);
+  detail::fill_blank(d[1].text, " ");
+  if (button == kit::kAnswerOk) {
+    last = d[1].text.substr(0, shell::kDosCommandLength);
+    const std::string command(common::trim_right(last));
+    if (!common::trim(command).empty()) platform::run_command(command);
+  }
+  detail::log_lines(grv, {std::string(10, ' ') + std::string(common::trim_right(last))});
+}
+
+}  // namespace plotter::plot
