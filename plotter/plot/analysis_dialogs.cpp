@@ -37,53 +37,58 @@ void set_current_wavelength(grv_def& grv, float wavelength) {
 }  // namespace
 
 void ask_smoothing_iterations(grv_def& grv, int& passes) {
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Number of iterations for smoothing procedure: ", "",
-                       0, {.width = 250});
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", format_number_text(static_cast<float>(passes)), 0,
-                       {.width = 20});
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(d, "", grv.main_window.window, 200);
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel,
+                            "Number of iterations for smoothing procedure: ", "", 0,
+                            {.width = 250});
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "",
+                            format_number_text(static_cast<float>(passes)), 0, {.width = 20});
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 200);
   detail::fill_blank(d[1].text, "0");
-  grv.plot_options.dialog_confirmed = button == kit::kAnswerOk ? 1 : 0;
-  if (button == kit::kAnswerOk)
+  grv.plot_options.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
+  if (button == platform::kAnswerOk)
     detail::read_field(grv, d[1].text, passes, "Number of iterations for smoothing procedure: ");
 }
 
 void ask_background_threshold(grv_def& grv) {
   float& threshold = grv.analysis_state.background_threshold;
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, kBackgroundLabel, "", 0, {.width = 250});
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", format_number_text(threshold), 0, {.width = 20});
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(d, "", grv.main_window.window, 150);
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, kBackgroundLabel, "", 0, {.width = 250});
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", format_number_text(threshold), 0,
+                            {.width = 20});
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 150);
   detail::fill_blank(d[1].text, "0.05");
-  grv.plot_options.dialog_confirmed = button == kit::kAnswerOk ? 1 : 0;
-  if (button == kit::kAnswerOk) detail::read_field(grv, d[1].text, threshold, kBackgroundLabel);
+  grv.plot_options.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
+  if (button == platform::kAnswerOk)
+    detail::read_field(grv, d[1].text, threshold, kBackgroundLabel);
 }
 
 void set_peak_search_options(grv_def& grv) {
   shell::analysis_state_record& a = grv.analysis_state;
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, kPeakLabel, "", 0, {.width = 250});
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", format_number_text(a.detection_threshold_1), 0,
-                       {.width = 40});
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemLabel, kShoulderLabel);
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemEdit, "", format_number_text(a.detection_threshold_2));
-  kit::SET_DIALOG_ITEM(d, 5, kit::kItemLabel, kBackgroundLabel);
-  kit::SET_DIALOG_ITEM(d, 6, kit::kItemEdit, "", format_number_text(a.background_threshold));
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, kPeakLabel, "", 0, {.width = 250});
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "",
+                            format_number_text(a.detection_threshold_1), 0, {.width = 40});
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemLabel, kShoulderLabel);
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemEdit, "",
+                            format_number_text(a.detection_threshold_2));
+  platform::SET_DIALOG_ITEM(d, 5, platform::kItemLabel, kBackgroundLabel);
+  platform::SET_DIALOG_ITEM(d, 6, platform::kItemEdit, "",
+                            format_number_text(a.background_threshold));
   const char* const modes[kSearchModes] = {
-      "Search for single peaks", "Search for Cu Ka1/Ka2 doublets",
-      "Search for Mo Ka1/Ka2 doublets", "Search for Co Ka1/Ka2 doublets"};
+      "Search for single peaks", "Search for Cu Ka1/Ka2 doublets", "Search for Mo Ka1/Ka2 doublets",
+      "Search for Co Ka1/Ka2 doublets"};
   for (int k = 1; k <= kSearchModes; ++k)
-    kit::SET_DIALOG_ITEM(d, 6 + k, kit::kItemRadio, modes[k - 1], "",
-                         a.peak_search_option == k ? 1 : 0, {.width = 150});
-  kit::SET_DIALOG_ITEM(d, 11, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 12, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(d, "", grv.main_window.window, 150);
-  if (button != kit::kAnswerOk) {
+    platform::SET_DIALOG_ITEM(d, 6 + k, platform::kItemRadio, modes[k - 1], "",
+                              a.peak_search_option == k ? 1 : 0, {.width = 150});
+  platform::SET_DIALOG_ITEM(d, 11, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 12, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 150);
+  if (button != platform::kAnswerOk) {
     grv.plot_options.dialog_confirmed = 0;
     return;
   }
@@ -96,25 +101,32 @@ void set_peak_search_options(grv_def& grv) {
   for (int k = 1; k <= kSearchModes; ++k)
     if (d[static_cast<std::size_t>(5 + k)].state != 0) a.peak_search_option = k;
   switch (a.peak_search_option) {
-    case 2: set_current_wavelength(grv, kCuWavelength); break;
-    case 3: set_current_wavelength(grv, kMoWavelength); break;
-    case 4: set_current_wavelength(grv, kCoWavelength); break;
-    default: break;
+    case 2:
+      set_current_wavelength(grv, kCuWavelength);
+      break;
+    case 3:
+      set_current_wavelength(grv, kMoWavelength);
+      break;
+    case 4:
+      set_current_wavelength(grv, kCoWavelength);
+      break;
+    default:
+      break;
   }
   grv.plot_options.dialog_confirmed = 1;
 }
 
 void run_dos_command(grv_def& grv) {
   std::string& last = grv.dialog_memory.last_dos_command;
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Enter DOS command: ");
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", last, 0, {.width = 180});
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemLabel, "");
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 5, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(d, "DOS command:", grv.main_window.window, 200);
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Enter DOS command: ");
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", last, 0, {.width = 180});
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemLabel, "");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 5, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(d, "DOS command:", grv.main_window.window, 200);
   detail::fill_blank(d[1].text, " ");
-  if (button == kit::kAnswerOk) {
+  if (button == platform::kAnswerOk) {
     last = d[1].text.substr(0, shell::kDosCommandLength);
     const std::string command(common::trim_right(last));
     if (!common::trim(command).empty()) platform::run_command(command);

@@ -27,7 +27,7 @@ void report_not_a_number(grv_def& grv, std::string_view text, std::string_view l
   const std::string message = "! " + (label_text.empty() ? std::string("Value") : label_text) +
                               " \"" + std::string(common::trim(text)) +
                               "\" is not a number: the value is kept !";
-  kit::message_box(message, "Graventa", kit::kStyleExclamation);
+  platform::message_box(message, "Graventa", platform::kStyleExclamation);
   log_lines(grv, {" => " + message, " "});
 }
 
@@ -79,7 +79,7 @@ void fill_blank(std::string& field, std::string_view text) {
   if (common::trim(field).empty()) field = std::string(text);
 }
 
-kit::Dialog& kept_dialog(grv_def& grv, const std::string& routine, bool& defined) {
+platform::Dialog& kept_dialog(grv_def& grv, const std::string& routine, bool& defined) {
   auto& kept = grv.dialog_memory.kept_dialogs;
   defined = kept.count(routine) != 0;
   return kept[routine];
@@ -95,15 +95,15 @@ void log_lines(grv_def& grv, const std::vector<std::string>& lines) {
 }
 
 void show_status_bar(grv_def& grv) {
-  const kit::Window window = grv.main_window.window;
-  if (!kit::window_is_open(window)) return;
+  const platform::Window window = grv.main_window.window;
+  if (!platform::window_is_open(window)) return;
   const shell::status_items_record& bar = grv.status_items;
-  std::vector<kit::StatusItem> items;
+  std::vector<platform::StatusItem> items;
   for (int k = 1; k <= std::clamp(bar.status_item_count, 0, shell::kStatusItems); ++k) {
     const shell::status_item& item = bar.item[static_cast<std::size_t>(k)];
-    kit::set_status_item(items, k, item.kind, item.width, item.text);
+    platform::set_status_item(items, k, item.kind, item.width, item.text);
   }
-  kit::update_status_bar(window, items);
+  platform::update_status_bar(window, items);
 }
 
 int slots_in_use(const grv_def& grv) {

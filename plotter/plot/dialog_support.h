@@ -30,7 +30,7 @@ void fill_blank(std::string& field, std::string_view text);
 
 // The item records of a dialog that keeps them from one call to the next (by its routine's
 // name); `defined` tells whether they were defined before.
-kit::Dialog& kept_dialog(grv_def& grv, const std::string& routine, bool& defined);
+platform::Dialog& kept_dialog(grv_def& grv, const std::string& routine, bool& defined);
 
 // Appends the lines to the command log while logging is on (the log is opened for appending and
 // closed again).

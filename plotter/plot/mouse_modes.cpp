@@ -26,7 +26,7 @@ using shell::analysis_state_record;
 
 constexpr int kRed = 255;
 constexpr int kBlue = 16711680;
-constexpr float kRemovedX = -2e20f;      // X of a point marked removed: far off the frame
+constexpr float kRemovedX = -2e20f;  // X of a point marked removed: far off the frame
 constexpr float kRemovedLimit = -1.9e20f;
 constexpr int kFitBackgroundValue1 = 10, kFitBackgroundValue2 = 11;  // left and right background
 constexpr int kFitW = 6;
@@ -40,8 +40,8 @@ struct pick {
   bool inside = false;
 };
 
-pick pick_at(const grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
-  const auto [px, py] = kit::POINT_TO_PORTION(window, event.x_pixel, event.y_pixel);
+pick pick_at(const grv_def& grv, platform::Window window, const platform::MouseEvent& event) {
+  const auto [px, py] = platform::POINT_TO_PORTION(window, event.x_pixel, event.y_pixel);
   const shell::plot_frame_record& f = grv.plot_frame;
   pick p;
   p.x = static_cast<float>(px);
@@ -94,12 +94,12 @@ void redraw_after_pick(grv_def& grv) {
   o.order_first = 1;
   o.order_last = detail::slots_in_use(grv);
   o.order_step = 1;
-  const kit::Window window = grv.main_window.window;
-  if (!kit::window_is_open(window)) return;
-  const kit::Paint record = kit::START_AUTOPAINT(window);
+  const platform::Window window = grv.main_window.window;
+  if (!platform::window_is_open(window)) return;
+  const platform::Paint record = platform::START_AUTOPAINT(window);
   grv.main_window.overlay_record = record;
   draw_plot(grv, record);
-  kit::END_AUTOPAINT(record);
+  platform::END_AUTOPAINT(record);
 }
 
 void return_to_whole_data(grv_def& grv) {
@@ -121,7 +121,7 @@ void end_mode(grv_def& grv, int analysis_state_record::*flag) {
 
 // Status item 1 of the fit set-up.
 void set_prompt(grv_def& grv, const std::string& text) {
-  grv.status_items.item[1] = {kit::kStatusText, 0.5f, text};
+  grv.status_items.item[1] = {platform::kStatusText, 0.5f, text};
   detail::show_status_bar(grv);
 }
 
@@ -134,53 +134,71 @@ struct collecting_mode {
   int marker;
   float size;
   int style;
-  kit::Window shell::text_windows_record::*window;
+  platform::Window shell::text_windows_record::*window;
   const char* window_title;
   float window_y;
-  bool numbered;  // the listed line starts with the point's number
-  bool ascending; // the picks set the ascending plot order for good
+  bool numbered;   // the listed line starts with the point's number
+  bool ascending;  // the picks set the ascending plot order for good
 };
 
 constexpr collecting_mode kBackgroundPoints{
-    &analysis_state_record::nb_background_points, &analysis_state_record::background_mode,
-    "background_points", 5, 2.5f, 1, &shell::text_windows_record::background_points_window,
-    "Selected background points", 0.0f, true, true};
+    .count = &analysis_state_record::nb_background_points,
+    .flag = &analysis_state_record::background_mode,
+    .title = "background_points",
+    .marker = 5,
+    .size = 2.5f,
+    .style = 1,
+    .window = &shell::text_windows_record::background_points_window,
+    .window_title = "Selected background points",
+    .window_y = 0.0f,
+    .numbered = true,
+    .ascending = true,
+};
 constexpr collecting_mode kSelectedPoints{
-    &analysis_state_record::nb_selected_points, &analysis_state_record::points_mode,
-    "selected_points", 1, 0.0f, 4, &shell::text_windows_record::selected_points_window,
-    "Selected points:", 0.02f, false, false};
+    .count = &analysis_state_record::nb_selected_points,
+    .flag = &analysis_state_record::points_mode,
+    .title = "selected_points",
+    .marker = 1,
+    .size = 0.0f,
+    .style = 4,
+    .window = &shell::text_windows_record::selected_points_window,
+    .window_title = "Selected points:",
+    .window_y = 0.02f,
+    .numbered = false,
+    .ascending = false,
+};
 
 void list_point(grv_def& grv, const collecting_mode& mode, int n, const pick& p) {
-  kit::Window& window = grv.text_windows.*mode.window;
-  if (n == 1 && kit::window_is_open(window)) kit::destroy_window(window);
-  if (!kit::window_is_open(window)) {
-    kit::WindowOptions o;
+  platform::Window& window = grv.text_windows.*mode.window;
+  if (n == 1 && platform::window_is_open(window)) platform::destroy_window(window);
+  if (!platform::window_is_open(window)) {
+    platform::WindowOptions o;
     o.title = mode.window_title;
     o.x = 0.75;
     o.y = mode.window_y;
     o.width = 0.25;
     o.height = 0.3;
     o.scroll_text = true;
-    o.icon = kit::load_icon("graventa_icon");
-    window = kit::create_window(o);
+    o.icon = platform::load_icon("graventa_icon");
+    window = platform::create_window(o);
   }
   const std::string line = mode.numbered ? common::fmt("(I4,2(2X,F12.5))", n, p.X, p.Y)
                                          : common::fmt("(2(2X,F12.5))", p.X, p.Y);
-  kit::WRITE_SCROLL_LINE(window, line);
+  platform::WRITE_SCROLL_LINE(window, line);
 }
 
-void collect_point(grv_def& grv, kit::Window window, const kit::MouseEvent& event,
+void collect_point(grv_def& grv, platform::Window window, const platform::MouseEvent& event,
                    const collecting_mode& mode) {
   const pick p = pick_at(grv, window, event);
   switch (event.kind) {
-    case kit::kMouseMove:
+    case platform::kMouseMove:
       show_position(grv, p);
       return;
-    case kit::kMouseRightClick:
+    case platform::kMouseRightClick:
       return_to_whole_data(grv);
       end_mode(grv, mode.flag);
       return;
-    case kit::kMouseLeftClick:
+    case platform::kMouseLeftClick:
       break;
     default:
       return;
@@ -219,8 +237,8 @@ std::string reflection_line(const grv_def& grv, int i) {
   const std::string hkl =
       i < static_cast<int>(grv.hkl.size()) ? std::string(common::trim_right(grv.hkl[at(i)])) : "";
   const int phase = i < static_cast<int>(grv.num_phase.size()) ? grv.num_phase[at(i)] : 0;
-  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A)", i, grv.X(i, shell::kPrfCurves), hkl,
-                     phase, vector_text(grv, i));
+  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A)", i, grv.X(i, shell::kPrfCurves), hkl, phase,
+                     vector_text(grv, i));
 }
 
 float list_value(const std::vector<float>& list, int i) {
@@ -290,32 +308,33 @@ float fit_background(grv_def& grv, float X) {
   return slope * X + intercept;
 }
 
-void fit_marker(grv_def& grv, kit::Paint record, float x, float y) {
+void fit_marker(grv_def& grv, platform::Paint record, float x, float y) {
   grv.plot_frame.pen_x = x;
   grv.plot_frame.pen_y = y;
-  kit::NEW_PEN(record, kRed, kit::kPenSolid, 0);
+  platform::NEW_PEN(record, kRed, platform::kPenSolid, 0);
   draw_marker(grv, record, 5, 2.5f, kRed);
 }
 
-void fit_line(kit::Paint record, float x1, float y1, float x2, float y2) {
-  kit::NEW_PEN(record, kRed, kit::kPenSolid, 0);
-  kit::DRAW_LINE(record, x2, y2, std::make_pair(static_cast<double>(x1), static_cast<double>(y1)));
+void fit_line(platform::Paint record, float x1, float y1, float x2, float y2) {
+  platform::NEW_PEN(record, kRed, platform::kPenSolid, 0);
+  platform::DRAW_LINE(record, x2, y2,
+                      std::make_pair(static_cast<double>(x1), static_cast<double>(y1)));
 }
 
-void fit_setup_click(grv_def& grv, kit::Window window, const pick& p) {
+void fit_setup_click(grv_def& grv, platform::Window window, const pick& p) {
   analysis_state_record& a = grv.analysis_state;
   if (a.nb_fit_peaks > kMaxFitPeaks - 1) {
-    kit::message_box("!! Maximum peaks number = 15 !!", "Profile fitting procedure");
+    platform::message_box("!! Maximum peaks number = 15 !!", "Profile fitting procedure");
     return;
   }
   if (!p.inside) return;
   const int c = ++a.fit_click_count;
   const int np = a.nb_fit_peaks;
   const detail::mapping map(grv);
-  const bool drawn = kit::window_is_open(window);
-  const kit::Paint record = window;
+  const bool drawn = platform::window_is_open(window);
+  const platform::Paint record = window;
   if (drawn) {
-    kit::RESTART_AUTOPAINT(window);
+    platform::RESTART_AUTOPAINT(window);
     grv.main_window.overlay_record = record;
     fit_marker(grv, record, p.x, p.y);
   }
@@ -339,8 +358,7 @@ void fit_setup_click(grv_def& grv, kit::Window window, const pick& p) {
     fit_value(grv, position) = p.X;
     fit_value(grv, position + 1) = p.Y - background;
     if (drawn)
-      fit_line(record, p.x, p.y, p.x,
-               std::min(map.y(background), grv.plot_frame.frame_bottom));
+      fit_line(record, p.x, p.y, p.x, std::min(map.y(background), grv.plot_frame.frame_bottom));
     if (a.nb_peaks == 0) set_prompt(grv, "Mouse: Left : select Fwhm / Right: cancel");
   } else if (c == 2 * np + 4) {
     const float top = fit_value(grv, position);
@@ -355,7 +373,7 @@ void fit_setup_click(grv_def& grv, kit::Window window, const pick& p) {
     ++a.nb_fit_peaks;
     set_prompt(grv, "Mouse: Left : select intensity / Right: cancel");
   }
-  if (drawn) kit::END_AUTOPAINT(record);
+  if (drawn) platform::END_AUTOPAINT(record);
 }
 
 void fit_setup_end(grv_def& grv) {
@@ -399,8 +417,8 @@ void set_fit_peak(grv_def& grv, int k, float X, float intensity) {
 
 void sort_list(grv_def& grv, std::vector<float>& a, std::vector<float>& b, int n) {
   if (n < 2) return;
-  shell::call_routine(grv.routines.sort_with_companions, "sorting the list", std::span(a).subspan(1),
-                      std::span(b).subspan(1), n);
+  shell::call_routine(grv.routines.sort_with_companions, "sorting the list",
+                      std::span(a).subspan(1), std::span(b).subspan(1), n);
 }
 
 // Entries 1..n of the list, kept in a vector of size n + 1.
@@ -486,8 +504,8 @@ void keep_remaining_points(grv_def& grv, int t) {
     o.color = kRed;
   } else {
     const int last = grv.pattern_counters.pattern_count;
-    const curve_options shown = slot_usable(grv, last) ? options_of_slot(grv, last)
-                                                        : options_of_slot(grv, t);
+    const curve_options shown =
+        slot_usable(grv, last) ? options_of_slot(grv, last) : options_of_slot(grv, t);
     o.marker = 5;
     o.size = shown.size;
     o.style = shown.style;
@@ -526,24 +544,25 @@ void show_cursor_position(grv_def& grv, float& x, float& y) {
   detail::show_status_bar(grv);
 }
 
-void on_mouse_select_reflection(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_select_reflection(grv_def& grv, platform::Window window,
+                                const platform::MouseEvent& event) {
   shell::plot_frame_record& f = grv.plot_frame;
   switch (event.kind) {
-    case kit::kMouseMove:
+    case platform::kMouseMove:
       show_position(grv, pick_at(grv, window, event));
       return;
-    case kit::kMouseRightClick:
+    case platform::kMouseRightClick:
       return_to_whole_data(grv);
       f.x_graduations_auto = f.y_graduations_auto = 1;
       redraw_plot(grv);
       return;
-    case kit::kMouseLeftBox: {
-      const kit::Rect& box = event.box;
+    case platform::kMouseLeftBox: {
+      const platform::Rect& box = event.box;
       if (box.right == box.left || box.bottom == box.top) return;  // no area: nothing to zoom in
-      const float x1 = static_cast<float>(kit::X_PIXEL_TO_PORTION(window, box.left));
-      const float x2 = static_cast<float>(kit::X_PIXEL_TO_PORTION(window, box.right));
-      const float y1 = static_cast<float>(kit::Y_PIXEL_TO_PORTION(window, box.top));
-      const float y2 = static_cast<float>(kit::Y_PIXEL_TO_PORTION(window, box.bottom));
+      const float x1 = static_cast<float>(platform::X_PIXEL_TO_PORTION(window, box.left));
+      const float x2 = static_cast<float>(platform::X_PIXEL_TO_PORTION(window, box.right));
+      const float y1 = static_cast<float>(platform::Y_PIXEL_TO_PORTION(window, box.top));
+      const float y2 = static_cast<float>(platform::Y_PIXEL_TO_PORTION(window, box.bottom));
       f.window_xmin = (x1 - f.frame_left) / f.x_scale + f.x_first;
       f.window_xmax = (x2 - f.frame_left) / f.x_scale + f.x_first;
       f.window_ymin = (f.frame_bottom - y2) / f.y_scale + f.y_first;
@@ -554,7 +573,7 @@ void on_mouse_select_reflection(grv_def& grv, kit::Window window, const kit::Mou
       redraw_plot(grv);
       return;
     }
-    case kit::kMouseLeftClick:
+    case platform::kMouseLeftClick:
       pick_ticks(grv, pick_at(grv, window, event));
       return;
     default:
@@ -562,31 +581,34 @@ void on_mouse_select_reflection(grv_def& grv, kit::Window window, const kit::Mou
   }
 }
 
-void on_mouse_background_points(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_background_points(grv_def& grv, platform::Window window,
+                                const platform::MouseEvent& event) {
   collect_point(grv, window, event, kBackgroundPoints);
 }
 
-void on_mouse_select_points(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_select_points(grv_def& grv, platform::Window window,
+                            const platform::MouseEvent& event) {
   collect_point(grv, window, event, kSelectedPoints);
 }
 
-void on_mouse_integration_limits(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_integration_limits(grv_def& grv, platform::Window window,
+                                 const platform::MouseEvent& event) {
   const pick p = pick_at(grv, window, event);
   analysis_state_record& a = grv.analysis_state;
   switch (event.kind) {
-    case kit::kMouseMove:
+    case platform::kMouseMove:
       show_position(grv, p);
       return;
-    case kit::kMouseRightClick: {
+    case platform::kMouseRightClick: {
       return_to_whole_data(grv);
       grv.pattern_counters.extra_curves = 0;
       if (grv.units.is_open(shell::kIntegrationUnit)) grv.units.close(shell::kIntegrationUnit);
-      kit::Window& report = grv.plot_options.integration_window;
-      if (kit::window_is_open(report)) kit::destroy_window(report);
+      platform::Window& report = grv.plot_options.integration_window;
+      if (platform::window_is_open(report)) platform::destroy_window(report);
       end_mode(grv, &analysis_state_record::integration_mode);
       return;
     }
-    case kit::kMouseLeftClick:
+    case platform::kMouseLeftClick:
       break;
     default:
       return;
@@ -630,16 +652,16 @@ void on_mouse_integration_limits(grv_def& grv, kit::Window window, const kit::Mo
   }
 }
 
-void on_mouse_fit_setup(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_fit_setup(grv_def& grv, platform::Window window, const platform::MouseEvent& event) {
   grv.fit_control.Nbac = 2;
   switch (event.kind) {
-    case kit::kMouseMove:
+    case platform::kMouseMove:
       show_position(grv, pick_at(grv, window, event));
       return;
-    case kit::kMouseLeftClick:
+    case platform::kMouseLeftClick:
       fit_setup_click(grv, window, pick_at(grv, window, event));
       return;
-    case kit::kMouseRightClick:
+    case platform::kMouseRightClick:
       fit_setup_end(grv);
       return;
     default:
@@ -647,19 +669,19 @@ void on_mouse_fit_setup(grv_def& grv, kit::Window window, const kit::MouseEvent&
   }
 }
 
-void on_mouse_add_peaks(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::MouseEvent& event) {
   const int t = list_slot(grv);
   const pick p = pick_at(grv, window, event);
   analysis_state_record& a = grv.analysis_state;
   switch (event.kind) {
-    case kit::kMouseMove:
+    case platform::kMouseMove:
       show_position(grv, p);
       return;
-    case kit::kMouseRightClick:
+    case platform::kMouseRightClick:
       if (slot_usable(grv, t)) merge_added_points(grv, t, extra_slot(grv));
       end_mode(grv, &analysis_state_record::add_mode);
       return;
-    case kit::kMouseLeftClick:
+    case platform::kMouseLeftClick:
       break;
     default:
       return;
@@ -682,19 +704,20 @@ void on_mouse_add_peaks(grv_def& grv, kit::Window window, const kit::MouseEvent&
   ++a.nb_fit_peaks;
 }
 
-void on_mouse_remove_peaks(grv_def& grv, kit::Window window, const kit::MouseEvent& event) {
+void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
+                           const platform::MouseEvent& event) {
   const int t = list_slot(grv);
   const pick p = pick_at(grv, window, event);
   switch (event.kind) {
-    case kit::kMouseMove:
+    case platform::kMouseMove:
       show_position(grv, p);
       return;
-    case kit::kMouseRightClick:
+    case platform::kMouseRightClick:
       if (slot_usable(grv, t)) keep_remaining_points(grv, t);
       grv.pattern_counters.extra_curves = 0;
       end_mode(grv, &analysis_state_record::remove_mode);
       return;
-    case kit::kMouseLeftClick:
+    case platform::kMouseLeftClick:
       break;
     default:
       return;

@@ -21,14 +21,19 @@ namespace plotter::plot {
 using shell::grv_def;
 
 // The default mode (arrow cursor).
-void on_mouse_select_reflection(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
+void on_mouse_select_reflection(grv_def& grv, platform::Window window,
+                                const platform::MouseEvent& event);
 // The collecting modes (cross cursor).
-void on_mouse_background_points(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
-void on_mouse_select_points(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
-void on_mouse_integration_limits(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
-void on_mouse_fit_setup(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
-void on_mouse_add_peaks(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
-void on_mouse_remove_peaks(grv_def& grv, kit::Window window, const kit::MouseEvent& event);
+void on_mouse_background_points(grv_def& grv, platform::Window window,
+                                const platform::MouseEvent& event);
+void on_mouse_select_points(grv_def& grv, platform::Window window,
+                            const platform::MouseEvent& event);
+void on_mouse_integration_limits(grv_def& grv, platform::Window window,
+                                 const platform::MouseEvent& event);
+void on_mouse_fit_setup(grv_def& grv, platform::Window window, const platform::MouseEvent& event);
+void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::MouseEvent& event);
+void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
+                           const platform::MouseEvent& event);
 
 // Writes the data coordinates of the window point (x, y) into the status bar: "X = " with X in
 // F12.5 and "Y = " with Y in E12.5 inside the frame, the bare labels outside it; items 2 and 3 of

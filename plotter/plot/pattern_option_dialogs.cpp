@@ -24,9 +24,8 @@ namespace {
 constexpr std::size_t kOptionLength = 12;
 constexpr std::size_t kLogTitleLength = 24;
 
-const char* const kMarkerNames[] = {"Plus sign",     "Cross",         "Star",
-                                    "Circle",        "Filled Circle", "Square",
-                                    "Filled square", "Vertical bar"};
+const char* const kMarkerNames[] = {"Plus sign",     "Cross",  "Star",          "Circle",
+                                    "Filled Circle", "Square", "Filled square", "Vertical bar"};
 constexpr int kMarkerCount = 8;
 const char* const kStyleNames[] = {"Non-continuous line", "Continuous line", "Dashed line",
                                    "Dotted line", "Histogram"};
@@ -59,7 +58,7 @@ std::string dialog_title(const grv_def& grv, const char* for_all, int slot) {
 }
 
 // The number of the checked radio button among items first..first+count-1 (from 0), or -1.
-int checked_radio(const kit::Dialog& d, int first, int count) {
+int checked_radio(const platform::Dialog& d, int first, int count) {
   for (int k = 0; k < count; ++k)
     if (d[at(first + k - 1)].state != 0) return k;
   return -1;
@@ -69,10 +68,10 @@ void log_markers(grv_def& grv) {
   std::vector<std::string> lines;
   for (int j = 1; j <= detail::slots_in_use(grv); ++j) {
     const curve_options o = options_of_slot(grv, j);
-    const std::string name = o.marker >= 1 && o.marker <= kMarkerCount ? kMarkerNames[o.marker - 1]
-                                                                       : "";
-    lines.push_back(common::fmt("(8X,I3,1X,A24,A16,5X,F2.0)", j, log_title(grv, j),
-                                padded(name, 16), o.size));
+    const std::string name =
+        o.marker >= 1 && o.marker <= kMarkerCount ? kMarkerNames[o.marker - 1] : "";
+    lines.push_back(
+        common::fmt("(8X,I3,1X,A24,A16,5X,F2.0)", j, log_title(grv, j), padded(name, 16), o.size));
   }
   detail::log_lines(grv, lines);
 }
@@ -82,8 +81,8 @@ void log_styles(grv_def& grv) {
   for (int j = 1; j <= detail::slots_in_use(grv); ++j) {
     const curve_options o = options_of_slot(grv, j);
     const std::string name = o.style >= 0 && o.style < kStyleCount ? kStyleNames[o.style] : "";
-    const std::string right = std::string(kLogTitleLength - std::min(kLogTitleLength, name.size()),
-                                          ' ') + name;
+    const std::string right =
+        std::string(kLogTitleLength - std::min(kLogTitleLength, name.size()), ' ') + name;
     lines.push_back(common::fmt("(8X,I3,1X,A24,A24)", j, log_title(grv, j), right));
   }
   detail::log_lines(grv, lines);
@@ -98,22 +97,22 @@ std::string pen_width_log_line(const grv_def& grv, int j) {
 
 void choose_option_scope(grv_def& grv, const std::string& option) {
   const std::string name(common::trim_right(option));
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemRadio, "same " + name + " for all files", "", 1);
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemRadio, "one file, one " + name, "", 0);
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(d, "Select " + padded(option, kOptionLength),
-                                     grv.main_window.window);
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemRadio, "same " + name + " for all files", "", 1);
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemRadio, "one file, one " + name, "", 0);
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
+  const int button =
+      platform::DIALOG_BOX(d, "Select " + padded(option, kOptionLength), grv.main_window.window);
   shell::plot_options_record& o = grv.plot_options;
-  o.option_scope_ok = button == kit::kAnswerOk ? 1 : 0;
-  if (button == kit::kAnswerOk) o.same_option_for_all = d[0].state != 0 ? 1 : 0;
+  o.option_scope_ok = button == platform::kAnswerOk ? 1 : 0;
+  if (button == platform::kAnswerOk) o.same_option_for_all = d[0].state != 0 ? 1 : 0;
 }
 
 void choose_curve_color(grv_def& grv) {
   shell::plot_options_record& o = grv.plot_options;
   if (one_for_all(grv)) {
-    const int colour = kit::choose_colour("Select color for all curves");
+    const int colour = platform::choose_colour("Select color for all curves");
     o.last_chosen_color = colour;
     if (colour < 0) {
       o.color_changed = 0;
@@ -126,7 +125,7 @@ void choose_curve_color(grv_def& grv) {
   }
   o.color_changed = 0;
   for_each_plotted_slot(grv, [&](int j) {
-    const int colour = kit::choose_colour(detail::pattern_text_line(grv, j));
+    const int colour = platform::choose_colour(detail::pattern_text_line(grv, j));
     o.last_chosen_color = colour;
     if (colour < 0) return;
     option_refs_of_slot(grv, j).color = colour;
@@ -136,35 +135,36 @@ void choose_curve_color(grv_def& grv) {
 
 void choose_marker(grv_def& grv, int& slot) {
   const curve_options current = options_of_slot(grv, slot);
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Select type of marker:");
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Select type of marker:");
   for (int k = 1; k <= kMarkerCount; ++k)
-    kit::SET_DIALOG_ITEM(d, 1 + k, kit::kItemRadio, kMarkerNames[k - 1], "",
-                         current.marker == k ? 1 : 0);
-  kit::SET_DIALOG_ITEM(d, 10, kit::kItemLabel, "");
-  kit::SET_DIALOG_ITEM(d, 11, kit::kItemLabel, "Select size of marker:");
-  kit::SET_DIALOG_ITEM(d, 12, kit::kItemCombo, "");
-  kit::DialogItem& sizes = d[11];
+    platform::SET_DIALOG_ITEM(d, 1 + k, platform::kItemRadio, kMarkerNames[k - 1], "",
+                              current.marker == k ? 1 : 0);
+  platform::SET_DIALOG_ITEM(d, 10, platform::kItemLabel, "");
+  platform::SET_DIALOG_ITEM(d, 11, platform::kItemLabel, "Select size of marker:");
+  platform::SET_DIALOG_ITEM(d, 12, platform::kItemCombo, "");
+  platform::DialogItem& sizes = d[11];
   sizes.choices.assign(std::begin(kDigits), std::end(kDigits));
   const float entry = std::trunc(1.0f + current.size);
   sizes.selected = std::isfinite(entry) ? std::clamp(static_cast<int>(entry), 1, 10) : 1;
-  kit::SET_DIALOG_ITEM(d, 13, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 14, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(
-      d, dialog_title(grv, "Same marker for all curves", slot), grv.main_window.window);
+  platform::SET_DIALOG_ITEM(d, 13, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 14, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(d, dialog_title(grv, "Same marker for all curves", slot),
+                                          grv.main_window.window);
   shell::plot_options_record& o = grv.plot_options;
   const int type = checked_radio(d, 2, kMarkerCount) + 1;  // 0: none checked
   // A blank size entry counts as "0" for all curves and keeps the size of the one curve.
   const bool size_chosen = sizes.selected >= 1 && sizes.selected <= 10;
-  const float size = size_chosen ? static_cast<float>(sizes.selected - 1)
-                                 : one_for_all(grv) ? 0.0f : current.size;
+  const float size = size_chosen        ? static_cast<float>(sizes.selected - 1)
+                     : one_for_all(grv) ? 0.0f
+                                        : current.size;
   const auto store = [&](int j) {
     const curve_option_refs r = option_refs_of_slot(grv, j);
     if (type >= 1) r.marker = type;
     r.size = size;
   };
   if (one_for_all(grv)) {
-    if (button != kit::kAnswerOk) {
+    if (button != platform::kAnswerOk) {
       o.marker_changed = 0;
     } else {
       for_each_plotted_slot(grv, [&](int j) {
@@ -173,7 +173,7 @@ void choose_marker(grv_def& grv, int& slot) {
       });
       o.marker_changed = 1;
     }
-  } else if (button == kit::kAnswerOk) {
+  } else if (button == platform::kAnswerOk) {
     store(slot);
     o.marker_changed = 1;
   }
@@ -182,25 +182,26 @@ void choose_marker(grv_def& grv, int& slot) {
 
 void choose_pattern_style(grv_def& grv, int& slot) {
   bool defined = false;
-  kit::Dialog& d = detail::kept_dialog(grv, "choose_pattern_style", defined);
+  platform::Dialog& d = detail::kept_dialog(grv, "choose_pattern_style", defined);
   if (!defined) {
     const int style = options_of_slot(grv, slot).style;
-    kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Select pattern style:");
+    platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Select pattern style:");
     for (int k = 0; k < kStyleCount; ++k)
-      kit::SET_DIALOG_ITEM(d, 2 + k, kit::kItemRadio, kStyleNames[k], "", style == k ? 1 : 0);
-    kit::SET_DIALOG_ITEM(d, 7, kit::kItemLabel, "");
-    kit::SET_DIALOG_ITEM(d, 8, kit::kItemOk, "");
-    kit::SET_DIALOG_ITEM(d, 9, kit::kItemCancel, "");
+      platform::SET_DIALOG_ITEM(d, 2 + k, platform::kItemRadio, kStyleNames[k], "",
+                                style == k ? 1 : 0);
+    platform::SET_DIALOG_ITEM(d, 7, platform::kItemLabel, "");
+    platform::SET_DIALOG_ITEM(d, 8, platform::kItemOk, "");
+    platform::SET_DIALOG_ITEM(d, 9, platform::kItemCancel, "");
   }
-  const int button = kit::DIALOG_BOX(d, dialog_title(grv, "Same style for all curves", slot),
-                                     grv.main_window.window);
+  const int button = platform::DIALOG_BOX(d, dialog_title(grv, "Same style for all curves", slot),
+                                          grv.main_window.window);
   shell::plot_options_record& o = grv.plot_options;
   const int style = checked_radio(d, 2, kStyleCount);
   const auto store = [&](int j) {
     if (style >= 0) option_refs_of_slot(grv, j).style = style;
   };
   if (one_for_all(grv)) {
-    if (button != kit::kAnswerOk) {
+    if (button != platform::kAnswerOk) {
       o.style_changed = 0;
     } else {
       for_each_plotted_slot(grv, [&](int j) {
@@ -209,7 +210,7 @@ void choose_pattern_style(grv_def& grv, int& slot) {
       });
       o.style_changed = 1;
     }
-  } else if (button == kit::kAnswerOk) {
+  } else if (button == platform::kAnswerOk) {
     store(slot);
     o.style_changed = 1;
   }
@@ -218,19 +219,19 @@ void choose_pattern_style(grv_def& grv, int& slot) {
 
 void choose_pen_width(grv_def& grv, int& slot) {
   const int current = options_of_slot(grv, slot).pen_width;
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemList, "");
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemList, "");
   d[0].choices.assign(std::begin(kDigits) + 1, std::end(kDigits));
   d[0].selected = current >= 1 && current <= 9 ? current : 0;
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemCancel, "");
-  const int button = kit::DIALOG_BOX(d, dialog_title(grv, "Select pen width for all curves", slot),
-                                     grv.main_window.window);
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(
+      d, dialog_title(grv, "Select pen width for all curves", slot), grv.main_window.window);
   shell::plot_options_record& o = grv.plot_options;
   const int chosen = d[0].selected;  // entry k is the width k; 0 when none is chosen
   std::vector<std::string> log;
   if (one_for_all(grv)) {
-    if (button != kit::kAnswerOk) {
+    if (button != platform::kAnswerOk) {
       o.pen_width_changed = 0;
       return;
     }
@@ -244,7 +245,7 @@ void choose_pen_width(grv_def& grv, int& slot) {
     o.pen_width_changed = 1;
   } else {
     // No choice made keeps the slot's width.
-    if (button == kit::kAnswerOk && chosen >= 1 && chosen <= 9)
+    if (button == platform::kAnswerOk && chosen >= 1 && chosen <= 9)
       option_refs_of_slot(grv, slot).pen_width = chosen;
     o.pen_width_changed = 1;
     log.push_back(pen_width_log_line(grv, slot));
@@ -254,16 +255,16 @@ void choose_pen_width(grv_def& grv, int& slot) {
 
 void ask_3dlines_step(grv_def& grv) {
   shell::plot_options_record& o = grv.plot_options;
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemEdit, "",
-                       shell::format_number_text(static_cast<float>(o.lines3d_step)));
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemCancel, "");
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemEdit, "",
+                            shell::format_number_text(static_cast<float>(o.lines3d_step)));
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemCancel, "");
   const int button =
-      kit::DIALOG_BOX(d, "Enter the step to plot the 3Dlines:", grv.main_window.window);
+      platform::DIALOG_BOX(d, "Enter the step to plot the 3Dlines:", grv.main_window.window);
   detail::fill_blank(d[0].text, "0");
-  o.dialog_confirmed = button == kit::kAnswerOk ? 1 : 0;
-  if (button != kit::kAnswerOk) return;
+  o.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
+  if (button != platform::kAnswerOk) return;
   detail::read_field(grv, d[0].text, o.lines3d_step, "Step of the 3D lines");
   o.lines3d_on = o.lines3d_step != 0 ? 1 : 0;
 }

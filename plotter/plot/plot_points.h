@@ -107,7 +107,7 @@ struct pixel_grid {
     return width > 0 && static_cast<float>(points) > width * grv.plot_frame.frame_width;
   }
 };
-pixel_grid grid_of(const grv_def& grv, kit::Paint record);
+pixel_grid grid_of(const grv_def& grv, platform::Paint record);
 
 // The drawable points of slot j in point order (y held to the frame), thinned as asked when the
 // slot has more points than the frame has pixel columns.
@@ -115,6 +115,6 @@ void drawable_points(const grv_def& grv, int j, reduction kind, const pixel_grid
                      std::vector<window_point>& out);
 
 // A polyline through the points: the first starts it.
-void draw_polyline(kit::Paint record, const std::vector<window_point>& points);
+void draw_polyline(platform::Paint record, const std::vector<window_point>& points);
 
 }  // namespace plotter::plot::detail

@@ -19,8 +19,8 @@ namespace {
 constexpr float kNoMinimum = 1e9f, kNoMaximum = -1e9f;
 constexpr float kTiny = 1e-6f;
 constexpr int kMaxScalings = 45;  // beyond the smallest single-precision range
-constexpr int kPointerMask = kit::kMouseLeftClick + kit::kMouseRightClick + kit::kMouseMove;
-constexpr int kDefaultMask = kPointerMask + kit::kMouseLeftBox;
+constexpr int kPointerMask = platform::kMouseLeftClick + platform::kMouseRightClick + platform::kMouseMove;
+constexpr int kDefaultMask = kPointerMask + platform::kMouseLeftBox;
 constexpr int kFilesReadForLegend = 17;  // from more data files on, no pattern legend
 
 // INT of the graduation search: truncation toward zero.
@@ -58,17 +58,17 @@ void graduate_axis(int automatic, int& count, float window_min, float window_max
   calc_graduation_step(low, high, step, count, first, last);
 }
 
-void set_cursor(kit::Window window, int cursor) {
-  kit::WindowRedefinition change;
-  change.cursor = kit::load_cursor(cursor);
-  kit::REDEFINE_WINDOW(window, change);
+void set_cursor(platform::Window window, int cursor) {
+  platform::WindowRedefinition change;
+  change.cursor = platform::load_cursor(cursor);
+  platform::REDEFINE_WINDOW(window, change);
 }
 
 // The handler of the current mouse mode: the first mode flag that is set, else the default.
 void install_mouse_mode(grv_def& grv) {
-  const kit::Window window = grv.main_window.window;
+  const platform::Window window = grv.main_window.window;
   const shell::analysis_state_record& a = grv.analysis_state;
-  using handler = void (*)(grv_def&, kit::Window, const kit::MouseEvent&);
+  using handler = void (*)(grv_def&, platform::Window, const platform::MouseEvent&);
   struct mode {
     int flag;
     handler on_mouse;
@@ -82,17 +82,17 @@ void install_mouse_mode(grv_def& grv) {
       {a.remove_mode, on_mouse_remove_peaks},
   };
   const auto capture = [&grv, window](handler on_mouse, int mask) {
-    kit::CAPTURE_MOUSE_EVENTS(
-        window, [&grv, on_mouse](kit::Window w, const kit::MouseEvent& e) { on_mouse(grv, w, e); },
+    platform::CAPTURE_MOUSE_EVENTS(
+        window, [&grv, on_mouse](platform::Window w, const platform::MouseEvent& e) { on_mouse(grv, w, e); },
         mask);
   };
   for (const mode& m : modes) {
     if (m.flag == 0) continue;
-    set_cursor(window, kit::kCursorCross);
+    set_cursor(window, platform::kCursorCross);
     capture(m.on_mouse, kPointerMask);
     return;
   }
-  set_cursor(window, kit::kCursorArrow);
+  set_cursor(window, platform::kCursorArrow);
   capture(on_mouse_select_reflection, kDefaultMask);
 }
 
@@ -250,10 +250,10 @@ void calc_graduations(grv_def& grv) {
   f.y_scale = (1.0f / (f.y_last - f.y_first)) * f.frame_height;
 }
 
-void draw_plot(grv_def& grv, kit::Paint record) {
+void draw_plot(grv_def& grv, platform::Paint record) {
   const shell::plot_frame_record& f = grv.plot_frame;
-  kit::NEW_BRUSH(record, grv.main_window.plot_background_color);
-  kit::DRAW_RECTANGLE(record, f.frame_left, f.frame_top, f.frame_right, f.frame_bottom);
+  platform::NEW_BRUSH(record, grv.main_window.plot_background_color);
+  platform::DRAW_RECTANGLE(record, f.frame_left, f.frame_top, f.frame_right, f.frame_bottom);
   draw_curves(grv, record);
   draw_axes(grv, record);
   if (grv.plot_options.zero_line_on != 0) draw_zero_difference_line(grv, record);
@@ -282,27 +282,27 @@ void redraw_plot(grv_def& grv) {
   calc_graduations(grv);
   f.x_range = f.window_xmax - f.window_xmin;
   f.y_range = f.window_ymax - f.window_ymin;
-  if (kit::window_is_open(grv.text_windows.reflection_list_window))
+  if (platform::window_is_open(grv.text_windows.reflection_list_window))
     shell::call_routine(grv.routines.write_hkl_list, "the Bragg reflection list", grv);
 
-  const kit::Window window = grv.main_window.window;
-  if (!kit::window_is_open(window)) return;
-  const kit::Paint record = kit::START_AUTOPAINT(window);
+  const platform::Window window = grv.main_window.window;
+  if (!platform::window_is_open(window)) return;
+  const platform::Paint record = platform::START_AUTOPAINT(window);
   grv.main_window.plot_record = record;
   draw_plot(grv, record);
   install_mouse_mode(grv);
-  kit::END_AUTOPAINT(record);
+  platform::END_AUTOPAINT(record);
 }
 
 bool print_plot(grv_def& grv) {
   if (grv.pattern_counters.pattern_count < 1) return false;
-  const kit::Paint record = kit::start_print_job("Graventa");
+  const platform::Paint record = platform::start_print_job("Graventa");
   if (record == 0) return false;
   grv.main_window.printer_record = record;
   grv.analysis_state.axes_flag = 1;
   draw_plot(grv, record);
   grv.analysis_state.axes_flag = 0;
-  kit::END_PRINT(record);
+  platform::END_PRINT(record);
   return true;
 }
 

@@ -49,22 +49,22 @@ std::string sections_title(const grv_def& grv) {
 
 void select_files_to_plot(grv_def& grv) {
   const int n = detail::slots_in_use(grv);
-  kit::Dialog d;
+  platform::Dialog d;
   for (int k = 1; k <= n; ++k)
-    kit::SET_DIALOG_ITEM(d, k, kit::kItemCheck, detail::pattern_text_line(grv, k), "",
-                         trace_of(grv, k) != 0 ? 1 : 0,
-                         {.x = column_x(column_of(k)),
-                          .y = 10.0 + 10 * ((k - 1) % kColumnRows),
-                          .width = kColumnWidth});
-  kit::SET_DIALOG_ITEM(d, n + 1, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, n + 2, kit::kItemCancel, "");
+    platform::SET_DIALOG_ITEM(d, k, platform::kItemCheck, detail::pattern_text_line(grv, k), "",
+                              trace_of(grv, k) != 0 ? 1 : 0,
+                              {.x = column_x(column_of(k)),
+                               .y = 10.0 + 10 * ((k - 1) % kColumnRows),
+                               .width = kColumnWidth});
+  platform::SET_DIALOG_ITEM(d, n + 1, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, n + 2, platform::kItemCancel, "");
   const char* title = grv.analysis_state.multi_column_file != 0 ? "Select columns to plot -"
-                                                                 : "Select files to plot -";
+                                                                : "Select files to plot -";
   const int columns = std::max(1, column_of(n));
   shell::pattern_counters_record& counters = grv.pattern_counters;
   counters.files_read = 0;
-  if (kit::DIALOG_BOX(d, title, grv.main_window.window, kColumnWidth * columns) !=
-      kit::kAnswerOk) {
+  if (platform::DIALOG_BOX(d, title, grv.main_window.window, kColumnWidth * columns) !=
+      platform::kAnswerOk) {
     counters.files_read = counters.pattern_count;
     grv.plot_options.file_selection_confirmed = 0;
     return;
@@ -82,15 +82,15 @@ void select_files_to_plot(grv_def& grv) {
 }
 
 void select_sections_to_plot(grv_def& grv) {
-  kit::Dialog d;
+  platform::Dialog d;
   for (int n = 1; n <= shell::kSectionCount; ++n)
-    kit::SET_DIALOG_ITEM(d, n, kit::kItemCheck, common::fmt("(A,I2)", "section ", n), "",
-                         grv.trace_section[at(n)] != 0 ? 1 : 0, {.width = kColumnWidth});
-  kit::SET_DIALOG_ITEM(d, shell::kSectionCount + 1, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, shell::kSectionCount + 2, kit::kItemCancel, "");
+    platform::SET_DIALOG_ITEM(d, n, platform::kItemCheck, common::fmt("(A,I2)", "section ", n), "",
+                              grv.trace_section[at(n)] != 0 ? 1 : 0, {.width = kColumnWidth});
+  platform::SET_DIALOG_ITEM(d, shell::kSectionCount + 1, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, shell::kSectionCount + 2, platform::kItemCancel, "");
   // After Cancel nothing changes: the selection and the main title stay.
-  if (kit::DIALOG_BOX(d, "- Select sections to plot - ", grv.main_window.window, kColumnWidth) !=
-      kit::kAnswerOk)
+  if (platform::DIALOG_BOX(d, "- Select sections to plot - ", grv.main_window.window,
+                           kColumnWidth) != platform::kAnswerOk)
     return;
   shell::analysis_state_record& a = grv.analysis_state;
   int ticked = 0;
@@ -117,17 +117,17 @@ void select_sections_to_plot(grv_def& grv) {
 void select_detectors_to_plot(grv_def& grv) {
   const int s = grv.analysis_state.current_section;
   if (s < 1 || s > shell::kSectionCount) return;
-  kit::Dialog d;
+  platform::Dialog d;
   for (int m = 1; m <= kCountersPerSection; ++m) {
     const int n = first_counter(s) + m - 1;
-    kit::SET_DIALOG_ITEM(d, m, kit::kItemCheck, common::fmt("(A,I2)", "counter ", n), "",
-                         trace_of(grv, n) != 0 ? 1 : 0, {.width = kColumnWidth});
+    platform::SET_DIALOG_ITEM(d, m, platform::kItemCheck, common::fmt("(A,I2)", "counter ", n), "",
+                              trace_of(grv, n) != 0 ? 1 : 0, {.width = kColumnWidth});
   }
-  kit::SET_DIALOG_ITEM(d, kCountersPerSection + 1, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, kCountersPerSection + 2, kit::kItemCancel, "");
+  platform::SET_DIALOG_ITEM(d, kCountersPerSection + 1, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, kCountersPerSection + 2, platform::kItemCancel, "");
   grv.pattern_counters.files_read = 0;
-  if (kit::DIALOG_BOX(d, "- Select detectors to plot - ", grv.main_window.window, kColumnWidth) !=
-      kit::kAnswerOk)
+  if (platform::DIALOG_BOX(d, "- Select detectors to plot - ", grv.main_window.window,
+                           kColumnWidth) != platform::kAnswerOk)
     return;
   for (int m = 1; m <= kCountersPerSection; ++m) {
     const int on = d[at(m - 1)].state != 0 ? 1 : 0;
@@ -140,9 +140,9 @@ void select_columns_to_save(grv_def& grv, std::vector<int>& sel_x, std::vector<i
   const int n = detail::slots_in_use(grv);
   sel_x.assign(at(n + 1), 0);
   sel_y.assign(at(n + 1), 0);
-  kit::Dialog d;
+  platform::Dialog d;
   int index = 0;
-  kit::SET_DIALOG_ITEM(d, ++index, kit::kItemLabel, "X    Y", "", 0, {.x = 85, .y = 10});
+  platform::SET_DIALOG_ITEM(d, ++index, platform::kItemLabel, "X    Y", "", 0, {.x = 85, .y = 10});
   std::vector<int> x_box(at(n + 1), 0);  // item of each slot's X box (its Y box follows it)
   double y = 10;
   int column = 0, last_column = 1;
@@ -155,17 +155,19 @@ void select_columns_to_save(grv_def& grv, std::vector<int>& sel_x, std::vector<i
     last_column = column;
     y += 10;
     const double x = column_x(column);
-    kit::SET_DIALOG_ITEM(d, ++index, kit::kItemLabel, detail::pattern_text_line(grv, s), "", 0,
-                         {.x = x, .y = y, .width = kColumnWidth});
+    platform::SET_DIALOG_ITEM(d, ++index, platform::kItemLabel, detail::pattern_text_line(grv, s),
+                              "", 0, {.x = x, .y = y, .width = kColumnWidth});
     x_box[at(s)] = ++index;
-    kit::SET_DIALOG_ITEM(d, index, kit::kItemCheck, "", "", 1, {.x = x + 75, .y = y, .width = 10});
-    kit::SET_DIALOG_ITEM(d, ++index, kit::kItemCheck, "", "", 1, {.x = x + 85, .y = y, .width = 10});
+    platform::SET_DIALOG_ITEM(d, index, platform::kItemCheck, "", "", 1,
+                              {.x = x + 75, .y = y, .width = 10});
+    platform::SET_DIALOG_ITEM(d, ++index, platform::kItemCheck, "", "", 1,
+                              {.x = x + 85, .y = y, .width = 10});
   }
-  kit::SET_DIALOG_ITEM(d, ++index, kit::kItemOk, "", "", 0, {.x = 50, .y = y + 20});
-  kit::SET_DIALOG_ITEM(d, ++index, kit::kItemCancel, "", "", 0, {.x = 100, .y = y + 20});
+  platform::SET_DIALOG_ITEM(d, ++index, platform::kItemOk, "", "", 0, {.x = 50, .y = y + 20});
+  platform::SET_DIALOG_ITEM(d, ++index, platform::kItemCancel, "", "", 0, {.x = 100, .y = y + 20});
   shell::plot_options_record& o = grv.plot_options;
-  if (kit::DIALOG_BOX(d, "Select X and Y columns to save:", grv.main_window.window,
-                      kColumnWidth * last_column + 100) != kit::kAnswerOk) {
+  if (platform::DIALOG_BOX(d, "Select X and Y columns to save:", grv.main_window.window,
+                           kColumnWidth * last_column + 100) != platform::kAnswerOk) {
     o.dialog_confirmed = 0;
     return;
   }
@@ -179,7 +181,7 @@ void select_columns_to_save(grv_def& grv, std::vector<int>& sel_x, std::vector<i
   }
   o.dialog_confirmed = 1;
   if (!any) {
-    kit::message_box("! No selected column ! ");
+    platform::message_box("! No selected column ! ");
     o.dialog_confirmed = 0;
   }
 }

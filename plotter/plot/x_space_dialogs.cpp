@@ -27,14 +27,14 @@ bool slot_of_arrays(const grv_def& grv, int slot) {
 
 // The text line, edit field, OK and Cancel of the wavelength and p1 dialogs (kept between calls),
 // with the line and the field's start text of this call.
-kit::Dialog& value_dialog(grv_def& grv, const std::string& routine, const std::string& line,
-                          float value) {
+platform::Dialog& value_dialog(grv_def& grv, const std::string& routine, const std::string& line,
+                               float value) {
   bool defined = false;
-  kit::Dialog& d = detail::kept_dialog(grv, routine, defined);
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, line);
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", shell::format_number_text(value));
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemCancel, "");
+  platform::Dialog& d = detail::kept_dialog(grv, routine, defined);
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, line);
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", shell::format_number_text(value));
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
   return d;
 }
 
@@ -42,16 +42,17 @@ kit::Dialog& value_dialog(grv_def& grv, const std::string& routine, const std::s
 
 void choose_x_data_space(grv_def& grv) {
   bool defined = false;
-  kit::Dialog& d = detail::kept_dialog(grv, "choose_x_data_space", defined);
+  platform::Dialog& d = detail::kept_dialog(grv, "choose_x_data_space", defined);
   if (!defined) {
-    kit::SET_DIALOG_ITEM(d, 1, kit::kItemRadio, "2Theta (deg.)", "", 1);
-    kit::SET_DIALOG_ITEM(d, 2, kit::kItemRadio, "t.o.f. (microsec.)", "", 0);
-    kit::SET_DIALOG_ITEM(d, 3, kit::kItemRadio, "Energy (KeV)", "", 0);
-    kit::SET_DIALOG_ITEM(d, 4, kit::kItemLabel, "");
-    kit::SET_DIALOG_ITEM(d, 5, kit::kItemOk, "");
-    kit::SET_DIALOG_ITEM(d, 6, kit::kItemCancel, "");
+    platform::SET_DIALOG_ITEM(d, 1, platform::kItemRadio, "2Theta (deg.)", "", 1);
+    platform::SET_DIALOG_ITEM(d, 2, platform::kItemRadio, "t.o.f. (microsec.)", "", 0);
+    platform::SET_DIALOG_ITEM(d, 3, platform::kItemRadio, "Energy (KeV)", "", 0);
+    platform::SET_DIALOG_ITEM(d, 4, platform::kItemLabel, "");
+    platform::SET_DIALOG_ITEM(d, 5, platform::kItemOk, "");
+    platform::SET_DIALOG_ITEM(d, 6, platform::kItemCancel, "");
   }
-  if (kit::DIALOG_BOX(d, "Select the X data space:", grv.main_window.window) != kit::kAnswerOk)
+  if (platform::DIALOG_BOX(d, "Select the X data space:", grv.main_window.window) !=
+      platform::kAnswerOk)
     return;
   shell::reflection_state_record& r = grv.reflection_state;
   std::string& legend = grv.plot_legends.x_legend;
@@ -75,15 +76,14 @@ void ask_wavelength(grv_def& grv, int slot) {
   o.wavelength_given = 0;
   if (!slot_of_arrays(grv, slot)) return;
   const shell::reflection_state_record& r = grv.reflection_state;
-  const std::string line =
-      r.prf_loaded != 0 && r.prf_single_crystal != 0
-          ? std::string(common::trim_right(grv.file_names.prf_file_name))
-          : detail::pattern_text_line(grv, slot);
+  const std::string line = r.prf_loaded != 0 && r.prf_single_crystal != 0
+                               ? std::string(common::trim_right(grv.file_names.prf_file_name))
+                               : detail::pattern_text_line(grv, slot);
   float& wavelength = grv.longueur_onde[static_cast<std::size_t>(slot)];
-  kit::Dialog& d = value_dialog(grv, "ask_wavelength", line.substr(0, kWavelengthLineLength),
-                                wavelength);
-  const int button = kit::DIALOG_BOX(d, "Enter wavelength (\xC5):", grv.main_window.window);
-  if (button != kit::kAnswerOk || common::trim(d[1].text).empty()) return;
+  platform::Dialog& d =
+      value_dialog(grv, "ask_wavelength", line.substr(0, kWavelengthLineLength), wavelength);
+  const int button = platform::DIALOG_BOX(d, "Enter wavelength (\xC5):", grv.main_window.window);
+  if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
   if (detail::read_field(grv, d[1].text, wavelength, "Wavelength"))
     o.wavelength_given = wavelength > kLeastWavelength ? 1 : 0;
 }
@@ -97,10 +97,10 @@ void ask_p1_coefficient(grv_def& grv, int slot) {
                       : r.energy_data != 0 ? "Enter p1 coefficient: energy (KeV) = p1 / d(\xC5):"
                                            : "Enter p1 coefficient:";
   float& p1 = grv.p1[static_cast<std::size_t>(slot)];
-  kit::Dialog& d = value_dialog(grv, "ask_p1_coefficient",
-                                detail::pattern_text_line(grv, slot).substr(0, kP1LineLength), p1);
-  const int button = kit::DIALOG_BOX(d, title, grv.main_window.window);
-  if (button != kit::kAnswerOk || common::trim(d[1].text).empty()) return;
+  platform::Dialog& d = value_dialog(
+      grv, "ask_p1_coefficient", detail::pattern_text_line(grv, slot).substr(0, kP1LineLength), p1);
+  const int button = platform::DIALOG_BOX(d, title, grv.main_window.window);
+  if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
   if (detail::read_field(grv, d[1].text, p1, "p1")) o.p1_given = p1 >= kLeastP1 ? 1 : 0;
 }
 

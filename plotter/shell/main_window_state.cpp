@@ -10,9 +10,9 @@ namespace {
 
 void toggle_group(grv_def& grv, int& shown, std::span<const int> buttons) {
   const int state = shown == 0 ? kToolbarShown : kToolbarHidden;
-  const kit::Window window = grv.main_window.window;
-  if (kit::window_is_open(window))
-    for (const int button : buttons) kit::UPDATE_TOOLBAR_ITEM(window, button, state);
+  const platform::Window window = grv.main_window.window;
+  if (platform::window_is_open(window))
+    for (const int button : buttons) platform::UPDATE_TOOLBAR_ITEM(window, button, state);
   shown = shown == 0 ? 1 : 0;
 }
 
@@ -55,10 +55,10 @@ void clear_plot_window(grv_def& grv) {
   toggle_navigation_buttons(grv);
   toggle_hkl_buttons(grv);
   toggle_prf_buttons(grv);
-  const kit::Window window = grv.main_window.window;
-  if (!kit::window_is_open(window)) return;
-  grv.main_window.plot_record = kit::START_AUTOPAINT(window);
-  kit::END_AUTOPAINT(grv.main_window.plot_record);
+  const platform::Window window = grv.main_window.window;
+  if (!platform::window_is_open(window)) return;
+  grv.main_window.plot_record = platform::START_AUTOPAINT(window);
+  platform::END_AUTOPAINT(grv.main_window.plot_record);
 }
 
 void init_menu_state(grv_def&) {}

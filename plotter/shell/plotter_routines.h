@@ -17,7 +17,7 @@ namespace plotter::shell {
 struct grv_def;
 
 using grv_routine = std::function<void(grv_def&)>;
-using grv_paint_routine = std::function<void(grv_def&, kit::Paint)>;
+using grv_paint_routine = std::function<void(grv_def&, platform::Paint)>;
 using grv_value_routine = std::function<void(grv_def&, float&)>;
 
 struct plotter_routines {

@@ -27,11 +27,11 @@ class Legends : public PlotTest {
     grv.plot_options.text_colors[shell::kYLegend] = 3;
   }
   std::vector<call> axis_legends() {
-    return record([&](kit::Paint p) { draw_axis_legends(grv, p); });
+    return record([&](platform::Paint p) { draw_axis_legends(grv, p); });
   }
   std::vector<call> pattern_legend() {
     set_plot_order(grv);
-    return record([&](kit::Paint p) { draw_pattern_legend(grv, p); });
+    return record([&](platform::Paint p) { draw_pattern_legend(grv, p); });
   }
 };
 
@@ -83,7 +83,7 @@ TEST_F(Legends, YLegendReadsUpwardsBesideTheNumbersAndTheTitleIsCentred) {
   EXPECT_DOUBLE_EQ(title.values[1], 0.05);
   EXPECT_EQ(title.values[2], 1);
   EXPECT_EQ(title.values[5], 1) << "centred across the window";
-  const double width = kit::GET_TEXT_EXTENT(grv.main_window.window, title.text).first;
+  const double width = platform::GET_TEXT_EXTENT(grv.main_window.window, title.text).first;
   EXPECT_NEAR(title.values[0], 0.5 - width / 2, 1e-9);
 }
 

@@ -26,10 +26,10 @@ namespace plotter::plot {
 namespace {
 
 using namespace plotter::plot::testing;
-using kit::kMouseLeftBox;
-using kit::kMouseLeftClick;
-using kit::kMouseMove;
-using kit::kMouseRightClick;
+using platform::kMouseLeftBox;
+using platform::kMouseLeftClick;
+using platform::kMouseMove;
+using platform::kMouseRightClick;
 
 constexpr float kTolerance = 1e-4f;
 
@@ -63,26 +63,26 @@ class MouseModes : public PlotTest {
     shell::show_mouse_prompt(grv);
     redraw_plot(grv);
   }
-  std::vector<std::string> lines_of(kit::Window w) { return kit::scroll_lines(w); }
-  kit::Window window() const { return grv.main_window.window; }
+  std::vector<std::string> lines_of(platform::Window w) { return platform::scroll_lines(w); }
+  platform::Window window() const { return grv.main_window.window; }
 };
 
 TEST_F(MouseModes, PointerPositionGoesToTheStatusItemsOfTheBarInForce) {
   one_pattern();
   redraw_plot(grv);
   click_at(grv, kMouseMove, 2.5f, 40);
-  EXPECT_EQ(kit::status_text(window(), 5), "X =      2.50000");
-  EXPECT_EQ(kit::status_text(window(), 6), "Y =  0.40000E+02");
+  EXPECT_EQ(platform::status_text(window(), 5), "X =      2.50000");
+  EXPECT_EQ(platform::status_text(window(), 6), "Y =  0.40000E+02");
   mouse(grv, kMouseMove, 0.05, 0.5);  // left of the frame
-  EXPECT_EQ(kit::status_text(window(), 5), "X = ");
-  EXPECT_EQ(kit::status_text(window(), 6), "Y = ");
+  EXPECT_EQ(platform::status_text(window(), 5), "X = ");
+  EXPECT_EQ(platform::status_text(window(), 6), "Y = ");
   start_mode(&shell::analysis_state_record::background_mode);
   click_at(grv, kMouseMove, 10, 100);  // on the frame's top edge: outside
-  EXPECT_EQ(kit::status_text(window(), 2), "X = ");
+  EXPECT_EQ(platform::status_text(window(), 2), "X = ");
   click_at(grv, kMouseMove, 7.5f, 50);
-  EXPECT_EQ(kit::status_text(window(), 1), "Mouse: Left : select point / Right: exit");
-  EXPECT_EQ(kit::status_text(window(), 2), "X =      7.50000");
-  EXPECT_EQ(kit::status_text(window(), 3), "Y =  0.50000E+02");
+  EXPECT_EQ(platform::status_text(window(), 1), "Mouse: Left : select point / Right: exit");
+  EXPECT_EQ(platform::status_text(window(), 2), "X =      7.50000");
+  EXPECT_EQ(platform::status_text(window(), 3), "Y =  0.50000E+02");
 }
 
 TEST_F(MouseModes, ZoomBoxAndRightClickRestoreTheWholeDataExactly) {
@@ -110,12 +110,19 @@ TEST_F(MouseModes, ZoomBoxAndRightClickRestoreTheWholeDataExactly) {
   mouse(grv, kMouseRightClick, 0.5, 0.5);
   EXPECT_EQ(grv.plot_options.zoomed, 0);
   EXPECT_EQ(f.x_graduations_auto, 1);
-  for (const auto& [now, then] : std::vector<std::pair<float, float>>{
-           {f.window_xmin, whole.window_xmin}, {f.window_xmax, whole.window_xmax},
-           {f.window_ymin, whole.window_ymin}, {f.window_ymax, whole.window_ymax},
-           {f.x_first, whole.x_first}, {f.x_last, whole.x_last}, {f.y_first, whole.y_first},
-           {f.y_last, whole.y_last}, {f.x_scale, whole.x_scale}, {f.y_scale, whole.y_scale},
-           {f.x_step, whole.x_step}, {f.y_step, whole.y_step}})
+  for (const auto& [now, then] :
+       std::vector<std::pair<float, float>>{{f.window_xmin, whole.window_xmin},
+                                            {f.window_xmax, whole.window_xmax},
+                                            {f.window_ymin, whole.window_ymin},
+                                            {f.window_ymax, whole.window_ymax},
+                                            {f.x_first, whole.x_first},
+                                            {f.x_last, whole.x_last},
+                                            {f.y_first, whole.y_first},
+                                            {f.y_last, whole.y_last},
+                                            {f.x_scale, whole.x_scale},
+                                            {f.y_scale, whole.y_scale},
+                                            {f.x_step, whole.x_step},
+                                            {f.y_step, whole.y_step}})
     EXPECT_EQ(now, then);
 }
 
@@ -166,9 +173,9 @@ TEST_F(MouseModes, ALeftClickListsEveryTickUnderItAndMarksThem) {
   load_profile(grv, 255);
   redraw_plot(grv);
   click_at(grv, kMouseLeftClick, 20, -2);
-  const kit::Window list = grv.text_windows.hkl_window;
-  ASSERT_TRUE(kit::window_is_open(list));
-  EXPECT_EQ(kit::window_title(list),
+  const platform::Window list = grv.text_windows.hkl_window;
+  ASSERT_TRUE(platform::window_is_open(list));
+  EXPECT_EQ(platform::window_title(list),
             " number  Bragg position     ( h k l)             phase    kx  ky  kz");
   EXPECT_EQ(lines_of(list), (std::vector<std::string>{
                                 "    2      20.0000   ( 1 1 0)  1",
@@ -205,7 +212,7 @@ TEST_F(MouseModes, ALeftClickOnAFittedPeakListsItsFit) {
   grv.TVX_marker_type[5] = 6;
   redraw_plot(grv);
   click_at(grv, kMouseLeftClick, 15, 0);
-  ASSERT_TRUE(kit::window_is_open(grv.text_windows.fitted_peaks_window));
+  ASSERT_TRUE(platform::window_is_open(grv.text_windows.fitted_peaks_window));
   EXPECT_EQ(lines_of(grv.text_windows.fitted_peaks_window),
             std::vector<std::string>{"    2    15.0000        99.00  0.2000  0.2500"});
   EXPECT_EQ(grv.nombre_de_points[6], 1);
@@ -230,24 +237,24 @@ TEST_F(MouseModes, BackgroundPointsFillTheExtraSlotAndTheirWindow) {
   EXPECT_EQ(grv.pattern_style[2], 1);
   EXPECT_EQ(grv.pattern_color[2], 255);
   EXPECT_EQ(grv.plot_options.plot_order, 1);
-  const kit::Window list = grv.text_windows.background_points_window;
-  EXPECT_EQ(kit::window_title(list), "Selected background points");
-  EXPECT_EQ(lines_of(list), (std::vector<std::string>{point_line(grv, 1, 5, 30),
-                                                      point_line(grv, 2, 12.5f, 20)}));
+  const platform::Window list = grv.text_windows.background_points_window;
+  EXPECT_EQ(platform::window_title(list), "Selected background points");
+  EXPECT_EQ(lines_of(list),
+            (std::vector<std::string>{point_line(grv, 1, 5, 30), point_line(grv, 2, 12.5f, 20)}));
   EXPECT_EQ(lines_of(list)[0].substr(0, 20), "   1       5.00000  ");
 
   mouse(grv, kMouseRightClick, 0.5, 0.5);
   EXPECT_EQ(a.background_mode, 0);
   EXPECT_EQ(grv.status_items.status_item_count, 6);
-  EXPECT_EQ(kit::status_items(window()).size(), 6u);
-  EXPECT_EQ(kit::mouse_mask(window()), 39424) << "the default mode again";
+  EXPECT_EQ(platform::status_items(window()).size(), 6u);
+  EXPECT_EQ(platform::mouse_mask(window()), 39424) << "the default mode again";
   EXPECT_EQ(grv.nombre_de_points[2], 2) << "the points stay for saving";
 
   // A new series closes the old window and numbers from 1 again.
   grv.analysis_state.nb_background_points = 0;
   start_mode(&shell::analysis_state_record::background_mode);
   click_at(grv, kMouseLeftClick, 17.5f, 10);
-  EXPECT_FALSE(kit::window_is_open(list));
+  EXPECT_FALSE(platform::window_is_open(list));
   EXPECT_EQ(lines_of(grv.text_windows.background_points_window),
             std::vector<std::string>{point_line(grv, 1, 17.5f, 10)});
 }
@@ -261,7 +268,7 @@ TEST_F(MouseModes, SelectedPointsKeepTheUsersMarkerAndWithoutAFreeSlotAreOnlyCou
   EXPECT_EQ(grv.Titre_fichier[2], "selected_points");
   EXPECT_EQ(grv.marker_type[2], 3);
   EXPECT_EQ(grv.pattern_color[2], 255);
-  EXPECT_EQ(kit::window_title(grv.text_windows.selected_points_window), "Selected points:");
+  EXPECT_EQ(platform::window_title(grv.text_windows.selected_points_window), "Selected points:");
   EXPECT_EQ(lines_of(grv.text_windows.selected_points_window),
             std::vector<std::string>{point_line(grv, 0, 2.5f, 80)});
   grv.plot_options.marker_changed = 0;
@@ -310,15 +317,15 @@ TEST_F(MouseModes, IntegrationLimitsTakeThePointsAroundTheClicksAndReportEachPai
   EXPECT_EQ(reported.back(), (std::pair<int, int>{1, 9}));
 
   ASSERT_TRUE(grv.units.open(shell::kIntegrationUnit, "PEAK.INT", platform::FileStatus::append));
-  kit::WindowOptions report;
+  platform::WindowOptions report;
   report.title = "Integration";
-  grv.plot_options.integration_window = kit::create_window(report);
+  grv.plot_options.integration_window = platform::create_window(report);
   click_at(grv, kMouseLeftClick, 4.5f, 5);
   mouse(grv, kMouseRightClick, 0.5, 0.5);
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
   EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
-  EXPECT_FALSE(kit::window_is_open(grv.plot_options.integration_window));
+  EXPECT_FALSE(platform::window_is_open(grv.plot_options.integration_window));
   EXPECT_EQ(reported.size(), 2u) << "a single click reports nothing";
 }
 
@@ -347,7 +354,7 @@ TEST_F(MouseModes, FitSetUpFillsTheStartValuesAndWIsTheMeanFwhmSquared) {
   EXPECT_NEAR(v[18], 3, kTolerance) << "a half-height click right of the peak";
   EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 2);
   EXPECT_EQ(grv.analysis_state.fit_click_count, 6);
-  EXPECT_EQ(kit::status_text(window(), 1), "Mouse: Left : select intensity / Right: cancel");
+  EXPECT_EQ(platform::status_text(window(), 1), "Mouse: Left : select intensity / Right: cancel");
   // The half-height click's mirror point is marked on the other side of the peak.
   const auto [mirror_x, mirror_y] = window_point(grv, 10.5f, 45);
   bool mirror_marked = false;
@@ -369,9 +376,9 @@ TEST_F(MouseModes, FitSetUpRefusesASixteenthPeakAndEndsWithoutPeaks) {
   one_pattern();
   start_mode(&shell::analysis_state_record::fit_mode);
   grv.analysis_state.nb_fit_peaks = 15;
-  kit::queue_script_line("message \"!! Maximum peaks number = 15 !!\" ok");
+  platform::queue_script_line("message \"!! Maximum peaks number = 15 !!\" ok");
   click_at(grv, kMouseLeftClick, 5, 50);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_EQ(grv.analysis_state.fit_click_count, 0);
 
   // The FWHM is the same from either side of the peak.

@@ -19,8 +19,9 @@
 
 namespace plotter::plot::testing {
 
-inline kit::MouseEvent mouse_event(int kind, double x, double y, double x2 = -1, double y2 = -1) {
-  kit::MouseEvent e;
+inline platform::MouseEvent mouse_event(int kind, double x, double y, double x2 = -1,
+                                        double y2 = -1) {
+  platform::MouseEvent e;
   e.kind = kind;
   e.x = x;
   e.y = y;
@@ -31,8 +32,8 @@ inline kit::MouseEvent mouse_event(int kind, double x, double y, double x2 = -1,
 
 // Delivers the event to the main window's handler as the kit does (pixels from the fractions).
 inline void mouse(grv_def& grv, int kind, double x, double y, double x2 = -1, double y2 = -1) {
-  const kit::Window w = grv.main_window.window;
-  kit::deliver_mouse(w, kit::complete_mouse_event(w, mouse_event(kind, x, y, x2, y2)));
+  const platform::Window w = grv.main_window.window;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, mouse_event(kind, x, y, x2, y2)));
 }
 
 // The window point of a data point, by the mapping of the last redraw.
@@ -49,9 +50,10 @@ inline void click_at(grv_def& grv, int kind, float X, float Y) {
 // The data values that a click at the window point gives (through its pixel, as the handlers
 // see it).
 inline std::pair<float, float> data_of_click(const grv_def& grv, double x, double y) {
-  const kit::Window w = grv.main_window.window;
-  const kit::MouseEvent e = kit::complete_mouse_event(w, mouse_event(kit::kMouseLeftClick, x, y));
-  const auto [fx, fy] = kit::POINT_TO_PORTION(w, e.x_pixel, e.y_pixel);
+  const platform::Window w = grv.main_window.window;
+  const platform::MouseEvent e =
+      platform::complete_mouse_event(w, mouse_event(platform::kMouseLeftClick, x, y));
+  const auto [fx, fy] = platform::POINT_TO_PORTION(w, e.x_pixel, e.y_pixel);
   const shell::plot_frame_record& f = grv.plot_frame;
   return {(static_cast<float>(fx) - f.frame_left) / f.x_scale + f.x_first,
           (f.frame_bottom - static_cast<float>(fy)) / f.y_scale + f.y_first};

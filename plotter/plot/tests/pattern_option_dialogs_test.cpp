@@ -25,7 +25,7 @@ class OptionDialogs : public PlotTest {
     for (const char* title : {"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position", "fit", "extra"})
       add_pattern(grv, {{0, 1}, {0, 1}, title});
   }
-  void answer(const std::string& line) { kit::queue_script_line(line); }
+  void answer(const std::string& line) { platform::queue_script_line(line); }
   void one_for_all(bool all) { grv.plot_options.same_option_for_all = all ? 1 : 0; }
 
   platform::testing::ScratchFolder folder;
@@ -34,7 +34,7 @@ class OptionDialogs : public PlotTest {
 TEST_F(OptionDialogs, ScopeDialogNamesTheOptionAsGiven) {
   answer(R"(dialog "Select pen_width   " ok check 2=1)");
   choose_option_scope(grv, "pen_width");
-  EXPECT_EQ(kit::pending_script_entries(), 0u) << "titled with the option in 12 characters";
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "titled with the option in 12 characters";
   EXPECT_EQ(grv.plot_options.option_scope_ok, 1);
   EXPECT_EQ(grv.plot_options.same_option_for_all, 0);
   answer(R"(dialog "Select pen_width" ok)");
@@ -126,8 +126,7 @@ TEST_F(OptionDialogs, StylesAreKeptInTheDialogAndLoggedRightAdjusted) {
   answer(R"(dialog " 1- Yobs" ok check 6=1)");
   choose_pattern_style(grv, slot);
   EXPECT_EQ(grv.pattern_style[1], 4) << "Histogram";
-  EXPECT_EQ(log_lines_of(grv)[0],
-            "          1 Yobs                                   Histogram");
+  EXPECT_EQ(log_lines_of(grv)[0], "          1 Yobs                                   Histogram");
   slot = 2;
   answer(R"(dialog " 2- Ycalc" ok)");
   choose_pattern_style(grv, slot);

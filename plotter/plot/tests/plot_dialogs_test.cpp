@@ -27,7 +27,7 @@ class PlotDialogs : public PlotTest {
     // X from 0 to 20, Y from 0 to 100.
     add_pattern(grv, {{0, 5, 10, 15, 20}, {0, 40, 100, 30, 10}, "data"});
   }
-  void answer(const std::string& line) { kit::queue_script_line(line); }
+  void answer(const std::string& line) { platform::queue_script_line(line); }
   std::vector<std::string> log() { return log_lines_of(grv); }
 
   platform::testing::ScratchFolder folder;
@@ -96,7 +96,7 @@ TEST_F(PlotDialogs, AFieldThatIsNoNumberIsNamedAndTheValueKept) {
   answer(R"(dialog "Select plot extrema:" ok edit 2=abc edit 4=12)");
   answer(R"(message "Xmin" ok)");
   set_plot_extrema(grv);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_EQ(grv.plot_frame.window_xmin, 0) << "the whole data's value that the dialog showed";
   EXPECT_EQ(grv.plot_frame.window_xmax, 12);
   const std::vector<std::string> lines = log();
@@ -155,7 +155,8 @@ TEST_F(PlotDialogs, GraduationCountsAndSwitchDialogsKeepWhatTheUserLeft) {
 }
 
 TEST_F(PlotDialogs, LegendsTypedAreKeptAndLogged) {
-  answer(R"x(dialog "Enter plot legend:" ok edit 2="2 Theta (deg.)  " edit 4=Counts edit 6="Run 7")x");
+  answer(
+      R"x(dialog "Enter plot legend:" ok edit 2="2 Theta (deg.)  " edit 4=Counts edit 6="Run 7")x");
   set_plot_legends(grv);
   EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
   EXPECT_EQ(grv.plot_legends.main_title, "Run 7");
@@ -206,7 +207,8 @@ TEST_F(PlotDialogs, ExcludedRegionsAreCountedToTenAndOrdered) {
 
   grv.analysis_state.nb_excluded = 3;
   grv.angle_min_zone_exclue[3] = 50;
-  answer(R"(dialog "Enter excluded regions limits:" ok edit 4=40 edit 5=30 edit 7=5 edit 8= edit 10=-2 edit 11=)");
+  answer(
+      R"(dialog "Enter excluded regions limits:" ok edit 4=40 edit 5=30 edit 7=5 edit 8= edit 10=-2 edit 11=)");
   ask_excluded_region_limits(grv);
   EXPECT_EQ(grv.angle_min_zone_exclue[1], 30);
   EXPECT_EQ(grv.angle_max_zone_exclue[1], 40);

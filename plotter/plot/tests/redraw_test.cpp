@@ -20,8 +20,8 @@ namespace {
 
 using namespace plotter::plot::testing;
 
-kit::MouseEvent click(int kind) {
-  kit::MouseEvent e;
+platform::MouseEvent click(int kind) {
+  platform::MouseEvent e;
   e.kind = kind;
   e.x = e.y = e.x2 = e.y2 = 0.5;
   return e;
@@ -255,32 +255,32 @@ TEST_F(Redraw, ZoomKeepsTheWindowAndShowsTheNavigationButtons) {
 TEST_F(Redraw, MouseHandlerOfTheFirstModeSetOrTheDefault) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
   grv.pattern_counters.free_slot = 1;
-  const kit::Window w = grv.main_window.window;
+  const platform::Window w = grv.main_window.window;
   redraw_plot(grv);
-  EXPECT_EQ(kit::mouse_mask(w), 39424);
-  EXPECT_EQ(kit::window_options(w).cursor, kit::kCursorArrow);
-  kit::deliver_mouse(w, kit::complete_mouse_event(w, click(kit::kMouseLeftClick)));
+  EXPECT_EQ(platform::mouse_mask(w), 39424);
+  EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorArrow);
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
   EXPECT_EQ(grv.analysis_state.nb_selected_points, 0) << "the default mode picks no point";
   grv.analysis_state.points_mode = 1;
   grv.analysis_state.fit_mode = 1;  // later in the order of the modes
   redraw_plot(grv);
-  EXPECT_EQ(kit::mouse_mask(w), 6656);
-  EXPECT_EQ(kit::window_options(w).cursor, kit::kCursorCross);
-  kit::deliver_mouse(w, kit::complete_mouse_event(w, click(kit::kMouseLeftClick)));
+  EXPECT_EQ(platform::mouse_mask(w), 6656);
+  EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorCross);
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
   EXPECT_EQ(grv.analysis_state.nb_selected_points, 1);
   EXPECT_EQ(grv.analysis_state.fit_click_count, 0);
   grv.analysis_state.points_mode = 0;
   redraw_plot(grv);
-  kit::deliver_mouse(w, kit::complete_mouse_event(w, click(kit::kMouseLeftClick)));
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
   EXPECT_EQ(grv.analysis_state.fit_click_count, 1);
 }
 
 TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsTheRange) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  kit::Paint centroid_record = 0;
-  grv.routines.report_centroid = [&](grv_def&, kit::Paint record) {
+  platform::Paint centroid_record = 0;
+  grv.routines.report_centroid = [&](grv_def&, platform::Paint record) {
     centroid_record = record;
-    kit::NEW_PEN(record, 12345);
+    platform::NEW_PEN(record, 12345);
   };
   int hkl_lists = 0;
   grv.routines.write_hkl_list = [&](grv_def&) { ++hkl_lists; };
@@ -291,10 +291,10 @@ TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsThe
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(describe(drawn.back()), "pen 12345 0 0");
   EXPECT_EQ(hkl_lists, 0) << "no Bragg-list window open";
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Bragg reflections";
   o.scroll_text = true;
-  grv.text_windows.reflection_list_window = kit::create_window(o);
+  grv.text_windows.reflection_list_window = platform::create_window(o);
   redraw_plot(grv);
   EXPECT_EQ(hkl_lists, 1);
 }
@@ -322,11 +322,11 @@ TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
   set_up_two_patterns(grv);
   redraw_plot(grv);  // the print command prints the plot as the last redraw left it
   EXPECT_FALSE(print_plot(grv)) << "the print dialog was not answered";
-  kit::queue_script_line("print \"*\" ok");
+  platform::queue_script_line("print \"*\" ok");
   ASSERT_TRUE(print_plot(grv));
   EXPECT_EQ(grv.analysis_state.axes_flag, 0);
-  ASSERT_EQ(kit::printed_pages().size(), 1u);
-  const std::vector<call> page = calls_of(kit::printed_pages().back());
+  ASSERT_EQ(platform::printed_pages().size(), 1u);
+  const std::vector<call> page = calls_of(platform::printed_pages().back());
   const std::vector<call> screen = calls_of(grv.main_window.window);
   ASSERT_EQ(page.size(), screen.size());
   int measured = 0;
@@ -342,7 +342,7 @@ TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
 
   grv_def empty;
   start_with_window(empty);
-  kit::queue_script_line("print \"*\" ok");
+  platform::queue_script_line("print \"*\" ok");
   EXPECT_FALSE(print_plot(empty)) << "nothing loaded, nothing printed";
 }
 

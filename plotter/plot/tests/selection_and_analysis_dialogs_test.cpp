@@ -22,7 +22,7 @@ using namespace plotter::plot::testing;
 
 class Dialogs : public PlotTest {
  protected:
-  void answer(const std::string& line) { kit::queue_script_line(line); }
+  void answer(const std::string& line) { platform::queue_script_line(line); }
   // n patterns (the arrays re-dimensioned for a counter file's 75 slots when needed).
   void patterns(int n) {
     if (n >= grv.program_paths.Max_Patterns) shell::redimension_arrays(grv, 75, 100);
@@ -122,7 +122,8 @@ TEST_F(Dialogs, FilesToPlotInColumnsOfTwenty) {
 
 TEST_F(Dialogs, SectionsAndCountersOfACounterFile) {
   patterns(70);
-  answer(R"(dialog "- Select sections to plot - " ok check 1=0 check 2=0 check 3=0 check 4=1 check 5=0 check 6=0 check 7=0)");
+  answer(
+      R"(dialog "- Select sections to plot - " ok check 1=0 check 2=0 check 3=0 check 4=1 check 5=0 check 6=0 check 7=0)");
   select_sections_to_plot(grv);
   EXPECT_EQ(grv.trace_pattern[30], 0);
   EXPECT_EQ(grv.trace_pattern[31], 1);
@@ -143,7 +144,8 @@ TEST_F(Dialogs, SectionsAndCountersOfACounterFile) {
   answer(R"(dialog "sections" ok check 1=1 check 3=1 check 4=0 check 5=1)");
   select_sections_to_plot(grv);
   EXPECT_EQ(grv.plot_legends.main_title, "Sections no: 1,3,5");
-  answer(R"(dialog "sections" ok check 1=1 check 2=1 check 3=1 check 4=1 check 5=1 check 6=1 check 7=1)");
+  answer(
+      R"(dialog "sections" ok check 1=1 check 2=1 check 3=1 check 4=1 check 5=1 check 6=1 check 7=1)");
   select_sections_to_plot(grv);
   EXPECT_EQ(grv.plot_legends.main_title, " ");
 }
@@ -162,7 +164,7 @@ TEST_F(Dialogs, ColumnsToSaveAreReadFromTheRowOfTheirSlot) {
   answer(R"(message "! No selected column ! " ok)");
   select_columns_to_save(grv, x, y);
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 0);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 // ---- Analysis
@@ -226,7 +228,7 @@ TEST_F(Dialogs, CommandLineRunsCutTo64AndIsLoggedAfterCancelToo) {
   answer(R"(dialog "DOS command:" cancel edit 2=ls)");
   run_dos_command(grv);
   EXPECT_EQ(log_lines_of(grv), (std::vector<std::string>{"          touch " + name.substr(0, 58),
-                                                        "          touch " + name.substr(0, 58)}));
+                                                         "          touch " + name.substr(0, 58)}));
 }
 
 }  // namespace

@@ -33,19 +33,19 @@ namespace fs = std::filesystem;
 class WindowedPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_backend(kit::make_qt_backend());
+    platform::use_backend(platform::make_qt_backend());
     shell::testing::start_up(grv);
-    kit::WindowOptions o;
+    platform::WindowOptions o;
     o.title = "Graventa";
     o.width = 0.8;
     o.height = 0.8;
-    grv.main_window.window = kit::create_window(o);
+    grv.main_window.window = platform::create_window(o);
   }
-  void TearDown() override { kit::use_headless_backend(); }
+  void TearDown() override { platform::use_headless_backend(); }
 
   // The window's picture as the windowed backend paints it, saved as <name>.png.
   QImage grab(const std::string& name) {
-    QWidget* canvas = kit::qt_client_widget(grv.main_window.window);
+    QWidget* canvas = platform::qt_client_widget(grv.main_window.window);
     EXPECT_NE(canvas, nullptr);
     if (!canvas) return {};
     const QImage image = canvas->grab().toImage();
@@ -81,7 +81,7 @@ TEST_F(WindowedPlot, CurvesStandWhereTheDisplayListPutsThem) {
   add_pattern(grv, {{2, 5, 8}, {0, 30, 60}, "Ycalc", 16711680, 8, 1.0f, 2, 1});
   redraw_plot(grv);
   const QImage image = grab("windowed_two_patterns");
-  const kit::Rect client = kit::GET_RECT(grv.main_window.window);
+  const platform::Rect client = platform::GET_RECT(grv.main_window.window);
   ASSERT_EQ(image.width(), client.right);
   ASSERT_EQ(image.height(), client.bottom);
 
