@@ -40,14 +40,23 @@ struct pick {
   bool inside = false;
 };
 
+// The inverse of the plot's mapping, evaluated in double precision: the data values of a window
+// point.
+float data_x(const shell::plot_frame_record& f, double x) {
+  return static_cast<float>((x - f.frame_left) / f.x_scale + f.x_first);
+}
+float data_y(const shell::plot_frame_record& f, double y) {
+  return static_cast<float>((f.frame_bottom - y) / f.y_scale + f.y_first);
+}
+
 pick pick_at(const grv_def& grv, platform::Window window, const platform::MouseEvent& event) {
   const auto [px, py] = platform::POINT_TO_PORTION(window, event.x_pixel, event.y_pixel);
   const shell::plot_frame_record& f = grv.plot_frame;
   pick p;
   p.x = static_cast<float>(px);
   p.y = static_cast<float>(py);
-  p.X = (p.x - f.frame_left) / f.x_scale + f.x_first;
-  p.Y = (f.frame_bottom - p.y) / f.y_scale + f.y_first;
+  p.X = data_x(f, px);
+  p.Y = data_y(f, py);
   p.inside = f.x_first <= p.X && p.X <= f.x_last && f.y_first <= p.Y && p.Y <= f.y_last;
   return p;
 }
@@ -530,8 +539,8 @@ void keep_remaining_points(grv_def& grv, int t) {
 
 void show_cursor_position(grv_def& grv, float& x, float& y) {
   const shell::plot_frame_record& f = grv.plot_frame;
-  const float X = (x - f.frame_left) / f.x_scale + f.x_first;
-  const float Y = (f.frame_bottom - y) / f.y_scale + f.y_first;
+  const float X = data_x(f, x);
+  const float Y = data_y(f, y);
   std::string x_text = "X = ", y_text = "Y = ";
   if (!(X <= f.x_first || X >= f.x_last || Y <= f.y_first || Y >= f.y_last)) {
     x_text += common::fmt("(F12.5)", X);
@@ -559,14 +568,14 @@ void on_mouse_select_reflection(grv_def& grv, platform::Window window,
     case platform::kMouseLeftBox: {
       const platform::Rect& box = event.box;
       if (box.right == box.left || box.bottom == box.top) return;  // no area: nothing to zoom in
-      const float x1 = static_cast<float>(platform::X_PIXEL_TO_PORTION(window, box.left));
-      const float x2 = static_cast<float>(platform::X_PIXEL_TO_PORTION(window, box.right));
-      const float y1 = static_cast<float>(platform::Y_PIXEL_TO_PORTION(window, box.top));
-      const float y2 = static_cast<float>(platform::Y_PIXEL_TO_PORTION(window, box.bottom));
-      f.window_xmin = (x1 - f.frame_left) / f.x_scale + f.x_first;
-      f.window_xmax = (x2 - f.frame_left) / f.x_scale + f.x_first;
-      f.window_ymin = (f.frame_bottom - y2) / f.y_scale + f.y_first;
-      f.window_ymax = (f.frame_bottom - y1) / f.y_scale + f.y_first;
+      const double x1 = platform::X_PIXEL_TO_PORTION(window, box.left);
+      const double x2 = platform::X_PIXEL_TO_PORTION(window, box.right);
+      const double y1 = platform::Y_PIXEL_TO_PORTION(window, box.top);
+      const double y2 = platform::Y_PIXEL_TO_PORTION(window, box.bottom);
+      f.window_xmin = data_x(f, x1);
+      f.window_xmax = data_x(f, x2);
+      f.window_ymin = data_y(f, y2);
+      f.window_ymax = data_y(f, y1);
       shell::find_min_max(grv, f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax);
       f.x_graduations_auto = f.y_graduations_auto = 1;
       grv.plot_options.zoomed = 1;

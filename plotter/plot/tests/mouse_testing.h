@@ -55,8 +55,8 @@ inline std::pair<float, float> data_of_click(const grv_def& grv, double x, doubl
       platform::complete_mouse_event(w, mouse_event(platform::kMouseLeftClick, x, y));
   const auto [fx, fy] = platform::POINT_TO_PORTION(w, e.x_pixel, e.y_pixel);
   const shell::plot_frame_record& f = grv.plot_frame;
-  return {(static_cast<float>(fx) - f.frame_left) / f.x_scale + f.x_first,
-          (f.frame_bottom - static_cast<float>(fy)) / f.y_scale + f.y_first};
+  return {static_cast<float>((fx - f.frame_left) / f.x_scale + f.x_first),
+          static_cast<float>((f.frame_bottom - fy) / f.y_scale + f.y_first)};
 }
 
 inline std::pair<float, float> data_of_data_click(const grv_def& grv, float X, float Y) {
