@@ -1,8 +1,8 @@
 // The routines of higher layers that lower layers of the plotting program call: the drawing
 // calls the analysis, the mouse modes and the view dialogs hand their results to the analysis,
-// the readers redraw. The program fills the record at start-up; a test fills what it needs. A
-// member left empty is a routine that is not built yet: call_routine says so in a message box
-// instead.
+// the analysis asks the plot's dialogs, the readers redraw. The program fills the record at
+// start-up; a test fills what it needs. A member left empty is a routine that is not built yet:
+// call_routine says so in a message box instead.
 #pragma once
 
 #include <functional>
@@ -18,25 +18,30 @@ struct grv_def;
 
 using grv_routine = std::function<void(grv_def&)>;
 using grv_paint_routine = std::function<void(grv_def&, platform::Paint)>;
-using grv_value_routine = std::function<void(grv_def&, float&)>;
+using grv_value_routine = std::function<void(grv_def&, float& value)>;
 
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.
   grv_paint_routine report_centroid;
   // Rewrites the Bragg-list window for the X range about to be drawn.
   grv_routine write_hkl_list;
-  // The integration of the current pattern between two point indexes (put in increasing order in
-  // the caller's variables) above the line through the two limit clicks of the extra slot.
-  std::function<void(grv_def&, int& i1, int& i2)> report_integration;
-  // Runs the profile fit from the start values that the fit set-up left in the fit records.
+
+  // The analysis, for the parts below it: the integration report of the integration mouse mode
+  // (the two limit indices, put in increasing order), the profile fit that the fit set-up starts,
+  // the profile-file layout of the readers and the focus, the shifts and offsets of their
+  // dialogs, and the sort of the peak-editing modes.
+  std::function<void(grv_def&, int& low, int& high)> report_integration;
   grv_routine start_profile_fitting;
-  // Sorts a(1..n) by exchanges, exchanging b alongside (element 0 is entry 1).
-  std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
-  // Shifts (slot j moves by j - 1 times the value) and offsets (every slot moves) of the plotted
-  // patterns' X or Y values.
-  grv_value_routine apply_x_shift, apply_y_shift, apply_x_offset, apply_y_offset;
-  // Re-places a loaded profile file's difference curve and reflection ticks for the X window.
   grv_routine calc_y_extrema_with_margins;
+  grv_value_routine apply_x_shift, apply_y_shift, apply_x_offset, apply_y_offset;
+  std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
+
+  // The plot's dialogs that the analysis asks: the wavelength and p1 of slot j (they store the
+  // value typed in longueur_onde(j) or p1(j) and set wavelength_given or p1_given) and the number
+  // of smoothing passes (read and written; sets dialog_confirmed).
+  std::function<void(grv_def&, int& slot)> ask_wavelength;
+  std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
+  std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.
