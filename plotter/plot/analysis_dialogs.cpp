@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "platform/system.h"
 #include "plotter/plot/dialog_support.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -131,7 +132,7 @@ void run_dos_command(grv_def& grv) {
     const std::string command(common::trim_right(last));
     if (!common::trim(command).empty()) platform::run_command(command);
   }
-  detail::log_lines(grv, {std::string(10, ' ') + std::string(common::trim_right(last))});
+  shell::append_to_log(grv, {std::string(10, ' ') + std::string(common::trim_right(last))});
 }
 
 }  // namespace plotter::plot

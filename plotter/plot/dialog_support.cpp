@@ -8,6 +8,7 @@
 #include "common/free_format.h"
 #include "common/text_helpers.h"
 #include "plotter/plot/plot_points.h"
+#include "plotter/shell/command_log.h"
 
 namespace plotter::plot::detail {
 
@@ -28,7 +29,7 @@ void report_not_a_number(grv_def& grv, std::string_view text, std::string_view l
                               " \"" + std::string(common::trim(text)) +
                               "\" is not a number: the value is kept !";
   platform::message_box(message, "Graventa", platform::kStyleExclamation);
-  log_lines(grv, {" => " + message, " "});
+  shell::append_to_log(grv, {" => " + message, " "});
 }
 
 template <class T>
@@ -83,15 +84,6 @@ platform::Dialog& kept_dialog(grv_def& grv, const std::string& routine, bool& de
   auto& kept = grv.dialog_memory.kept_dialogs;
   defined = kept.count(routine) != 0;
   return kept[routine];
-}
-
-void log_lines(grv_def& grv, const std::vector<std::string>& lines) {
-  if (grv.program_paths.log_switch == 0 || grv.pattern_counters.log_file_name.empty()) return;
-  platform::FileUnits& units = grv.units;
-  units.open_or_stop(shell::kLogUnit, grv.pattern_counters.log_file_name,
-                     platform::FileStatus::append);
-  for (const std::string& line : lines) units.write_line(shell::kLogUnit, line);
-  units.close(shell::kLogUnit);
 }
 
 void show_status_bar(grv_def& grv) {

@@ -1,6 +1,5 @@
 // Shared by the plot's dialogs and mouse modes: the text line of a pattern, numbers read from
-// dialog fields, dialog items kept from one call to the next, the command log and the status
-// bar.
+// dialog fields, dialog items kept from one call to the next and the status bar.
 #pragma once
 
 #include <string>
@@ -31,10 +30,6 @@ void fill_blank(std::string& field, std::string_view text);
 // The item records of a dialog that keeps them from one call to the next (by its routine's
 // name); `defined` tells whether they were defined before.
 platform::Dialog& kept_dialog(grv_def& grv, const std::string& routine, bool& defined);
-
-// Appends the lines to the command log while logging is on (the log is opened for appending and
-// closed again).
-void log_lines(grv_def& grv, const std::vector<std::string>& lines);
 
 // Shows the status items in force (status_items, its count) in the main window's status bar.
 void show_status_bar(grv_def& grv);

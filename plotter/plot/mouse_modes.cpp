@@ -494,7 +494,7 @@ void keep_remaining_points(grv_def& grv, int t) {
   std::vector<float> xs{0}, ys{0}, backgrounds{0};
   for (int i = 1; i <= point_count(grv, t); ++i) {
     const float X = grv.X(i, t);
-    if (!(X > kRemovedLimit)) continue;
+    if (X <= kRemovedLimit) continue;  // marked removed (a point without abscissa stays)
     xs.push_back(X);
     ys.push_back(fitted ? list_value(grv.fit_peak_intensity, i) : grv.Y(i, t));
     backgrounds.push_back(peaks ? list_value(grv.peak_background, i) : 0.0f);

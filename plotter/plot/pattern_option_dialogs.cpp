@@ -13,6 +13,7 @@
 #include "plotter/plot/dialog_support.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/plot_points.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -73,7 +74,7 @@ void log_markers(grv_def& grv) {
     lines.push_back(
         common::fmt("(8X,I3,1X,A24,A16,5X,F2.0)", j, log_title(grv, j), padded(name, 16), o.size));
   }
-  detail::log_lines(grv, lines);
+  shell::append_to_log(grv, lines);
 }
 
 void log_styles(grv_def& grv) {
@@ -85,7 +86,7 @@ void log_styles(grv_def& grv) {
         std::string(kLogTitleLength - std::min(kLogTitleLength, name.size()), ' ') + name;
     lines.push_back(common::fmt("(8X,I3,1X,A24,A24)", j, log_title(grv, j), right));
   }
-  detail::log_lines(grv, lines);
+  shell::append_to_log(grv, lines);
 }
 
 std::string pen_width_log_line(const grv_def& grv, int j) {
@@ -250,7 +251,7 @@ void choose_pen_width(grv_def& grv, int& slot) {
     o.pen_width_changed = 1;
     log.push_back(pen_width_log_line(grv, slot));
   }
-  detail::log_lines(grv, log);
+  shell::append_to_log(grv, log);
 }
 
 void ask_3dlines_step(grv_def& grv) {

@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "plotter/plot/dialog_support.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/utilities.h"
 
@@ -96,7 +97,7 @@ void run_increment_dialog(grv_def& grv, const increment_dialog& what) {
     if (dy != 0) shell::call_routine(grv.routines.*what.apply_y, what.y_routine, grv, dy);
     log.push_back(value_log_line("Y:", dy));
   }
-  detail::log_lines(grv, log);
+  shell::append_to_log(grv, log);
   redraw_plot(grv);
 }
 
@@ -149,8 +150,8 @@ void set_plot_extrema(grv_def& grv) {
   detail::read_field(grv, field(d, 8), f.window_ymax, "Ymax: ");
   shell::find_min_max(grv, f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax);
   grv.plot_options.zoomed = 1;
-  detail::log_lines(grv, {window_log_line(17, "X:", f.window_xmin, f.window_xmax),
-                          window_log_line(17, "Y:", f.window_ymin, f.window_ymax)});
+  shell::append_to_log(grv, {window_log_line(17, "X:", f.window_xmin, f.window_xmax),
+                             window_log_line(17, "Y:", f.window_ymin, f.window_ymax)});
   redraw_plot(grv);
 }
 
@@ -175,7 +176,7 @@ void set_x_extrema(grv_def& grv) {
                         "placing the difference curve and the ticks", grv);
   calc_y_extrema(grv);
   grv.plot_options.x_zoomed = 1;
-  detail::log_lines(grv, {window_log_line(18, "X:", f.window_xmin, f.window_xmax)});
+  shell::append_to_log(grv, {window_log_line(18, "X:", f.window_xmin, f.window_xmax)});
   redraw_plot(grv);
 }
 
@@ -268,9 +269,10 @@ void set_plot_legends(grv_def& grv) {
     field_text.resize(kLegendLength, ' ');
     return field_text;
   };
-  detail::log_lines(grv, {common::fmt("(10X,2A)", ". legend on X: ", padded(legends.x_legend)),
-                          common::fmt("(10X,2A)", ". legend on Y: ", padded(legends.y_legend)),
-                          common::fmt("(10X,2A)", ". main legend: ", padded(legends.main_title))});
+  shell::append_to_log(grv,
+                       {common::fmt("(10X,2A)", ". legend on X: ", padded(legends.x_legend)),
+                        common::fmt("(10X,2A)", ". legend on Y: ", padded(legends.y_legend)),
+                        common::fmt("(10X,2A)", ". main legend: ", padded(legends.main_title))});
 }
 
 void set_xy_shift(grv_def& grv) {

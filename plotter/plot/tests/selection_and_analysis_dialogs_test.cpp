@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/plot/analysis_dialogs.h"
+#include "plotter/plot/plot_routines.h"
 #include "plotter/plot/selection_dialogs.h"
 #include "plotter/plot/tests/mouse_testing.h"
 #include "plotter/plot/x_space_dialogs.h"
@@ -96,6 +97,23 @@ TEST_F(Dialogs, DataSpaceSetsTheKindAndTheLegend) {
   choose_x_data_space(grv);
   EXPECT_EQ(grv.reflection_state.tof_data, 1);
   EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+}
+
+TEST_F(Dialogs, TheAnalysisReachesTheDialogsThroughTheRoutinesRecord) {
+  patterns(2);
+  grv.reflection_state.tof_data = 1;
+  install_plot_routines(grv);
+  int slot = 2, passes = 1;
+  answer(R"(dialog "Enter wavelength" ok edit 2=2.4)");
+  answer(R"(dialog "Enter p1 coefficient: t.o.f." ok edit 2=5000)");
+  answer(R"(dialog "smoothing" ok edit 2=3)");
+  grv.routines.ask_wavelength(grv, slot);
+  grv.routines.ask_p1_coefficient(grv, slot);
+  grv.routines.ask_smoothing_iterations(grv, passes);
+  EXPECT_EQ(grv.longueur_onde[2], 2.4f);
+  EXPECT_EQ(grv.p1[2], 5000);
+  EXPECT_EQ(passes, 3);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 // ---- Selection

@@ -1,0 +1,16 @@
+// The plot's routines in the routines record (see plot_routines.h).
+#include "plotter/plot/plot_routines.h"
+
+#include "plotter/plot/analysis_dialogs.h"
+#include "plotter/plot/x_space_dialogs.h"
+
+namespace plotter::plot {
+
+void install_plot_routines(shell::grv_def& grv) {
+  shell::plotter_routines& r = grv.routines;
+  r.ask_wavelength = [](shell::grv_def& g, int& slot) { ask_wavelength(g, slot); };
+  r.ask_p1_coefficient = [](shell::grv_def& g, int& slot) { ask_p1_coefficient(g, slot); };
+  r.ask_smoothing_iterations = ask_smoothing_iterations;
+}
+
+}  // namespace plotter::plot
