@@ -35,37 +35,30 @@ void set_current_wavelength(grv_def& grv, float wavelength) {
     grv.longueur_onde[static_cast<std::size_t>(c)] = wavelength;
 }
 
+// A dialog of one number: the text (250 wide), the field (20 wide) with the value's shortest
+// text, OK and Cancel; a blank field reads as `blank`; dialog_confirmed follows OK or Cancel.
+template <class T>
+void ask_one_value(grv_def& grv, const char* label, int width, const char* blank, T& value) {
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, label, "", 0, {.width = 250});
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "",
+                            format_number_text(static_cast<float>(value)), 0, {.width = 20});
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
+  const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, width);
+  detail::fill_blank(d[1].text, blank);
+  grv.plot_options.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
+  if (button == platform::kAnswerOk) detail::read_field(grv, d[1].text, value, label);
+}
+
 }  // namespace
 
 void ask_smoothing_iterations(grv_def& grv, int& passes) {
-  platform::Dialog d;
-  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel,
-                            "Number of iterations for smoothing procedure: ", "", 0,
-                            {.width = 250});
-  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "",
-                            format_number_text(static_cast<float>(passes)), 0, {.width = 20});
-  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
-  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
-  const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 200);
-  detail::fill_blank(d[1].text, "0");
-  grv.plot_options.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
-  if (button == platform::kAnswerOk)
-    detail::read_field(grv, d[1].text, passes, "Number of iterations for smoothing procedure: ");
+  ask_one_value(grv, "Number of iterations for smoothing procedure: ", 200, "0", passes);
 }
 
 void ask_background_threshold(grv_def& grv) {
-  float& threshold = grv.analysis_state.background_threshold;
-  platform::Dialog d;
-  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, kBackgroundLabel, "", 0, {.width = 250});
-  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", format_number_text(threshold), 0,
-                            {.width = 20});
-  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "");
-  platform::SET_DIALOG_ITEM(d, 4, platform::kItemCancel, "");
-  const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 150);
-  detail::fill_blank(d[1].text, "0.05");
-  grv.plot_options.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
-  if (button == platform::kAnswerOk)
-    detail::read_field(grv, d[1].text, threshold, kBackgroundLabel);
+  ask_one_value(grv, kBackgroundLabel, 150, "0.05", grv.analysis_state.background_threshold);
 }
 
 void set_peak_search_options(grv_def& grv) {

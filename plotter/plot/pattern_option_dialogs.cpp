@@ -65,6 +65,25 @@ int checked_radio(const platform::Dialog& d, int first, int count) {
   return -1;
 }
 
+// The choice of a marker or style dialog closed with `button`: for all curves, every plotted slot
+// takes it (the slot moving along) and the changed flag follows OK or Cancel; for one curve, OK
+// stores it for the slot and sets the flag, Cancel changes nothing.
+template <class Store>
+void store_choice(grv_def& grv, int button, int& slot, int& changed, const Store& store) {
+  const bool ok = button == platform::kAnswerOk;
+  if (one_for_all(grv)) {
+    if (ok)
+      for_each_plotted_slot(grv, [&](int j) {
+        slot = j;
+        store(j);
+      });
+    changed = ok ? 1 : 0;
+  } else if (ok) {
+    store(slot);
+    changed = 1;
+  }
+}
+
 void log_markers(grv_def& grv) {
   std::vector<std::string> lines;
   for (int j = 1; j <= detail::slots_in_use(grv); ++j) {
@@ -164,20 +183,7 @@ void choose_marker(grv_def& grv, int& slot) {
     if (type >= 1) r.marker = type;
     r.size = size;
   };
-  if (one_for_all(grv)) {
-    if (button != platform::kAnswerOk) {
-      o.marker_changed = 0;
-    } else {
-      for_each_plotted_slot(grv, [&](int j) {
-        slot = j;
-        store(j);
-      });
-      o.marker_changed = 1;
-    }
-  } else if (button == platform::kAnswerOk) {
-    store(slot);
-    o.marker_changed = 1;
-  }
+  store_choice(grv, button, slot, o.marker_changed, store);
   if (o.marker_changed != 0) log_markers(grv);
 }
 
@@ -201,20 +207,7 @@ void choose_pattern_style(grv_def& grv, int& slot) {
   const auto store = [&](int j) {
     if (style >= 0) option_refs_of_slot(grv, j).style = style;
   };
-  if (one_for_all(grv)) {
-    if (button != platform::kAnswerOk) {
-      o.style_changed = 0;
-    } else {
-      for_each_plotted_slot(grv, [&](int j) {
-        slot = j;
-        store(j);
-      });
-      o.style_changed = 1;
-    }
-  } else if (button == platform::kAnswerOk) {
-    store(slot);
-    o.style_changed = 1;
-  }
+  store_choice(grv, button, slot, o.style_changed, store);
   if (o.style_changed != 0) log_styles(grv);
 }
 
