@@ -12,8 +12,8 @@
 #include "plotter/plot/plot_points.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/main_window_state.h"
-#include "plotter/shell/pick_windows.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -234,30 +234,8 @@ void collect_point(grv_def& grv, platform::Window window, const platform::MouseE
 
 // ---- Picking reflection ticks or fitted peaks.
 
-std::string vector_text(const grv_def& grv, int i) {
-  const int v = i < static_cast<int>(grv.indice_Vk.size()) ? grv.indice_Vk[at(i)] : 0;
-  const int phase = i < static_cast<int>(grv.num_phase.size()) ? grv.num_phase[at(i)] : 0;
-  if (v == 0 || phase < 1 || phase >= static_cast<int>(grv.vecteur_k.size())) return "";
-  const std::vector<std::string>& vectors = grv.vecteur_k[at(phase)];
-  return v >= 1 && v < static_cast<int>(vectors.size()) ? vectors[at(v)] : "";
-}
-
-std::string reflection_line(const grv_def& grv, int i) {
-  const std::string hkl =
-      i < static_cast<int>(grv.hkl.size()) ? std::string(common::trim_right(grv.hkl[at(i)])) : "";
-  const int phase = i < static_cast<int>(grv.num_phase.size()) ? grv.num_phase[at(i)] : 0;
-  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A)", i, grv.X(i, shell::kPrfCurves), hkl, phase,
-                     vector_text(grv, i));
-}
-
 float list_value(const std::vector<float>& list, int i) {
   return i >= 1 && i < static_cast<int>(list.size()) ? list[at(i)] : 0.0f;
-}
-
-std::string fitted_peak_line(const grv_def& grv, int i) {
-  return common::fmt("(1X,I4,1X,F10.4,3X,F10.2,2F8.4)", i, grv.X(i, shell::kTvxCurves),
-                     list_value(grv.fit_peak_intensity, i), list_value(grv.fit_peak_fwhm, i),
-                     list_value(grv.fit_peak_eta, i));
 }
 
 void pick_ticks(grv_def& grv, const pick& p) {
@@ -280,9 +258,9 @@ void pick_ticks(grv_def& grv, const pick& p) {
     if (!std::isfinite(X) || !std::isfinite(Y)) continue;
     if (!(std::fabs(map.x(X) - p.x) < dx && std::fabs(map.y(Y) - p.y) < dy)) continue;
     if (c == shell::kPrfCurves)
-      shell::open_reflection_window(grv, reflection_line(grv, i));
+      shell::open_reflection_window(grv, shell::reflection_line(grv, i, false));
     else
-      shell::open_fitted_peak_window(grv, fitted_peak_line(grv, i));
+      shell::open_fitted_peak_window(grv, shell::fitted_peak_line(grv, i));
     if (e == 0) continue;
     if (store_point(grv, e, hits + 1, X, Y)) ++hits;
     const curve_option_refs o = option_refs_of_slot(grv, e);
@@ -294,7 +272,7 @@ void pick_ticks(grv_def& grv, const pick& p) {
   if (e == 0) return;
   grv.nombre_de_points[at(e)] = hits;
   grv.trace_pattern[at(e)] = 1;
-  grv.Titre_fichier[at(e)] = "selected_(hkl) ";
+  grv.Titre_fichier[at(e)] = shell::kSelectedHklTitle;
   take_profile_wavelength(grv, e);
   if (hits == 0) return;
   grv.pattern_counters.extra_curves = 1;

@@ -2,6 +2,8 @@
 #include "plotter/plot/plot_routines.h"
 
 #include "plotter/plot/analysis_dialogs.h"
+#include "plotter/plot/drawing.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/plot/x_space_dialogs.h"
 
 namespace plotter::plot {
@@ -11,6 +13,10 @@ void install_plot_routines(shell::grv_def& grv) {
   r.ask_wavelength = [](shell::grv_def& g, int& slot) { ask_wavelength(g, slot); };
   r.ask_p1_coefficient = [](shell::grv_def& g, int& slot) { ask_p1_coefficient(g, slot); };
   r.ask_smoothing_iterations = ask_smoothing_iterations;
+  r.draw_plot = draw_plot;
+  r.is_in_excluded_region = [](shell::grv_def& g, int& i, int& j, int& flag) {
+    is_in_excluded_region(g, i, j, flag);
+  };
 }
 
 }  // namespace plotter::plot

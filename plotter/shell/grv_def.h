@@ -330,6 +330,9 @@ struct text_windows_record {
   platform::Window settings_window = 0;
   platform::Window refinement_guide_window = 0, dicvol_guide_window = 0, treor_guide_window = 0,
               cobrante_guide_window = 0;
+  // Full paths of the reflection-list files ("bragg.hkl") that this run wrote; the quit removes
+  // these and no other file.
+  std::vector<std::string> reflection_list_files;
 };
 
 // Eight names of 256 characters.

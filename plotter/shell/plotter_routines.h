@@ -1,8 +1,8 @@
-// The routines of higher layers that lower layers of the plotting program call: the drawing
-// calls the analysis, the mouse modes and the view dialogs hand their results to the analysis,
-// the analysis asks the plot's dialogs, the readers redraw. The program fills the record at
-// start-up; a test fills what it needs. A member left empty is a routine that is not built yet:
-// call_routine says so in a message box instead.
+// The routines of other layers that a layer of the plotting program calls where it may not link
+// them: the drawing calls the analysis, the mouse modes and the view dialogs hand their results
+// to the analysis, the analysis asks the plot's dialogs, the text windows draw. The program fills
+// the record at start-up; a test fills what it needs. A member left empty is a routine that is
+// not built yet: call_routine says so in a message box instead.
 #pragma once
 
 #include <functional>
@@ -23,8 +23,10 @@ using grv_value_routine = std::function<void(grv_def&, float& value)>;
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.
   grv_paint_routine report_centroid;
-  // Rewrites the Bragg-list window for the X range about to be drawn.
-  grv_routine write_hkl_list;
+  // Draws the whole plot into a drawing record (the main window's or a printer page's).
+  grv_paint_routine draw_plot;
+  // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
+  std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
 
   // The analysis, for the parts below it: the integration report of the integration mouse mode
   // (the two limit indices, put in increasing order), the profile fit that the fit set-up starts,

@@ -64,6 +64,12 @@ class MouseModes : public PlotTest {
     redraw_plot(grv);
   }
   std::vector<std::string> lines_of(platform::Window w) { return platform::scroll_lines(w); }
+  // The lines without their trailing blanks (the vector column is blank-padded).
+  std::vector<std::string> trimmed_lines_of(platform::Window w) {
+    std::vector<std::string> lines = lines_of(w);
+    for (std::string& l : lines) l.erase(l.find_last_not_of(' ') + 1);
+    return lines;
+  }
   platform::Window window() const { return grv.main_window.window; }
 };
 
@@ -177,11 +183,12 @@ TEST_F(MouseModes, ALeftClickListsEveryTickUnderItAndMarksThem) {
   ASSERT_TRUE(platform::window_is_open(list));
   EXPECT_EQ(platform::window_title(list),
             " number  Bragg position     ( h k l)             phase    kx  ky  kz");
-  EXPECT_EQ(lines_of(list), (std::vector<std::string>{
-                                "    2      20.0000   ( 1 1 0)  1",
+  EXPECT_EQ(
+      trimmed_lines_of(list),
+      (std::vector<std::string>{"    2      20.0000   ( 1 1 0)  1",
                                 "    3      20.0000   ( 1 1 0)  1    [0.5000 0.0000 0.0000]"}));
   EXPECT_EQ(grv.nombre_de_points[5], 2);
-  EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl) ");
+  EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl)");
   EXPECT_EQ(grv.X(2, 5), 20);
   EXPECT_EQ(grv.Y(2, 5), -2);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 1);
@@ -198,7 +205,7 @@ TEST_F(MouseModes, ALeftClickListsEveryTickUnderItAndMarksThem) {
   grv.PRF_pattern_color[4] = 0;
   click_at(grv, kMouseLeftClick, 30, -4);
   EXPECT_EQ(grv.pattern_color[5], 255);
-  EXPECT_EQ(lines_of(list).back(), "    4      30.0000   ( 1 1 1)  2");
+  EXPECT_EQ(trimmed_lines_of(list).back(), "    4      30.0000   ( 1 1 1)  2");
 }
 
 TEST_F(MouseModes, ALeftClickOnAFittedPeakListsItsFit) {

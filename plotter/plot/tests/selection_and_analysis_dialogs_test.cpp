@@ -114,6 +114,14 @@ TEST_F(Dialogs, TheAnalysisReachesTheDialogsThroughTheRoutinesRecord) {
   EXPECT_EQ(grv.p1[2], 5000);
   EXPECT_EQ(passes, 3);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
+  // The drawing and the excluded-region test for the shell's text windows.
+  EXPECT_TRUE(grv.routines.draw_plot);
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = -1;
+  grv.angle_max_zone_exclue[1] = 0.5f;
+  int point = 1, inside = 0;
+  grv.routines.is_in_excluded_region(grv, point, slot, inside);
+  EXPECT_EQ(inside, 1);
 }
 
 // ---- Selection
