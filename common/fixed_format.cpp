@@ -246,6 +246,43 @@ std::string_view write_exponent(char* field, double v, int w, int d, int e) {
   return right_justify(field, w, text);
 }
 
+// The widest field tried for a number kept apart that overflows its own.
+constexpr int kWidestKeptApart = 40;
+
+bool overflows(std::string_view text) { return text.find('*') != std::string_view::npos; }
+
+// A number kept apart (see kept_apart()): `write(at, w)` writes it right-justified in a field of
+// width w starting at `at` and returns the text; `field` has room for a blank and the widest field.
+template <class Write>
+std::string_view number_apart(char* field, int width, char before, bool sign_separates,
+                              const Write& write) {
+  std::string_view text = write(field + 1, width);
+  bool blank = false;
+  if (overflows(text)) {
+    for (int w = width + 1; w <= kWidestKeptApart && overflows(text); ++w)
+      text = write(field + 1, w);
+    blank = text.front() != ' ';
+  } else {
+    blank = text.front() != ' ' && before != ' ' && before != '\t' &&
+            !(sign_separates && text.front() == '-');
+  }
+  if (!blank) return text;
+  field[0] = ' ';
+  return std::string_view(field, text.size() + 1);
+}
+
+// The field of a number by its descriptor and the value's kind.
+std::string_view write_number(char* field, const edit_descriptor& e, const out_arg& v) {
+  switch (e.code) {
+    case edit_code::integer:
+      return write_integer(field, v.integer(), e.width);
+    case edit_code::fixed:
+      return write_fixed(field, v.real(), e.width, e.decimals);
+    default:
+      return write_exponent(field, v.real(), e.width, e.decimals, e.exponent_digits);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -270,7 +307,14 @@ class item_cursor {
       ++arg_;
       return a;
     }
-    const std::size_t i = element_++;
+    out_arg v = element(a, element_++);
+    if (a.is_kept_apart()) v.keep_apart();
+    return v;
+  }
+  int taken() const { return taken_; }
+
+ private:
+  static out_arg element(const out_arg& a, std::size_t i) {
     switch (a.run_element()) {
       case out_arg::element::i32: return static_cast<const int*>(a.run_data())[i];
       case out_arg::element::i64: return static_cast<const long*>(a.run_data())[i];
@@ -284,9 +328,7 @@ class item_cursor {
     }
     return a;
   }
-  int taken() const { return taken_; }
 
- private:
   std::span<const out_arg> items_;
   std::size_t arg_ = 0, element_ = 0;
   int taken_ = 0;
@@ -318,17 +360,22 @@ class record_writer {
     char field[kNumberBuffer];
     switch (e.code) {
       case edit_code::integer:
-        if (kind != out_arg::kind::integer) mismatch(layout_, items_.taken(), kind_name(kind), e);
-        put(write_integer(field, v.integer(), e.width));
-        break;
       case edit_code::fixed:
-        if (kind != out_arg::kind::real) mismatch(layout_, items_.taken(), kind_name(kind), e);
-        put(write_fixed(field, v.real(), e.width, e.decimals));
+      case edit_code::exponent: {
+        const out_arg::kind wanted =
+            e.code == edit_code::integer ? out_arg::kind::integer : out_arg::kind::real;
+        if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
+        if (!v.is_kept_apart()) {
+          put(write_number(field, e, v));
+          break;
+        }
+        edit_descriptor widened = e;
+        put(number_apart(field, e.width, column_before(), false, [&](char* at, int w) {
+          widened.width = w;
+          return write_number(at, widened, v);
+        }));
         break;
-      case edit_code::exponent:
-        if (kind != out_arg::kind::real) mismatch(layout_, items_.taken(), kind_name(kind), e);
-        put(write_exponent(field, v.real(), e.width, e.decimals, e.exponent_digits));
-        break;
+      }
       case edit_code::text: {
         if (kind != out_arg::kind::text) mismatch(layout_, items_.taken(), kind_name(kind), e);
         const std::string_view text = v.text();
@@ -360,6 +407,12 @@ class record_writer {
       case out_arg::kind::logical: return "a logical";
     }
     return "?";
+  }
+
+  // The character before the next column, a blank at the start of the record.
+  char column_before() const {
+    if (column_ == 0 || column_ > end_) return ' ';
+    return out_[start_ + column_ - 1];
   }
 
   // Makes the record reach `column_ + length` and returns where to write.
@@ -508,6 +561,22 @@ field_error::field_error(kind what, int field_index, int first_column, int last_
 void write_items(std::string& out, const layout& l, std::span<const out_arg> items) {
   record_writer writer(out, l, items);
   run_layout(l, writer);
+}
+
+std::string number_kept_apart(char descriptor, double value, int width, int decimals, char before,
+                              bool sign_separates) {
+  edit_descriptor e;
+  e.code = descriptor == 'I'   ? edit_code::integer
+           : descriptor == 'E' ? edit_code::exponent
+                               : edit_code::fixed;
+  e.decimals = decimals;
+  const out_arg v =
+      e.code == edit_code::integer ? out_arg(static_cast<long long>(value)) : out_arg(value);
+  char field[kNumberBuffer];
+  return std::string(number_apart(field, width, before, sign_separates, [&](char* at, int w) {
+    e.width = w;
+    return write_number(at, e, v);
+  }));
 }
 
 void read_items(const layout& l, std::string_view line, std::span<const in_arg> items) {

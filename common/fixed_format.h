@@ -43,7 +43,8 @@ class field_error : public std::runtime_error {
 using line_source = std::function<bool(std::string& line)>;
 
 // One argument of a write: an integer, a real (float or double), a text, a logical, or a run of
-// them (a std::vector, std::array or std::span, written element by element).
+// them (a std::vector, std::array or std::span, written element by element). A number or run
+// passed through kept_apart() is written as number_kept_apart() says.
 class out_arg {
  public:
   enum class kind : std::uint8_t { integer, real, text, logical };
@@ -80,6 +81,11 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
+  bool is_kept_apart() const { return kept_apart_; }
+  out_arg& keep_apart() {
+    kept_apart_ = true;
+    return *this;
+  }
   long long integer() const { return integer_; }
   double real() const { return real_; }
   bool logical() const { return logical_; }
@@ -101,6 +107,7 @@ class out_arg {
   kind kind_ = kind::integer;
   element element_ = element::none;
   bool logical_ = false;
+  bool kept_apart_ = false;
   long long integer_ = 0;
   double real_ = 0;
   std::string_view text_;
@@ -156,6 +163,27 @@ class in_arg {
   void* data_ = nullptr;
   std::size_t count_ = 0;
 };
+
+// Numbers that must stay readable by blank-separated fields, whatever their size: a number too
+// wide for its field is written in the narrowest wider field that holds it, with a blank before
+// it (not asterisks), and a number that fills its field gets a blank before it when it would
+// otherwise touch the text before it. A number that fits its field with room to spare is
+// written as the layout says, so that lines of ordinary values keep their columns.
+//   fmt("(2F8.3)", kept_apart(positions)) with positions {9999.5, 12345.678}:
+//   "9999.500 12345.678"
+template <class T>
+out_arg kept_apart(const T& value) {
+  out_arg a(value);
+  return a.keep_apart();
+}
+
+// The field text of one number kept apart, for writers that build lines field by field:
+// descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before` (a blank
+// or a tab when the number starts a line or follows a separator). For readers that take a sign
+// as the start of a new value (the control-file reader), `sign_separates` leaves a negative
+// number that fills its field joined to the value before it, as the layout writes it.
+std::string number_kept_apart(char descriptor, double value, int width, int decimals, char before,
+                              bool sign_separates = false);
 
 inline const layout& as_layout(const layout& compiled) { return compiled; }
 inline const layout& as_layout(std::string_view text) { return cached_layout(text); }

@@ -42,7 +42,10 @@ void simulate(const std::string& code, const std::string& data_file, unsigned se
   platform::seed_random(seed);
   const refine::uniform_deviate uniform = [] { return static_cast<float>(platform::uniform_random()); };
   const int n = job->points.point_count[1];
-  std::string text = job->job_title + "\n" + common::fmt("(3F10.4)", pc.Thmin, pc.Step, pc.Thmax) + "\n";
+  std::string text = job->job_title + "\n" +
+                     common::fmt("(3F10.4)", common::kept_apart(pc.Thmin),
+                                 common::kept_apart(pc.Step), common::kept_apart(pc.Thmax)) +
+                     "\n";
   std::vector<int> counts;
   for (int i = 1; i <= n; ++i) {
     const float mean = job->points.point_ycalc[1][i] + refine::get_background_at_point(*job, i, 1);

@@ -27,7 +27,7 @@ bool start_group(install_state& state, const install_group& group) {
   state.group_name = group.group_name;
   state.destination_folder = group_folder(state, group);
   state.group_count = 0;
-  state.copy_failed = 0;
+  state.group_incomplete = 0;
   if (!same_folder(state.current_folder, state.destination_folder)) return true;
   write_window_line(state.window, "");
   write_window_line(state.window, "!! Install process can not be performed in the current directory !!");
@@ -41,22 +41,22 @@ void write_result(install_state& state, const std::string& line) {
   write_window_line(state.window, "");
 }
 
-// A program group: refused in the current folder; installed unless a copy failed; then the
-// start-up file lines when its variable was not set.
-void run_program_group(install_state& state, const install_group& group, const std::string& program,
-                       int found_variable) {
+// A program group: refused in the current folder; installed when every file arrived. Returns
+// whether it was installed.
+bool run_program_group(install_state& state, const install_group& group, const std::string& program) {
   bool installed = start_group(state, group);
   if (installed) {
     clear_group_targets(state, group);
     install_file_group(state, group);
-    installed = state.copy_failed == 0;
+    installed = state.group_incomplete == 0;
   }
   if (installed) {
     write_result(state, "      >>>> Successfull installation of " + program + "  ");
-    if (found_variable == 0) append_autoexec_lines(state, group.group_name);
   } else {
     write_result(state, "      >>>> Unsuccessfull installation of " + program + " ");
+    state.unsuccessful.push_back(program);
   }
+  return installed;
 }
 
 }  // namespace
@@ -101,6 +101,7 @@ void move_file_to_group(install_state& state, const std::string& name, const std
   if (!platform::file_exists(source)) {
     write_window_line(state.window, file_line(name, description, ": problem => file doesn't exist"));
     state.copy_ok = 0;
+    state.group_incomplete = 1;
     return;
   }
   const std::string target = path_in(state.destination_folder, name);
@@ -109,7 +110,7 @@ void move_file_to_group(install_state& state, const std::string& name, const std
     ++state.group_count;
     platform::delete_file(source);
   } else {
-    state.copy_failed = 1;
+    state.group_incomplete = 1;
   }
 }
 
@@ -129,7 +130,7 @@ void run_install_groups(install_state& state) {
   const install_group& examples = find_group(state, "veltrane.examples");
   const install_group& graventa = find_group(state, "graventa");
 
-  run_program_group(state, veltrane, "Veltrane", state.found_refinement_variable);
+  const bool veltrane_installed = run_program_group(state, veltrane, "Veltrane");
 
   if (start_group(state, docs)) {
     clear_group_targets(state, docs);
@@ -137,15 +138,27 @@ void run_install_groups(install_state& state) {
   }
   if (state.group_count == static_cast<int>(docs.files.size()))
     write_result(state, "      >>>> Successfull installation of Veltrane documentation ");
-  else
+  else {
     write_result(state, "      >>>> Unsuccessfull installation of Veltrane documentation");
+    state.unsuccessful.push_back("Veltrane documentation");
+  }
 
   if (start_group(state, examples)) {
     clear_group_targets(state, examples);
     install_file_group(state, examples);
   }
 
-  run_program_group(state, graventa, "Graventa", state.found_plotting_variable);
+  const bool graventa_installed = run_program_group(state, graventa, "Graventa");
+
+  // The start-up lines send the user to the installed programs: they are written only when both
+  // program groups were installed, so that an incomplete distribution leaves the file untouched.
+  const bool wanted = state.found_refinement_variable == 0 || state.found_plotting_variable == 0;
+  if (veltrane_installed && graventa_installed) {
+    if (state.found_refinement_variable == 0) append_autoexec_lines(state, "veltrane");
+    if (state.found_plotting_variable == 0) append_autoexec_lines(state, "graventa");
+  } else if (wanted) {
+    write_window_line(state.window, " >> Nothing added to the start-up file: not every program was installed");
+  }
 }
 
 }  // namespace installer

@@ -34,8 +34,8 @@ void move_file_to_group(install_state& state, const std::string& name, const std
 // Header and every file of the group.
 void install_file_group(install_state& state, const install_group& group);
 
-// The four groups in order, with their result lines and, for the two program groups, the
-// start-up file lines.
+// The four groups in order, with their result lines, then the start-up file lines when both
+// program groups were installed.
 void run_install_groups(install_state& state);
 
 }  // namespace installer

@@ -35,8 +35,10 @@ struct install_state {
   std::string group_name;
   std::string destination_folder;
   int group_count = 0;   // files that arrived
-  int copy_ok = 0;       // the last copy arrived
-  int copy_failed = 0;   // a file that exists could not be copied
+  int copy_ok = 0;           // the last copy arrived
+  int group_incomplete = 0;  // a file of the group is missing or could not be copied
+  // The groups that were reported "Unsuccessfull", by the name the report gives them.
+  std::vector<std::string> unsuccessful;
   kit::Window window = 0;
 };
 

@@ -1,9 +1,13 @@
-// Headless backend of the window kit: scrolling text to standard output, questions answered from
-// a script (a file named by KIT_SCRIPT, or lines queued by tests), events delivered from the same
-// script, and an event loop that ends when nothing is left to deliver.
+// Headless backend of the window kit: scrolling text and the text of finished drawings to
+// standard output, questions answered from a script (a file named by KIT_SCRIPT, or lines queued
+// by tests), events delivered from the same script, and an event loop that ends when nothing is
+// left to deliver.
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "platform/fatal.h"
@@ -78,6 +82,38 @@ int parse_button(const std::string& word, const Entry& e) {
   }
 }
 
+// The texts of a drawing as terminal lines: texts at one height form one line, each placed at its
+// horizontal position on an 80-column line (never over the text before it), lines from the top
+// down; trailing blanks are dropped.
+std::vector<std::string> drawing_text_lines(const DisplayList& drawing) {
+  struct Placed {
+    double x, y;
+    const std::string* text;
+  };
+  std::vector<Placed> texts;
+  for (const DrawCommand& c : drawing)
+    if (c.op == DrawCommand::kText && c.values.size() >= 2) texts.push_back({c.values[0], c.values[1], &c.text});
+  std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) {
+    return std::fabs(a.y - b.y) > 1e-3 ? a.y < b.y : a.x < b.x;
+  });
+  std::vector<std::string> lines;
+  double row_y = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i == 0 || std::fabs(texts[i].y - row_y) > 1e-3) {
+      lines.emplace_back();
+      row_y = texts[i].y;
+    }
+    std::string& line = lines.back();
+    const long column = std::lround(std::clamp(texts[i].x, 0.0, 1.0) * 80);
+    std::size_t start = static_cast<std::size_t>(column);
+    if (!line.empty() && start <= line.size()) start = line.size() + 1;
+    line.resize(start, ' ');
+    line += *texts[i].text;
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
 class HeadlessBackend : public Backend {
  public:
   void queue(const std::string& line) {
@@ -99,6 +135,21 @@ class HeadlessBackend : public Backend {
     if (!echo_) return;
     std::cout << text;
     if (end_line) std::cout << '\n';
+    std::cout.flush();
+  }
+
+  // A window whose finished drawing holds text shows that text on standard output, headed by
+  // the window's title in brackets, each time the text changes.
+  void window_changed(Window window) override {
+    if (!echo_ || !window_is_open(window) || !window_options(window).shown) return;
+    std::string text;
+    for (const std::string& line : drawing_text_lines(display_list(window))) text += line + '\n';
+    std::string& shown = drawing_text_[window];
+    if (text.empty() || text == shown) return;
+    shown = text;
+    const std::string title = window_title(window);
+    std::cout << '[' << (title.empty() ? "window " + std::to_string(window) : title) << "]\n"
+              << text;
     std::cout.flush();
   }
 
@@ -307,6 +358,7 @@ class HeadlessBackend : public Backend {
   }
 
   std::deque<Entry> entries_;
+  std::map<Window, std::string> drawing_text_;  // the drawing text last shown, per window
   bool script_loaded_ = false;
   bool echo_ = true;
 };

@@ -6,6 +6,7 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
+#include "platform/folder_file.h"
 #include "platform/system.h"
 #include "platform/window_line.h"
 #include "rurivaded/commensurate_search.h"
@@ -25,21 +26,16 @@ bool ends_with_separator(std::string_view text) {
 
 // The folder file's path, and the remembered folder read from it (empty when there is none).
 std::string read_remembered_folder(std::string& folder_file) {
-  folder_file = "graventa.dir";
+  folder_file = platform::kFolderFileName;
   const std::optional<std::string> graventa = platform::get_environment("GRAVENTA");
   const std::string value(graventa ? common::trim(*graventa) : std::string_view());
   if (value.empty()) return {};
-  folder_file = value + (ends_with_separator(value) ? "" : "\\") + "graventa.dir";
+  folder_file = value + (ends_with_separator(value) ? "" : "\\") + platform::kFolderFileName;
   if (!platform::file_exists(folder_file)) return {};
-  std::string text;
-  if (!platform::read_whole_file(folder_file, text) || text.empty())
-    platform::fatal_stop("I/O error: cannot read the first line, file " + folder_file);
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  line = line.substr(0, std::min(line.size(), kFolderLineLength));
-  std::string folder(common::trim(line));
-  if (!folder.empty() && !ends_with_separator(folder)) folder += '\\';
-  return folder;
+  const std::optional<std::string> folder =
+      platform::read_folder_file(folder_file, kFolderLineLength, '\\');
+  if (!folder) platform::fatal_stop("I/O error: cannot read the first line, file " + folder_file);
+  return *folder;
 }
 
 void write_cpu_time(cobrante_job& job, float start) {
@@ -121,7 +117,7 @@ void run_rurivaded_search(cobrante_job& job) {
   kit::READ_SCROLL_LINE(job.window);
 
   if (!remembered.empty() && platform::file_exists(folder_file))
-    platform::write_file_atomically(folder_file, remembered + "\n");
+    platform::write_folder_file(folder_file, remembered);
   job.units.close_all();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,49 @@ TEST(FixedFormatWrite, ItemOfTheWrongKindIsAnError) {
     EXPECT_NE(std::string(e.what()).find("item 2 is a text, the descriptor is F5.1"),
               std::string::npos)
         << e.what();
+  }
+}
+
+// Numbers kept apart: written as the layout says while they fit with room to spare, otherwise
+// in the narrowest field that holds them with a blank before them, so that a reader by
+// blank-separated fields gets every value back.
+TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
+  using common::kept_apart;
+  const std::vector<float> positions = {5009.612f, 9999.9996f, 12345.678f, 40000.0f};
+  struct Case {
+    std::string written, expected;
+  } cases[] = {
+      // Fits with a blank to spare: unchanged.
+      {fmt("(2F8.3)", kept_apart(123.4567), kept_apart(-9.5)), " 123.457  -9.500"},
+      // Overflows F8.3: the narrowest wider field, one blank before it; rounding counts.
+      {fmt("(10F8.3)", kept_apart(positions)), "5009.612 10000.000 12345.678 40000.000"},
+      // Fills its field right after a value: one blank keeps them apart (a sign too).
+      {fmt("(F10.2,F10.4)", 1.87, kept_apart(19577.7344)), "      1.87 19577.7344"},
+      {fmt("(I3,F6.2)", 12, kept_apart(-12.34)), " 12 -12.34"},
+      // ... but not at the start of a line, nor after a literal blank or a tab.
+      {fmt("(F8.2,A,F8.2)", kept_apart(38000.0), "\t", kept_apart(40000.0)), "38000.00\t40000.00"},
+      {fmt("(A,F8.2)", "X ", kept_apart(38000.0)), "X 38000.00"},
+      // Integers and exponents as well; an unmarked value still overflows to asterisks.
+      {fmt("(2I3)", kept_apart(12345), 7), " 12345  7"},
+      {fmt("(E9.3)", kept_apart(-1.5e-3)), "-.150E-02"},
+      {fmt("(F6.2,F6.2)", 12345.0, kept_apart(12345.0)), "****** 12345.00"},
+      // Runs reverting over several records keep the mark.
+      {fmt("(2F7.1)", kept_apart(positions)), " 5009.6 10000.0\n12345.7 40000.0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
+  // The field-by-field form that line builders use gives the same texts.
+  EXPECT_EQ(common::number_kept_apart('F', 12345.678, 8, 3, ' '), " 12345.678");
+  EXPECT_EQ(common::number_kept_apart('F', 9999.5, 8, 3, ' '), "9999.500");
+  EXPECT_EQ(common::number_kept_apart('F', 9999.5, 8, 3, '1'), " 9999.500");
+  EXPECT_EQ(common::number_kept_apart('I', 123456, 4, 0, ' '), " 123456");
+  EXPECT_EQ(common::number_kept_apart('E', -0.61629e0, 12, 5, '3'), " -0.61629E+00");
+  EXPECT_EQ(common::number_kept_apart('E', -0.61629e0, 12, 5, '3', true), "-0.61629E+00");
+  // Every value comes back through a blank-separated reader within the printed precision.
+  std::istringstream in(fmt("(10F8.3)", kept_apart(positions)));
+  for (float p : positions) {
+    double back = 0;
+    ASSERT_TRUE(in >> back);
+    EXPECT_NEAR(back, p, 0.0005);
   }
 }
 

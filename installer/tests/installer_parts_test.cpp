@@ -43,16 +43,18 @@ TEST(FileTable, GroupsInOrderWithTheirSizes) {
   install_state state;
   fill_file_tables(state);
   ASSERT_EQ(state.file_tables.size(), 4u);
-  const std::pair<const char*, std::size_t> groups[] = {
-      {"veltrane", 5}, {"veltrane.docs", 7}, {"veltrane.examples", 54}, {"graventa", 9}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(state.file_tables[i].group_name, groups[i].first);
-    EXPECT_EQ(state.file_tables[i].files.size(), groups[i].second);
+  const char* groups[] = {"veltrane", "veltrane.docs", "veltrane.examples", "graventa"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(state.file_tables[i].group_name, groups[i]);
+  // Each program in the group of its folder, and every example of the source tree.
+  EXPECT_EQ(state.file_tables[0].files.front().name, "kaltrix");
+  std::vector<std::string> plotting;
+  for (const install_file& file : state.file_tables[3].files) plotting.push_back(file.name);
+  EXPECT_EQ(plotting, (std::vector<std::string>{"graventa", "graventa.set", "vorsel", "cobrante"}));
+  for (const install_file& file : state.file_tables[2].files) {
+    const std::string base = file.name.substr(0, file.name.find_first_of("._"));
+    EXPECT_TRUE(std::filesystem::exists(std::string(SUITE_SOURCE_DIR) + "/examples/" + base + "/" + file.name))
+        << file.name;
   }
-  const auto& examples = state.file_tables[2].files;
-  EXPECT_EQ(examples.front().name, "ARG_SI.PCR");
-  EXPECT_EQ(examples[35].name, "ARG_SI.DAT");
-  EXPECT_EQ(examples.back().name, "PBSOM.INT");
 }
 
 TEST(FileLine, NamesAndDescriptionsRightAlignedAndCut) {

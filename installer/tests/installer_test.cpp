@@ -44,14 +44,20 @@ class InstallRun : public ::testing::Test {
     platform::set_environment("INSTALL_BOOT_SCRIPT", profile);
     platform::unset_environment("VELTRANE");
     platform::unset_environment("GRAVENTA");
+    fill_dist();
+    platform::set_current_folder(dist);
+  }
+
+  // Every file of the table in the distribution folder.
+  void fill_dist() {
     install_state table;
     fill_file_tables(table);
+    file_count = 0;
     for (const install_group& group : table.file_tables)
       for (const install_file& file : group.files) {
         std::ofstream(dist + "/" + file.name) << "contents of " << file.name << "\n";
         ++file_count;
       }
-    platform::set_current_folder(dist);
   }
 
   // One run with the typed lines given (the final Enter included).
@@ -82,6 +88,15 @@ class InstallRun : public ::testing::Test {
       if (joined == text) return true;
     }
     return false;
+  }
+  // The files of the three refinement groups.
+  static int veltrane_file_count() {
+    install_state table;
+    fill_file_tables(table);
+    int n = 0;
+    for (const install_group& group : table.file_tables)
+      if (group.group_name != "graventa") n += int(group.files.size());
+    return n;
   }
   int files_left_in_dist() const {
     return int(std::distance(fs::directory_iterator(dist), fs::directory_iterator()));
@@ -115,10 +130,9 @@ TEST_F(InstallRun, BothVariablesSetAsksNothingAndWritesNoStartupLines) {
   platform::set_environment("GRAVENTA", root + "grv");
   fs::create_directories(root + "grv");
   const std::vector<std::string> lines = run({""});
-  EXPECT_EQ(file_count, 75);
   EXPECT_EQ(files_left_in_dist(), 0);
   expect_installed(root + "vl", root + "grv");
-  EXPECT_EQ(count_ending(lines, ": ok"), 75);
+  EXPECT_EQ(count_ending(lines, ": ok"), file_count);
   EXPECT_EQ(count(lines, kVeltraneOk), 1);
   EXPECT_EQ(count(lines, kDocsOk), 1);
   EXPECT_EQ(count(lines, kGraventaOk), 1);
@@ -129,7 +143,8 @@ TEST_F(InstallRun, BothVariablesSetAsksNothingAndWritesNoStartupLines) {
   EXPECT_EQ(lines.at(0), "  ");
   EXPECT_EQ(lines.back(), "") << "the final typed line";
   EXPECT_EQ(lines.at(lines.size() - 2), "     press \"Enter\" key to exit install procedure");
-  EXPECT_EQ(count(lines, "          .  solvane.exe                        (program): ok"), 1);
+  EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: ok"), 1);
+  EXPECT_TRUE(last_state.unsuccessful.empty());
 }
 
 TEST_F(InstallRun, NeitherSetAsksForBothAndARerunAppendsNothing) {
@@ -158,28 +173,57 @@ TEST_F(InstallRun, NeitherSetAsksForBothAndARerunAppendsNothing) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(read_text(out), vl + "\n" + grv + "\n/usr/bin:/bin:" + vl + ":" + grv + "\n");
 
-  // A second run from the emptied folder: the installed copies stay, nothing is appended.
+  // A second run from the emptied folder: the installed copies stay, nothing is appended and
+  // every group reports that it was not installed.
   const std::vector<std::string> rerun = run({vl, grv, ""});
   EXPECT_EQ(read_text(profile), expected);
-  EXPECT_EQ(count_ending(rerun, ": problem => file doesn't exist"), 75);
+  EXPECT_EQ(count_ending(rerun, ": problem => file doesn't exist"), file_count);
   expect_installed(vl, grv);
+  EXPECT_EQ(last_state.unsuccessful,
+            (std::vector<std::string>{"Veltrane", "Veltrane documentation", "Graventa"}));
 }
 
 TEST_F(InstallRun, SameFolderForBothNamesItOnceInThePath) {
-  fs::remove(dist + "/vl98.new");  // one documentation file missing
+  fs::remove(dist + "/examples.md");  // one documentation file missing
   const std::string both = root + "suite";
   const std::vector<std::string> lines = run({both, both, ""});
   EXPECT_EQ(files_left_in_dist(), 0);
-  EXPECT_TRUE(fs::exists(both + "/graventa.exe"));
-  EXPECT_TRUE(fs::exists(both + "/kaltrix.exe"));
-  EXPECT_EQ(count(lines, "          .     vl98.new          Last minute information: problem => "
+  EXPECT_TRUE(fs::exists(both + "/graventa"));
+  EXPECT_TRUE(fs::exists(both + "/kaltrix"));
+  EXPECT_EQ(count(lines, "          .  examples.md                Veltrane examples: problem => "
                          "file doesn't exist"),
             1);
   EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane documentation"), 1);
   EXPECT_EQ(count(lines, kVeltraneOk), 1);
-  EXPECT_EQ(count(lines, "          .  kaltrix.txt Some words about the multi_patte: ok"), 1);
+  EXPECT_EQ(count(lines, kGraventaOk), 1);
   const std::string text = read_text(profile);
   EXPECT_NE(text.find("export PATH=\"$PATH\"':" + both + "'\n"), std::string::npos) << text;
+}
+
+TEST_F(InstallRun, AMissingProgramFailsAndLeavesTheStartupFileAlone) {
+  // A build without the plotting program: the rest installs, the start-up file is not touched.
+  fs::remove(dist + "/graventa");
+  const std::string vl = root + "vl", grv = root + "grv";
+  const std::vector<std::string> lines = run({vl, grv, ""});
+  EXPECT_EQ(count(lines, "          .     graventa                        (program): problem => "
+                         "file doesn't exist"),
+            1);
+  EXPECT_EQ(count(lines, kVeltraneOk), 1);
+  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Graventa"), 1);
+  EXPECT_EQ(last_state.unsuccessful, std::vector<std::string>{"Graventa"});
+  EXPECT_EQ(count(lines, kReboot), 0);
+  EXPECT_EQ(count(lines, " >> Nothing added to the start-up file: not every program was installed"), 1);
+  EXPECT_FALSE(fs::exists(profile));
+  EXPECT_TRUE(fs::exists(vl + "/kaltrix"));
+  EXPECT_TRUE(fs::exists(grv + "/vorsel"));
+
+  // The same with the refinement program missing and the plotting program there.
+  fill_dist();
+  fs::remove(dist + "/kaltrix");
+  const std::vector<std::string> second = run({vl + "2", grv + "2", ""});
+  EXPECT_EQ(last_state.unsuccessful, std::vector<std::string>{"Veltrane"});
+  EXPECT_EQ(count(second, kGraventaOk), 1);
+  EXPECT_FALSE(fs::exists(profile));
 }
 
 TEST_F(InstallRun, EnterTwiceInstallsIntoTheDefaultFolderUnderHome) {
@@ -214,9 +258,9 @@ TEST_F(InstallRun, FailedCopiesKeepTheirSources) {
   platform::set_environment("GRAVENTA", root + "grv");
   fs::create_directories(root + "grv");
   const std::vector<std::string> lines = run({""});
-  EXPECT_EQ(count_ending(lines, ": problem"), 5 + 7 + 54);
-  EXPECT_EQ(files_left_in_dist(), 66) << "every file whose copy failed stays";
-  EXPECT_EQ(read_text(dist + "/kaltrix.exe"), "contents of kaltrix.exe\n");
+  EXPECT_EQ(count_ending(lines, ": problem"), veltrane_file_count());
+  EXPECT_EQ(files_left_in_dist(), veltrane_file_count()) << "every file whose copy failed stays";
+  EXPECT_EQ(read_text(dist + "/kaltrix"), "contents of kaltrix\n");
   EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
   EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane documentation"), 1);
   EXPECT_EQ(count(lines, kGraventaOk), 1);
@@ -226,20 +270,20 @@ TEST_F(InstallRun, ReadOnlyTargetWarnsAndAsks) {
   if (::geteuid() == 0) GTEST_SKIP() << "as root a read-only folder is still writable";
   const std::string vl = root + "vl";
   fs::create_directories(vl);
-  std::ofstream(vl + "/readme") << "old readme\n";
-  fs::permissions(vl + "/readme", fs::perms::owner_read);
+  std::ofstream(vl + "/README.md") << "old readme\n";
+  fs::permissions(vl + "/README.md", fs::perms::owner_read);
   fs::permissions(vl, fs::perms::owner_read | fs::perms::owner_exec);
   platform::set_environment("VELTRANE", vl);
   platform::set_environment("GRAVENTA", root + "grv");
   fs::create_directories(root + "grv");
   const std::vector<std::string> lines = run({"n", ""});
   fs::permissions(vl, fs::perms::owner_all);
-  EXPECT_EQ(count(lines, " !! WARNING: the " + vl + "/readme file is probably read-only"), 1);
+  EXPECT_EQ(count(lines, " !! WARNING: the " + vl + "/README.md file is probably read-only"), 1);
   EXPECT_EQ(count(lines, "             and can not be overwritten !!"), 1);
   EXPECT_EQ(count(lines, "  ==> Stop the install process (y/n) ?"), 1);
-  EXPECT_EQ(count(lines, "          .       readme                    (readme file): problem"), 1);
-  EXPECT_EQ(read_text(dist + "/readme"), "contents of readme\n") << "the source stays";
-  EXPECT_EQ(read_text(vl + "/readme"), "old readme\n");
+  EXPECT_EQ(count(lines, "          .    README.md                    (readme file): problem"), 1);
+  EXPECT_EQ(read_text(dist + "/README.md"), "contents of README.md\n") << "the source stays";
+  EXPECT_EQ(read_text(vl + "/README.md"), "old readme\n");
 }
 
 TEST_F(InstallRun, TheFolderItRunsInIsRefused) {
@@ -250,9 +294,9 @@ TEST_F(InstallRun, TheFolderItRunsInIsRefused) {
   const std::vector<std::string> lines = run({"no", ""});
   EXPECT_EQ(count(lines, "!! Install process can not be performed in the current directory !!"), 1);
   EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
-  EXPECT_EQ(read_text(dist + "/kaltrix.exe"), "contents of kaltrix.exe\n");
-  EXPECT_TRUE(fs::exists(dist + "/docs/vl_toc.htm"));
-  EXPECT_TRUE(fs::exists(root + "grv/graventa.exe"));
+  EXPECT_EQ(read_text(dist + "/kaltrix"), "contents of kaltrix\n");
+  EXPECT_TRUE(fs::exists(dist + "/docs/examples.md"));
+  EXPECT_TRUE(fs::exists(root + "grv/graventa"));
 }
 
 TEST_F(InstallRun, AnsweringYesToTheStopQuestionEndsAtOnce) {
@@ -261,8 +305,8 @@ TEST_F(InstallRun, AnsweringYesToTheStopQuestionEndsAtOnce) {
   fs::create_directories(root + "grv");
   const std::vector<std::string> lines = run({"Y"});
   EXPECT_EQ(lines.back(), "Y");
-  EXPECT_EQ(files_left_in_dist(), 75 + 2) << "nothing moved (docs and examples folders made)";
-  EXPECT_FALSE(fs::exists(root + "grv/graventa.exe"));
+  EXPECT_EQ(files_left_in_dist(), file_count + 2) << "nothing moved (docs and examples folders made)";
+  EXPECT_FALSE(fs::exists(root + "grv/graventa"));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(ElementTables, KnownValuesAsPublished) {
       {23, "V", "Vanadium", 50.9415f, 5.8f, "Ar + 3d3 + 4s2", -0.03824f, 5.08f, 5.08f},
       {29, "Cu", "Cuivre", 63.546f, 8.96f, "Ar + 3d9 +  4s2", 0.7718f, 0.55f, 3.78f},
       {31, "Ga", "Gallium", 69.72f, 5.91f, "Ar + 3d10 + 4s2 + 4p1", 0.7288f, 0.16f, 2.75f},
-      {64, "Gd", "Gadolinium", 157.25f, 7.89f, "Xe + 4f7 + 5d1 + 6s2", 0.65f, 0.f, 49700.f},
+      {64, "Gd", "Gadolinium", 157.25f, 7.89f, "Xe + 4f7 + 5d1 + 6s2", 0.65f, 151.f, 49700.f},
       {74, "W", "Tungtene", 183.85f, 19.3f, "Xe + 4f14 + 5d4 + 6s2", 0.486f, 1.63f, 18.3f},
       {92, "U", "Uranium", 238.029f, 18.9f, "Rn + 5f3 + 6d1 + 7s2", 0.8417f, 0.005f, 7.57f},
       {103, "Lw", "(Lawrencium)", 260.f, 0.f, "", 0.f, 0.f, 0.f},

@@ -1,7 +1,8 @@
 // The element tables: neutron scattering lengths, X-ray form-factor coefficients, anomalous-
 // dispersion corrections and magnetic form-factor coefficients, keyed by four-character symbols.
 //
-// Sources of the numbers (element_tables_data.cpp):
+// Sources of the numbers (element_tables_data.cpp, written from the source tables in
+// tools/element_data by the script there):
 // - neutron lengths: bound coherent scattering lengths (10^-12 cm) of International Tables for
 //   Crystallography Vol. C, Table 4.4.4.1 (Sears 1992), natural elements except B (isotope 11B),
 //   D (2H) and Tc, Pm, Ra, Pa, Np, Pu, Am, Cm (one isotope each);

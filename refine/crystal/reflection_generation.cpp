@@ -10,6 +10,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/equivalent_reflections.h"
+#include "refine/crystal/numeric.h"
 #include "refine/crystal/reflection_setup.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/crystal/symmetry_operator.h"
@@ -131,6 +132,16 @@ int first_l(int c, int h, int k, int lmax, int unique_axis, int sL) {
   }
 }
 
+// Whether a vector equals its opposite modulo the reciprocal lattice (2k integral).
+bool is_own_opposite(const real_triple& k) {
+  for (float component : k) {
+    int near = 0;
+    test_near_integer(2.0f * component, near);
+    if (near == 0) return false;
+  }
+  return true;
+}
+
 // One call's state.
 struct generation {
   refinement_job& job;
@@ -243,16 +254,21 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
   const propagation_vector_record& vectors = job.propagation_vectors[phase];
   const int factor = work.multiplicity_factor;
 
-  // Origin satellites: the propagation vectors themselves.
+  // Origin satellites: the propagation vectors themselves. The opposite -k lies on the same
+  // line with the same intensity; the origin satellite counts it in its multiplicity when k is
+  // its own opposite (2k on the reciprocal lattice) or when the phase lists the opposite vectors
+  // ("[-K]"). The origin satellite of an added -k, the opposite of an earlier one, is then not
+  // stored again.
+  const bool opposites_listed = job.phase_pm_kvectors[phase] == "Y";
   for (int j = 1; j <= gen.nvk; ++j) {
     const auto& kv = vectors.components[j];
     if (std::fabs(kv[1]) + std::fabs(kv[2]) + std::fabs(kv[3]) < 1e-5f) continue;
     reflection_candidate c;
     c.h = {kv[1], kv[2], kv[3]};
+    if (gen.duplicate(c.h)) continue;
     c.kvector = j;
     c.q = calc_reflection_q(work.reciprocal_metric, c.h);
-    const bool both_signs = job.phase_pm_kvectors[phase] == "Y";
-    gen.store(c, {0, 0, 0}, both_signs ? 2 : 1);
+    gen.store(c, {0, 0, 0}, opposites_listed || is_own_opposite(c.h) ? 2 : 1);
   }
 
   // Index box.

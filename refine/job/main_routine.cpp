@@ -21,9 +21,9 @@ bool ends_with_separator(const std::string& folder) {
 
 void read_folder_line(refinement_job& job) {
   std::string line;
-  if (!job.units.read_line(folder_file_unit, line))
-    platform::fatal_stop("I/O error: end of file, file " + job.units.file_name(folder_file_unit) +
-                         ", unit " + std::to_string(folder_file_unit));
+  // A file without a line, as a start that stopped before its rewrite leaves a file it created,
+  // is read as a blank line.
+  if (!job.units.read_line(folder_file_unit, line)) line.clear();
   std::string folder(common::trim(line));
   // A blank line (written when no folder was known) leaves the working folder empty.
   if (!folder.empty() && !ends_with_separator(folder)) folder += '\\';
@@ -75,6 +75,10 @@ void obtain_job_from_dialogs(refinement_job& job) {
   main_routine_state& state = job.main_routine;
   const auto chosen = kit::open_file_dialog("Select input PCR file:", state.working_folder,
                                             {{"PCR files", "*.PCR"}});
+  // Nothing chosen and no earlier job (a headless run without a job code cancels the dialog).
+  if (!chosen && common::trim(job.job_code).empty())
+    stop_program(job, " => No job to run: start it as  kaltrix <job code> [<data code>]  in the "
+                      "folder of <job code>.pcr");
   if (!chosen) return;
   split_chosen_path(*chosen, state.working_folder, job.job_code);
   std::string& data_code = job.data_file_names[1];

@@ -99,7 +99,7 @@ void list_background(refinement_job& job, int p, int kind) {
   if (kind == 0 || kind == -3) {
     to_listing(job, " => Background parameters and codes ==>");
     to_listing(job, fmt("(A,F8.3,A)", " => Origin of polynomial at 2theta/TOF/E(KeV): ",
-                        job.pattern_control[p].Bkpos, "  "));
+                        common::kept_apart(job.pattern_control[p].Bkpos), "  "));
     list_six(job, 2, p);
     if (kind == -3) list_six(job, 30, p);
   } else if (kind == -1) {

@@ -72,7 +72,8 @@ void write_phase_contribution_file(refinement_job& job, int p, int phase) {
   std::string text;
   if (pc.constant_step == 1) {
     const float zero = job.global_parameters[1][p];
-    text = common::fmt("(3F10.4,A,I3,1X,A30)", pc.Thmin - zero, pc.Step, pc.Thmax - zero,
+    text = common::fmt("(3F10.4,A,I3,1X,A30)", common::kept_apart(pc.Thmin - zero),
+                       common::kept_apart(pc.Step), common::kept_apart(pc.Thmax - zero),
                        " Phase No: ", phase, name);
     std::vector<int> counts(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) counts[i - 1] = nearest_count(value(i));

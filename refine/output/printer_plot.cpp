@@ -101,8 +101,10 @@ void write_printer_plot(refinement_job& job, int p, int& Iscale, int& Idif) {
     line[column_of(static_cast<int>(yobs - ycalc), Idif, 61) - 1] = '*';
     text += '\n';
     if ((i - 1) % 10 == 0) {
-      text += ' ' + line.substr(0, 113) + common::fmt("(F6.2)", pt.point_x[p][i]) +
-              line[plot_width - 1];
+      // The abscissa label: a time of flight or energy too wide for its six columns widens the
+      // line rather than showing asterisks.
+      text += ' ' + line.substr(0, 113) +
+              common::number_kept_apart('F', pt.point_x[p][i], 6, 2, ' ') + line[plot_width - 1];
     } else {
       text += ' ' + line;
     }

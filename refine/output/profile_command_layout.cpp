@@ -74,8 +74,8 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
   add("BEGIN");
   for (int i = 1; i <= npts; ++i) {
     const float x = pt.point_x[p][i], yobs = pt.point_yobs[p][i], ycalc = pt.point_ycalc[p][i];
-    add(observed ? common::fmt("(F12.3,3F12.2)", x, yobs, ycalc, yobs - ycalc)
-                 : common::fmt("(F12.3,F12.2)", x, ycalc));
+    add(observed ? common::fmt("(F12.3,3F12.2)", common::kept_apart(x), yobs, ycalc, yobs - ycalc)
+                 : common::fmt("(F12.3,F12.2)", common::kept_apart(x), ycalc));
   }
   add("END");
 
@@ -87,7 +87,8 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     const std::size_t first = lines.size();
     for (int j = 1; j <= nref; ++j) {
       if (unpack_reflection_code(table.reflection_code[j - 1]).phase != ph) continue;
-      add(common::fmt("(F12.3,1X,I10)", zero + table.reflection_peak[j - 1][1], -t));
+      add(common::fmt("(F12.3,1X,I10)", common::kept_apart(zero + table.reflection_peak[j - 1][1]),
+                      -t));
     }
     if (lines.size() == first) add("");
     add("END");
@@ -98,8 +99,10 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     const std::string n = std::to_string(r);
     add("WAVES Excrg" + n + ", excl" + n);
     add("BEGIN");
-    add(common::fmt("(F12.2,1X,I10)", std::max(pc.Thmin, ex.low[r]), region_level));
-    add(common::fmt("(F12.2,1X,I10)", std::min(pc.Thmax, ex.high[r]), region_level));
+    add(common::fmt("(F12.2,1X,I10)", common::kept_apart(std::max(pc.Thmin, ex.low[r])),
+                    region_level));
+    add(common::fmt("(F12.2,1X,I10)", common::kept_apart(std::min(pc.Thmax, ex.high[r])),
+                    region_level));
     add("END");
   }
 
@@ -108,7 +111,8 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
   if (observed) {
     add("X Display Iobs, Icalc, Diff vs " + abscissa);
     add("X Modify mode(Iobs)=2, rgb(Iobs)=(0,0,0), rgb(Diff)=(3800,44400,4000)");
-    add(common::fmt("('X SetAxis bottom ',F8.2,', ',F8.2)", pc.Thmin, pc.Thmax));
+    add(common::fmt("('X SetAxis bottom ',F8.2,', ',F8.2)", common::kept_apart(pc.Thmin),
+                    common::kept_apart(pc.Thmax)));
     add("X Modify lsize(Iobs)=2");
     add(common::fmt("('X Modify offset(Diff)={0,',I7,'}')", difference_offset));
   } else {

@@ -14,6 +14,8 @@
 namespace refine {
 namespace {
 
+using common::kept_apart;  // abscissae, ranges and coefficients of any size stay readable
+
 constexpr float kRadiansPerDegree = 0.017453287f;
 const std::string kTab = "\t";
 
@@ -59,9 +61,12 @@ void write_prf_compact(refinement_job& job, int p, int vector_total, int nref, f
   const reflection_table& table = job.reflections[p];
   put(job, title(job));
   put(job, common::fmt("('3111   1.0000',F9.4)", zero));
-  put(job, common::fmt("(2F8.3,F8.5,2I8)", pc.Thmax, pc.Thmin, pc.Step, 8, pc.Uni));
-  put(job, common::fmt("(I3,I7,5F10.5)", job.run_control.Nph, npts, pc.lambda1, pc.Lambda2, zero,
-                       job.global_parameters[8][p], job.global_parameters[9][p]));
+  put(job, common::fmt("(2F8.3,F8.5,2I8)", kept_apart(pc.Thmax), kept_apart(pc.Thmin),
+                       kept_apart(pc.Step), 8, pc.Uni));
+  put(job,
+      common::fmt("(I3,I7,5F10.5)", job.run_control.Nph, npts, kept_apart(pc.lambda1),
+                  kept_apart(pc.Lambda2), kept_apart(zero), kept_apart(job.global_parameters[8][p]),
+                  kept_apart(job.global_parameters[9][p])));
   std::vector<int> counts, vectors;
   phase_counts(job, p, counts, vectors);
   put(job, common::fmt("(8I5,8I3)", counts, vectors));
@@ -75,11 +80,12 @@ void write_prf_compact(refinement_job& job, int p, int vector_total, int nref, f
   for (int j = 1; j <= nref; ++j) positions.push_back(table.reflection_peak[j - 1][1]);
   if (nref > 0) {
     put(job, common::fmt("(8I10)", std::span<const int>(table.reflection_code.data(), nref)));
-    put(job, common::fmt("(10F8.3)", positions));
+    put(job, common::fmt("(10F8.3)", kept_apart(positions)));
   }
   put(job, common::fmt("(I8)", pc.Nex));
   for (int r = 1; r <= pc.Nex; ++r)
-    put(job, common::fmt("(2F8.2)", job.excluded_regions[p].low[r], job.excluded_regions[p].high[r]));
+    put(job, common::fmt("(2F8.2)", kept_apart(job.excluded_regions[p].low[r]),
+                         kept_apart(job.excluded_regions[p].high[r])));
   if (vector_total == 0) return;
   for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
     const propagation_vector_record& v = job.propagation_vectors[ph];
@@ -98,9 +104,10 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   const reflection_table& table = job.reflections[p];
   const point_tables& pts = job.points;
   put(job, title(job));
-  put(job, common::fmt("(I3,I7,5F12.5,I5)", job.run_control.Nph, npts, pc.lambda1, pc.Lambda2,
-                       job.global_parameters[1][p], job.global_parameters[8][p],
-                       job.global_parameters[9][p], pc.Uni));
+  put(job, common::fmt("(I3,I7,5F12.5,I5)", job.run_control.Nph, npts, kept_apart(pc.lambda1),
+                       kept_apart(pc.Lambda2), kept_apart(job.global_parameters[1][p]),
+                       kept_apart(job.global_parameters[8][p]),
+                       kept_apart(job.global_parameters[9][p]), pc.Uni));
   std::vector<int> counts, vectors;
   phase_counts(job, p, counts, vectors);
   put(job, common::fmt("(8I5,8I3,I3)", counts, vectors, pc.Nex));
@@ -112,7 +119,8 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
     }
   }
   for (int r = 1; r <= pc.Nex; ++r)
-    put(job, common::fmt("(2F14.5)", job.excluded_regions[p].low[r], job.excluded_regions[p].high[r]));
+    put(job, common::fmt("(2F14.5)", kept_apart(job.excluded_regions[p].low[r]),
+                         kept_apart(job.excluded_regions[p].high[r])));
 
   const char* abscissa = pc.Uni == 1 ? " T.O.F." : pc.Uni == 2 ? " Energy" : " 2Theta";
   std::string header = abscissa;
@@ -130,15 +138,17 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
                       ? 0
                       : static_cast<int>(pts.point_yobs[p][i] - pts.point_ycalc[p][i]);
     const int b = static_cast<int>(get_background_at_point(job, i, p));
-    return common::fmt("(F12.4,4(A,I8))", x, kTab, static_cast<int>(pts.point_yobs[p][i]), kTab,
+    return common::fmt("(F12.4,4(A,I8))", kept_apart(x), kTab,
+                       static_cast<int>(pts.point_yobs[p][i]), kTab,
                        static_cast<int>(pts.point_ycalc[p][i]), kTab, d - dref, kTab, b - bref);
   };
   // Corrected position, tick row, indices and vector index of reflection j.
   auto reflection_fields = [&](int j, const std::string& position_gap) {
     const reflection_code_fields f = unpack_reflection_code(table.reflection_code[j - 1]);
     const float pc_j = corrected_reflection_position(job, p, table.reflection_peak[j - 1][1]);
-    return common::fmt("(F12.4,A,I8,A,3I3,A,I3)", pc_j, position_gap, -(f.phase - 1) * tref,
-                       kTab + "(", f.h, f.k, f.l, ")" + kTab, table.reflection_kvector[j - 1]);
+    return common::fmt("(F12.4,A,I8,A,3I3,A,I3)", kept_apart(pc_j), position_gap,
+                       -(f.phase - 1) * tref, kTab + "(", f.h, f.k, f.l, ")" + kTab,
+                       table.reflection_kvector[j - 1]);
   };
   const std::string blank8(8, ' ');
   if (!merged) {

@@ -15,6 +15,8 @@
 namespace refine {
 namespace {
 
+using common::kept_apart;  // positions of any size stay readable
+
 constexpr float kDegreesPerRadian = 57.29578f;
 
 std::string first(const std::string& text, std::size_t n) {
@@ -84,38 +86,39 @@ std::string listing_row(const listing_kind& k, int no, const reflection_values& 
   if (k.widths == 1) {
     if (k.vectors)
       return common::fmt("(1X,2I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3,3F8.4)", no, w, v.h,
-                         v.k, v.l, v.ivk, v.mult, v.fwhm, v.position, v.icalc, v.iobs, v.sigma,
-                         v.hw_g, v.hw_l, v.eta, v.h1, v.h2, v.h3);
+                         v.k, v.l, v.ivk, v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.iobs,
+                         v.sigma, v.hw_g, v.hw_l, v.eta, v.h1, v.h2, v.h3);
     if (k.imag)
       return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,3F8.3)", no, w, v.h, v.k, v.l,
-                         v.mult, v.fwhm, v.position, v.icalc, v.imag, v.iobs, v.sigma, v.hw_g,
-                         v.hw_l, v.eta);
+                         v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.imag, v.iobs, v.sigma,
+                         v.hw_g, v.hw_l, v.eta);
     return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3)", no, w, v.h, v.k, v.l,
-                       v.mult, v.fwhm, v.position, v.icalc, v.iobs, v.sigma, v.hw_g, v.hw_l, v.eta);
+                       v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.iobs, v.sigma, v.hw_g,
+                       v.hw_l, v.eta);
   }
   if (k.widths == 2) {
     const float hw = 0.5f * (v.fwhm + v.hw_right);
     if (k.vectors)
       return common::fmt("(1X,2I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3,3F8.4)", no, w, v.h,
-                         v.k, v.l, v.ivk, v.mult, hw, v.position, v.icalc, v.iobs, v.sigma, v.fwhm,
-                         v.hw_right, v.eta, v.eta_right, v.h1, v.h2, v.h3);
+                         v.k, v.l, v.ivk, v.mult, hw, kept_apart(v.position), v.icalc, v.iobs,
+                         v.sigma, v.fwhm, v.hw_right, v.eta, v.eta_right, v.h1, v.h2, v.h3);
     if (k.imag)
       return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,4F8.3)", no, w, v.h, v.k, v.l,
-                         v.mult, hw, v.position, v.icalc, v.imag, v.iobs, v.sigma, v.fwhm,
-                         v.hw_right, v.eta, v.eta_right);
+                         v.mult, hw, kept_apart(v.position), v.icalc, v.imag, v.iobs, v.sigma,
+                         v.fwhm, v.hw_right, v.eta, v.eta_right);
     return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3)", no, w, v.h, v.k, v.l,
-                       v.mult, hw, v.position, v.icalc, v.iobs, v.sigma, v.fwhm, v.hw_right, v.eta,
-                       v.eta_right);
+                       v.mult, hw, kept_apart(v.position), v.icalc, v.iobs, v.sigma, v.fwhm,
+                       v.hw_right, v.eta, v.eta_right);
   }
   if (k.vectors)
-    return common::fmt("(1X,2I4,3X,3I4,I5,I6,2F8.3,F12.3,2F11.1,F11.3,3F8.4)", no, w, v.h, v.k,
-                       v.l, v.ivk, v.mult, v.fwhm, v.eta, v.position, v.icalc, v.iobs, v.sigma,
-                       v.h1, v.h2, v.h3);
+    return common::fmt("(1X,2I4,3X,3I4,I5,I6,2F8.3,F12.3,2F11.1,F11.3,3F8.4)", no, w, v.h, v.k, v.l,
+                       v.ivk, v.mult, v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.iobs,
+                       v.sigma, v.h1, v.h2, v.h3);
   if (k.imag)
-    return common::fmt("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,3F11.1,F11.3)", no, w, v.h, v.k, v.l,
-                       v.mult, v.fwhm, v.eta, v.position, v.icalc, v.imag, v.iobs, v.sigma);
+    return common::fmt("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,3F11.1,F11.3)", no, w, v.h, v.k, v.l, v.mult,
+                       v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.imag, v.iobs, v.sigma);
   return common::fmt("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,2F11.1,F11.3,F14.4)", no, w, v.h, v.k, v.l,
-                     v.mult, v.fwhm, v.eta, v.position, v.icalc, v.iobs, v.sigma, v.f2);
+                     v.mult, v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.iobs, v.sigma, v.f2);
 }
 
 // The Fourier record of a reflection and its key, by Fou; false for a Fou without records.
@@ -163,28 +166,29 @@ bool list_record(const refinement_job& job, int p, int ph, const reflection_valu
   if (hkl == 1 && std::abs(job.pattern_control[p].Job) <= 1) {
     if (vectors)
       line = common::fmt("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, v.h1, v.h2, v.h3, v.mult, v.d,
-                         v.position, v.fwhm, v.iobs, v.icalc);
+                         kept_apart(v.position), v.fwhm, v.iobs, v.icalc);
     else
       line = common::fmt("(I3,3I4,I6,F8.4,2F8.3,3F9.1)", v.wavelength, v.h, v.k, v.l, v.mult, v.d,
-                         v.position, v.fwhm, v.iobs, v.icalc, v.iobs - v.icalc);
+                         kept_apart(v.position), v.fwhm, v.iobs, v.icalc, v.iobs - v.icalc);
     return true;
   }
   if (v.wavelength != 1) return false;
   switch (hkl) {
     case 1:
       line = common::fmt("(3I4,I5,F13.2,F10.2,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult, v.icalc,
-                         v.structure_factor, v.position, v.d, v.q);
+                         v.structure_factor, kept_apart(v.position), v.d, v.q);
       return true;
     case 2:
     case -2:
       line = common::fmt("(3I4,I8,F10.5,2F10.4,F10.3,F10.4)", v.h, v.k, v.l, v.mult,
-                         hkl == 2 ? v.stl : v.q, v.position, v.fwhm, v.f2obs, v.f2obs_sigma);
+                         hkl == 2 ? v.stl : v.q, kept_apart(v.position), v.fwhm, v.f2obs,
+                         v.f2obs_sigma);
       return true;
     case 3:
     case -3: {
       const float f = hkl == -3 ? root_a : 1.0f;
-      line = common::fmt("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult, v.f_real * f,
-                         v.f_imag * f, v.position, v.icalc);
+      line = common::fmt("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult, v.f_real * f, v.f_imag * f,
+                         kept_apart(v.position), v.icalc);
       return true;
     }
     case 4:
@@ -196,10 +200,10 @@ bool list_record(const refinement_job& job, int p, int ph, const reflection_valu
     case 5:
       if (vectors)
         line = common::fmt("(4I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.ivk, v.mult,
-                           v.structure_factor, v.position, v.d, v.q);
+                           v.structure_factor, kept_apart(v.position), v.d, v.q);
       else
         line = common::fmt("(3I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
-                           v.structure_factor, v.position, v.d, v.q);
+                           v.structure_factor, kept_apart(v.position), v.d, v.q);
       return true;
     default: return false;
   }
@@ -315,18 +319,18 @@ void write_reflection_records(refinement_job& job, int p, int ph, const reflecti
   const bool phase_file = std::abs(phc.Jbt) == 2;
   if (phase_file && v.wavelength == 1) {
     if (phc.Nvk > 0)
-      line = common::fmt("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult,
-                         v.phase_value, v.phase_sigma, v.position, v.fwhm);
+      line = common::fmt("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult, v.phase_value,
+                         v.phase_sigma, kept_apart(v.position), v.fwhm);
     else
       line = common::fmt("(3I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.mult, v.phase_value,
-                         v.phase_sigma, v.position, v.fwhm);
+                         v.phase_sigma, kept_apart(v.position), v.fwhm);
     write_lines(job, phase_reflection_unit, line);
   }
   if (job.run_control.Rpa == 2 && phase_file && v.wavelength == 1 && window_low <= v.position &&
       v.position <= window_high) {
     write_lines(job, saved_intensities_unit,
                 common::fmt("(4I4,F14.3,F12.4,F12.6)", v.h, v.k, v.l, v.mult,
-                            v.iobs > 0.001f ? v.iobs : 0.001f, v.position, v.d));
+                            v.iobs > 0.001f ? v.iobs : 0.001f, kept_apart(v.position), v.d));
   }
   if (pc.Ioc == 0 || (v.wavelength == 2 && pc.Ioc < 2)) return;
   const listing_kind kind = kind_of(job, p, ph);

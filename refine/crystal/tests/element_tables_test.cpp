@@ -65,7 +65,8 @@ TEST(ElementTables, NeutronLengthsPublishedValues) {
     const char* symbol;
     double length;  // 10^-12 cm, Sears (1992)
   } cases[] = {{"SI", 0.41491}, {"O", 0.5803}, {"PB", 0.9405}, {"MN", -0.373}, {"NI", 1.03},
-               {"FE", 0.945},   {"D", 0.6671}, {"H", -0.3739}, {"B", 0.665}};
+               {"FE", 0.945},   {"D", 0.6671}, {"H", -0.3739}, {"B", 0.665},
+               {"SM", 0.080}};
   for (const auto& c : cases) {
     const int row = refine::find_symbol_row(t.neutron_symbols, c.symbol);
     ASSERT_GT(row, 0) << c.symbol;

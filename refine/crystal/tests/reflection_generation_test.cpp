@@ -209,6 +209,53 @@ TEST(GenerateReflections, HalfIntegerPropagationVectorGivesEverySatelliteOnce) {
     EXPECT_EQ(times, 1) << "satellite " << v[0] << " " << v[1] << " " << v[2] << "/2";
 }
 
+// The origin satellite k counts -k as well when k is its own opposite or the opposite vectors
+// are listed ("[-K]", where the origin satellite of -k is then not stored again); every other
+// satellite keeps the multiplicity of its parent's Laue class (2 in -1).
+TEST(GenerateReflections, OriginSatelliteCountsTheOppositeVectorOnce) {
+  platform::testing::ScratchFolder scratch;
+  const struct {
+    std::array<float, 3> k;
+    bool opposites_listed;
+    int origin_multiplicity;
+  } cases[] = {
+      {{0.5f, 0.5f, 0.5f}, false, 2},  {{0.5f, 0, 0}, false, 2},
+      {{0, 0.5f, 0.5f}, false, 2},     {{0.5f, 0.5f, 0.5f}, true, 2},
+      {{0.25f, 0.5f, 0.25f}, true, 2}, {{0.25f, 0.5f, 0.25f}, false, 1},
+      {{0.5f, 0.3f, 0}, false, 1},
+  };
+  for (const auto& c : cases) {
+    auto job = fresh_reflection_job();
+    set_phase(*job, 1, "P -1", {5.13f, 6.31f, 7.22f, 81.3f, 97.1f, 103.4f});
+    job->pattern_control[1].Thmax = 60;
+    job->phase_pattern_control[1].Irf[1] = -1;
+    auto& vectors = job->propagation_vectors[1].components;
+    vectors[1] = {0, c.k[0], c.k[1], c.k[2]};
+    job->phase_control[1].Nvk = 1;
+    job->phase_pm_kvectors[1] = c.opposites_listed ? "Y" : "N";
+    if (c.opposites_listed) {
+      vectors[2] = {0, -c.k[0], -c.k[1], -c.k[2]};
+      job->phase_control[1].Nvk = 2;
+    }
+    generate_reflections(*job, 1, IRS, 1, 0, 0, 0, 0);
+    const std::string label = std::to_string(c.k[0]) + " " + std::to_string(c.k[1]) + " " +
+                              std::to_string(c.k[2]) + (c.opposites_listed ? " [-K]" : "");
+    const reflection_table& t = job->reflections[1];
+    int origins = 0;
+    for (int i = 0; i < job->phase_pattern_control[1].phase_reflection_count[1]; ++i) {
+      const reflection_code_fields f = unpack_reflection_code(t.reflection_code[i]);
+      if (f.h == 0 && f.k == 0 && f.l == 0) {
+        ++origins;
+        EXPECT_EQ(t.reflection_kvector[i], 1) << label;
+        EXPECT_EQ(t.reflection_multiplicity[i], c.origin_multiplicity) << label;
+      } else {
+        EXPECT_EQ(t.reflection_multiplicity[i], 2) << label;
+      }
+    }
+    EXPECT_EQ(origins, 1) << label;
+  }
+}
+
 TEST(GenerateReflections, SatellitesOnlyWithIrfMinusOne) {
   platform::testing::ScratchFolder scratch;
   auto job = fresh_reflection_job();

@@ -182,12 +182,23 @@ TEST_F(Kaltrix, FolderFileOfTheProgramFolderIsReadAndRewritten) {
   EXPECT_EQ(file_lines("prog/veltrane.dir"), (Lines{"D:\\runs\\", "run"}));
 }
 
-TEST_F(Kaltrix, FolderFileProblemsEndTheProgramAtStart) {
-  write_text_file("veltrane.dir", "");
-  EXPECT_NE(run_kaltrix({"run"}, "").status, 0);  // no first line
-  std::filesystem::remove("veltrane.dir");
+TEST_F(Kaltrix, AFolderFileThatCannotBeCreatedEndsTheProgramAtStart) {
   platform::set_environment("VELTRANE", scratch.path() + "missing/folder");
-  EXPECT_NE(run_kaltrix({"run"}, "").status, 0);  // cannot be created
+  EXPECT_NE(run_kaltrix({"run"}, "").status, 0);
+}
+
+TEST_F(Kaltrix, AStopBeforeTheFirstRewriteDoesNotBlockLaterRuns) {
+  platform::make_folder("prog");
+  platform::set_environment("VELTRANE", scratch.path() + "prog");
+  // The first start creates the folder file and stops on a missing control file: the file stays
+  // without a line.
+  EXPECT_NE(run_kaltrix({"run"}, "message \" => Error opening file: run.pcr\" ok\n").status, 0);
+  EXPECT_EQ(file_lines("prog/veltrane.dir"), Lines{});
+  write_text_file("run.pcr", minimal_pcr);
+  const program_run run = run_kaltrix({"run"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.job->main_routine.working_folder, "");
+  EXPECT_EQ(file_lines("prog/veltrane.dir"), (Lines{"", "run"}));
 }
 
 TEST_F(Kaltrix, MissingControlFileStopsNonZero) {
@@ -197,11 +208,12 @@ TEST_F(Kaltrix, MissingControlFileStopsNonZero) {
   EXPECT_FALSE(platform::file_exists("nope.out"));
 }
 
-TEST_F(Kaltrix, CancelInTheFirstDialogStopsOnTheEmptyCode) {
+TEST_F(Kaltrix, CancelInTheFirstDialogStopsWithTheUsage) {
   const program_run run = run_kaltrix(
       {}, "open \"Select input PCR file:\" cancel\n"
-          "message \" => Error opening file: .pcr Unit: 1\" ok\n");
+          "message \" => No job to run: start it as  kaltrix <job code> [<data code>]\" ok\n");
   EXPECT_NE(run.status, 0);
+  EXPECT_FALSE(platform::file_exists(".out"));
 }
 
 TEST_F(Kaltrix, OnlyThreeSpellingsSelectTheCyclicMode) {

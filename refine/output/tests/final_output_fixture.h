@@ -59,11 +59,17 @@ class ExampleJob : public ::testing::Test {
   // Reads the control file `code`.pcr (written from the flags) and the example's data, and runs
   // the cycles; the listing, summary and control file stay open as the job driver leaves them.
   void run_cycles(const std::string& code, const example_flags& flags) {
-    write_text_file(code + ".pcr", example_control_file(flags));
     std::ifstream data(std::string(SUITE_SOURCE_DIR) + "/examples/rutile/rutile.dat");
     std::ostringstream copy;
     copy << data.rdbuf();
     write_text_file(code + ".dat", copy.str());
+    run_control_file(code, example_control_file(flags));
+  }
+
+  // Writes `code`.pcr with the given text, reads it (with the data file `code`.dat that it
+  // names) and runs the cycles.
+  void run_control_file(const std::string& code, const std::string& control_file) {
+    write_text_file(code + ".pcr", control_file);
     job = fresh_job_with_window();
     job->job_code = code;
     job->data_file_names[1] = code;

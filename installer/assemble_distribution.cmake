@@ -1,0 +1,31 @@
+# Assembles the distribution folder that `install` installs from: every file of a manifest,
+# copied under its distribution name from the first of its sources that exists.
+#   cmake -DMANIFEST=<file> -DDESTINATION=<folder> -P assemble_distribution.cmake
+# A manifest line is "<name>|<source>[|<another source> ...]". A file with no source stops the
+# assembly with a message that names it; the folder is emptied first.
+foreach(variable MANIFEST DESTINATION)
+  if(NOT ${variable})
+    message(FATAL_ERROR "assemble_distribution: ${variable} is not set")
+  endif()
+endforeach()
+file(STRINGS "${MANIFEST}" entries)
+file(REMOVE_RECURSE "${DESTINATION}")
+file(MAKE_DIRECTORY "${DESTINATION}")
+foreach(entry IN LISTS entries)
+  string(REPLACE "|" ";" fields "${entry}")
+  list(POP_FRONT fields name)
+  set(found "")
+  foreach(source IN LISTS fields)
+    if(EXISTS "${source}" AND NOT IS_DIRECTORY "${source}")
+      set(found "${source}")
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    list(JOIN fields " or " tried)
+    message(FATAL_ERROR "assemble_distribution: no source for ${name}: tried ${tried}")
+  endif()
+  file(COPY_FILE "${found}" "${DESTINATION}/${name}")
+endforeach()
+list(LENGTH entries count)
+message(STATUS "Distribution of ${count} files in ${DESTINATION}")

@@ -1,0 +1,25 @@
+// The remembered-folder file "graventa.dir" that the plotting program and the rurivaded search
+// program share: one line, the user's working folder. Reading and rewriting it; where the file
+// lies and when it is read or written is each program's own rule.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr const char* kFolderFileName = "graventa.dir";
+
+// The folder of the file's first line: at most `line_length` characters of it, left-adjusted,
+// without trailing blanks, with `separator` appended when it is not blank and does not already
+// end with '\' or '/'. Nothing when the file cannot be opened or holds no line.
+std::optional<std::string> read_folder_file(const std::string& path, std::size_t line_length,
+                                            char separator);
+
+// Replaces the file's content with one line, the folder without trailing blanks. The file is
+// written through a temporary file and renamed into place, so a failed write leaves the old
+// file as it was. False when it cannot be written.
+bool write_folder_file(const std::string& path, std::string_view folder);
+
+}  // namespace platform

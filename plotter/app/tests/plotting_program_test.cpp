@@ -1,0 +1,63 @@
+// The plotting program starts with its settings, shows its main window and quits: in the
+// headless kit, and as the program itself.
+#include "plotter/app/plotting_program.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+
+namespace plotter::app {
+namespace {
+
+TEST(PlottingProgram, StartsWithItsSettingsShowsTheTitlePageAndReleasesAtTheEnd) {
+  platform::testing::ScratchFolder scratch;
+  kit::use_headless_backend();
+  kit::set_scroll_echo(false);
+  std::ofstream(scratch.path() + "graventa.set")
+      << "! MAIN WINDOW POSITION AND SIZE:\n 0.2 0.1 0.6 0.5\n"
+      << "! BACKGROUND SCREEN:\n  background screen color:  255\n";
+  platform::set_environment("GRAVENTA", scratch.path());
+  shell::grv_def grv;
+  run_plotting_program(grv);  // no scripted event: the window is closed at once
+  platform::unset_environment("GRAVENTA");
+
+  const kit::Window window = grv.main_window.window;
+  ASSERT_NE(window, 0);
+  EXPECT_FALSE(kit::window_is_open(window));
+  EXPECT_EQ(kit::window_title(window), kMainWindowTitle);
+  bool title = false, notice = false;
+  for (const kit::DrawCommand& c : kit::display_list(window)) {
+    if (c.op != kit::DrawCommand::kText) continue;
+    title = title || c.text == "Graventa,";
+    notice = notice || c.text == kNotBuiltNotice;
+  }
+  EXPECT_TRUE(title);
+  EXPECT_TRUE(notice) << "the user sees that the commands are not built yet";
+  EXPECT_FLOAT_EQ(grv.main_window.window_x, 0.2f);
+  EXPECT_EQ(grv.main_window.screen_background_color, 255);
+  EXPECT_EQ(grv.pattern_counters.x_space, 1) << "the plot state was reset";
+  EXPECT_FALSE(grv.X.allocated()) << "the arrays are released at the end";
+}
+
+TEST(PlottingProgram, TheProgramStartsAndQuitsHeadlessWithExitStatusZero) {
+  platform::testing::ScratchFolder scratch;
+  platform::set_environment("KIT_HEADLESS", "1");
+  EXPECT_EQ(platform::run_program({GRAVENTA_PATH}), 0) << "without a settings file";
+  std::ofstream("graventa.set") << "! FRAME WIDTH [0.2-0.8]:\n  wide\n";
+  std::ofstream("answers") << "message \"line 2: unreadable frame width\" ok\n"
+                           << "close \"" << kMainWindowTitle << "\"\n";
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  EXPECT_EQ(platform::run_program({GRAVENTA_PATH}), 0) << "a damaged value is named, not fatal";
+  std::ofstream("answers") << "message \"no such question\" ok\n";
+  EXPECT_NE(platform::run_program({GRAVENTA_PATH}), 0) << "an unanswered script entry stops";
+  platform::unset_environment("KIT_SCRIPT");
+  platform::unset_environment("KIT_HEADLESS");
+}
+
+}  // namespace
+}  // namespace plotter::app

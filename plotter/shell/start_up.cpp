@@ -1,0 +1,178 @@
+#include "plotter/shell/start_up.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/kit.h"
+#include "plotter/shell/data_formats.h"
+#include "plotter/shell/main_window_state.h"
+#include "plotter/shell/module_arrays.h"
+#include "plotter/shell/settings.h"
+
+namespace plotter::shell {
+
+namespace {
+
+constexpr float kEmptyMinimum = 1e9f;
+constexpr float kEmptyMaximum = -1e9f;
+
+// The last index of a module array (its allocated size, at most the capacity).
+template <class T>
+int last_index(const std::vector<T>& array, int capacity) {
+  return std::min(capacity, static_cast<int>(array.size()) - 1);
+}
+
+void close_window(kit::Window window) {
+  if (kit::window_is_open(window)) kit::destroy_window(window);
+}
+
+}  // namespace
+
+void start_up_shared_state(grv_def& grv) {
+  read_array_dimensions(grv);
+  allocate_arrays(grv);
+  read_settings(grv);
+  reset_pattern_options(grv);
+  reset_plot_state(grv);
+}
+
+void redimension_arrays(grv_def& grv, int max_patterns, int max_points) {
+  release_arrays(grv);
+  grv.program_paths.Max_Patterns = max_patterns;
+  grv.program_paths.Max_Points = max_points;
+  allocate_arrays(grv);
+  read_settings(grv);
+  reset_pattern_options(grv);
+  reset_plot_state(grv);
+}
+
+void reset_plot_state(grv_def& grv) {
+  program_paths_record& paths = grv.program_paths;
+  pattern_counters_record& counters = grv.pattern_counters;
+  analysis_state_record& analysis = grv.analysis_state;
+  plot_options_record& options = grv.plot_options;
+
+  paths.header_point_count = 0;
+  paths.nb_edited_points = 0;
+  paths.header_step = paths.header_end = paths.header_start = 0;
+  analysis.tiny = 1e-6f;
+  analysis.pi = 4.0f * std::atan(1.0f);
+  counters.x_space = 1;
+  analysis.page_flag = analysis.axes_flag = 0;
+  counters.pattern_count = counters.files_read = counters.current_pattern = 0;
+  counters.extra_curves = counters.free_slot = 0;
+  grv.format_codes.curve_description.clear();
+
+  for (int p = 1; p <= last_index(grv.sigma_pat, paths.Max_Patterns); ++p) grv.sigma_pat[p] = 0;
+
+  plot_frame_record& frame = grv.plot_frame;
+  frame.prf_buttons_shown = frame.hkl_buttons_shown = frame.navigation_buttons_shown = 0;
+  options.lines3d_color = options.lines3d_step = 0;
+  grv.reflection_state = reflection_state_record{};
+  analysis.data_loaded = analysis.counter_file = analysis.multi_column_file = 0;
+  analysis.extrema_flag = analysis.list_loading = 0;
+  grv.file_status.read_ok = 0;
+  analysis.current_section = analysis.selected_section_count = 0;
+  format_codes_record& codes = grv.format_codes;
+  codes.format_flag = codes.current_format = codes.error_bars_on = 0;
+  codes.special_formats = {0, kFormatCounterFile, kFormatGsas, kFormatFitResult, kFormatProfileFile};
+
+  options.plot_order = 1;
+  options.x_shift = options.y_shift = options.x_offset = options.y_offset = 0;
+  options.last_x_shift = options.last_y_shift = options.last_x_offset = options.last_y_offset = 0;
+
+  file_status_record& status = grv.file_status;
+  status.all_xmin = status.all_ymin = kEmptyMinimum;
+  status.all_xmax = status.all_ymax = kEmptyMaximum;
+
+  grv.file_names = file_names_record{};
+
+  analysis.nb_peaks = analysis.nb_background_found = 0;
+  analysis.remove_mode = analysis.add_mode = analysis.points_mode = 0;
+  analysis.background_mode = analysis.integration_mode = analysis.fit_mode = 0;
+  analysis.fit_started = analysis.fit_click_count = analysis.nb_fit_peaks = 0;
+  analysis.fit_job_flag = 0;
+  analysis.nb_selected_points = analysis.nb_background_points = 0;
+  analysis.peak_search_option = 1;
+
+  for (int p = 1; p <= last_index(grv.trace_pattern, paths.Max_Patterns); ++p) {
+    grv.Nom_fichier[p].clear();
+    grv.Titre_fichier[p].clear();
+    grv.Format_fichier[p] = 0;
+    grv.Instrm_fichier[p] = kNoInstrumentCode;
+    grv.nombre_de_points[p] = 0;
+    grv.Diffractometer[p] = 0;
+    grv.Moniteur[p] = 0;
+    grv.longueur_onde[p] = 0;
+    grv.p1[p] = 0;
+    grv.Xmin[p] = grv.Ymin[p] = kEmptyMinimum;
+    grv.Xmax[p] = grv.Ymax[p] = kEmptyMaximum;
+    grv.trace_pattern[p] = 1;
+  }
+  for (int s = 1; s <= last_index(grv.trace_section, kSectionCount); ++s) grv.trace_section[s] = 1;
+
+  options.lines3d_on = 0;
+  options.centroid_on = options.zero_line_on = 0;
+  options.pen_width_changed = options.style_changed = options.marker_changed = 0;
+  options.color_changed = 0;
+  options.p1_given = options.wavelength_given = 0;
+  options.user_legends = options.option_scope_ok = options.same_option_for_all = 0;
+  options.x_zoomed = options.zoomed = options.plot_in_excluded_regions = options.prf_reload = 0;
+  options.write_negative_graduations = options.write_section_legends = 1;
+  options.hidden_parts_shown = 1;
+  frame.write_x_graduations = frame.write_y_graduations = 1;
+  grv.plot_legends = plot_legends_record{};
+
+  analysis.zero_line_level = 0;
+  analysis.prf_phase_count = 0;
+  analysis.prf_coef1 = analysis.prf_coef2 = analysis.prf_zero = 0;
+  analysis.nb_excluded = 0;
+
+  for (int r = 1; r <= last_index(grv.hkl, paths.Max_Refl); ++r) {
+    grv.codage_reflexion[r] = grv.indice_Vk[r] = grv.num_phase[r] = grv.num_lamda[r] = 0;
+    grv.hkl[r].clear();
+  }
+  for (int k = 1; k <= last_index(grv.angle_min_zone_exclue, kMaxExcludedRegions); ++k)
+    grv.angle_min_zone_exclue[k] = grv.angle_max_zone_exclue[k] = 0;
+}
+
+void reset_pattern_options(grv_def& grv) {
+  // Both sets are allocated with the same sizes: every slot is copied.
+  grv.pattern_color = grv.grv_pattern_color;
+  grv.marker_type = grv.grv_marker_type;
+  grv.marker_size = grv.grv_marker_size;
+  grv.pattern_style = grv.grv_pattern_style;
+  grv.pattern_pen_width = grv.grv_pattern_pen_width;
+  grv.PRF_pattern_color = grv.grv_PRF_pattern_color;
+  grv.PRF_marker_type = grv.grv_PRF_marker_type;
+  grv.PRF_marker_size = grv.grv_PRF_marker_size;
+  grv.PRF_pattern_style = grv.grv_PRF_pattern_style;
+  grv.PRF_pattern_pen_width = grv.grv_PRF_pattern_pen_width;
+  grv.TVX_pattern_color = grv.grv_TVX_pattern_color;
+  grv.TVX_marker_type = grv.grv_TVX_marker_type;
+  grv.TVX_marker_size = grv.grv_TVX_marker_size;
+  grv.TVX_pattern_style = grv.grv_TVX_pattern_style;
+  grv.TVX_pattern_pen_width = grv.grv_TVX_pattern_pen_width;
+}
+
+void reset_session(grv_def& grv) {
+  const text_windows_record& windows = grv.text_windows;
+  const plot_options_record& options = grv.plot_options;
+  for (const kit::Window window :
+       {windows.guide_window, windows.settings_window, windows.whats_new_window,
+        options.centroid_window, options.integration_window, windows.reflection_list_window,
+        windows.hkl_window, options.fit_job_window, options.fit_cycle_window,
+        windows.background_points_window, windows.selected_points_window,
+        windows.peak_search_window, windows.background_search_window,
+        windows.fitted_peaks_window, windows.file_info_window})
+    close_window(window);
+  if (kit::window_is_open(grv.main_window.window)) kit::RELEASE_MOUSE_EVENTS(grv.main_window.window);
+  if (!grv.program_paths.program_folder.empty()) write_remembered_folder(grv);
+  clear_plot_window(grv);
+  reset_plot_state(grv);
+  reset_pattern_options(grv);
+  set_default_status_bar(grv);
+  init_menu_state(grv);
+}
+
+}  // namespace plotter::shell

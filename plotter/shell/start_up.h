@@ -1,0 +1,28 @@
+// Start-up of the shared state and the resets that bring it back to nothing loaded.
+#pragma once
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::shell {
+
+// The start-up before the main window: reads the capacities, creates the module arrays, reads
+// the settings and the remembered folder, copies the settings' drawing options into the current
+// ones and resets the plot state. A fresh state after this is the program's state at its start.
+void start_up_shared_state(grv_def& grv);
+
+// Re-dimensions the module arrays (the loader does so for a format-14 file): releases them, sets
+// the capacities, and runs the allocation, the settings reader and both resets again.
+void redimension_arrays(grv_def& grv, int max_patterns, int max_points);
+
+// Sets the plot state to its empty values; the settings values are not touched.
+void reset_plot_state(grv_def& grv);
+
+// Copies the drawing options read from the settings file (grv_ arrays) into the current ones.
+void reset_pattern_options(grv_def& grv);
+
+// The reset of the whole working state (the Reset command and several reload paths): closes the
+// secondary windows, stops mouse capture, writes the remembered folder, clears the plot window,
+// resets the plot and the options, and sets the default status bar and the menus.
+void reset_session(grv_def& grv);
+
+}  // namespace plotter::shell

@@ -1,0 +1,168 @@
+// The text and number utilities: item counts, shortest number texts, window checks, point
+// search and character removal.
+#include "plotter/shell/utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "common/free_format.h"
+#include "plotter/shell/module_arrays.h"
+
+namespace plotter::shell {
+namespace {
+
+TEST(Utilities, CountItemsCountsBlankSeparatedItemsAndLeftAdjusts) {
+  struct Case {
+    const char* line;
+    int items;
+    const char* adjusted;
+  };
+  const Case cases[] = {
+      {"  1.5 2   3.25    4", 4, "1.5 2   3.25    4"},
+      {"1,2,3", 1, "1,2,3"},
+      {"1, 2, 3", 3, "1, 2, 3"},
+      {"", 1, ""},
+      {"     ", 1, ""},
+      {"word   ", 1, "word   "},
+      {" a b ", 2, "a b "},
+  };
+  for (const Case& c : cases) {
+    std::string line = c.line;
+    EXPECT_EQ(count_items(line), c.items) << '"' << c.line << '"';
+    EXPECT_EQ(line, c.adjusted) << '"' << c.line << '"';
+  }
+}
+
+TEST(Utilities, ShortestNumberTextsAndTheirLayouts) {
+  struct Case {
+    float x;
+    int decimals;
+    const char* layout;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3.0f, 0, "(I1)", "3"},
+      {-2.5f, 1, "(F4.1)", "-2.5"},
+      {12.25f, 2, "(F5.2)", "12.25"},
+      {2.000001f, 0, "(I1)", "2"},
+      {0.0f, 0, "(I1)", "0"},
+      {-1e-7f, 0, "(I1)", "0"},
+      {12345.5f, 1, "(F7.1)", "12345.5"},
+      {-12.0f, 0, "(I3)", "-12"},
+      {0.1f, 1, "(F3.1)", "0.1"},
+      {-0.05f, 2, "(F5.2)", "-0.05"},
+      {1.23456f, 5, "(F7.5)", "1.23456"},
+      {0.999996f, 5, "(F7.5)", "1.00000"},
+      {1.5406f, 4, "(F6.4)", "1.5406"},
+      {16777216.0f, 0, "(I8)", "16777216"},
+      // Integer texts longer than the one digit of the original descriptor, and beyond 16.
+      {-1234567936.0f, 0, "(I11)", "-1234567936"},
+      {999999986991104.0f, 0, "(I15)", "999999986991104"},
+      {2e15f, 0, "(E16.7)", "0.2000000E+16"},
+      {-3e20f, 0, "(E16.7)", "-0.3000000E+21"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(count_decimals(c.x), c.decimals) << c.x;
+    EXPECT_EQ(make_real_format(c.x, c.decimals), c.layout) << c.x;
+    const std::string text = format_number_text(c.x);
+    EXPECT_EQ(text, c.text) << c.x;
+    EXPECT_LE(text.size(), 16u);
+    // The text reads back, in free format, to the value within its decimals.
+    double back = 0;
+    common::read_free(text, back);
+    EXPECT_NEAR(back, c.x, std::fabs(c.x) * 1e-6 + std::pow(10.0, -c.decimals) / 2 + 1e-12)
+        << text;
+  }
+  EXPECT_EQ(count_decimals(std::nanf("")), 0);
+  EXPECT_EQ(make_real_format(INFINITY, 0), "(E16.7)");
+}
+
+class WithPatterns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grv.program_paths.Max_Patterns = 3;
+    grv.program_paths.Max_Points = 10;
+    grv.program_paths.Max_Refl = 5;
+    allocate_arrays(grv);
+    grv.analysis_state.tiny = 1e-6f;
+    grv.file_status.all_xmin = 10;
+    grv.file_status.all_xmax = 20;
+    grv.file_status.all_ymin = 0;
+    grv.file_status.all_ymax = 1000;
+  }
+  grv_def grv;
+};
+
+TEST_F(WithPatterns, FindMinMaxReplacesAWindowOutsideTheDataAndWidensAnEmptyOne) {
+  struct Case {
+    float xmin, xmax, ymin, ymax;
+    float want_xmin, want_xmax, want_ymin, want_ymax;
+  };
+  const Case cases[] = {
+      {5, 6, 0, 1000, 10, 20, 0, 1000},
+      {12, 12, 0, 1000, 11, 13, 0, 1000},
+      {5, 15, 0, 1000, 5, 15, 0, 1000},
+      {25, 30, 2000, 3000, 10, 20, 0, 1000},
+      {6, 5, -5, -1, 10, 20, 0, 1000},
+      {10, 20, 500, 500.0000001f, 10, 20, 499, 501},
+      {20, 25, 1000, 1200, 20, 25, 1000, 1200},  // touching the data: not wholly outside
+  };
+  for (const Case& c : cases) {
+    float xmin = c.xmin, xmax = c.xmax, ymin = c.ymin, ymax = c.ymax;
+    find_min_max(grv, xmin, xmax, ymin, ymax);
+    EXPECT_FLOAT_EQ(xmin, c.want_xmin) << c.xmin << ' ' << c.xmax;
+    EXPECT_FLOAT_EQ(xmax, c.want_xmax) << c.xmin << ' ' << c.xmax;
+    EXPECT_FLOAT_EQ(ymin, c.want_ymin) << c.ymin << ' ' << c.ymax;
+    EXPECT_FLOAT_EQ(ymax, c.want_ymax) << c.ymin << ' ' << c.ymax;
+  }
+}
+
+TEST_F(WithPatterns, FindPointIndexTakesTheFirstPointBeyondX) {
+  grv.pattern_counters.current_pattern = 2;
+  grv.nombre_de_points[2] = 4;
+  const float xs[] = {1.0f, 2.0f, 2.0f, 3.0f};
+  for (int i = 1; i <= 4; ++i) grv.X(i, 2) = xs[i - 1];
+  grv.X(5, 2) = 99.0f;  // beyond the pattern's points
+  struct Case {
+    float x;
+    int index;
+  };
+  const Case cases[] = {{0.5f, 1}, {1.0f, 2}, {1.5f, 2}, {2.0f, 4}, {3.0f, -1}, {50.0f, -1}};
+  for (const Case& c : cases) {
+    int index = -1;
+    find_point_index(grv, c.x, index);
+    EXPECT_EQ(index, c.index) << c.x;
+  }
+  int index = 7;
+  grv.pattern_counters.current_pattern = 0;
+  find_point_index(grv, 0.0f, index);
+  EXPECT_EQ(index, 7) << "no current pattern";
+  grv.pattern_counters.current_pattern = 3;
+  find_point_index(grv, 0.0f, index);
+  EXPECT_EQ(index, 7) << "a pattern without points";
+}
+
+TEST(Utilities, RemoveCharacterDropsEveryOccurrence) {
+  struct Case {
+    const char* text;
+    char ch;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"\"c:\\program files\\my editor.exe\"", '"', "c:\\program files\\my editor.exe"},
+      {"a\"b\"\"c\"", '"', "abc"},
+      {"no quote", '"', "no quote"},
+      {"\"\"", '"', ""},
+      {"a b", ' ', "a b"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    remove_character(text, c.ch);
+    EXPECT_EQ(text, c.left) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace plotter::shell

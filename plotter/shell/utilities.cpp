@@ -1,0 +1,108 @@
+#include "plotter/shell/utilities.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+
+namespace plotter::shell {
+
+namespace {
+
+constexpr std::size_t kNumberTextLength = 16;
+constexpr const char* kExponentLayout = "(E16.7)";
+
+// The integer part of x (truncated toward zero) as text, or nothing when its text would be
+// longer than a number field.
+bool integer_part_text(float x, std::string& text) {
+  if (!std::isfinite(x)) return false;
+  const double whole = std::trunc(static_cast<double>(x));
+  if (std::fabs(whole) >= 1e15) return false;
+  text = std::to_string(static_cast<long long>(whole));
+  return text.size() <= kNumberTextLength;
+}
+
+std::string left_adjusted(const std::string& text) { return std::string(common::trim(text)); }
+
+}  // namespace
+
+int count_items(std::string& line) {
+  line.erase(0, line.size() - common::trim_left(line).size());
+  const std::size_t last = common::trimmed_length(line);
+  int n = 1;
+  for (std::size_t i = 1; i < last; ++i)
+    if (line[i] != ' ' && line[i - 1] == ' ') ++n;
+  return n;
+}
+
+int count_decimals(float x) {
+  if (!std::isfinite(x)) return 0;
+  const float ax = std::fabs(x);
+  const float fraction = ax - std::trunc(ax);
+  const long m = std::lround(100000.0f * fraction);
+  if (m == 0) return 0;
+  if (m >= 100000) return 5;
+  int zeros = 0;
+  for (long v = m; v % 10 == 0; v /= 10) ++zeros;
+  return 5 - zeros;
+}
+
+std::string make_real_format(float x, int ndec) {
+  if (ndec <= 0) {
+    std::string text;
+    if (!integer_part_text(x, text)) return kExponentLayout;
+    return "(I" + std::to_string(text.size()) + ")";
+  }
+  if (!std::isfinite(x)) return kExponentLayout;
+  const std::string layout = "(F16." + std::to_string(ndec) + ")";
+  const std::string text = left_adjusted(common::fmt(layout, x));
+  if (text.find('*') != std::string::npos) return kExponentLayout;
+  return "(F" + std::to_string(text.size()) + "." + std::to_string(ndec) + ")";
+}
+
+std::string format_number_text(float x) {
+  const int ndec = count_decimals(x);
+  const std::string layout = make_real_format(x, ndec);
+  if (layout[1] == 'I') {
+    std::string text;
+    integer_part_text(x, text);
+    return text;
+  }
+  return left_adjusted(common::fmt(layout, x));
+}
+
+void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, float& ymax) {
+  const float tiny = grv.analysis_state.tiny;
+  auto check_axis = [tiny](float& low, float& high, float all_low, float all_high) {
+    if ((low < all_low && high < all_low) || (low > all_high && high > all_high)) {
+      low = all_low;
+      high = all_high;
+    }
+    if (std::fabs(high - low) < tiny) {
+      low -= 1.0f;
+      high += 1.0f;
+    }
+  };
+  check_axis(xmin, xmax, grv.file_status.all_xmin, grv.file_status.all_xmax);
+  check_axis(ymin, ymax, grv.file_status.all_ymin, grv.file_status.all_ymax);
+}
+
+void find_point_index(const grv_def& grv, float x, int& index) {
+  const int c = grv.pattern_counters.current_pattern;
+  if (c < 1 || c > grv.X.slots() || c >= static_cast<int>(grv.nombre_de_points.size())) return;
+  const int n = std::min(grv.nombre_de_points[static_cast<std::size_t>(c)], grv.X.points());
+  for (int i = 1; i <= n; ++i) {
+    if (grv.X(i, c) > x) {
+      index = i;
+      return;
+    }
+  }
+}
+
+void remove_character(std::string& text, char ch) {
+  if (ch == ' ') return;
+  std::erase(text, ch);
+}
+
+}  // namespace plotter::shell

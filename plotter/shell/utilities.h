@@ -1,0 +1,43 @@
+// Small text and number routines that many parts of the plotting program share: counting the
+// items of a line, the shortest text of a REAL value (the default text of every numeric dialog
+// field), a plot window checked against the data, a point found by its abscissa, and removing a
+// character from a text.
+#pragma once
+
+#include <string>
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::shell {
+
+// Left-adjusts the line in place and returns the number of its items: only blanks separate
+// items (a comma does not), and a blank line counts 1.
+int count_items(std::string& line);
+
+// The number of decimals, 0 to 5, that the value needs (its fraction rounded to five decimals,
+// trailing zeros dropped; a fraction of 0.999995 or more counts 5).
+int count_decimals(float x);
+
+// The layout of the shortest text of x with ndec decimals: "(Iw)" for ndec 0 (w the length of
+// the integer part's text, e.g. "(I3)" for -12), "(Fw.d)" otherwise (e.g. "(F5.2)" for 12.25).
+// The width takes as many digits as it needs. A whole value whose integer text would not fit in
+// 16 characters (and a value that is not finite) gets "(E16.7)".
+std::string make_real_format(float x, int ndec);
+
+// The shortest text of x, at most 16 characters, without leading blanks: 3.0 gives "3", -2.5
+// "-2.5", 12.25 "12.25", 2.000001 "2"; a value too large for 16 digits is written as E16.7.
+std::string format_number_text(float x);
+
+// Checks a plot window against the overall extrema of the loaded data: per axis, a window that
+// lies wholly below or wholly above the data becomes the data range, and a window narrower than
+// `tiny` is widened by 1.0 on each side.
+void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, float& ymax);
+
+// Sets index to the first point of the current pattern whose X is greater than x; leaves it
+// unchanged when there is none.
+void find_point_index(const grv_def& grv, float x, int& index);
+
+// Removes every occurrence of ch from the text (a blank ch changes nothing).
+void remove_character(std::string& text, char ch);
+
+}  // namespace plotter::shell
