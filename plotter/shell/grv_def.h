@@ -67,6 +67,8 @@ inline constexpr int kDataUnit = 1;       // data, plot or output file of the cu
 inline constexpr int kSettingsUnit = 33;  // the settings file
 inline constexpr int kWriterUnit = 44;    // second unit of some writers
 inline constexpr int kLogUnit = 99;       // the command log
+inline constexpr int kIntegrationUnit = 3;  // the integration results file, open while the
+                                            // integration mouse mode lasts
 
 // ---- Data format codes with a meaning of their own
 inline constexpr int kFormatXY = 1;
@@ -321,6 +323,9 @@ struct text_windows_record {
   kit::Window settings_window = 0;
   kit::Window refinement_guide_window = 0, dicvol_guide_window = 0, treor_guide_window = 0,
               cobrante_guide_window = 0;
+  // Full paths of the reflection-list files ("bragg.hkl") that this run wrote; the quit removes
+  // these and no other file.
+  std::vector<std::string> reflection_list_files;
 };
 
 // Eight names of 256 characters.

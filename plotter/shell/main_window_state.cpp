@@ -3,18 +3,19 @@
 #include <span>
 
 #include "platform/kit.h"
+#include "plotter/shell/main_window_records.h"
 
 namespace plotter::shell {
 
 namespace {
 
-void toggle_group(grv_def& grv, int& shown, std::span<const int> ids) {
+void toggle_group(grv_def& grv, int& shown, std::span<const int> buttons) {
   const int state = shown == 0 ? kToolbarShown : kToolbarHidden;
-  const kit::Window window = grv.main_window.window;
-  if (kit::window_is_open(window))
-    for (const int id : ids) kit::UPDATE_TOOLBAR_ITEM(window, id, state);
+  for (const int button : buttons) set_toolbar_state(grv, button, state);
   shown = shown == 0 ? 1 : 0;
 }
+
+bool main_window_open(const grv_def& grv) { return kit::window_is_open(grv.main_window.window); }
 
 }  // namespace
 
@@ -37,16 +38,21 @@ void show_mouse_prompt(grv_def& grv) {
   bar.status_item_count = 3;
 }
 
+void show_status_bar(grv_def& grv, int count) {
+  if (main_window_open(grv))
+    kit::update_status_bar(grv.main_window.window, status_bar_items(grv, count));
+}
+
 void toggle_navigation_buttons(grv_def& grv) {
-  toggle_group(grv, grv.plot_frame.navigation_buttons_shown, kNavigationButtonIds);
+  toggle_group(grv, grv.plot_frame.navigation_buttons_shown, kNavigationButtons);
 }
 
 void toggle_hkl_buttons(grv_def& grv) {
-  toggle_group(grv, grv.plot_frame.hkl_buttons_shown, kHklButtonIds);
+  toggle_group(grv, grv.plot_frame.hkl_buttons_shown, kHklButtons);
 }
 
 void toggle_prf_buttons(grv_def& grv) {
-  toggle_group(grv, grv.plot_frame.prf_buttons_shown, kPrfButtonIds);
+  toggle_group(grv, grv.plot_frame.prf_buttons_shown, kPrfButtons);
 }
 
 void clear_plot_window(grv_def& grv) {
@@ -55,12 +61,29 @@ void clear_plot_window(grv_def& grv) {
   toggle_navigation_buttons(grv);
   toggle_hkl_buttons(grv);
   toggle_prf_buttons(grv);
-  const kit::Window window = grv.main_window.window;
-  if (!kit::window_is_open(window)) return;
-  grv.main_window.plot_record = kit::START_AUTOPAINT(window);
+  if (!main_window_open(grv)) return;
+  grv.main_window.plot_record = kit::START_AUTOPAINT(grv.main_window.window);
   kit::END_AUTOPAINT(grv.main_window.plot_record);
 }
 
-void init_menu_state(grv_def&) {}
+void set_menu_state(grv_def& grv, int id, int state) {
+  for (kit::MenuItem& item : grv.menu_items)
+    if (item.id == id) item.state = state;
+  if (main_window_open(grv)) kit::update_menu_item(grv.main_window.window, id, state);
+}
+
+int menu_state(const grv_def& grv, int id) {
+  for (const kit::MenuItem& item : grv.menu_items)
+    if (item.id == id) return item.state;
+  return -1;
+}
+
+void set_toolbar_state(grv_def& grv, int button, int state) {
+  const std::size_t index = static_cast<std::size_t>(button - 1);
+  // The main window is created with these records: without them it has no toolbar.
+  if (button < 1 || index >= grv.toolbar_items.size()) return;
+  grv.toolbar_items[index].state = state;
+  if (main_window_open(grv)) kit::UPDATE_TOOLBAR_ITEM(grv.main_window.window, button, state);
+}
 
 }  // namespace plotter::shell

@@ -1,0 +1,1407 @@
+#include "plotter/app/command_dispatcher.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+#include <string_view>
+
+#include "common/fixed_format.h"
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "platform/system.h"
+#include "platform/units.h"
+#include "plotter/analysis/calc_seam.h"
+#include "plotter/analysis/indexing_input.h"
+#include "plotter/analysis/peak_search.h"
+#include "plotter/analysis/profile_fit.h"
+#include "plotter/analysis/program_commands.h"
+#include "plotter/files/data_loader.h"
+#include "plotter/files/pattern_writers.h"
+#include "plotter/files/plot_file.h"
+#include "plotter/plot/analysis_dialogs.h"
+#include "plotter/plot/format_dialogs.h"
+#include "plotter/plot/pattern_option_dialogs.h"
+#include "plotter/plot/plot_dialogs.h"
+#include "plotter/plot/plot_writers.h"
+#include "plotter/plot/redraw_seam.h"
+#include "plotter/plot/selection_dialogs.h"
+#include "plotter/plot/x_space_dialogs.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/help_windows.h"
+#include "plotter/shell/main_window_records.h"
+#include "plotter/shell/main_window_state.h"
+#include "plotter/shell/menu_state.h"
+#include "plotter/shell/settings.h"
+#include "plotter/shell/start_up.h"
+#include "plotter/shell/text_windows.h"
+#include "plotter/shell/x_space_legends.h"
+
+namespace plotter::app {
+
+using shell::grv_def;
+using shell::kLogDetail;
+using shell::log_command;
+using shell::padded;
+
+namespace {
+
+constexpr int kHandled = 1;
+constexpr int kNotHandled = 0;
+constexpr int kKitCommandBit = 256;
+constexpr int kMaxSelectableFiles = 80;
+constexpr float kNavigationStep = 0.1f;
+constexpr float kFrameStep = 0.01f;
+constexpr float kWidestFrame = 0.8f;
+constexpr float kNarrowestFrame = 0.2f;
+
+std::string trimmed(std::string_view text) { return std::string(common::trim_right(text)); }
+
+std::string i_text(int width, int value) {
+  return common::fmt("(I" + std::to_string(width) + ")", value);
+}
+
+void redraw(grv_def& grv) { plot::redraw_plot(grv); }
+
+bool window_open(kit::Window window) { return kit::window_is_open(window); }
+
+void refresh_file_infos(grv_def& grv) {
+  if (window_open(grv.text_windows.file_info_window)) shell::show_file_infos(grv);
+}
+
+// The message box of the dispatcher; its answer is kept.
+void message(grv_def& grv, const std::string& text, const std::string& title = "",
+             int style = kit::kStyleOk) {
+  grv.analysis_state.message_answer = kit::message_box(text, title, style);
+}
+
+// A file that the command must read is missing or cannot be read: the program's file-problem
+// message, and the command ends before it changes anything.
+void report_file_problem(grv_def& grv, const std::string& path) {
+  message(grv, "! Problem !", path);
+  shell::log_message(grv, "! Problem !");
+}
+
+bool readable_file(const std::string& path) {
+  return !path.empty() && platform::file_exists(path) && !platform::folder_exists(path);
+}
+
+// The folder and the name of a path into working_folder and the returned name.
+std::string split_into_working_folder(grv_def& grv, const std::string& path) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  grv.program_paths.working_folder = folder;
+  return name;
+}
+
+// ---- X spaces
+
+void q_to_raw(grv_def& grv) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.tof_data != 0)
+    analysis::convert_between_tof_and_q(grv);
+  else if (r.energy_data != 0)
+    analysis::convert_q_to_energy(grv);
+  else
+    analysis::convert_q_to_2theta(grv);
+}
+
+void raw_to_q(grv_def& grv) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.tof_data != 0)
+    analysis::convert_between_tof_and_q(grv);
+  else if (r.energy_data != 0)
+    analysis::convert_energy_to_q(grv);
+  else
+    analysis::convert_2theta_to_q(grv);
+}
+
+void d_to_raw(grv_def& grv) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.tof_data != 0)
+    analysis::convert_d_to_tof(grv);
+  else if (r.energy_data != 0)
+    analysis::convert_between_d_and_energy(grv);
+  else
+    analysis::convert_d_to_2theta(grv);
+}
+
+void raw_to_d(grv_def& grv) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.tof_data != 0)
+    analysis::convert_tof_to_d(grv);
+  else if (r.energy_data != 0)
+    analysis::convert_between_d_and_energy(grv);
+  else
+    analysis::convert_2theta_to_d(grv);
+}
+
+const char* x_space_legend(int x_space) {
+  switch (x_space) {
+    case 2: return shell::kLegendQ;
+    case 3: return shell::kLegendD;
+    case 4: return shell::kLegendSinThetaOverLambda;
+    default: return shell::kLegendInverseD;
+  }
+}
+
+// The legend of the raw abscissa of the loaded data kind.
+const char* raw_legend(const grv_def& grv) {
+  if (grv.reflection_state.tof_data != 0) return shell::kLegendTimeOfFlight;
+  if (grv.reflection_state.energy_data != 0) return shell::kLegendEnergy;
+  return shell::kLegend2Theta;
+}
+
+bool conversion_went_through(const grv_def& grv) {
+  return grv.plot_options.wavelength_given != 0 || grv.plot_options.p1_given != 0 ||
+         grv.reflection_state.prf_single_crystal != 0;
+}
+
+// Converts every pattern from X space `from` (2 to 5) to X space `to` (2 to 5).
+void convert_between_spaces(grv_def& grv, int from, int to) {
+  if (from == to) return;
+  if (from == 5) {
+    analysis::scale_x_values(grv, 0.5f);
+    from = 4;
+    if (to == 4) return;
+  }
+  switch (to) {
+    case 2:
+      if (from == 3) analysis::convert_between_q_and_d(grv);
+      if (from == 4) analysis::convert_stl_to_q(grv);
+      break;
+    case 3:
+      if (from == 2) analysis::convert_between_q_and_d(grv);
+      if (from == 4) analysis::convert_between_stl_and_d(grv);
+      break;
+    case 4:
+      if (from == 2) analysis::convert_q_to_stl(grv);
+      if (from == 3) analysis::convert_between_stl_and_d(grv);
+      break;
+    case 5:
+      convert_between_spaces(grv, from, 4);
+      analysis::scale_x_values(grv, 2.0f);
+      break;
+  }
+}
+
+// From the raw abscissa to X space `to` (2 to 5).
+void convert_from_raw(grv_def& grv, int to) {
+  if (to == 3) {
+    raw_to_d(grv);
+    return;
+  }
+  raw_to_q(grv);
+  convert_between_spaces(grv, 2, to);
+}
+
+// The patterns back to the raw abscissa from the current X space, before a load.
+void convert_all_to_raw(grv_def& grv) {
+  const int space = grv.pattern_counters.x_space;
+  if (grv.reflection_state.prf_single_crystal != 0 && space >= 4) {
+    // The reflection layout's abscissa is sin(theta)/lambda itself.
+    if (space == 5) analysis::scale_x_values(grv, 0.5f);
+    return;
+  }
+  if (space == 2) q_to_raw(grv);
+  if (space == 3) d_to_raw(grv);
+  if (space >= 4) {
+    convert_between_spaces(grv, space, 2);
+    q_to_raw(grv);
+  }
+}
+
+// The patterns, the new one included, from the raw abscissa to the current X space after a load,
+// with the space's X legend.
+void convert_all_from_raw(grv_def& grv) {
+  const int space = grv.pattern_counters.x_space;
+  if (grv.reflection_state.prf_single_crystal != 0 && space >= 4) {
+    if (space == 5) analysis::scale_x_values(grv, 2.0f);
+  } else {
+    convert_from_raw(grv, space);
+  }
+  grv.plot_legends.x_legend = x_space_legend(space);
+}
+
+void change_to_x_space(grv_def& grv, int target) {
+  shell::reflection_state_record& r = grv.reflection_state;
+  if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) r.cw_data = 1;
+  const int from = grv.pattern_counters.x_space;
+  if (from == 1)
+    convert_from_raw(grv, target);
+  else
+    convert_between_spaces(grv, from, target);
+  if (!conversion_went_through(grv)) return;
+  grv.plot_legends.x_legend = x_space_legend(target);
+  grv.pattern_counters.x_space = target;
+  redraw(grv);
+  refresh_file_infos(grv);
+}
+
+void change_to_raw_space(grv_def& grv) {
+  shell::reflection_state_record& r = grv.reflection_state;
+  shell::plot_options_record& o = grv.plot_options;
+  const int from = grv.pattern_counters.x_space;
+  if (from == 1) {
+    if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) plot::choose_x_data_space(grv);
+  } else if (from == 2 || from == 3) {
+    if (from == 2) q_to_raw(grv);
+    if (from == 3) d_to_raw(grv);
+    if (conversion_went_through(grv)) grv.plot_legends.x_legend = raw_legend(grv);
+  } else {
+    if (from == 5) analysis::scale_x_values(grv, 0.5f);
+    if (r.tof_data != 0 || r.energy_data != 0) {
+      analysis::convert_stl_to_q(grv);
+      q_to_raw(grv);
+      if (o.p1_given != 0) grv.plot_legends.x_legend = raw_legend(grv);
+    } else {
+      const bool single_crystal = r.prf_loaded != 0 && r.prf_single_crystal != 0;
+      if (single_crystal && grv.longueur_onde[1] < 0.1f) {
+        plot::ask_wavelength(grv, 1);
+        if (o.wavelength_given != 0) grv.longueur_onde[2] = grv.longueur_onde[3] = grv.longueur_onde[1];
+      }
+      if (!(single_crystal && o.wavelength_given == 0)) {
+        analysis::convert_stl_to_q(grv);
+        analysis::convert_q_to_2theta(grv);
+      }
+      if (o.wavelength_given != 0) grv.plot_legends.x_legend = shell::kLegend2Theta;
+    }
+  }
+  grv.pattern_counters.x_space = 1;
+  redraw(grv);
+  refresh_file_infos(grv);
+}
+
+// ---- Loading
+
+void log_format_and_file(grv_def& grv) {
+  const std::string format = std::string(kLogDetail) + "format:    " +
+                             padded(grv.File_type[static_cast<std::size_t>(
+                                        std::clamp(grv.format_codes.current_format, 0,
+                                                   shell::kFormatCount))],
+                                    shell::kFormatTextLength);
+  const std::string file =
+      std::string(kLogDetail) + "file name: " + padded(grv.file_names.current_file, shell::kNameLength);
+  shell::append_to_log(grv, {format, file});
+}
+
+// The lines of the reloads and the profile-file stepping.
+void log_reload(grv_def& grv) {
+  const std::string format =
+      std::string(kLogDetail) + "format   : " + i_text(3, grv.format_codes.current_format);
+  const std::string name = std::string(kLogDetail) + "file name: ";
+  const std::string file = std::string(kLogDetail) + padded(grv.file_names.current_file,
+                                                             shell::kNameLength);
+  shell::append_to_log(grv, {format, name, file});
+}
+
+void open_data_file(grv_def& grv) {
+  log_command(grv, " > Open a data file:");
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  shell::format_codes_record& codes = grv.format_codes;
+  const int max_patterns = grv.program_paths.Max_Patterns;
+  kit::FileFilter filter;
+  bool chosen = false;
+  int reset_for = 0;  // 11 or 12: a profile file or a fit result replaces what is loaded
+  while (c.pattern_count != max_patterns) {
+    c.free_slot = c.pattern_count + 2 != max_patterns ? 1 : 0;
+    codes.current_format = 0;
+    plot::choose_data_format(grv, filter);
+    if (codes.current_format == 0) return;
+    const int format = codes.current_format;
+    chosen = true;
+    if (c.pattern_count == 0) break;
+    if (format == shell::kFormatProfileFile || format == shell::kFormatFitResult) {
+      reset_for = format;
+      break;
+    }
+    if (format == shell::kFormatGsas || format == shell::kFormatXY ||
+        grv.reflection_state.tof_data == 0)
+      break;
+    const std::string text =
+        "! Constant wavelength data can not be midex with time of flight data !";
+    message(grv, text);
+    shell::append_to_log(grv, {" => " + text, " "});
+    chosen = false;
+  }
+  if (!chosen) {
+    grv.plot_frame.message_text =
+        "!! Max_Patterns = " + i_text(3, max_patterns) + " in Graventa.set !!";
+    message(grv, grv.plot_frame.message_text, "Warning!");
+    shell::log_warning(grv, padded(grv.plot_frame.message_text, shell::kNameLength));
+    return;
+  }
+  shell::file_names_record& names = grv.file_names;
+  if (common::trim(names.chosen_data_file).empty()) names.chosen_data_file = grv.program_paths.previous_file;
+  std::string offered_name, offered_folder;
+  common::split_path(names.chosen_data_file, offered_name, offered_folder);
+  if (offered_folder.empty()) offered_folder = grv.program_paths.working_folder;
+  const std::optional<std::string> path =
+      kit::open_file_dialog("Select a data file:", offered_folder, {filter}, offered_name);
+  if (!path) return;
+  if (reset_for != 0) {
+    // Only now that a file is chosen: a cancelled dialog leaves what is loaded.
+    if (reset_for == shell::kFormatProfileFile)
+      grv.program_paths.previous_file = names.chosen_data_file;
+    shell::reset_session(grv);
+    c.free_slot = c.pattern_count + (reset_for == shell::kFormatProfileFile ? 2 : 1) != max_patterns;
+    codes.current_format = reset_for;
+  }
+  names.chosen_data_file = *path;
+  names.data_file_name = split_into_working_folder(grv, *path);
+  names.current_file = names.chosen_data_file;
+  const bool other_space = c.x_space != 1;
+  if (other_space) convert_all_to_raw(grv);
+  log_format_and_file(grv);
+  files::load_data_file(grv);
+  if (other_space) convert_all_from_raw(grv);
+  if (grv.file_status.read_ok == 0) return;
+  redraw(grv);
+  refresh_file_infos(grv);
+  grv.analysis_state.nb_background_found = 0;
+  grv.analysis_state.nb_peaks = 0;
+  c.extra_curves = 0;
+  shell::update_menu_state(grv);
+}
+
+void open_buffer_file(grv_def& grv) {
+  log_command(grv, " > Open a buffer file:");
+  shell::analysis_state_record& a = grv.analysis_state;
+  const std::optional<std::string> path = kit::open_file_dialog(
+      "Select a buffer file:", grv.program_paths.working_folder, {{"Buffer file", "*.buf"}});
+  if (!path) {
+    a.list_loading = 0;
+    return;
+  }
+  // The reset comes once a buffer file is chosen: a cancelled dialog leaves what is loaded.
+  shell::reset_session(grv);
+  split_into_working_folder(grv, *path);
+  grv.file_names.buffer_file = *path;
+  grv.file_names.current_file = *path;
+  shell::append_to_log(grv, {std::string(kLogDetail) + "buffer file name: " +
+                             padded(*path, shell::kNameLength)});
+  files::read_buffer_file(grv);
+  if (grv.file_status.read_ok == 0) {
+    a.list_loading = 0;
+    return;
+  }
+  kit::FileFilter filter;
+  plot::choose_data_format(grv, filter);
+  if (grv.format_codes.current_format == 0) {
+    a.list_loading = 0;
+    return;
+  }
+  const int format = std::clamp(grv.format_codes.current_format, 1, shell::kFormatCount);
+  shell::append_to_log(grv, {std::string(kLogDetail) + "format:    " +
+                             padded(grv.File_type[static_cast<std::size_t>(format)],
+                                    shell::kFormatTextLength)});
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  bool loaded = true;
+  for (int slot = 1; slot <= c.files_read; ++slot) {
+    c.pattern_count = slot;
+    grv.file_names.current_file = grv.Nom_fichier[static_cast<std::size_t>(slot)];
+    shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
+                               padded(grv.file_names.current_file, shell::kNameLength)});
+    files::load_data_file(grv);
+    if (grv.file_status.read_ok == 0) {
+      loaded = false;
+      break;
+    }
+  }
+  if (loaded) {
+    c.pattern_count = c.files_read;
+    redraw(grv);
+    shell::update_menu_state(grv);
+  } else {
+    c.pattern_count = 0;
+  }
+  a.list_loading = 0;
+}
+
+void apply_plot_file_shifts(grv_def& grv) {
+  const shell::plot_options_record& o = grv.plot_options;
+  if (o.x_shift != 0) analysis::apply_x_shift(grv, o.x_shift);
+  if (o.y_shift != 0) analysis::apply_y_shift(grv, o.y_shift);
+  if (o.x_offset != 0) analysis::apply_x_offset(grv, o.x_offset);
+  if (o.y_offset != 0) analysis::apply_y_offset(grv, o.y_offset);
+}
+
+void repaint_title_page(grv_def& grv) {
+  const kit::Window window = grv.main_window.window;
+  if (!window_open(window)) return;
+  kit::WindowRedefinition change;
+  change.brush = grv.main_window.screen_background_color;
+  change.paint = [&grv](kit::Window w) {
+    const kit::Paint paint = kit::START_AUTOPAINT(w);
+    shell::paint_title_page(grv, paint);
+    kit::END_AUTOPAINT(paint);
+  };
+  kit::REDEFINE_WINDOW(window, change);
+  kit::redraw_window(window);
+}
+
+void open_plot_file(grv_def& grv) {
+  log_command(grv, " > Open a Graventa file:");
+  const std::optional<std::string> path = kit::open_file_dialog(
+      "Select a template file:", grv.program_paths.working_folder, {{"Graventa file", "*.grv"}});
+  if (!path) return;
+  // The reset comes once a plot file is chosen: a cancelled dialog leaves what is loaded.
+  shell::reset_session(grv);
+  split_into_working_folder(grv, *path);
+  grv.file_names.current_file = *path;
+  shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
+                             padded(*path, shell::kNameLength)});
+  files::read_plot_file(grv);
+  shell::analysis_state_record& a = grv.analysis_state;
+  if (grv.file_status.read_ok == 0) {
+    grv.plot_frame.message_text = "! Error reading the " + trimmed(*path) + " file !";
+    message(grv, grv.plot_frame.message_text);
+    a.extrema_flag = a.list_loading = 0;
+    return;
+  }
+  a.extrema_flag = 1;
+  a.list_loading = 1;
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  bool loaded = true;
+  for (int slot = 1; slot <= c.files_read; ++slot) {
+    c.pattern_count = slot;
+    grv.format_codes.current_format = grv.Format_fichier[static_cast<std::size_t>(slot)];
+    grv.file_names.current_file = grv.Nom_fichier[static_cast<std::size_t>(slot)];
+    files::load_data_file(grv);
+    if (grv.file_status.read_ok == 0) {
+      loaded = false;
+      break;
+    }
+  }
+  if (loaded) {
+    c.pattern_count = c.files_read;
+    apply_plot_file_shifts(grv);
+    if (!common::trim(grv.plot_legends.held_main_title).empty())
+      grv.plot_legends.main_title = grv.plot_legends.held_main_title;
+    repaint_title_page(grv);
+    redraw(grv);
+    shell::update_menu_state(grv);
+  }
+  a.extrema_flag = a.list_loading = 0;
+}
+
+// ---- File menu
+
+void select_files(grv_def& grv) {
+  log_command(grv, " > Select files to plot:");
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  if (grv.analysis_state.selected_section_count == 1 && grv.analysis_state.counter_file != 0) {
+    plot::select_detectors_to_plot(grv);
+    if (c.files_read > 0) redraw(grv);
+    return;
+  }
+  if (c.pattern_count > kMaxSelectableFiles) return;
+  plot::select_files_to_plot(grv);
+  if (grv.plot_options.file_selection_confirmed == 0) return;
+  shell::update_menu_state(grv);
+  if (c.files_read > 0) redraw(grv);
+  std::vector<std::string> lines;
+  for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
+    const std::size_t s = static_cast<std::size_t>(slot);
+    lines.push_back(std::string(kLogDetail) + padded(grv.Titre_fichier[s], 32) +
+                    (grv.trace_pattern[s] != 0 ? ": Y" : ": N"));
+  }
+  shell::append_to_log(grv, lines);
+}
+
+void select_sections(grv_def& grv) {
+  log_command(grv, " > Select sections:");
+  plot::select_sections_to_plot(grv);
+  if (grv.analysis_state.selected_section_count != 0) redraw(grv);
+  shell::update_menu_state(grv);
+  std::vector<std::string> lines;
+  for (int s = 1; s <= shell::kSectionCount; ++s)
+    lines.push_back(std::string(kLogDetail) + "section no " + i_text(2, s) +
+                    (grv.trace_section[static_cast<std::size_t>(s)] != 0 ? ": Y" : ": N"));
+  shell::append_to_log(grv, lines);
+}
+
+void view_file(grv_def& grv) {
+  log_command(grv, " > Open a file to view:");
+  const std::optional<std::string> path = kit::open_file_dialog(
+      "Select a file:", grv.program_paths.working_folder, {{"All files", "*.*"}});
+  if (!path) return;
+  split_into_working_folder(grv, *path);
+  kit::WindowOptions options;
+  options.title = *path;
+  options.scroll_text = true;
+  options.file = *path;
+  options.font = kit::create_font("courier new", 8);
+  options.icon = kit::load_icon(shell::kProgramIcon);
+  options.x = 0.5;
+  options.y = 0.05;
+  options.width = 0.5;
+  options.height = 0.5;
+  kit::create_window(options);
+  shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
+                             padded(*path, shell::kNameLength)});
+}
+
+void print_plot(grv_def& grv) {
+  log_command(grv, " > Print current plot");
+  if (grv.pattern_counters.pattern_count == 0) {
+    shell::warn_no_data(grv);
+    return;
+  }
+  const kit::Paint printer = kit::start_print_job("Graventa");
+  grv.main_window.printer_record = printer;
+  if (printer == 0) return;
+  grv.analysis_state.axes_flag = 1;
+  plot::draw_plot(grv, printer);
+  grv.analysis_state.axes_flag = 0;
+  kit::END_PRINT(printer);
+}
+
+// ---- Plot and Text menus
+
+// Flips a switch, logs the line of its new value and redraws.
+void flip_and_redraw(grv_def& grv, int& flag, const char* line_when_on, const char* line_when_off) {
+  flag = flag == 0 ? 1 : 0;
+  log_command(grv, flag == 1 ? line_when_on : line_when_off);
+  redraw(grv);
+}
+
+void excluded_regions(grv_def& grv) {
+  plot::ask_excluded_region_count(grv);
+  const int count = grv.analysis_state.nb_excluded;
+  if (count == 0) {
+    grv.plot_options.plot_in_excluded_regions = 1;
+  } else {
+    grv.plot_options.plot_in_excluded_regions = 0;
+    plot::ask_excluded_region_limits(grv);
+  }
+  std::vector<std::string> lines = {" ", " > Excluded regions:     " + i_text(3, count)};
+  for (int k = 1; k <= std::min(count, shell::kMaxExcludedRegions); ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    lines.push_back(common::fmt("(2F10.4)", grv.angle_min_zone_exclue[i], grv.angle_max_zone_exclue[i]));
+  }
+  shell::append_to_log(grv, lines);
+  redraw(grv);
+}
+
+// Patterns' colours, markers, styles and pen widths.
+void pattern_options(grv_def& grv, int id) {
+  static constexpr const char* kLines[] = {" > Change patterns colors", " > Change patterns markers",
+                                           " > Change patterns styles:", " > Change pen width:"};
+  static constexpr const char* kOptions[] = {"color", "marker", "style", "pen_width"};
+  const int k = id - 33;
+  log_command(grv, kLines[k]);
+  shell::plot_options_record& o = grv.plot_options;
+  o.option_scope_ok = 1;
+  o.same_option_for_all = 0;
+  if (grv.pattern_counters.files_read > 1) plot::choose_option_scope(grv, kOptions[k]);
+  if (o.option_scope_ok == 0) return;
+  if (id == 33) {
+    plot::choose_curve_color(grv);
+    if (o.color_changed != 0) redraw(grv);
+    return;
+  }
+  int* const changed[] = {nullptr, &o.marker_changed, &o.style_changed, &o.pen_width_changed};
+  auto dialog = [&](int& slot) {
+    if (id == 34) plot::choose_marker(grv, slot);
+    if (id == 35) plot::choose_pattern_style(grv, slot);
+    if (id == 36) plot::choose_pen_width(grv, slot);
+  };
+  const int last = grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
+  if (o.same_option_for_all == 0) {
+    *changed[k] = 0;
+    for (int slot = 1; slot <= last; ++slot) {
+      if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
+      int visited = slot;
+      dialog(visited);
+    }
+  } else {
+    for (int slot = 1; slot <= last; ++slot) {
+      if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
+      dialog(slot);
+      break;
+    }
+  }
+  if (*changed[k] != 0) redraw(grv);
+}
+
+void background_colour(grv_def& grv, int id) {
+  static constexpr const char* kLines[] = {" > Change background color:",
+                                           " > Change color of the background text:",
+                                           " > Change color of the background plot area:",
+                                           " > Change color of plot frame:"};
+  static constexpr const char* kTitles[] = {"Select color for background:",
+                                            "Select color for background text:",
+                                            "Select color for plot area:",
+                                            "Select color for the plot frame:"};
+  const int k = id == 310 ? 3 : id - 37;
+  log_command(grv, kLines[k]);
+  const int colour = kit::choose_colour(kTitles[k]);
+  grv.plot_options.last_chosen_color = colour;
+  if (colour < 0) return;
+  shell::main_window_record& w = grv.main_window;
+  switch (k) {
+    case 0: w.screen_background_color = colour; break;
+    case 1: w.text_background_color = colour; break;
+    case 2: w.plot_background_color = colour; break;
+    default: w.frame_color = colour; break;
+  }
+  if (k <= 1) repaint_title_page(grv);
+  if (grv.pattern_counters.pattern_count > 0) redraw(grv);
+}
+
+void text_colour(grv_def& grv, int id) {
+  const int k = id - 84;  // 1 main title, 2 X legend, 3 Y legend, 4 X and 5 Y graduations
+  int& target = grv.plot_options.text_colors[static_cast<std::size_t>(k)];
+  const int colour = kit::choose_colour();
+  grv.plot_options.last_chosen_color = colour;
+  const bool chosen = colour >= 0;
+  if (chosen) target = colour;
+  const std::string value = i_text(9, target);
+  std::string line;
+  switch (k) {
+    case 1: line = " > Select main legend color: " + (chosen ? value : ""); break;
+    case 2: line = " > Select X legend color: " + (chosen ? "" : value); break;
+    case 3: line = " > Select Y legend color: " + (chosen ? "" : value); break;
+    case 4: line = chosen ? " > Select X graduations color: " + value : " > Select X graduations color"; break;
+    default: line = " > Select Y graduations color: " + (chosen ? value : ""); break;
+  }
+  log_command(grv, line);
+  if (chosen) redraw(grv);
+}
+
+// ---- Points Selection menu
+
+void automatic_peak_search(grv_def& grv) {
+  log_command(grv, " > Automatic peak search procedure:");
+  shell::analysis_state_record& a = grv.analysis_state;
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  if (a.nb_peaks > 0) c.pattern_count -= 1;  // the result of the previous search
+  a.nb_background_found = 0;
+  if (c.files_read != 1 || c.free_slot == 0) {
+    a.nb_peaks = 0;
+    return;
+  }
+  grv.plot_options.dialog_confirmed = 0;
+  a.nb_peaks = 1;
+  plot::set_peak_search_options(grv);
+  if (grv.plot_options.dialog_confirmed == 0) {
+    a.nb_peaks = 0;
+    return;
+  }
+  analysis::run_peak_search(grv);
+  if (a.nb_peaks > 0) {
+    if (c.pattern_count == 2) redraw(grv);
+    shell::set_menu_state(grv, 411, kit::kMenuEnabled);
+    shell::set_menu_state(grv, 412, kit::kMenuEnabled);
+  }
+}
+
+void automatic_background(grv_def& grv) {
+  log_command(grv, " > Automatic search for background points: ");
+  shell::analysis_state_record& a = grv.analysis_state;
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  if (a.nb_background_found > 0) c.pattern_count -= 1;
+  grv.plot_options.dialog_confirmed = 0;
+  a.nb_peaks = 0;
+  plot::ask_background_threshold(grv);
+  if (grv.plot_options.dialog_confirmed == 0) {
+    a.nb_background_found = 0;
+    return;
+  }
+  a.nb_background_found = 1;
+  analysis::run_peak_search(grv);
+  if (c.pattern_count == 2) redraw(grv);
+  shell::set_menu_state(grv, 411, kit::kMenuEnabled);
+  shell::set_menu_state(grv, 412, kit::kMenuEnabled);
+}
+
+void select_background_points(grv_def& grv) {
+  log_command(grv, " > Select background points");
+  shell::analysis_state_record& a = grv.analysis_state;
+  a.integration_mode = a.fit_mode = a.points_mode = 0;
+  files::write_points_file(grv);
+  a.background_mode = 1;
+  a.fit_click_count = 0;
+  a.nb_selected_points = 0;
+  shell::show_mouse_prompt(grv);
+  redraw(grv);
+  a.nb_background_found = 1;
+  a.nb_peaks = 0;
+}
+
+void select_points(grv_def& grv) {
+  log_command(grv, " > Select points");
+  shell::analysis_state_record& a = grv.analysis_state;
+  a.integration_mode = a.fit_mode = a.background_mode = 0;
+  files::write_background_file(grv);
+  a.points_mode = 1;
+  a.fit_click_count = 0;
+  a.nb_background_points = 0;
+  shell::show_mouse_prompt(grv);
+  redraw(grv);
+  a.nb_background_found = 1;
+  a.nb_peaks = 0;
+}
+
+// The mouse prompt with a first item of its own, all six items shown.
+void show_mode_prompt(grv_def& grv, const char* prompt) {
+  shell::show_mouse_prompt(grv);
+  grv.status_items.item[1] = {12, 0.5f, prompt};
+  shell::show_status_bar(grv, shell::kStatusItems);
+}
+
+void edit_peak_list(grv_def& grv, bool add) {
+  shell::analysis_state_record& a = grv.analysis_state;
+  log_command(grv, add ? " > Add reflexions to the automatic peaks list:"
+                       : " > Remove reflexions from the automatic peaks list:");
+  a.remove_mode = add ? 0 : 1;
+  a.add_mode = add ? 1 : 0;
+  show_mode_prompt(grv, add ? "Mouse: Left: select position & intensity  / Right: exit"
+                            : "Mouse: Left: select peak to remove / Right: exit");
+  grv.program_paths.nb_edited_points = 0;
+  redraw(grv);
+  if (add)
+    a.add_mode = 0;
+  else
+    a.remove_mode = 0;
+}
+
+// ---- Calculations menu
+
+void new_curve_ending(grv_def& grv) {
+  if (grv.pattern_counters.extra_curves != 1) return;
+  redraw(grv);
+  shell::set_menu_state(grv, 19, kit::kMenuEnabled);
+  grv.analysis_state.nb_background_found = 1;
+  grv.analysis_state.nb_peaks = 0;
+}
+
+void multiply(grv_def& grv) {
+  log_command(grv, " > Multiply X and Y data by a given coefficient");
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  bool confirmed = false;
+  for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
+    if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
+    analysis::multiply_xy_values(grv, slot);
+    confirmed = grv.plot_options.dialog_confirmed != 0;
+    if (!confirmed) break;
+  }
+  if (confirmed) redraw(grv);
+}
+
+void integration(grv_def& grv) {
+  log_command(grv, " > Integration calculation");
+  const std::size_t current = static_cast<std::size_t>(std::clamp(
+      grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Titre_fichier.size()) - 1));
+  const std::string name =
+      integration_file_name(grv.Titre_fichier.empty() ? std::string() : grv.Titre_fichier[current]);
+  // The file stays open for the integration mouse mode, which appends to it and closes it.
+  if (!grv.units.open(shell::kIntegrationUnit, name, platform::FileStatus::append)) {
+    report_file_problem(grv, name);
+    return;
+  }
+  shell::analysis_state_record& a = grv.analysis_state;
+  a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
+  a.points_mode = a.fit_mode = a.background_mode = 0;
+  shell::show_mouse_prompt(grv);
+  a.integration_mode = 1;
+  const std::string header =
+      "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
+      "      neg. part ";
+  grv.units.write_line(shell::kIntegrationUnit, header);
+  shell::append_to_log(grv, {header});
+  redraw(grv);
+}
+
+void profile_fitting(grv_def& grv) {
+  if (grv.pattern_counters.help_switch != 0) {
+    shell::show_guide_section(grv, "6.9 Profile fitting", "6.10 Reload");
+    if (window_open(grv.main_window.window)) kit::activate_window(grv.main_window.window);
+  }
+  log_command(grv, " > Fit calculation");
+  grv.format_codes.error_bars_on = 0;
+  const int current = grv.pattern_counters.current_pattern;
+  if (current >= 0 && current < static_cast<int>(grv.Instrm_fichier.size()))
+    grv.fit_control.Inst = grv.Instrm_fichier[static_cast<std::size_t>(current)];
+  if (grv.pattern_counters.x_space != 1) {
+    message(grv, "=> Plot in 2Theta space !", "TAVEX not available");
+    shell::append_to_log(grv, {" => TAVEX not available: Plot in 2Theta space !", " "});
+    return;
+  }
+  shell::analysis_state_record& a = grv.analysis_state;
+  if (a.fit_started == 0 && a.nb_peaks == 0) {
+    a.fit_mode = 1;
+    a.nb_fit_peaks = a.nb_background_points = a.nb_selected_points = 0;
+    a.points_mode = a.integration_mode = a.background_mode = 0;
+    show_mode_prompt(grv, "Mouse: Left: select left background / Right: exit");
+    shell::update_menu_state(grv);
+    a.fit_click_count = 0;
+    redraw(grv);
+    shell::set_menu_state(grv, 111, kit::kMenuGreyed);
+  } else {
+    analysis::start_profile_fitting(grv);
+  }
+}
+
+// The data file behind a loaded fit result: its name and format code after the first ":" of the
+// fit-result file's second and third lines. False when the file cannot be read.
+bool fit_result_source(const std::string& path, std::string& file, int& format) {
+  std::string text;
+  if (!readable_file(path) || !platform::read_whole_file(path, text)) return false;
+  const std::vector<std::string> lines = platform::split_lines(text);
+  if (lines.size() < 3) return false;
+  auto after_colon = [](const std::string& line) {
+    const std::size_t colon = line.find(':');
+    return colon == std::string::npos ? std::string() : line.substr(colon + 1);
+  };
+  file = std::string(common::trim(after_colon(lines[1])));
+  try {
+    common::read_free(after_colon(lines[2]), format);
+  } catch (const common::field_error&) {
+    return false;
+  }
+  return true;
+}
+
+void reload_data_file(grv_def& grv) {
+  log_command(grv, " > Reload data file");
+  shell::program_paths_record& paths = grv.program_paths;
+  std::string file;
+  int format = 0;
+  if (grv.reflection_state.tvx_loaded == 0) {
+    const std::size_t current = static_cast<std::size_t>(
+        std::clamp(grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
+    file = grv.Nom_fichier[current];
+    format = grv.Format_fichier[current];
+  } else if (!fit_result_source(grv.file_names.current_file, file, format)) {
+    report_file_problem(grv, grv.file_names.current_file);
+    return;
+  }
+  // A file that is gone is named before anything is reset.
+  if (!readable_file(file)) {
+    report_file_problem(grv, file);
+    return;
+  }
+  paths.previous_file = file;
+  paths.previous_format = format;
+  shell::reset_session(grv);
+  grv.format_codes.current_format = paths.previous_format;
+  grv.file_names.current_file = paths.previous_file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  grv.pattern_counters.free_slot = grv.pattern_counters.pattern_count + 1 < paths.Max_Patterns;
+  redraw(grv);
+  shell::update_menu_state(grv);
+}
+
+void fit_with_pik(grv_def& grv) {
+  log_command(grv, " > Profile fitting from a PIK file");
+  shell::reset_session(grv);
+  grv.analysis_state.fit_job_flag = 1;
+  analysis::start_profile_fitting(grv);
+  grv.analysis_state.fit_job_flag = 0;
+  if (grv.pattern_counters.pattern_count > 0) shell::update_menu_state(grv);
+}
+
+// ---- PRF options
+
+void reload_prf_file(grv_def& grv) {
+  log_command(grv, " > Reload PRF file");
+  const std::string file = grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : std::string();
+  if (!readable_file(file)) {
+    report_file_problem(grv, file);
+    return;
+  }
+  shell::clear_plot_window(grv);
+  grv.format_codes.current_format = shell::kFormatProfileFile;
+  grv.plot_options.prf_reload = 1;
+  grv.pattern_counters.pattern_count = 0;
+  grv.file_names.current_file = file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  redraw(grv);
+}
+
+void step_prf_file(grv_def& grv, bool next) {
+  shell::reflection_state_record& r = grv.reflection_state;
+  if (next && r.prf_index >= r.prf_count) return;
+  if (!next && r.prf_index < 2) return;
+  log_command(grv, next ? " > Load next PRF file" : " > Load previous PRF file");
+  const int index = r.prf_index + (next ? 1 : -1);
+  const std::string file =
+      stepped_prf_file_name(grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : "", index);
+  // A missing file is named before anything changes: the plot and the number stay.
+  if (!readable_file(file)) {
+    message(grv, " ! The " + trimmed(file) + "doesn't exist !");
+    return;
+  }
+  r.prf_index = index;
+  shell::clear_plot_window(grv);
+  grv.pattern_counters.files_read = 0;
+  grv.pattern_counters.pattern_count = 0;
+  grv.format_codes.current_format = shell::kFormatProfileFile;
+  grv.file_names.current_file = file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  redraw(grv);
+}
+
+// ---- External applications and Help
+
+void edit_command(grv_def& grv, int id) {
+  static constexpr const char* kPatterns[] = {"*.*", "*.pcr", "*.pik", "*.dic", "*.inp", "*.sat"};
+  static constexpr const char* kLines[] = {
+      " > Select and edit a file",     " > Select and edit a PCR file",
+      " > Select and edit a PIK file", " > Select and edit a DIC file",
+      " > Select and edit a TREOR file", " > Select and edit a SAT file"};
+  const int k = id - 92;
+  log_command(grv, kLines[k]);
+  analysis::edit_file(grv, kPatterns[k]);
+}
+
+void user_program(grv_def& grv, int id) {
+  static constexpr const char* kOrdinals[] = {"1st ", "2nd ", "3rd", "4th ", "5th ",
+                                              "6th ", "7th ", "8th ", "9th ", "10th "};
+  const int n = id - 911;
+  log_command(grv, std::string(" > Run ") + kOrdinals[n - 1] + "program defined by the user: " +
+                       padded(grv.user_prog_name[static_cast<std::size_t>(n)], shell::kUserNameLength));
+  analysis::run_user_program(grv, n);
+}
+
+void user_guide(grv_def& grv, int id) {
+  static constexpr const char* kGuides[] = {shell::kGraventaGuide, shell::kRefinementGuide,
+                                            shell::kDicvolGuide, shell::kTreorGuide,
+                                            shell::kCobranteGuide};
+  static constexpr const char* kLines[] = {
+      " > Edit Graventa user's guide (Graventa.ins file)",
+      " > Edit VELTRANE user's guide (Graventa.ins file)",
+      " > Edit DICVOL user's guide (Graventa.ins file)",
+      " > Edit TREOR user's guide (Graventa.ins file)",
+      " > Edit Cobrante user's guide (COBRANTE.ins file)"};
+  const int k = id - 101;
+  log_command(grv, kLines[k]);
+  shell::edit_user_guide(grv, kGuides[k]);
+}
+
+void help_switch(grv_def& grv) {
+  int& on = grv.pattern_counters.help_switch;
+  on = on == 0 ? 1 : 0;
+  shell::set_menu_state(grv, 108, kit::kMenuEnabled);
+  log_command(grv, on == 1 ? " > Display Help Files in windows" : " > Don't display Help Files in windows");
+}
+
+// ---- Toolbar
+
+void navigate(grv_def& grv, int id) {
+  shell::plot_frame_record& f = grv.plot_frame;
+  const shell::file_status_record& all = grv.file_status;
+  const float dx = kNavigationStep * f.x_range;
+  const float dy = kNavigationStep * f.y_range;
+  switch (id) {
+    case 201:
+      f.window_xmin = all.all_xmin;
+      f.window_xmax = all.all_xmin + dx;
+      break;
+    case 202:
+      f.window_xmin -= dx;
+      f.window_xmax -= dx;
+      break;
+    case 203:
+      f.window_xmin += dx;
+      f.window_xmax += dx;
+      break;
+    case 204:
+      f.window_xmax = all.all_xmax;
+      f.window_xmin = all.all_xmax - dx;
+      break;
+    case 205: {
+      const float xmin = f.window_xmin, xmax = f.window_xmax;
+      f.window_xmin += dx;
+      f.window_xmax -= dx;
+      if (f.window_xmax < f.window_xmin) {
+        f.window_xmin = xmin;
+        f.window_xmax = xmax;
+      }
+      break;
+    }
+    case 206:
+      f.window_xmax += dx;
+      f.window_xmin -= dx;
+      break;
+    case 207:
+      f.window_xmin = all.all_xmin;
+      f.window_xmax = all.all_xmax;
+      break;
+    case 208: {
+      const float ymax = f.window_ymax;
+      f.window_ymax -= dy;
+      if (f.window_ymax < f.window_ymin) {
+        f.window_ymax = ymax;
+        f.window_ymin -= dy;
+      }
+      break;
+    }
+    case 209: f.window_ymax += dy; break;
+    case 2010: plot::calc_y_extrema(grv); break;
+    case 2011:
+      f.window_ymin += dy;
+      f.window_ymax += dy;
+      break;
+    case 2012:
+      f.window_ymin -= dy;
+      f.window_ymax -= dy;
+      break;
+  }
+  if (window_open(grv.main_window.window)) kit::RELEASE_MOUSE_EVENTS(grv.main_window.window);
+  redraw(grv);
+}
+
+void change_frame_width(grv_def& grv, bool wider) {
+  shell::plot_frame_record& f = grv.plot_frame;
+  f.frame_width = wider ? std::min(f.frame_width + kFrameStep, kWidestFrame)
+                        : std::max(f.frame_width - kFrameStep, kNarrowestFrame);
+  f.frame_right = 0.5f + 0.5f * f.frame_width;
+  f.frame_left = 0.5f - 0.5f * f.frame_width;
+  if (grv.pattern_counters.files_read == 0)
+    shell::warn_no_data(grv);
+  else
+    redraw(grv);
+}
+
+void not_implemented(grv_def& grv) {
+  message(grv, "Command not implemented", "default");
+  shell::append_to_log(grv, {" => WARNING: Command not implemented !", " "});
+}
+
+}  // namespace
+
+std::string integration_file_name(const std::string& title) {
+  std::string name, folder;
+  common::split_path(title, name, folder);
+  const std::size_t dot = name.find('.');
+  return dot == std::string::npos ? std::string("INT") : name.substr(0, dot + 1) + "INT";
+}
+
+std::string stepped_prf_file_name(const std::string& name, int index) {
+  const std::string path = trimmed(name);
+  std::size_t start = path.find_last_of("/\\");
+  start = start == std::string::npos ? 0 : start + 1;
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < start) dot = path.size();
+  const std::size_t underscore = path.find_last_of('_', dot == 0 ? 0 : dot - 1);
+  if (underscore == std::string::npos || underscore < start || underscore >= dot) return {};
+  return path.substr(0, underscore + 1) + std::to_string(index) + path.substr(dot);
+}
+
+int handle_menu_command(grv_def& grv, int id, kit::Window) {
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  shell::plot_options_record& o = grv.plot_options;
+  shell::plot_frame_record& f = grv.plot_frame;
+  switch (id) {
+    case 11: open_data_file(grv); break;
+    case 12: open_buffer_file(grv); break;
+    case 13: open_plot_file(grv); break;
+    case 14: select_files(grv); break;
+    case 15: select_sections(grv); break;
+    case 16: view_file(grv); break;
+    case 17:
+      log_command(grv, " > Display infos about the data files:");
+      shell::show_file_infos(grv);
+      break;
+    case 18:
+      log_command(grv, " > Reset all the arrays and initialize parameters");
+      files::write_background_file(grv);
+      files::write_points_file(grv);
+      shell::reset_session(grv);
+      break;
+    case 19:
+      if (c.extra_curves == 1)
+        files::write_curve_file(grv, c.pattern_count + 1);
+      else if (c.files_read == 1)
+        files::write_curve_file(grv, c.current_pattern);
+      break;
+    case 110: files::write_multicolumn_file(grv); break;
+    case 111:
+      files::write_plot_file(grv);
+      log_command(grv, " > Save current plot as a Graventa file: " +
+                           padded(grv.file_names.grv_file_name, shell::kNameLength));
+      break;
+    case 112:
+      log_command(grv, " > Save current settings in the Graventa.set file");
+      shell::save_settings(grv);
+      break;
+    case 113: print_plot(grv); break;
+    case 114:
+      plot::choose_page_orientation(grv);
+      plot::write_postscript(grv);
+      break;
+    case 115:
+      plot::choose_page_orientation(grv);
+      plot::write_hpgl(grv);
+      break;
+    case 21:
+    case 22:
+      log_command(grv, " > Focus on plot:");
+      if (c.pattern_count == 0)
+        shell::warn_no_data(grv);
+      else if (id == 21)
+        plot::set_x_extrema(grv);
+      else
+        plot::set_plot_extrema(grv);
+      break;
+    case 23:
+      log_command(grv, " > Shifts X and Y values with respect to the first pattern");
+      plot::set_xy_shift(grv);
+      break;
+    case 24:
+      log_command(grv, " > Shifts X and Y values for all the patterns");
+      plot::set_xy_offset(grv);
+      break;
+    case 25:
+      flip_and_redraw(grv, o.hidden_parts_shown, " > Plot hidden parts", " > Don't plot hidden parts");
+      break;
+    case 26:
+      plot::ask_3dlines_step(grv);
+      if (o.dialog_confirmed == 0) break;
+      log_command(grv, o.lines3d_on == 1 ? " > Plot 3d lines: step = " + i_text(3, o.lines3d_step)
+                                         : std::string(" > Don't plot 3d lines"));
+      redraw(grv);
+      break;
+    case 27:
+      flip_and_redraw(grv, o.plot_order, " > Change plot order: => positive order ",
+                      " > Change plot order: => negative order ");
+      break;
+    case 28:
+      plot::set_frame_width(grv);
+      log_command(grv, " > Enter frame width:" + common::fmt("(F4.2)", f.frame_width));
+      if (c.files_read > 0) redraw(grv);
+      break;
+    case 29:
+      flip_and_redraw(grv, grv.format_codes.error_bars_on, " > Plot error barrs",
+                      " > Don't plot error barrs");
+      break;
+    case 212: excluded_regions(grv); break;
+    case 31:
+      plot::set_graduation_counts(grv);
+      log_command(grv, " > Number of graduations on X and Y: " + i_text(3, f.nb_x_graduations) +
+                           i_text(3, f.nb_y_graduations));
+      break;
+    case 32:
+      plot::set_plot_grid(grv);
+      shell::append_to_log(grv, {" ", " > Grid: ",
+                                 f.grid_x != 0 ? "        grid on X axis" : "        no grid on X axis",
+                                 f.grid_y != 0 ? "        grid on Y axis" : "        no grid on Y axis"});
+      break;
+    case 33:
+    case 34:
+    case 35:
+    case 36: pattern_options(grv, id); break;
+    case 37:
+    case 38:
+    case 39:
+    case 310: background_colour(grv, id); break;
+    case 41: automatic_peak_search(grv); break;
+    case 42:
+      if (grv.analysis_state.nb_peaks > 0) {
+        log_command(grv, " > Save results of automatic peak search :");
+        files::write_peak_file(grv);
+      }
+      break;
+    case 43: automatic_background(grv); break;
+    case 44: select_background_points(grv); break;
+    case 45:
+      log_command(grv, " > Save background points");
+      if (grv.analysis_state.nb_background_points > 0)
+        files::write_background_file(grv);
+      else
+        message(grv, "!No selected background points !", "", kit::kStyleExclamation);
+      break;
+    case 46: select_points(grv); break;
+    case 47:
+      log_command(grv, " > Save selected points");
+      if (grv.analysis_state.nb_selected_points > 0)
+        files::write_points_file(grv);
+      else
+        message(grv, "!No selected points !", "", kit::kStyleExclamation);
+      break;
+    case 48:
+    case 49:
+      log_command(grv, id == 48 ? " > Save selected points as DICVOL points"
+                                : " > Save selected points as TREORpoints");
+      if (grv.analysis_state.nb_fit_peaks == 0 && grv.analysis_state.nb_selected_points == 0)
+        message(grv, "!No selected peaks !", "", kit::kStyleExclamation);
+      else if (id == 48)
+        analysis::write_dicvol_input(grv);
+      else
+        analysis::write_treor_input(grv);
+      break;
+    case 410:
+      log_command(grv, " > Save selected points as COBRANTE points");
+      if (grv.analysis_state.nb_selected_points > 0)
+        analysis::save_cobrante_points(grv);
+      else
+        message(grv, "!No selected points !", "", kit::kStyleExclamation);
+      break;
+    case 411: edit_peak_list(grv, true); break;
+    case 412: edit_peak_list(grv, false); break;
+    case 51:
+      log_command(grv, " > Plot in 2Theta/tof/energy space");
+      change_to_raw_space(grv);
+      break;
+    case 52:
+    case 53:
+    case 54:
+    case 55: {
+      static constexpr const char* kLines[] = {" > Plot in Q space", " > Plot in d space",
+                                               " > Plot in sin(Theta)/l space",
+                                               " > Plot in 1/d space"};
+      log_command(grv, kLines[id - 52]);
+      change_to_x_space(grv, id - 50);
+      break;
+    }
+    case 61:
+    case 62:
+    case 63:
+    case 65:
+    case 66: {
+      static constexpr const char* kLines[] = {" > Add Y data", " > Plot difference curve",
+                                               " > Plot averaged curve", "",
+                                               " > Plot derivatived curve", " > Plot smoothed curve"};
+      log_command(grv, kLines[id - 61]);
+      if (c.free_slot == 0) break;
+      if ((id == 65 || id == 66) && c.files_read != 1) break;
+      if (id == 61) analysis::sum_y_data(grv);
+      if (id == 62 && c.files_read == 2) analysis::make_difference_curve(grv);
+      if (id == 63) analysis::make_averaged_curve(grv);
+      if (id == 65) analysis::make_derivative_curve(grv);
+      if (id == 66) analysis::make_smoothed_curve(grv);
+      new_curve_ending(grv);
+      break;
+    }
+    case 64: multiply(grv); break;
+    case 67:
+      log_command(grv, " > Centroid calculation");
+      o.centroid_on = 1;
+      redraw(grv);
+      o.centroid_on = 0;
+      break;
+    case 68: integration(grv); break;
+    case 69: profile_fitting(grv); break;
+    case 610: reload_data_file(grv); break;
+    case 611: fit_with_pik(grv); break;
+    case 71:
+      log_command(grv, " > Display the Bragg reflexions");
+      if (window_open(grv.text_windows.reflection_list_window))
+        kit::destroy_window(grv.text_windows.reflection_list_window);
+      else
+        shell::write_hkl_list(grv);
+      break;
+    case 72:
+      o.zero_line_on = o.zero_line_on == 0 ? 1 : 0;
+      log_command(grv, " > Plot an horizontal line as Yobs-Ycalc = 0");
+      redraw(grv);
+      break;
+    case 73: reload_prf_file(grv); break;
+    case 74:
+      flip_and_redraw(grv, o.plot_in_excluded_regions, " > Plot in excluded regions",
+                      " > Don't plot in excluded regions");
+      break;
+    case 81:
+      flip_and_redraw(grv, o.write_section_legends, " > Write files names on screen",
+                      " > Don't write files names on screen");
+      break;
+    case 82:
+      log_command(grv, " > Enter X, Y, main legends");
+      plot::set_plot_legends(grv);
+      if (o.user_legends != 0) redraw(grv);
+      break;
+    case 83:
+      plot::set_write_graduations(grv);
+      shell::append_to_log(
+          grv, {" ", " > Write or not graduations: ",
+                std::string(kLogDetail) + " . on X axis: " + (f.write_x_graduations != 0 ? "Y" : "N"),
+                std::string(kLogDetail) + " . on Y axis: " + (f.write_y_graduations != 0 ? "Y" : "N")});
+      break;
+    case 84:
+      flip_and_redraw(grv, o.write_negative_graduations, " > Write Y negative graduations",
+                      " > Don't write Y negative graduations");
+      break;
+    case 85:
+    case 86:
+    case 87:
+    case 88:
+    case 89: text_colour(grv, id); break;
+    case 91:
+      log_command(grv, " > Enter a DOS command to execute: ");
+      plot::run_dos_command(grv);
+      break;
+    case 92:
+    case 93:
+    case 94:
+    case 95:
+    case 96:
+    case 97: edit_command(grv, id); break;
+    case 98:
+      log_command(grv, " > Run Rietveld Veltrane program");
+      shell::reset_session(grv);
+      analysis::launch_refinement_program(grv);
+      break;
+    case 99:
+      log_command(grv, " > Run DICVOL program");
+      analysis::run_dicvol(grv);
+      break;
+    case 910:
+      log_command(grv, " > Run TREORL program");
+      analysis::run_treor(grv);
+      break;
+    case 911:
+      log_command(grv, " > Run COBRANTE program");
+      analysis::run_cobrante(grv);
+      break;
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 105: user_guide(grv, id); break;
+    case 106:
+      log_command(grv, " > Display Graventa news (Graventa.new file)");
+      shell::show_whats_new(grv);
+      break;
+    case 107:
+      log_command(grv, " > Display Graventa settings (Graventa.set file)");
+      shell::show_settings(grv);
+      break;
+    case 108: help_switch(grv); break;
+    case 109: shell::show_about_box(grv); break;
+    case 201:
+    case 202:
+    case 203:
+    case 204:
+    case 205:
+    case 206:
+    case 207:
+    case 208:
+    case 209:
+    case 2010:
+    case 2011:
+    case 2012: navigate(grv, id); break;
+    case 210: change_frame_width(grv, true); break;
+    case 211: change_frame_width(grv, false); break;
+    case 2013: shell::show_previous_reflection(grv); break;
+    case 2014: shell::show_next_reflection(grv); break;
+    case 2015: step_prf_file(grv, false); break;
+    case 2016: step_prf_file(grv, true); break;
+    default:
+      if (id >= 912 && id <= 921) {
+        user_program(grv, id);
+        break;
+      }
+      if ((id & kKitCommandBit) != 0) return kNotHandled;
+      not_implemented(grv);
+      break;
+  }
+  return kHandled;
+}
+
+}  // namespace plotter::app

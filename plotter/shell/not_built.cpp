@@ -1,0 +1,15 @@
+#include "plotter/shell/not_built.h"
+
+#include <string>
+
+#include "platform/kit.h"
+
+namespace plotter::shell {
+
+void report_not_built(grv_def&, std::string_view routine, std::string_view what) {
+  const std::string text =
+      std::string(what) + " is not built yet (" + std::string(routine) + ").";
+  kit::message_box(text, kNotBuiltTitle, kit::kStyleExclamation);
+}
+
+}  // namespace plotter::shell
