@@ -172,7 +172,8 @@ TEST_F(HelpWindows, GuideOpensInTheEditorWithTheFileAsOneArgument) {
   write_text(editor, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > \"" + scratch.path() +
                          "arguments\"\n");
   std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
-  start("! RUN PROGRAMS:\n  Edit = " + editor + " ! editor ! DOS version\n");
+  start("");
+  grv.run_programs.editor_command = editor;
   write_text(folder + "graventa.ins", kGuide);
   edit_user_guide(grv, "graventa.ins");
   EXPECT_EQ(read_text(scratch.path() + "arguments"), "[" + folder + "graventa.ins]\n")
