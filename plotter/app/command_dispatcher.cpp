@@ -96,44 +96,37 @@ std::string split_into_working_folder(grv_def& grv, const std::string& path) {
 
 // ---- X spaces
 
-void q_to_raw(grv_def& grv) {
+using conversion = void (*)(grv_def&);
+
+// The conversion of the loaded data kind: time of flight, energy or (else) constant wavelength.
+void by_data_kind(grv_def& grv, conversion tof, conversion energy, conversion constant_wavelength) {
   const shell::reflection_state_record& r = grv.reflection_state;
   if (r.tof_data != 0)
-    analysis::convert_between_tof_and_q(grv);
+    tof(grv);
   else if (r.energy_data != 0)
-    analysis::convert_q_to_energy(grv);
+    energy(grv);
   else
-    analysis::convert_q_to_2theta(grv);
+    constant_wavelength(grv);
+}
+
+void q_to_raw(grv_def& grv) {
+  by_data_kind(grv, analysis::convert_between_tof_and_q, analysis::convert_q_to_energy,
+               analysis::convert_q_to_2theta);
 }
 
 void raw_to_q(grv_def& grv) {
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (r.tof_data != 0)
-    analysis::convert_between_tof_and_q(grv);
-  else if (r.energy_data != 0)
-    analysis::convert_energy_to_q(grv);
-  else
-    analysis::convert_2theta_to_q(grv);
+  by_data_kind(grv, analysis::convert_between_tof_and_q, analysis::convert_energy_to_q,
+               analysis::convert_2theta_to_q);
 }
 
 void d_to_raw(grv_def& grv) {
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (r.tof_data != 0)
-    analysis::convert_d_to_tof(grv);
-  else if (r.energy_data != 0)
-    analysis::convert_between_d_and_energy(grv);
-  else
-    analysis::convert_d_to_2theta(grv);
+  by_data_kind(grv, analysis::convert_d_to_tof, analysis::convert_between_d_and_energy,
+               analysis::convert_d_to_2theta);
 }
 
 void raw_to_d(grv_def& grv) {
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (r.tof_data != 0)
-    analysis::convert_tof_to_d(grv);
-  else if (r.energy_data != 0)
-    analysis::convert_between_d_and_energy(grv);
-  else
-    analysis::convert_2theta_to_d(grv);
+  by_data_kind(grv, analysis::convert_tof_to_d, analysis::convert_between_d_and_energy,
+               analysis::convert_2theta_to_d);
 }
 
 const char* x_space_legend(int x_space) {
@@ -1069,6 +1062,20 @@ void change_frame_width(grv_def& grv, bool wider) {
     redraw(grv);
 }
 
+// The commands that come in runs of ids: true when the id was one of them.
+bool ranged_command(grv_def& grv, int id) {
+  auto in = [id](int first, int last) { return id >= first && id <= last; };
+  if (in(33, 36)) pattern_options(grv, id);
+  else if (in(37, 39) || id == 310) background_colour(grv, id);
+  else if (in(85, 89)) text_colour(grv, id);
+  else if (in(92, 97)) edit_command(grv, id);
+  else if (in(101, 105)) user_guide(grv, id);
+  else if (in(201, 209) || in(2010, 2012)) navigate(grv, id);
+  else if (in(912, 921)) user_program(grv, id);
+  else return false;
+  return true;
+}
+
 void not_implemented(grv_def& grv) {
   message(grv, "Command not implemented", "default");
   shell::append_to_log(grv, {" => WARNING: Command not implemented !", " "});
@@ -1193,14 +1200,6 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
                                  f.grid_x != 0 ? "        grid on X axis" : "        no grid on X axis",
                                  f.grid_y != 0 ? "        grid on Y axis" : "        no grid on Y axis"});
       break;
-    case 33:
-    case 34:
-    case 35:
-    case 36: pattern_options(grv, id); break;
-    case 37:
-    case 38:
-    case 39:
-    case 310: background_colour(grv, id); break;
     case 41: automatic_peak_search(grv); break;
     case 42:
       if (grv.analysis_state.nb_peaks > 0) {
@@ -1327,21 +1326,10 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       flip_and_redraw(grv, o.write_negative_graduations, " > Write Y negative graduations",
                       " > Don't write Y negative graduations");
       break;
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 89: text_colour(grv, id); break;
     case 91:
       log_command(grv, " > Enter a DOS command to execute: ");
       plot::run_dos_command(grv);
       break;
-    case 92:
-    case 93:
-    case 94:
-    case 95:
-    case 96:
-    case 97: edit_command(grv, id); break;
     case 98:
       log_command(grv, " > Run Rietveld Veltrane program");
       shell::reset_session(grv);
@@ -1359,11 +1347,6 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       log_command(grv, " > Run COBRANTE program");
       analysis::run_cobrante(grv);
       break;
-    case 101:
-    case 102:
-    case 103:
-    case 104:
-    case 105: user_guide(grv, id); break;
     case 106:
       log_command(grv, " > Display Graventa news (Graventa.new file)");
       shell::show_whats_new(grv);
@@ -1374,18 +1357,6 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       break;
     case 108: help_switch(grv); break;
     case 109: shell::show_about_box(grv); break;
-    case 201:
-    case 202:
-    case 203:
-    case 204:
-    case 205:
-    case 206:
-    case 207:
-    case 208:
-    case 209:
-    case 2010:
-    case 2011:
-    case 2012: navigate(grv, id); break;
     case 210: change_frame_width(grv, true); break;
     case 211: change_frame_width(grv, false); break;
     case 2013: shell::show_previous_reflection(grv); break;
@@ -1393,10 +1364,7 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
     case 2015: step_prf_file(grv, false); break;
     case 2016: step_prf_file(grv, true); break;
     default:
-      if (id >= 912 && id <= 921) {
-        user_program(grv, id);
-        break;
-      }
+      if (ranged_command(grv, id)) break;
       if ((id & kKitCommandBit) != 0) return kNotHandled;
       not_implemented(grv);
       break;

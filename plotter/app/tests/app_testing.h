@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 
@@ -16,18 +15,12 @@
 #include "plotter/app/command_dispatcher.h"
 #include "plotter/app/main_window.h"
 #include "plotter/shell/start_up.h"
+#include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::app::testing {
 
-inline void write_text(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string read_text(const std::string& path) {
-  std::string text;
-  platform::read_whole_file(path, text);
-  return text;
-}
+using shell::testing::read_text;
+using shell::testing::write_text;
 
 class ProgramTest : public ::testing::Test {
  protected:
