@@ -6,9 +6,16 @@
 
 #include <string>
 
-#include "platform/kit.h"
-
 namespace kit {
+
+// A font as the programs name it; the kit maps the face to a font file (resolve_font).
+struct Font {
+  std::string face = "courier";
+  double size = 10;       // points
+  bool italic = false;
+  bool bold = false;
+  double rotation = 0;    // degrees, counter-clockwise
+};
 
 // The font file that draws a face: the family fontconfig chose, the file and the face index in it.
 // Face names of the programs are mapped to a generic family when fontconfig knows no font of

@@ -57,6 +57,7 @@ struct KitState {
   Window next = 1;
   std::unique_ptr<Backend> backend;
   int busy = 0;    // events and waits in progress
+  int waiting = 0; // of which commands and program waits, which show the wait cursor
   int modal = 0;   // dialogs of the program open meanwhile
   bool wait_cursor = false;
   std::deque<PendingEvent> pending;
@@ -87,7 +88,7 @@ void record(Paint paint, DrawCommand::Op op, std::vector<double> values, std::st
 
 void update_wait_cursor() {
   KitState& s = state();
-  const bool shown = s.busy > 0 && s.modal == 0;
+  const bool shown = s.waiting > 0 && s.modal == 0;
   if (shown == s.wait_cursor) return;
   s.wait_cursor = shown;
   if (s.backend) s.backend->wait_cursor_changed(shown);
@@ -106,7 +107,8 @@ void run_pending();
 void run_event(const PendingEvent& e) {
   auto it = state().windows.find(e.window);
   if (it == state().windows.end() || !it->second.open) return;
-  BusyScope busy;
+  const bool command = e.kind == PendingEvent::kCommand || e.kind == PendingEvent::kTimer;
+  BusyScope busy(command);
   WindowState& w = it->second;
   switch (e.kind) {
     case PendingEvent::kTimer:
@@ -148,6 +150,26 @@ void run_pending() {
   }
 }
 
+// While a started program runs: events wait, and a windowed backend keeps the windows painted.
+class KitProgramWaiter : public platform::ProgramWaiter {
+ public:
+  void begin() override { busy_.push_back(std::make_unique<BusyScope>()); }
+  bool polls() override { return has_backend() && backend().paints_while_waiting(); }
+  void poll() override { backend().paint_while_waiting(); }
+  void end() override {
+    if (!busy_.empty()) busy_.pop_back();
+    run_pending();
+  }
+
+ private:
+  std::vector<std::unique_ptr<BusyScope>> busy_;
+};
+
+void install_program_waiter() {
+  static KitProgramWaiter waiter;
+  platform::set_program_waiter(&waiter);
+}
+
 }  // namespace
 
 std::unique_ptr<Backend> make_headless_backend();
@@ -166,10 +188,16 @@ std::unique_ptr<Backend> make_default_backend() {
   return make_headless_backend();
 }
 
-void set_backend(std::unique_ptr<Backend> b) { state().backend = std::move(b); }
+void set_backend(std::unique_ptr<Backend> b) {
+  install_program_waiter();
+  state().backend = std::move(b);
+}
 
 Backend& backend() {
-  if (!state().backend) state().backend = make_default_backend();
+  if (!state().backend) {
+    install_program_waiter();
+    state().backend = make_default_backend();
+  }
   return *state().backend;
 }
 
@@ -181,10 +209,12 @@ void use_backend(std::unique_ptr<Backend> b) {
   s.windows.clear();
   s.next = 1;
   s.busy = 0;
+  s.waiting = 0;
   s.modal = 0;
   s.wait_cursor = false;
   s.pending.clear();
   s.printed.clear();
+  install_program_waiter();
   s.backend = std::move(b);
 }
 
@@ -200,17 +230,17 @@ TextSize Backend::text_extent(Window, const Font& font, const std::string& text)
   return measure_text(font, text, 96);
 }
 
-BusyScope::BusyScope() {
+BusyScope::BusyScope(bool wait_cursor) : wait_cursor_(wait_cursor) {
   ++state().busy;
+  if (wait_cursor_) ++state().waiting;
   update_wait_cursor();
 }
 
 BusyScope::~BusyScope() {
   --state().busy;
+  if (wait_cursor_) --state().waiting;
   update_wait_cursor();
 }
-
-void run_pending_events() { run_pending(); }
 
 ModalScope::ModalScope() {
   ++state().modal;
@@ -471,9 +501,7 @@ void SET_TOOLBAR_ITEM(std::vector<ToolbarItem>& bar, int index, const ToolBitmap
 
 void UPDATE_TOOLBAR_ITEM(Window window, int button, int item_state) {
   WindowState& w = window_state(window);
-  if (button < 1 || button > int(w.toolbar_states.size()))
-    platform::fatal_stop("window kit: no toolbar button " + std::to_string(button) + " in \"" +
-                         w.options.title + "\"");
+  if (button < 1 || button > int(w.toolbar_states.size())) return;
   w.toolbar_states[std::size_t(button - 1)] = item_state;
   backend().window_changed(window);
 }

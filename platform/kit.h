@@ -5,17 +5,17 @@
 //
 // Backends. The windowed backend (Qt 6 Widgets) is used when the kit was built with it, a display
 // is available (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) and KIT_HEADLESS is not set; the
-// headless backend otherwise. The headless backend writes scrolling text to standard output,
-// records drawing as display lists, answers questions from a script (see the end of this file)
-// and runs the event loop from the same script.
+// headless backend otherwise. The headless backend writes scrolling text (and the texts of each
+// shown window's finished drawing) to standard output, records drawing as display lists, answers
+// questions from a script (see the end of this file) and runs the event loop from the same script.
 //
 // One thing at a time. The program runs on one thread. A command (menu item, toolbar button or
 // timer), a mouse event and a close request each run to their end before the next one starts:
 // whatever arrives meanwhile (a click on a menu while a dialog of the command is open, a timer
 // that expires while the command computes) waits and runs afterwards, in the order it came; a
-// pointer movement that arrives meanwhile is dropped. While a command runs the windowed backend
-// keeps the windows painted but delivers no user input to them, and shows the wait cursor
-// (except over the command's own dialogs and message boxes).
+// pointer movement that arrives meanwhile is dropped. While one runs the windowed backend keeps
+// the windows painted but delivers no user input to them; during a command it shows the wait
+// cursor (except over the command's own dialogs and message boxes).
 //
 // Coordinates of drawing and of the mouse are fractions of a window's client area: x from 0
 // (left) to 1 (right), y from 0 (top) to 1 (bottom). Texts are UTF-8; a text whose bytes are not
@@ -27,6 +27,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/font_metrics.h"
 
 namespace kit {
 
@@ -100,13 +102,7 @@ struct DialogItem {
 };
 using Dialog = std::vector<DialogItem>;
 
-struct Font {
-  std::string face = "courier";
-  double size = 10;       // points
-  bool italic = false;
-  bool bold = false;
-  double rotation = 0;    // degrees, counter-clockwise
-};
+// Font (face, size in points, italic, bold, rotation in degrees) is in platform/font_metrics.h.
 
 // Status-bar items. Kinds: 1 Num Lock ("NUM"), 2 Caps Lock ("CAPS"), 4 the time (H:MM, the kit
 // keeps it current), 7 the date (MM-DD-YYYY, kept current), 12 plain text.
@@ -180,7 +176,7 @@ using CommandHandler = std::function<int(int id, Window)>;
 struct WindowOptions {
   std::string title;
   double x = 0.1, y = 0.1, width = 0.8, height = 0.8;  // fractions of the screen
-  bool scroll_text = false;  // a scrolling text window (both scroll bars)
+  bool scroll_text = false;  // a scrolling text window (scroll bars across and down as needed)
   std::string file;          // a scrolling text window that shows this text file
   Font font;                 // font of the scrolling text
   std::string icon;          // name of a program image (load_icon); unknown names are ignored
@@ -268,8 +264,8 @@ void SET_DIALOG_ITEM(Dialog& dialog, int index, int kind, const std::string& cap
 // fields hold the typed text, check boxes and radio buttons their state, lists the chosen entry.
 // Layout: when no item has a position, the items stand one below the other in the order given and
 // the buttons in one row below them; when any item has a position, every item stands where it
-// says (an item without x at x 10, one without y below the item before it). Sizes not given come
-// from the item's text. `width` and `height` (dialog units, 0 when not given) are the least size
+// says (an item without x at the left margin, 7; one without y below all items before it; buttons
+// given no place at all in one row). Sizes not given come from the item's text. `width` and `height` (dialog units, 0 when not given) are the least size
 // of the dialog. Headless: answered by a script line `dialog "<title>" ok ... [edit i=text]
 // [check i=0|1] [select i=k]`; without one the dialog closes with Cancel (or No), items unchanged.
 int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner = 0, int width = 0,
@@ -325,7 +321,8 @@ void SET_TOOL_BITMAP_ITEM(ToolBitmap& record, int bitmap);
 void SET_TOOLBAR_ITEM(std::vector<ToolbarItem>& bar, int index, const ToolBitmap& bitmap, int image,
                       int id, int style, int state, const std::string& tooltip);
 // Changes the state of toolbar button `button` (1-based, as given to SET_TOOLBAR_ITEM; separators
-// count) of a window at once: kToolEnabled shown, kToolHidden hidden, 0 shown and greyed.
+// count) of a window at once: kToolEnabled shown, kToolHidden hidden, 0 shown and greyed. A button
+// the window's toolbar does not have (a window without a toolbar) is passed over.
 void UPDATE_TOOLBAR_ITEM(Window window, int button, int state);
 // The state of toolbar button `button` as last set (kToolHidden when there is no such button).
 int toolbar_item_state(Window window, int button);
@@ -374,7 +371,8 @@ struct TextOptions {
   double rotation = 0;
   bool centred = false;  // centred across the window when no x is given
 };
-// Writes a text with its top-left corner at (x, y).
+// Writes a text with its top-left corner at (x, y). A centred text (no x) is recorded at the x
+// that centres it now; the windowed backend centres it again at every repaint.
 void WRITE_TEXT(Paint paint, const std::string& text, std::optional<double> x, double y,
                 int colour = kBlack, const TextOptions& options = {});
 // Line to (x, y) from the current point (or from `start`); an omitted coordinate keeps the
@@ -415,7 +413,8 @@ double Y_PIXEL_TO_PORTION(Window window, int y_pixel);
 void post_command(Window window, int id);
 // True while a command, mouse event or close request runs, or a started program is waited for.
 bool command_running();
-// True while the wait cursor shows: a command runs and none of its dialogs is open.
+// True while the wait cursor shows: a command runs (or a started program is waited for) and none
+// of the program's dialogs is open.
 bool wait_cursor_shown();
 // Starts a timer that delivers `command_id` to the window's command handler after `milliseconds`:
 // once, or every time when `repeat`. Starting it again restarts it. Headless: a script line

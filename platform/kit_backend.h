@@ -86,16 +86,19 @@ bool is_print_page(Window window);
 // puts a box's corners in ascending order.
 MouseEvent complete_mouse_event(Window window, MouseEvent event);
 
-// Holds events back while it lives (a command or a wait runs); the events that arrived meanwhile
-// run when the outermost event ends, or at run_pending_events after a wait.
+// Holds events back while it lives (a command or a program wait runs); the events that arrived
+// meanwhile run when the outermost event or wait ends.
+// A command or a program wait shows the wait cursor; a mouse event or a close request does not.
 class BusyScope {
  public:
-  BusyScope();
+  explicit BusyScope(bool wait_cursor = true);
   ~BusyScope();
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool wait_cursor_;
 };
-void run_pending_events();
 // Marks a dialog, message box or typed-line wait of the program (the wait cursor goes meanwhile).
 class ModalScope {
  public:

@@ -15,8 +15,6 @@
 #include <random>
 #include <sstream>
 
-#include "platform/kit_backend.h"
-
 extern char** environ;
 
 namespace platform {
@@ -26,6 +24,11 @@ namespace {
 std::vector<std::string>& arguments_store() {
   static std::vector<std::string> args;
   return args;
+}
+
+ProgramWaiter*& program_waiter() {
+  static ProgramWaiter* waiter = nullptr;
+  return waiter;
 }
 
 std::mt19937_64& generator() {
@@ -285,22 +288,27 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   }
   run.started = true;
   int status = 0;
-  {
-    kit::BusyScope busy;  // commands that arrive meanwhile wait for the program's end
-    const bool paint = kit::has_backend() && kit::backend().paints_while_waiting();
-    while (true) {
-      const pid_t done = waitpid(pid, &status, paint ? WNOHANG : 0);
-      if (done == pid) break;
-      if (done < 0 && errno != EINTR) {
-        run.message = "The end of the program \"" + name + "\" could not be awaited: " + std::strerror(errno);
-        return run;
-      }
-      if (done == 0) {
-        kit::backend().paint_while_waiting();
-        ::usleep(10000);
-      }
+  ProgramWaiter* waiter = program_waiter();
+  if (waiter) waiter->begin();
+  const bool polls = waiter && waiter->polls();
+  bool ended = false;
+  while (true) {
+    const pid_t done = waitpid(pid, &status, polls ? WNOHANG : 0);
+    if (done == pid) {
+      ended = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      run.message = "The end of the program \"" + name + "\" could not be awaited: " + std::strerror(errno);
+      break;
+    }
+    if (done == 0) {
+      waiter->poll();
+      ::usleep(10000);
     }
   }
+  if (waiter) waiter->end();
+  if (!ended) return run;
   if (WIFEXITED(status)) {
     run.exit_status = WEXITSTATUS(status);
     if (run.exit_status != 0)
@@ -309,9 +317,10 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
     run.message = "The program \"" + name + "\" was stopped by signal " + std::to_string(WTERMSIG(status)) +
                   " (" + ::strsignal(WTERMSIG(status)) + ")";
   }
-  kit::run_pending_events();
   return run;
 }
+
+void set_program_waiter(ProgramWaiter* waiter) { program_waiter() = waiter; }
 
 int run_program(const std::vector<std::string>& argv) { return run_program(argv, "").exit_status; }
 

@@ -75,11 +75,24 @@ struct ProgramRun {
 // Starts argv[0] (found by find_program) with the argument vector, in `folder` (the current folder
 // when empty), and waits for its end without a time limit. No shell: every argument reaches the
 // program as it is. While it waits, a windowed kit keeps the windows painted but delivers no user
-// input, and commands wait until the program has ended (kit::command_running() is true).
+// input, and commands wait until the program has ended (see ProgramWaiter).
 ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder);
 // The same in the current folder; returns the exit status, or -1 when the program could not be
 // started or did not end normally.
 int run_program(const std::vector<std::string>& argv);
+
+// What run_program does while it waits. The window kit installs a waiter when it starts, so that
+// a windowed program keeps its windows painted and holds its commands back; without one the wait
+// simply blocks.
+class ProgramWaiter {
+ public:
+  virtual ~ProgramWaiter() = default;
+  virtual void begin() = 0;        // the program has started
+  virtual bool polls() = 0;        // true: call poll() every few milliseconds until it ends
+  virtual void poll() = 0;
+  virtual void end() = 0;          // the program has ended
+};
+void set_program_waiter(ProgramWaiter* waiter);
 // Runs a command through the command interpreter (COMSPEC when set, with "/c"; else /bin/sh -c)
 // and waits for its end; returns its exit status, or -1 when it could not be started.
 int run_command(const std::string& command);

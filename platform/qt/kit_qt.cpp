@@ -321,12 +321,11 @@ class QtBackend : public Backend {
     }
     build_menu(window, w, o);
     build_toolbar(window, w, o);
-    if (!o.status_bar.empty()) {
-      w.status = new StatusStrip;
-      w.top->statusBar()->addWidget(w.status, 1);
-    }
     apply_state(window, w);
-    if (o.shown) w.top->show();
+    if (o.shown)
+      w.top->show();
+    else
+      w.top->layout()->activate();  // a hidden window's client area has its size all the same
     pump(true);
   }
 
@@ -666,6 +665,10 @@ class QtBackend : public Backend {
       const ToolbarButtonView view = toolbar_button(window, int(i) + 1);
       w.tool_actions[i]->setVisible(view.shown);
       if (!view.separator) w.tool_actions[i]->setEnabled(view.enabled);
+    }
+    if (!w.status && !o.status_bar.empty()) {  // a status bar given now or at creation
+      w.status = new StatusStrip;
+      w.top->statusBar()->addWidget(w.status, 1);
     }
     if (w.status) {
       w.status->set_items(o.status_bar);

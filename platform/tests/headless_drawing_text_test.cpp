@@ -70,6 +70,7 @@ TEST_F(HeadlessDrawingText, ShownOncePerChangeAndOnlyForShownWindows) {
               kit::DRAW_RECTANGLE(paint, 0.1, 0.1, 0.9, 0.9);
               kit::END_AUTOPAINT(paint);
               // A print job's page is not a window on the screen.
+              kit::queue_script_line("print \"Print\" ok");
               const kit::Paint page = kit::start_print_job("Print");
               kit::WRITE_TEXT(page, "printed", 0.1, 0.1);
               kit::END_PRINT(page);

@@ -3,21 +3,20 @@
 // toolbar button (in the records and, once the window exists, in the window).
 #pragma once
 
-#include <string>
-
+#include "platform/kit.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
 
-// Toolbar buttons (1-based positions in the toolbar, separators counted) of the three groups and
-// the profile-fit button.
-inline constexpr int kNavigationButtons[] = {10, 11, 12, 13, 14, 15, 16,
-                                             17, 18, 19, 20, 21, 22};
+// The toolbar buttons of the three groups and the profile-fit button, by their place in the
+// toolbar (1-based, separators count), as the kit's UPDATE_TOOLBAR_ITEM takes them; the navigation
+// group ends with its separator.
+inline constexpr int kNavigationButtons[] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22};
 inline constexpr int kHklButtons[] = {30, 31};
 inline constexpr int kPrfButtons[] = {33, 34};
 inline constexpr int kProfileFitButton = 23;
-inline constexpr int kToolbarShown = 4;
-inline constexpr int kToolbarHidden = 8;
+inline constexpr int kToolbarShown = kit::kToolEnabled;
+inline constexpr int kToolbarHidden = kit::kToolHidden;
 
 // Puts the six default items into status_items (count 6); the bar shows them at its next
 // refresh.

@@ -4,11 +4,27 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <fstream>
+
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "platform/tests/kit_fixtures.h"
 
 namespace {
 
@@ -137,4 +153,411 @@ TEST_F(QtKitTest, MenuCommandAndCloseCallback) {
   EXPECT_FALSE(kit::window_is_open(w));
 }
 
+// ---- One event at a time
+
+QAction* menu_action(kit::Window w, const QString& text) {
+  for (QAction* a : kit::qt_widget(w)->findChildren<QAction*>())
+    if (a->text() == text) return a;
+  return nullptr;
+}
+
+bool wait_cursor_on() {
+  return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+// Posts a click to a widget through the event queue.
+void post_click(QWidget* widget, QPoint at) {
+  const QPointF global = widget->mapToGlobal(QPointF(at));
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(at), global,
+                                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(at), global,
+                                                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+TEST_F(QtKitTest, CommandsArrivingWhileOneRunsWaitForItsEnd) {
+  std::vector<std::string> log;
+  kit::WindowOptions o;
+  o.title = "Main";
+  o.menu = {{"&File", "", "", 0, 0, 0}, {"&First", "", "", 1, 1, 0}, {"&Second", "", "", 2, 1, 0}};
+  o.commands = [&](int id, kit::Window w) {
+    log.push_back("start " + std::to_string(id));
+    if (id == 1) {
+      EXPECT_TRUE(wait_cursor_on());
+      menu_action(w, "&Second")->trigger();  // the user picks another command
+      post_click(kit::qt_client_widget(w), QPoint(20, 20));
+      kit::start_timer(w, 8192, 5);
+      // The command computes and repaints for a while: the timer expires meanwhile.
+      QElapsedTimer clock;
+      clock.start();
+      while (clock.elapsed() < 150) {
+        const kit::Paint p = kit::START_AUTOPAINT(w);
+        kit::DRAW_LINE(p, 0.9, 0.9, std::pair{0.1, 0.1});
+        kit::END_AUTOPAINT(p);
+      }
+    }
+    log.push_back("end " + std::to_string(id));
+    return 1;
+  };
+  const kit::Window w = kit::create_window(o);
+  kit::CAPTURE_MOUSE_EVENTS(
+      w, [&](kit::Window, const kit::MouseEvent& e) { log.push_back("mouse " + std::to_string(e.kind)); },
+      kit::kMouseLeftClick);
+  menu_action(w, "&First")->trigger();
+  QCoreApplication::processEvents();
+  // The menu command, the click and the timer all came while command 1 ran: each waited for its
+  // end, and they ran in the order they came.
+  EXPECT_EQ(log, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "mouse 512",
+                                           "start 8192", "end 8192"}));
+  EXPECT_FALSE(wait_cursor_on());
+  EXPECT_FALSE(kit::command_running());
+}
+
+TEST_F(QtKitTest, TheWaitCursorGivesWayToTheCommandsOwnDialogs) {
+  std::vector<bool> seen;
+  kit::WindowOptions o;
+  o.title = "Main";
+  o.commands = [&](int, kit::Window) {
+    seen.push_back(wait_cursor_on());
+    when_modal([&](QWidget* box) {
+      seen.push_back(wait_cursor_on());
+      for (auto* b : box->findChildren<QPushButton*>()) b->click();
+    });
+    kit::message_box("Done", "Info");
+    seen.push_back(wait_cursor_on());
+    return 1;
+  };
+  kit::post_command(kit::create_window(o), 7);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
+  EXPECT_FALSE(wait_cursor_on());
+}
+
+TEST_F(QtKitTest, ExitHandedBackToTheKitClosesTheWindow) {
+  int close_asked = 0;
+  kit::WindowOptions o;
+  o.title = "Main";
+  o.menu = {{"&File", "", "", 0, 0, 0}, {"E&xit", "Exit the program", "", kit::kCommandExit, 1, 0}};
+  o.commands = [](int, kit::Window) { return 0; };
+  o.close = [&](kit::Window) { return ++close_asked; };
+  const kit::Window w = kit::create_window(o);
+  QTimer::singleShot(0, [w] { menu_action(w, "E&xit")->trigger(); });
+  kit::run_event_loop(w);
+  EXPECT_EQ(close_asked, 1);
+  EXPECT_FALSE(kit::window_is_open(w));
+}
+
+// ---- Toolbar
+
+TEST_F(QtKitTest, ToolbarButtonsShowTheirImagesAndStatesAtOnce) {
+  kit::ToolBitmap standard, arrow;
+  kit::SET_TOOL_BITMAP_ITEM(standard, kit::kStandardImageSet);
+  kit::SET_TOOL_BITMAP_ITEM(arrow, kit::LOAD_BITMAP("left_arrow"));
+  std::vector<kit::ToolbarItem> bar;
+  kit::SET_TOOLBAR_ITEM(bar, 1, standard, 8, 11, 0, kit::kToolEnabled, "Open a file");
+  kit::SET_TOOLBAR_ITEM(bar, 2, standard, 0, 0, kit::kToolSeparator, kit::kToolEnabled, "");
+  kit::SET_TOOLBAR_ITEM(bar, 3, arrow, 0, 202, 0, kit::kToolHidden, "Move the patterns to the left");
+  kit::SET_TOOLBAR_ITEM(bar, 4, standard, 15, 113, 0, kit::kToolEnabled, "Print");
+  std::vector<int> commands;
+  kit::WindowOptions o;
+  o.title = "Graventa";
+  o.toolbar = bar;
+  o.menu = {{"&File", "", "", 0, 0, 0}, {"&Print", "", "", 113, 1, kit::kMenuGreyed}};
+  o.commands = [&](int id, kit::Window) {
+    commands.push_back(id);
+    return 1;
+  };
+  const kit::Window w = kit::create_window(o);
+  QAction* open = kit::qt_toolbar_action(w, 1);
+  QAction* left = kit::qt_toolbar_action(w, 3);
+  QAction* print = kit::qt_toolbar_action(w, 4);
+  ASSERT_TRUE(open && left && print);
+  EXPECT_TRUE(kit::qt_toolbar_action(w, 2)->isSeparator());
+  EXPECT_EQ(left->toolTip(), "Move the patterns to the left");
+  const QImage image = left->icon().pixmap(16, 16).toImage();
+  EXPECT_EQ(QColor(image.pixel(3, 8)), QColor(0, 0x40, 0xc0)) << "our left arrow on the button";
+  EXPECT_EQ(qAlpha(image.pixel(14, 8)), 0);
+  EXPECT_FALSE(open->icon().isNull());
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_TRUE(print->isVisible());
+  EXPECT_FALSE(print->isEnabled()) << "greyed with its menu item";
+
+  kit::UPDATE_TOOLBAR_ITEM(w, 3, kit::kToolEnabled);
+  EXPECT_TRUE(left->isVisible() && left->isEnabled());
+  kit::update_menu_item(w, 113, kit::kMenuEnabled);
+  EXPECT_TRUE(print->isEnabled());
+  kit::UPDATE_TOOLBAR_ITEM(w, 1, 0);
+  EXPECT_TRUE(open->isVisible());
+  EXPECT_FALSE(open->isEnabled());
+  kit::UPDATE_TOOLBAR_ITEM(w, 1, kit::kToolHidden);
+  EXPECT_FALSE(open->isVisible());
+
+  auto* toolbar = kit::qt_widget(w)->findChild<QToolBar*>("toolbar");
+  ASSERT_NE(toolbar, nullptr);
+  QCoreApplication::processEvents();
+  auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(left));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  button->click();
+  EXPECT_EQ(commands, std::vector<int>{202});
+}
+
+// ---- Dialogs
+
+TEST_F(QtKitTest, ThreeRadioGroupsKeepOneChoiceEach) {
+  kit::Dialog d = kit_fixtures::three_radio_groups();
+  when_modal([](QWidget* box) {
+    for (const char* name : {"item2", "item4", "item5", "item7"})
+      box->findChild<QRadioButton*>(name)->click();
+    box->findChild<QPushButton*>("item8")->click();
+  });
+  EXPECT_EQ(kit::DIALOG_BOX(d, "Input parameters for Cobrante"), kit::kAnswerOk);
+  EXPECT_EQ(kit_fixtures::radio_states(d), kit_fixtures::kChosenRadioStates);
+}
+
+TEST_F(QtKitTest, ItemPositionsLayTheDialogOutInColumns) {
+  kit::Dialog d = kit_fixtures::files_in_columns(25);
+  std::map<std::string, QRect> places;
+  QSize size;
+  when_modal([&](QWidget* box) {
+    for (const char* name : {"item1", "item2", "item20", "item21", "item26", "item27"})
+      places[name] = box->findChild<QWidget*>(name)->geometry();
+    size = box->size();
+    box->findChild<QPushButton*>("item27")->click();
+  });
+  EXPECT_EQ(kit::DIALOG_BOX(d, "Select files to plot -", 0, 200), kit::kAnswerCancel);
+  EXPECT_EQ(places["item21"].top(), places["item1"].top()) << "the second column starts at the top";
+  EXPECT_GE(places["item21"].left(), places["item1"].right()) << "beside the first column";
+  EXPECT_GT(places["item2"].top(), places["item1"].top());
+  EXPECT_EQ(places["item2"].left(), places["item1"].left());
+  EXPECT_GT(places["item26"].top(), places["item20"].bottom()) << "the buttons below the lowest item";
+  EXPECT_EQ(places["item27"].top(), places["item26"].top());
+  EXPECT_GE(size.width(), places["item21"].right());
+  EXPECT_GE(size.height(), places["item27"].bottom());
+  EXPECT_EQ(d[0].state, 1);
+}
+
+// ---- Printing
+
+TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
+  platform::testing::ScratchFolder scratch;
+  platform::set_environment("KIT_PRINT_FILE", scratch.path() + "plot.pdf");
+  const kit::Paint page = kit::start_print_job("Graventa");
+  ASSERT_NE(page, 0) << "without a printer the job starts on a PDF file";
+  const kit::Rect r = kit::GET_RECT(page);
+  EXPECT_GT(r.right, 2000) << "the page in printer pixels";
+  EXPECT_GT(r.bottom, r.right);
+  kit::NEW_FONT(page, kit::create_font("Times new Roman", 12));
+  const auto extent = kit::GET_TEXT_EXTENT(page, "1000");
+  EXPECT_GT(extent.first, 0.01);
+  EXPECT_LT(extent.first, 0.1);
+  kit::DRAW_RECTANGLE(page, 0.15, 0.15, 0.85, 0.85);
+  kit::WRITE_TEXT(page, "1000", 0.1, 0.5);
+  kit::END_PRINT(page);
+  std::string pdf;
+  ASSERT_TRUE(platform::read_whole_file(scratch.path() + "plot.pdf", pdf));
+  EXPECT_EQ(pdf.substr(0, 4), "%PDF");
+  EXPECT_EQ(kit::printed_pages().size(), 1u);
+
+  platform::set_environment("KIT_PRINT_DIALOG", "1");
+  bool dialog_shown = false;
+  when_modal([&](QWidget* box) {
+    dialog_shown = qobject_cast<QPrintDialog*>(box) != nullptr;
+    qobject_cast<QDialog*>(box)->reject();
+  });
+  EXPECT_EQ(kit::start_print_job("Graventa"), 0);
+  EXPECT_TRUE(dialog_shown);
+  platform::unset_environment("KIT_PRINT_DIALOG");
+  platform::unset_environment("KIT_PRINT_FILE");
+}
+
+// ---- Text extents
+
+TEST_F(QtKitTest, TextExtentsAgreeWithTheHeadlessMeasure) {
+  if (!kit::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
+  kit::WindowOptions o;
+  o.title = "Plot";
+  const kit::Window w = kit::create_window(o);
+  QWidget* canvas = kit::qt_client_widget(w);
+  canvas->resize(600, 400);
+  const kit::Rect r = kit::GET_RECT(w);
+  EXPECT_EQ(r.right, 600);
+  EXPECT_EQ(r.bottom, 400);
+  for (const char* face : {"Times Roman", "Times new Roman", "courier new", "Arial"}) {
+    const kit::Font font = kit::create_font(face, 14, false, true);
+    EXPECT_EQ(QFontInfo(kit::qt_font(font)).family().toStdString(),
+              kit::resolve_font(face, true, false).family) << face;
+    const kit::Paint p = kit::START_AUTOPAINT(w);
+    kit::NEW_FONT(p, font);
+    const std::string text = "Graventa, a new tool for powder diffraction";
+    const auto [width, height] = kit::GET_TEXT_EXTENT(p, text);
+    kit::END_AUTOPAINT(p);
+    const QFontMetricsF metrics(kit::qt_font(font), canvas);
+    EXPECT_NEAR(width * 600, metrics.horizontalAdvance(kit::qt_text(text)), 1e-6) << face;
+    const kit::TextSize headless = kit::measure_text(font, text);
+    EXPECT_NEAR(headless.width / (width * 600), 1.0, 0.05) << face;
+    EXPECT_NEAR(headless.height / (height * 400), 1.0, 0.05) << face;
+  }
+}
+
+// ---- Scrolling text
+
+TEST_F(QtKitTest, TextFileWindowsShowTheFileFromTheLineAsked) {
+  platform::testing::ScratchFolder scratch;
+  {
+    std::ofstream out("veltrane.ins");
+    for (int i = 1; i <= 200; ++i) out << "guide line " << i << " " << std::string(300, '.') << "\n";
+  }
+  kit::WindowOptions o;
+  o.title = "Veltrane user's guide: veltrane.ins";
+  o.file = "veltrane.ins";
+  o.x = 0.4;
+  o.y = 0.05;
+  o.width = 0.6;
+  o.height = 0.4;
+  const kit::Window w = kit::create_window(o);
+  auto* text = kit::qt_widget(w)->findChild<QPlainTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->blockCount(), 200);
+  EXPECT_FALSE(kit::qt_widget(w)->findChild<QLineEdit*>()->isVisible()) << "nothing to type";
+  kit::SET_SCROLL_POSITION(w, 42, 3);
+  EXPECT_TRUE(text->cursorForPosition(QPoint(2, 2)).block().text().startsWith("guide line 42 "));
+  const double space = QFontMetricsF(text->font()).horizontalAdvance(' ');
+  EXPECT_EQ(text->horizontalScrollBar()->value(), int(std::lround(2 * space)));
+  kit::SET_SCROLL_POSITION(w, 1);
+  EXPECT_TRUE(text->cursorForPosition(QPoint(2, 2)).block().text().startsWith("guide line 1 "));
+}
+
+// ---- Mouse
+
+TEST_F(QtKitTest, ClicksAreReportedWhereTheButtonWentDownAndBoxesAscending) {
+  kit::WindowOptions o;
+  o.title = "Plot";
+  const kit::Window w = kit::create_window(o);
+  QWidget* canvas = kit::qt_client_widget(w);
+  canvas->resize(400, 300);
+  std::vector<kit::MouseEvent> events;
+  kit::CAPTURE_MOUSE_EVENTS(
+      w, [&](kit::Window, const kit::MouseEvent& e) { events.push_back(e); }, 39424 & ~kit::kMouseMove);
+  QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(100, 150));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(102, 151));  // a hand that moved a little
+  QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(300, 240));
+  QTest::mouseMove(canvas, QPoint(200, 150));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(100, 60));  // dragged up and left
+  QTest::mousePress(canvas, Qt::RightButton, {}, QPoint(200, 90));
+  QTest::mouseRelease(canvas, Qt::RightButton, {}, QPoint(203, 90));
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, kit::kMouseLeftClick);
+  EXPECT_EQ(events[0].x_pixel, 100);
+  EXPECT_EQ(events[0].y_pixel, 150);
+  EXPECT_DOUBLE_EQ(events[0].x, 0.25);
+  EXPECT_DOUBLE_EQ(events[0].y, 0.5);
+  EXPECT_EQ(kit::POINT_TO_PORTION(w, events[0].x_pixel, events[0].y_pixel), std::make_pair(0.25, 0.5));
+  const kit::MouseEvent& box = events[1];
+  EXPECT_EQ(box.kind, kit::kMouseLeftBox);
+  EXPECT_EQ(box.box.left, 100);
+  EXPECT_EQ(box.box.top, 60);
+  EXPECT_EQ(box.box.right, 300);
+  EXPECT_EQ(box.box.bottom, 240);
+  EXPECT_DOUBLE_EQ(box.x, 0.25);
+  EXPECT_DOUBLE_EQ(box.y, 0.2);
+  EXPECT_DOUBLE_EQ(box.x2, 0.75);
+  EXPECT_DOUBLE_EQ(box.y2, 0.8);
+  EXPECT_EQ(events[2].kind, kit::kMouseRightClick);
+  EXPECT_EQ(events[2].x_pixel, 200);
+  const kit::Rect r = kit::GET_RECT(w);
+  EXPECT_EQ(r.right, 400);
+  EXPECT_EQ(r.bottom, 300);
+  EXPECT_DOUBLE_EQ(kit::X_PIXEL_TO_PORTION(w, 100), 0.25);
+  EXPECT_DOUBLE_EQ(kit::Y_PIXEL_TO_PORTION(w, 60), 0.2);
+
+  kit::WindowOptions hidden;
+  hidden.title = "Owner";
+  hidden.shown = false;
+  const kit::Window owner = kit::create_window(hidden);
+  EXPECT_GT(kit::GET_RECT(owner).right, 200) << "a hidden window's client area is laid out too";
+  EXPECT_EQ(kit::GET_RECT(owner).right, kit::qt_client_widget(owner)->width());
+}
+
+// ---- Status bar
+
+TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
+  const std::vector<kit::StatusItem> items = kit_fixtures::six_status_items("five", "six");
+  kit::WindowOptions o;
+  o.title = "Graventa";
+  o.x = 0;
+  o.width = 1;
+  o.status_bar = items;
+  const kit::Window w = kit::create_window(o);
+  QCoreApplication::processEvents();
+  QLabel* first = kit::qt_status_label(w, 1);
+  QLabel* fifth = kit::qt_status_label(w, 5);
+  ASSERT_TRUE(first && fifth);
+  const double bar = first->parentWidget()->width();
+  EXPECT_NEAR(fifth->width(), 0.25 * bar, 2);
+  EXPECT_NEAR(fifth->x(), 0.5 * bar, 2);
+  EXPECT_EQ(fifth->text(), "five");
+  EXPECT_EQ(first->text().toStdString(), kit::status_text(w, 1));
+  EXPECT_EQ(kit::qt_status_label(w, 2)->text().toStdString(), kit::status_text(w, 2));
+
+  first->setText("stale");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() != "stale"; }, 2000)) << "the date is refreshed";
+  EXPECT_EQ(first->text().toStdString(), kit::status_text(w, 1));
+
+  const std::vector<kit::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
+  kit::update_status_bar(w, prompt);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(kit::qt_status_label(w, 4), nullptr);
+  EXPECT_NEAR(kit::qt_status_label(w, 1)->width(), 0.5 * bar, 2);
+  kit::update_status_bar(w, 3, "Y =  1.00000E+02");
+  EXPECT_EQ(kit::qt_status_label(w, 3)->text(), "Y =  1.00000E+02");
+
+  kit::WindowOptions plain;
+  plain.title = "Table";
+  const kit::Window later = kit::create_window(plain);
+  EXPECT_EQ(kit::qt_status_label(later, 1), nullptr);
+  kit::update_status_bar(later, prompt);
+  ASSERT_NE(kit::qt_status_label(later, 1), nullptr) << "a status bar given after the window was made";
+  EXPECT_EQ(kit::qt_status_label(later, 1)->text(), "Mouse: Left : select point / Right: exit");
+}
+
+// ---- Programs
+
+TEST_F(QtKitTest, WaitingForAProgramKeepsPaintingAndHoldsCommandsBack) {
+  platform::testing::ScratchFolder scratch;
+  std::vector<std::string> log;
+  kit::WindowOptions o;
+  o.title = "Main";
+  o.commands = [&](int id, kit::Window) {
+    log.push_back(std::to_string(id) + (platform::file_exists("done") ? " after the program" : " during it"));
+    return 1;
+  };
+  const kit::Window w = kit::create_window(o);
+  kit::CAPTURE_MOUSE_EVENTS(
+      w, [&](kit::Window, const kit::MouseEvent&) {
+        log.push_back(platform::file_exists("done") ? "click after the program" : "click during it");
+      },
+      kit::kMouseLeftClick);
+  QWidget* canvas = kit::qt_client_widget(w);
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      paints += e->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  QCoreApplication::processEvents();
+  canvas->installEventFilter(&counter);
+  QTimer::singleShot(50, canvas, [canvas] { canvas->update(); });
+  kit::start_timer(w, 8192, 20);
+  post_click(canvas, QPoint(30, 30));
+  int paints_during = -1;
+  QTimer::singleShot(200, [&] { paints_during = counter.paints; });
+  const platform::ProgramRun run = platform::run_program({"sh", "-c", "sleep 0.4; touch done"}, "");
+  EXPECT_TRUE(run.started);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_GT(paints_during, 0) << "the window repainted while the program ran";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log, (std::vector<std::string>{"click after the program", "8192 after the program"}));
+}
+
 }  // namespace
+
