@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "common/fixed_format.h"
 #include "common/free_format.h"
@@ -96,45 +96,16 @@ std::string split_into_working_folder(grv_def& grv, const std::string& path) {
 
 // ---- X spaces
 
-using conversion = void (*)(grv_def&);
-
-// The conversion of the loaded data kind: time of flight, energy or (else) constant wavelength.
-void by_data_kind(grv_def& grv, conversion tof, conversion energy, conversion constant_wavelength) {
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (r.tof_data != 0)
-    tof(grv);
-  else if (r.energy_data != 0)
-    energy(grv);
-  else
-    constant_wavelength(grv);
-}
-
-void q_to_raw(grv_def& grv) {
-  by_data_kind(grv, analysis::convert_between_tof_and_q, analysis::convert_q_to_energy,
-               analysis::convert_q_to_2theta);
-}
-
-void raw_to_q(grv_def& grv) {
-  by_data_kind(grv, analysis::convert_between_tof_and_q, analysis::convert_energy_to_q,
-               analysis::convert_2theta_to_q);
-}
-
-void d_to_raw(grv_def& grv) {
-  by_data_kind(grv, analysis::convert_d_to_tof, analysis::convert_between_d_and_energy,
-               analysis::convert_d_to_2theta);
-}
-
-void raw_to_d(grv_def& grv) {
-  by_data_kind(grv, analysis::convert_tof_to_d, analysis::convert_between_d_and_energy,
-               analysis::convert_2theta_to_d);
-}
-
 const char* x_space_legend(int x_space) {
   switch (x_space) {
-    case 2: return shell::kLegendQ;
-    case 3: return shell::kLegendD;
-    case 4: return shell::kLegendSinThetaOverLambda;
-    default: return shell::kLegendInverseD;
+    case 2:
+      return shell::kLegendQ;
+    case 3:
+      return shell::kLegendD;
+    case 4:
+      return shell::kLegendSinThetaOverLambda;
+    default:
+      return shell::kLegendInverseD;
   }
 }
 
@@ -150,80 +121,37 @@ bool conversion_went_through(const grv_def& grv) {
          grv.reflection_state.prf_single_crystal != 0;
 }
 
-// Converts every pattern from X space `from` (2 to 5) to X space `to` (2 to 5).
-void convert_between_spaces(grv_def& grv, int from, int to) {
-  if (from == to) return;
-  if (from == 5) {
-    analysis::scale_x_values(grv, 0.5f);
-    from = 4;
-    if (to == 4) return;
-  }
-  switch (to) {
-    case 2:
-      if (from == 3) analysis::convert_between_q_and_d(grv);
-      if (from == 4) analysis::convert_stl_to_q(grv);
-      break;
-    case 3:
-      if (from == 2) analysis::convert_between_q_and_d(grv);
-      if (from == 4) analysis::convert_between_stl_and_d(grv);
-      break;
-    case 4:
-      if (from == 2) analysis::convert_q_to_stl(grv);
-      if (from == 3) analysis::convert_between_stl_and_d(grv);
-      break;
-    case 5:
-      convert_between_spaces(grv, from, 4);
-      analysis::scale_x_values(grv, 2.0f);
-      break;
-  }
-}
+void scale_x(grv_def& grv, float factor) { analysis::scale_x_values(grv, factor); }
 
-// From the raw abscissa to X space `to` (2 to 5).
-void convert_from_raw(grv_def& grv, int to) {
-  if (to == 3) {
-    raw_to_d(grv);
-    return;
-  }
-  raw_to_q(grv);
-  convert_between_spaces(grv, 2, to);
+bool single_crystal_space(const grv_def& grv) {
+  // The reflection layout's abscissa is sin(theta)/lambda itself.
+  return grv.reflection_state.prf_single_crystal != 0 && grv.pattern_counters.x_space >= 4;
 }
 
 // The patterns back to the raw abscissa from the current X space, before a load.
 void convert_all_to_raw(grv_def& grv) {
   const int space = grv.pattern_counters.x_space;
-  if (grv.reflection_state.prf_single_crystal != 0 && space >= 4) {
-    // The reflection layout's abscissa is sin(theta)/lambda itself.
-    if (space == 5) analysis::scale_x_values(grv, 0.5f);
-    return;
-  }
-  if (space == 2) q_to_raw(grv);
-  if (space == 3) d_to_raw(grv);
-  if (space >= 4) {
-    convert_between_spaces(grv, space, 2);
-    q_to_raw(grv);
-  }
+  if (!single_crystal_space(grv))
+    analysis::run_x_space_chain(grv, space, 1);
+  else if (space == 5)
+    scale_x(grv, 0.5f);
 }
 
 // The patterns, the new one included, from the raw abscissa to the current X space after a load,
 // with the space's X legend.
 void convert_all_from_raw(grv_def& grv) {
   const int space = grv.pattern_counters.x_space;
-  if (grv.reflection_state.prf_single_crystal != 0 && space >= 4) {
-    if (space == 5) analysis::scale_x_values(grv, 2.0f);
-  } else {
-    convert_from_raw(grv, space);
-  }
+  if (!single_crystal_space(grv))
+    analysis::run_x_space_chain(grv, 1, space);
+  else if (space == 5)
+    scale_x(grv, 2.0f);
   grv.plot_legends.x_legend = x_space_legend(space);
 }
 
 void change_to_x_space(grv_def& grv, int target) {
   shell::reflection_state_record& r = grv.reflection_state;
   if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) r.cw_data = 1;
-  const int from = grv.pattern_counters.x_space;
-  if (from == 1)
-    convert_from_raw(grv, target);
-  else
-    convert_between_spaces(grv, from, target);
+  analysis::run_x_space_chain(grv, grv.pattern_counters.x_space, target);
   if (!conversion_went_through(grv)) return;
   grv.plot_legends.x_legend = x_space_legend(target);
   grv.pattern_counters.x_space = target;
@@ -238,27 +166,24 @@ void change_to_raw_space(grv_def& grv) {
   if (from == 1) {
     if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) plot::choose_x_data_space(grv);
   } else if (from == 2 || from == 3) {
-    if (from == 2) q_to_raw(grv);
-    if (from == 3) d_to_raw(grv);
+    analysis::run_x_space_chain(grv, from, 1);
     if (conversion_went_through(grv)) grv.plot_legends.x_legend = raw_legend(grv);
+  } else if (r.tof_data != 0 || r.energy_data != 0) {
+    analysis::run_x_space_chain(grv, from, 1);
+    if (o.p1_given != 0) grv.plot_legends.x_legend = raw_legend(grv);
   } else {
-    if (from == 5) analysis::scale_x_values(grv, 0.5f);
-    if (r.tof_data != 0 || r.energy_data != 0) {
-      analysis::convert_stl_to_q(grv);
-      q_to_raw(grv);
-      if (o.p1_given != 0) grv.plot_legends.x_legend = raw_legend(grv);
-    } else {
-      const bool single_crystal = r.prf_loaded != 0 && r.prf_single_crystal != 0;
-      if (single_crystal && grv.longueur_onde[1] < 0.1f) {
-        plot::ask_wavelength(grv, 1);
-        if (o.wavelength_given != 0) grv.longueur_onde[2] = grv.longueur_onde[3] = grv.longueur_onde[1];
-      }
-      if (!(single_crystal && o.wavelength_given == 0)) {
-        analysis::convert_stl_to_q(grv);
-        analysis::convert_q_to_2theta(grv);
-      }
-      if (o.wavelength_given != 0) grv.plot_legends.x_legend = shell::kLegend2Theta;
+    const bool single_crystal = r.prf_loaded != 0 && r.prf_single_crystal != 0;
+    if (single_crystal && grv.longueur_onde[1] < 0.1f) {
+      plot::ask_wavelength(grv, 1);
+      if (o.wavelength_given != 0)
+        grv.longueur_onde[2] = grv.longueur_onde[3] = grv.longueur_onde[1];
     }
+    if (single_crystal && o.wavelength_given == 0) {
+      if (from == 5) scale_x(grv, 0.5f);
+    } else {
+      analysis::run_x_space_chain(grv, from, 1);
+    }
+    if (o.wavelength_given != 0) grv.plot_legends.x_legend = shell::kLegend2Theta;
   }
   grv.pattern_counters.x_space = 1;
   redraw(grv);
@@ -269,12 +194,11 @@ void change_to_raw_space(grv_def& grv) {
 
 void log_format_and_file(grv_def& grv) {
   const std::string format = std::string(kLogDetail) + "format:    " +
-                             padded(grv.File_type[static_cast<std::size_t>(
-                                        std::clamp(grv.format_codes.current_format, 0,
-                                                   shell::kFormatCount))],
+                             padded(grv.File_type[static_cast<std::size_t>(std::clamp(
+                                        grv.format_codes.current_format, 0, shell::kFormatCount))],
                                     shell::kFormatTextLength);
-  const std::string file =
-      std::string(kLogDetail) + "file name: " + padded(grv.file_names.current_file, shell::kNameLength);
+  const std::string file = std::string(kLogDetail) +
+                           "file name: " + padded(grv.file_names.current_file, shell::kNameLength);
   shell::append_to_log(grv, {format, file});
 }
 
@@ -283,8 +207,8 @@ void log_reload(grv_def& grv) {
   const std::string format =
       std::string(kLogDetail) + "format   : " + i_text(3, grv.format_codes.current_format);
   const std::string name = std::string(kLogDetail) + "file name: ";
-  const std::string file = std::string(kLogDetail) + padded(grv.file_names.current_file,
-                                                             shell::kNameLength);
+  const std::string file =
+      std::string(kLogDetail) + padded(grv.file_names.current_file, shell::kNameLength);
   shell::append_to_log(grv, {format, name, file});
 }
 
@@ -325,7 +249,8 @@ void open_data_file(grv_def& grv) {
     return;
   }
   shell::file_names_record& names = grv.file_names;
-  if (common::trim(names.chosen_data_file).empty()) names.chosen_data_file = grv.program_paths.previous_file;
+  if (common::trim(names.chosen_data_file).empty())
+    names.chosen_data_file = grv.program_paths.previous_file;
   std::string offered_name, offered_folder;
   common::split_path(names.chosen_data_file, offered_name, offered_folder);
   if (offered_folder.empty()) offered_folder = grv.program_paths.working_folder;
@@ -337,7 +262,8 @@ void open_data_file(grv_def& grv) {
     if (reset_for == shell::kFormatProfileFile)
       grv.program_paths.previous_file = names.chosen_data_file;
     shell::reset_session(grv);
-    c.free_slot = c.pattern_count + (reset_for == shell::kFormatProfileFile ? 2 : 1) != max_patterns;
+    c.free_slot =
+        c.pattern_count + (reset_for == shell::kFormatProfileFile ? 2 : 1) != max_patterns;
     codes.current_format = reset_for;
   }
   names.chosen_data_file = *path;
@@ -371,8 +297,8 @@ void open_buffer_file(grv_def& grv) {
   split_into_working_folder(grv, *path);
   grv.file_names.buffer_file = *path;
   grv.file_names.current_file = *path;
-  shell::append_to_log(grv, {std::string(kLogDetail) + "buffer file name: " +
-                             padded(*path, shell::kNameLength)});
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "buffer file name: " + padded(*path, shell::kNameLength)});
   files::read_buffer_file(grv);
   if (grv.file_status.read_ok == 0) {
     a.list_loading = 0;
@@ -385,9 +311,9 @@ void open_buffer_file(grv_def& grv) {
     return;
   }
   const int format = std::clamp(grv.format_codes.current_format, 1, shell::kFormatCount);
-  shell::append_to_log(grv, {std::string(kLogDetail) + "format:    " +
-                             padded(grv.File_type[static_cast<std::size_t>(format)],
-                                    shell::kFormatTextLength)});
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "format:    " +
+            padded(grv.File_type[static_cast<std::size_t>(format)], shell::kFormatTextLength)});
   shell::pattern_counters_record& c = grv.pattern_counters;
   bool loaded = true;
   for (int slot = 1; slot <= c.files_read; ++slot) {
@@ -413,10 +339,13 @@ void open_buffer_file(grv_def& grv) {
 
 void apply_plot_file_shifts(grv_def& grv) {
   const shell::plot_options_record& o = grv.plot_options;
-  if (o.x_shift != 0) analysis::apply_x_shift(grv, o.x_shift);
-  if (o.y_shift != 0) analysis::apply_y_shift(grv, o.y_shift);
-  if (o.x_offset != 0) analysis::apply_x_offset(grv, o.x_offset);
-  if (o.y_offset != 0) analysis::apply_y_offset(grv, o.y_offset);
+  // Each applies the total it is given; copies, so that a routine that adds to a total does not
+  // change the one read from the plot file.
+  float x_shift = o.x_shift, y_shift = o.y_shift, x_offset = o.x_offset, y_offset = o.y_offset;
+  if (x_shift != 0) analysis::apply_x_shift(grv, x_shift);
+  if (y_shift != 0) analysis::apply_y_shift(grv, y_shift);
+  if (x_offset != 0) analysis::apply_x_offset(grv, x_offset);
+  if (y_offset != 0) analysis::apply_y_offset(grv, y_offset);
 }
 
 void repaint_title_page(grv_def& grv) {
@@ -442,8 +371,8 @@ void open_plot_file(grv_def& grv) {
   shell::reset_session(grv);
   split_into_working_folder(grv, *path);
   grv.file_names.current_file = *path;
-  shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                             padded(*path, shell::kNameLength)});
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
   files::read_plot_file(grv);
   shell::analysis_state_record& a = grv.analysis_state;
   if (grv.file_status.read_ok == 0) {
@@ -531,8 +460,8 @@ void view_file(grv_def& grv) {
   options.width = 0.5;
   options.height = 0.5;
   kit::create_window(options);
-  shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                             padded(*path, shell::kNameLength)});
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
 }
 
 void print_plot(grv_def& grv) {
@@ -571,7 +500,8 @@ void excluded_regions(grv_def& grv) {
   std::vector<std::string> lines = {" ", " > Excluded regions:     " + i_text(3, count)};
   for (int k = 1; k <= std::min(count, shell::kMaxExcludedRegions); ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    lines.push_back(common::fmt("(2F10.4)", grv.angle_min_zone_exclue[i], grv.angle_max_zone_exclue[i]));
+    lines.push_back(
+        common::fmt("(2F10.4)", grv.angle_min_zone_exclue[i], grv.angle_max_zone_exclue[i]));
   }
   shell::append_to_log(grv, lines);
   redraw(grv);
@@ -579,7 +509,8 @@ void excluded_regions(grv_def& grv) {
 
 // Patterns' colours, markers, styles and pen widths.
 void pattern_options(grv_def& grv, int id) {
-  static constexpr const char* kLines[] = {" > Change patterns colors", " > Change patterns markers",
+  static constexpr const char* kLines[] = {" > Change patterns colors",
+                                           " > Change patterns markers",
                                            " > Change patterns styles:", " > Change pen width:"};
   static constexpr const char* kOptions[] = {"color", "marker", "style", "pen_width"};
   const int k = id - 33;
@@ -619,14 +550,12 @@ void pattern_options(grv_def& grv, int id) {
 }
 
 void background_colour(grv_def& grv, int id) {
-  static constexpr const char* kLines[] = {" > Change background color:",
-                                           " > Change color of the background text:",
-                                           " > Change color of the background plot area:",
-                                           " > Change color of plot frame:"};
-  static constexpr const char* kTitles[] = {"Select color for background:",
-                                            "Select color for background text:",
-                                            "Select color for plot area:",
-                                            "Select color for the plot frame:"};
+  static constexpr const char* kLines[] = {
+      " > Change background color:", " > Change color of the background text:",
+      " > Change color of the background plot area:", " > Change color of plot frame:"};
+  static constexpr const char* kTitles[] = {
+      "Select color for background:", "Select color for background text:",
+      "Select color for plot area:", "Select color for the plot frame:"};
   const int k = id == 310 ? 3 : id - 37;
   log_command(grv, kLines[k]);
   const int colour = kit::choose_colour(kTitles[k]);
@@ -634,10 +563,18 @@ void background_colour(grv_def& grv, int id) {
   if (colour < 0) return;
   shell::main_window_record& w = grv.main_window;
   switch (k) {
-    case 0: w.screen_background_color = colour; break;
-    case 1: w.text_background_color = colour; break;
-    case 2: w.plot_background_color = colour; break;
-    default: w.frame_color = colour; break;
+    case 0:
+      w.screen_background_color = colour;
+      break;
+    case 1:
+      w.text_background_color = colour;
+      break;
+    case 2:
+      w.plot_background_color = colour;
+      break;
+    default:
+      w.frame_color = colour;
+      break;
   }
   if (k <= 1) repaint_title_page(grv);
   if (grv.pattern_counters.pattern_count > 0) redraw(grv);
@@ -653,11 +590,21 @@ void text_colour(grv_def& grv, int id) {
   const std::string value = i_text(9, target);
   std::string line;
   switch (k) {
-    case 1: line = " > Select main legend color: " + (chosen ? value : ""); break;
-    case 2: line = " > Select X legend color: " + (chosen ? "" : value); break;
-    case 3: line = " > Select Y legend color: " + (chosen ? "" : value); break;
-    case 4: line = chosen ? " > Select X graduations color: " + value : " > Select X graduations color"; break;
-    default: line = " > Select Y graduations color: " + (chosen ? value : ""); break;
+    case 1:
+      line = " > Select main legend color: " + (chosen ? value : "");
+      break;
+    case 2:
+      line = " > Select X legend color: " + (chosen ? "" : value);
+      break;
+    case 3:
+      line = " > Select Y legend color: " + (chosen ? "" : value);
+      break;
+    case 4:
+      line = chosen ? " > Select X graduations color: " + value : " > Select X graduations color";
+      break;
+    default:
+      line = " > Select Y graduations color: " + (chosen ? value : "");
+      break;
   }
   log_command(grv, line);
   if (chosen) redraw(grv);
@@ -776,7 +723,8 @@ void multiply(grv_def& grv) {
   bool confirmed = false;
   for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
     if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
-    analysis::multiply_xy_values(grv, slot);
+    int visited = slot;
+    analysis::multiply_xy_values(grv, visited);
     confirmed = grv.plot_options.dialog_confirmed != 0;
     if (!confirmed) break;
   }
@@ -863,8 +811,8 @@ void reload_data_file(grv_def& grv) {
   std::string file;
   int format = 0;
   if (grv.reflection_state.tvx_loaded == 0) {
-    const std::size_t current = static_cast<std::size_t>(
-        std::clamp(grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
+    const std::size_t current = static_cast<std::size_t>(std::clamp(
+        grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
     file = grv.Nom_fichier[current];
     format = grv.Format_fichier[current];
   } else if (!fit_result_source(grv.file_names.current_file, file, format)) {
@@ -945,8 +893,8 @@ void step_prf_file(grv_def& grv, bool next) {
 void edit_command(grv_def& grv, int id) {
   static constexpr const char* kPatterns[] = {"*.*", "*.pcr", "*.pik", "*.dic", "*.inp", "*.sat"};
   static constexpr const char* kLines[] = {
-      " > Select and edit a file",     " > Select and edit a PCR file",
-      " > Select and edit a PIK file", " > Select and edit a DIC file",
+      " > Select and edit a file",       " > Select and edit a PCR file",
+      " > Select and edit a PIK file",   " > Select and edit a DIC file",
       " > Select and edit a TREOR file", " > Select and edit a SAT file"};
   const int k = id - 92;
   log_command(grv, kLines[k]);
@@ -954,11 +902,12 @@ void edit_command(grv_def& grv, int id) {
 }
 
 void user_program(grv_def& grv, int id) {
-  static constexpr const char* kOrdinals[] = {"1st ", "2nd ", "3rd", "4th ", "5th ",
+  static constexpr const char* kOrdinals[] = {"1st ", "2nd ", "3rd",  "4th ", "5th ",
                                               "6th ", "7th ", "8th ", "9th ", "10th "};
   const int n = id - 911;
-  log_command(grv, std::string(" > Run ") + kOrdinals[n - 1] + "program defined by the user: " +
-                       padded(grv.user_prog_name[static_cast<std::size_t>(n)], shell::kUserNameLength));
+  log_command(grv,
+              std::string(" > Run ") + kOrdinals[n - 1] + "program defined by the user: " +
+                  padded(grv.user_prog_name[static_cast<std::size_t>(n)], shell::kUserNameLength));
   analysis::run_user_program(grv, n);
 }
 
@@ -966,12 +915,11 @@ void user_guide(grv_def& grv, int id) {
   static constexpr const char* kGuides[] = {shell::kGraventaGuide, shell::kRefinementGuide,
                                             shell::kDicvolGuide, shell::kTreorGuide,
                                             shell::kCobranteGuide};
-  static constexpr const char* kLines[] = {
-      " > Edit Graventa user's guide (Graventa.ins file)",
-      " > Edit VELTRANE user's guide (Graventa.ins file)",
-      " > Edit DICVOL user's guide (Graventa.ins file)",
-      " > Edit TREOR user's guide (Graventa.ins file)",
-      " > Edit Cobrante user's guide (COBRANTE.ins file)"};
+  static constexpr const char* kLines[] = {" > Edit Graventa user's guide (Graventa.ins file)",
+                                           " > Edit VELTRANE user's guide (Graventa.ins file)",
+                                           " > Edit DICVOL user's guide (Graventa.ins file)",
+                                           " > Edit TREOR user's guide (Graventa.ins file)",
+                                           " > Edit Cobrante user's guide (COBRANTE.ins file)"};
   const int k = id - 101;
   log_command(grv, kLines[k]);
   shell::edit_user_guide(grv, kGuides[k]);
@@ -981,7 +929,8 @@ void help_switch(grv_def& grv) {
   int& on = grv.pattern_counters.help_switch;
   on = on == 0 ? 1 : 0;
   shell::set_menu_state(grv, 108, kit::kMenuEnabled);
-  log_command(grv, on == 1 ? " > Display Help Files in windows" : " > Don't display Help Files in windows");
+  log_command(
+      grv, on == 1 ? " > Display Help Files in windows" : " > Don't display Help Files in windows");
 }
 
 // ---- Toolbar
@@ -1035,8 +984,12 @@ void navigate(grv_def& grv, int id) {
       }
       break;
     }
-    case 209: f.window_ymax += dy; break;
-    case 2010: plot::calc_y_extrema(grv); break;
+    case 209:
+      f.window_ymax += dy;
+      break;
+    case 2010:
+      plot::calc_y_extrema(grv);
+      break;
     case 2011:
       f.window_ymin += dy;
       f.window_ymax += dy;
@@ -1065,14 +1018,22 @@ void change_frame_width(grv_def& grv, bool wider) {
 // The commands that come in runs of ids: true when the id was one of them.
 bool ranged_command(grv_def& grv, int id) {
   auto in = [id](int first, int last) { return id >= first && id <= last; };
-  if (in(33, 36)) pattern_options(grv, id);
-  else if (in(37, 39) || id == 310) background_colour(grv, id);
-  else if (in(85, 89)) text_colour(grv, id);
-  else if (in(92, 97)) edit_command(grv, id);
-  else if (in(101, 105)) user_guide(grv, id);
-  else if (in(201, 209) || in(2010, 2012)) navigate(grv, id);
-  else if (in(912, 921)) user_program(grv, id);
-  else return false;
+  if (in(33, 36))
+    pattern_options(grv, id);
+  else if (in(37, 39) || id == 310)
+    background_colour(grv, id);
+  else if (in(85, 89))
+    text_colour(grv, id);
+  else if (in(92, 97))
+    edit_command(grv, id);
+  else if (in(101, 105))
+    user_guide(grv, id);
+  else if (in(201, 209) || in(2010, 2012))
+    navigate(grv, id);
+  else if (in(912, 921))
+    user_program(grv, id);
+  else
+    return false;
   return true;
 }
 
@@ -1106,12 +1067,24 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
   shell::plot_options_record& o = grv.plot_options;
   shell::plot_frame_record& f = grv.plot_frame;
   switch (id) {
-    case 11: open_data_file(grv); break;
-    case 12: open_buffer_file(grv); break;
-    case 13: open_plot_file(grv); break;
-    case 14: select_files(grv); break;
-    case 15: select_sections(grv); break;
-    case 16: view_file(grv); break;
+    case 11:
+      open_data_file(grv);
+      break;
+    case 12:
+      open_buffer_file(grv);
+      break;
+    case 13:
+      open_plot_file(grv);
+      break;
+    case 14:
+      select_files(grv);
+      break;
+    case 15:
+      select_sections(grv);
+      break;
+    case 16:
+      view_file(grv);
+      break;
     case 17:
       log_command(grv, " > Display infos about the data files:");
       shell::show_file_infos(grv);
@@ -1128,7 +1101,9 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       else if (c.files_read == 1)
         files::write_curve_file(grv, c.current_pattern);
       break;
-    case 110: files::write_multicolumn_file(grv); break;
+    case 110:
+      files::write_multicolumn_file(grv);
+      break;
     case 111:
       files::write_plot_file(grv);
       log_command(grv, " > Save current plot as a Graventa file: " +
@@ -1138,7 +1113,9 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       log_command(grv, " > Save current settings in the Graventa.set file");
       shell::save_settings(grv);
       break;
-    case 113: print_plot(grv); break;
+    case 113:
+      print_plot(grv);
+      break;
     case 114:
       plot::choose_page_orientation(grv);
       plot::write_postscript(grv);
@@ -1166,7 +1143,8 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       plot::set_xy_offset(grv);
       break;
     case 25:
-      flip_and_redraw(grv, o.hidden_parts_shown, " > Plot hidden parts", " > Don't plot hidden parts");
+      flip_and_redraw(grv, o.hidden_parts_shown, " > Plot hidden parts",
+                      " > Don't plot hidden parts");
       break;
     case 26:
       plot::ask_3dlines_step(grv);
@@ -1188,7 +1166,9 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       flip_and_redraw(grv, grv.format_codes.error_bars_on, " > Plot error barrs",
                       " > Don't plot error barrs");
       break;
-    case 212: excluded_regions(grv); break;
+    case 212:
+      excluded_regions(grv);
+      break;
     case 31:
       plot::set_graduation_counts(grv);
       log_command(grv, " > Number of graduations on X and Y: " + i_text(3, f.nb_x_graduations) +
@@ -1196,19 +1176,26 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       break;
     case 32:
       plot::set_plot_grid(grv);
-      shell::append_to_log(grv, {" ", " > Grid: ",
-                                 f.grid_x != 0 ? "        grid on X axis" : "        no grid on X axis",
-                                 f.grid_y != 0 ? "        grid on Y axis" : "        no grid on Y axis"});
+      shell::append_to_log(
+          grv,
+          {" ", " > Grid: ", f.grid_x != 0 ? "        grid on X axis" : "        no grid on X axis",
+           f.grid_y != 0 ? "        grid on Y axis" : "        no grid on Y axis"});
       break;
-    case 41: automatic_peak_search(grv); break;
+    case 41:
+      automatic_peak_search(grv);
+      break;
     case 42:
       if (grv.analysis_state.nb_peaks > 0) {
         log_command(grv, " > Save results of automatic peak search :");
         files::write_peak_file(grv);
       }
       break;
-    case 43: automatic_background(grv); break;
-    case 44: select_background_points(grv); break;
+    case 43:
+      automatic_background(grv);
+      break;
+    case 44:
+      select_background_points(grv);
+      break;
     case 45:
       log_command(grv, " > Save background points");
       if (grv.analysis_state.nb_background_points > 0)
@@ -1216,7 +1203,9 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       else
         message(grv, "!No selected background points !", "", kit::kStyleExclamation);
       break;
-    case 46: select_points(grv); break;
+    case 46:
+      select_points(grv);
+      break;
     case 47:
       log_command(grv, " > Save selected points");
       if (grv.analysis_state.nb_selected_points > 0)
@@ -1242,8 +1231,12 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       else
         message(grv, "!No selected points !", "", kit::kStyleExclamation);
       break;
-    case 411: edit_peak_list(grv, true); break;
-    case 412: edit_peak_list(grv, false); break;
+    case 411:
+      edit_peak_list(grv, true);
+      break;
+    case 412:
+      edit_peak_list(grv, false);
+      break;
     case 51:
       log_command(grv, " > Plot in 2Theta/tof/energy space");
       change_to_raw_space(grv);
@@ -1264,9 +1257,12 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
     case 63:
     case 65:
     case 66: {
-      static constexpr const char* kLines[] = {" > Add Y data", " > Plot difference curve",
-                                               " > Plot averaged curve", "",
-                                               " > Plot derivatived curve", " > Plot smoothed curve"};
+      static constexpr const char* kLines[] = {" > Add Y data",
+                                               " > Plot difference curve",
+                                               " > Plot averaged curve",
+                                               "",
+                                               " > Plot derivatived curve",
+                                               " > Plot smoothed curve"};
       log_command(grv, kLines[id - 61]);
       if (c.free_slot == 0) break;
       if ((id == 65 || id == 66) && c.files_read != 1) break;
@@ -1278,17 +1274,27 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       new_curve_ending(grv);
       break;
     }
-    case 64: multiply(grv); break;
+    case 64:
+      multiply(grv);
+      break;
     case 67:
       log_command(grv, " > Centroid calculation");
       o.centroid_on = 1;
       redraw(grv);
       o.centroid_on = 0;
       break;
-    case 68: integration(grv); break;
-    case 69: profile_fitting(grv); break;
-    case 610: reload_data_file(grv); break;
-    case 611: fit_with_pik(grv); break;
+    case 68:
+      integration(grv);
+      break;
+    case 69:
+      profile_fitting(grv);
+      break;
+    case 610:
+      reload_data_file(grv);
+      break;
+    case 611:
+      fit_with_pik(grv);
+      break;
     case 71:
       log_command(grv, " > Display the Bragg reflexions");
       if (window_open(grv.text_windows.reflection_list_window))
@@ -1301,7 +1307,9 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       log_command(grv, " > Plot an horizontal line as Yobs-Ycalc = 0");
       redraw(grv);
       break;
-    case 73: reload_prf_file(grv); break;
+    case 73:
+      reload_prf_file(grv);
+      break;
     case 74:
       flip_and_redraw(grv, o.plot_in_excluded_regions, " > Plot in excluded regions",
                       " > Don't plot in excluded regions");
@@ -1318,9 +1326,10 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
     case 83:
       plot::set_write_graduations(grv);
       shell::append_to_log(
-          grv, {" ", " > Write or not graduations: ",
-                std::string(kLogDetail) + " . on X axis: " + (f.write_x_graduations != 0 ? "Y" : "N"),
-                std::string(kLogDetail) + " . on Y axis: " + (f.write_y_graduations != 0 ? "Y" : "N")});
+          grv,
+          {" ", " > Write or not graduations: ",
+           std::string(kLogDetail) + " . on X axis: " + (f.write_x_graduations != 0 ? "Y" : "N"),
+           std::string(kLogDetail) + " . on Y axis: " + (f.write_y_graduations != 0 ? "Y" : "N")});
       break;
     case 84:
       flip_and_redraw(grv, o.write_negative_graduations, " > Write Y negative graduations",
@@ -1355,14 +1364,30 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       log_command(grv, " > Display Graventa settings (Graventa.set file)");
       shell::show_settings(grv);
       break;
-    case 108: help_switch(grv); break;
-    case 109: shell::show_about_box(grv); break;
-    case 210: change_frame_width(grv, true); break;
-    case 211: change_frame_width(grv, false); break;
-    case 2013: shell::show_previous_reflection(grv); break;
-    case 2014: shell::show_next_reflection(grv); break;
-    case 2015: step_prf_file(grv, false); break;
-    case 2016: step_prf_file(grv, true); break;
+    case 108:
+      help_switch(grv);
+      break;
+    case 109:
+      shell::show_about_box(grv);
+      break;
+    case 210:
+      change_frame_width(grv, true);
+      break;
+    case 211:
+      change_frame_width(grv, false);
+      break;
+    case 2013:
+      shell::show_previous_reflection(grv);
+      break;
+    case 2014:
+      shell::show_next_reflection(grv);
+      break;
+    case 2015:
+      step_prf_file(grv, false);
+      break;
+    case 2016:
+      step_prf_file(grv, true);
+      break;
     default:
       if (ranged_command(grv, id)) break;
       if ((id & kKitCommandBit) != 0) return kNotHandled;

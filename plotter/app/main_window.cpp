@@ -53,8 +53,8 @@ void run_main_window(shell::grv_def& grv) {
 
 int confirm_quit(shell::grv_def& grv, kit::Window window) {
   if (window == grv.main_window.window) {
-    const int answer = kit::message_box("Do you really want to quit Graventa?", "Graventa",
-                                        kit::kStyleYesNo);
+    const int answer =
+        kit::message_box("Do you really want to quit Graventa?", "Graventa", kit::kStyleYesNo);
     grv.analysis_state.message_answer = answer;
     // No keeps the program as it is: nothing is saved, written or removed.
     if (answer == kit::kAnswerNo) return 0;

@@ -21,7 +21,9 @@ void cancelled(grv_def& grv) { grv.plot_options.dialog_confirmed = 0; }
 
 }  // namespace
 
-void set_plot_extrema(grv_def& grv) { report_not_built(grv, "set_plot_extrema", "The Zoom dialog"); }
+void set_plot_extrema(grv_def& grv) {
+  report_not_built(grv, "set_plot_extrema", "The Zoom dialog");
+}
 void set_x_extrema(grv_def& grv) { report_not_built(grv, "set_x_extrema", "The Focus dialog"); }
 void set_frame_width(grv_def& grv) {
   report_not_built(grv, "set_frame_width", "The frame width dialog");

@@ -67,8 +67,7 @@ inline constexpr int kDataUnit = 1;       // data, plot or output file of the cu
 inline constexpr int kSettingsUnit = 33;  // the settings file
 inline constexpr int kWriterUnit = 44;    // second unit of some writers
 inline constexpr int kLogUnit = 99;       // the command log
-inline constexpr int kIntegrationUnit = 3;  // the integration results file, open while the
-                                            // integration mouse mode lasts
+inline constexpr int kIntegrationUnit = 55;  // integration results, open while that mouse mode lasts
 
 // ---- Data format codes with a meaning of their own
 inline constexpr int kFormatXY = 1;

@@ -148,8 +148,8 @@ void show_cobrante_guide(grv_def& grv) {
 }
 
 void show_whats_new(grv_def& grv) {
-  show_program_guide(grv, grv.text_windows.whats_new_window, kNewsFile, "Graventa.new: ",
-                     {0.4, 0.05, 0.6, 0.6}, kTopLine);
+  show_program_guide(grv, grv.text_windows.whats_new_window, kNewsFile,
+                     "Graventa.new: ", {0.4, 0.05, 0.6, 0.6}, kTopLine);
 }
 
 void show_settings(grv_def& grv) {

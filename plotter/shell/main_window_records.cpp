@@ -71,7 +71,8 @@ constexpr menu_row kMenuTable[] = {
     {"3.5", "Patterns &Style", 35, "Select style plot", kGreyed},
     {"3.6", "Patterns &Pen width", 36, "Select the pen width", kGreyed},
     {"3.7", "Background colors", 0, "Change background colors", kPopup},
-    {"3.7.1", "Background &Screen color", 37, "Change the screen color in the background", kEnabled},
+    {"3.7.1", "Background &Screen color", 37, "Change the screen color in the background",
+     kEnabled},
     {"3.7.2", "Background &Text color", 38, "Change the text color in the background", kEnabled},
     {"3.7.3", "Background &Plot color", 39, "Change the background plot color", kEnabled},
     {"3.7.4", "&Frame color", 310, "Change the frame color", kEnabled},
@@ -274,7 +275,8 @@ void define_toolbar_items(grv_def& grv) {
   for (const tool_row& row : kToolbarTable) {
     ++button;
     if (row.id == 0) {
-      kit::SET_TOOLBAR_ITEM(bar, button, kit::ToolBitmap{}, 0, 0, kit::kToolSeparator, row.state, "");
+      kit::SET_TOOLBAR_ITEM(bar, button, kit::ToolBitmap{}, 0, 0, kit::kToolSeparator, row.state,
+                            "");
     } else if (row.standard_image != 0) {
       kit::SET_TOOLBAR_ITEM(bar, button, standard, row.standard_image, row.id, 0, row.state,
                             row.tooltip);

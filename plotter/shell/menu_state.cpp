@@ -14,10 +14,11 @@ constexpr int kEnabled = kit::kMenuEnabled;
 
 // Command ids of the menu items by their position in the menus.
 constexpr int kOpenDataFile = 11, kOpenBufferFile = 12, kSelectFiles = 14, kSelectSection = 15;
-constexpr std::initializer_list<int> kFileItems = {17, 18, 19, 110, 111, 112, 113, 114, 115};  // 1.7-1.17
+constexpr std::initializer_list<int> kFileItems = {17,  18,  19,  110, 111,
+                                                   112, 113, 114, 115};  // 1.7-1.17
 constexpr int kSaveCurveFile = 19, kSavePlotFile = 111;
-constexpr int kFocus = 21, kZoom = 22, kShift = 23, kOffset = 24, kHiddenPart = 25,
-              kLines3d = 26, kReverseOrder = 27, kErrorBars = 29, kExcludedRegions = 212;
+constexpr int kFocus = 21, kZoom = 22, kShift = 23, kOffset = 24, kHiddenPart = 25, kLines3d = 26,
+              kReverseOrder = 27, kErrorBars = 29, kExcludedRegions = 212;
 constexpr std::initializer_list<int> kOptionsItems = {31, 32, 33, 34, 35, 36};  // 3.1-3.6
 constexpr std::initializer_list<int> kPointsItems = {41, 42, 43, 44, 45, 46, 47, 48, 49, 410};
 constexpr int kPeakSearch = 41, kAutomaticBackground = 43, kAddPoints = 411, kRemovePoints = 412;
@@ -40,8 +41,9 @@ void init_menu_state(grv_def& grv) {
   set_menu_state(grv, kOpenBufferFile, kEnabled);
   set_all(grv, {kSelectFiles, kSelectSection}, kGreyed);
   set_all(grv, kFileItems, kGreyed);
-  set_all(grv, {kFocus, kZoom, kShift, kOffset, kHiddenPart, kLines3d, kReverseOrder, kErrorBars,
-                kExcludedRegions},
+  set_all(grv,
+          {kFocus, kZoom, kShift, kOffset, kHiddenPart, kLines3d, kReverseOrder, kErrorBars,
+           kExcludedRegions},
           kGreyed);
   set_all(grv, kOptionsItems, kGreyed);
   set_all(grv, kPointsItems, kGreyed);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "plotter/app/tests/app_testing.h"
 #include "platform/kit_backend.h"
+#include "plotter/app/tests/app_testing.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/main_window_state.h"
@@ -75,8 +75,9 @@ TEST_F(Dispatcher, UnknownIdsGoBackToTheKitOrAreNotImplemented) {
   }
   EXPECT_EQ(answered(100, {"message \"Command not implemented\" ok"}), 1);
   EXPECT_EQ(answered(8192, {"message \"Command not implemented\" ok"}), 1) << "a timer";
-  EXPECT_EQ(log(), banner + " => WARNING: Command not implemented !\n \n"
-                            " => WARNING: Command not implemented !\n \n");
+  EXPECT_EQ(log(), banner +
+                       " => WARNING: Command not implemented !\n \n"
+                       " => WARNING: Command not implemented !\n \n");
 }
 
 TEST_F(Dispatcher, OpenDataFileAtTheCapacityWarnsWithoutAskingForAFormat) {
@@ -176,8 +177,12 @@ TEST(IntegrationFileNames, FromTheTitleUpToItsFirstDotInTheCurrentFolder) {
     const char* title;
     const char* file;
   } rows[] = {
-      {"SAMPLE.DAT", "SAMPLE.INT"}, {"SAMPLE", "INT"}, {"a.b.c", "a.INT"},
-      {"../../etc/passwd", "INT"},  {"/tmp/x/run.dat", "run.INT"}, {"..\\up.xy", "up.INT"},
+      {"SAMPLE.DAT", "SAMPLE.INT"},
+      {"SAMPLE", "INT"},
+      {"a.b.c", "a.INT"},
+      {"../../etc/passwd", "INT"},
+      {"/tmp/x/run.dat", "run.INT"},
+      {"..\\up.xy", "up.INT"},
       {"", "INT"},
   };
   for (const row& r : rows) EXPECT_EQ(integration_file_name(r.title), r.file) << r.title;
@@ -206,9 +211,9 @@ TEST_F(Dispatcher, NavigationButtonsMoveThePlotWindowByATenthOfItsExtent) {
     int id;
     float xmin, xmax, ymin, ymax;
   } rows[] = {
-      {201, 5, 15, 0, 100},  {202, 0, 90, 0, 100},   {203, 20, 110, 0, 100},
-      {204, 80, 90, 0, 100}, {205, 20, 90, 0, 100},  {206, 0, 110, 0, 100},
-      {207, 5, 90, 0, 100},  {208, 10, 100, 0, 90},  {209, 10, 100, 0, 110},
+      {201, 5, 15, 0, 100},     {202, 0, 90, 0, 100},     {203, 20, 110, 0, 100},
+      {204, 80, 90, 0, 100},    {205, 20, 90, 0, 100},    {206, 0, 110, 0, 100},
+      {207, 5, 90, 0, 100},     {208, 10, 100, 0, 90},    {209, 10, 100, 0, 110},
       {2011, 10, 100, 10, 110}, {2012, 10, 100, -10, 90},
   };
   for (const row& r : rows) {

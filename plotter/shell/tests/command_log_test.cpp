@@ -43,8 +43,9 @@ TEST_F(CommandLog, BannerReplacesTheOldLogAndEntriesAreAppended) {
   log_warning(grv, "! No data on screen!");
   log_message(grv, "! Problem !");
   append_to_log(grv, {std::string(kLogDetail) + "file name: " + padded("a.xy", kNameLength)});
-  EXPECT_EQ(log(), banner + " \n > Plot hidden parts\n => WARNING: ! No data on screen!\n \n"
-                            " => ! Problem !\n \n          file name: a.xy" +
+  EXPECT_EQ(log(), banner +
+                       " \n > Plot hidden parts\n => WARNING: ! No data on screen!\n \n"
+                       " => ! Problem !\n \n          file name: a.xy" +
                        std::string(kNameLength - 4, ' ') + "\n")
       << "complete on disk after every entry";
 }

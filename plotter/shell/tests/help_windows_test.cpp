@@ -183,7 +183,8 @@ TEST_F(HelpWindows, GuideOpensInTheEditorWithTheFileAsOneArgument) {
   kit::queue_script_line("message \"cobrante.ins does not exist\" ok");
   edit_user_guide(grv, "cobrante.ins");
   EXPECT_EQ(kit::pending_script_entries(), 0u);
-  EXPECT_FALSE(platform::file_exists(scratch.path() + "arguments")) << "no editor for a missing guide";
+  EXPECT_FALSE(platform::file_exists(scratch.path() + "arguments"))
+      << "no editor for a missing guide";
 
   grv.run_programs.editor_command = scratch.path() + "no-such-editor";
   kit::queue_script_line("message \"no-such-editor\" ok");

@@ -171,11 +171,16 @@ const char* const kMenuTable = R"(1|&File||File and high-level functions|menu
 
 std::string state_word(int state) {
   switch (state) {
-    case kMenuPopup: return "menu";
-    case kit::kMenuSeparator: return "-";
-    case kit::kMenuGreyed: return "greyed";
-    case kit::kMenuEnabled: return "enabled";
-    default: return "state " + std::to_string(state);
+    case kMenuPopup:
+      return "menu";
+    case kit::kMenuSeparator:
+      return "-";
+    case kit::kMenuGreyed:
+      return "greyed";
+    case kit::kMenuEnabled:
+      return "enabled";
+    default:
+      return "state " + std::to_string(state);
   }
 }
 
@@ -194,7 +199,8 @@ TEST_F(MainWindowRecords, MenuRecordsAreTheMenuTable) {
   std::string recorded;
   for (std::size_t i = 0; i < positions.size(); ++i) {
     const kit::MenuItem& item = grv.menu_items[i];
-    EXPECT_EQ(item.level, static_cast<int>(std::count(positions[i].begin(), positions[i].end(), '.')))
+    EXPECT_EQ(item.level,
+              static_cast<int>(std::count(positions[i].begin(), positions[i].end(), '.')))
         << positions[i];
     EXPECT_TRUE(item.key.empty()) << positions[i];
     recorded += positions[i] + "|" + item.caption + "|" + (item.id ? std::to_string(item.id) : "") +
@@ -234,7 +240,8 @@ TEST_F(MainWindowRecords, RunTimeItemsFollowTheSettings) {
 
 // The toolbar table: button | image (standard n, a bitmap name, or "-" a separator) | command id |
 // tooltip | state at creation.
-const char* const kToolbarTable = R"(1|standard 8|11|This button will open a file in a scrolling window|shown
+const char* const kToolbarTable =
+    R"(1|standard 8|11|This button will open a file in a scrolling window|shown
 2|standard 9|112|This button will save the Graventa setings|shown
 3|-|||shown
 4|standard 15|113|This button will print a plot|shown
@@ -324,7 +331,7 @@ TEST_F(MainWindowRecords, StatusBarItemsAsTheKitShowsThem) {
   set_default_status_bar(grv);
   const std::vector<kit::StatusItem> items = status_bar_items(grv);
   ASSERT_EQ(items.size(), 6u);
-  const int kinds[] = {kit::kStatusDate, kit::kStatusTime, kit::kStatusNumLock,
+  const int kinds[] = {kit::kStatusDate,     kit::kStatusTime, kit::kStatusNumLock,
                        kit::kStatusCapsLock, kit::kStatusText, kit::kStatusText};
   const double widths[] = {0.15, 0.15, 0.1, 0.1, 0.25, 0.25};
   for (std::size_t k = 0; k < 6; ++k) {
