@@ -17,9 +17,4 @@ int handle_menu_command(shell::grv_def& grv, int id, kit::Window window);
 // including its first "." followed by "INT" ("INT" alone without a "."), in the current folder.
 std::string integration_file_name(const std::string& title);
 
-// The profile file of a multi-pattern job numbered `index`, from the name of another one of the
-// job (job_1.prf and 2 give job_2.prf): the number stands between the last "_" and the extension
-// of the file name. Blank when the name has no "_" before its extension.
-std::string stepped_prf_file_name(const std::string& name, int index);
-
 }  // namespace plotter::app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kit_backend.h"
+#include "plotter/app/file_commands.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
