@@ -154,6 +154,23 @@ std::u32string decode_text(const std::string& text) {
   return out;
 }
 
+std::u32string decode_text(const std::string& text, const std::string& face) {
+  std::u32string out = decode_text(text);
+  if (lower(face) != "symbol") return out;
+  // The Symbol font's letters A..Z and a..z.
+  static const char32_t upper[] = U"\u0391\u0392\u03A7\u0394\u0395\u03A6\u0393\u0397\u0399\u03D1"
+                                  U"\u039A\u039B\u039C\u039D\u039F\u03A0\u0398\u03A1\u03A3\u03A4"
+                                  U"\u03A5\u03C2\u03A9\u039E\u03A8\u0396";
+  static const char32_t lower_case[] = U"\u03B1\u03B2\u03C7\u03B4\u03B5\u03C6\u03B3\u03B7\u03B9\u03D5"
+                                       U"\u03BA\u03BB\u03BC\u03BD\u03BF\u03C0\u03B8\u03C1\u03C3\u03C4"
+                                       U"\u03C5\u03D6\u03C9\u03BE\u03C8\u03B6";
+  for (char32_t& ch : out) {
+    if (ch >= U'A' && ch <= U'Z') ch = upper[ch - U'A'];
+    else if (ch >= U'a' && ch <= U'z') ch = lower_case[ch - U'a'];
+  }
+  return out;
+}
+
 #ifdef SUITE_HAVE_FREETYPE
 
 bool measures_real_fonts() { return true; }
@@ -172,7 +189,7 @@ TextSize measure_text(const Font& font, const std::string& text, double dpi) {
   const double scale = pixel_size(font, dpi) / face->units_per_EM;
   double units = 0;
   FT_UInt previous = 0;
-  for (char32_t ch : decode_text(text)) {
+  for (char32_t ch : decode_text(text, font.face)) {
     const FT_UInt glyph = FT_Get_Char_Index(face, ch);
     FT_Fixed advance = 0;
     if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) units += double(advance);

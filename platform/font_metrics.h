@@ -48,5 +48,9 @@ bool measures_real_fonts();
 // The characters of a text: UTF-8 when the bytes are valid UTF-8, otherwise the Windows Western
 // code page (the single bytes 0xB0 for the degree sign and 0xC5 for "Å").
 std::u32string decode_text(const std::string& text);
+// The characters a text shows in a font face: decode_text, except that in the face "Symbol" (any
+// case) the Latin letters stand for the Greek letters of that font (q theta, m mu, l lambda ...),
+// so they are drawn and measured as those Greek letters whatever font draws them.
+std::u32string decode_text(const std::string& text, const std::string& face);
 
 }  // namespace kit

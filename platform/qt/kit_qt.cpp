@@ -418,7 +418,9 @@ class QtBackend : public Backend {
       metrics.emplace(f, w->canvas);
     else
       metrics.emplace(f);
-    return {metrics->horizontalAdvance(qt_text(text)), metrics->height()};
+    const std::u32string chars = decode_text(text, font.face);
+    return {metrics->horizontalAdvance(QString::fromUcs4(chars.data(), qsizetype(chars.size()))),
+            metrics->height()};
   }
 
   bool start_print(Window page, const std::string& title) override {
@@ -856,6 +858,7 @@ void render_display_list(QPainter& painter, const DisplayList& list, const QSize
   pen.setWidthF(1);
   QBrush brush(Qt::NoBrush);
   QFont font = qt_font(Font{});
+  std::string face = Font{}.face;
   double font_rotation = 0;
   painter.setPen(pen);
   painter.setBrush(brush);
@@ -876,12 +879,14 @@ void render_display_list(QPainter& painter, const DisplayList& list, const QSize
         break;
       case DrawCommand::kFont:
         font = qt_font(Font{c.text, v[0], v[1] != 0, v[2] != 0, v[3]});
+        face = c.text;
         font_rotation = v[3];
         break;
       case DrawCommand::kText: {
         painter.save();
         painter.setFont(font);
-        const QString text = qt_text(c.text);
+        const std::u32string chars = decode_text(c.text, face);
+        const QString text = QString::fromUcs4(chars.data(), qsizetype(chars.size()));
         const QFontMetricsF metrics(font, painter.device());
         const double rotation = v[4] != 0 ? v[4] : font_rotation;
         // A centred text is centred on the window as it is now, whatever its size was when recorded.

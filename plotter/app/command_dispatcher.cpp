@@ -21,7 +21,7 @@
 #include "plotter/plot/pattern_option_dialogs.h"
 #include "plotter/plot/plot_dialogs.h"
 #include "plotter/plot/plot_writers.h"
-#include "plotter/plot/redraw_seam.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
 #include "plotter/shell/main_window_state.h"
@@ -577,7 +577,11 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       shell::save_settings(grv);
       break;
     case 113:
-      print_plot(grv);
+      log_command(grv, " > Print current plot");
+      if (c.pattern_count == 0)
+        shell::warn_no_data(grv);
+      else
+        plot::print_plot(grv);
       break;
     case 114:
       plot::choose_page_orientation(grv);

@@ -3,7 +3,7 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/system.h"
-#include "plotter/plot/redraw_seam.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/text_windows.h"

@@ -14,7 +14,7 @@
 #include "plotter/files/data_loader.h"
 #include "plotter/files/plot_file.h"
 #include "plotter/plot/format_dialogs.h"
-#include "plotter/plot/redraw_seam.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/plot/selection_dialogs.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
@@ -309,21 +309,6 @@ void view_file(grv_def& grv) {
   kit::create_window(options);
   shell::append_to_log(
       grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
-}
-
-void print_plot(grv_def& grv) {
-  log_command(grv, " > Print current plot");
-  if (grv.pattern_counters.pattern_count == 0) {
-    shell::warn_no_data(grv);
-    return;
-  }
-  const kit::Paint printer = kit::start_print_job("Graventa");
-  grv.main_window.printer_record = printer;
-  if (printer == 0) return;
-  grv.analysis_state.axes_flag = 1;
-  plot::draw_plot(grv, printer);
-  grv.analysis_state.axes_flag = 0;
-  kit::END_PRINT(printer);
 }
 
 void reload_data_file(grv_def& grv) {

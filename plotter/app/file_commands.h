@@ -1,4 +1,4 @@
-// The commands that open, reload, select, show and print files and patterns.
+// The commands that open, reload, select and show files and patterns.
 #pragma once
 
 #include <string>
@@ -17,8 +17,6 @@ void select_files(shell::grv_def& grv);
 void select_sections(shell::grv_def& grv);
 // View file (16): the chosen file in a scrolling window.
 void view_file(shell::grv_def& grv);
-// Print (113).
-void print_plot(shell::grv_def& grv);
 // Reload the data file (610) and the profile file (73); a file that is gone is named before
 // anything is reset.
 void reload_data_file(shell::grv_def& grv);

@@ -3,10 +3,16 @@
 #include "plotter/app/main_window.h"
 #include "plotter/shell/module_arrays.h"
 #include "plotter/shell/start_up.h"
+#include "plotter/shell/text_windows.h"
 
 namespace plotter::app {
 
+void install_plotter_routines(shell::grv_def& grv) {
+  grv.routines.write_hkl_list = shell::write_hkl_list;
+}
+
 void run_plotting_program(shell::grv_def& grv) {
+  install_plotter_routines(grv);
   shell::start_up_shared_state(grv);
   run_main_window(grv);
   shell::release_arrays(grv);

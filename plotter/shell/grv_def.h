@@ -20,6 +20,7 @@
 
 #include "platform/kit.h"
 #include "platform/units.h"
+#include "plotter/shell/plotter_routines.h"
 
 namespace plotter::shell {
 
@@ -536,6 +537,9 @@ struct grv_def {
 
   // The program's numbered files.
   platform::FileUnits units;
+
+  // Routines of higher layers that lower ones call (filled at start-up).
+  plotter_routines routines;
 };
 
 }  // namespace plotter::shell

@@ -58,8 +58,8 @@ bool looks_like_values(const std::string& line) {
 
 void set_frame(plot_frame_record& frame) {
   frame.frame_height = 0.7f;
-  frame.frame_top = 0.85f;
-  frame.frame_bottom = 0.15f;
+  frame.frame_top = 0.15f;  // y grows downwards: the top edge has the smaller fraction
+  frame.frame_bottom = 0.85f;
   frame.frame_right = 0.5f + 0.5f * frame.frame_width;
   frame.frame_left = 0.5f - 0.5f * frame.frame_width;
   frame.frame_width_unit = 0.01f * frame.frame_width;

@@ -14,6 +14,7 @@
 #include "platform/testing.h"
 #include "plotter/app/command_dispatcher.h"
 #include "plotter/app/main_window.h"
+#include "plotter/app/plotting_program.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/tests/shell_testing.h"
 
@@ -41,6 +42,7 @@ class ProgramTest : public ::testing::Test {
       platform::set_environment("GRAVENTA", folder);
     else
       platform::unset_environment("GRAVENTA");
+    install_plotter_routines(grv);
     shell::start_up_shared_state(grv);
     platform::unset_environment("GRAVENTA");
     create_main_window(grv);

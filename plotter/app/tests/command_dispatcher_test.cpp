@@ -208,6 +208,7 @@ TEST_F(Dispatcher, IntegrationAppendsTheHeaderToItsFileAndLeavesItOpen) {
 
 TEST_F(Dispatcher, NavigationButtonsMoveThePlotWindowByATenthOfItsExtent) {
   start();
+  grv.plot_options.zoomed = 1;  // the buttons show while a zoom holds the window
   struct row {
     int id;
     float xmin, xmax, ymin, ymax;
@@ -239,7 +240,9 @@ TEST_F(Dispatcher, NavigationButtonsMoveThePlotWindowByATenthOfItsExtent) {
   f.window_xmax = 12;
   f.window_ymin = 95;
   f.window_ymax = 100;
+  f.x_range = 100;
   command(205);
+  f.y_range = 100;
   command(208);
   EXPECT_FLOAT_EQ(f.window_xmin, 10);
   EXPECT_FLOAT_EQ(f.window_xmax, 12);

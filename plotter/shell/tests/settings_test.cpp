@@ -84,7 +84,7 @@ tvx 3: 16711680 1 0.0000 1 1
 tvx 4: 0 1 0.0000 1 1
 tvx 5: 32768 8 2.5000 0 1
 grid 0 0 graduations 0/1 0/1
-frame 0.7000 left 0.1500 right 0.8500 top 0.8500 bottom 0.1500
+frame 0.7000 left 0.1500 right 0.8500 top 0.1500 bottom 0.8500
 text colors 0 0 0 0 0
 fonts Times New Roman/16/0 Times New Roman/14/0 Times New Roman/14/90 Times New Roman/12/0 Times New Roman/12/0
 background 15780518 16711680 16777215 0
@@ -245,7 +245,7 @@ tvx 3: 3 2 3.0000 4 5
 tvx 4: 4 2 3.0000 4 5
 tvx 5: 5 2 3.0000 4 5
 grid 1 0 graduations 5/0 0/1
-frame 0.7000 left 0.1500 right 0.8500 top 0.8500 bottom 0.1500
+frame 0.7000 left 0.1500 right 0.8500 top 0.1500 bottom 0.8500
 text colors 255 0 0 65280 0
 fonts Times New Roman/20/0 Times New Roman/14/0 Times New Roman/14/90 Times New Roman/12/0 Times New Roman/12/0
 background 123 16711680 16777215 0

@@ -1,0 +1,244 @@
+// The plot in the windowed backend (Qt, offscreen): the picture grabbed from the window shows the
+// curves where the display list puts them, and the profile file that our refinement program
+// writes for the PbSO4 round-robin pattern is plotted as observed, calculated and difference
+// curves with the reflection ticks. The grabbed pictures are saved in the test's folder.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/qt/kit_qt.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "plotter/plot/redraw.h"
+#include "plotter/plot/tests/plot_testing.h"
+#include "plotter/shell/tests/shell_testing.h"
+
+namespace plotter::plot {
+namespace {
+
+using namespace plotter::plot::testing;
+namespace fs = std::filesystem;
+
+class WindowedPlot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::use_backend(kit::make_qt_backend());
+    shell::testing::start_up(grv);
+    kit::WindowOptions o;
+    o.title = "Graventa";
+    o.width = 0.8;
+    o.height = 0.8;
+    grv.main_window.window = kit::create_window(o);
+  }
+  void TearDown() override { kit::use_headless_backend(); }
+
+  // The window's picture as the windowed backend paints it, saved as <name>.png.
+  QImage grab(const std::string& name) {
+    QWidget* canvas = kit::qt_client_widget(grv.main_window.window);
+    EXPECT_NE(canvas, nullptr);
+    if (!canvas) return {};
+    const QImage image = canvas->grab().toImage();
+    image.save(QString::fromStdString(name + ".png"));
+    return image;
+  }
+  grv_def grv;
+};
+
+// True when some pixel within `reach` of (x, y) (fractions of the picture) passes the test.
+bool near(const QImage& image, double x, double y, const std::function<bool(QColor)>& test,
+          int reach = 1) {
+  const int px = int(std::floor(x * image.width())), py = int(std::floor(y * image.height()));
+  for (int dy = -reach; dy <= reach; ++dy)
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const int u = px + dx, v = py + dy;
+      if (u >= 0 && v >= 0 && u < image.width() && v < image.height() && test(image.pixelColor(u, v)))
+        return true;
+    }
+  return false;
+}
+
+bool reddish(QColor c) { return c.red() > 150 && c.green() < 110 && c.blue() < 110; }
+bool bluish(QColor c) { return c.blue() > 150 && c.red() < 110 && c.green() < 110; }
+bool greenish(QColor c) { return c.green() - c.red() > 40 && c.green() - c.blue() > 40; }
+bool dark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
+bool white(QColor c) { return c.red() > 245 && c.green() > 245 && c.blue() > 245; }
+
+TEST_F(WindowedPlot, CurvesStandWhereTheDisplayListPutsThem) {
+  grv.main_window.frame_color = 8421504;
+  grv.plot_legends.x_legend = "2 Theta (deg.)";
+  add_pattern(grv, {{0, 3, 6, 9, 11}, {10, 110, 50, 80, 20}, "Yobs", 255, 1, 2.5f, 1, 2});
+  add_pattern(grv, {{2, 5, 8}, {0, 30, 60}, "Ycalc", 16711680, 8, 1.0f, 2, 1});
+  redraw_plot(grv);
+  const QImage image = grab("windowed_two_patterns");
+  const kit::Rect client = kit::GET_RECT(grv.main_window.window);
+  ASSERT_EQ(image.width(), client.right);
+  ASSERT_EQ(image.height(), client.bottom);
+
+  // Every red segment of the list shows red at its middle and its quarters.
+  int red_segments = 0, blue_bars = 0;
+  int pen = -1;
+  double pen_style = 0;
+  for (const call& c : calls_of(grv.main_window.window)) {
+    if (c.op == "pen") {
+      pen = int(c.values[0]);
+      pen_style = c.values[1];
+    }
+    if (c.op != "line") continue;
+    const double x1 = c.values[0], y1 = c.values[1], x2 = c.values[2], y2 = c.values[3];
+    if (pen == 255 && std::hypot(x2 - x1, y2 - y1) > 0.05) {
+      ++red_segments;
+      for (double t : {0.25, 0.5, 0.75})
+        EXPECT_TRUE(near(image, x1 + t * (x2 - x1), y1 + t * (y2 - y1), reddish))
+            << "red segment " << describe(c) << " at " << t;
+    }
+    // (The bar of a point on the bottom edge lies under the frame, drawn after the curves.)
+    if (pen == 16711680 && pen_style == 0 && x1 == x2 && std::fabs(y2 - y1) < 0.01 &&
+        std::fabs((y1 + y2) / 2 - 0.85) > 0.005) {
+      ++blue_bars;
+      EXPECT_TRUE(near(image, x1, (y1 + y2) / 2, bluish)) << "blue bar " << describe(c);
+    }
+  }
+  EXPECT_EQ(red_segments, 4);
+  EXPECT_EQ(blue_bars, 2 + 1) << "two of the curve's bars and the legend's sample";
+  // The frame's edges in grey, white inside away from the curves, the window's own colour outside.
+  const auto grey = [](QColor c) { return std::abs(c.red() - 128) < 40 && std::abs(c.blue() - 128) < 40; };
+  EXPECT_TRUE(near(image, 0.5, 0.15, grey, 2));
+  EXPECT_TRUE(near(image, 0.15, 0.5, grey, 2));
+  EXPECT_TRUE(near(image, 0.5, 0.85, grey, 2));
+  EXPECT_TRUE(near(image, 0.2, 0.5, white, 0));
+  EXPECT_FALSE(near(image, 0.2, 0.5, reddish, 3));
+  // The graduation numbers are written below the frame, in black.
+  EXPECT_TRUE(near(image, 0.15, 0.88, dark, 6));
+}
+
+// Slots 1 to 4 of a profile file of the column layout, as the profile-file reader fills them,
+// and the difference curve and tick rows placed below the pattern as the loading does.
+struct profile_file {
+  std::string title;
+  int phases = 0;
+  std::vector<float> x, obs, calc, positions;
+  std::vector<int> phase_of;
+};
+
+bool read_profile_columns(const std::string& path, profile_file& prf) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, prf.title)) return false;
+  int points = 0;
+  if (!std::getline(in, line) || !(std::istringstream(line) >> prf.phases >> points)) return false;
+  if (!std::getline(in, line)) return false;
+  std::istringstream counts(line);
+  std::vector<int> reflections(std::size_t(prf.phases)), vectors(std::size_t(prf.phases));
+  int excluded = 0;
+  for (int& r : reflections) counts >> r;
+  for (int& v : vectors) counts >> v;
+  counts >> excluded;
+  int skip = excluded + 1;  // the excluded regions and the column header
+  for (int v : vectors) skip += v;
+  for (int k = 0; k < skip; ++k) std::getline(in, line);
+  for (int i = 0; i < points && std::getline(in, line); ++i) {
+    std::istringstream fields(line);
+    float x = 0, o = 0, c = 0;
+    if (!(fields >> x >> o >> c)) return false;
+    prf.x.push_back(x);
+    prf.obs.push_back(o);
+    prf.calc.push_back(c);
+  }
+  int total = 0;
+  for (int r : reflections) total += r;
+  for (int k = 0; k < total && std::getline(in, line); ++k) {
+    prf.positions.push_back(std::stof(line.substr(0, 12)));
+    // The tick level (phase 1 at 0, each further phase lower by the same step) in columns 50-57.
+    const int level = line.size() >= 57 ? std::stoi(line.substr(49, 8)) : 0;
+    prf.phase_of.push_back(level);
+  }
+  if (prf.x.size() != std::size_t(points) || prf.positions.size() != std::size_t(total)) return false;
+  // Levels to phase numbers: the distinct levels from the highest down.
+  std::vector<int> levels(prf.phase_of);
+  std::sort(levels.rbegin(), levels.rend());
+  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+  for (int& p : prf.phase_of)
+    p = int(std::find(levels.begin(), levels.end(), p) - levels.begin()) + 1;
+  return true;
+}
+
+void load_profile(grv_def& grv, const profile_file& prf, const std::string& name) {
+  add_pattern(grv, {prf.x, prf.obs, "Yobs"});
+  add_pattern(grv, {prf.x, prf.calc, "Ycalc"});
+  add_pattern(grv, {prf.x, prf.obs, "Yobs-Ycalc"});
+  add_pattern(grv, {prf.positions, std::vector<float>(prf.positions.size()), "Bragg_position"});
+  grv.pattern_counters.files_read = 1;
+  grv.reflection_state.prf_loaded = 1;
+  grv.reflection_state.cw_data = 1;
+  grv.file_names.prf_file_name = name;
+  grv.plot_legends.main_title = prf.title.substr(0, 70);
+  grv.plot_legends.x_legend = "2 Theta (deg.)";
+  grv.plot_legends.y_legend = "Intensity";
+  // Below the pattern: the difference curve, and one row of ticks per phase.
+  float m = 1e9f, M = -1e9f;
+  for (int slot : {1, 2})
+    for (std::size_t i = 1; i + 1 < prf.x.size(); ++i) {
+      const float y = grv.Y(int(i) + 1, slot);
+      m = std::min(m, y);
+      M = std::max(M, y);
+    }
+  const float zero = m - (float(prf.phases) * 0.15f + 1) * (M - m) * 0.2f;
+  grv.analysis_state.zero_line_level = zero;
+  for (std::size_t i = 1; i <= prf.x.size(); ++i)
+    grv.Y(int(i), 3) = grv.Y(int(i), 1) - grv.Y(int(i), 2) + zero;
+  for (std::size_t i = 1; i <= prf.positions.size(); ++i)
+    grv.Y(int(i), 4) = m - float(prf.phase_of[i - 1]) * (M - m) * 0.05f;
+}
+
+TEST_F(WindowedPlot, ProfileFileOfOurRefinementOfPbso4) {
+  const fs::path data = fs::path(SUITE_SHARED_DATA_DIR) / "pbso4" / "PBSO4.CWN";
+  if (!fs::exists(data)) GTEST_SKIP() << "measured PbSO4 pattern not found: " << data;
+  platform::testing::ScratchFolder scratch;
+  fs::copy_file(data, "pbso4.dat");
+  fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4.pcr", "pbso4.pcr");
+  platform::set_environment("KIT_HEADLESS", "1");
+  ASSERT_EQ(platform::run_program({KALTRIX_PATH, "pbso4", "pbso4"}), 0);
+  profile_file prf;
+  ASSERT_TRUE(read_profile_columns("pbso4.prf", prf));
+  ASSERT_EQ(prf.x.size(), 2919u);
+  ASSERT_GT(prf.positions.size(), 100u);
+
+  load_profile(grv, prf, "pbso4.prf");
+  grv.plot_options.zero_line_on = 1;
+  redraw_plot(grv);
+  const QImage image = grab("windowed_pbso4");
+  const shell::plot_frame_record& f = grv.plot_frame;
+  EXPECT_FLOAT_EQ(f.x_first, 10);
+  EXPECT_FLOAT_EQ(f.x_last, 170);
+  const auto window_x = [&](float x) { return f.frame_left + (x - f.x_first) * f.x_scale; };
+  const auto window_y = [&](float y) { return f.frame_bottom - (y - f.y_first) * f.y_scale; };
+
+  // The strongest observed point is a red circle; the calculated curve runs through it in black.
+  std::size_t top = 0;
+  for (std::size_t i = 0; i < prf.obs.size(); ++i)
+    if (prf.obs[i] > prf.obs[top]) top = i;
+  EXPECT_TRUE(near(image, window_x(prf.x[top]), window_y(prf.obs[top]), reddish, 4));
+  EXPECT_TRUE(near(image, window_x(prf.x[top]), window_y(prf.calc[top]), dark, 2));
+  // The ticks stand in green below the pattern, the difference curve in blue below them.
+  const float tick_y = grv.Y(1, 4);
+  for (std::size_t k = 0; k < prf.positions.size(); k += 25)
+    EXPECT_TRUE(near(image, window_x(prf.positions[k]), window_y(tick_y), greenish, 2))
+        << "tick at " << prf.positions[k];
+  EXPECT_TRUE(near(image, window_x(prf.x[top]), window_y(grv.Y(int(top) + 1, 3)), bluish, 3));
+  EXPECT_LT(window_y(grv.Y(int(top) + 1, 3)), f.frame_bottom);
+  EXPECT_GT(window_y(grv.Y(int(top) + 1, 3)), window_y(tick_y));
+}
+
+}  // namespace
+}  // namespace plotter::plot
