@@ -10,12 +10,13 @@
 
 #include "platform/kit.h"
 #include "refine/engine/cycle_driver.h"
-#include "refine/job/job_records.h"
-#include "refine/job/main_routine.h"
+#include "refine/engine/cycle_routines.h"
+#include "refine/records/job_records.h"
+#include "refine/records/messages.h"
 
 namespace {
 
-using refine::refinement_job;
+using refine::records::refinement_job;
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
 
@@ -34,15 +35,17 @@ struct numbering {
 };
 
 std::unique_ptr<refinement_job> build_job(int points) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   auto owner = std::make_unique<refinement_job>();
   refinement_job& j = *owner;
-  refine::open_main_window(j);
+  refine::records::open_main_window(j);
   // The listing and summary lines of the cycle go to scratch files.
   const std::filesystem::path scratch = std::filesystem::temp_directory_path();
-  j.units.open(refine::listing_unit, (scratch / "cw_cycle_bench.out").string(), platform::FileStatus::replace);
-  j.units.open(refine::summary_unit, (scratch / "cw_cycle_bench.sum").string(), platform::FileStatus::replace);
+  j.units.open(refine::records::listing_unit, (scratch / "cw_cycle_bench.out").string(),
+               platform::FileStatus::replace);
+  j.units.open(refine::records::summary_unit, (scratch / "cw_cycle_bench.sum").string(),
+               platform::FileStatus::replace);
   const bench_phase phases[] = {{5.3f, 6.1f, 7.4f, 1.5f, 6, 6}, {4.1f, 4.7f, 6.2f, 3.0f, 8, 3}};
   j.run_control.Nph = 2;
   j.run_control.NCY = 1;
@@ -106,7 +109,7 @@ std::unique_ptr<refinement_job> build_job(int points) {
       for (int c = 1; c <= 3; ++c) j.atom_parameters[g][c] = 0.11f * static_cast<float>(g * c % 9);
       j.atom_parameters[g][4] = 0.5f;
       j.atom_parameters[g][5] = 1.0f;
-      for (int slot = 1; slot <= refine::NAT_P; ++slot) j.atom_codes[g][slot] = 1.0f;
+      for (int slot = 1; slot <= refine::records::NAT_P; ++slot) j.atom_codes[g][slot] = 1.0f;
       const int refined = ph == 1 ? 4 : 2;  // x y z B, or x y
       for (int slot = 1; slot <= refined; ++slot) j.atom_parameter_numbers[g][slot] = n.take();
       j.atom_pattern_scattering[g][1] = {1, 0};
@@ -131,13 +134,15 @@ std::unique_ptr<refinement_job> build_job(int points) {
                    [](const reflection& x, const reflection& y) { return x.position < y.position; });
   auto& table = j.reflections[1];
   for (std::size_t r = 0; r < list.size(); ++r) {
-    table.reflection_code[r] = refine::pack_reflection_code(list[r].h, list[r].k, list[r].l, list[r].phase, 1);
+    table.reflection_code[r] =
+        refine::records::pack_reflection_code(list[r].h, list[r].k, list[r].l, list[r].phase, 1);
     const double theta = list[r].position / 2.0 * kRadiansPerDegree;
     table.reflection_peak[r][2] = static_cast<float>(1.0 / (std::sin(theta) * std::sin(2.0 * theta)));
     ++j.phase_pattern_control[list[r].phase].phase_reflection_count[1];
   }
   j.run_control.refined_count = n.next;
   // Positions and widths before the first ordering of the ranges, as generation leaves them.
+  refine::engine::complete_cycle_routines(j.cycle_routines);
   for (std::size_t k = 1; k <= list.size(); ++k) j.cycle_routines.calc_reflection[0](j, static_cast<int>(k), 1);
   return owner;
 }
@@ -148,7 +153,7 @@ void BM_ConstantWavelengthCycle(benchmark::State& state) {
   long long pairs = 0;
   for (auto _ : state) {
     int stop_flag = 0;
-    refine::run_refinement_cycles(j, stop_flag, j.run_control.refined_count);
+    refine::engine::run_refinement_cycles(j, stop_flag, j.run_control.refined_count);
     for (int i = 1; i <= j.points.point_count[1]; ++i) {
       const auto& range = j.points.point_reflection_range[1][i];
       if (range[0] != 0) pairs += range[1] - range[0] + 1;

@@ -55,44 +55,44 @@ std::unique_ptr<grv_def> five_patterns() {
   return grv;
 }
 
-kit::Window main_window() {
-  kit::WindowOptions o;
+platform::Window main_window() {
+  platform::WindowOptions o;
   o.title = "Graventa";
   o.width = 1000.0 / 1280.0;  // 1000 x 700 pixels on the headless screen
   o.height = 700.0 / 1024.0;
-  return kit::create_window(o);
+  return platform::create_window(o);
 }
 
 void BM_RedrawFivePatternsScreen(benchmark::State& state) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   const auto grv = five_patterns();
   grv->main_window.window = main_window();
   for (auto _ : state) {
     plotter::plot::redraw_plot(*grv);
-    benchmark::DoNotOptimize(kit::display_list(grv->main_window.window).data());
+    benchmark::DoNotOptimize(platform::display_list(grv->main_window.window).data());
   }
   state.SetItemsProcessed(state.iterations() * kPatterns * kPoints);
-  state.counters["calls"] = double(kit::display_list(grv->main_window.window).size());
+  state.counters["calls"] = double(platform::display_list(grv->main_window.window).size());
 }
 BENCHMARK(BM_RedrawFivePatternsScreen)->Unit(benchmark::kMillisecond);
 
 // The same plot drawn for paper (eight times finer columns), as the print command draws it.
 void BM_DrawFivePatternsPaper(benchmark::State& state) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   const auto grv = five_patterns();
   grv->main_window.window = main_window();
   plotter::plot::redraw_plot(*grv);
-  const kit::Window window = grv->main_window.window;
+  const platform::Window window = grv->main_window.window;
   grv->analysis_state.axes_flag = 1;
   for (auto _ : state) {
-    const kit::Paint record = kit::START_AUTOPAINT(window);
+    const platform::Paint record = platform::START_AUTOPAINT(window);
     plotter::plot::draw_plot(*grv, record);
-    kit::END_AUTOPAINT(record);
+    platform::END_AUTOPAINT(record);
   }
   state.SetItemsProcessed(state.iterations() * kPatterns * kPoints);
-  state.counters["calls"] = double(kit::display_list(window).size());
+  state.counters["calls"] = double(platform::display_list(window).size());
 }
 BENCHMARK(BM_DrawFivePatternsPaper)->Unit(benchmark::kMillisecond);
 
@@ -101,23 +101,23 @@ BENCHMARK(BM_DrawFivePatternsPaper)->Unit(benchmark::kMillisecond);
 // image of the window's size, as it paints the window.
 void BM_PaintFivePatternsOffscreen(benchmark::State& state) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  kit::use_backend(kit::make_qt_backend());
+  platform::use_backend(platform::make_qt_backend());
   const auto grv = five_patterns();
   grv->main_window.window = main_window();
   plotter::plot::redraw_plot(*grv);
-  const kit::Rect client = kit::GET_RECT(grv->main_window.window);
+  const platform::Rect client = platform::GET_RECT(grv->main_window.window);
   const QSize size(client.right, client.bottom);
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     image.fill(Qt::white);
     QPainter painter(&image);
-    kit::render_display_list(painter, kit::display_list(grv->main_window.window), size);
+    platform::render_display_list(painter, platform::display_list(grv->main_window.window), size);
     painter.end();
     benchmark::DoNotOptimize(image.constBits());
   }
   state.SetItemsProcessed(state.iterations() * kPatterns * kPoints);
   state.counters["pixels"] = double(size.width() * size.height());
-  kit::use_headless_backend();
+  platform::use_headless_backend();
 }
 BENCHMARK(BM_PaintFivePatternsOffscreen)->Unit(benchmark::kMillisecond);
 #endif

@@ -14,20 +14,20 @@
 namespace {
 
 // A job reading `text` from a file in a scratch folder of the benchmark.
-void prepare(cobrante::cobrante_job& job, const std::string& text) {
+void prepare(rurivaded::cobrante_job& job, const std::string& text) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "cobrante_bench";
   std::filesystem::create_directories(folder);
   const std::string input = (folder / "bench.sat").string();
   std::ofstream(input) << text;
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  kit::WindowOptions options;
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  platform::WindowOptions options;
   options.scroll_text = true;
-  job.window = kit::create_window(options);
+  job.window = platform::create_window(options);
   job.input_name = input;
-  job.units.open(cobrante::kInputUnit, input, platform::FileStatus::old_file);
-  job.units.open(cobrante::kResultUnit, (folder / "bench.cbr").string(), platform::FileStatus::replace);
-  cobrante::read_search_input(job);
+  job.units.open(rurivaded::kInputUnit, input, platform::FileStatus::old_file);
+  job.units.open(rurivaded::kResultUnit, (folder / "bench.cbr").string(), platform::FileStatus::replace);
+  rurivaded::read_search_input(job);
 }
 
 // Orthorhombic cell, lines of a 2 x 3 x 2 rurivaded, every multiple up to 4 x 4 x 4 tried.
@@ -36,9 +36,9 @@ void BM_CommensurateSearch(benchmark::State& state) {
       "Bench\n6 0.0005 5 2 1 0\n4.1 5.3 6.7 90 90 90 1.5406\n"
       "0.0746\n0.1312\n0.1556\n0.2020\n0.2331\n0.2586\n4 4 4\n";
   for (auto _ : state) {
-    cobrante::cobrante_job job;
+    rurivaded::cobrante_job job;
     prepare(job, text);
-    benchmark::DoNotOptimize(cobrante::search_rurivadeds(job));
+    benchmark::DoNotOptimize(rurivaded::search_rurivadeds(job));
   }
 }
 BENCHMARK(BM_CommensurateSearch)->Unit(benchmark::kMillisecond);
@@ -49,9 +49,9 @@ void BM_PropagationVectorScan(benchmark::State& state) {
       "Bench\n6 0.0008 3 2 3 1\n5 6 7 90 90 90 1.5406\n0.2525\n0.0614\n0.1182\n0.1542\n0.1850\n0.1776\n"
       "1 0\n0 0 0 0 0 0 0 1\n0 0.5 0 0.5 0 0.5\n20 20 20\n10\n";
   for (auto _ : state) {
-    cobrante::cobrante_job job;
+    rurivaded::cobrante_job job;
     prepare(job, text);
-    cobrante::search_propagation_vector(job);
+    rurivaded::search_propagation_vector(job);
     benchmark::DoNotOptimize(job.propagation.R_best);
   }
 }

@@ -10,8 +10,8 @@ namespace {
 
 void run_structure_factor(benchmark::State& state, bool with_derivatives) {
   const int n_atoms = static_cast<int>(state.range(0));
-  std::vector<refine::atom_record> atoms(static_cast<std::size_t>(n_atoms));
-  refine::species_tables species;
+  std::vector<refine::crystal::atom_record> atoms(static_cast<std::size_t>(n_atoms));
+  refine::crystal::species_tables species;
   species.Dfp[0] = 0.5f;  // one neutron species
   for (int k = 0; k < n_atoms; ++k) {
     auto& a = atoms[k];
@@ -23,23 +23,25 @@ void run_structure_factor(benchmark::State& state, bool with_derivatives) {
     }
   }
   std::vector<float> derivatives(static_cast<std::size_t>(5 * n_atoms), 0.0f);
-  refine::structure_factor_context context{atoms, species, derivatives};
+  refine::crystal::structure_factor_context context{atoms, species, derivatives};
   context.refined_parameters = with_derivatives ? 5 * n_atoms : 0;
-  refine::symmetry_work work;
-  refine::space_group_parse parse;
-  refine::phase_symmetry symmetry;
+  refine::records::symmetry_work work;
+  refine::records::space_group_parse parse;
+  refine::records::phase_symmetry symmetry;
   std::ostringstream listing, window;
-  refine::phase_symmetry_input input;
+  refine::crystal::phase_symmetry_input input;
   input.symbol = "P 21 21 21";
-  refine::parse_space_group_symbol(work, input.symbol, 0, listing, window);
-  refine::decode_generators(work);
+  refine::crystal::parse_space_group_symbol(work, input.symbol, 0, listing, window);
+  refine::crystal::decode_generators(work);
   std::istringstream no_lines;
-  refine::control_file_lines lines{no_lines, "job.pcr", 0};
-  refine::setup_phase_symmetry(work, parse, symmetry, input, lines, {listing, window, nullptr});
-  const refine::structure_factor_phase phase{symmetry, n_atoms, 0};
-  refine::reflection_table table;
+  refine::crystal::control_file_lines lines{no_lines, "job.pcr", 0};
+  refine::crystal::setup_phase_symmetry(work, parse, symmetry, input, lines,
+                                        {listing, window, nullptr});
+  const refine::crystal::structure_factor_phase phase{symmetry, n_atoms, 0};
+  refine::records::reflection_table table;
   for (auto _ : state) {
-    const float f2 = refine::calc_structure_factor(context, phase, table, 1, {3, 2, 5}, 0.1f);
+    const float f2 =
+        refine::crystal::calc_structure_factor(context, phase, table, 1, {3, 2, 5}, 0.1f);
     benchmark::DoNotOptimize(f2);
   }
 }

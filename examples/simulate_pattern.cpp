@@ -18,29 +18,32 @@
 #include "refine/engine/cycle_driver.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/control_file_reader.h"
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 
 namespace {
 
 void simulate(const std::string& code, const std::string& data_file, unsigned seed) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  auto job = std::make_unique<refine::refinement_job>();
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  auto job = std::make_unique<refine::records::refinement_job>();
   job->job_code = code;
   job->data_file_names[1] = code;
-  job->units.open_or_stop(refine::cyclic_log_unit, code + ".log", platform::FileStatus::replace);
-  job->run_control.message_file_number = refine::cyclic_log_unit;
-  refine::open_job_file(*job, 1, 1, 1);
-  refine::open_job_file(*job, 2, 1, 1);
-  refine::init_control_variables(*job);
-  refine::read_control_file(*job);
-  const refine::pattern_control_record& pc = job->pattern_control[1];
+  job->units.open_or_stop(refine::records::cyclic_log_unit, code + ".log",
+                          platform::FileStatus::replace);
+  job->run_control.message_file_number = refine::records::cyclic_log_unit;
+  refine::records::open_job_file(*job, 1, 1, 1);
+  refine::records::open_job_file(*job, 2, 1, 1);
+  refine::records::init_control_variables(*job);
+  refine::job::read_control_file(*job);
+  const refine::records::pattern_control_record& pc = job->pattern_control[1];
   if (std::abs(pc.Job) < 2) platform::fatal_stop(code + ".pcr is not a calculated pattern (Job 2)");
   int stopped = 0;
-  refine::run_refinement_cycles(*job, stopped, job->run_control.refined_count);
+  refine::engine::run_refinement_cycles(*job, stopped, job->run_control.refined_count);
 
   platform::seed_random(seed);
-  const refine::uniform_deviate uniform = [] { return static_cast<float>(platform::uniform_random()); };
+  const refine::crystal::uniform_deviate uniform = [] {
+    return static_cast<float>(platform::uniform_random());
+  };
   const int n = job->points.point_count[1];
   std::string text = job->job_title + "\n" +
                      common::fmt("(3F10.4)", common::kept_apart(pc.Thmin),
@@ -48,8 +51,9 @@ void simulate(const std::string& code, const std::string& data_file, unsigned se
                      "\n";
   std::vector<int> counts;
   for (int i = 1; i <= n; ++i) {
-    const float mean = job->points.point_ycalc[1][i] + refine::get_background_at_point(*job, i, 1);
-    counts.push_back(refine::GenPoi(mean, uniform));
+    const float mean =
+        job->points.point_ycalc[1][i] + refine::engine::get_background_at_point(*job, i, 1);
+    counts.push_back(refine::crystal::GenPoi(mean, uniform));
   }
   text += common::fmt("(10I8)", counts) + "\n";
   platform::write_file_atomically(data_file, text);

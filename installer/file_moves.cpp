@@ -70,7 +70,7 @@ std::string file_line(const std::string& name, const std::string& description,
 void ask_stop_install(install_state& state) {
   write_window_line(state.window, "");
   write_window_line(state.window, "  ==> Stop the install process (y/n) ? ");
-  const std::string answer = kit::READ_SCROLL_LINE(state.window);
+  const std::string answer = platform::READ_SCROLL_LINE(state.window);
   if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) throw install_stopped{};
 }
 

@@ -43,7 +43,7 @@ std::string ask_folder(install_state& state, const std::string& program) {
     write_window_line(state.window,
                       " > Enter the directory name where " + program + " will be installed: ");
     write_long_line(state.window, default_line);
-    const std::string answer = kit::READ_SCROLL_LINE(state.window);
+    const std::string answer = platform::READ_SCROLL_LINE(state.window);
     const std::string trimmed(common::trim(answer));
     const bool needs_home = trimmed.empty() || trimmed[0] != '/';
     if (auto folder = folder_from_answer(answer, needs_home ? home_folder() : std::string()))

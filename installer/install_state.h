@@ -39,7 +39,7 @@ struct install_state {
   int group_incomplete = 0;  // a file of the group is missing or could not be copied
   // The groups that were reported "Unsuccessfull", by the name the report gives them.
   std::vector<std::string> unsuccessful;
-  kit::Window window = 0;
+  platform::Window window = 0;
 };
 
 // Thrown when the user answers the stop question with y or Y: the run ends at once.

@@ -41,7 +41,7 @@ void run_installer(install_state& state) {
     run_install_groups(state);
     write_window_line(state.window, "");
     write_window_line(state.window, "     press \"Enter\" key to exit install procedure");
-    kit::READ_SCROLL_LINE(state.window);
+    platform::READ_SCROLL_LINE(state.window);
   } catch (const install_stopped&) {
     // The user chose to stop: the program ends at once.
   }

@@ -2,7 +2,7 @@
 // isotope for the elements without a stable one).
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct weight_row {
@@ -123,4 +123,4 @@ void load_atomic_weights(element_properties& properties) {
   for (const weight_row& r : kWeights) properties[r.z].weight = r.weight;
 }
 
-}  // namespace vorsel
+}  // namespace periodic

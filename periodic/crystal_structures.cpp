@@ -2,7 +2,7 @@
 // eight elements. Loaded with the tables but never shown.
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct lattice_row {
@@ -152,4 +152,4 @@ void load_crystal_structures(element_properties& properties) {
   }
 }
 
-}  // namespace vorsel
+}  // namespace periodic

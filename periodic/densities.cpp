@@ -1,7 +1,7 @@
 // Densities in g/cm3 of Z 1 to 96 (gases at normal conditions in g/l; At and Fr unknown, 0).
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct density_row {
@@ -114,4 +114,4 @@ void load_densities(element_properties& properties) {
   for (const density_row& r : kDensities) properties[r.z].density = r.density;
 }
 
-}  // namespace vorsel
+}  // namespace periodic

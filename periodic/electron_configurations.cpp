@@ -2,7 +2,7 @@
 // core abbreviated by its symbol).
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct configuration_row {
@@ -117,4 +117,4 @@ void load_electron_configurations(element_properties& properties) {
     set_text_field(properties[r.z].configuration, r.configuration, kConfigurationWidth);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -5,7 +5,7 @@
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 const std::string kIndent(10, ' ');
@@ -60,24 +60,24 @@ std::vector<std::string> element_detail_lines(periodic_table_state& state, int z
 }
 
 void show_element_details(periodic_table_state& state, int z) {
-  if (kit::window_is_open(state.details_window)) kit::destroy_window(state.details_window);
-  kit::WindowOptions options;
+  if (platform::window_is_open(state.details_window)) platform::destroy_window(state.details_window);
+  platform::WindowOptions options;
   options.title = "";
   options.x = 0.2;
   options.y = 0.5;
   options.width = 0.6;
   options.height = 0.4;
-  state.details_window = kit::create_window(options);
-  const kit::Paint paint = kit::START_AUTOPAINT(state.details_window);
+  state.details_window = platform::create_window(options);
+  const platform::Paint paint = platform::START_AUTOPAINT(state.details_window);
   // Without a position each text stands one line below the one before, from the top-left corner.
-  const double line_height = kit::GET_TEXT_EXTENT(paint, "X").second;
+  const double line_height = platform::GET_TEXT_EXTENT(paint, "X").second;
   const std::vector<std::string> lines = element_detail_lines(state, z);
-  int colour = kit::kRed;
+  int colour = platform::kRed;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == 2) colour = kit::kBlack;  // the first two lines in red, the rest in black
-    kit::WRITE_TEXT(paint, lines[i], 0.0, double(i) * line_height, colour);
+    if (i == 2) colour = platform::kBlack;  // the first two lines in red, the rest in black
+    platform::WRITE_TEXT(paint, lines[i], 0.0, double(i) * line_height, colour);
   }
-  kit::END_AUTOPAINT(paint);
+  platform::END_AUTOPAINT(paint);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -7,7 +7,7 @@
 
 #include "periodic/periodic_table_state.h"
 
-namespace vorsel {
+namespace periodic {
 
 inline constexpr std::size_t kDetailsLineLength = 80;
 inline constexpr float kFourPi = 12.566371f;
@@ -19,4 +19,4 @@ std::vector<std::string> element_detail_lines(periodic_table_state& state, int z
 // Replaces an open details window by a new one showing element Z.
 void show_element_details(periodic_table_state& state, int z);
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -1,7 +1,7 @@
 // Symbols and French names of the elements 1 to 103 and of deuterium.
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct name_row {
@@ -126,4 +126,4 @@ void load_element_names(element_properties& properties) {
   }
 }
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -3,7 +3,7 @@
 
 #include "platform/fatal.h"
 
-namespace vorsel {
+namespace periodic {
 
 void allocate_element_properties(element_properties& properties) {
   properties.entries.assign(static_cast<std::size_t>(kTableBound) + 1, element_entry{});
@@ -27,4 +27,4 @@ void load_element_tables(element_properties& properties) {
   load_table_positions(properties);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vorsel {
+namespace periodic {
 
 inline constexpr int kElementCount = 103;   // Z 1 to 103 are drawn, hit and shown
 inline constexpr int kDeuterium = 201;      // loaded, never drawn
@@ -62,4 +62,4 @@ void load_table_positions(element_properties& properties);
 // allocate_element_properties, then every loader in start-up order.
 void load_element_tables(element_properties& properties);
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   return platform::run_main(argc, argv, [] {
-    vorsel::periodic_table_state state;
-    vorsel::run_periodic_table_program(state);
+    periodic::periodic_table_state state;
+    periodic::run_periodic_table_program(state);
   });
 }

@@ -4,7 +4,7 @@
 // Po, At, Rn, Fr, Ac and Z 97 to 103 have no entry.
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct neutron_row {
@@ -117,4 +117,4 @@ void load_neutron_data(element_properties& properties) {
   }
 }
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -4,32 +4,32 @@
 #include "periodic/table_window.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 
 void open_periodic_table(periodic_table_state& state) {
   load_element_tables(state.elements);
   set_table_layout(state.layout);
 
   create_table_window(state);
-  const kit::Paint paint = kit::START_AUTOPAINT(state.table_window);
-  kit::NEW_FONT(paint, kit::create_font("Times new Roman", 14, false, true));
+  const platform::Paint paint = platform::START_AUTOPAINT(state.table_window);
+  platform::NEW_FONT(paint, platform::create_font("Times new Roman", 14, false, true));
   for (int z = 1; z <= kElementCount; ++z)
-    kit::WRITE_TEXT(paint, std::string(common::trim_right(state.elements[z].symbol)),
+    platform::WRITE_TEXT(paint, std::string(common::trim_right(state.elements[z].symbol)),
                     element_x(state.elements, state.layout, z),
                     element_y(state.elements, state.layout, z));
-  kit::CAPTURE_MOUSE_EVENTS(
+  platform::CAPTURE_MOUSE_EVENTS(
       state.table_window,
-      [&state](kit::Window window, const kit::MouseEvent& event) {
+      [&state](platform::Window window, const platform::MouseEvent& event) {
         handle_table_mouse(state, window, event);
       },
       kTableMouseMask);
-  kit::END_AUTOPAINT(paint);
+  platform::END_AUTOPAINT(paint);
 }
 
 void run_periodic_table_program(periodic_table_state& state) {
   open_periodic_table(state);
-  kit::run_event_loop(state.table_window);
-  if (kit::window_is_open(state.details_window)) kit::destroy_window(state.details_window);
+  platform::run_event_loop(state.table_window);
+  if (platform::window_is_open(state.details_window)) platform::destroy_window(state.details_window);
 }
 
-}  // namespace vorsel
+}  // namespace periodic

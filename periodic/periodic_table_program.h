@@ -4,7 +4,7 @@
 
 #include "periodic/periodic_table_state.h"
 
-namespace vorsel {
+namespace periodic {
 
 // Start-up and drawing, without the event loop (tests drive events themselves).
 void open_periodic_table(periodic_table_state& state);
@@ -13,4 +13,4 @@ void open_periodic_table(periodic_table_state& state);
 // has closed; the details window closes with it.
 void run_periodic_table_program(periodic_table_state& state);
 
-}  // namespace vorsel
+}  // namespace periodic

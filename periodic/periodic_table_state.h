@@ -9,7 +9,7 @@
 #include "periodic/table_layout.h"
 #include "platform/kit.h"
 
-namespace vorsel {
+namespace periodic {
 
 inline constexpr std::size_t kStatusTextLength = 128;
 
@@ -24,10 +24,10 @@ struct status_item {
 struct periodic_table_state {
   element_properties elements;
   table_layout layout;
-  kit::Window table_window = 0;
-  kit::Window details_window = 0;  // no window until the first click
+  platform::Window table_window = 0;
+  platform::Window details_window = 0;  // no window until the first click
   std::array<status_item, 3> table_status_items;
   float coherent_cross_section = 0;  // barns, computed for the details window
 };
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 // A pointer closer than this to a hit boundary counts as on it, so that a boundary given in
@@ -38,4 +38,4 @@ int element_at(const element_properties& elements, const table_layout& layout, d
   return 0;
 }
 
-}  // namespace vorsel
+}  // namespace periodic

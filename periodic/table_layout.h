@@ -4,7 +4,7 @@
 
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 
 // Fractions of the main window's client area, set once by set_table_layout.
 struct table_layout {
@@ -26,4 +26,4 @@ double element_y(const element_properties& elements, const table_layout& layout,
 int element_at(const element_properties& elements, const table_layout& layout, double px,
                double py);
 
-}  // namespace vorsel
+}  // namespace periodic

@@ -2,7 +2,7 @@
 // Lu fill row 8 and the actinides Th to Lw row 9, from column 5.
 #include "periodic/element_properties.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 struct position_row {
@@ -125,4 +125,4 @@ void load_table_positions(element_properties& properties) {
   }
 }
 
-}  // namespace vorsel
+}  // namespace periodic

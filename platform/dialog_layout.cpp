@@ -3,7 +3,7 @@
 
 #include "platform/kit_backend.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 constexpr double kMargin = 7;
@@ -137,4 +137,4 @@ double dialog_text_units(const std::string& text) {
   return measure_text(dialog_font(), text).width * 4 / std::max(1.0, mean);
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -5,7 +5,7 @@
 
 #include "platform/kit.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 const char* op_name(DrawCommand::Op op) {
@@ -111,4 +111,4 @@ std::string display_list_svg(const DisplayList& list, int width_pixels, int heig
   return svg.str();
 }
 
-}  // namespace kit
+}  // namespace platform

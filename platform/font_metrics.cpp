@@ -14,7 +14,7 @@
 #include FT_ADVANCES_H
 #endif
 
-namespace kit {
+namespace platform {
 namespace {
 
 std::string lower(std::string text) {
@@ -214,4 +214,4 @@ TextSize measure_text(const Font& font, const std::string& text, double dpi) {
 
 #endif
 
-}  // namespace kit
+}  // namespace platform

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kit {
+namespace platform {
 
 // A font as the programs name it; the kit maps the face to a font file (resolve_font).
 struct Font {
@@ -53,4 +53,4 @@ std::u32string decode_text(const std::string& text);
 // so they are drawn and measured as those Greek letters whatever font draws them.
 std::u32string decode_text(const std::string& text, const std::string& face);
 
-}  // namespace kit
+}  // namespace platform

@@ -12,7 +12,7 @@
 #include "platform/system.h"
 #include "platform/tool_images.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 constexpr int kScreenWidth = 1280;
@@ -819,4 +819,4 @@ void shutdown() {
   state().windows.clear();
 }
 
-}  // namespace kit
+}  // namespace platform

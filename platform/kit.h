@@ -30,7 +30,7 @@
 
 #include "platform/font_metrics.h"
 
-namespace kit {
+namespace platform {
 
 using Window = int;   // window handle; 0 is no window
 using Paint = int;    // drawing record handle: the handle of the window (or printer page) drawn on
@@ -443,9 +443,9 @@ void run_event_loop(Window main_window);
 // At the program's end: closes every window of a windowed backend and releases it.
 void shutdown();
 
-}  // namespace kit
+}  // namespace platform
 
-namespace kit {
+namespace platform {
 
 // ---- Headless backend: scripted answers and inspection (also used by tests).
 // A script line is one of:
@@ -475,4 +475,4 @@ std::string dump_display_list(Window window);
 std::string display_list_svg(Window window, int width_pixels = 800, int height_pixels = 600);
 std::string display_list_svg(const DisplayList& list, int width_pixels, int height_pixels);
 
-}  // namespace kit
+}  // namespace platform

@@ -9,7 +9,7 @@
 #include "platform/font_metrics.h"
 #include "platform/kit.h"
 
-namespace kit {
+namespace platform {
 
 class Backend {
  public:
@@ -130,4 +130,4 @@ const ToolImage* bitmap_image(int bitmap);
 std::string status_time_text();
 std::string status_date_text();
 
-}  // namespace kit
+}  // namespace platform

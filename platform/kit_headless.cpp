@@ -14,7 +14,7 @@
 #include "platform/kit_backend.h"
 #include "platform/system.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 struct Entry {
@@ -387,4 +387,4 @@ void set_scroll_echo(bool on) {
   if (auto* h = headless()) h->set_echo(on);
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -31,7 +31,7 @@ int run_program_body(const std::function<void()>& program) {
 int run_main(int argc, char** argv, const std::function<void()>& program) {
   set_command_line(argc, argv);
   const int status = run_program_body(program);
-  kit::shutdown();  // windows go while the window system is still there
+  platform::shutdown();  // windows go while the window system is still there
   return status;
 }
 

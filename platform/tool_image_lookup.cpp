@@ -6,7 +6,7 @@
 
 #include "platform/tool_images.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 bool same_name(const char* a, const std::string& b) {
@@ -55,4 +55,4 @@ int image_pixel(const ToolImage& image, int x, int y) {
   return -1;
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -2,7 +2,7 @@
 // Written by platform/images/make_tool_images.py; change the pictures there.
 #include "platform/tool_images.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 const char* const image_frame_increase[] = {
@@ -919,4 +919,4 @@ const std::vector<ToolImage>& standard_images() {
   return images;
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace kit {
+namespace platform {
 
 struct ToolImage {
   const char* name;
@@ -25,4 +25,4 @@ std::pair<int, int> image_size(const ToolImage& image);
 // The colour of a pixel as R + 256 G + 65536 B, or -1 where the image is transparent.
 int image_pixel(const ToolImage& image, int x, int y);
 
-}  // namespace kit
+}  // namespace platform

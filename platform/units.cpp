@@ -63,7 +63,7 @@ void FileUnits::open_or_stop(int unit, const std::string& path, FileStatus statu
     fatal_stop("Error opening file " + path + " on unit " + std::to_string(unit) + ": " + last_error_);
 }
 
-void FileUnits::open_window(int unit, kit::Window window) {
+void FileUnits::open_window(int unit, platform::Window window) {
   close(unit);
   Unit& u = units_[unit];
   u.kind = Kind::window;
@@ -105,7 +105,7 @@ void FileUnits::load(Unit& u, int unit) {
 bool FileUnits::read_line(int unit, std::string& line) {
   Unit& u = unit_or_stop(unit);
   if (u.kind == Kind::window) {
-    line = kit::READ_SCROLL_LINE(u.window);
+    line = platform::READ_SCROLL_LINE(u.window);
     return true;
   }
   if (u.kind == Kind::message || u.writing) return false;
@@ -148,8 +148,8 @@ void FileUnits::start_writing(Unit& u, int unit) {
 void FileUnits::write_line(int unit, std::string_view line) {
   Unit& u = unit_or_stop(unit);
   switch (u.kind) {
-    case Kind::window: kit::WRITE_SCROLL_LINE(u.window, std::string(line)); return;
-    case Kind::message: kit::message_box(std::string(line), u.title, kit::kStyleOk); return;
+    case Kind::window: platform::WRITE_SCROLL_LINE(u.window, std::string(line)); return;
+    case Kind::message: platform::message_box(std::string(line), u.title, platform::kStyleOk); return;
     case Kind::file: break;
   }
   if (!u.writing) start_writing(u, unit);

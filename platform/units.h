@@ -35,7 +35,7 @@ class FileUnits {
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // A unit whose lines go to a window's scrolling text and whose reads wait for a typed line.
-  void open_window(int unit, kit::Window window);
+  void open_window(int unit, platform::Window window);
   // A unit whose every line written is shown as a message box with this title.
   void open_message_box(int unit, const std::string& title);
 
@@ -68,7 +68,7 @@ class FileUnits {
     std::size_t position = 0;
     bool writing = false;
     std::ofstream out;
-    kit::Window window = 0;
+    platform::Window window = 0;
     std::string title;
   };
 

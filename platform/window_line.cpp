@@ -8,24 +8,24 @@
 
 namespace platform {
 
-kit::Window create_report_window(const std::string& title) {
-  kit::WindowOptions options;
+platform::Window create_report_window(const std::string& title) {
+  platform::WindowOptions options;
   options.title = title;
   options.x = 0.2;
   options.y = 0.04;
   options.width = 0.6;
   options.height = 0.45;
   options.scroll_text = true;
-  options.font = kit::create_font("courier", 8);
-  return kit::create_window(options);
+  options.font = platform::create_font("courier", 8);
+  return platform::create_window(options);
 }
 
-void write_window_line(kit::Window window, std::string_view text) {
+void write_window_line(platform::Window window, std::string_view text) {
   const std::string_view used = common::trim_right(text.substr(0, std::min(text.size(), kWindowLineLength)));
-  kit::WRITE_SCROLL_LINE(window, used.empty() ? std::string("  ") : std::string(used));
+  platform::WRITE_SCROLL_LINE(window, used.empty() ? std::string("  ") : std::string(used));
 }
 
-void write_long_line(kit::Window window, std::string_view text) {
+void write_long_line(platform::Window window, std::string_view text) {
   const std::string_view used = common::trim_right(text);
   if (used.size() <= kWindowLineLength) {
     write_window_line(window, used);

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-namespace cobrante {
+namespace rurivaded {
 
 inline constexpr float kDegToRad = 0.017453292f;
 
@@ -19,4 +19,4 @@ inline cell_angles angles_of(const std::array<float, 6>& cell) {
           std::sin(cell[3] * kDegToRad), std::sin(cell[4] * kDegToRad), std::sin(cell[5] * kDegToRad)};
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -3,7 +3,7 @@
 
 #include "platform/window_line.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 void window_line(cobrante_job& job, std::string_view text) {
   platform::write_window_line(job.window, text);
@@ -11,4 +11,4 @@ void window_line(cobrante_job& job, std::string_view text) {
 
 void result_line(cobrante_job& job, std::string_view text) { job.units.write_line(kResultUnit, text); }
 
-}  // namespace cobrante
+}  // namespace rurivaded

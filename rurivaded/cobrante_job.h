@@ -11,7 +11,7 @@
 #include "platform/units.h"
 #include "rurivaded/search_input.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 inline constexpr int kInputUnit = 1;
 inline constexpr int kResultUnit = 2;
@@ -95,7 +95,7 @@ struct propagation_tables {
 };
 
 struct cobrante_job {
-  kit::Window window = 0;
+  platform::Window window = 0;
   platform::FileUnits units;
   std::string input_name;   // as opened, without folder
   std::string result_name;
@@ -108,4 +108,4 @@ struct cobrante_job {
 void window_line(cobrante_job& job, std::string_view text);
 void result_line(cobrante_job& job, std::string_view text);
 
-}  // namespace cobrante
+}  // namespace rurivaded

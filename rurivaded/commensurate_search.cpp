@@ -11,7 +11,7 @@
 #include "rurivaded/line_matching.h"
 #include "rurivaded/solution_listing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 constexpr int kLargestIndex = 1000000;  // guards the index limits of a degenerate trial cell
@@ -191,4 +191,4 @@ bool search_rurivadeds(cobrante_job& job) {
   return write_rurivaded_listing(job);
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -5,7 +5,7 @@
 
 #include "rurivaded/cobrante_job.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // Random seed of the trial cells, set at the program start so every run repeats the same cells.
 inline constexpr unsigned kTrialCellSeed = 20260101u;
@@ -28,4 +28,4 @@ void generate_reflection_list(const cell_metric& metric, float dstar_limit, int 
 
 float calc_dstar(const cell_metric& metric, int h, int k, int l);
 
-}  // namespace cobrante
+}  // namespace rurivaded

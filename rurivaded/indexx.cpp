@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace cobrante {
+namespace rurivaded {
 
 std::vector<int> indexx(const std::vector<float>& arr) {
   std::vector<int> indx(arr.size());
@@ -13,4 +13,4 @@ std::vector<int> indexx(const std::vector<float>& arr) {
   return indx;
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

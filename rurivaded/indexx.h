@@ -4,9 +4,9 @@
 
 #include <vector>
 
-namespace cobrante {
+namespace rurivaded {
 
 // Positions 0..n-1 of arr, in ascending order of arr; the keys are not changed.
 std::vector<int> indexx(const std::vector<float>& arr);
 
-}  // namespace cobrante
+}  // namespace rurivaded

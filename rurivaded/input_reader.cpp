@@ -10,7 +10,7 @@
 #include "rurivaded/cell_angles.h"
 #include "rurivaded/read_values.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 using common::fmt;
@@ -262,4 +262,4 @@ void read_search_input(cobrante_job& job) {
     in.dstar_limit = std::max(in.dstar_limit, in.obs_dstar[i] + 10.0f * in.obs_tolerance[i]);
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

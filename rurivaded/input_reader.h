@@ -6,7 +6,7 @@
 
 #include "rurivaded/cobrante_job.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // The next data line of the input unit, cut to 120 characters and left-adjusted; lines that then
 // begin with "!" are skipped, blank lines are not. False at the end of the file.
@@ -17,4 +17,4 @@ bool read_data_line(cobrante_job& job, std::string& line);
 // (platform::FatalStop) naming the input file and the line.
 void read_search_input(cobrante_job& job);
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -6,7 +6,7 @@
 
 #include "rurivaded/cobrante_job.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // dstar_of(e) is the d* of list entry e (0..entries-1); deviation(obs, dstar) the relative
 // deviation of a candidate. False at the first line without a candidate. Otherwise every line's
@@ -39,4 +39,4 @@ bool match_observed_lines(const search_input& in, int entries, DstarOf dstar_of,
   return true;
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

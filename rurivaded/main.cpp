@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   return platform::run_main(argc, argv, [] {
-    cobrante::cobrante_job job;
-    cobrante::run_rurivaded_search(job);
+    rurivaded::cobrante_job job;
+    rurivaded::run_rurivaded_search(job);
   });
 }

@@ -11,7 +11,7 @@
 #include "rurivaded/line_matching.h"
 #include "rurivaded/read_values.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 using common::fmt;
@@ -107,7 +107,7 @@ struct grid_limits {
 
 float read_new_tolerance(cobrante_job& job) {
   window_line(job, " => New tolerance in (1/Angstroms): ");
-  const std::string answer = kit::READ_SCROLL_LINE(job.window);
+  const std::string answer = platform::READ_SCROLL_LINE(job.window);
   float value = 0;
   if (!read_values(answer, value) || !(value > 0)) {
     window_line(job, " => Invalid tolerance: " + answer);
@@ -141,7 +141,7 @@ grid_limits automatic_grid(cobrante_job& job, const basic_metric& m) {
     window_line(job, fmt("(A,I10,A,F6.4)", " => The number of points is ", g.points(), " for tolerance ",
                          t.grid_tolerance));
     window_line(job, " => Do you want to chage the tolerance? (y/n): ");
-    const std::string answer = kit::READ_SCROLL_LINE(job.window);
+    const std::string answer = platform::READ_SCROLL_LINE(job.window);
     if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'Y')) {
       t.grid_tolerance = read_new_tolerance(job);
       in.TOL = t.grid_tolerance;
@@ -305,4 +305,4 @@ void search_propagation_vector(cobrante_job& job) {
   write_best_listing(job);
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -5,10 +5,10 @@
 
 #include "rurivaded/cobrante_job.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // Runs the search with its tolerance dialogue (automatic grid) and writes its sections of the
 // result file.
 void search_propagation_vector(cobrante_job& job);
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -6,7 +6,7 @@
 
 #include "common/free_format.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // True when every target was read.
 template <class... T>
@@ -19,4 +19,4 @@ bool read_values(std::string_view line, T&... targets) {
   }
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -13,7 +13,7 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/propagation_search.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 constexpr std::size_t kCommandLength = 80;
@@ -80,7 +80,7 @@ void run_rurivaded_search(cobrante_job& job) {
     job.input_name = base + ".sat";
     job.result_name = base + ".cbr";
   } else {
-    const std::optional<std::string> chosen = kit::open_file_dialog(
+    const std::optional<std::string> chosen = platform::open_file_dialog(
         "Select input Cobrante file:", remembered, {{"Input Cobrante files", "*.sat; *.pic;*.inp"}});
     if (chosen) {
       std::string name, folder;
@@ -114,11 +114,11 @@ void run_rurivaded_search(cobrante_job& job) {
   platform::write_long_line(job.window, " ==> Results stored in the " + job.result_name + " file");
   window_line(job, "");
   window_line(job, " Press Enter key to exit. Bye...");
-  kit::READ_SCROLL_LINE(job.window);
+  platform::READ_SCROLL_LINE(job.window);
 
   if (!remembered.empty() && platform::file_exists(folder_file))
     platform::write_folder_file(folder_file, remembered);
   job.units.close_all();
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

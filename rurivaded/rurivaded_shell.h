@@ -4,10 +4,10 @@
 
 #include "rurivaded/cobrante_job.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // Runs one search on a fresh job. Returns at the end of the run (also when a search ended it
 // early); bad input stops the program with platform::FatalStop.
 void run_rurivaded_search(cobrante_job& job);
 
-}  // namespace cobrante
+}  // namespace rurivaded

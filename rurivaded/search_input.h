@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-namespace cobrante {
+namespace rurivaded {
 
 inline constexpr int kMaxObservedLines = 40;
 inline constexpr int kMaxSolutions = 6000;  // capacity of both solution tables
@@ -49,4 +49,4 @@ struct search_input {
   float R_admis = 0;
 };
 
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -8,7 +8,7 @@
 #include "common/fixed_format.h"
 #include "rurivaded/indexx.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 using common::fmt;
@@ -102,7 +102,7 @@ bool write_rurivaded_listing(cobrante_job& job) {
   }
   const int rows = std::min(job.input.Nsol, count);
   if (rows == 0) {
-    kit::READ_SCROLL_LINE(job.window);
+    platform::READ_SCROLL_LINE(job.window);
     return false;
   }
   write_ranking(job, " => ORDERING by R_factor", false, rows);
@@ -110,4 +110,4 @@ bool write_rurivaded_listing(cobrante_job& job) {
   return true;
 }
 
-}  // namespace cobrante
+}  // namespace rurivaded

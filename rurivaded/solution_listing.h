@@ -4,7 +4,7 @@
 
 #include "rurivaded/cobrante_job.h"
 
-namespace cobrante {
+namespace rurivaded {
 
 // The progress line of a new best R-factor or new best F.O.M. for solution n (1-based), written
 // to the window and to the result file.
@@ -15,4 +15,4 @@ void write_best_fom_progress(cobrante_job& job, int n);
 // Nsol of 0): the program has then waited for a typed line and the run ends.
 bool write_rurivaded_listing(cobrante_job& job);
 
-}  // namespace cobrante
+}  // namespace rurivaded

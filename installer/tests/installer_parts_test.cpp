@@ -69,11 +69,11 @@ TEST(FileLine, NamesAndDescriptionsRightAlignedAndCut) {
 class StartupLines : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
-    kit::WindowOptions options;
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    platform::WindowOptions options;
     options.scroll_text = true;
-    state.window = kit::create_window(options);
+    state.window = platform::create_window(options);
     platform::set_environment("INSTALL_BOOT_SCRIPT", scratch.path() + "profile");
   }
   std::string profile_text() {

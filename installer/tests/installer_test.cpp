@@ -33,8 +33,8 @@ std::string read_text(const std::string& path) {
 class InstallRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
     root = scratch.path();
     dist = root + "dist";
     profile = root + "home/.profile";
@@ -62,14 +62,14 @@ class InstallRun : public ::testing::Test {
 
   // One run with the typed lines given (the final Enter included).
   std::vector<std::string> run(const std::vector<std::string>& typed) {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
-    for (const std::string& line : typed) kit::queue_script_line("line " + line);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    for (const std::string& line : typed) platform::queue_script_line("line " + line);
     install_state state;
     run_installer(state);
-    EXPECT_EQ(kit::pending_script_entries(), 0u) << "not every typed line was asked for";
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "not every typed line was asked for";
     last_state = state;
-    return kit::scroll_lines(state.window);
+    return platform::scroll_lines(state.window);
   }
 
   static int count(const std::vector<std::string>& lines, const std::string& text) {

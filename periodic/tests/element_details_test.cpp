@@ -9,7 +9,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
@@ -77,25 +77,25 @@ TEST_F(ElementDetails, ElementsWithoutDataShowZeros) {
 }
 
 TEST_F(ElementDetails, WindowBelowTheTableWithRedHeading) {
-  kit::use_headless_backend();
+  platform::use_headless_backend();
   show_element_details(state, 26);
-  const kit::WindowOptions& o = kit::window_options(state.details_window);
+  const platform::WindowOptions& o = platform::window_options(state.details_window);
   EXPECT_EQ(o.title, "");
   EXPECT_DOUBLE_EQ(o.x, 0.2);
   EXPECT_DOUBLE_EQ(o.y, 0.5);
   EXPECT_DOUBLE_EQ(o.width, 0.6);
   EXPECT_DOUBLE_EQ(o.height, 0.4);
-  const kit::DisplayList& list = kit::display_list(state.details_window);
+  const platform::DisplayList& list = platform::display_list(state.details_window);
   ASSERT_EQ(list.size(), 12u);
   double previous_y = -1;
   for (std::size_t i = 0; i < list.size(); ++i) {
     EXPECT_EQ(list[i].values[0], 0.0);
     EXPECT_GT(list[i].values[1], previous_y) << "each line below the one before";
     previous_y = list[i].values[1];
-    EXPECT_EQ(list[i].values[2], i < 2 ? kit::kRed : kit::kBlack) << "line " << i + 1;
+    EXPECT_EQ(list[i].values[2], i < 2 ? platform::kRed : platform::kBlack) << "line " << i + 1;
   }
   EXPECT_EQ(trimmed(list[0].text), "          => Fe Fer");
 }
 
 }  // namespace
-}  // namespace vorsel
+}  // namespace periodic

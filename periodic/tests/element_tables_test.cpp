@@ -11,7 +11,7 @@
 #include "periodic/element_properties.h"
 #include "platform/fatal.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
@@ -167,4 +167,4 @@ TEST(ElementTextFields, LongerThanTheFieldIsAStop) {
 }
 
 }  // namespace
-}  // namespace vorsel
+}  // namespace periodic

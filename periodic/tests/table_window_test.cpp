@@ -15,7 +15,7 @@
 #include "platform/kit_backend.h"
 #include "platform/testing.h"
 
-namespace vorsel {
+namespace periodic {
 namespace {
 
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
@@ -29,17 +29,17 @@ std::string mouse_line(const char* kind, double x, double y) {
 class TableWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
     open_periodic_table(state);
   }
   double x(int z) const { return element_x(state.elements, state.layout, z); }
   double y(int z) const { return element_y(state.elements, state.layout, z); }
   // The first line of the open details window, trimmed ("" when none is open).
   std::string details_heading() const {
-    if (!kit::window_is_open(state.details_window)) return "";
-    for (const kit::DrawCommand& c : kit::display_list(state.details_window))
-      if (c.op == kit::DrawCommand::kText) return trimmed(c.text);
+    if (!platform::window_is_open(state.details_window)) return "";
+    for (const platform::DrawCommand& c : platform::display_list(state.details_window))
+      if (c.op == platform::DrawCommand::kText) return trimmed(c.text);
     return "";
   }
   std::string expected_heading(int z) const {
@@ -50,16 +50,16 @@ class TableWindow : public ::testing::Test {
 
 TEST_F(TableWindow, DrawsTheSymbolsAtTheirPlacesAndWritesAPicture) {
   platform::testing::ScratchFolder scratch;
-  const kit::DisplayList& list = kit::display_list(state.table_window);
+  const platform::DisplayList& list = platform::display_list(state.table_window);
   ASSERT_FALSE(list.empty());
-  EXPECT_EQ(list[0].op, kit::DrawCommand::kFont);
+  EXPECT_EQ(list[0].op, platform::DrawCommand::kFont);
   EXPECT_EQ(list[0].text, "Times new Roman");
   EXPECT_EQ(list[0].values[0], 14);
   EXPECT_EQ(list[0].values[2], 1) << "bold";
   std::set<std::string> drawn;
   int texts = 0;
-  for (const kit::DrawCommand& c : list) {
-    if (c.op != kit::DrawCommand::kText) continue;
+  for (const platform::DrawCommand& c : list) {
+    if (c.op != platform::DrawCommand::kText) continue;
     ++texts;
     drawn.insert(c.text);
     const int z = element_at(state.elements, state.layout, c.values[0], c.values[1]);
@@ -70,10 +70,10 @@ TEST_F(TableWindow, DrawsTheSymbolsAtTheirPlacesAndWritesAPicture) {
   EXPECT_EQ(drawn.size(), std::size_t(kElementCount));
   EXPECT_TRUE(drawn.count("H") && drawn.count("Lw"));
   EXPECT_FALSE(drawn.count("D")) << "deuterium is never drawn";
-  EXPECT_EQ(kit::mouse_mask(state.table_window), 4608);
-  EXPECT_EQ(kit::window_title(state.table_window), "My neutron periodic table");
+  EXPECT_EQ(platform::mouse_mask(state.table_window), 4608);
+  EXPECT_EQ(platform::window_title(state.table_window), "My neutron periodic table");
 
-  std::ofstream(scratch.path() + "periodic_table.svg") << kit::display_list_svg(state.table_window);
+  std::ofstream(scratch.path() + "periodic_table.svg") << platform::display_list_svg(state.table_window);
   std::ifstream back(scratch.path() + "periodic_table.svg");
   const std::string svg((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
   EXPECT_NE(svg.find(">Gd</text>"), std::string::npos);
@@ -82,18 +82,18 @@ TEST_F(TableWindow, DrawsTheSymbolsAtTheirPlacesAndWritesAPicture) {
 
 TEST(TableClicks, ScriptedClickAtEveryElementOpensItsDetails) {
   for (int z = 1; z <= kElementCount; ++z) {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
     periodic_table_state state;
     open_periodic_table(state);
-    kit::queue_script_line(mouse_line("left", element_x(state.elements, state.layout, z),
+    platform::queue_script_line(mouse_line("left", element_x(state.elements, state.layout, z),
                                       element_y(state.elements, state.layout, z)));
-    kit::run_event_loop(state.table_window);
-    ASSERT_TRUE(kit::window_is_open(state.details_window)) << "Z = " << z;
-    const kit::DrawCommand& first = kit::display_list(state.details_window).at(0);
+    platform::run_event_loop(state.table_window);
+    ASSERT_TRUE(platform::window_is_open(state.details_window)) << "Z = " << z;
+    const platform::DrawCommand& first = platform::display_list(state.details_window).at(0);
     EXPECT_EQ(trimmed(first.text), "          => " + trimmed(state.elements[z].symbol) + " " +
                                        trimmed(state.elements[z].name));
-    EXPECT_EQ(first.values[2], kit::kRed);
+    EXPECT_EQ(first.values[2], platform::kRed);
   }
 }
 
@@ -116,25 +116,25 @@ TEST_F(TableWindow, HitBoundariesAroundTheDrawingPoint) {
 
 TEST_F(TableWindow, ClicksOnAndBetweenBoundariesThroughTheScript) {
   const int fe = 26;
-  kit::queue_script_line(mouse_line("left", x(fe) + 0.02, y(fe)));   // exactly beside: no hit
-  kit::queue_script_line(mouse_line("left", x(fe), y(fe) - 0.03));   // exactly above: no hit
-  kit::queue_script_line(mouse_line("right", x(fe), y(fe)));         // not captured
-  kit::queue_script_line(mouse_line("left", x(fe) + 0.025, y(fe)));  // between Fe and Co
-  kit::queue_script_line(mouse_line("left", x(fe) - 0.019, y(fe) - 0.029));  // up-left of corner
-  kit::run_event_loop(state.table_window);
+  platform::queue_script_line(mouse_line("left", x(fe) + 0.02, y(fe)));   // exactly beside: no hit
+  platform::queue_script_line(mouse_line("left", x(fe), y(fe) - 0.03));   // exactly above: no hit
+  platform::queue_script_line(mouse_line("right", x(fe), y(fe)));         // not captured
+  platform::queue_script_line(mouse_line("left", x(fe) + 0.025, y(fe)));  // between Fe and Co
+  platform::queue_script_line(mouse_line("left", x(fe) - 0.019, y(fe) - 0.029));  // up-left of corner
+  platform::run_event_loop(state.table_window);
   EXPECT_EQ(details_heading(), expected_heading(fe));
-  EXPECT_EQ(kit::open_windows().size(), 1u) << "only one details window, nothing else opened";
+  EXPECT_EQ(platform::open_windows().size(), 1u) << "only one details window, nothing else opened";
 }
 
 TEST_F(TableWindow, MovementNamesTheLastElementPassedOver) {
-  EXPECT_EQ(kit::status_text(state.table_window, 3), " ");
+  EXPECT_EQ(platform::status_text(state.table_window, 3), " ");
   const int he = 2, ne = 10;
-  kit::queue_script_line(mouse_line("move", x(he), y(he)));
-  kit::queue_script_line(mouse_line("move", x(ne) + 0.01, y(ne) + 0.02));
-  kit::queue_script_line(mouse_line("move", 0.475, 0.55));  // between symbols: name kept
-  kit::run_event_loop(state.table_window);
-  EXPECT_EQ(kit::status_text(state.table_window, 3), "Neon");
-  EXPECT_FALSE(kit::window_is_open(state.details_window));
+  platform::queue_script_line(mouse_line("move", x(he), y(he)));
+  platform::queue_script_line(mouse_line("move", x(ne) + 0.01, y(ne) + 0.02));
+  platform::queue_script_line(mouse_line("move", 0.475, 0.55));  // between symbols: name kept
+  platform::run_event_loop(state.table_window);
+  EXPECT_EQ(platform::status_text(state.table_window, 3), "Neon");
+  EXPECT_FALSE(platform::window_is_open(state.details_window));
   EXPECT_EQ(state.table_status_items[0].kind, 7);
   EXPECT_EQ(state.table_status_items[1].kind, 4);
   EXPECT_FLOAT_EQ(state.table_status_items[2].width, 0.70f);
@@ -142,19 +142,19 @@ TEST_F(TableWindow, MovementNamesTheLastElementPassedOver) {
 
 TEST_F(TableWindow, ClickingAgainReplacesTheDetailsWindow) {
   show_element_details(state, 64);
-  const kit::Window first = state.details_window;
+  const platform::Window first = state.details_window;
   show_element_details(state, 64);
-  EXPECT_FALSE(kit::window_is_open(first));
-  EXPECT_TRUE(kit::window_is_open(state.details_window));
+  EXPECT_FALSE(platform::window_is_open(first));
+  EXPECT_TRUE(platform::window_is_open(state.details_window));
   EXPECT_NE(first, state.details_window);
   EXPECT_EQ(details_heading(), expected_heading(64));
 }
 
 TEST(TableQuit, YesEndsTheProgramAndClosesTheDetails) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   periodic_table_state state;
-  kit::queue_script_text(
+  platform::queue_script_text(
       "mouse \"My neutron periodic table\" left 0.05 0.1\n"
       "close \"My neutron periodic table\"\n"
       "message \"Do you really want to quit VORSEL?\" no\n"
@@ -162,12 +162,12 @@ TEST(TableQuit, YesEndsTheProgramAndClosesTheDetails) {
       "close \"My neutron periodic table\"\n"
       "message \"Do you really want to quit VORSEL?\" yes\n");
   run_periodic_table_program(state);
-  EXPECT_EQ(kit::pending_script_entries(), 0u) << "the No answer kept the program running";
-  EXPECT_FALSE(kit::window_is_open(state.table_window));
-  EXPECT_FALSE(kit::window_is_open(state.details_window));
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "the No answer kept the program running";
+  EXPECT_FALSE(platform::window_is_open(state.table_window));
+  EXPECT_FALSE(platform::window_is_open(state.details_window));
   // The second click (helium) happened after the No.
   bool helium = false;
-  for (const kit::DrawCommand& c : kit::display_list(state.details_window))
+  for (const platform::DrawCommand& c : platform::display_list(state.details_window))
     helium = helium || trimmed(c.text) == "          => He Helium";
   EXPECT_TRUE(helium);
 }
@@ -175,11 +175,11 @@ TEST(TableQuit, YesEndsTheProgramAndClosesTheDetails) {
 TEST_F(TableWindow, OtherWindowsCloseWithoutAQuestion) {
   show_element_details(state, 8);
   EXPECT_EQ(confirm_table_quit(state, state.details_window), 1);
-  kit::queue_script_line("message \"quit VORSEL\" no");
+  platform::queue_script_line("message \"quit VORSEL\" no");
   EXPECT_EQ(confirm_table_quit(state, state.table_window), 0);
-  kit::queue_script_line("message \"quit VORSEL\" yes");
+  platform::queue_script_line("message \"quit VORSEL\" yes");
   EXPECT_EQ(confirm_table_quit(state, state.table_window), 1);
 }
 
 }  // namespace
-}  // namespace vorsel
+}  // namespace periodic

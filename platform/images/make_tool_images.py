@@ -471,7 +471,7 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = ["// The window kit's toolbar images and program icons as XPM text.",
            "// Written by platform/images/make_tool_images.py; change the pictures there.",
-           '#include "platform/tool_images.h"', "", "namespace kit {", "namespace {", ""]
+           '#include "platform/tool_images.h"', "", "namespace platform {", "namespace {", ""]
     for name, draw in PROGRAM_IMAGES:
         out.append(draw().xpm("image_" + name))
     for i, draw in enumerate(STANDARD_IMAGES, start=1):
@@ -489,7 +489,7 @@ def main():
     for i, name in enumerate(names, start=1):
         out.append('      {"%s", standard_%d},' % (name, i))
     out.append("  };\n  return images;\n}\n")
-    out.append("}  // namespace kit")
+    out.append("}  // namespace platform")
     with open(os.path.join(here, "..", "tool_images.cpp"), "w") as f:
         f.write("\n".join(out) + "\n")
 

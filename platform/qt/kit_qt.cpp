@@ -46,7 +46,7 @@
 #include "platform/system.h"
 #include "platform/tool_images.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 QColor to_qcolor(double value) {
@@ -914,4 +914,4 @@ void render_display_list(QPainter& painter, const DisplayList& list, const QSize
   }
 }
 
-}  // namespace kit
+}  // namespace platform

@@ -14,7 +14,7 @@ class QSize;
 class QString;
 class QWidget;
 
-namespace kit {
+namespace platform {
 
 std::unique_ptr<Backend> make_qt_backend();
 // The top-level widget of a window, or nullptr.
@@ -33,4 +33,4 @@ QFont qt_font(const Font& font);
 // A kit text (UTF-8, or the Windows Western code page when it is not valid UTF-8) for Qt.
 QString qt_text(const std::string& text);
 
-}  // namespace kit
+}  // namespace platform

@@ -10,12 +10,12 @@ namespace {
 
 class HeadlessDrawingText : public ::testing::Test {
  protected:
-  void SetUp() override { kit::use_headless_backend(); }
+  void SetUp() override { platform::use_headless_backend(); }
 
-  static kit::Window window(const std::string& title) {
-    kit::WindowOptions options;
+  static platform::Window window(const std::string& title) {
+    platform::WindowOptions options;
     options.title = title;
-    return kit::create_window(options);
+    return platform::create_window(options);
   }
 
   // Standard output while `draw` runs.
@@ -28,18 +28,18 @@ class HeadlessDrawingText : public ::testing::Test {
 };
 
 TEST_F(HeadlessDrawingText, TextsOfOneHeightShareALineAtTheirColumns) {
-  const kit::Window table = window("Table");
+  const platform::Window table = window("Table");
   const std::string out = output_of([&] {
-    const kit::Paint paint = kit::START_AUTOPAINT(table);
-    kit::DRAW_LINE(paint, 1.0, 1.0, std::pair{0.0, 0.0});
+    const platform::Paint paint = platform::START_AUTOPAINT(table);
+    platform::DRAW_LINE(paint, 1.0, 1.0, std::pair{0.0, 0.0});
     // Written out of order: rows go from the top down, texts from left to right.
-    kit::WRITE_TEXT(paint, "He", 0.9, 0.1);
-    kit::WRITE_TEXT(paint, "Li", 0.05, 0.2);
-    kit::WRITE_TEXT(paint, "H", 0.05, 0.1);
-    kit::WRITE_TEXT(paint, "   ", 0.0, 0.15);        // a blank line stays a line
-    kit::WRITE_TEXT(paint, "Beryllium", 0.05, 0.2);  // would overlap: follows after one blank
-    kit::WRITE_TEXT(paint, "x", 1.5, 0.3);           // outside the window: at the right edge
-    kit::END_AUTOPAINT(paint);
+    platform::WRITE_TEXT(paint, "He", 0.9, 0.1);
+    platform::WRITE_TEXT(paint, "Li", 0.05, 0.2);
+    platform::WRITE_TEXT(paint, "H", 0.05, 0.1);
+    platform::WRITE_TEXT(paint, "   ", 0.0, 0.15);        // a blank line stays a line
+    platform::WRITE_TEXT(paint, "Beryllium", 0.05, 0.2);  // would overlap: follows after one blank
+    platform::WRITE_TEXT(paint, "x", 1.5, 0.3);           // outside the window: at the right edge
+    platform::END_AUTOPAINT(paint);
   });
   EXPECT_EQ(out, "[Table]\n"
                  "    H" + std::string(67, ' ') + "He\n"
@@ -49,35 +49,35 @@ TEST_F(HeadlessDrawingText, TextsOfOneHeightShareALineAtTheirColumns) {
 }
 
 TEST_F(HeadlessDrawingText, ShownOncePerChangeAndOnlyForShownWindows) {
-  const kit::Window details = window("");
+  const platform::Window details = window("");
   const auto draw = [&](const std::string& text) {
-    const kit::Paint paint = kit::START_AUTOPAINT(details);
-    kit::WRITE_TEXT(paint, text, 0.0, 0.0);
-    kit::END_AUTOPAINT(paint);
+    const platform::Paint paint = platform::START_AUTOPAINT(details);
+    platform::WRITE_TEXT(paint, text, 0.0, 0.0);
+    platform::END_AUTOPAINT(paint);
   };
   EXPECT_EQ(output_of([&] { draw("=> Fe"); }), "[window 1]\n=> Fe\n");
   EXPECT_EQ(output_of([&] {
               draw("=> Fe");  // the same text again
-              kit::update_status_bar(details, 1, "moved");
-              kit::redraw_window(details);
+              platform::update_status_bar(details, 1, "moved");
+              platform::redraw_window(details);
             }),
             "");
   EXPECT_EQ(output_of([&] { draw("=> Co"); }), "[window 1]\n=> Co\n");
 
-  const kit::Window lines_only = window("Plot");
+  const platform::Window lines_only = window("Plot");
   EXPECT_EQ(output_of([&] {
-              const kit::Paint paint = kit::START_AUTOPAINT(lines_only);
-              kit::DRAW_RECTANGLE(paint, 0.1, 0.1, 0.9, 0.9);
-              kit::END_AUTOPAINT(paint);
+              const platform::Paint paint = platform::START_AUTOPAINT(lines_only);
+              platform::DRAW_RECTANGLE(paint, 0.1, 0.1, 0.9, 0.9);
+              platform::END_AUTOPAINT(paint);
               // A print job's page is not a window on the screen.
-              kit::queue_script_line("print \"Print\" ok");
-              const kit::Paint page = kit::start_print_job("Print");
-              kit::WRITE_TEXT(page, "printed", 0.1, 0.1);
-              kit::END_PRINT(page);
+              platform::queue_script_line("print \"Print\" ok");
+              const platform::Paint page = platform::start_print_job("Print");
+              platform::WRITE_TEXT(page, "printed", 0.1, 0.1);
+              platform::END_PRINT(page);
             }),
             "");
 
-  kit::set_scroll_echo(false);  // tests silence the terminal
+  platform::set_scroll_echo(false);  // tests silence the terminal
   EXPECT_EQ(output_of([&] { draw("=> Ni"); }), "");
 }
 

@@ -13,41 +13,41 @@ namespace {
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
 };
 
 TEST_F(KitTest, ScriptedDialogFillsItemsAndReturnsButton) {
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Number of cycles");
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", "10");
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemCheck, "Plot", "", 0);
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemOk, "OK");
-  kit::SET_DIALOG_ITEM(d, 5, kit::kItemCancel, "Cancel");
-  kit::queue_script_line(R"(dialog "Cycles" ok edit 2=25 check 3=1)");
-  EXPECT_EQ(kit::DIALOG_BOX(d, "Cycles"), kit::kAnswerOk);
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Number of cycles");
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", "10");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemCheck, "Plot", "", 0);
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemOk, "OK");
+  platform::SET_DIALOG_ITEM(d, 5, platform::kItemCancel, "Cancel");
+  platform::queue_script_line(R"(dialog "Cycles" ok edit 2=25 check 3=1)");
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Cycles"), platform::kAnswerOk);
   EXPECT_EQ(d[1].text, "25");
   EXPECT_EQ(d[2].state, 1);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 TEST_F(KitTest, DefaultsWithoutScript) {
-  EXPECT_EQ(kit::message_box("done", "Info"), kit::kAnswerOk);
-  EXPECT_EQ(kit::message_box("Continue?", "Question", kit::kStyleYesNo), kit::kAnswerNo);
-  kit::Dialog yes_no;
-  kit::SET_DIALOG_ITEM(yes_no, 1, kit::kItemLabel, "Continue with the same data?");
-  kit::SET_DIALOG_ITEM(yes_no, 2, kit::kItemYes, "Yes");
-  kit::SET_DIALOG_ITEM(yes_no, 3, kit::kItemNo, "No");
-  EXPECT_EQ(kit::DIALOG_BOX(yes_no, ""), kit::kAnswerNo);
-  EXPECT_FALSE(kit::open_file_dialog("Select input PCR file:", ".", {{"PCR", "*.pcr"}}));
-  EXPECT_LT(kit::choose_colour("Colour"), 0);
+  EXPECT_EQ(platform::message_box("done", "Info"), platform::kAnswerOk);
+  EXPECT_EQ(platform::message_box("Continue?", "Question", platform::kStyleYesNo), platform::kAnswerNo);
+  platform::Dialog yes_no;
+  platform::SET_DIALOG_ITEM(yes_no, 1, platform::kItemLabel, "Continue with the same data?");
+  platform::SET_DIALOG_ITEM(yes_no, 2, platform::kItemYes, "Yes");
+  platform::SET_DIALOG_ITEM(yes_no, 3, platform::kItemNo, "No");
+  EXPECT_EQ(platform::DIALOG_BOX(yes_no, ""), platform::kAnswerNo);
+  EXPECT_FALSE(platform::open_file_dialog("Select input PCR file:", ".", {{"PCR", "*.pcr"}}));
+  EXPECT_LT(platform::choose_colour("Colour"), 0);
 }
 
 TEST_F(KitTest, UnexpectedQuestionFailsLoudly) {
-  kit::queue_script_line(R"(message "Stop/Warning Box" ok)");
+  platform::queue_script_line(R"(message "Stop/Warning Box" ok)");
   try {
-    kit::message_box("Continue refinement ?", "Question", kit::kStyleYesNo);
+    platform::message_box("Continue refinement ?", "Question", platform::kStyleYesNo);
     FAIL() << "an unmatched question was answered";
   } catch (const platform::FatalStop& stop) {
     const std::string what = stop.what();
@@ -57,84 +57,84 @@ TEST_F(KitTest, UnexpectedQuestionFailsLoudly) {
 }
 
 TEST_F(KitTest, AnswersMatchTitleOrText) {
-  kit::queue_script_text(
+  platform::queue_script_text(
       "message \"refinement\" yes\n"
       "# a comment\n"
       "message \"*\" no\n");
-  EXPECT_EQ(kit::message_box("Continue refinement ?", "", kit::kStyleYesNo), kit::kAnswerYes);
-  EXPECT_EQ(kit::message_box("anything", "Any", kit::kStyleYesNo), kit::kAnswerNo);
+  EXPECT_EQ(platform::message_box("Continue refinement ?", "", platform::kStyleYesNo), platform::kAnswerYes);
+  EXPECT_EQ(platform::message_box("anything", "Any", platform::kStyleYesNo), platform::kAnswerNo);
 }
 
 TEST_F(KitTest, DrawingIsRecordedAndReplacedByTheNextRecording) {
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Plot";
-  const kit::Window w = kit::create_window(o);
-  kit::Paint p = kit::START_AUTOPAINT(w);
-  kit::NEW_PEN(p, kit::kRed);
-  kit::DRAW_LINE(p, 0.5, 0.25, std::pair{0.1, 0.2});
-  kit::DRAW_LINE(p, std::nullopt, 0.9);  // x kept from the current point
-  kit::DRAW_CIRCLE(p, 0.3, 0.3, 0.01);
-  kit::WRITE_TEXT(p, "2theta", 0.4, 0.95);
-  kit::END_AUTOPAINT(p);
-  const kit::DisplayList& list = kit::display_list(w);
+  const platform::Window w = platform::create_window(o);
+  platform::Paint p = platform::START_AUTOPAINT(w);
+  platform::NEW_PEN(p, platform::kRed);
+  platform::DRAW_LINE(p, 0.5, 0.25, std::pair{0.1, 0.2});
+  platform::DRAW_LINE(p, std::nullopt, 0.9);  // x kept from the current point
+  platform::DRAW_CIRCLE(p, 0.3, 0.3, 0.01);
+  platform::WRITE_TEXT(p, "2theta", 0.4, 0.95);
+  platform::END_AUTOPAINT(p);
+  const platform::DisplayList& list = platform::display_list(w);
   ASSERT_EQ(list.size(), 5u);
-  EXPECT_EQ(list[1].op, kit::DrawCommand::kLine);
+  EXPECT_EQ(list[1].op, platform::DrawCommand::kLine);
   EXPECT_EQ(list[1].values, (std::vector<double>{0.1, 0.2, 0.5, 0.25}));
   EXPECT_EQ(list[2].values, (std::vector<double>{0.5, 0.25, 0.5, 0.9}));
   EXPECT_EQ(list[4].text, "2theta");
-  EXPECT_NE(kit::display_list_svg(w).find("<circle"), std::string::npos);
-  EXPECT_NE(kit::dump_display_list(w).find("text 0.4 0.95"), std::string::npos);
+  EXPECT_NE(platform::display_list_svg(w).find("<circle"), std::string::npos);
+  EXPECT_NE(platform::dump_display_list(w).find("text 0.4 0.95"), std::string::npos);
 
-  p = kit::START_AUTOPAINT(w);
-  kit::DRAW_RECTANGLE(p, 0, 0, 1, 1);
-  EXPECT_EQ(kit::display_list(w).size(), 5u) << "the old picture stays until the recording ends";
-  kit::END_AUTOPAINT(p);
-  EXPECT_EQ(kit::display_list(w).size(), 1u);
+  p = platform::START_AUTOPAINT(w);
+  platform::DRAW_RECTANGLE(p, 0, 0, 1, 1);
+  EXPECT_EQ(platform::display_list(w).size(), 5u) << "the old picture stays until the recording ends";
+  platform::END_AUTOPAINT(p);
+  EXPECT_EQ(platform::display_list(w).size(), 1u);
 }
 
 TEST_F(KitTest, EventLoopDeliversQueuedEventsThenEnds) {
   std::vector<std::string> seen;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Main";
-  o.commands = [&](int id, kit::Window) {
+  o.commands = [&](int id, platform::Window) {
     seen.push_back("command " + std::to_string(id));
     return 1;
   };
   int close_asked = 0;
-  o.close = [&](kit::Window) { return ++close_asked == 2 ? 1 : 0; };
-  const kit::Window w = kit::create_window(o);
-  kit::CAPTURE_MOUSE_EVENTS(
+  o.close = [&](platform::Window) { return ++close_asked == 2 ? 1 : 0; };
+  const platform::Window w = platform::create_window(o);
+  platform::CAPTURE_MOUSE_EVENTS(
       w,
-      [&](kit::Window, const kit::MouseEvent& e) {
+      [&](platform::Window, const platform::MouseEvent& e) {
         seen.push_back("mouse " + std::to_string(e.kind) + " " + std::to_string(e.x));
       },
-      kit::kMouseLeftClick);
-  kit::queue_script_text(
+      platform::kMouseLeftClick);
+  platform::queue_script_text(
       "command 101\n"
       "mouse \"Main\" move 0.1 0.1\n"  // not in the mask: ignored
       "mouse \"Main\" left 0.25 0.5\n"
       "close \"Main\"\n"
       "command 102\n"
       "close \"Main\"\n");
-  kit::run_event_loop(w);
+  platform::run_event_loop(w);
   EXPECT_EQ(seen, (std::vector<std::string>{"command 101", "mouse 512 0.250000", "command 102"}));
   EXPECT_EQ(close_asked, 2);
-  EXPECT_FALSE(kit::window_is_open(w));
+  EXPECT_FALSE(platform::window_is_open(w));
 
-  const kit::Window again = kit::create_window(o);
-  kit::run_event_loop(again);  // nothing queued: returns at once
-  EXPECT_FALSE(kit::window_is_open(again));
+  const platform::Window again = platform::create_window(o);
+  platform::run_event_loop(again);  // nothing queued: returns at once
+  EXPECT_FALSE(platform::window_is_open(again));
 }
 
 TEST_F(KitTest, ScrollTextAndTypedLines) {
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.scroll_text = true;
-  const kit::Window w = kit::create_window(o);
-  kit::WRITE_SCROLL_LINE(w, " => Give the code: ", false);
-  kit::queue_script_line("line pbso4 data");
-  EXPECT_EQ(kit::READ_SCROLL_LINE(w), "pbso4 data");
-  kit::WRITE_SCROLL_LINE(w, "next");
-  EXPECT_EQ(kit::scroll_lines(w), (std::vector<std::string>{" => Give the code: pbso4 data", "next"}));
+  const platform::Window w = platform::create_window(o);
+  platform::WRITE_SCROLL_LINE(w, " => Give the code: ", false);
+  platform::queue_script_line("line pbso4 data");
+  EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4 data");
+  platform::WRITE_SCROLL_LINE(w, "next");
+  EXPECT_EQ(platform::scroll_lines(w), (std::vector<std::string>{" => Give the code: pbso4 data", "next"}));
 }
 
 TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
@@ -142,13 +142,13 @@ TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
   const std::string start = platform::current_folder();
   platform::make_folder("chosen");
   { std::ofstream("chosen/job.pcr") << "x\n"; }
-  kit::queue_script_line("open \"PCR\" " + start + "chosen/job.pcr");
-  auto path = kit::open_file_dialog("Select input PCR file:", start, {{"PCR files", "*.pcr"}});
+  platform::queue_script_line("open \"PCR\" " + start + "chosen/job.pcr");
+  auto path = platform::open_file_dialog("Select input PCR file:", start, {{"PCR files", "*.pcr"}});
   ASSERT_TRUE(path);
   EXPECT_EQ(platform::current_folder(), start + "chosen/");
   platform::set_current_folder(start);
-  kit::queue_script_line("open \"PCR\" /no/such/file.pcr");
-  EXPECT_THROW(kit::open_file_dialog("Select input PCR file:", start, {}), platform::FatalStop);
+  platform::queue_script_line("open \"PCR\" /no/such/file.pcr");
+  EXPECT_THROW(platform::open_file_dialog("Select input PCR file:", start, {}), platform::FatalStop);
 }
 
 }  // namespace

@@ -16,41 +16,41 @@ namespace {
 class KitParts : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
 };
 
 // ---- Toolbar and images
 
 TEST_F(KitParts, ToolbarButtonsShowTheirStatesAtOnceAndFollowTheirMenuItems) {
-  kit::ToolBitmap standard, arrow;
-  kit::SET_TOOL_BITMAP_ITEM(standard, kit::kStandardImageSet);
+  platform::ToolBitmap standard, arrow;
+  platform::SET_TOOL_BITMAP_ITEM(standard, platform::kStandardImageSet);
   EXPECT_EQ(standard.images, 15);
-  const int loaded = kit::LOAD_BITMAP("left_arrow");
+  const int loaded = platform::LOAD_BITMAP("left_arrow");
   EXPECT_GT(loaded, 1000);
-  EXPECT_EQ(kit::LOAD_BITMAP("left_arrow"), loaded);
-  EXPECT_EQ(kit::bitmap_name(loaded), "left_arrow");
-  kit::SET_TOOL_BITMAP_ITEM(arrow, loaded);
+  EXPECT_EQ(platform::LOAD_BITMAP("left_arrow"), loaded);
+  EXPECT_EQ(platform::bitmap_name(loaded), "left_arrow");
+  platform::SET_TOOL_BITMAP_ITEM(arrow, loaded);
   EXPECT_EQ(arrow.images, 1);
 
-  std::vector<kit::ToolbarItem> bar;
-  kit::SET_TOOLBAR_ITEM(bar, 1, standard, 8, 11, 0, kit::kToolEnabled, "Open a file");
-  kit::SET_TOOLBAR_ITEM(bar, 2, standard, 0, 0, kit::kToolSeparator, kit::kToolEnabled, "");
-  kit::SET_TOOLBAR_ITEM(bar, 3, arrow, 0, 202, 0, kit::kToolHidden, "Move the patterns to the left");
-  kit::SET_TOOLBAR_ITEM(bar, 4, standard, 15, 113, 0, kit::kToolEnabled, "Print");
-  kit::SET_TOOLBAR_ITEM(bar, 5, standard, 9, 112, 0, kit::kToolEnabled, "Save settings");
+  std::vector<platform::ToolbarItem> bar;
+  platform::SET_TOOLBAR_ITEM(bar, 1, standard, 8, 11, 0, platform::kToolEnabled, "Open a file");
+  platform::SET_TOOLBAR_ITEM(bar, 2, standard, 0, 0, platform::kToolSeparator, platform::kToolEnabled, "");
+  platform::SET_TOOLBAR_ITEM(bar, 3, arrow, 0, 202, 0, platform::kToolHidden, "Move the patterns to the left");
+  platform::SET_TOOLBAR_ITEM(bar, 4, standard, 15, 113, 0, platform::kToolEnabled, "Print");
+  platform::SET_TOOLBAR_ITEM(bar, 5, standard, 9, 112, 0, platform::kToolEnabled, "Save settings");
   bar[4].shares_menu_state = false;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Graventa";
   o.toolbar = bar;
   o.menu = {{"&File", "", "", 0, 0, 0},
-            {"&Open data file", "", "", 11, 1, kit::kMenuEnabled},
-            {"&Print", "", "", 113, 1, kit::kMenuGreyed},
-            {"&Save settings", "", "", 112, 1, kit::kMenuGreyed}};
-  const kit::Window w = kit::create_window(o);
+            {"&Open data file", "", "", 11, 1, platform::kMenuEnabled},
+            {"&Print", "", "", 113, 1, platform::kMenuGreyed},
+            {"&Save settings", "", "", 112, 1, platform::kMenuGreyed}};
+  const platform::Window w = platform::create_window(o);
 
-  auto view = [&](int button) { return kit::toolbar_button(w, button); };
+  auto view = [&](int button) { return platform::toolbar_button(w, button); };
   EXPECT_TRUE(view(1).shown && view(1).enabled);
   EXPECT_EQ(view(1).image, "standard 8");
   EXPECT_EQ(view(1).tooltip, "Open a file");
@@ -61,18 +61,18 @@ TEST_F(KitParts, ToolbarButtonsShowTheirStatesAtOnceAndFollowTheirMenuItems) {
   EXPECT_FALSE(view(4).enabled) << "greyed with its menu item";
   EXPECT_TRUE(view(5).enabled) << "this button does not share its menu item's state";
 
-  kit::UPDATE_TOOLBAR_ITEM(w, 3, kit::kToolEnabled);
-  EXPECT_EQ(kit::toolbar_item_state(w, 3), kit::kToolEnabled);
+  platform::UPDATE_TOOLBAR_ITEM(w, 3, platform::kToolEnabled);
+  EXPECT_EQ(platform::toolbar_item_state(w, 3), platform::kToolEnabled);
   EXPECT_TRUE(view(3).shown && view(3).enabled);
-  kit::update_menu_item(w, 113, kit::kMenuEnabled);
+  platform::update_menu_item(w, 113, platform::kMenuEnabled);
   EXPECT_TRUE(view(4).enabled);
-  kit::UPDATE_TOOLBAR_ITEM(w, 1, 0);
+  platform::UPDATE_TOOLBAR_ITEM(w, 1, 0);
   EXPECT_TRUE(view(1).shown);
   EXPECT_FALSE(view(1).enabled);
-  kit::UPDATE_TOOLBAR_ITEM(w, 2, kit::kToolHidden);
+  platform::UPDATE_TOOLBAR_ITEM(w, 2, platform::kToolHidden);
   EXPECT_FALSE(view(2).shown);
-  kit::UPDATE_TOOLBAR_ITEM(w, 6, kit::kToolEnabled);  // no such button: passed over
-  EXPECT_EQ(kit::toolbar_item_state(w, 6), kit::kToolHidden);
+  platform::UPDATE_TOOLBAR_ITEM(w, 6, platform::kToolEnabled);  // no such button: passed over
+  EXPECT_EQ(platform::toolbar_item_state(w, 6), platform::kToolHidden);
 }
 
 TEST_F(KitParts, ThePlottingProgramsImagesAreShipped) {
@@ -81,53 +81,53 @@ TEST_F(KitParts, ThePlottingProgramsImagesAreShipped) {
                          "ymin_ymax", "up_arrow", "down_arrow", "profile_fit", "edit_pcr", "veltrane",
                          "dicvol", "hkl_moins", "hkl_plus", "PRF_moins", "PRF_plus"};
   for (const char* name : names) {
-    const kit::ToolImage* image = kit::find_program_image(name);
+    const platform::ToolImage* image = platform::find_program_image(name);
     ASSERT_NE(image, nullptr) << name;
-    EXPECT_EQ(kit::image_size(*image), std::make_pair(16, 16)) << name;
+    EXPECT_EQ(platform::image_size(*image), std::make_pair(16, 16)) << name;
     int drawn = 0;
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) drawn += kit::image_pixel(*image, x, y) >= 0;
+      for (int x = 0; x < 16; ++x) drawn += platform::image_pixel(*image, x, y) >= 0;
     EXPECT_GT(drawn, 15) << name;
     EXPECT_LT(drawn, 256) << name << " has a transparent background";
   }
-  EXPECT_NE(kit::find_program_image("prf_PLUS"), nullptr) << "names are matched without regard to case";
-  EXPECT_EQ(kit::find_program_image("no_such_image"), nullptr);
-  EXPECT_EQ(kit::LOAD_BITMAP("no_such_image"), 0);
-  const kit::ToolImage* icon = kit::find_program_image("graventa_icon");
+  EXPECT_NE(platform::find_program_image("prf_PLUS"), nullptr) << "names are matched without regard to case";
+  EXPECT_EQ(platform::find_program_image("no_such_image"), nullptr);
+  EXPECT_EQ(platform::LOAD_BITMAP("no_such_image"), 0);
+  const platform::ToolImage* icon = platform::find_program_image("graventa_icon");
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(kit::image_size(*icon), std::make_pair(32, 32));
+  EXPECT_EQ(platform::image_size(*icon), std::make_pair(32, 32));
 
   // The left arrow points left: blue at its tip on the left, nothing right of its base.
-  const kit::ToolImage& left = *kit::find_program_image("left_arrow");
-  EXPECT_EQ(kit::image_pixel(left, 3, 8), kit::rgb(0, 0x40, 0xc0));
-  EXPECT_EQ(kit::image_pixel(left, 14, 8), -1);
-  EXPECT_EQ(kit::image_pixel(left, 0, 0), -1);
+  const platform::ToolImage& left = *platform::find_program_image("left_arrow");
+  EXPECT_EQ(platform::image_pixel(left, 3, 8), platform::rgb(0, 0x40, 0xc0));
+  EXPECT_EQ(platform::image_pixel(left, 14, 8), -1);
+  EXPECT_EQ(platform::image_pixel(left, 0, 0), -1);
 
-  ASSERT_EQ(kit::standard_images().size(), 15u);
-  for (const kit::ToolImage& image : kit::standard_images())
-    EXPECT_EQ(kit::image_size(image), std::make_pair(16, 16)) << image.name;
-  EXPECT_STREQ(kit::standard_images()[7].name, "open");
-  EXPECT_STREQ(kit::standard_images()[8].name, "save");
-  EXPECT_STREQ(kit::standard_images()[9].name, "print preview");
-  EXPECT_STREQ(kit::standard_images()[12].name, "find");
-  EXPECT_STREQ(kit::standard_images()[14].name, "print");
+  ASSERT_EQ(platform::standard_images().size(), 15u);
+  for (const platform::ToolImage& image : platform::standard_images())
+    EXPECT_EQ(platform::image_size(image), std::make_pair(16, 16)) << image.name;
+  EXPECT_STREQ(platform::standard_images()[7].name, "open");
+  EXPECT_STREQ(platform::standard_images()[8].name, "save");
+  EXPECT_STREQ(platform::standard_images()[9].name, "print preview");
+  EXPECT_STREQ(platform::standard_images()[12].name, "find");
+  EXPECT_STREQ(platform::standard_images()[14].name, "print");
 }
 
 // ---- Dialogs
 
 TEST_F(KitParts, RadioButtonsOfSeveralGroupsKeepOneChoicePerGroup) {
-  kit::Dialog d = kit_fixtures::three_radio_groups();
-  kit::queue_script_line("dialog \"Cobrante\" ok check 2=1 check 4=1 check 5=1 check 7=1");
-  EXPECT_EQ(kit::DIALOG_BOX(d, "Input parameters for Cobrante"), kit::kAnswerOk);
+  platform::Dialog d = kit_fixtures::three_radio_groups();
+  platform::queue_script_line("dialog \"Cobrante\" ok check 2=1 check 4=1 check 5=1 check 7=1");
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Input parameters for Cobrante"), platform::kAnswerOk);
   EXPECT_EQ(kit_fixtures::radio_states(d), kit_fixtures::kChosenRadioStates);
 
   // Radio buttons given no group form one group.
-  kit::Dialog one;
-  kit::SET_DIALOG_ITEM(one, 1, kit::kItemRadio, "Lanscape", "", 1);
-  kit::SET_DIALOG_ITEM(one, 2, kit::kItemRadio, "Portrait (Half)", "", 0);
-  kit::SET_DIALOG_ITEM(one, 3, kit::kItemOk, "");
-  kit::queue_script_line("dialog \"Orientation\" ok check 2=1");
-  kit::DIALOG_BOX(one, "      Orientation       ");
+  platform::Dialog one;
+  platform::SET_DIALOG_ITEM(one, 1, platform::kItemRadio, "Lanscape", "", 1);
+  platform::SET_DIALOG_ITEM(one, 2, platform::kItemRadio, "Portrait (Half)", "", 0);
+  platform::SET_DIALOG_ITEM(one, 3, platform::kItemOk, "");
+  platform::queue_script_line("dialog \"Orientation\" ok check 2=1");
+  platform::DIALOG_BOX(one, "      Orientation       ");
   EXPECT_EQ(one[0].state, 0);
   EXPECT_EQ(one[1].state, 1);
 }
@@ -136,16 +136,16 @@ double four_units_a_character(const std::string& text) { return 4.0 * double(tex
 
 TEST_F(KitParts, PlacedItemsLayOutInColumnsAndButtonsWithoutAPlaceGoBelowThem) {
   // The file-selection dialog: 25 check boxes in columns of 20, then OK and Cancel.
-  const kit::Dialog d = kit_fixtures::files_in_columns(25);
-  const kit::DialogLayout layout = kit::layout_dialog(d, 200, 0, four_units_a_character);
+  const platform::Dialog d = kit_fixtures::files_in_columns(25);
+  const platform::DialogLayout layout = platform::layout_dialog(d, 200, 0, four_units_a_character);
   EXPECT_EQ(layout.items[0].x, 10);
   EXPECT_EQ(layout.items[19].x, 10);
   EXPECT_EQ(layout.items[19].y, 200);
   EXPECT_EQ(layout.items[20].x, 110);  // the second column starts at the top again
   EXPECT_EQ(layout.items[20].y, 10);
   EXPECT_EQ(layout.items[24].y, 50);
-  const kit::ItemBox& ok = layout.items[25];
-  const kit::ItemBox& cancel = layout.items[26];
+  const platform::ItemBox& ok = layout.items[25];
+  const platform::ItemBox& cancel = layout.items[26];
   EXPECT_GT(ok.y, 200 + layout.items[19].height) << "below the lowest item";
   EXPECT_EQ(cancel.y, ok.y);
   EXPECT_GT(cancel.x, ok.x + ok.width);
@@ -153,12 +153,12 @@ TEST_F(KitParts, PlacedItemsLayOutInColumnsAndButtonsWithoutAPlaceGoBelowThem) {
   EXPECT_GE(layout.height, ok.y + ok.height);
 
   // The format-10 question: items at given places in a dialog of a given size.
-  kit::Dialog q;
-  kit::SET_DIALOG_ITEM(q, 1, kit::kItemRadio, "normalised data", "", 1, {.x = 30, .y = 10});
-  kit::SET_DIALOG_ITEM(q, 2, kit::kItemRadio, "raw un-normalised data", "", 0, {.x = 30, .y = 20});
-  kit::SET_DIALOG_ITEM(q, 3, kit::kItemOk, "", "", 0, {.y = 55});
-  kit::SET_DIALOG_ITEM(q, 4, kit::kItemCancel, "", "", 0, {.y = 70});
-  const kit::DialogLayout placed = kit::layout_dialog(q, 150, 90, four_units_a_character);
+  platform::Dialog q;
+  platform::SET_DIALOG_ITEM(q, 1, platform::kItemRadio, "normalised data", "", 1, {.x = 30, .y = 10});
+  platform::SET_DIALOG_ITEM(q, 2, platform::kItemRadio, "raw un-normalised data", "", 0, {.x = 30, .y = 20});
+  platform::SET_DIALOG_ITEM(q, 3, platform::kItemOk, "", "", 0, {.y = 55});
+  platform::SET_DIALOG_ITEM(q, 4, platform::kItemCancel, "", "", 0, {.y = 70});
+  const platform::DialogLayout placed = platform::layout_dialog(q, 150, 90, four_units_a_character);
   EXPECT_EQ(placed.items[1].y, 20);
   EXPECT_EQ(placed.items[2].y, 55);
   EXPECT_EQ(placed.items[3].y, 70);
@@ -168,14 +168,14 @@ TEST_F(KitParts, PlacedItemsLayOutInColumnsAndButtonsWithoutAPlaceGoBelowThem) {
 }
 
 TEST_F(KitParts, ItemsWithoutPlacesStandOneBelowTheOtherWithTheButtonsInARow) {
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Xmin: ");
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", "10");
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemLabel, "Number of X graduations: ", "", 0, {.width = 150});
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemEdit, "", "0");
-  kit::SET_DIALOG_ITEM(d, 5, kit::kItemOk, "");
-  kit::SET_DIALOG_ITEM(d, 6, kit::kItemCancel, "");
-  const kit::DialogLayout layout = kit::layout_dialog(d, 100, 0, four_units_a_character);
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Xmin: ");
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", "10");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemLabel, "Number of X graduations: ", "", 0, {.width = 150});
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemEdit, "", "0");
+  platform::SET_DIALOG_ITEM(d, 5, platform::kItemOk, "");
+  platform::SET_DIALOG_ITEM(d, 6, platform::kItemCancel, "");
+  const platform::DialogLayout layout = platform::layout_dialog(d, 100, 0, four_units_a_character);
   for (int i = 1; i < 4; ++i) {
     EXPECT_EQ(layout.items[std::size_t(i)].x, layout.items[0].x);
     EXPECT_GT(layout.items[std::size_t(i)].y, layout.items[std::size_t(i - 1)].y);
@@ -191,14 +191,14 @@ TEST_F(KitParts, ItemsWithoutPlacesStandOneBelowTheOtherWithTheButtonsInARow) {
 // ---- Status bar
 
 TEST_F(KitParts, StatusItemsAreFractionsOfTheBarAndClockItemsShowTheTimeNow) {
-  const std::vector<kit::StatusItem> items = kit_fixtures::six_status_items(" ", " ");
-  kit::WindowOptions o;
+  const std::vector<platform::StatusItem> items = kit_fixtures::six_status_items(" ", " ");
+  platform::WindowOptions o;
   o.title = "Graventa";
   o.status_bar = items;
-  const kit::Window w = kit::create_window(o);
+  const platform::Window w = platform::create_window(o);
   const platform::DateTime before = platform::now();
-  const std::string date = kit::status_text(w, 1);
-  const std::string time = kit::status_text(w, 2);
+  const std::string date = platform::status_text(w, 1);
+  const std::string time = platform::status_text(w, 2);
   const platform::DateTime after = platform::now();
   auto two = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
   auto text_of = [&](const platform::DateTime& t) {  // MM-DD-YYYY and H:MM
@@ -207,18 +207,18 @@ TEST_F(KitParts, StatusItemsAreFractionsOfTheBarAndClockItemsShowTheTimeNow) {
   };
   const std::string shown = date + " " + time;
   EXPECT_TRUE(shown == text_of(before) || shown == text_of(after)) << shown;
-  EXPECT_EQ(kit::status_text(w, 3), "NUM");
-  EXPECT_EQ(kit::status_text(w, 4), "CAPS");
-  EXPECT_DOUBLE_EQ(kit::status_items(w)[4].width, 0.25);
+  EXPECT_EQ(platform::status_text(w, 3), "NUM");
+  EXPECT_EQ(platform::status_text(w, 4), "CAPS");
+  EXPECT_DOUBLE_EQ(platform::status_items(w)[4].width, 0.25);
 
   // The mouse prompt replaces the bar by three items.
-  const std::vector<kit::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
-  kit::update_status_bar(w, prompt);
-  ASSERT_EQ(kit::status_items(w).size(), 3u);
-  kit::update_status_bar(w, 2, "X =     12.50000");
-  EXPECT_EQ(kit::status_text(w, 2), "X =     12.50000");
-  EXPECT_EQ(kit::status_text(w, 1), "Mouse: Left : select point / Right: exit");
-  EXPECT_EQ(kit::status_text(w, 7), "");
+  const std::vector<platform::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
+  platform::update_status_bar(w, prompt);
+  ASSERT_EQ(platform::status_items(w).size(), 3u);
+  platform::update_status_bar(w, 2, "X =     12.50000");
+  EXPECT_EQ(platform::status_text(w, 2), "X =     12.50000");
+  EXPECT_EQ(platform::status_text(w, 1), "Mouse: Left : select point / Right: exit");
+  EXPECT_EQ(platform::status_text(w, 7), "");
 }
 
 // ---- Scrolling text
@@ -229,59 +229,59 @@ TEST_F(KitParts, TextFileWindowsShowTheFileAndRememberTheirScrollPosition) {
     std::ofstream out("guide.ins");
     for (int i = 1; i <= 100; ++i) out << "line " << i << "\r\n";
   }
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Graventa.ins: guide.ins";
   o.file = "guide.ins";
-  o.font = kit::create_font("courier new", 8);
-  const kit::Window w = kit::create_window(o);
-  ASSERT_EQ(kit::scroll_lines(w).size(), 100u);
-  EXPECT_EQ(kit::scroll_lines(w)[41], "line 42");
-  EXPECT_EQ(kit::scroll_position(w), std::make_pair(1, 1));
-  kit::SET_SCROLL_POSITION(w, 42, 3);
-  EXPECT_EQ(kit::scroll_position(w), std::make_pair(42, 3));
-  kit::SET_SCROLL_POSITION(w, 0, 0);
-  EXPECT_EQ(kit::scroll_position(w), std::make_pair(1, 1));
-  EXPECT_TRUE(kit::scroll_lines(kit::create_text_file_window("none", "missing.ins")).empty());
+  o.font = platform::create_font("courier new", 8);
+  const platform::Window w = platform::create_window(o);
+  ASSERT_EQ(platform::scroll_lines(w).size(), 100u);
+  EXPECT_EQ(platform::scroll_lines(w)[41], "line 42");
+  EXPECT_EQ(platform::scroll_position(w), std::make_pair(1, 1));
+  platform::SET_SCROLL_POSITION(w, 42, 3);
+  EXPECT_EQ(platform::scroll_position(w), std::make_pair(42, 3));
+  platform::SET_SCROLL_POSITION(w, 0, 0);
+  EXPECT_EQ(platform::scroll_position(w), std::make_pair(1, 1));
+  EXPECT_TRUE(platform::scroll_lines(platform::create_text_file_window("none", "missing.ins")).empty());
 }
 
 // ---- Text extents
 
 TEST_F(KitParts, TextExtentsFollowTheRealFont) {
-  if (!kit::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
-  const kit::ResolvedFont serif = kit::resolve_font("Times Roman", true, false);
+  if (!platform::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
+  const platform::ResolvedFont serif = platform::resolve_font("Times Roman", true, false);
   ASSERT_TRUE(serif.found);
   EXPECT_NE(serif.family.find("Serif"), std::string::npos) << serif.family;
-  EXPECT_EQ(kit::generic_family("courier new"), "monospace");
-  EXPECT_EQ(kit::generic_family("Times new Roman"), "serif");
-  EXPECT_EQ(kit::generic_family("Arial"), "sans-serif");
+  EXPECT_EQ(platform::generic_family("courier new"), "monospace");
+  EXPECT_EQ(platform::generic_family("Times new Roman"), "serif");
+  EXPECT_EQ(platform::generic_family("Arial"), "sans-serif");
 
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Plot";
   o.width = 0.5;
   o.height = 0.5;
-  const kit::Window w = kit::create_window(o);
-  const kit::Paint p = kit::START_AUTOPAINT(w);
-  kit::NEW_FONT(p, kit::create_font("Times new Roman", 14, false, true));
-  const auto wide = kit::GET_TEXT_EXTENT(p, "MMMM");
-  const auto narrow = kit::GET_TEXT_EXTENT(p, "iiii");
+  const platform::Window w = platform::create_window(o);
+  const platform::Paint p = platform::START_AUTOPAINT(w);
+  platform::NEW_FONT(p, platform::create_font("Times new Roman", 14, false, true));
+  const auto wide = platform::GET_TEXT_EXTENT(p, "MMMM");
+  const auto narrow = platform::GET_TEXT_EXTENT(p, "iiii");
   EXPECT_GT(wide.first, 2 * narrow.first) << "a proportional font, not a fixed pitch";
   EXPECT_DOUBLE_EQ(wide.second, narrow.second);
   const double em = 14 * 96.0 / 72;  // pixels
   EXPECT_GT(wide.second * 512, 1.0 * em);
   EXPECT_LT(wide.second * 512, 1.35 * em);
-  const kit::TextSize measured = kit::measure_text(kit::create_font("Times new Roman", 14, false, true), "MMMM");
+  const platform::TextSize measured = platform::measure_text(platform::create_font("Times new Roman", 14, false, true), "MMMM");
   EXPECT_NEAR(wide.first, measured.width / 640, 1e-12) << "a fraction of the window's width";
 
-  const kit::Font regular = kit::create_font("Times new Roman", 14);
-  const kit::Font bold = kit::create_font("Times new Roman", 14, false, true);
-  const kit::Font large = kit::create_font("Times new Roman", 28);
+  const platform::Font regular = platform::create_font("Times new Roman", 14);
+  const platform::Font bold = platform::create_font("Times new Roman", 14, false, true);
+  const platform::Font large = platform::create_font("Times new Roman", 28);
   const std::string text = "Graventa, a new tool for powder diffraction";
-  EXPECT_GT(kit::measure_text(bold, text).width, kit::measure_text(regular, text).width);
-  EXPECT_NEAR(kit::measure_text(large, text).width, 2 * kit::measure_text(regular, text).width, 1e-9);
+  EXPECT_GT(platform::measure_text(bold, text).width, platform::measure_text(regular, text).width);
+  EXPECT_NEAR(platform::measure_text(large, text).width, 2 * platform::measure_text(regular, text).width, 1e-9);
   // The Windows Western code page and UTF-8 give the same characters.
-  EXPECT_EQ(kit::measure_text(regular, "d (\xC5)").width, kit::measure_text(regular, "d (\u00C5)").width);
-  EXPECT_EQ(kit::decode_text("2\xB0"), std::u32string(U"2\u00B0"));
-  EXPECT_EQ(kit::decode_text("\u03B8\u00B0"), std::u32string(U"\u03B8\u00B0"));
+  EXPECT_EQ(platform::measure_text(regular, "d (\xC5)").width, platform::measure_text(regular, "d (\u00C5)").width);
+  EXPECT_EQ(platform::decode_text("2\xB0"), std::u32string(U"2\u00B0"));
+  EXPECT_EQ(platform::decode_text("\u03B8\u00B0"), std::u32string(U"\u03B8\u00B0"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include "platform/font_metrics.h"
 #include "platform/kit.h"
 
-namespace kit {
+namespace platform {
 namespace {
 
 TEST(SymbolFont, LatinLettersStandForGreekOnesInThatFaceOnly) {
@@ -24,4 +24,4 @@ TEST(SymbolFont, MeasuredAsTheGreekLetters) {
 }
 
 }  // namespace
-}  // namespace kit
+}  // namespace platform

@@ -90,20 +90,20 @@ TEST(FileUnits, AtomicUnitKeepsOldFileWhenStoppedMidway) {
 
 TEST(FileUnits, WindowAndMessageUnits) {
   platform::testing::ScratchFolder scratch;
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  kit::WindowOptions o;
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  platform::WindowOptions o;
   o.scroll_text = true;
-  const kit::Window w = kit::create_window(o);
+  const platform::Window w = platform::create_window(o);
   platform::FileUnits units;
   units.open_window(6, w);
   units.write_line(6, " => Reading");
-  EXPECT_EQ(kit::scroll_lines(w).back(), " => Reading");
+  EXPECT_EQ(platform::scroll_lines(w).back(), " => Reading");
 
   units.open_message_box(27, "Stop/Warning Box");
-  kit::queue_script_line(R"(message "Stop/Warning Box" ok)");
+  platform::queue_script_line(R"(message "Stop/Warning Box" ok)");
   units.write_line(27, " => Too many atoms");
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
   units.close(27);
   EXPECT_THROW(units.write_line(27, "closed"), platform::FatalStop);
 }

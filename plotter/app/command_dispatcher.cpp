@@ -126,7 +126,7 @@ void background_colour(grv_def& grv, int id) {
       "Select color for plot area:", "Select color for the plot frame:"};
   const int k = id == 310 ? 3 : id - 37;
   log_command(grv, kLines[k]);
-  const int colour = kit::choose_colour(kTitles[k]);
+  const int colour = platform::choose_colour(kTitles[k]);
   grv.plot_options.last_chosen_color = colour;
   if (colour < 0) return;
   shell::main_window_record& w = grv.main_window;
@@ -151,7 +151,7 @@ void background_colour(grv_def& grv, int id) {
 void text_colour(grv_def& grv, int id) {
   const int k = id - 84;  // 1 main title, 2 X legend, 3 Y legend, 4 X and 5 Y graduations
   int& target = grv.plot_options.text_colors[static_cast<std::size_t>(k)];
-  const int colour = kit::choose_colour();
+  const int colour = platform::choose_colour();
   grv.plot_options.last_chosen_color = colour;
   const bool chosen = colour >= 0;
   if (chosen) target = colour;
@@ -200,8 +200,8 @@ void automatic_peak_search(grv_def& grv) {
   analysis::run_peak_search(grv);
   if (a.nb_peaks > 0) {
     if (c.pattern_count == 2) redraw(grv);
-    shell::set_menu_state(grv, 411, kit::kMenuEnabled);
-    shell::set_menu_state(grv, 412, kit::kMenuEnabled);
+    shell::set_menu_state(grv, 411, platform::kMenuEnabled);
+    shell::set_menu_state(grv, 412, platform::kMenuEnabled);
   }
 }
 
@@ -220,8 +220,8 @@ void automatic_background(grv_def& grv) {
   a.nb_background_found = 1;
   analysis::run_peak_search(grv);
   if (c.pattern_count == 2) redraw(grv);
-  shell::set_menu_state(grv, 411, kit::kMenuEnabled);
-  shell::set_menu_state(grv, 412, kit::kMenuEnabled);
+  shell::set_menu_state(grv, 411, platform::kMenuEnabled);
+  shell::set_menu_state(grv, 412, platform::kMenuEnabled);
 }
 
 void select_background_points(grv_def& grv) {
@@ -280,7 +280,7 @@ void edit_peak_list(grv_def& grv, bool add) {
 void new_curve_ending(grv_def& grv) {
   if (grv.pattern_counters.extra_curves != 1) return;
   redraw(grv);
-  shell::set_menu_state(grv, 19, kit::kMenuEnabled);
+  shell::set_menu_state(grv, 19, platform::kMenuEnabled);
   grv.analysis_state.nb_background_found = 1;
   grv.analysis_state.nb_peaks = 0;
 }
@@ -326,7 +326,7 @@ void integration(grv_def& grv) {
 void profile_fitting(grv_def& grv) {
   if (grv.pattern_counters.help_switch != 0) {
     shell::show_guide_section(grv, "6.9 Profile fitting", "6.10 Reload");
-    if (window_open(grv.main_window.window)) kit::activate_window(grv.main_window.window);
+    if (window_open(grv.main_window.window)) platform::activate_window(grv.main_window.window);
   }
   log_command(grv, " > Fit calculation");
   grv.format_codes.error_bars_on = 0;
@@ -347,7 +347,7 @@ void profile_fitting(grv_def& grv) {
     shell::update_menu_state(grv);
     a.fit_click_count = 0;
     redraw(grv);
-    shell::set_menu_state(grv, 111, kit::kMenuGreyed);
+    shell::set_menu_state(grv, 111, platform::kMenuGreyed);
   } else {
     analysis::start_profile_fitting(grv);
   }
@@ -402,7 +402,7 @@ void user_guide(grv_def& grv, int id) {
 void help_switch(grv_def& grv) {
   int& on = grv.pattern_counters.help_switch;
   on = on == 0 ? 1 : 0;
-  shell::set_menu_state(grv, 108, kit::kMenuEnabled);
+  shell::set_menu_state(grv, 108, platform::kMenuEnabled);
   log_command(
       grv, on == 1 ? " > Display Help Files in windows" : " > Don't display Help Files in windows");
 }
@@ -473,7 +473,7 @@ void navigate(grv_def& grv, int id) {
       f.window_ymax -= dy;
       break;
   }
-  if (window_open(grv.main_window.window)) kit::RELEASE_MOUSE_EVENTS(grv.main_window.window);
+  if (window_open(grv.main_window.window)) platform::RELEASE_MOUSE_EVENTS(grv.main_window.window);
   redraw(grv);
 }
 
@@ -525,7 +525,7 @@ std::string integration_file_name(const std::string& title) {
   return dot == std::string::npos ? std::string("INT") : name.substr(0, dot + 1) + "INT";
 }
 
-int handle_menu_command(grv_def& grv, int id, kit::Window) {
+int handle_menu_command(grv_def& grv, int id, platform::Window) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::plot_options_record& o = grv.plot_options;
   shell::plot_frame_record& f = grv.plot_frame;
@@ -668,7 +668,7 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       if (grv.analysis_state.nb_background_points > 0)
         files::write_background_file(grv);
       else
-        message(grv, "!No selected background points !", "", kit::kStyleExclamation);
+        message(grv, "!No selected background points !", "", platform::kStyleExclamation);
       break;
     case 46:
       select_points(grv);
@@ -678,14 +678,14 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       if (grv.analysis_state.nb_selected_points > 0)
         files::write_points_file(grv);
       else
-        message(grv, "!No selected points !", "", kit::kStyleExclamation);
+        message(grv, "!No selected points !", "", platform::kStyleExclamation);
       break;
     case 48:
     case 49:
       log_command(grv, id == 48 ? " > Save selected points as DICVOL points"
                                 : " > Save selected points as TREORpoints");
       if (grv.analysis_state.nb_fit_peaks == 0 && grv.analysis_state.nb_selected_points == 0)
-        message(grv, "!No selected peaks !", "", kit::kStyleExclamation);
+        message(grv, "!No selected peaks !", "", platform::kStyleExclamation);
       else if (id == 48)
         analysis::write_dicvol_input(grv);
       else
@@ -696,7 +696,7 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
       if (grv.analysis_state.nb_selected_points > 0)
         analysis::save_cobrante_points(grv);
       else
-        message(grv, "!No selected points !", "", kit::kStyleExclamation);
+        message(grv, "!No selected points !", "", platform::kStyleExclamation);
       break;
     case 411:
       edit_peak_list(grv, true);
@@ -765,7 +765,7 @@ int handle_menu_command(grv_def& grv, int id, kit::Window) {
     case 71:
       log_command(grv, " > Display the Bragg reflexions");
       if (window_open(grv.text_windows.reflection_list_window))
-        kit::destroy_window(grv.text_windows.reflection_list_window);
+        platform::destroy_window(grv.text_windows.reflection_list_window);
       else
         shell::write_hkl_list(grv);
       break;

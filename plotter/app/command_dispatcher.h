@@ -11,7 +11,7 @@ namespace plotter::app {
 // 0 when it has the bit 256 set (the kit then acts on it itself: 257, "E&xit", closes the main
 // window through confirm_quit); any other unknown id shows "Command not implemented" and answers
 // 1. A command that fails ends with its message and leaves the data and the plot as they were.
-int handle_menu_command(shell::grv_def& grv, int id, kit::Window window);
+int handle_menu_command(shell::grv_def& grv, int id, platform::Window window);
 
 // The integration results file of a pattern title: the title's last path component up to and
 // including its first "." followed by "INT" ("INT" alone without a "."), in the current folder.

@@ -18,14 +18,14 @@ std::string i_text(int width, int value) {
 
 void redraw(grv_def& grv) { plot::redraw_plot(grv); }
 
-bool window_open(kit::Window window) { return kit::window_is_open(window); }
+bool window_open(platform::Window window) { return platform::window_is_open(window); }
 
 void refresh_file_infos(grv_def& grv) {
   if (window_open(grv.text_windows.file_info_window)) shell::show_file_infos(grv);
 }
 
 void message(grv_def& grv, const std::string& text, const std::string& title, int style) {
-  grv.analysis_state.message_answer = kit::message_box(text, title, style);
+  grv.analysis_state.message_answer = platform::message_box(text, title, style);
 }
 
 void report_file_problem(grv_def& grv, const std::string& path) {
@@ -45,17 +45,17 @@ std::string split_into_working_folder(grv_def& grv, const std::string& path) {
 }
 
 void repaint_title_page(grv_def& grv) {
-  const kit::Window window = grv.main_window.window;
+  const platform::Window window = grv.main_window.window;
   if (!window_open(window)) return;
-  kit::WindowRedefinition change;
+  platform::WindowRedefinition change;
   change.brush = grv.main_window.screen_background_color;
-  change.paint = [&grv](kit::Window w) {
-    const kit::Paint paint = kit::START_AUTOPAINT(w);
+  change.paint = [&grv](platform::Window w) {
+    const platform::Paint paint = platform::START_AUTOPAINT(w);
     shell::paint_title_page(grv, paint);
-    kit::END_AUTOPAINT(paint);
+    platform::END_AUTOPAINT(paint);
   };
-  kit::REDEFINE_WINDOW(window, change);
-  kit::redraw_window(window);
+  platform::REDEFINE_WINDOW(window, change);
+  platform::redraw_window(window);
 }
 
 }  // namespace plotter::app

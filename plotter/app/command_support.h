@@ -16,12 +16,12 @@ std::string trimmed(std::string_view text);
 // An integer right-aligned in `width` characters (asterisks when it does not fit).
 std::string i_text(int width, int value);
 void redraw(grv_def& grv);
-bool window_open(kit::Window window);
+bool window_open(platform::Window window);
 // Refreshes the file-information window when it is open.
 void refresh_file_infos(grv_def& grv);
 // The message box of the dispatcher; its answer is kept in message_answer.
 void message(grv_def& grv, const std::string& text, const std::string& title = "",
-             int style = kit::kStyleOk);
+             int style = platform::kStyleOk);
 // A file that the command must read is missing or cannot be read: the program's file-problem
 // message ("! Problem !" titled with the file), and the command ends before it changes anything.
 void report_file_problem(grv_def& grv, const std::string& path);

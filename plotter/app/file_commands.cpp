@@ -91,7 +91,7 @@ void open_data_file(grv_def& grv) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::format_codes_record& codes = grv.format_codes;
   const int max_patterns = grv.program_paths.Max_Patterns;
-  kit::FileFilter filter;
+  platform::FileFilter filter;
   bool chosen = false;
   int reset_for = 0;  // 11 or 12: a profile file or a fit result replaces what is loaded
   while (c.pattern_count != max_patterns) {
@@ -129,7 +129,7 @@ void open_data_file(grv_def& grv) {
   common::split_path(names.chosen_data_file, offered_name, offered_folder);
   if (offered_folder.empty()) offered_folder = grv.program_paths.working_folder;
   const std::optional<std::string> path =
-      kit::open_file_dialog("Select a data file:", offered_folder, {filter}, offered_name);
+      platform::open_file_dialog("Select a data file:", offered_folder, {filter}, offered_name);
   if (!path) return;
   if (reset_for != 0) {
     // Only now that a file is chosen: a cancelled dialog leaves what is loaded.
@@ -160,7 +160,7 @@ void open_data_file(grv_def& grv) {
 void open_buffer_file(grv_def& grv) {
   log_command(grv, " > Open a buffer file:");
   shell::analysis_state_record& a = grv.analysis_state;
-  const std::optional<std::string> path = kit::open_file_dialog(
+  const std::optional<std::string> path = platform::open_file_dialog(
       "Select a buffer file:", grv.program_paths.working_folder, {{"Buffer file", "*.buf"}});
   if (!path) {
     a.list_loading = 0;
@@ -178,7 +178,7 @@ void open_buffer_file(grv_def& grv) {
     a.list_loading = 0;
     return;
   }
-  kit::FileFilter filter;
+  platform::FileFilter filter;
   plot::choose_data_format(grv, filter);
   if (grv.format_codes.current_format == 0) {
     a.list_loading = 0;
@@ -213,7 +213,7 @@ void open_buffer_file(grv_def& grv) {
 
 void open_plot_file(grv_def& grv) {
   log_command(grv, " > Open a Graventa file:");
-  const std::optional<std::string> path = kit::open_file_dialog(
+  const std::optional<std::string> path = platform::open_file_dialog(
       "Select a template file:", grv.program_paths.working_folder, {{"Graventa file", "*.grv"}});
   if (!path) return;
   // The reset comes once a plot file is chosen: a cancelled dialog leaves what is loaded.
@@ -292,21 +292,21 @@ void select_sections(grv_def& grv) {
 
 void view_file(grv_def& grv) {
   log_command(grv, " > Open a file to view:");
-  const std::optional<std::string> path = kit::open_file_dialog(
+  const std::optional<std::string> path = platform::open_file_dialog(
       "Select a file:", grv.program_paths.working_folder, {{"All files", "*.*"}});
   if (!path) return;
   split_into_working_folder(grv, *path);
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = *path;
   options.scroll_text = true;
   options.file = *path;
-  options.font = kit::create_font("courier new", 8);
-  options.icon = kit::load_icon(shell::kProgramIcon);
+  options.font = platform::create_font("courier new", 8);
+  options.icon = platform::load_icon(shell::kProgramIcon);
   options.x = 0.5;
   options.y = 0.05;
   options.width = 0.5;
   options.height = 0.5;
-  kit::create_window(options);
+  platform::create_window(options);
   shell::append_to_log(
       grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
 }

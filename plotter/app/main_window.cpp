@@ -19,7 +19,7 @@ void create_main_window(shell::grv_def& grv) {
   shell::define_toolbar_items(grv);
 
   const shell::main_window_record& w = grv.main_window;
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = shell::kMainWindowTitle;
   options.menu = grv.menu_items;
   options.status_bar = shell::status_bar_items(grv);
@@ -29,35 +29,35 @@ void create_main_window(shell::grv_def& grv) {
   options.y = std::clamp<double>(w.window_y, 0, 1);
   options.width = std::clamp<double>(w.window_width, 0.05, 1 - options.x);
   options.height = std::clamp<double>(w.window_height, 0.05, 1 - options.y);
-  options.icon = kit::load_icon(shell::kProgramIcon);
-  options.cursor = kit::load_cursor(kit::kCursorArrow);
+  options.icon = platform::load_icon(shell::kProgramIcon);
+  options.cursor = platform::load_cursor(platform::kCursorArrow);
   options.brush = w.screen_background_color;
-  options.paint = [&grv](kit::Window window) {
-    const kit::Paint paint = kit::START_AUTOPAINT(window);
+  options.paint = [&grv](platform::Window window) {
+    const platform::Paint paint = platform::START_AUTOPAINT(window);
     shell::paint_title_page(grv, paint);
-    kit::END_AUTOPAINT(paint);
+    platform::END_AUTOPAINT(paint);
   };
-  options.close = [&grv](kit::Window window) { return confirm_quit(grv, window); };
-  options.commands = [&grv](int id, kit::Window window) {
+  options.close = [&grv](platform::Window window) { return confirm_quit(grv, window); };
+  options.commands = [&grv](int id, platform::Window window) {
     return handle_menu_command(grv, id, window);
   };
-  grv.main_window.window = kit::create_window(options);
-  kit::redraw_window(grv.main_window.window);
+  grv.main_window.window = platform::create_window(options);
+  platform::redraw_window(grv.main_window.window);
   shell::write_start_banner(grv);
 }
 
 void run_main_window(shell::grv_def& grv) {
   create_main_window(grv);
-  kit::run_event_loop(grv.main_window.window);
+  platform::run_event_loop(grv.main_window.window);
 }
 
-int confirm_quit(shell::grv_def& grv, kit::Window window) {
+int confirm_quit(shell::grv_def& grv, platform::Window window) {
   if (window == grv.main_window.window) {
-    const int answer =
-        kit::message_box("Do you really want to quit Graventa?", "Graventa", kit::kStyleYesNo);
+    const int answer = platform::message_box("Do you really want to quit Graventa?", "Graventa",
+                                             platform::kStyleYesNo);
     grv.analysis_state.message_answer = answer;
     // No keeps the program as it is: nothing is saved, written or removed.
-    if (answer == kit::kAnswerNo) return 0;
+    if (answer == platform::kAnswerNo) return 0;
   }
   if (grv.analysis_state.nb_background_points > 0) files::write_background_file(grv);
   if (grv.analysis_state.nb_selected_points > 0) files::write_points_file(grv);

@@ -20,6 +20,6 @@ void run_main_window(shell::grv_def& grv);
 // save pending background and selected points, writes the working folder to "graventa.dir" when
 // both it and the program folder are known, and removes the reflection-list files that this run
 // wrote.
-int confirm_quit(shell::grv_def& grv, kit::Window window);
+int confirm_quit(shell::grv_def& grv, platform::Window window);
 
 }  // namespace plotter::app

@@ -18,9 +18,9 @@ namespace {
 using detail::window_point;
 using point = std::pair<double, double>;
 
-constexpr float kMarkerUnit = 0.002f;       // half-size of a marker per unit of size
-constexpr float kErrorBarCap = 0.005f;      // half-width of an error bar's caps
-constexpr double kFramePen = 0.003;         // frame and ticks, a fraction of the window
+constexpr float kMarkerUnit = 0.002f;   // half-size of a marker per unit of size
+constexpr float kErrorBarCap = 0.005f;  // half-width of an error bar's caps
+constexpr double kFramePen = 0.003;     // frame and ticks, a fraction of the window
 constexpr double kGridPen = 0.001;
 constexpr float kTickLength = 0.01f;
 constexpr float kGraduationCharacter = 0.01f;  // width of a character of a graduation number
@@ -28,8 +28,8 @@ constexpr int kIntegrationGrey = 12632256;     // red = green = blue = 192
 constexpr const char* kGraduationFace = "Times new Roman";
 constexpr double kGraduationSize = 12;
 
-void line(kit::Paint record, float x1, float y1, float x2, float y2) {
-  kit::DRAW_LINE(record, x2, y2, point(x1, y1));
+void line(platform::Paint record, float x1, float y1, float x2, float y2) {
+  platform::DRAW_LINE(record, x2, y2, point(x1, y1));
 }
 
 // The sigma column of slot j: its own with per-slot sigma arrays, else the single one.
@@ -55,7 +55,7 @@ int marker_brush(const grv_def& grv, int type, int color) {
 }
 
 // The outline of a marker of half-size h at (x, y), with the pen and brush in force.
-void marker_shape(kit::Paint record, int type, float h, float x, float y) {
+void marker_shape(platform::Paint record, int type, float h, float x, float y) {
   const auto plus = [&] {
     line(record, x, y - h, x, y + h);
     line(record, x - h, y, x + h, y);
@@ -65,18 +65,29 @@ void marker_shape(kit::Paint record, int type, float h, float x, float y) {
     line(record, x - h, y + h, x + h, y - h);
   };
   switch (type) {
-    case 1: plus(); break;
-    case 2: cross(); break;
+    case 1:
+      plus();
+      break;
+    case 2:
+      cross();
+      break;
     case 3:
       plus();
       cross();
       break;
     case 4:
-    case 5: kit::DRAW_CIRCLE(record, x, y, h); break;
+    case 5:
+      platform::DRAW_CIRCLE(record, x, y, h);
+      break;
     case 6:
-    case 7: kit::DRAW_RECTANGLE(record, x - h, y - h, x + h, y + h); break;
-    case 8: line(record, x, y - 2 * h, x, y + 2 * h); break;
-    default: break;
+    case 7:
+      platform::DRAW_RECTANGLE(record, x - h, y - h, x + h, y + h);
+      break;
+    case 8:
+      line(record, x, y - 2 * h, x, y + 2 * h);
+      break;
+    default:
+      break;
   }
 }
 
@@ -102,19 +113,20 @@ curve_options options_of_slot(const grv_def& grv, int j, bool prf_allowed) {
           at(grv.pattern_pen_width)};
 }
 
-void draw_marker(grv_def& grv, kit::Paint record, int type, float size, int color) {
-  if (const int brush = marker_brush(grv, type, color); brush >= 0) kit::NEW_BRUSH(record, brush);
+void draw_marker(grv_def& grv, platform::Paint record, int type, float size, int color) {
+  if (const int brush = marker_brush(grv, type, color); brush >= 0)
+    platform::NEW_BRUSH(record, brush);
   marker_shape(record, type, kMarkerUnit * size, grv.plot_frame.pen_x, grv.plot_frame.pen_y);
 }
 
-void draw_error_bar(grv_def& grv, kit::Paint record, float half_length) {
+void draw_error_bar(grv_def& grv, platform::Paint record, float half_length) {
   const float x = grv.plot_frame.pen_x, y = grv.plot_frame.pen_y, s = half_length;
   line(record, x, y - s, x, y + s);
   line(record, x - kErrorBarCap, y + s, x + kErrorBarCap, y + s);
   line(record, x - kErrorBarCap, y - s, x + kErrorBarCap, y - s);
 }
 
-void fill_under_curve(grv_def& grv, kit::Paint record, int m, int slot) {
+void fill_under_curve(grv_def& grv, platform::Paint record, int m, int slot) {
   std::vector<window_point> points;
   points.reserve(static_cast<std::size_t>(std::max(0, m)) + 3);
   detail::drawable_points(grv, slot, detail::reduction::line, detail::grid_of(grv, record), points);
@@ -127,18 +139,18 @@ void fill_under_curve(grv_def& grv, kit::Paint record, int m, int slot) {
   outline.emplace_back(points.front().x, bottom);
   outline.emplace_back(points.front().x, points.front().y);
   const int background = grv.main_window.plot_background_color;
-  kit::NEW_BRUSH(record, background);
-  kit::DRAW_POLYGON(record, outline);
+  platform::NEW_BRUSH(record, background);
+  platform::DRAW_POLYGON(record, outline);
 }
 
-void draw_hidden_part(grv_def& grv, kit::Paint record, int slot) {
+void draw_hidden_part(grv_def& grv, platform::Paint record, int slot) {
   std::vector<window_point> points;
   detail::drawable_points(grv, slot, detail::reduction::none, {}, points);
-  kit::NEW_PEN(record, grv.main_window.plot_background_color, kit::kPenSolid);
+  platform::NEW_PEN(record, grv.main_window.plot_background_color, platform::kPenSolid);
   fill_under_curve(grv, record, static_cast<int>(points.size()), slot);
 }
 
-void draw_curves(grv_def& grv, kit::Paint record) {
+void draw_curves(grv_def& grv, platform::Paint record) {
   const bool ascending = grv.plot_options.order_step > 0;
   // The observed and calculated values of a reflection-layout profile file are one point per
   // reflection: circles, no line, unless the user chose otherwise.
@@ -159,12 +171,12 @@ void draw_curves(grv_def& grv, kit::Paint record) {
     if (!detail::plotted(grv, j)) return;
     if (grv.plot_options.hidden_parts_shown == 0) draw_hidden_part(grv, record, j);
     const curve_options o = options_of_slot(grv, j, ascending);
-    kit::NEW_PEN(record, o.color, kit::kPenSolid, o.pen_width);
+    platform::NEW_PEN(record, o.color, platform::kPenSolid, o.pen_width);
     if (o.size != 0) {
       // draw_marker at every point, the brush selected once for all of them.
       detail::drawable_points(grv, j, detail::reduction::marker, grid, points);
       const int brush = marker_brush(grv, o.marker, o.color);
-      if (brush >= 0 && !points.empty()) kit::NEW_BRUSH(record, brush);
+      if (brush >= 0 && !points.empty()) platform::NEW_BRUSH(record, brush);
       for (const window_point& p : points) {
         grv.plot_frame.pen_x = p.x;
         grv.plot_frame.pen_y = p.y;
@@ -176,7 +188,8 @@ void draw_curves(grv_def& grv, kit::Paint record) {
       case 2:
       case 3:
         if (o.style != 1)
-          kit::NEW_PEN(record, o.color, o.style == 2 ? kit::kPenDashed : kit::kPenDotted, 1);
+          platform::NEW_PEN(record, o.color,
+                            o.style == 2 ? platform::kPenDashed : platform::kPenDotted, 1);
         detail::drawable_points(grv, j, detail::reduction::line, grid, points);
         detail::draw_polyline(record, points);
         break;
@@ -186,7 +199,8 @@ void draw_curves(grv_def& grv, kit::Paint record) {
         for (const window_point& p : points) line(record, p.x, bottom, p.x, p.y);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   });
 
@@ -197,8 +211,8 @@ void draw_curves(grv_def& grv, kit::Paint record) {
   const detail::mapping map(grv);
   const auto bars = [&](int j) {
     if (!detail::plotted(grv, j) || grv.sigma_pat[static_cast<std::size_t>(j)] == 0) return;
-    kit::NEW_PEN(record, grv.pattern_color[static_cast<std::size_t>(j)], kit::kPenSolid,
-                 grv.pattern_pen_width[static_cast<std::size_t>(j)]);
+    platform::NEW_PEN(record, grv.pattern_color[static_cast<std::size_t>(j)], platform::kPenSolid,
+                      grv.pattern_pen_width[static_cast<std::size_t>(j)]);
     const int column = sigma_column(grv, j);
     const int n = std::min(detail::point_count(grv, j), grv.sig.points());
     for (int i = 1; i <= n; ++i) {
@@ -219,8 +233,8 @@ void draw_curves(grv_def& grv, kit::Paint record) {
   }
 }
 
-void draw_3d_lines(grv_def& grv, kit::Paint record) {
-  kit::NEW_PEN(record, grv.plot_options.lines3d_color, kit::kPenSolid, 1);
+void draw_3d_lines(grv_def& grv, platform::Paint record) {
+  platform::NEW_PEN(record, grv.plot_options.lines3d_color, platform::kPenSolid, 1);
   const int last = grv.plot_options.order_last;
   const int k = grv.plot_options.lines3d_step;
   if (k <= 0 || last < 1 || last > detail::allocated_slots(grv)) return;
@@ -242,28 +256,28 @@ void draw_3d_lines(grv_def& grv, kit::Paint record) {
   }
 }
 
-void draw_axes(grv_def& grv, kit::Paint record) {
+void draw_axes(grv_def& grv, platform::Paint record) {
   shell::plot_frame_record& f = grv.plot_frame;
   const int frame_color = grv.main_window.frame_color;
   const float left = f.frame_left, right = f.frame_right, top = f.frame_top,
               bottom = f.frame_bottom;
 
-  kit::NEW_PEN(record, frame_color, kit::kPenSolid, kFramePen);
+  platform::NEW_PEN(record, frame_color, platform::kPenSolid, kFramePen);
   line(record, left, top, right, top);
-  kit::DRAW_LINE(record, right, bottom);
-  kit::DRAW_LINE(record, left, bottom);
-  kit::DRAW_LINE(record, left, top);
+  platform::DRAW_LINE(record, right, bottom);
+  platform::DRAW_LINE(record, left, bottom);
+  platform::DRAW_LINE(record, left, top);
   double pen = kFramePen;
   const auto select_pen = [&](double width) {
     if (width == pen) return;
-    kit::NEW_PEN(record, frame_color, kit::kPenSolid, width);
+    platform::NEW_PEN(record, frame_color, platform::kPenSolid, width);
     pen = width;
   };
-  const kit::Font font = kit::create_font(kGraduationFace, kGraduationSize);
+  const platform::Font font = platform::create_font(kGraduationFace, kGraduationSize);
   bool font_selected = false;
   const auto select_font = [&] {
     if (font_selected) return;
-    kit::NEW_FONT(record, font);
+    platform::NEW_FONT(record, font);
     font_selected = true;
   };
 
@@ -284,11 +298,10 @@ void draw_axes(grv_def& grv, kit::Paint record) {
       }
     }
     if (f.write_x_graduations != 0) {
-      const std::string text =
-          graduation_text(f.x_first + static_cast<float>(i) * f.x_step, dx);
-      kit::WRITE_TEXT(record, text,
-                      x - static_cast<float>(text.size()) * kGraduationCharacter * 0.5f,
-                      bottom + 0.02f, grv.plot_options.text_colors[shell::kXGraduations]);
+      const std::string text = graduation_text(f.x_first + static_cast<float>(i) * f.x_step, dx);
+      platform::WRITE_TEXT(record, text,
+                           x - static_cast<float>(text.size()) * kGraduationCharacter * 0.5f,
+                           bottom + 0.02f, grv.plot_options.text_colors[shell::kXGraduations]);
     }
   }
 
@@ -306,10 +319,10 @@ void draw_axes(grv_def& grv, kit::Paint record) {
       const std::string text = graduation_text(value, dy);
       const float x =
           grv.analysis_state.axes_flag != 0
-              ? left - 0.01f - static_cast<float>(kit::GET_TEXT_EXTENT(record, text).first)
+              ? left - 0.01f - static_cast<float>(platform::GET_TEXT_EXTENT(record, text).first)
               : left - 0.02f - static_cast<float>(text.size()) * kGraduationCharacter;
-      kit::WRITE_TEXT(record, text, x, bottom - v - 0.015f,
-                      grv.plot_options.text_colors[shell::kYGraduations]);
+      platform::WRITE_TEXT(record, text, x, bottom - v - 0.015f,
+                           grv.plot_options.text_colors[shell::kYGraduations]);
       f.y_labels_left = std::min(f.y_labels_left, x);
     }
     if (j != 0 && j != ny) {
@@ -324,17 +337,18 @@ void draw_axes(grv_def& grv, kit::Paint record) {
   }
 }
 
-void draw_zero_difference_line(grv_def& grv, kit::Paint record) {
+void draw_zero_difference_line(grv_def& grv, platform::Paint record) {
   const shell::plot_frame_record& f = grv.plot_frame;
   const float y = f.frame_bottom - (grv.analysis_state.zero_line_level - f.y_first) * f.y_scale;
   const int color = grv.PRF_pattern_color.size() > 3 ? grv.PRF_pattern_color[3] : 0;
-  kit::NEW_PEN(record, color, kit::kPenSolid, 1);
+  platform::NEW_PEN(record, color, platform::kPenSolid, 1);
   line(record, f.frame_left, y, f.frame_right, y);
 }
 
 void is_in_excluded_region(const grv_def& grv, int i, int j, int& result) {
   const int usable = std::min(static_cast<int>(grv.angle_min_zone_exclue.size()),
-                              static_cast<int>(grv.angle_max_zone_exclue.size())) - 1;
+                              static_cast<int>(grv.angle_max_zone_exclue.size())) -
+                     1;
   const int regions = std::clamp(grv.analysis_state.nb_excluded, 0, std::max(0, usable));
   if (regions == 0) return;
   const float x = grv.X(i, j);
@@ -351,10 +365,10 @@ void is_in_excluded_region(const grv_def& grv, int i, int j, int& result) {
 void shade_integration_area(grv_def& grv, int slot, int n, int i1, int i2) {
   const int slots = detail::allocated_slots(grv);
   const int limits = grv.pattern_counters.pattern_count + 1;
-  const kit::Window window = grv.main_window.window;
+  const platform::Window window = grv.main_window.window;
   if (slot < 1 || slot > slots || limits < 1 || limits > slots || i1 < 1 || i2 < i1 ||
       n != i2 - i1 + 1 || i2 > detail::point_count(grv, slot) ||
-      detail::point_count(grv, limits) < 2 || !kit::window_is_open(window))
+      detail::point_count(grv, limits) < 2 || !platform::window_is_open(window))
     return;
   const detail::mapping map(grv);
   std::vector<point> outline;
@@ -366,14 +380,13 @@ void shade_integration_area(grv_def& grv, int slot, int n, int i1, int i2) {
     if (map.inside(wx)) outline.emplace_back(wx, map.clamp_y(map.y(y)));
   }
   if (outline.empty()) return;
-  for (const int k : {2, 1})
-    outline.emplace_back(map.x(grv.X(k, limits)), map.y(grv.Y(k, limits)));
+  for (const int k : {2, 1}) outline.emplace_back(map.x(grv.X(k, limits)), map.y(grv.Y(k, limits)));
   outline.push_back(outline.front());
-  kit::RESTART_AUTOPAINT(window);
+  platform::RESTART_AUTOPAINT(window);
   grv.main_window.overlay_record = window;
-  kit::NEW_BRUSH(window, kIntegrationGrey);
-  kit::DRAW_POLYGON(window, outline);
-  kit::END_AUTOPAINT(window);
+  platform::NEW_BRUSH(window, kIntegrationGrey);
+  platform::DRAW_POLYGON(window, outline);
+  platform::END_AUTOPAINT(window);
 }
 
 }  // namespace plotter::plot

@@ -36,26 +36,26 @@ struct curve_options {
 // fit-result curves too (the curves in a descending plot order).
 curve_options options_of_slot(const grv_def& grv, int j, bool prf_allowed = true);
 
-void draw_curves(grv_def& grv, kit::Paint record);
-void draw_axes(grv_def& grv, kit::Paint record);
+void draw_curves(grv_def& grv, platform::Paint record);
+void draw_axes(grv_def& grv, platform::Paint record);
 // A marker of the type (1 plus, 2 cross, 3 star, 4 circle, 5 filled circle, 6 square, 7 filled
 // square, 8 vertical bar; others nothing) and size (half-size 0.002 x size) at (pen_x, pen_y).
 // Circles and squares of types 4 and 6 show the plot background inside.
-void draw_marker(grv_def& grv, kit::Paint record, int type, float size, int color);
+void draw_marker(grv_def& grv, platform::Paint record, int type, float size, int color);
 // A vertical bar of that half-length with caps, at (pen_x, pen_y).
-void draw_error_bar(grv_def& grv, kit::Paint record, float half_length);
-void draw_hidden_part(grv_def& grv, kit::Paint record, int slot);
+void draw_error_bar(grv_def& grv, platform::Paint record, float half_length);
+void draw_hidden_part(grv_def& grv, platform::Paint record, int slot);
 // The polygon under the drawable points of the slot (m of them), in the plot background colour.
-void fill_under_curve(grv_def& grv, kit::Paint record, int m, int slot);
+void fill_under_curve(grv_def& grv, platform::Paint record, int m, int slot);
 // The grey area between points i1 and i2 of the slot and the background line through points 2
 // and 1 of slot pattern_count + 1, on top of the main window's picture. Points outside the frame
 // are left out of the outline.
 void shade_integration_area(grv_def& grv, int slot, int n, int i1, int i2);
-void draw_3d_lines(grv_def& grv, kit::Paint record);
+void draw_3d_lines(grv_def& grv, platform::Paint record);
 // Sets result to 1 when X(i, j) lies in an excluded region, else 0; with no region the result is
 // left as it was.
 void is_in_excluded_region(const grv_def& grv, int i, int j, int& result);
-void draw_zero_difference_line(grv_def& grv, kit::Paint record);
+void draw_zero_difference_line(grv_def& grv, platform::Paint record);
 
 // The text of a graduation value with d decimals (0 to 5): the integer part for 0, else the
 // value rounded to d decimals, without leading blanks.

@@ -36,7 +36,8 @@ struct known_legend {
 const std::vector<known_legend>& known_legends() {
   static const std::vector<known_legend> legends = {
       {"2 Theta (deg.)", {{false, "2", 0}, {true, "q ", 0.015f}, {false, "(\xB0)", 0.035f}}},
-      {"t.o.f. (microsec.)", {{false, "t.o.f. (", 0}, {true, "m ", 0.06f}, {false, "sec.)", 0.08f}}},
+      {"t.o.f. (microsec.)",
+       {{false, "t.o.f. (", 0}, {true, "m ", 0.06f}, {false, "sec.)", 0.08f}}},
       {"sin Theta / lambda (\xC5-1)",
        {{false, "sin", 0},
         {true, "q ", 0.03f},
@@ -55,51 +56,52 @@ std::string without_trailing_blanks(const std::string& text) {
 
 }  // namespace
 
-void draw_axis_legends(grv_def& grv, kit::Paint record) {
+void draw_axis_legends(grv_def& grv, platform::Paint record) {
   const shell::plot_legends_record& legends = grv.plot_legends;
   const auto& colors = grv.plot_options.text_colors;
 
   if (!blank(legends.x_legend)) {
     const float x0 = 0.6f, y0 = grv.plot_frame.frame_bottom + 0.1f;
     const int color = colors[shell::kXLegend];
-    const kit::Font text_font = kit::create_font(kTextFace, kLegendSize, true, true);
-    const kit::Font greek_font = kit::create_font(kGreekFace, kLegendSize, true, true);
+    const platform::Font text_font = platform::create_font(kTextFace, kLegendSize, true, true);
+    const platform::Font greek_font = platform::create_font(kGreekFace, kLegendSize, true, true);
     const std::string legend = without_trailing_blanks(legends.x_legend);
     const known_legend* known = nullptr;
     for (const known_legend& k : known_legends())
       if (legend == k.legend) known = &k;
     if (known) {
       for (const legend_piece& p : known->pieces) {
-        kit::NEW_FONT(record, p.greek ? greek_font : text_font);
-        kit::WRITE_TEXT(record, p.text, x0 + p.dx, p.greek ? y0 - kGreekRaise : y0, color);
+        platform::NEW_FONT(record, p.greek ? greek_font : text_font);
+        platform::WRITE_TEXT(record, p.text, x0 + p.dx, p.greek ? y0 - kGreekRaise : y0, color);
       }
     } else {
-      kit::NEW_FONT(record, text_font);
-      kit::WRITE_TEXT(record, legends.x_legend, x0, y0, color);
+      platform::NEW_FONT(record, text_font);
+      platform::WRITE_TEXT(record, legends.x_legend, x0, y0, color);
     }
   }
 
   if (!blank(legends.y_legend)) {
-    kit::NEW_FONT(record, kit::create_font(kTextFace, kLegendSize, true, true, 90));
-    kit::TextOptions upwards;
+    platform::NEW_FONT(record, platform::create_font(kTextFace, kLegendSize, true, true, 90));
+    platform::TextOptions upwards;
     upwards.rotation = 90;
-    kit::WRITE_TEXT(record, without_trailing_blanks(legends.y_legend),
-                    grv.plot_frame.y_labels_left - 0.05f, 0.5, colors[shell::kYLegend], upwards);
+    platform::WRITE_TEXT(record, without_trailing_blanks(legends.y_legend),
+                         grv.plot_frame.y_labels_left - 0.05f, 0.5, colors[shell::kYLegend],
+                         upwards);
   }
 
   if (!blank(legends.main_title)) {
-    kit::NEW_FONT(record, kit::create_font(kTextFace, kTitleSize));
-    kit::TextOptions centred;
+    platform::NEW_FONT(record, platform::create_font(kTextFace, kTitleSize));
+    platform::TextOptions centred;
     centred.centred = true;
-    kit::WRITE_TEXT(record, without_trailing_blanks(legends.main_title), std::nullopt, 0.05,
-                    colors[shell::kMainTitle], centred);
+    platform::WRITE_TEXT(record, without_trailing_blanks(legends.main_title), std::nullopt, 0.05,
+                         colors[shell::kMainTitle], centred);
   }
 }
 
-void draw_pattern_legend(grv_def& grv, kit::Paint record) {
-  kit::NEW_FONT(record, kit::create_font("Courier", 10));
+void draw_pattern_legend(grv_def& grv, platform::Paint record) {
+  platform::NEW_FONT(record, platform::create_font("Courier", 10));
   const int background = grv.main_window.plot_background_color;
-  kit::TextOptions on_background;
+  platform::TextOptions on_background;
   on_background.background = background;
 
   std::string header;
@@ -108,8 +110,8 @@ void draw_pattern_legend(grv_def& grv, kit::Paint record) {
   else if (grv.reflection_state.tvx_loaded != 0)
     header = grv.file_names.data_file_name;
   if (grv.reflection_state.prf_loaded != 0 || grv.reflection_state.tvx_loaded != 0)
-    kit::WRITE_TEXT(record, without_trailing_blanks(header) + ":", 0.675, 0.215, kit::kBlack,
-                    on_background);
+    platform::WRITE_TEXT(record, without_trailing_blanks(header) + ":", 0.675, 0.215,
+                         platform::kBlack, on_background);
 
   int n = 0;
   detail::for_each_slot(grv, [&](int i) {
@@ -120,15 +122,16 @@ void draw_pattern_legend(grv_def& grv, kit::Paint record) {
         without_trailing_blanks(grv.Titre_fichier[static_cast<std::size_t>(i)]);
     if (title == "_") return;
     const curve_options o = options_of_slot(grv, i);
-    kit::WRITE_TEXT(record, title, 0.7, y, o.color, on_background);
-    kit::NEW_PEN(record, o.color, kit::kPenSolid, o.pen_width);
+    platform::WRITE_TEXT(record, title, 0.7, y, o.color, on_background);
+    platform::NEW_PEN(record, o.color, platform::kPenSolid, o.pen_width);
     grv.plot_frame.pen_x = 0.66f;
     grv.plot_frame.pen_y = y + 0.015f;
     draw_marker(grv, record, o.marker, o.size, o.color);
     if (o.style >= 1 && o.style <= 3) {
       if (o.style != 1)
-        kit::NEW_PEN(record, o.color, o.style == 2 ? kit::kPenDashed : kit::kPenDotted, 1);
-      kit::DRAW_LINE(record, 0.675, y + 0.015f, std::pair<double, double>(0.645, y + 0.015f));
+        platform::NEW_PEN(record, o.color,
+                          o.style == 2 ? platform::kPenDashed : platform::kPenDotted, 1);
+      platform::DRAW_LINE(record, 0.675, y + 0.015f, std::pair<double, double>(0.645, y + 0.015f));
     }
   });
 }

@@ -10,7 +10,7 @@ namespace plotter::plot {
 
 using shell::grv_def;
 
-void draw_axis_legends(grv_def& grv, kit::Paint record);
-void draw_pattern_legend(grv_def& grv, kit::Paint record);
+void draw_axis_legends(grv_def& grv, platform::Paint record);
+void draw_pattern_legend(grv_def& grv, platform::Paint record);
 
 }  // namespace plotter::plot

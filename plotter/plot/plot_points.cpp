@@ -35,8 +35,11 @@ class column_reducer {
       case reduction::stick:
         if (y < low_.y) low_ = {x, y};
         break;
-      case reduction::marker: add_marker(x, y); break;
-      case reduction::none: break;
+      case reduction::marker:
+        add_marker(x, y);
+        break;
+      case reduction::none:
+        break;
     }
   }
 
@@ -54,9 +57,12 @@ class column_reducer {
         if (length_ != 0 && length_ != a_at && length_ != b_at) out_.push_back(last_);
         break;
       }
-      case reduction::stick: out_.push_back(low_); break;
+      case reduction::stick:
+        out_.push_back(low_);
+        break;
       case reduction::marker:
-      case reduction::none: break;
+      case reduction::none:
+        break;
     }
     run_ = -1;
   }
@@ -93,10 +99,10 @@ class column_reducer {
 
 }  // namespace
 
-pixel_grid grid_of(const grv_def& grv, kit::Paint record) {
+pixel_grid grid_of(const grv_def& grv, platform::Paint record) {
   pixel_grid grid;
-  if (record == 0 || !kit::window_is_open(record)) return grid;
-  const kit::Rect r = kit::GET_RECT(record);
+  if (record == 0 || !platform::window_is_open(record)) return grid;
+  const platform::Rect r = platform::GET_RECT(record);
   const float fine = grv.analysis_state.axes_flag == 1 ? kPaperResolution : 1.0f;
   grid.width = static_cast<float>(r.right - r.left) * fine;
   grid.height = static_cast<float>(r.bottom - r.top) * fine;
@@ -132,12 +138,13 @@ void drawable_points(const grv_def& grv, int j, reduction kind, const pixel_grid
   reducer.flush();
 }
 
-void draw_polyline(kit::Paint record, const std::vector<window_point>& points) {
+void draw_polyline(platform::Paint record, const std::vector<window_point>& points) {
   for (std::size_t k = 1; k < points.size(); ++k) {
     if (k == 1)
-      kit::DRAW_LINE(record, points[1].x, points[1].y, std::pair<double, double>(points[0].x, points[0].y));
+      platform::DRAW_LINE(record, points[1].x, points[1].y,
+                          std::pair<double, double>(points[0].x, points[0].y));
     else
-      kit::DRAW_LINE(record, points[k].x, points[k].y);
+      platform::DRAW_LINE(record, points[k].x, points[k].y);
   }
 }
 

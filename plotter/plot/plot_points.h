@@ -51,7 +51,8 @@ struct exclusion {
   explicit exclusion(const grv_def& grv) {
     if (grv.plot_options.plot_in_excluded_regions == 1) return;
     const int usable = std::min(static_cast<int>(grv.angle_min_zone_exclue.size()),
-                                static_cast<int>(grv.angle_max_zone_exclue.size())) - 1;
+                                static_cast<int>(grv.angle_max_zone_exclue.size())) -
+                       1;
     count = std::clamp(grv.analysis_state.nb_excluded, 0, std::max(0, usable));
     if (count > 0) {
       low = grv.angle_min_zone_exclue.data();
@@ -107,7 +108,7 @@ struct pixel_grid {
     return width > 0 && static_cast<float>(points) > width * grv.plot_frame.frame_width;
   }
 };
-pixel_grid grid_of(const grv_def& grv, kit::Paint record);
+pixel_grid grid_of(const grv_def& grv, platform::Paint record);
 
 // The drawable points of slot j in point order (y held to the frame), thinned as asked when the
 // slot has more points than the frame has pixel columns.
@@ -115,6 +116,6 @@ void drawable_points(const grv_def& grv, int j, reduction kind, const pixel_grid
                      std::vector<window_point>& out);
 
 // A polyline through the points: the first starts it.
-void draw_polyline(kit::Paint record, const std::vector<window_point>& points);
+void draw_polyline(platform::Paint record, const std::vector<window_point>& points);
 
 }  // namespace plotter::plot::detail

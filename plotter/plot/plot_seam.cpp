@@ -101,7 +101,7 @@ void run_dos_command(grv_def& grv) {
   report_not_built(grv, "run_dos_command", "Running an operating-system command");
 }
 
-void choose_data_format(grv_def& grv, kit::FileFilter&) {
+void choose_data_format(grv_def& grv, platform::FileFilter&) {
   report_not_built(grv, "choose_data_format", "The data format dialog");
   grv.format_codes.current_format = 0;
 }

@@ -18,8 +18,9 @@ namespace {
 constexpr float kNoMinimum = 1e9f, kNoMaximum = -1e9f;
 constexpr float kTiny = 1e-6f;
 constexpr int kMaxScalings = 45;  // beyond the smallest single-precision range
-constexpr int kPointerMask = kit::kMouseLeftClick + kit::kMouseRightClick + kit::kMouseMove;
-constexpr int kDefaultMask = kPointerMask + kit::kMouseLeftBox;
+constexpr int kPointerMask =
+    platform::kMouseLeftClick + platform::kMouseRightClick + platform::kMouseMove;
+constexpr int kDefaultMask = kPointerMask + platform::kMouseLeftBox;
 constexpr int kFilesReadForLegend = 17;  // from more data files on, no pattern legend
 
 // INT of the graduation search: truncation toward zero.
@@ -44,8 +45,8 @@ void keep_positive(float& low, float& high) {
 // One axis of calc_graduations.
 void graduate_axis(int automatic, int& count, float window_min, float window_max, float& step,
                    float& first, float& last) {
-  const bool usable = std::isfinite(window_min) && std::isfinite(window_max) &&
-                      window_max > window_min;
+  const bool usable =
+      std::isfinite(window_min) && std::isfinite(window_max) && window_max > window_min;
   if (automatic == 0 && usable) {
     count = std::max(1, count);
     first = window_min;
@@ -59,26 +60,27 @@ void graduate_axis(int automatic, int& count, float window_min, float window_max
 
 // The mouse handler of a mode: the routine of that name, or a note that it is not built yet
 // (for clicks; moves pass quietly).
-kit::MouseHandler mouse_handler(grv_def& grv, shell::grv_mouse_handler shell::plotter_routines::*which,
-                                const char* what) {
-  return [&grv, which, what](kit::Window window, const kit::MouseEvent& event) {
+platform::MouseHandler mouse_handler(grv_def& grv,
+                                     shell::grv_mouse_handler shell::plotter_routines::*which,
+                                     const char* what) {
+  return [&grv, which, what](platform::Window window, const platform::MouseEvent& event) {
     const shell::grv_mouse_handler& handler = grv.routines.*which;
     if (handler)
       handler(grv, window, event);
-    else if (event.kind != kit::kMouseMove)
+    else if (event.kind != platform::kMouseMove)
       shell::report_routine_not_built(what);
   };
 }
 
-void set_cursor(kit::Window window, int cursor) {
-  kit::WindowRedefinition change;
-  change.cursor = kit::load_cursor(cursor);
-  kit::REDEFINE_WINDOW(window, change);
+void set_cursor(platform::Window window, int cursor) {
+  platform::WindowRedefinition change;
+  change.cursor = platform::load_cursor(cursor);
+  platform::REDEFINE_WINDOW(window, change);
 }
 
 // The handler of the current mouse mode: the first mode flag that is set, else the default.
 void install_mouse_mode(grv_def& grv) {
-  const kit::Window window = grv.main_window.window;
+  const platform::Window window = grv.main_window.window;
   const shell::analysis_state_record& a = grv.analysis_state;
   using R = shell::plotter_routines;
   struct mode {
@@ -96,12 +98,12 @@ void install_mouse_mode(grv_def& grv) {
   };
   for (const mode& m : modes) {
     if (m.flag == 0) continue;
-    set_cursor(window, kit::kCursorCross);
-    kit::CAPTURE_MOUSE_EVENTS(window, mouse_handler(grv, m.handler, m.what), kPointerMask);
+    set_cursor(window, platform::kCursorCross);
+    platform::CAPTURE_MOUSE_EVENTS(window, mouse_handler(grv, m.handler, m.what), kPointerMask);
     return;
   }
-  set_cursor(window, kit::kCursorArrow);
-  kit::CAPTURE_MOUSE_EVENTS(
+  set_cursor(window, platform::kCursorArrow);
+  platform::CAPTURE_MOUSE_EVENTS(
       window, mouse_handler(grv, &R::on_mouse_select_reflection, "the mouse in the plot"),
       kDefaultMask);
 }
@@ -260,10 +262,10 @@ void calc_graduations(grv_def& grv) {
   f.y_scale = (1.0f / (f.y_last - f.y_first)) * f.frame_height;
 }
 
-void draw_plot(grv_def& grv, kit::Paint record) {
+void draw_plot(grv_def& grv, platform::Paint record) {
   const shell::plot_frame_record& f = grv.plot_frame;
-  kit::NEW_BRUSH(record, grv.main_window.plot_background_color);
-  kit::DRAW_RECTANGLE(record, f.frame_left, f.frame_top, f.frame_right, f.frame_bottom);
+  platform::NEW_BRUSH(record, grv.main_window.plot_background_color);
+  platform::DRAW_RECTANGLE(record, f.frame_left, f.frame_top, f.frame_right, f.frame_bottom);
   draw_curves(grv, record);
   draw_axes(grv, record);
   if (grv.plot_options.zero_line_on != 0) draw_zero_difference_line(grv, record);
@@ -292,27 +294,27 @@ void redraw_plot(grv_def& grv) {
   calc_graduations(grv);
   f.x_range = f.window_xmax - f.window_xmin;
   f.y_range = f.window_ymax - f.window_ymin;
-  if (kit::window_is_open(grv.text_windows.reflection_list_window))
+  if (platform::window_is_open(grv.text_windows.reflection_list_window))
     shell::call_routine(grv.routines.write_hkl_list, "the Bragg reflection list", grv);
 
-  const kit::Window window = grv.main_window.window;
-  if (!kit::window_is_open(window)) return;
-  const kit::Paint record = kit::START_AUTOPAINT(window);
+  const platform::Window window = grv.main_window.window;
+  if (!platform::window_is_open(window)) return;
+  const platform::Paint record = platform::START_AUTOPAINT(window);
   grv.main_window.plot_record = record;
   draw_plot(grv, record);
   install_mouse_mode(grv);
-  kit::END_AUTOPAINT(record);
+  platform::END_AUTOPAINT(record);
 }
 
 bool print_plot(grv_def& grv) {
   if (grv.pattern_counters.pattern_count < 1) return false;
-  const kit::Paint record = kit::start_print_job("Graventa");
+  const platform::Paint record = platform::start_print_job("Graventa");
   if (record == 0) return false;
   grv.main_window.printer_record = record;
   grv.analysis_state.axes_flag = 1;
   draw_plot(grv, record);
   grv.analysis_state.axes_flag = 0;
-  kit::END_PRINT(record);
+  platform::END_PRINT(record);
   return true;
 }
 

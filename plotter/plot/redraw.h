@@ -21,7 +21,7 @@ void redraw_plot(grv_def& grv);
 
 // Draws the whole plot into the record (the main window's or a printer page's): frame, curves,
 // axes, zero line, legends, and the centroid report when it is on.
-void draw_plot(grv_def& grv, kit::Paint record);
+void draw_plot(grv_def& grv, platform::Paint record);
 
 // The print command: with at least one pattern loaded, starts a print job and draws the plot
 // into its page with the printer's measure of the Y graduation texts. False when nothing was

@@ -245,10 +245,10 @@ struct plot_frame_record {
 
 // The main window: handle, colours, place, and the three drawing records of the plot.
 struct main_window_record {
-  kit::Window window = 0;
-  kit::Paint plot_record = 0;     // used by redraw_plot
-  kit::Paint overlay_record = 0;  // mouse handlers and the integration shading
-  kit::Paint printer_record = 0;  // the print command
+  platform::Window window = 0;
+  platform::Paint plot_record = 0;     // used by redraw_plot
+  platform::Paint overlay_record = 0;  // mouse handlers and the integration shading
+  platform::Paint printer_record = 0;  // the print command
   int frame_color = 0;                // settings "! BACKGROUND SCREEN:" (0, black)
   int plot_background_color = 0;      // (16777215, white)
   int text_background_color = 0;      // (16711680)
@@ -289,10 +289,10 @@ struct plot_options_record {
   int last_chosen_color = 0;         // what the colour chooser returned last
   // Fonts and colours of the main title, X legend, Y legend, X graduations, Y graduations
   // (settings "! FONTS:", "! TEXT COLOR:").
-  table<kit::Font, kTextItems> fonts{};
+  table<platform::Font, kTextItems> fonts{};
   table<int, kTextItems> text_colors{};
   // Secondary windows of the analysis reports.
-  kit::Window centroid_window = 0, integration_window = 0, fit_job_window = 0, fit_cycle_window = 0;
+  platform::Window centroid_window = 0, integration_window = 0, fit_job_window = 0, fit_cycle_window = 0;
   // Page geometry of the PostScript writer (points) and of the HP-GL writer (plotter units).
   float ps_frame_height = 0, ps_frame_width = 0, ps_frame_top = 0, ps_frame_bottom = 0,
         ps_frame_right = 0, ps_frame_left = 0;
@@ -310,18 +310,18 @@ struct plot_legends_record {
 
 // Handles of the secondary text windows (0: none was opened).
 struct text_windows_record {
-  kit::Window file_info_window = 0;
-  kit::Window fitted_peaks_window = 0;
-  kit::Window peak_search_window = 0;        // results of the automatic peak search
-  kit::Window background_search_window = 0;  // results of the automatic background search
-  kit::Window selected_points_window = 0;
-  kit::Window background_points_window = 0;
-  kit::Window reflection_list_window = 0;  // the Bragg list ("bragg.hkl")
-  kit::Window hkl_window = 0;              // the reflection lines of the navigation
-  kit::Window whats_new_window = 0;
-  kit::Window guide_window = 0;            // sections of the user's guide
-  kit::Window settings_window = 0;
-  kit::Window refinement_guide_window = 0, dicvol_guide_window = 0, treor_guide_window = 0,
+  platform::Window file_info_window = 0;
+  platform::Window fitted_peaks_window = 0;
+  platform::Window peak_search_window = 0;        // results of the automatic peak search
+  platform::Window background_search_window = 0;  // results of the automatic background search
+  platform::Window selected_points_window = 0;
+  platform::Window background_points_window = 0;
+  platform::Window reflection_list_window = 0;  // the Bragg list ("bragg.hkl")
+  platform::Window hkl_window = 0;              // the reflection lines of the navigation
+  platform::Window whats_new_window = 0;
+  platform::Window guide_window = 0;            // sections of the user's guide
+  platform::Window settings_window = 0;
+  platform::Window refinement_guide_window = 0, dicvol_guide_window = 0, treor_guide_window = 0,
               cobrante_guide_window = 0;
   // Full paths of the reflection-list files ("bragg.hkl") that this run wrote; the quit removes
   // these and no other file.
@@ -430,9 +430,9 @@ enum program_kind { kRefinementProgram = 1, kEditorProgram, kDicvolProgram, kCob
 inline constexpr int kProgramKinds = 6;
 
 struct dialog_memory_record {
-  kit::Dialog format_dialog;  // built at the first call of choose_data_format
+  platform::Dialog format_dialog;  // built at the first call of choose_data_format
   // Item records that other dialogs keep between calls, by the routine's name.
-  std::map<std::string, kit::Dialog> kept_dialogs;
+  std::map<std::string, platform::Dialog> kept_dialogs;
   std::string last_dos_command;     // 64 characters
   float x_multiplier = 0, y_multiplier = 0;  // last applied by the multiply command
   int smoothing_passes = 0;
@@ -527,8 +527,8 @@ struct grv_def {
   text_windows_record text_windows;
   file_names_record file_names;
   reflection_state_record reflection_state;
-  std::vector<kit::MenuItem> menu_items;
-  std::vector<kit::ToolbarItem> toolbar_items;
+  std::vector<platform::MenuItem> menu_items;
+  std::vector<platform::ToolbarItem> toolbar_items;
   status_items_record status_items;
   last_edited_files_record last_edited_files;
   fit_control_record fit_control;

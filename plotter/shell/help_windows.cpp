@@ -36,7 +36,7 @@ std::string path_in(const std::string& folder, std::string_view name) {
 }
 
 void report_missing(const std::string& what) {
-  kit::message_box("! " + what + " !", "Graventa", kit::kStyleExclamation);
+  platform::message_box("! " + what + " !", "Graventa", platform::kStyleExclamation);
 }
 
 // Whether the file exists; when it does not, the message names it.
@@ -46,37 +46,37 @@ bool guide_found(const std::string& path) {
   return false;
 }
 
-void close_window(kit::Window& window) {
-  if (kit::window_is_open(window)) kit::destroy_window(window);
+void close_window(platform::Window& window) {
+  if (platform::window_is_open(window)) platform::destroy_window(window);
 }
 
-kit::WindowOptions text_window(const std::string& title, const placement& where) {
-  kit::WindowOptions options;
+platform::WindowOptions text_window(const std::string& title, const placement& where) {
+  platform::WindowOptions options;
   options.title = title;
   options.x = where.x;
   options.y = where.y;
   options.width = where.width;
   options.height = where.height;
   options.scroll_text = true;
-  options.icon = kit::load_icon(kProgramIcon);
+  options.icon = platform::load_icon(kProgramIcon);
   return options;
 }
 
 // Shows a whole file in a window of its own (the earlier one closed), scrolled to `first_line`.
-void show_file(kit::Window& window, const std::string& title, const std::string& path,
+void show_file(platform::Window& window, const std::string& title, const std::string& path,
                const placement& where, int first_line) {
   close_window(window);
   if (!guide_found(path)) return;
-  kit::WindowOptions options = text_window(title, where);
+  platform::WindowOptions options = text_window(title, where);
   options.file = path;
-  window = kit::create_window(options);
-  kit::SET_SCROLL_POSITION(window, first_line, 1);
-  kit::redraw_window(window);
-  kit::flash_window(window);
+  window = platform::create_window(options);
+  platform::SET_SCROLL_POSITION(window, first_line, 1);
+  platform::redraw_window(window);
+  platform::flash_window(window);
 }
 
 // A guide of the program folder; without the folder the guide cannot be found.
-void show_program_guide(grv_def& grv, kit::Window& window, const char* name,
+void show_program_guide(grv_def& grv, platform::Window& window, const char* name,
                         const std::string& title_start, const placement& where, int first_line) {
   const std::string folder = folder_of(grv.program_paths.program_folder);
   if (folder.empty()) {
@@ -99,7 +99,7 @@ bool begins_with(std::string_view line, std::string_view title) {
 }  // namespace
 
 void show_guide_section(grv_def& grv, std::string_view start_title, std::string_view end_title) {
-  kit::Window& window = grv.text_windows.guide_window;
+  platform::Window& window = grv.text_windows.guide_window;
   const std::string path = path_in(folder_of(grv.program_paths.program_folder), kGraventaGuide);
   close_window(window);
   if (!guide_found(path)) return;
@@ -108,21 +108,21 @@ void show_guide_section(grv_def& grv, std::string_view start_title, std::string_
     report_missing("The file " + path + " cannot be read");
     return;
   }
-  window = kit::create_window(text_window("Graventa.ins: " + path, {0.4, 0.05, 0.6, 0.4}));
+  window = platform::create_window(text_window("Graventa.ins: " + path, {0.4, 0.05, 0.6, 0.4}));
   bool inside = false;
   for (std::string line : platform::split_lines(text)) {
     if (line.size() > kGuideLineLength) line.resize(kGuideLineLength);
     if (!inside) {
       inside = begins_with(line, start_title);
-      if (inside) kit::WRITE_SCROLL_LINE(window, trimmed(line));
+      if (inside) platform::WRITE_SCROLL_LINE(window, trimmed(line));
       continue;
     }
     if (begins_with(line, end_title)) break;
-    kit::WRITE_SCROLL_LINE(window, trimmed(line));
+    platform::WRITE_SCROLL_LINE(window, trimmed(line));
   }
-  kit::SET_SCROLL_POSITION(window, kTopLine, 1);
-  kit::redraw_window(window);
-  kit::flash_window(window);
+  platform::SET_SCROLL_POSITION(window, kTopLine, 1);
+  platform::redraw_window(window);
+  platform::flash_window(window);
 }
 
 void show_refinement_guide(grv_def& grv) {
@@ -153,19 +153,19 @@ void show_whats_new(grv_def& grv) {
 }
 
 void show_settings(grv_def& grv) {
-  kit::Window& window = grv.text_windows.settings_window;
+  platform::Window& window = grv.text_windows.settings_window;
   close_window(window);
   const placement where{0.5, 0.05, 0.5, 0.5};
   const std::string& path = grv.program_paths.settings_file_path;
   if (platform::file_exists(path) && !platform::folder_exists(path)) {
-    kit::WindowOptions options = text_window("Graventa.set: " + path, where);
+    platform::WindowOptions options = text_window("Graventa.set: " + path, where);
     options.file = path;
-    window = kit::create_window(options);
+    window = platform::create_window(options);
     return;
   }
-  kit::WindowOptions options = text_window("Graventa settings:", where);
+  platform::WindowOptions options = text_window("Graventa settings:", where);
   options.scroll_text = false;
-  window = kit::create_window(options);
+  window = platform::create_window(options);
   const program_paths_record& paths = grv.program_paths;
   const std::vector<std::string> lines = {
       "!",
@@ -177,14 +177,14 @@ void show_settings(grv_def& grv) {
       "!",
       std::string("! Sigma arrays: ") + (grv.format_codes.sigma_arrays != 0 ? "Y" : "N"),
       "!"};
-  const kit::Paint paint = kit::START_AUTOPAINT(window);
-  kit::NEW_FONT(paint, kit::create_font("courier new", 10));
+  const platform::Paint paint = platform::START_AUTOPAINT(window);
+  platform::NEW_FONT(paint, platform::create_font("courier new", 10));
   double y = 0.04;
   for (const std::string& line : lines) {
-    kit::WRITE_TEXT(paint, padded(line, 80), 0.02, y);
+    platform::WRITE_TEXT(paint, padded(line, 80), 0.02, y);
     y += 0.11;
   }
-  kit::END_AUTOPAINT(paint);
+  platform::END_AUTOPAINT(paint);
 }
 
 std::string about_text() {
@@ -210,7 +210,7 @@ std::string about_text() {
 
 void show_about_box(grv_def& grv) {
   const std::string text = about_text();
-  kit::message_box(trimmed(text), "About Graventa");
+  platform::message_box(trimmed(text), "About Graventa");
   const std::string line = " > " + text;
   append_to_log(grv, {" ", line, " "});
 }
@@ -224,7 +224,8 @@ void edit_user_guide(grv_def& grv, std::string_view name) {
     return;
   }
   const platform::ProgramRun run = platform::run_program({editor, path}, "");
-  if (!run.started) kit::message_box("! " + run.message + " !", "Graventa", kit::kStyleExclamation);
+  if (!run.started)
+    platform::message_box("! " + run.message + " !", "Graventa", platform::kStyleExclamation);
 }
 
 }  // namespace plotter::shell

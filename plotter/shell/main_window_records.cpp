@@ -9,9 +9,9 @@ namespace plotter::shell {
 
 namespace {
 
-constexpr int kGreyed = kit::kMenuGreyed;
-constexpr int kEnabled = kit::kMenuEnabled;
-constexpr int kSeparator = kit::kMenuSeparator;
+constexpr int kGreyed = platform::kMenuGreyed;
+constexpr int kEnabled = platform::kMenuEnabled;
+constexpr int kSeparator = platform::kMenuSeparator;
 constexpr int kPopup = kMenuPopup;
 
 // An entry whose caption or help text is built from the settings.
@@ -176,8 +176,8 @@ struct tool_row {
   int state;
 };
 
-constexpr int kShown = kit::kToolEnabled;
-constexpr int kHidden = kit::kToolHidden;
+constexpr int kShown = platform::kToolEnabled;
+constexpr int kHidden = platform::kToolHidden;
 constexpr tool_row kSeparatorButton = {0, nullptr, 0, "", kShown};
 
 constexpr tool_row kToolbarTable[] = {
@@ -237,10 +237,10 @@ std::string refinement_help_text(const grv_def& grv) {
 }
 
 void define_menu_items(grv_def& grv) {
-  std::vector<kit::MenuItem>& items = grv.menu_items;
+  std::vector<platform::MenuItem>& items = grv.menu_items;
   items.clear();
   for (const menu_row& row : kMenuTable) {
-    kit::MenuItem item;
+    platform::MenuItem item;
     item.caption = row.caption;
     item.help = row.help ? row.help : "";
     item.id = row.id;
@@ -255,7 +255,7 @@ void define_menu_items(grv_def& grv) {
     if (std::string_view(row.position) != "9.7") continue;
     // Every user-program item exists, with a blank caption where the settings name no program.
     for (int i = 1; i <= kUserPrograms; ++i) {
-      kit::MenuItem user;
+      platform::MenuItem user;
       user.caption = trimmed(grv.user_prog_name[static_cast<std::size_t>(i)]);
       user.help = trimmed(grv.user_progr_help[static_cast<std::size_t>(i)]);
       user.id = kFirstUserProgramId + i - 1;
@@ -267,24 +267,24 @@ void define_menu_items(grv_def& grv) {
 }
 
 void define_toolbar_items(grv_def& grv) {
-  std::vector<kit::ToolbarItem>& bar = grv.toolbar_items;
+  std::vector<platform::ToolbarItem>& bar = grv.toolbar_items;
   bar.clear();
-  kit::ToolBitmap standard;
-  kit::SET_TOOL_BITMAP_ITEM(standard, kit::kStandardImageSet);
+  platform::ToolBitmap standard;
+  platform::SET_TOOL_BITMAP_ITEM(standard, platform::kStandardImageSet);
   int button = 0;
   for (const tool_row& row : kToolbarTable) {
     ++button;
     if (row.id == 0) {
-      kit::SET_TOOLBAR_ITEM(bar, button, kit::ToolBitmap{}, 0, 0, kit::kToolSeparator, row.state,
-                            "");
+      platform::SET_TOOLBAR_ITEM(bar, button, platform::ToolBitmap{}, 0, 0,
+                                 platform::kToolSeparator, row.state, "");
     } else if (row.standard_image != 0) {
-      kit::SET_TOOLBAR_ITEM(bar, button, standard, row.standard_image, row.id, 0, row.state,
-                            row.tooltip);
+      platform::SET_TOOLBAR_ITEM(bar, button, standard, row.standard_image, row.id, 0, row.state,
+                                 row.tooltip);
     } else {
-      kit::ToolBitmap image;
-      kit::SET_TOOL_BITMAP_ITEM(image, kit::LOAD_BITMAP(row.bitmap));
+      platform::ToolBitmap image;
+      platform::SET_TOOL_BITMAP_ITEM(image, platform::LOAD_BITMAP(row.bitmap));
       const std::string tooltip = row.tooltip ? row.tooltip : refinement_help_text(grv);
-      kit::SET_TOOLBAR_ITEM(bar, button, image, 0, row.id, 0, row.state, tooltip);
+      platform::SET_TOOLBAR_ITEM(bar, button, image, 0, row.id, 0, row.state, tooltip);
     }
     // The buttons follow their own states only (shown or hidden), not the greyed state of the
     // menu item of the same command: a command refuses for itself when nothing is loaded.
@@ -292,28 +292,28 @@ void define_toolbar_items(grv_def& grv) {
   }
 }
 
-std::vector<kit::StatusItem> status_bar_items(const grv_def& grv, int count) {
-  std::vector<kit::StatusItem> items;
+std::vector<platform::StatusItem> status_bar_items(const grv_def& grv, int count) {
+  std::vector<platform::StatusItem> items;
   for (int k = 1; k <= std::clamp(count, 0, kStatusItems); ++k) {
     const status_item& s = grv.status_items.item[static_cast<std::size_t>(k)];
-    kit::set_status_item(items, k, s.kind, s.width, s.text);
+    platform::set_status_item(items, k, s.kind, s.width, s.text);
   }
   return items;
 }
 
-std::vector<kit::StatusItem> status_bar_items(const grv_def& grv) {
+std::vector<platform::StatusItem> status_bar_items(const grv_def& grv) {
   return status_bar_items(grv, grv.status_items.status_item_count);
 }
 
-void paint_title_page(grv_def& grv, kit::Paint paint) {
+void paint_title_page(grv_def& grv, platform::Paint paint) {
   const int text = grv.main_window.text_background_color;
   const int background = grv.main_window.screen_background_color;
   auto line = [&](const char* words, double y, double size, bool italic_bold) {
-    kit::TextOptions options;
+    platform::TextOptions options;
     options.background = background;
-    options.font = kit::create_font("Times Roman", size, italic_bold, italic_bold);
+    options.font = platform::create_font("Times Roman", size, italic_bold, italic_bold);
     options.centred = true;
-    kit::WRITE_TEXT(paint, words, std::nullopt, y, text, options);
+    platform::WRITE_TEXT(paint, words, std::nullopt, y, text, options);
   };
   line("Graventa,", 0.3, 40, true);
   line("a new tool for powder diffraction", 0.5, 20, true);

@@ -30,9 +30,9 @@ void define_menu_items(grv_def& grv);
 void define_toolbar_items(grv_def& grv);
 
 // The first status_item_count items of grv.status_items as the kit shows them.
-std::vector<kit::StatusItem> status_bar_items(const grv_def& grv);
+std::vector<platform::StatusItem> status_bar_items(const grv_def& grv);
 // The first `count` items (1 to 6), whatever the count of the record.
-std::vector<kit::StatusItem> status_bar_items(const grv_def& grv, int count);
+std::vector<platform::StatusItem> status_bar_items(const grv_def& grv, int count);
 
 // "Run " followed by the refinement program's command and " Rietveld program": the help text of
 // "Run &Veltrane" and the tooltip of its button.
@@ -40,6 +40,6 @@ std::string refinement_help_text(const grv_def& grv);
 
 // The main window's paint callback: the three centred lines of the title page in the title-page
 // text colour on the screen background colour, drawn into the given drawing record.
-void paint_title_page(grv_def& grv, kit::Paint paint);
+void paint_title_page(grv_def& grv, platform::Paint paint);
 
 }  // namespace plotter::shell

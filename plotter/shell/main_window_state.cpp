@@ -15,7 +15,9 @@ void toggle_group(grv_def& grv, int& shown, std::span<const int> buttons) {
   shown = shown == 0 ? 1 : 0;
 }
 
-bool main_window_open(const grv_def& grv) { return kit::window_is_open(grv.main_window.window); }
+bool main_window_open(const grv_def& grv) {
+  return platform::window_is_open(grv.main_window.window);
+}
 
 }  // namespace
 
@@ -40,7 +42,7 @@ void show_mouse_prompt(grv_def& grv) {
 
 void show_status_bar(grv_def& grv, int count) {
   if (main_window_open(grv))
-    kit::update_status_bar(grv.main_window.window, status_bar_items(grv, count));
+    platform::update_status_bar(grv.main_window.window, status_bar_items(grv, count));
 }
 
 void toggle_navigation_buttons(grv_def& grv) {
@@ -62,18 +64,18 @@ void clear_plot_window(grv_def& grv) {
   toggle_hkl_buttons(grv);
   toggle_prf_buttons(grv);
   if (!main_window_open(grv)) return;
-  grv.main_window.plot_record = kit::START_AUTOPAINT(grv.main_window.window);
-  kit::END_AUTOPAINT(grv.main_window.plot_record);
+  grv.main_window.plot_record = platform::START_AUTOPAINT(grv.main_window.window);
+  platform::END_AUTOPAINT(grv.main_window.plot_record);
 }
 
 void set_menu_state(grv_def& grv, int id, int state) {
-  for (kit::MenuItem& item : grv.menu_items)
+  for (platform::MenuItem& item : grv.menu_items)
     if (item.id == id) item.state = state;
-  if (main_window_open(grv)) kit::update_menu_item(grv.main_window.window, id, state);
+  if (main_window_open(grv)) platform::update_menu_item(grv.main_window.window, id, state);
 }
 
 int menu_state(const grv_def& grv, int id) {
-  for (const kit::MenuItem& item : grv.menu_items)
+  for (const platform::MenuItem& item : grv.menu_items)
     if (item.id == id) return item.state;
   return -1;
 }
@@ -83,7 +85,7 @@ void set_toolbar_state(grv_def& grv, int button, int state) {
   // The main window is created with these records: without them it has no toolbar.
   if (button < 1 || index >= grv.toolbar_items.size()) return;
   grv.toolbar_items[index].state = state;
-  if (main_window_open(grv)) kit::UPDATE_TOOLBAR_ITEM(grv.main_window.window, button, state);
+  if (main_window_open(grv)) platform::UPDATE_TOOLBAR_ITEM(grv.main_window.window, button, state);
 }
 
 }  // namespace plotter::shell

@@ -15,8 +15,8 @@ inline constexpr int kNavigationButtons[] = {10, 11, 12, 13, 14, 15, 16, 17, 18,
 inline constexpr int kHklButtons[] = {30, 31};
 inline constexpr int kPrfButtons[] = {33, 34};
 inline constexpr int kProfileFitButton = 23;
-inline constexpr int kToolbarShown = kit::kToolEnabled;
-inline constexpr int kToolbarHidden = kit::kToolHidden;
+inline constexpr int kToolbarShown = platform::kToolEnabled;
+inline constexpr int kToolbarHidden = platform::kToolHidden;
 
 // Puts the six default items into status_items (count 6); the bar shows them at its next
 // refresh.

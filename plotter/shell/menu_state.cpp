@@ -9,8 +9,8 @@ namespace plotter::shell {
 
 namespace {
 
-constexpr int kGreyed = kit::kMenuGreyed;
-constexpr int kEnabled = kit::kMenuEnabled;
+constexpr int kGreyed = platform::kMenuGreyed;
+constexpr int kEnabled = platform::kMenuEnabled;
 
 // Command ids of the menu items by their position in the menus.
 constexpr int kOpenDataFile = 11, kOpenBufferFile = 12, kSelectFiles = 14, kSelectSection = 15;

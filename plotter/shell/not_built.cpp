@@ -8,7 +8,7 @@ namespace plotter::shell {
 
 void report_not_built(grv_def&, std::string_view routine, std::string_view what) {
   const std::string text = std::string(what) + " is not built yet (" + std::string(routine) + ").";
-  kit::message_box(text, kNotBuiltTitle, kit::kStyleExclamation);
+  platform::message_box(text, kNotBuiltTitle, platform::kStyleExclamation);
 }
 
 }  // namespace plotter::shell

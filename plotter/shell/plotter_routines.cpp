@@ -3,7 +3,7 @@
 namespace plotter::shell {
 
 void report_routine_not_built(const std::string& what) {
-  kit::message_box("! Not built yet: " + what + " !", "Graventa", kit::kStyleExclamation);
+  platform::message_box("! Not built yet: " + what + " !", "Graventa", platform::kStyleExclamation);
 }
 
 }  // namespace plotter::shell

@@ -15,8 +15,9 @@ namespace plotter::shell {
 struct grv_def;
 
 using grv_routine = std::function<void(grv_def&)>;
-using grv_paint_routine = std::function<void(grv_def&, kit::Paint)>;
-using grv_mouse_handler = std::function<void(grv_def&, kit::Window, const kit::MouseEvent&)>;
+using grv_paint_routine = std::function<void(grv_def&, platform::Paint)>;
+using grv_mouse_handler =
+    std::function<void(grv_def&, platform::Window, const platform::MouseEvent&)>;
 
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.

@@ -278,11 +278,11 @@ void read_grid(settings_file& file, plot_frame_record& frame) {
 }
 
 void read_fonts(settings_file& file, plot_options_record& options) {
-  options.fonts[kMainTitle] = kit::create_font("Times New Roman", 16);
-  options.fonts[kXLegend] = kit::create_font("Times New Roman", 14);
-  options.fonts[kYLegend] = kit::create_font("Times New Roman", 14, false, false, 90);
-  options.fonts[kXGraduations] = kit::create_font("Times New Roman", 12);
-  options.fonts[kYGraduations] = kit::create_font("Times New Roman", 12);
+  options.fonts[kMainTitle] = platform::create_font("Times New Roman", 16);
+  options.fonts[kXLegend] = platform::create_font("Times New Roman", 14);
+  options.fonts[kYLegend] = platform::create_font("Times New Roman", 14, false, false, 90);
+  options.fonts[kXGraduations] = platform::create_font("Times New Roman", 12);
+  options.fonts[kYGraduations] = platform::create_font("Times New Roman", 12);
   read_labelled_values(file, "! FONTS:", kTextItems, [&](int k, int number) {
     if (apply_font_number(options.fonts[k], number)) return std::string();
     return "font number " + std::to_string(number) + " is not a size from 1 to 200";

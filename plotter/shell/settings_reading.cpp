@@ -99,7 +99,7 @@ void settings_file::show_problems() {
   if (problems_.empty()) return;
   std::string text = "! Problem in the settings file " + grv_.program_paths.settings_file_path + " !";
   for (const std::string& p : problems_) text += "\n" + p;
-  kit::message_box(text, "Graventa", kit::kStyleExclamation);
+  platform::message_box(text, "Graventa", platform::kStyleExclamation);
   problems_.clear();
 }
 

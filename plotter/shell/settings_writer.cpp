@@ -173,12 +173,12 @@ void save_settings(grv_def& grv) {
   for (const std::string& line : settings_lines(grv)) text += line + "\n";
   if (!platform::write_file_atomically(path, text)) {
     grv.file_status.io_status = 1;
-    kit::message_box("! Problem: the settings cannot be written to " + path + " !", "",
-                     kit::kStyleExclamation);
+    platform::message_box("! Problem: the settings cannot be written to " + path + " !", "",
+                     platform::kStyleExclamation);
     return;
   }
   grv.file_status.io_status = 0;
-  kit::message_box("Graventa settings has been saved in 'Graventa.set' ");
+  platform::message_box("Graventa settings has been saved in 'Graventa.set' ");
 }
 
 }  // namespace plotter::shell

@@ -23,8 +23,8 @@ int last_index(const std::vector<T>& array, int capacity) {
   return std::min(capacity, static_cast<int>(array.size()) - 1);
 }
 
-void close_window(kit::Window window) {
-  if (kit::window_is_open(window)) kit::destroy_window(window);
+void close_window(platform::Window window) {
+  if (platform::window_is_open(window)) platform::destroy_window(window);
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ void reset_pattern_options(grv_def& grv) {
 void reset_session(grv_def& grv) {
   const text_windows_record& windows = grv.text_windows;
   const plot_options_record& options = grv.plot_options;
-  for (const kit::Window window :
+  for (const platform::Window window :
        {windows.guide_window, windows.settings_window, windows.whats_new_window,
         options.centroid_window, options.integration_window, windows.reflection_list_window,
         windows.hkl_window, options.fit_job_window, options.fit_cycle_window,
@@ -167,7 +167,7 @@ void reset_session(grv_def& grv) {
         windows.peak_search_window, windows.background_search_window,
         windows.fitted_peaks_window, windows.file_info_window})
     close_window(window);
-  if (kit::window_is_open(grv.main_window.window)) kit::RELEASE_MOUSE_EVENTS(grv.main_window.window);
+  if (platform::window_is_open(grv.main_window.window)) platform::RELEASE_MOUSE_EVENTS(grv.main_window.window);
   if (!grv.program_paths.program_folder.empty()) write_remembered_folder(grv);
   clear_plot_window(grv);
   reset_plot_state(grv);

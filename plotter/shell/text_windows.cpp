@@ -6,7 +6,7 @@
 namespace plotter::shell {
 
 void warn_no_data(grv_def& grv) {
-  kit::message_box("! No data on screen!", "WARNING !");
+  platform::message_box("! No data on screen!", "WARNING !");
   log_warning(grv, "! No data on screen!");
 }
 

@@ -3,5 +3,5 @@
 #include "refine/job/main_routine.h"
 
 int main(int argc, char** argv) {
-  return platform::run_main(argc, argv, refine::run_refinement_program);
+  return platform::run_main(argc, argv, refine::job::run_refinement_program);
 }

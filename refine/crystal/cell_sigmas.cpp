@@ -3,9 +3,11 @@
 
 #include <cmath>
 
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
 
 namespace {
 
@@ -100,4 +102,4 @@ float calc_sigma_from_gradient(const matrix6& w, const cell_vector& g, float sca
   return std::sqrt(scale * q);
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -7,9 +7,9 @@
 
 #include "refine/crystal/numeric.h"
 
-namespace refine {
+namespace refine::crystal {
 
-using matrix6 = square_matrix<6>;
+using matrix6 = records::square_matrix<6>;
 using cell_vector = std::array<float, 6>;
 
 // Gathers the phase's six coefficients A..F (profile slots 6 to 11 of the phase and pattern)
@@ -31,4 +31,4 @@ bool convert_metric_to_cell(matrix6& w, cell_vector& v, float scale);
 // sqrt(scale g^T W g) from the upper triangle of W; a negative quadratic form gives 0.
 float calc_sigma_from_gradient(const matrix6& w, const cell_vector& g, float scale);
 
-}  // namespace refine
+}  // namespace refine::crystal

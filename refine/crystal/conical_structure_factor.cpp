@@ -7,7 +7,10 @@
 #include <ostream>
 #include <vector>
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr float kTwoPi = 6.28318548f;
@@ -160,4 +163,4 @@ void write_magnetic_model_comments(std::ostream& listing, int phase) {
           << '\n';
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -8,7 +8,7 @@
 
 #include "refine/crystal/magnetic_structure_factor.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // cone_axis of a phase, kept between calls and renewed once per cycle: the unit cone axis u on
 // the cell vectors (u = u1 a + u2 b + u3 c), then du/dPhi and du/dTheta.
@@ -23,11 +23,11 @@ using cone_axis_vectors = std::array<std::array<float, 3>, 3>;
 float calc_conical_magnetic_structure_factor(structure_factor_context& context,
                                              const magnetic_phase_view& phase,
                                              cone_axis_vectors& cone_axis,
-                                             const reflection_table& table, int reflection,
+                                             const records::reflection_table& table, int reflection,
                                              const std::array<int, 3>& hkl_int,
                                              const std::array<float, 3>& hkl, float s2);
 
 // " ==> Comments on Magnetic Refinement of phase:" and the explanation of P6 to P10.
 void write_magnetic_model_comments(std::ostream& listing, int phase);
 
-}  // namespace refine
+}  // namespace refine::crystal

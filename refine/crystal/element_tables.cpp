@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace refine {
+namespace refine::crystal {
 
 std::string symbol4(std::string_view text) {
   std::string symbol(text.substr(0, 4));
@@ -12,29 +12,29 @@ std::string symbol4(std::string_view text) {
 }
 
 void init_neutron_scattering_lengths(element_tables& tables) {
-  for (int i = 0; i < element_data::kNeutronRowCount; ++i) {
-    tables.neutron_symbols[i] = symbol4(element_data::kNeutronRows[i].symbol);
-    tables.neutron_lengths[i] = element_data::kNeutronRows[i].length;
+  for (int i = 0; i < kNeutronRowCount; ++i) {
+    tables.neutron_symbols[i] = symbol4(kNeutronRows[i].symbol);
+    tables.neutron_lengths[i] = kNeutronRows[i].length;
   }
 }
 
 void init_anomalous_dispersion_table(element_tables& tables) {
-  for (int i = 0; i < element_data::kAnomalousRowCount; ++i)
-    for (int j = 0; j < 10; ++j) tables.anomalous_dispersion[i][j] = element_data::kAnomalousRows[i][j];
+  for (int i = 0; i < kAnomalousRowCount; ++i)
+    for (int j = 0; j < 10; ++j) tables.anomalous_dispersion[i][j] = kAnomalousRows[i][j];
 }
 
 void init_xray_ion_table(element_tables& tables) {
-  for (int i = 0; i < element_data::kXrayRowCount; ++i) {
-    tables.xray_symbols[i] = symbol4(element_data::kXrayRows[i].symbol);
-    for (int j = 0; j < 10; ++j) tables.xray_coefficients[i][j] = element_data::kXrayRows[i].values[j];
+  for (int i = 0; i < kXrayRowCount; ++i) {
+    tables.xray_symbols[i] = symbol4(kXrayRows[i].symbol);
+    for (int j = 0; j < 10; ++j) tables.xray_coefficients[i][j] = kXrayRows[i].values[j];
   }
 }
 
 void init_magnetic_form_factor_table(element_tables& tables) {
-  for (int i = 0; i < element_data::kMagneticRowCount; ++i) {
-    tables.magnetic_symbols[i] = symbol4(element_data::kMagneticRows[i].symbol);
+  for (int i = 0; i < kMagneticRowCount; ++i) {
+    tables.magnetic_symbols[i] = symbol4(kMagneticRows[i].symbol);
     for (int j = 0; j < 7; ++j)
-      tables.magnetic_coefficients[i][j] = element_data::kMagneticRows[i].values[j];
+      tables.magnetic_coefficients[i][j] = kMagneticRows[i].values[j];
   }
 }
 
@@ -60,4 +60,4 @@ float magnetic_form_factor(const float* c, float s2) {
          c[6];
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -23,23 +23,23 @@
 
 #include "refine/crystal/element_tables_data.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // A symbol of the tables: four characters, left-adjusted and padded with blanks (longer texts
 // keep their first four characters).
 std::string symbol4(std::string_view text);
 
 struct element_tables {
-  std::array<std::string, element_data::kNeutronRowCount> neutron_symbols;
-  std::array<float, element_data::kNeutronRowCount> neutron_lengths{};
-  std::array<std::string, element_data::kXrayRowCount> xray_symbols;
+  std::array<std::string, kNeutronRowCount> neutron_symbols;
+  std::array<float, kNeutronRowCount> neutron_lengths{};
+  std::array<std::string, kXrayRowCount> xray_symbols;
   // a1, b1, a2, b2, a3, b3, a4, b4, c, anomalous-dispersion row (as a real).
-  std::array<std::array<float, 10>, element_data::kXrayRowCount> xray_coefficients{};
+  std::array<std::array<float, 10>, kXrayRowCount> xray_coefficients{};
   // Row r: element of atomic number r + 1 (row 1 also hydrogen); f' Cr Fe Cu Mo Ag, f'' same.
-  std::array<std::array<float, 10>, element_data::kAnomalousRowCount> anomalous_dispersion{};
-  std::array<std::string, element_data::kMagneticRowCount> magnetic_symbols;
+  std::array<std::array<float, 10>, kAnomalousRowCount> anomalous_dispersion{};
+  std::array<std::string, kMagneticRowCount> magnetic_symbols;
   // A, a, B, b, C, c, D.
-  std::array<std::array<float, 7>, element_data::kMagneticRowCount> magnetic_coefficients{};
+  std::array<std::array<float, 7>, kMagneticRowCount> magnetic_coefficients{};
 };
 
 void init_neutron_scattering_lengths(element_tables& tables);
@@ -65,4 +65,4 @@ float xray_form_factor(const float* coefficients, float s2);
 // j0(s) = A exp(-a s^2) + B exp(-b s^2) + C exp(-c s^2) + D, s2 = s^2.
 float magnetic_form_factor(const float* coefficients, float s2);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -3,7 +3,7 @@
 // edit those and run the script again.
 #include "refine/crystal/element_tables_data.h"
 
-namespace refine::element_data {
+namespace refine::crystal {
 
 const neutron_row kNeutronRows[kNeutronRowCount] = {
     {"H", -0.3739f},
@@ -536,4 +536,4 @@ const magnetic_row kMagneticRows[kMagneticRowCount] = {
     {"JYB3", {0.09238f, 2.04634f, 0.258408f, 7.47192f, 0.609716f, 1.91387f, 0.038824f}},
 };
 
-}  // namespace refine::element_data
+}  // namespace refine::crystal

@@ -2,7 +2,7 @@
 // dispersion, magnetic form factors), in table order; element_tables.h copies them into a job.
 #pragma once
 
-namespace refine::element_data {
+namespace refine::crystal {
 
 inline constexpr int kNeutronRowCount = 92;
 inline constexpr int kXrayRowCount = 213;
@@ -27,4 +27,4 @@ extern const xray_row kXrayRows[kXrayRowCount];
 extern const float kAnomalousRows[kAnomalousRowCount][10];
 extern const magnetic_row kMagneticRows[kMagneticRowCount];
 
-}  // namespace refine::element_data
+}  // namespace refine::crystal

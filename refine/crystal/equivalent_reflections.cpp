@@ -6,7 +6,10 @@
 #include <set>
 #include <vector>
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 using hkl = std::array<int, 3>;
@@ -226,4 +229,4 @@ int calc_multiplicity(const symmetry_work& work, int h, int k, int l) {
   return m;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -7,7 +7,10 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kParameters = 10;
@@ -154,4 +157,4 @@ void fit_form_factor(form_factor_fit& fit, species_tables& species, int slot, in
   for (int j = 0; j < 9; ++j) species.table_values[slot - 1][j] = p[j];
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

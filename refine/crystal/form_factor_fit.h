@@ -6,15 +6,15 @@
 
 #include "refine/crystal/scattering_species.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // form_factor_fit: the points of the species being read for one pattern (s = sin(theta)/lambda,
 // amplitude in electrons), and the fit's working arrays.
 struct form_factor_fit {
-  std::array<float, N_FORM> abscissa{};
-  std::array<float, N_FORM> value{};
-  std::array<float, N_FORM> s_squared{};  // X_i = s_i^2
-  std::array<float, N_FORM> target{};     // f_i
+  std::array<float, records::N_FORM> abscissa{};
+  std::array<float, records::N_FORM> value{};
+  std::array<float, records::N_FORM> s_squared{};  // X_i = s_i^2
+  std::array<float, records::N_FORM> target{};     // f_i
   int point_count = 0;
 };
 
@@ -37,4 +37,4 @@ void minimise_variable_metric(const form_factor_fit& fit, std::array<float, 10>&
 // of slot `slot` (from 1). No points is a fatal stop.
 void fit_form_factor(form_factor_fit& fit, species_tables& species, int slot, int n, int pattern);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -7,7 +7,7 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
 
 void smooth_by_fourier(std::span<float> y, int n, float pts, int capacity) {
   const int nmin = static_cast<int>(static_cast<float>(n) + 2.0f * pts);
@@ -129,4 +129,4 @@ void calc_complex_fft(std::span<float> data, int n, int isign) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace refine {
+namespace refine::crystal {
 
 // Smooths the first n values of y in place with a filter `pts` points wide. y must hold the
 // padded length m (the power of two reached from n + 2 pts); values n+1..m are overwritten.
@@ -21,4 +21,4 @@ void calc_real_fft(std::span<float> data, int n, int isign);
 // data_k exp(2 pi i isign j k / n), with no 1/n factor.
 void calc_complex_fft(std::span<float> data, int n, int isign);
 
-}  // namespace refine
+}  // namespace refine::crystal

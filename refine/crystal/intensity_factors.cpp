@@ -6,7 +6,9 @@
 
 #include "refine/crystal/numeric.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
 
 namespace {
 
@@ -94,4 +96,4 @@ float calc_lorentz_polarisation(const refinement_job& job, int pattern, float a,
   return lorentz;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -4,20 +4,22 @@
 // correction.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // a = sin^2(theta) for a 2theta pattern, d (angstroms) for the others; c = cos(theta) (2theta
 // only); x = the position without Zero and the displacement terms. Patterns in Q or 1/d get 1.
-float calc_lorentz_polarisation(const refinement_job& job, int pattern, float a, float c, float x);
+float calc_lorentz_polarisation(const records::refinement_job& job, int pattern, float a, float c,
+                                float x);
 
 // 0.5 d^4 2sinTh (global parameter 26), times the incident-intensity correction when the
 // pattern has one.
-float calc_lorentz_factor_tof_energy(const refinement_job& job, int pattern, float d, float x);
+float calc_lorentz_factor_tof_energy(const records::refinement_job& job, int pattern, float d,
+                                     float x);
 
 // The pattern's incident-intensity correction at abscissa x: linear interpolation in its table
 // (Cor 1; the end intervals extrapolate) or its polynomial.
-float calc_incident_intensity_correction(const refinement_job& job, int pattern, float x);
+float calc_incident_intensity_correction(const records::refinement_job& job, int pattern, float x);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -9,7 +9,10 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr float kTwoPi = 6.28318548f;
@@ -288,4 +291,4 @@ float calc_magnetic_structure_factor(structure_factor_context& context,
   return f2;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

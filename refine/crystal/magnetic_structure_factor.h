@@ -7,10 +7,10 @@
 
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry.h"
-#include "refine/crystal/reflection_table.h"
 #include "refine/crystal/structure_factor.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // 0.2696 (10^-12 cm): the magnetic scattering length of one Bohr magneton.
 inline constexpr float kMagneticLength = 0.2696f;
@@ -19,18 +19,21 @@ inline constexpr float kMagneticLength = 0.2696f;
 // unit vectors of the cell axes; spherical angles refer to the Cartesian frame with x along a, y
 // in the a-b plane and z along c* (so z is along c only when alpha and beta are 90 degrees).
 struct unit_axis_cell {
-  vector3 length{};        // a, b, c in angstroms
-  matrix3 metric{};        // the metric of the unit axis vectors: 1 and the cosines of the angles
-  matrix3 to_unit_axes{};  // components on the unit axes of a vector of the Cartesian frame
+  records::vector3 length{};  // a, b, c in angstroms
+  // the metric of the unit axis vectors: 1 and the cosines of the angles
+  records::matrix3 metric{};
+  // components on the unit axes of a vector of the Cartesian frame
+  records::matrix3 to_unit_axes{};
 };
 // From a, b, c, alpha, beta, gamma (degrees).
 unit_axis_cell make_unit_axis_cell(const std::array<float, 6>& cell);
 // |V|^2 in the metric of the unit axes.
-float unit_axis_norm2(const unit_axis_cell& cell, const vector3& v);
+float unit_axis_norm2(const unit_axis_cell& cell, const records::vector3& v);
 // Components on the unit axes of the vector of length r at the spherical angles phi and theta
 // (degrees), and when asked its derivatives by r, by phi and by theta (per degree).
-vector3 spherical_axis_components(const unit_axis_cell& cell, float r, float phi_deg,
-                                  float theta_deg, std::array<vector3, 3>* derivatives = nullptr);
+records::vector3 spherical_axis_components(const unit_axis_cell& cell, float r, float phi_deg,
+                                           float theta_deg,
+                                           std::array<records::vector3, 3>* derivatives = nullptr);
 
 // The phase as the magnetic structure factors see it, beside its operators and atoms.
 struct magnetic_phase_view {
@@ -39,7 +42,7 @@ struct magnetic_phase_view {
   int Nvk = 0;                   // propagation vectors, both halves when augmented
   int Hel = 0;
   bool pm_kvectors = false;  // phase_pm_kvectors "Y": the opposite vectors follow the given ones
-  std::array<int, NEQV + 1> kvector_self_opposite{};  // [j], j = 1..Nvk
+  std::array<int, records::NEQV + 1> kvector_self_opposite{};  // [j], j = 1..Nvk
   std::array<float, 6> cell{};  // a, b, c, alpha, beta, gamma of the phase in the pattern
   float& cycle_flag;  // cycle_phase_sums(phase, 2): 0 until the phase's first reflection of a cycle
 };
@@ -59,7 +62,7 @@ void reduce_refined_magnetic_phases(structure_factor_context& context,
 // (unless no parameter is refined or Cry is 2).
 float calc_magnetic_structure_factor(structure_factor_context& context,
                                      const magnetic_phase_view& phase,
-                                     const reflection_table& table, int reflection,
+                                     const records::reflection_table& table, int reflection,
                                      const std::array<float, 3>& hkl, float s2);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -10,7 +10,10 @@
 #include "platform/fatal.h"
 #include "refine/crystal/element_tables.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -403,4 +406,4 @@ void calc_object_form_factor(object_form_factor_context& context, int species_nu
                                              shape.dphi * direction.dphi[a]);
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

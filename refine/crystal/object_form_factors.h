@@ -12,11 +12,12 @@
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/scattering_species.h"
 
-namespace refine {
+namespace refine::crystal {
 
 inline constexpr int kMaxFormFactorObjects = 100;
 
-using atom_slot_values = std::array<float, NAT_P>;   // one value per atom slot, slot j at [j - 1]
+using atom_slot_values =
+    std::array<float, records::NAT_P>;  // one value per atom slot, slot j at [j - 1]
 
 // Set-up of one oriented object, valid for one cycle.
 struct form_factor_object {
@@ -37,7 +38,7 @@ struct object_form_factor_context {
   form_factor_objects& objects;
   std::vector<atom_record>& atoms;    // all atoms; angles are reduced in place
   const species_tables& species;      // of the pattern: the object's code is a slot name
-  const matrix3& inverse_cartesian;   // inverse of the phase's Cartesian matrix
+  const records::matrix3& inverse_cartesian;  // inverse of the phase's Cartesian matrix
   int cycle = 0;                      // current cycle
   bool derivatives = false;           // refined parameters present and Cry not 2
   std::ostream& listing;
@@ -70,4 +71,4 @@ void calc_box_amplitude(float& b_out, float q, float a, float b, float c, float 
 float calc_bessel_j0(float x);
 float calc_bessel_j1(float x);
 
-}  // namespace refine
+}  // namespace refine::crystal

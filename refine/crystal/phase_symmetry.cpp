@@ -11,7 +11,10 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 // Symbols of the operations of Pm-3m (No. 221) and P6/mmm (No. 191) in the order of their
@@ -440,4 +443,4 @@ void constrain_cell_by_laue_class(symmetry_work& work, std::ostream& listing) {
                             2 * as * bs * cgs};
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -10,27 +10,9 @@
 
 #include "refine/crystal/space_group_symbol.h"
 #include "refine/crystal/symmetry_text.h"
-#include "refine/job/capacities.h"
+#include "refine/records/capacities.h"
 
-namespace refine {
-
-// The symmetry of one phase, fixed for the rest of the job once set up.
-struct phase_symmetry {
-  int Nsym = 0;    // operators stored below
-  int Cen = 1;     // 1 without, 2 with a centre of symmetry at the origin
-  int Laue = 0;    // Laue class index
-  int MagMat = 0;  // magnetic rotation-matrix sets
-  int reduced_set_factor = 1;   // (Cen x centring translations) squared
-  int operator_text_count = 0;  // operator and magnetic lines read from the control file
-  int centring_count = 1;       // lattice-centring translations of this phase, zero included
-  char lattice_letter = 'P';
-  std::array<int, NEQV> operator_rotation_index{};  // signed index into the rotation table
-  std::array<std::array<float, 3>, NEQV> operator_translation{};
-  std::array<int, NEQV + 1> operator_time_reversal{};  // entry Nsym is the sign of the centre
-  std::array<std::array<int, NEQV>, NMAGM> magnetic_rotation_index{};
-  std::array<std::array<float, NEQV>, NMAGM> magnetic_phase{};
-  std::vector<std::string> symmetry_operator_texts;  // operator and magnetic lines as read
-};
+namespace refine::crystal {
 
 // What the set-up needs of the phase's control data.
 struct phase_symmetry_input {
@@ -59,18 +41,19 @@ struct symmetry_output {
 // Sets up one phase's operators from `work` (after parse_space_group_symbol and
 // decode_generators when Isy is 0) or from the control-file lines (Isy not 0). `capacity` is
 // the number of magnetic sets held (NMAGM).
-void setup_phase_symmetry(symmetry_work& work, space_group_parse& parse, phase_symmetry& phase,
-                          const phase_symmetry_input& input, control_file_lines& lines,
-                          const symmetry_output& out, int capacity = NMAGM);
+void setup_phase_symmetry(records::symmetry_work& work, records::space_group_parse& parse,
+                          records::phase_symmetry& phase, const phase_symmetry_input& input,
+                          control_file_lines& lines, const symmetry_output& out,
+                          int capacity = records::NMAGM);
 
 // Imposes the equalities of work.laue_class on work.cell and computes work.reciprocal_metric.
-void constrain_cell_by_laue_class(symmetry_work& work, std::ostream& listing);
+void constrain_cell_by_laue_class(records::symmetry_work& work, std::ostream& listing);
 
 // Listing texts of a rotation: International Tables symbol of the operation (14 characters) by
 // listing number (cubic 1-48, hexagonal 1-24), the rotation as a triplet and the
 // transformation of a magnetic moment.
 const char* rotation_symbol_text(int listing_number, bool hexagonal);
-std::string rotation_text(const rotation_matrix& r, bool hexagonal);
-std::string moment_text(const rotation_matrix& r, bool hexagonal);
+std::string rotation_text(const records::rotation_matrix& r, bool hexagonal);
+std::string moment_text(const records::rotation_matrix& r, bool hexagonal);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -10,10 +10,13 @@
 #include "refine/crystal/conical_structure_factor.h"
 #include <sstream>
 
-#include "refine/crystal/unit_stream.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
+#include "refine/records/unit_stream.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int symmetry_file_unit = 3;
@@ -74,4 +77,4 @@ void write_magnetic_model_comments(refinement_job& job, int phase) {
   write_magnetic_model_comments(listing.out, phase);
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

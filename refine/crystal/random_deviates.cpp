@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace refine {
+namespace refine::crystal {
 
 namespace {
 
@@ -63,4 +63,4 @@ float draw_normal_deviate(int method, const uniform_deviate& uniform) {
   return std::sqrt(-2.0f * std::log(u1)) * std::cos(kTwoPi * u2);
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace refine {
+namespace refine::crystal {
 
 // A uniform pseudo-random generator of single-precision values in (0, 1), seeded by the caller.
 using uniform_deviate = std::function<float()>;
@@ -21,4 +21,4 @@ int draw_poisson_by_normal(float mean, int normal_method, int transform,
 // Standard normal deviate: method 2 Box-Muller (one value of the pair), 3 ratio of uniforms.
 float draw_normal_deviate(int method, const uniform_deviate& uniform);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
 
 namespace {
 
@@ -61,4 +63,4 @@ void sort_reflections(refinement_job& job, int pattern, int capacity, int which)
   permute(t.reflection_magnetic_f2, start, order);
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

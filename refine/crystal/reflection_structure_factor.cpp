@@ -11,7 +11,9 @@
 #include "refine/crystal/rigid_body_structure_factor.h"
 #include "refine/crystal/structure_factor.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
 
 int phase_atom_offset(const refinement_job& job, int phase) {
   int offset = 0;
@@ -182,4 +184,4 @@ float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int p
   return f2;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

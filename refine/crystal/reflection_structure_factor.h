@@ -8,21 +8,21 @@
 
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/scattering_species.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // The atoms of a phase (atom_offset + 1 .. atom_offset + Nat of the atom tables) as records.
-std::vector<atom_record> phase_atom_records(const refinement_job& job, int phase);
+std::vector<atom_record> phase_atom_records(const records::refinement_job& job, int phase);
 // The species slots of a pattern as the structure factor reads them.
-species_tables pattern_species_tables(const refinement_job& job, int pattern);
+species_tables pattern_species_tables(const records::refinement_job& job, int pattern);
 // Number of atoms of the phases before `phase`.
-int phase_atom_offset(const refinement_job& job, int phase);
+int phase_atom_offset(const records::refinement_job& job, int phase);
 
 // F^2 of reflection k of pattern p (indices hkl, shifted indices h, s2 = Q/4) by Jbt; adds its
 // derivatives to job.derivative_vector. Also stores the magnetic share of a kind-10 phase's
 // fundamental reflection in reflection_magnetic_f2. Stores F^2 in reflection_f2.
-float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int phase,
+float calc_reflection_f2(records::refinement_job& job, int reflection, int pattern, int phase,
                          const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -9,7 +9,10 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kNoAnomalousColumn = 6;
@@ -77,7 +80,7 @@ class species_lookup {
       for (int j = 0; j < 9; ++j) species_.table_values[slot - 1][j] = values[j];
       const int r = static_cast<int>(values[9] + 0.5f);
       if (anode >= 1 && anode < kNoAnomalousColumn && r >= 1 &&
-          r <= element_data::kAnomalousRowCount) {
+          r <= kAnomalousRowCount) {
         species_.Dfp[slot - 1] = tables_.anomalous_dispersion[r - 1][anode - 1];
         species_.Dfpp[slot - 1] = tables_.anomalous_dispersion[r - 1][anode + 4];
       } else {
@@ -197,4 +200,4 @@ void find_scattering_coefficients(const element_tables& tables, species_tables& 
   platform::fatal_stop(" Some scattering coefficients NOT FOUND");
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -11,7 +11,7 @@
 #include "refine/crystal/element_tables.h"
 #include "refine/crystal/scattering_species.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // Names of the scattering objects, matched exactly against an atom's type as typed.
 inline constexpr std::string_view kObjectNames[] = {"SPHS", "PARA", "ELLI", "CYLI", "SASH",
@@ -39,4 +39,4 @@ void list_scattering_coefficients(const element_tables& tables, species_tables& 
 void find_scattering_coefficients(const element_tables& tables, species_tables& species, int slot,
                                   std::ostream& listing, std::ostream& screen);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -12,10 +12,13 @@
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/crystal/scattering_coefficients.h"
 #include "refine/crystal/scattering_factors.h"
-#include "refine/crystal/unit_stream.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
+#include "refine/records/unit_stream.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 // Runs a lookup routine whose stop carries only its text; the stop then goes through the
@@ -108,4 +111,4 @@ void list_scattering_coefficients(refinement_job& job, int pattern, int phase, i
   phase_species_count = std::max(phase_species_count, static_cast<int>(used.size()));
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

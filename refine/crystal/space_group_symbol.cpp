@@ -14,7 +14,10 @@
 #include "refine/crystal/space_group_table.h"
 #include "refine/crystal/symmetry_text.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kHalfCell = kTranslationDenominator / 2;
@@ -794,4 +797,4 @@ void generate_symmetry_operators(symmetry_work& work) {
   work.general_multiplicity = static_cast<int>(work.positions.size());
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -10,13 +10,7 @@
 
 #include "refine/crystal/symmetry_operator.h"
 
-namespace refine {
-
-inline constexpr int kMaxGenerators = 10;          // slots of generator_codes
-inline constexpr int kMaxExpandedGenerators = 8;   // generators that the expansion reads
-inline constexpr int kMaxGroupOrder = 192;         // largest space group with its centring
-inline constexpr int kMaxEquivalentReflections = 24;
-inline constexpr int kSymbolLength = 20;           // space-group field of the control file
+namespace refine::crystal {
 
 // Packed generator codes (bit layout: new x from bits 0-1 and its translation from bits 2-3,
 // new y from bits 4-5 and 6-7, -z from bit 8, z translation from bits 9-10 and thirds from
@@ -33,31 +27,6 @@ enum decoded_column { kKind, kXSource, kXTranslation, kYSource, kYTranslation, k
 // Kinds of a decoded generator.
 enum generator_kind { kOrdinary = 0, kThreeFold111 = 1, kThreeFoldC = 2, kRCentring = 3 };
 
-// The symmetry of the phase being processed (interpreter, set-up, equivalent reflections).
-struct symmetry_work {
-  std::array<int, kMaxGenerators> generator_codes{};  // centring first; the first 0 ends it
-  int laue_class = 0;            // 1-14, 0 before interpretation
-  int unique_axis = 0;           // 1 a, 2 b, 3 c for monoclinic; 4 after a failed reading
-  int general_multiplicity = 0;  // group order with its centring
-  int acentric = 0;              // 1 when no element has the rotation part of the inversion
-  // Equivalent positions of the general point, held as the exact operators that produce them
-  // from it, in expansion order (entry 0 is the identity).
-  std::vector<symmetry_operator> positions;
-  std::vector<int> rotation_products;  // rotation part of every group element
-  std::array<std::array<int, 7>, kMaxGenerators> decoded_generators{};
-  int decoded_generator_count = 0;
-  std::array<float, 6> cell{};               // a, b, c (angstroms), alpha, beta, gamma (degrees)
-  std::array<float, 6> reciprocal_metric{};  // A..F: 1/d^2 = Ah^2+Bk^2+Cl^2+Dkl+Ehl+Fhk
-
-  // Equivalent reflections of the last expanded reflection (entry 0 is the input).
-  std::array<std::array<int, 3>, kMaxEquivalentReflections> equivalent_indices{};
-  std::array<float, kMaxEquivalentReflections> equivalent_phases{};  // in cycles
-  int equivalent_count = 0;
-  int equivalent_weight = 0;
-  int absence_flag = 0;
-  int multiplicity_factor = 1;  // Friedel factor of the Laue class (1 or 2)
-};
-
 // Five-character listing symbol of a Laue class (" 2/m ", "4/mmm"); class 1 outside 1-14.
 const char* laue_class_symbol(int laue_class);
 
@@ -65,23 +34,23 @@ const char* laue_class_symbol(int laue_class);
 // writes its listing line (listing_mode 0: the symbol as given; otherwise the upper-case symbol
 // used for reflection generation). A symbol that is not understood writes its context lines to
 // `window` and stops with " Error in S.G. symbol".
-void parse_space_group_symbol(symmetry_work& work, const std::string& symbol, int listing_mode,
-                              std::ostream& listing, std::ostream& window);
+void parse_space_group_symbol(records::symmetry_work& work, const std::string& symbol,
+                              int listing_mode, std::ostream& listing, std::ostream& window);
 
 // Decodes generator_codes into decoded_generators and builds rotation_products,
 // general_multiplicity and acentric.
-void decode_generators(symmetry_work& work);
+void decode_generators(records::symmetry_work& work);
 
 // Expands the generators into `positions`, starting from the identity (the general point).
-void generate_symmetry_operators(symmetry_work& work);
+void generate_symmetry_operators(records::symmetry_work& work);
 
 // (a XOR b) AND 307: zero when two codes have the same rotation part.
 int compare_rotation_parts(int a, int b);
 
 // The operator that a packed code stands for (for a three-fold its first power; for the
 // R centring the translation 1/3, 2/3, 2/3).
-symmetry_operator generator_operator(int code);
+records::symmetry_operator generator_operator(int code);
 // Packed code of an operator; -1 when it has no code.
-int encode_generator(const symmetry_operator& op);
+int encode_generator(const records::symmetry_operator& op);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-namespace refine {
+namespace refine::crystal {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 149> kStandardGenerators = {{
@@ -170,4 +170,4 @@ std::string_view standard_generator_list(std::string_view symbol_key) {
   return {};
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -8,7 +8,10 @@
 #include "refine/crystal/element_tables.h"
 #include "refine/crystal/form_factor_fit.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr float kTwoPi = 6.28318548f;
@@ -210,4 +213,4 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   return f2;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

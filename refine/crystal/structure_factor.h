@@ -9,10 +9,10 @@
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/object_form_factors.h"
 #include "refine/crystal/phase_symmetry.h"
-#include "refine/crystal/reflection_table.h"
 #include "refine/crystal/scattering_species.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::crystal {
 
 // What the structure factor reads and writes of the job for one phase in one pattern.
 struct structure_factor_context {
@@ -33,7 +33,7 @@ struct structure_factor_context {
 // The phase as the structure factor sees it: its listed (reduced) operators Nsym, with Cen
 // (1 acentric, else centric), and its atoms.
 struct structure_factor_phase {
-  const phase_symmetry& symmetry;
+  const records::phase_symmetry& symmetry;
   int n_atoms = 0;      // Nat
   int atom_offset = 0;  // atoms of the phases before it
 };
@@ -57,7 +57,7 @@ float species_form_factor(const structure_factor_context& context, int species_s
 // parts in reflection_iobs and reflection_sigma, or adds the partial structure factor held there
 // (Irf 3 or -4), and the phase angle in reflection_file_value when Fou is set.
 float calc_structure_factor(structure_factor_context& context, const structure_factor_phase& phase,
-                            reflection_table& table, int reflection,
+                            records::reflection_table& table, int reflection,
                             const std::array<float, 3>& hkl, float s2);
 
-}  // namespace refine
+}  // namespace refine::crystal

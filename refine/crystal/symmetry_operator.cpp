@@ -3,7 +3,10 @@
 
 #include <cstdlib>
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 // Rotation table, rows = images of x, y, z. Entries 1-24: the proper rotations of m-3m in the
@@ -79,10 +82,6 @@ symmetry_operator compose(const symmetry_operator& second, const symmetry_operat
   return result;
 }
 
-bool operator==(const symmetry_operator& a, const symmetry_operator& b) {
-  return a.rotation == b.rotation && a.translation == b.translation;
-}
-
 rotation_matrix negated(const rotation_matrix& r) {
   rotation_matrix m;
   for (int i = 0; i < 3; ++i)
@@ -103,4 +102,4 @@ rotation_matrix signed_table_rotation(int signed_index) {
   return signed_index < 0 ? negated(r) : r;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -4,37 +4,28 @@
 
 #include <array>
 
-namespace refine {
+#include "refine/records/symmetry_records.h"
 
-using rotation_matrix = std::array<std::array<int, 3>, 3>;  // rows give the new x, y, z
+namespace refine::crystal {
 
-// Translations are held exactly as multiples of 1/12: every translation of a space group
-// (1/2, 1/3, 1/4, 1/6 and their sums) is one.
-inline constexpr int kTranslationDenominator = 12;
-
-struct symmetry_operator {
-  rotation_matrix rotation{};
-  std::array<int, 3> translation{};  // twelfths, reduced into 0..11 by reduce_translation
-};
-
-symmetry_operator identity_operator();
+records::symmetry_operator identity_operator();
 // The operator `second` applied after `first`: r -> R2 (R1 r + t1) + t2 (translation reduced).
-symmetry_operator compose(const symmetry_operator& second, const symmetry_operator& first);
+records::symmetry_operator compose(const records::symmetry_operator& second,
+                                   const records::symmetry_operator& first);
 // Translation components brought into 0..11.
-void reduce_translation(symmetry_operator& op);
-bool operator==(const symmetry_operator& a, const symmetry_operator& b);
+void reduce_translation(records::symmetry_operator& op);
 
-rotation_matrix negated(const rotation_matrix& r);
+records::rotation_matrix negated(const records::rotation_matrix& r);
 // Determinant of an integer 3 by 3 matrix.
-int calc_determinant_3x3(const rotation_matrix& r);
+int calc_determinant_3x3(const records::rotation_matrix& r);
 
 // Number of entries of the rotation table: 1-24 the proper rotations of the cubic group,
 // 25-36 those of the hexagonal group, each in the order of the general positions of space
 // groups 221 and 191 in the International Tables (Vol. A).
 inline constexpr int kRotationTableSize = 36;
 // Rotation number 1..36 of the table.
-const rotation_matrix& table_rotation(int index);
+const records::rotation_matrix& table_rotation(int index);
 // Matrix of a signed table index: -k is the rotation k combined with the inversion.
-rotation_matrix signed_table_rotation(int signed_index);
+records::rotation_matrix signed_table_rotation(int signed_index);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -11,7 +11,10 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 struct lattice_description {
@@ -282,4 +285,4 @@ std::array<float, 3> real_translation(const symmetry_operator& op) {
   return t;
 }
 
-}  // namespace refine
+}  // namespace refine::crystal

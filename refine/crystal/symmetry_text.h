@@ -10,48 +10,40 @@
 
 #include "refine/crystal/symmetry_operator.h"
 
-namespace refine {
+namespace refine::crystal {
 
-inline constexpr int kMaxCentringVectors = 4;
 inline constexpr float kSymmetryTolerance = 0.0001f;
-
-// The lattice of the last symbol read and the rotation part searched for the current phase.
-struct space_group_parse {
-  char lattice_letter = 'P';
-  int lattice_index = 1;    // 1 P, 2 A, 3 B, 4 C, 5 I, 6 R, 7 F
-  int centring_count = 1;   // centring translations, the zero translation included
-  std::array<std::array<float, 3>, kMaxCentringVectors> centring_vectors{};  // vector 0 is zero
-  int hexagonal_rotations = 0;  // 1 when rotations are looked up among table entries 25-36
-};
 
 // Lattice of a 20-character space-group symbol from its first non-blank character. An R symbol
 // on rhombohedral axes (a last field starting with R, as in "R -3 m R") is primitive and has no
 // centring translation. Any other first character writes " => SPGR:  " and the symbol to
 // `window` and stops with " *** ERROR: Wrong Space Group Symbol ".
-void get_lattice_centring(space_group_parse& parse, const std::string& symbol,
+void get_lattice_centring(records::space_group_parse& parse, const std::string& symbol,
                           std::ostream& window);
 // The listing text of the lattice ("  C: { 000; 1/2 1/2  0  }+").
-std::string lattice_centring_text(const space_group_parse& parse);
+std::string lattice_centring_text(const records::space_group_parse& parse);
 
 // Signed index of R in table entries first..last: k when R is rotation k, -k when it is minus
 // rotation k (every + match is tried before any - match). No match writes the explanation to
 // `window` and stops with "Illegal Symmetry Operator".
-int identify_symmetry_operator(const rotation_matrix& r, int first, int last,
+int identify_symmetry_operator(const records::rotation_matrix& r, int first, int last,
                                std::ostream& window);
 
 // "-x,y+1/2,-z+1/2": components separated by commas, no blanks, at most 35 characters.
-std::string format_symmetry_operator(const rotation_matrix& r, const std::array<float, 3>& t);
+std::string format_symmetry_operator(const records::rotation_matrix& r,
+                                     const std::array<float, 3>& t);
 
 // Reads an operator text from position `start` (advanced past every separator read) up to the
 // last non-blank character. Stops on an invalid character, an empty component or a rotation
 // with determinant 0, after writing the text to `window` where the message refers to it.
-void parse_symmetry_operator(const std::string& text, std::size_t& start, rotation_matrix& r,
-                             std::array<float, 3>& t, std::ostream& window);
+void parse_symmetry_operator(const std::string& text, std::size_t& start,
+                             records::rotation_matrix& r, std::array<float, 3>& t,
+                             std::ostream& window);
 
 // Reads a magnetic operator line (80 columns): the rotation in u, v, w from column 6 to the
 // character before the last comma, and the real after that comma (0 when unreadable).
-void parse_symmetry_operator_line(const std::string& line, rotation_matrix& r, float& value,
-                                  std::ostream& window);
+void parse_symmetry_operator_line(const std::string& line, records::rotation_matrix& r,
+                                  float& value, std::ostream& window);
 
 // 1 for x, X, y, Y, z, Z, else 0.
 int classify_character(char c);
@@ -64,8 +56,9 @@ int test_integer_value(float value);
 int test_zero_value(float value);
 
 // An operator read as text with a translation that is a multiple of 1/12, made exact.
-symmetry_operator exact_operator(const rotation_matrix& r, const std::array<float, 3>& t);
+records::symmetry_operator exact_operator(const records::rotation_matrix& r,
+                                          const std::array<float, 3>& t);
 // The real translation of an exact operator.
-std::array<float, 3> real_translation(const symmetry_operator& op);
+std::array<float, 3> real_translation(const records::symmetry_operator& op);
 
-}  // namespace refine
+}  // namespace refine::crystal

@@ -7,7 +7,10 @@
 #include "common/fixed_format.h"
 #include "refine/engine/background.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kFinalPass = 123;
@@ -183,4 +186,4 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
   job.units.write_line(listing_unit, "");
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -2,12 +2,13 @@
 // reflection reaches, the R-factors, the weighted residual that makes chi2, and Scor.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Fills the pattern's fields of pattern_statistics; the cycle is the last one when it is NCY or
 // the final-pass code is 123 (then Scor is computed and written).
-void calc_agreement_factors(refinement_job& job, int pattern, int cycle, int final_pass_code);
+void calc_agreement_factors(records::refinement_job& job, int pattern, int cycle,
+                            int final_pass_code);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -3,7 +3,9 @@
 
 #include <cmath>
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 bool has_analytic_background(const pattern_control_record& pattern) {
   return pattern.Nba == 0 || ((pattern.Nba == 1 || pattern.Nba == 3) && pattern.nba_sign < 0);
@@ -52,4 +54,4 @@ void calc_analytic_background(refinement_job& job, int pattern) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -4,7 +4,10 @@
 
 #include <cmath>
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kDegToRad = 0.017453292;
@@ -206,4 +209,4 @@ axial_profile_result eval_axial_divergence_profile(const quadrature_tables& tabl
   return result;
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -7,9 +7,13 @@
 
 #include "refine/crystal/fourier_smoothing.h"
 #include "refine/crystal/numeric.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int kFourierCapacity = 20000;
@@ -84,4 +88,4 @@ void filter_background_fourier(refinement_job& job, int p) {
   for (int i = 1; i <= npts; ++i) points.point_background[p][i] += 2.0f * series[i - 1];
 }
 
-}  // namespace refine
+}  // namespace refine::engine

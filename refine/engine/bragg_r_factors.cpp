@@ -11,10 +11,12 @@
 #include "refine/engine/background.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/messages.h"
-#include "refine/models/integrated_intensities.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
@@ -191,7 +193,8 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
       phase_pattern_control_record& control = job.phase_pattern_control[ph];
       if (std::abs(control.Irf[p]) == 4) {
-        write_integrated_intensity_results(job, p, ph, 0);
+        if (job.cycle_routines.write_integrated_intensity_results)
+          job.cycle_routines.write_integrated_intensity_results(job, p, ph, 0);
         continue;
       }
       if (control.contribution[p] == 0) continue;
@@ -237,4 +240,4 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -3,12 +3,12 @@
 // extracted intensities of profile-matching phases with free intensities.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Stores R_Bragg of every contributing phase and pattern, reports to the window and, with
 // listing_flag non-zero, to the listing; for |Jbt| = 2 replaces reflection_f2 by the observed.
-void calc_bragg_r_factors(refinement_job& job, int listing_flag);
+void calc_bragg_r_factors(records::refinement_job& job, int listing_flag);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -9,7 +9,8 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
+
 namespace {
 
 constexpr double kDegToRad = M_PI / 180.0;
@@ -494,4 +495,4 @@ void write_asymmetry_model_description(int model, std::ostream& listing) {
   listing << " ==> Sorry, no hkl-dependent asymmetry model is available! " << number << '\n';
 }
 
-}  // namespace refine
+}  // namespace refine::engine

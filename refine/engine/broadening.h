@@ -8,7 +8,7 @@
 
 #include "refine/engine/reciprocal_metric.h"
 
-namespace refine {
+namespace refine::engine {
 
 inline constexpr int kMaxReflections = 6000;  // IRS
 
@@ -71,4 +71,4 @@ void write_strain_model_description(int model, std::ostream& listing);
 void write_shift_model_description(int model, std::ostream& listing);
 void write_asymmetry_model_description(int model, std::ostream& listing);
 
-}  // namespace refine
+}  // namespace refine::engine

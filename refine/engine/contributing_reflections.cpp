@@ -8,9 +8,13 @@
 #include "common/fixed_format.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/engine/background.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532868;
@@ -181,4 +185,4 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

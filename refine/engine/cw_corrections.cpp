@@ -5,7 +5,7 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
 namespace {
 
 constexpr double kHalfPiSquared = 2.4674;  // (pi/2)^2 as the exponential model uses it
@@ -98,4 +98,4 @@ float calc_intensity_corrections_2theta(const intensity_correction_inputs& in, i
   return static_cast<float>(k);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -7,7 +7,7 @@
 
 #include "refine/engine/reciprocal_metric.h"
 
-namespace refine {
+namespace refine::engine {
 
 // What the corrections read of the job for one (phase, pattern): profile parameters Bov, Pref1,
 // Pref2, the preferred-orientation direction, global parameters P0, Cp, Tau, each with its
@@ -45,4 +45,4 @@ float calc_intensity_corrections_2theta(const intensity_correction_inputs& in, i
                                         std::span<float> derivative_vector,
                                         bool want_derivatives);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/normal_solver.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "refine/engine/analytic_background.h"
-#include "refine/engine/normal_solver.h"
-#include "refine/job/messages.h"
+#include "refine/engine/cycle_routines.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kFinalPass = 123;
@@ -36,14 +40,6 @@ void write_listing_records(refinement_job& job, const std::string& text) {
   job.units.write_line(listing_unit, text.substr(start));
 }
 
-// The lines written to a stream, each ended by '\n'.
-std::vector<std::string> stream_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
 
 // The state of one call of the driver.
@@ -56,7 +52,7 @@ struct cycle_state {
   int final_pass_code = 0;
   std::string control_line;
   per_pattern<std::string> pattern_lines{};
-  normal_solver_work solver_work;
+  common::normal_solver_work solver_work{MSZ};
 };
 
 int pattern_count(const refinement_job& job) { return job.run_control.pattern_count; }
@@ -154,7 +150,8 @@ float calc_cycle_chi2(refinement_job& job, const cycle_state& s, int cycle) {
     sets = 1;
   } else {
     for (int ph = 1; ph <= rc.Nph; ++ph)
-      job.cycle_routines.write_integrated_intensity_results(job, 1, ph, 2);
+      if (job.cycle_routines.write_integrated_intensity_results)
+        job.cycle_routines.write_integrated_intensity_results(job, 1, ph, 2);
   }
   if (rc.integrated_observations != 0) {
     for (int p = 1; p <= pattern_count(job); ++p) {
@@ -206,18 +203,16 @@ void check_diagonal(refinement_job& job, int n) {
   }
 }
 
-// The solver writes its singular-matrix lines to the listing and the window before the stop box.
+// The number of parameters lies in 1..MSZ, so the only failure of the solver is a singular
+// matrix: its lines go to the listing and the window before the stop box.
 void solve(refinement_job& job, cycle_state& s, int n) {
-  std::ostringstream listing, window;
-  try {
-    solve_normal_equations(job.normal_matrix, std::span(job.normal_vector).subspan(1, n), n,
-                           job.pattern_statistics.condition_estimate, s.solver_work, listing, window);
-  } catch (const platform::FatalStop& stop) {
-    for (const std::string& line : stream_lines(listing.str()))
-      job.units.write_line(listing_unit, line);
-    for (const std::string& line : stream_lines(window.str())) write_message(job, line);
-    stop_program(job, stop.what());
-  }
+  const common::status solved = common::solve_normal_equations(
+      job.normal_matrix, std::span(job.normal_vector).subspan(1, n), n, MSZ,
+      job.pattern_statistics.condition_estimate, s.solver_work);
+  if (solved) return;
+  job.units.write_line(listing_unit, " ==> Singular matrix!!, fix some parameters!");
+  write_message(job, " Singular matrix!!, fix some parameters!");
+  stop_program(job, " Singular Matrix!! ");
 }
 
 void scale_to_covariance(refinement_job& job, int n, float chi2) {
@@ -313,6 +308,7 @@ cycle_state start_cycles(const refinement_job& job, int n) {
 void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_count) {
   if (refined_count < 0 || refined_count > MSZ)
     stop_program(job, " Number of refined parameters outside 0.." + std::to_string(MSZ) + " ");
+  complete_cycle_routines(job.cycle_routines);
   const int n = refined_count;
   cycle_state s = start_cycles(job, n);
   run_control_record& rc = job.run_control;
@@ -327,7 +323,8 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
       for (int p = 1; p <= pattern_count(job); ++p) {
         write_message(job,
                       " Calculation of Integrated intensities + Normal Matrix   vector...");
-        job.cycle_routines.calc_integrated_intensities(job, p, n);
+        if (job.cycle_routines.calc_integrated_intensities)
+          job.cycle_routines.calc_integrated_intensities(job, p, n);
       }
     }
     if (std::abs(job.pattern_control[1].Job) > 1) break;  // calculation only
@@ -343,7 +340,7 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
 
     write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
     job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
-    if (job.pattern_control[1].Ls2 == 4)
+    if (job.pattern_control[1].Ls2 == 4 && job.cycle_routines.plot_refinement_progress)
       job.cycle_routines.plot_refinement_progress(job, rc.current_cycle);
     if (rc.Dum == 2) test_divergence(job, s, stop_flag, cycle, chi2);
 
@@ -355,4 +352,4 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
   run_end_block(job);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

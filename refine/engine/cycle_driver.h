@@ -1,15 +1,15 @@
 // The least-squares cycles of a job.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Runs up to NCY least-squares cycles on the filled job records, and after convergence a final
 // pass without shifts; each cycle's results go to the listing, the summary and the
 // run-accumulation file. Every return leaves stop_flag as it was: the stops (singular matrix,
 // divergence, a No in the progress plot) end the program. refined_count is the number of refined
 // parameters (0..MSZ).
-void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_count);
+void run_refinement_cycles(records::refinement_job& job, int& stop_flag, int refined_count);
 
-}  // namespace refine
+}  // namespace refine::engine

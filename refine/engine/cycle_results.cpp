@@ -16,12 +16,14 @@
 #include "refine/engine/cycle_results_services.h"
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/profile_shifts.h"
-#include "refine/engine/summary_format.h"
 #include "refine/engine/restraint_report.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/engine/summary_format.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 namespace {
 
@@ -594,4 +596,4 @@ void write_cycle_results(refinement_job& job, int cycle, int final_pass_code) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

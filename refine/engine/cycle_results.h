@@ -2,12 +2,12 @@
 // values with their shifts and standard deviations in the listing, summary and ".rpa" file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Applies the damped shifts of normal_vector and takes the standard deviations from the
 // covariance in normal_matrix; final_pass_code 123 reports the convergence with zero shifts.
-void write_cycle_results(refinement_job& job, int cycle, int final_pass_code);
+void write_cycle_results(records::refinement_job& job, int cycle, int final_pass_code);
 
-}  // namespace refine
+}  // namespace refine::engine

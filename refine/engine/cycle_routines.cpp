@@ -6,20 +6,31 @@
 #include "refine/engine/cycle_results.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/point_calculation.h"
-#include "refine/models/integrated_intensities.h"
-#include "refine/output/job_progress_plot.h"
 
-namespace refine {
+namespace refine::engine {
 
-cycle_routine_table::cycle_routine_table()
-    : order_contributing_reflections(refine::order_contributing_reflections),
-      calc_reflection{calc_reflection_2theta, calc_reflection_tof, calc_reflection_energy},
-      calc_point{calc_point_2theta, calc_point_tof, calc_point_energy},
-      calc_integrated_intensities(refine::calc_integrated_intensities),
-      calc_agreement_factors(refine::calc_agreement_factors),
-      write_integrated_intensity_results(refine::write_integrated_intensity_results),
-      add_distance_restraints(refine::add_distance_restraints),
-      write_cycle_results(refine::write_cycle_results),
-      plot_refinement_progress(refine::plot_refinement_progress) {}
+using namespace refine::records;
 
-}  // namespace refine
+namespace {
+
+template <class F, class G>
+void fill(F& entry, const G& own) {
+  if (!entry) entry = own;
+}
+
+}  // namespace
+
+void complete_cycle_routines(cycle_routine_table& r) {
+  fill(r.order_contributing_reflections, engine::order_contributing_reflections);
+  fill(r.calc_reflection[0], calc_reflection_2theta);
+  fill(r.calc_reflection[1], calc_reflection_tof);
+  fill(r.calc_reflection[2], calc_reflection_energy);
+  fill(r.calc_point[0], calc_point_2theta);
+  fill(r.calc_point[1], calc_point_tof);
+  fill(r.calc_point[2], calc_point_energy);
+  fill(r.calc_agreement_factors, engine::calc_agreement_factors);
+  fill(r.add_distance_restraints, engine::add_distance_restraints);
+  fill(r.write_cycle_results, engine::write_cycle_results);
+}
+
+}  // namespace refine::engine

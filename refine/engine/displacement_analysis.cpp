@@ -6,10 +6,15 @@
 #include <string>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
 #include "refine/engine/cycle_results_services.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -87,4 +92,4 @@ void print_u_eigen_analysis(refinement_job& job, const vector3& lengths, const v
   out(" ");
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -16,9 +16,13 @@
 #include "refine/engine/point_normal_equations.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int kThompsonCoxHastings = 8;
@@ -199,4 +203,4 @@ void calc_point_energy(refinement_job& job, int point, int pattern, float x) {
   finish_point(job, point, pattern, y, debye_q(pc, x));
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -8,16 +8,16 @@
 #include <array>
 
 #include "refine/engine/reciprocal_metric.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Replaces f2 by f2 c, c = exp(-2 Bov stl2) P, stores c as the reflection's po factor and
 // returns it; arguments as calc_intensity_corrections_tof.
-float calc_preferred_orientation_energy(refinement_job& job, int pattern, int reflection,
+float calc_preferred_orientation_energy(records::refinement_job& job, int pattern, int reflection,
                                         int phase, double invd2, double stl2,
                                         const std::array<double, 3>& hvec,
                                         const reciprocal_metric& metric, float& f2,
                                         bool want_derivatives);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -9,15 +9,20 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "refine/crystal/numeric.h"
 #include "refine/engine/cycle_results_services.h"
-#include "refine/engine/normal_solver.h"
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/restraint_report.h"
 #include "refine/engine/summary_format.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/job_records.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -389,4 +394,4 @@ void apply_magnetic_shifts(refinement_job& job, int atom_count, int phase, int a
     for (const std::string& line : lines) call.sum(line);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

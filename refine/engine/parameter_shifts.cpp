@@ -6,9 +6,11 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 void apply_parameter_shift(refinement_job& job, float& value, float shift, float multiplier, int n,
                            int& hit_count) {
@@ -88,4 +90,4 @@ void clear_applied_parameters(refinement_job& job, int refined_count) {
   for (int n = 1; n <= refined_count && n <= MSZ; ++n) job.parameter_limits.at_limit[n] = 0;
 }
 
-}  // namespace refine
+}  // namespace refine::engine

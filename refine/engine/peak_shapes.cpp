@@ -8,7 +8,10 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kFourLn2 = 2.77258873;
@@ -348,4 +351,4 @@ void calc_pearson_vii_norm(shape_values& shape, std::ostream& listing) {
   shape.pvii_coef = static_cast<float>(4.0 * e2);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -8,65 +8,33 @@
 
 #include "refine/engine/axial_divergence.h"
 #include "refine/engine/tof_shape.h"
-#include "refine/job/capacities.h"  // INPR numerical peak shapes of NPR points
+#include "refine/records/capacities.h"  // INPR numerical peak shapes of NPR points
 
-namespace refine {
-
-// The profile work record, rewritten for every reflection at every point.
-struct peak_work {
-  axial_profile_result axial;  // outputs of the axial-divergence profile (code 13)
-  float corrected_peak_position = 0.0f;
-  float point_abscissa = 0.0f;
-  float axial_param2 = 0.0f;  // D_L, profile slot 42
-  float axial_param1 = 0.0f;  // S_L, profile slot 41
-  int asymmetry_active = 0;
-  float satellite_shift = 0.0f;
-  float right_satellite_weight = 0.0f;
-  float left_satellite_weight = 0.0f;
-  float log_slope = 0.0f;  // s = -d ln f / dx (output)
-  float right_fwhm = 0.0f;
-  float fwhm = 0.0f;
-  float distance = 0.0f;
-  int phase = 1;
-  tof_peak_block tof;
-};
-
-// The shape values of one (phase, pattern) kept in phase_pattern_control.
-struct shape_values {
-  float shape_eta = 0.0f;  // eta, or the exponent m of Pearson VII
-  float shape_eta_right = 0.0f;
-  float pvii_norm = 0.0f;
-  float pvii_coef = 0.0f;
-  float pvii_slope_coef = 0.0f;
-  float pvii_log_norm_slope = 0.0f;
-  float pvii_exponent_term = 0.0f;
-  float pvii_root_term = 0.0f;
-  float pvii_root_slope = 0.0f;
-};
+namespace refine::engine {
 
 // Numerical peak shapes read from the shape file: values f(u) and derivatives df/du on one
 // common table of reduced distances u, and the reference position of each shape.
 struct numerical_profile {
   int shape_count = 0;
   int point_count = 0;
-  std::array<float, NPR> abscissa{};
-  std::array<std::array<float, NPR>, INPR> value{};
-  std::array<std::array<float, NPR>, INPR> derivative{};
-  std::array<float, INPR> reference_position{};
+  std::array<float, records::NPR> abscissa{};
+  std::array<std::array<float, records::NPR>, records::INPR> value{};
+  std::array<std::array<float, records::NPR>, records::INPR> derivative{};
+  std::array<float, records::INPR> reference_position{};
 };
 
 // Tables that some codes read: the numerical shapes (code 9) and the quadrature (code 13).
 struct profile_tables {
   const numerical_profile* numerical = nullptr;
-  const quadrature_tables* quadrature = nullptr;
+  const records::quadrature_tables* quadrature = nullptr;
 };
 
 // Normalised shape at the point for stored code = Npr + 1; x = (delta/H)^2 (codes 5, 9, 12 and
 // the time-of-flight codes take the distance from the record), peak_position T (code 9 only).
 // Writes log_slope (0 for codes without a slope) and, for code 13, the axial derivatives.
 // A width of zero or below gives 0 with a zero slope.
-double eval_profile_function(int code, double x, float peak_position, peak_work& work,
-                             const shape_values& shape, const profile_tables& tables);
+double eval_profile_function(int code, double x, float peak_position, records::peak_work& work,
+                             const records::shape_values& shape, const profile_tables& tables);
 
 // Thompson-Cox-Hastings widths. Mode 0: h and q = hl/h from hg, hl, and eta when given;
 // mode 1: dh/dhg and dh/dhl for the given h; mode 2: deta/dq at the given q.
@@ -77,12 +45,12 @@ void calc_asymmetry_functions(float z, float& fa, float& fb);
 
 // Five-point asymmetric profile with asymmetry parameter p and t = tan(2theta); writes log_slope.
 double eval_asymmetric_profile(double delta, double h, double p, double t, float eta,
-                               peak_work& work);
+                               records::peak_work& work);
 // Minus the derivative of its unnormalised mean with respect to the asymmetry distance p/t.
 double calc_asymmetric_profile_derivative(double delta, double h, double p, double t, float eta);
 // Derivatives of the unnormalised tripled pseudo-Voigt: 1 eta, 2 left weight, 3 right weight,
 // 4 satellite distance; any other value gives 0.
-double calc_tripled_pseudo_voigt_derivatives(int which, const peak_work& work, float eta);
+double calc_tripled_pseudo_voigt_derivatives(int which, const records::peak_work& work, float eta);
 
 double eval_pseudo_voigt(double eta, double x);
 double eval_pseudo_voigt_slope(double eta, double x);
@@ -90,6 +58,6 @@ double eval_pseudo_voigt_eta_derivative(double x);
 double eval_lorentz_minus_gauss(double x);
 
 // Refreshes the Pearson VII values from shape_eta = m; m below 0.6 stops the program.
-void calc_pearson_vii_norm(shape_values& shape, std::ostream& listing);
+void calc_pearson_vii_norm(records::shape_values& shape, std::ostream& listing);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -14,7 +14,10 @@
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kDegreesPerRadian = 57.2957795130823;
@@ -234,4 +237,4 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   add_point_to_normal_equations(job, i, p, static_cast<float>(y));
 }
 
-}  // namespace refine
+}  // namespace refine::engine

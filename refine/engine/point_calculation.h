@@ -3,18 +3,18 @@
 // routine the point's calculated intensity and its terms of the normal equations.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // 2theta data.
-void calc_reflection_2theta(refinement_job& job, int reflection, int pattern);
-void calc_point_2theta(refinement_job& job, int point, int pattern, float x);
+void calc_reflection_2theta(records::refinement_job& job, int reflection, int pattern);
+void calc_point_2theta(records::refinement_job& job, int point, int pattern, float x);
 // Time-of-flight data.
-void calc_reflection_tof(refinement_job& job, int reflection, int pattern);
-void calc_point_tof(refinement_job& job, int point, int pattern, float x);
+void calc_reflection_tof(records::refinement_job& job, int reflection, int pattern);
+void calc_point_tof(records::refinement_job& job, int point, int pattern, float x);
 // Energy-dispersive data.
-void calc_reflection_energy(refinement_job& job, int reflection, int pattern);
-void calc_point_energy(refinement_job& job, int point, int pattern, float x);
+void calc_reflection_energy(records::refinement_job& job, int reflection, int pattern);
+void calc_point_energy(records::refinement_job& job, int point, int pattern, float x);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -8,9 +8,11 @@
 
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/background.h"
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 void add_background_derivatives(refinement_job& job, int i, int p, float q) {
   const pattern_control_record& control = job.pattern_control[p];
@@ -112,4 +114,4 @@ void finish_point(refinement_job& job, int point, int pattern, float y, float q)
   if (refining) add_point_to_normal_equations(job, point, pattern, y);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -3,19 +3,19 @@
 // upper triangle of the normal matrix.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Adds to derivative_vector the derivatives of the background at point i with respect to its
 // refined coefficients: the polynomial and Debye terms of an analytic background, the
 // transform a, b, c, d of a file background. q is the Debye variable at the point.
-void add_background_derivatives(refinement_job& job, int point, int pattern, float q);
+void add_background_derivatives(records::refinement_job& job, int point, int pattern, float q);
 
 // With y the point's calculated Bragg intensity: replaces the variance for Iwg = 1 and adds
 // W_PAT d_j r / variance and W_PAT d_j d_k / variance (k >= j) for the non-zero derivatives.
 // A point without a positive variance, or with a zero count under Iwg = 1, adds nothing.
-void add_point_to_normal_equations(refinement_job& job, int point, int pattern, float y);
+void add_point_to_normal_equations(records::refinement_job& job, int point, int pattern, float y);
 
 // The start of a point routine: derivative entries 1..n cleared, and the point's reflection
 // range from the driver (empty when its first or last is 0).
@@ -25,10 +25,10 @@ struct point_setup {
   int first = 1;
   int last = 0;
 };
-point_setup begin_point(refinement_job& job, int pattern);
+point_setup begin_point(records::refinement_job& job, int pattern);
 
 // The end of a point routine: the background derivatives (q the Debye variable at the point),
 // the calculated intensity y and, for refinement jobs, the point's terms of the normal equations.
-void finish_point(refinement_job& job, int point, int pattern, float y, float q);
+void finish_point(records::refinement_job& job, int point, int pattern, float y, float q);
 
-}  // namespace refine
+}  // namespace refine::engine

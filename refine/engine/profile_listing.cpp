@@ -11,9 +11,11 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/summary_format.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/run_accumulation.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 namespace {
 
@@ -337,4 +339,4 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

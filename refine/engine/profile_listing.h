@@ -3,14 +3,14 @@
 #pragma once
 
 #include "refine/engine/profile_shifts.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Values, shifts and standard deviations to the listing when listing_flag is 1; values and
 // standard deviations to the summary, and the run-accumulation records when Rpa > 0, when
 // final_flag is 1.
-void write_profile_listing(refinement_job& job, int pattern, int phase,
+void write_profile_listing(records::refinement_job& job, int pattern, int phase,
                            const profile_shift_results& r, int listing_flag, int final_flag);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -7,9 +7,13 @@
 #include "refine/crystal/cell_sigmas.h"
 #include "refine/engine/parameter_shifts.h"
 #include "refine/engine/profile_listing.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 namespace {
 
@@ -166,4 +170,4 @@ void apply_profile_shifts(refinement_job& job, int pattern, int phase, int& hit_
   write_profile_listing(job, pattern, phase, r, listing_flag, final_flag);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-namespace refine {
+namespace refine::engine {
 
 struct reciprocal_metric {
   double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
@@ -27,4 +27,4 @@ inline double axis_cosine_squared(const reciprocal_metric& g, const std::array<d
   return product * product / (q * length2);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

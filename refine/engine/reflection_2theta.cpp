@@ -11,9 +11,13 @@
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr double kDegreesPerRadian = 57.2957795130823;
@@ -217,4 +221,4 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   finish_derivative_column(store);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

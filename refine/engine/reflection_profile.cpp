@@ -5,7 +5,10 @@
 #include <sstream>
 #include <string>
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kDegreesPerRadian = 57.2957795130823;
@@ -215,4 +218,4 @@ double calc_reflection_profile_value(refinement_job& job, int p, int k, float x,
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

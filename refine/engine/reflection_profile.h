@@ -3,11 +3,11 @@
 // tan(2theta)) from the overlap store during a cycle or from the reflection table after it.
 #pragma once
 
-#include "refine/engine/overlap_store.h"
 #include "refine/engine/peak_shapes.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
+#include "refine/records/overlap_store.h"
 
-namespace refine {
+namespace refine::engine {
 
 struct reflection_place {
   double corrected_position = 0.0;  // position with Zero and the displacement or Dtt2 terms
@@ -16,17 +16,18 @@ struct reflection_place {
 };
 
 // The place the reflection routine of the cycle left in the reflection's overlap slot.
-reflection_place place_of_overlap_slot(const overlap_slot& store);
+reflection_place place_of_overlap_slot(const records::overlap_slot& store);
 // The place of reflection k (from 1) of pattern p from its stored position, for callers after
 // the cycles, when the overlap slot may hold another reflection.
-reflection_place place_of_reflection(const refinement_job& job, int p, int k);
+reflection_place place_of_reflection(const records::refinement_job& job, int p, int k);
 
 // The place of a 2theta reflection from its position and tan(theta): Zero, Sycos and Sysin added;
 // tan(2theta) is 1e38 at 90 degrees.
-reflection_place place_2theta(const refinement_job& job, int p, double two_theta, double tan_theta);
+reflection_place place_2theta(const records::refinement_job& job, int p, double two_theta,
+                              double tan_theta);
 // The corrected position of a time-of-flight or energy reflection: Zero + Dtt2 ratio^2 added,
 // ratio being the position (without the hkl shift) over Dtt1.
-double corrected_position_dispersive(const refinement_job& job, int p, float position,
+double corrected_position_dispersive(const records::refinement_job& job, int p, float position,
                                      double ratio);
 
 // What the 2theta point routine reads of the reflection in hand at the point.
@@ -64,23 +65,23 @@ inline constexpr double kSplitAreaEta = 1.0126586;
 // 2theta: the shape set-up of the reflection's phase, its widths, asymmetry factor A and profile
 // Omega at x (in f); false when the reflection has no width this cycle or x lies beyond the
 // window. Writes the peak work record and the shape values of the phase.
-bool eval_profile_2theta(refinement_job& job, int p, int k, float x, const reflection_place& place,
-                         shape_values& shape, peak_work& work, const profile_tables& tables,
-                         point_profile& f);
+bool eval_profile_2theta(records::refinement_job& job, int p, int k, float x,
+                         const reflection_place& place, records::shape_values& shape,
+                         records::peak_work& work, const profile_tables& tables, point_profile& f);
 // Time of flight: the shape block of the reflection in work.tof and its profile at x (with the
 // shape's derivatives when asked).
-double eval_profile_tof(const refinement_job& job, int p, int k, float x,
-                        const reflection_place& place, bool derivatives, peak_work& work);
+double eval_profile_tof(const records::refinement_job& job, int p, int k, float x,
+                        const reflection_place& place, bool derivatives, records::peak_work& work);
 // Energy: the profile Omega at x and x2 = (delta / H)^2; false when the profile code has no shape
 // in an energy pattern or x lies beyond the window.
-bool eval_profile_energy(const refinement_job& job, int p, int k, float x,
-                         const reflection_place& place, shape_values& shape, peak_work& work,
-                         float& omega, float& x2);
+bool eval_profile_energy(const records::refinement_job& job, int p, int k, float x,
+                         const reflection_place& place, records::shape_values& shape,
+                         records::peak_work& work, float& omega, float& x2);
 
 // The profile value A x Omega of reflection k of pattern p at x by the pattern's abscissa kind;
 // 0 where the point routine gives the reflection nothing at x.
-double calc_reflection_profile_value(refinement_job& job, int p, int k, float x,
-                                     const reflection_place& place, shape_values& shape,
-                                     peak_work& work, const profile_tables& tables);
+double calc_reflection_profile_value(records::refinement_job& job, int p, int k, float x,
+                                     const reflection_place& place, records::shape_values& shape,
+                                     records::peak_work& work, const profile_tables& tables);
 
-}  // namespace refine
+}  // namespace refine::engine

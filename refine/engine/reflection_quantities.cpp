@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r,
                       bool check_contribution) {
@@ -164,4 +166,4 @@ void finish_derivative_column(overlap_slot& store) {
   for (const derivative_entry& e : store.column) store.kinds |= 1u << e.kind;
 }
 
-}  // namespace refine
+}  // namespace refine::engine

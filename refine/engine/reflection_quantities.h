@@ -7,10 +7,11 @@
 
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
+#include "refine/engine/peak_shapes.h"
 #include "refine/engine/reciprocal_metric.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 struct reflection_setup {
   int reflection = 0;
@@ -30,7 +31,7 @@ struct reflection_setup {
 
 // Decodes reflection k of pattern p; false when its phase does not contribute to the pattern
 // (unless check_contribution is false: the time-of-flight routine computes every reflection).
-bool begin_reflection(const refinement_job& job, int k, int p, reflection_setup& r,
+bool begin_reflection(const records::refinement_job& job, int k, int p, reflection_setup& r,
                       bool check_contribution = true);
 
 struct broadening_terms {
@@ -40,37 +41,38 @@ struct broadening_terms {
 };
 
 // The broadening models of a phase in a pattern: switches, Laue class, axis vectors and cell.
-broadening_model broadening_model_of(const refinement_job& job, int phase, int pattern);
+broadening_model broadening_model_of(const records::refinement_job& job, int phase, int pattern);
 
 // Strain, size and shift of the reflection by the phase's models, with their derivatives.
-broadening_terms calc_reflection_broadening(const refinement_job& job, const reflection_setup& r,
-                                            float wavelength, double strain_unit,
-                                            broadening_derivatives& d_strain,
+broadening_terms calc_reflection_broadening(const records::refinement_job& job,
+                                            const reflection_setup& r, float wavelength,
+                                            double strain_unit, broadening_derivatives& d_strain,
                                             broadening_derivatives& d_size,
                                             broadening_derivatives& d_shift);
 
 // Entries of the position through 1/d^2, with g = dF2 x d(position)/dQ x 2: the metric slots
 // of a fundamental reflection, the refined propagation-vector components of a satellite.
-void add_metric_entries(const refinement_job& job, const reflection_setup& r, double g,
-                        overlap_slot& store);
+void add_metric_entries(const records::refinement_job& job, const reflection_setup& r, double g,
+                        records::overlap_slot& store);
 
 // The job's numerical peak shapes (profile code 9) as the shape library reads them.
-numerical_profile numerical_profile_of(const refinement_job& job);
+numerical_profile numerical_profile_of(const records::refinement_job& job);
 
 // What the intensity corrections read of (phase, pattern): temperature factor, preferred
 // orientation, surface roughness and the wavelength share.
-intensity_correction_inputs reflection_correction_inputs(const refinement_job& job, int phase,
-                                                         int p);
+intensity_correction_inputs reflection_correction_inputs(const records::refinement_job& job,
+                                                         int phase, int p);
 
 // Starts the reflection's column: clears it and, when parameters are refined, adds F^2/scale at
 // the scale's number to derivative_vector and takes its non-zero entries 1..n as intensity
 // entries (false when nothing is refined). Entries of other kinds follow with
 // add_column_entry; finishing the column marks the kinds that it holds.
-bool start_derivative_column(refinement_job& job, overlap_slot& store, int scale_number,
-                             double scale, double f2);
-inline void add_column_entry(overlap_slot& store, int number, derivative_kind kind, double value) {
+bool start_derivative_column(records::refinement_job& job, records::overlap_slot& store,
+                             int scale_number, double scale, double f2);
+inline void add_column_entry(records::overlap_slot& store, int number,
+                             records::derivative_kind kind, double value) {
   if (number != 0) store.column.push_back({number, kind, static_cast<float>(value)});
 }
-void finish_derivative_column(overlap_slot& store);
+void finish_derivative_column(records::overlap_slot& store);
 
-}  // namespace refine
+}  // namespace refine::engine

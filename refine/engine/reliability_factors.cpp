@@ -7,10 +7,12 @@
 #include "common/fixed_format.h"
 #include "refine/engine/cycle_results_services.h"
 #include "refine/engine/summary_format.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 namespace {
 
@@ -199,4 +201,4 @@ void write_reliability_factors(refinement_job& job, int pattern, int listing_fla
   if (r.last) write_final_factors(r, bragg, bragg_c, label, true);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -12,7 +12,10 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 // A value in the fixed form Fw.d of the listing; asterisks when it does not fit.
@@ -42,11 +45,7 @@ std::string padded(const std::string& text, std::size_t width) {
 // on its last line is skipped. Bad input stops with the file and line.
 class free_format_reader {
  public:
-  explicit free_format_reader(const std::string& file_name) : name_(file_name), in_(file_name) {
-    if (!in_) {
-      platform::fatal_stop(" => Error opening the instrumental resolution file: " + name_);
-    }
-  }
+  free_format_reader(std::istream& in, const std::string& file_name) : name_(file_name), in_(in) {}
 
   std::string read_line() {
     std::string line;
@@ -88,13 +87,13 @@ class free_format_reader {
   }
 
   std::string name_;
-  std::ifstream in_;
+  std::istream& in_;
   int line_number_ = 0;
 };
 
-void read_resolution_file(instrumental_resolution& resolution, pattern_resolution& data,
-                          std::ostream& listing) {
-  free_format_reader reader(data.file_name);
+void read_resolution_data(instrumental_resolution& resolution, pattern_resolution& data,
+                          std::istream& in, std::ostream& listing) {
+  free_format_reader reader(in, data.file_name);
   resolution.title = padded(reader.read_line(), 40);
   listing << " => Instrumental Resolution read from file: " << padded(data.file_name, 20) << '\n';
   listing << " => Title of data: " << resolution.title << "\n\n";
@@ -160,15 +159,26 @@ void calc_table_widths(const pattern_resolution& data, float x, float& hg2, floa
 
 }  // namespace
 
+void check_resolution_pattern(int pattern) {
+  if (pattern < 1 || pattern > kResolutionPatterns)
+    platform::fatal_stop(kResolutionPatternLimit);
+}
+
+void read_resolution_file(instrumental_resolution& resolution, int pattern, std::istream& in,
+                          std::ostream& listing) {
+  check_resolution_pattern(pattern);
+  read_resolution_data(resolution, resolution.patterns[pattern - 1], in, listing);
+}
+
 void eval_resolution_function(instrumental_resolution& resolution, int pattern, int mode,
                               int wavelength, float x, float s2, float s1, float& hg2, float& hl,
                               std::ostream& listing) {
-  if (pattern < 1 || pattern > kResolutionPatterns) {
-    platform::fatal_stop("The external instrumetal function can be given only for 5 patterns!");
-  }
+  check_resolution_pattern(pattern);
   pattern_resolution& data = resolution.patterns[pattern - 1];
   if (mode == 1) {
-    read_resolution_file(resolution, data, listing);
+    std::ifstream in(data.file_name);
+    if (!in) platform::fatal_stop(" => Error opening the instrumental resolution file: " + data.file_name);
+    read_resolution_data(resolution, data, in, listing);
     return;
   }
   if (mode != 2) return;
@@ -195,4 +205,4 @@ void eval_resolution_function(instrumental_resolution& resolution, int pattern, 
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -6,34 +6,27 @@
 #include <iosfwd>
 #include <string>
 
-namespace refine {
+#include "refine/records/resolution_records.h"
 
-inline constexpr int kResolutionPatterns = 5;      // NPATT
-inline constexpr int kResolutionTablePoints = 30;  // points of a width table per pattern
+namespace refine::engine {
 
-// One pattern's resolution data, kept from reading to the end of the job.
-struct pattern_resolution {
-  int res_kind = 0;       // IRESOL, the pattern's Res (1 to 4)
-  std::string file_name;  // the pattern's entry of resolution_file_names
-  std::array<std::array<float, 6>, 2> coefficients{};  // U V W X Y Z per wavelength (kinds 1-3)
-  int table_points = 0;                                 // kind 4
-  std::array<float, kResolutionTablePoints> table_two_theta{};
-  std::array<float, kResolutionTablePoints> table_hg{};
-  std::array<float, kResolutionTablePoints> table_hl{};
-};
+// The stop of a pattern number beyond the resolution tables.
+inline constexpr const char* kResolutionPatternLimit =
+    "The external instrumetal function can be given only for 5 patterns!";
+void check_resolution_pattern(int pattern);
 
-struct instrumental_resolution {
-  std::string title;  // 40 characters, overwritten by each pattern's file
-  std::array<pattern_resolution, kResolutionPatterns> patterns;
-};
+// Reads and lists pattern p's resolution file from `in` (its title, then the parameters of the
+// pattern's kind); a record that cannot be read stops the program naming the file and the line.
+void read_resolution_file(records::instrumental_resolution& resolution, int pattern,
+                          std::istream& in, std::ostream& listing);
 
 // Mode 1 reads and lists the resolution file of pattern p (1-based) as named in its record.
 // Mode 2 gives, for a reflection of wavelength 1 or 2 at x (2theta degrees) with s2 = tan^2(theta)
 // and s1 = tan(theta), the instrumental Gaussian width squared and Lorentzian width; they are
 // written only for kinds 1 to 4 (the callers clear them first). A pattern beyond 5, a file that
 // cannot be read and a table beyond its capacity stop the program.
-void eval_resolution_function(instrumental_resolution& resolution, int pattern, int mode,
+void eval_resolution_function(records::instrumental_resolution& resolution, int pattern, int mode,
                               int wavelength, float x, float s2, float s1, float& hg2, float& hl,
                               std::ostream& listing);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -3,7 +3,9 @@
 
 #include "common/fixed_format.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
 
 std::array<std::string, 2> restraint_report_lines(const refinement_job& job, std::string_view kind,
                                                   char quantity, int count, float mean_square,
@@ -23,4 +25,4 @@ std::array<std::string, 2> restraint_report_lines(const refinement_job& job, std
                       "}=", rms)};
 }
 
-}  // namespace refine
+}  // namespace refine::engine

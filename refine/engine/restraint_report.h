@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // kind names the restraints in the title ("dist", "mag"); quantity is the letter of the
 // restrained quantity in the formulas ('D' distances, 'M' moments). count restraints applied,
 // mean_square = sum w (obs - calc)^2 / count, rms their r.m.s. deviation.
-std::array<std::string, 2> restraint_report_lines(const refinement_job& job, std::string_view kind,
-                                                  char quantity, int count, float mean_square,
-                                                  float rms);
+std::array<std::string, 2> restraint_report_lines(const records::refinement_job& job,
+                                                  std::string_view kind, char quantity, int count,
+                                                  float mean_square, float rms);
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -10,10 +10,14 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "refine/crystal/symmetry_operator.h"
-#include "refine/engine/normal_solver.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_records.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 // The metric of unit vectors along the cell axes: 1 and the cosines of the angles between them.
@@ -193,4 +197,4 @@ void add_distance_restraints(refinement_job& job, float chi2) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::engine

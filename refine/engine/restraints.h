@@ -6,7 +6,7 @@
 #include "refine/crystal/numeric.h"
 #include "refine/engine/engine_services.h"
 
-namespace refine {
+namespace refine::engine {
 
 // A sigma below this is taken as kRestraintSigmaFloor, as the constraint reader floors it.
 inline constexpr float kRestraintSigmaMinimum = 1e-8f;
@@ -16,7 +16,8 @@ inline constexpr float kRestraintSigmaFloor = 0.001f;
 // image s R x2 + t of x2 under the operator ITnum (R = rotation |ITnum| of the table, s its sign)
 // and translation t of distance constraint `constraint` of the phase. g1 and g2 receive the
 // derivatives of d^2 / 2 by x1 and by x2. An ITnum of 0 or beyond 36 stops the program.
-float calc_restraint_distance(refinement_job& job, const vector3& x1, const vector3& x2,
-                              vector3& g1, vector3& g2, int phase, int constraint);
+float calc_restraint_distance(records::refinement_job& job, const records::vector3& x1,
+                              const records::vector3& x2, records::vector3& g1,
+                              records::vector3& g2, int phase, int constraint);
 
-}  // namespace refine
+}  // namespace refine::engine

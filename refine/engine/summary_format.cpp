@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace refine {
+namespace refine::engine {
 
 std::string widen_layout(std::string_view layout, int extra) {
   std::string out;
@@ -34,4 +34,4 @@ std::string widen_layout(std::string_view layout, int extra) {
 
 long count_asterisks(std::string_view text) { return std::count(text.begin(), text.end(), '*'); }
 
-}  // namespace refine
+}  // namespace refine::engine

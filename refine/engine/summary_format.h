@@ -8,7 +8,7 @@
 
 #include "common/fixed_format.h"
 
-namespace refine {
+namespace refine::engine {
 
 // The layout with every I, F and E field outside its quoted texts made `extra` columns wider.
 std::string widen_layout(std::string_view layout, int extra);
@@ -34,4 +34,4 @@ std::string summary_fmt(std::string_view layout, const A&... args) {
   return record;
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -19,9 +19,13 @@
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/engine/tof_shape.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr double kGaussFwhmPerSigma = 2.35482;  // sqrt(8 ln 2)
@@ -293,4 +297,4 @@ void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
   finish_point(job, point, pattern, y, debye_q(pc, x));
 }
 
-}  // namespace refine
+}  // namespace refine::engine

@@ -8,17 +8,18 @@
 #include <array>
 
 #include "refine/engine/reciprocal_metric.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::engine {
 
 // Replaces f2 by f2 c, c = exp(-2 Bov stl2) P A E, stores c as the reflection's po factor and
 // returns it. invd2 = 1/d^2, stl2 = invd2/4, hvec the real indices, metric the cell
 // coefficients. With want_derivatives (and refined parameters) the derivatives already in
 // derivative_vector are multiplied by c and the corrections' own derivatives are added. The
 // reflection's wavelength comes from its stored position.
-float calc_intensity_corrections_tof(refinement_job& job, int pattern, int reflection, int phase,
-                                     double invd2, double stl2, const std::array<double, 3>& hvec,
+float calc_intensity_corrections_tof(records::refinement_job& job, int pattern, int reflection,
+                                     int phase, double invd2, double stl2,
+                                     const std::array<double, 3>& hvec,
                                      const reciprocal_metric& metric, float& f2,
                                      bool want_derivatives);
 
@@ -35,4 +36,4 @@ correction_term calc_absorption_tof(int iabscor, double lambda, double abscor1, 
 // Extinction E(x) = EL + (EB - EL) sin^2(theta) and dE/dx, for x >= 0.
 correction_term calc_extinction_tof(double x, double two_sin_theta);
 
-}  // namespace refine
+}  // namespace refine::engine

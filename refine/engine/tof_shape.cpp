@@ -3,7 +3,10 @@
 
 #include <cmath>
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using real = long double;
@@ -207,4 +210,4 @@ double eval_tof_profile(double delta_in, bool want_derivatives, tof_peak_block& 
   return static_cast<double>(omega);
 }
 
-}  // namespace refine
+}  // namespace refine::engine

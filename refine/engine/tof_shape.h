@@ -4,31 +4,13 @@
 
 #include <complex>
 
-namespace refine {
+#include "refine/records/profile_records.h"
 
-// The time-of-flight block of the peak work record, set by the point calculation for the
-// reflection in hand (inputs) and written by eval_tof_profile (the five derivatives).
-struct tof_peak_block {
-  float tof_d = 1.0f;       // d-spacing (angstrom)
-  float tof_sigma2 = 0.0f;  // Gaussian variance (microseconds squared)
-  float tof_gamma = 0.0f;   // Lorentzian FWHM (microseconds)
-  float tof_eta = 0.0f;     // mixing of the Lorentzian part
-  float tof_alph0 = 0.0f;
-  float tof_alph1 = 0.0f;
-  float tof_beta0 = 0.0f;
-  float tof_beta1 = 0.0f;
-  float tof_deta_dsig2 = 0.0f;
-  float tof_deta_dgam = 0.0f;
-  float tof_dom_ddelta = 0.0f;
-  float tof_dom_dalpha = 0.0f;
-  float tof_dom_dbeta = 0.0f;
-  float tof_dom_dsig2 = 0.0f;
-  float tof_dom_dgam = 0.0f;
-};
+namespace refine::engine {
 
 // Peak shape at delta = x - T (microseconds); with want_derivatives the five partial derivatives
 // are written to the block. Computed in extended precision.
-double eval_tof_profile(double delta, bool want_derivatives, tof_peak_block& block);
+double eval_tof_profile(double delta, bool want_derivatives, records::tof_peak_block& block);
 
 // erfc(x) by the rational approximation with fractional error below 1.2E-7.
 float calc_erfc(float x);
@@ -41,4 +23,4 @@ std::complex<double> calc_exp_integral_e1(std::complex<double> z);
 void calc_tch_derivatives(float sigma2, float gamma, float h, float& deta_dsigma2,
                           float& deta_dgamma);
 
-}  // namespace refine
+}  // namespace refine::engine

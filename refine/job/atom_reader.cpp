@@ -8,9 +8,12 @@
 
 #include "common/fixed_format.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 void put(refinement_job& job, const std::string& text) { job.units.write_line(listing_unit, text); }
@@ -185,4 +188,4 @@ void read_atom_parameters(refinement_job& job, int phase, int atom_count, int& a
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

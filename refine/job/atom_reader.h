@@ -3,12 +3,13 @@
 // shared atom tables and listed under " => Initial parameters ==>".
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads the atom_count (Nat) atoms of the phase; atom_offset receives the number of atoms of
 // the phases before it. More atoms than NATS in all stop the program.
-void read_atom_parameters(refinement_job& job, int phase, int atom_count, int& atom_offset);
+void read_atom_parameters(records::refinement_job& job, int phase, int atom_count,
+                          int& atom_offset);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -6,10 +6,13 @@
 
 #include "common/free_format.h"
 #include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int shapes_option = 20;
@@ -130,4 +133,4 @@ void read_intensity_corrections(refinement_job& job, int pattern) {
   job.units.close(corrections_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -10,9 +10,13 @@
 #include "refine/crystal/scattering_services.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int coefficient_count = 9;
@@ -168,4 +172,4 @@ void read_scattering_factor_entries(refinement_job& job) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

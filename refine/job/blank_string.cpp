@@ -3,11 +3,11 @@
 
 #include "common/text_helpers.h"
 
-namespace refine {
+namespace refine::job {
 
 void blank_string(std::string& text) {
   const std::size_t used = common::trimmed_length(text);
   for (std::size_t i = 0; i < used; ++i) text[i] = ' ';
 }
 
-}  // namespace refine
+}  // namespace refine::job

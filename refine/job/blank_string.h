@@ -3,9 +3,9 @@
 
 #include <string>
 
-namespace refine {
+namespace refine::job {
 
 // Every character up to the text's trimmed length becomes a blank; the length stays.
 void blank_string(std::string& text);
 
-}  // namespace refine
+}  // namespace refine::job

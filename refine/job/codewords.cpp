@@ -5,9 +5,13 @@
 #include <cstdlib>
 
 #include "refine/crystal/numeric.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 codeword_split split_codeword(float codeword) {
   const float magnitude = std::fabs(codeword);
@@ -130,4 +134,4 @@ void check_refinement_codes(refinement_job& job, int phase, int atom_count, int 
   if (kind == 4) control.atom_extras_kind = 1;
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -3,9 +3,9 @@
 // check_refinement_codes splits the atom codewords of a phase and completes helical moments.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 struct codeword_split {
   int number = 0;          // refined parameter, 0 when the value is fixed
@@ -19,13 +19,14 @@ float rebuild_codeword(int number, float multiplier);
 
 // The split of a codeword whose number must stay within MSZ; a larger number writes
 // "Error in a code:" with the codeword and the maximum and stops with " Error in a code ".
-codeword_split split_codeword_or_stop(refinement_job& job, float codeword);
+codeword_split split_codeword_or_stop(records::refinement_job& job, float codeword);
 
 // Splits the codewords of the phase's atoms (global numbers atom_offset + 1 .. atom_offset +
 // atom_count) into atom_parameter_numbers and atom_codes, sets the phase's kind of extra atom
 // lines (atom_extras_kind: 0 none, 1 betas or a user model, 2 an imaginary moment, 3
 // form-factor parameters) and derives the imaginary moment component of a helical magnetic
 // phase. Pattern-matching phases are left alone.
-void check_refinement_codes(refinement_job& job, int phase, int atom_count, int atom_offset);
+void check_refinement_codes(records::refinement_job& job, int phase, int atom_count,
+                            int atom_offset);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -9,9 +9,13 @@
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/symmetry_operator.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 // Sigmas at or below this are replaced by the floor: the restraint weight is 1/sigma^2.
@@ -93,4 +97,4 @@ void read_distance_constraints(refinement_job& job, int phase) {
   if (c.Mom != 0) read_moments(job, phase);
 }
 
-}  // namespace refine
+}  // namespace refine::job

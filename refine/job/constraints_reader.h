@@ -3,11 +3,11 @@
 // listing and summary.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads the phase's distance and moment constraints (the counts of its header).
-void read_distance_constraints(refinement_job& job, int phase);
+void read_distance_constraints(records::refinement_job& job, int phase);
 
-}  // namespace refine
+}  // namespace refine::job

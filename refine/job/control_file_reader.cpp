@@ -13,11 +13,15 @@
 #include "refine/crystal/scattering_services.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
 #include "refine/job/parameters_reader.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int file_name_length = code_length;
@@ -78,7 +82,7 @@ void read_pattern_layout(refinement_job& job, const std::string& npatt_line) {
 void ask_data_file_name(refinement_job& job) {
   job.units.write_line(main_window_unit, "  ==> Give the name of data file (yy for yy.dat)  ");
   job.units.write_line(main_window_unit, "                             (yy.uxd, or yy.acq)  ");
-  kit::WRITE_SCROLL_LINE(job.main_window,
+  platform::WRITE_SCROLL_LINE(job.main_window,
                          "                       (<cr> =" +
                              std::string(common::trim_right(job.job_code)) + "): ",
                          false);
@@ -239,43 +243,6 @@ void check_search_parameters(refinement_job& job) {
 
 }  // namespace
 
-void write_lines(refinement_job& job, int file_number, std::string_view lines) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = lines.find('\n', start);
-    job.units.write_line(file_number, lines.substr(start, end - start));
-    if (end == std::string_view::npos) return;
-    start = end + 1;
-  }
-}
-
-void write_listing(refinement_job& job, std::string_view lines) {
-  write_lines(job, listing_unit, lines);
-}
-
-void write_summary(refinement_job& job, std::string_view lines) {
-  write_lines(job, summary_unit, lines);
-}
-
-void write_listing_and_summary(refinement_job& job, std::string_view lines) {
-  write_listing(job, lines);
-  write_summary(job, lines);
-}
-
-void read_own_line(refinement_job& job, int file_number, std::string& line) {
-  if (!job.units.read_line(file_number, line))
-    platform::fatal_stop("End of file " + job.units.file_name(file_number) + " (unit " +
-                         std::to_string(file_number) + ") after line " +
-                         std::to_string(job.units.lines_read(file_number)));
-}
-
-void stop_on_unreadable_line(refinement_job& job, int file_number, int line_number,
-                             std::string_view reason) {
-  platform::fatal_stop("Error reading file " + job.units.file_name(file_number) + " (unit " +
-                       std::to_string(file_number) + ") at line " + std::to_string(line_number) +
-                       ": " + std::string(reason));
-}
-
 void read_control_file(refinement_job& job) {
   auto& rc = job.run_control;
   write_message(job, " => Reading control file *.PCR ...");
@@ -303,4 +270,4 @@ void read_control_file(refinement_job& job) {
   read_parameters_and_data(job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -2,10 +2,10 @@
 // and every pattern's intensity data file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
-void read_control_file(refinement_job& job);
+void read_control_file(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -8,10 +8,13 @@
 #include "common/text_helpers.h"
 #include "refine/job/codewords.h"
 #include "refine/job/control_file_writer_sections.h"
-#include "refine/job/job_files.h"
 #include "refine/job/observed_data.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int new_control_file_option = 16;
@@ -364,4 +367,4 @@ void write_control_file(refinement_job& job, int Iscale, int Idif, float two_the
   if (out.unit != control_file_unit) job.units.close(out.unit);
 }
 
-}  // namespace refine
+}  // namespace refine::job

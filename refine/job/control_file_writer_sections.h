@@ -4,14 +4,14 @@
 
 #include <string_view>
 
-#include "refine/job/job_records.h"
 #include "refine/job/pcr_line.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // The control file being written: its file number and the job it is written from.
 struct pcr_output {
-  refinement_job& job;
+  records::refinement_job& job;
   int unit;
   void put(std::string_view text) { job.units.write_line(unit, text); }
   void put(const pcr_line& line) { job.units.write_line(unit, line.str()); }
@@ -19,7 +19,7 @@ struct pcr_output {
 
 // The propagation-vector count written in the phase flags: a phase whose vector list the reader
 // doubled with the opposite vectors is written with minus the count it was given.
-int written_vector_count(const refinement_job& job, int phase);
+int written_vector_count(const records::refinement_job& job, int phase);
 
 // Phase header, symmetry and atoms of one phase.
 void write_phase_head(pcr_output& out, int phase);
@@ -31,4 +31,4 @@ void write_phase_tail(pcr_output& out, int phase, int atom_offset);
 void write_closing_lines(pcr_output& out, int Iscale, int Idif, float two_theta_1,
                          float two_theta_2);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -13,9 +13,12 @@
 #include "platform/fatal.h"
 #include "platform/system.h"
 #include "refine/job/job_driver.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int prefix_length = 16;
@@ -115,4 +118,4 @@ void run_cyclic_mode(refinement_job& job, const std::function<void(refinement_jo
   write_message(job, " => Normal end...");
 }
 
-}  // namespace refine
+}  // namespace refine::job

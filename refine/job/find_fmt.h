@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "common/fixed_format.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 inline constexpr int data_file_unit = 4;      // its end of file returns error -1
 inline constexpr int line_text_length = 132;  // current_line and line_layout
@@ -27,30 +27,32 @@ inline constexpr int findfmt_empty_field = 8;
 // cased in place). A line that does not fit is reported with a caret under `column` and ends the
 // program through the stop box; so does the end of any file but the data file (file number 4),
 // for which the error is -1. An empty numeric field returns error 8 without a message.
-void FindFMT(refinement_job& job, int file_number, std::string& line, std::string& line_template,
-             std::string& layout, int& column, int& line_count, int& error);
+void FindFMT(records::refinement_job& job, int file_number, std::string& line,
+             std::string& line_template, std::string& layout, int& column, int& line_count,
+             int& error);
 
 // The message lines of an error: its text, the line in quotes and the caret line.
-void report_findfmt_error(refinement_job& job, int error, const std::string& line, int column);
+void report_findfmt_error(records::refinement_job& job, int error, const std::string& line,
+                          int column);
 
 // The text of an error code (empty for 0 and -1).
 std::string findfmt_error_text(int error);
 
 // Ends the program with the stop box that names the line being read.
-[[noreturn]] void stop_at_input_line(refinement_job& job);
+[[noreturn]] void stop_at_input_line(records::refinement_job& job);
 
 // Reads the values of the line that FindFMT left in job.line_reader; a layout that cannot be read
 // (an empty field, a value its kind cannot hold) is reported with the file, the line and the
 // stop box.
-void read_fitted_line(refinement_job& job, int file_number,
+void read_fitted_line(records::refinement_job& job, int file_number,
                       std::span<const common::in_arg> targets);
 
 // The next line of the file read against the template: counts it, calls FindFMT on the job's
 // line reader and reads the targets in template order. False only at the end of the data file.
 template <class... T>
-bool read_template_line(refinement_job& job, int file_number, std::string_view line_template,
-                        T&&... targets) {
-  line_reader_state& r = job.line_reader;
+bool read_template_line(records::refinement_job& job, int file_number,
+                        std::string_view line_template, T&&... targets) {
+  records::line_reader_state& r = job.line_reader;
   ++r.line_count;
   r.line_template = std::string(line_template);
   FindFMT(job, file_number, r.current_line, r.line_template, r.line_layout, r.line_column,
@@ -61,4 +63,4 @@ bool read_template_line(refinement_job& job, int file_number, std::string_view l
   return true;
 }
 
-}  // namespace refine
+}  // namespace refine::job

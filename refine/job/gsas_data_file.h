@@ -4,16 +4,16 @@
 
 #include <vector>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads the data file open on `data_unit` into the pattern's point columns (1-based, as the
 // point tables hold them) and range, echoing the heading and the bank values on `listing_file`.
 // `Job` negative means time-of-flight abscissae; `capacity` is the tables' point capacity.
-void read_gsas_data(refinement_job& job, int Job, int data_unit, int listing_file,
+void read_gsas_data(records::refinement_job& job, int Job, int data_unit, int listing_file,
                     int& constant_step, int capacity, int& point_count, float& Cnorm, float& Thmin,
                     float& Step, float& Thmax, std::vector<float>& x, std::vector<float>& y,
                     std::vector<float>& variance, std::vector<int>& counters);
 
-}  // namespace refine
+}  // namespace refine::job

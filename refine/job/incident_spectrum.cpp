@@ -6,9 +6,12 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 struct spectrum_value {
@@ -76,4 +79,4 @@ void normalize_incident_spectrum(refinement_job& job, int p) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

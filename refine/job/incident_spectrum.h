@@ -1,10 +1,10 @@
 // Division of a pattern's observed intensities by the incident spectrum of its correction file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
-void normalize_incident_spectrum(refinement_job& job, int pattern);
+void normalize_incident_spectrum(records::refinement_job& job, int pattern);
 
-}  // namespace refine
+}  // namespace refine::job

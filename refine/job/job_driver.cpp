@@ -5,14 +5,22 @@
 #include "common/text_helpers.h"
 #include "refine/engine/cycle_driver.h"
 #include "refine/job/control_file_reader.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
-#include "refine/job/run_clock.h"
+#include "refine/job/final_output.h"
 #include "refine/job/template_pcr.h"
 #include "refine/models/configuration_search.h"
-#include "refine/output/final_output.h"
+#include "refine/models/integrated_intensities.h"
+#include "refine/output/job_progress_plot.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_clock.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+using namespace refine::output;
+using namespace refine::models;
+
 namespace {
 
 void write_banner(refinement_job& job, int unit) {
@@ -32,6 +40,15 @@ void write_banner(refinement_job& job, int unit) {
 std::string time_stamp_line(const std::string& head, const std::string& date,
                             const std::string& time) {
   return head + date_with_slashes(date) + "  Time => " + time_with_colons(time);
+}
+
+// The routines of the models and the output that the cycles call (the engine puts in its own);
+// a routine that a test has put in place stays.
+void complete_job_routines(cycle_routine_table& r) {
+  if (!r.calc_integrated_intensities) r.calc_integrated_intensities = calc_integrated_intensities;
+  if (!r.write_integrated_intensity_results)
+    r.write_integrated_intensity_results = write_integrated_intensity_results;
+  if (!r.plot_refinement_progress) r.plot_refinement_progress = plot_refinement_progress;
 }
 
 }  // namespace
@@ -67,6 +84,7 @@ void run_job(refinement_job& job) {
 
   int job_stopped = 0;
   init_control_variables(job);
+  complete_job_routines(job.cycle_routines);
   read_control_file(job);
 
   if (job.run_control.Cry == 2 || job.run_control.Cry == -2)
@@ -87,4 +105,4 @@ void run_job(refinement_job& job) {
   job.units.close(summary_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -8,9 +8,12 @@
 #include "refine/job/blank_string.h"
 #include "refine/job/cyclic_mode.h"
 #include "refine/job/job_driver.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 const char* const folder_file_name = "veltrane.dir";
@@ -73,7 +76,7 @@ void split_chosen_path(const std::string& path, std::string& working_folder, std
 
 void obtain_job_from_dialogs(refinement_job& job) {
   main_routine_state& state = job.main_routine;
-  const auto chosen = kit::open_file_dialog("Select input PCR file:", state.working_folder,
+  const auto chosen = platform::open_file_dialog("Select input PCR file:", state.working_folder,
                                             {{"PCR files", "*.PCR"}});
   // Nothing chosen and no earlier job (a headless run without a job code cancels the dialog).
   if (!chosen && common::trim(job.job_code).empty())
@@ -91,7 +94,7 @@ void obtain_job_from_dialogs(refinement_job& job) {
     }
   }
   if (!found) {
-    const auto data = kit::open_file_dialog("Select data file:", state.working_folder,
+    const auto data = platform::open_file_dialog("Select data file:", state.working_folder,
                                             {{"Data files", "*.dat; *.uxd; *.int; *.acq"}});
     if (data) split_chosen_path(*data, state.working_folder, data_code);
   }
@@ -158,38 +161,25 @@ void run_job_sets(refinement_job& job) {
 
 }  // namespace
 
-void open_main_window(refinement_job& job) {
-  kit::WindowOptions options;
-  options.title = "Veltrane.99_Multi_Pattern";
-  options.font = kit::create_font("courier", 8);
-  options.x = 0.15;
-  options.y = 0.04;
-  options.width = 0.7;
-  options.height = 0.45;
-  options.scroll_text = true;
-  job.main_window = kit::create_window(options);
-  job.units.open_window(main_window_unit, job.main_window);
-}
-
 void ask_continue(char& answer) {
-  kit::WindowOptions anchor_options;
+  platform::WindowOptions anchor_options;
   anchor_options.x = 0.78;
   anchor_options.y = 0.5;
   anchor_options.width = 0.01;
   anchor_options.height = 0.01;
-  const kit::Window anchor = kit::create_window(anchor_options);
+  const platform::Window anchor = platform::create_window(anchor_options);
   const auto ask = [anchor](const std::string& question) {
-    kit::Dialog dialog;
-    kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemLabel, question);
-    kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemYes, "Yes");
-    kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemNo, "No");
-    return kit::DIALOG_BOX(dialog, "Veltrane Refinement", anchor) != kit::kAnswerNo;
+    platform::Dialog dialog;
+    platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, question);
+    platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemYes, "Yes");
+    platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemNo, "No");
+    return platform::DIALOG_BOX(dialog, "Veltrane Refinement", anchor) != platform::kAnswerNo;
   };
   if (ask("Continue with the same data?"))
     answer = 's';
   else
     answer = ask("Continue with other data?") ? 'a' : 'k';
-  kit::destroy_window(anchor);
+  platform::destroy_window(anchor);
 }
 
 void run_refinement_jobs(refinement_job& job) {
@@ -214,4 +204,4 @@ void run_refinement_program() {
   run_refinement_jobs(*job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

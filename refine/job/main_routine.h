@@ -2,22 +2,19 @@
 // jobs from the command line or the file dialogs, the job loop and the cyclic mode.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Runs the program on a fresh job object until the user ends it; returns after the " END " box
 // (a normal end). Fatal conditions end it by platform::FatalStop.
-void run_refinement_jobs(refinement_job& job);
+void run_refinement_jobs(records::refinement_job& job);
 
 // The program's body for platform::run_main: builds the job object and runs the jobs.
 void run_refinement_program();
-
-// Creates the main window "Veltrane.99_Multi_Pattern" with its scrolling text on file number 6.
-void open_main_window(refinement_job& job);
 
 // Asks "Continue with the same data?" and then "Continue with other data?": the answer becomes
 // 's' (same data), 'a' (other data) or 'k' (end).
 void ask_continue(char& answer);
 
-}  // namespace refine
+}  // namespace refine::job

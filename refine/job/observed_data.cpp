@@ -11,12 +11,16 @@
 #include "platform/fatal.h"
 #include "refine/crystal/numeric.h"
 #include "refine/job/data_file_reader.h"
-#include "refine/job/incident_spectrum.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
 #include "refine/job/find_fmt.h"
+#include "refine/job/incident_spectrum.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using common::fmt;
@@ -256,4 +260,4 @@ void repair_zero_counts(refinement_job& job) {
     }
 }
 
-}  // namespace refine
+}  // namespace refine::job

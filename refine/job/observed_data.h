@@ -5,21 +5,21 @@
 
 #include <span>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Nba with its sign, as the control file gave it.
-int background_kind(const pattern_control_record& pc);
+int background_kind(const records::pattern_control_record& pc);
 
 // The points of pattern p, read or calculated, their range listing and the point limit.
-void read_observed_data(refinement_job& job, int p);
+void read_observed_data(records::refinement_job& job, int p);
 // Stops with " Too many data points " when pattern p has more than IDSZ points.
-void check_pattern_capacity(refinement_job& job, int p);
+void check_pattern_capacity(records::refinement_job& job, int p);
 // point_background of pattern p by its background kind; `work` holds at least IBACP + 1 values
 // (the spline's second derivatives).
-void set_starting_background(refinement_job& job, int p, std::span<float> work);
+void set_starting_background(records::refinement_job& job, int p, std::span<float> work);
 // Points whose variance is 1e-6 or less get counts 1.0 and variance 1.0E6, with a report.
-void repair_zero_counts(refinement_job& job);
+void repair_zero_counts(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::job

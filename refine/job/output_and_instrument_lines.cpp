@@ -5,11 +5,14 @@
 #include "common/fixed_format.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int symmetry_option = 3;
@@ -213,4 +216,4 @@ void read_output_and_instrument_lines(refinement_job& job) {
   read_cycle_lines(job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

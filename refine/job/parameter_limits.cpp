@@ -5,10 +5,13 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/messages.h"
 #include "refine/job/find_fmt.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using common::fmt;
@@ -62,4 +65,4 @@ void read_search_line(refinement_job& job) {
   if (rc.Nscalef != 0) to_listing(job, "     The scale factor will be calculated automatically");
 }
 
-}  // namespace refine
+}  // namespace refine::job

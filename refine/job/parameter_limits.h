@@ -2,14 +2,14 @@
 // control file, after the last phase.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // The Nre limit lines into parameter_limits (nothing when Nre is 0).
-void read_parameter_limits(refinement_job& job);
+void read_parameter_limits(records::refinement_job& job);
 // The search line of a Monte Carlo search (Cry 2); refined_count becomes the largest limited
 // parameter number.
-void read_search_line(refinement_job& job);
+void read_search_line(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::job

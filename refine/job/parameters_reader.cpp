@@ -8,22 +8,28 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/equivalent_reflections.h"
-#include "refine/crystal/reflection_generation.h"
 #include "refine/crystal/scattering_coefficients.h"
 #include "refine/engine/engine_services.h"
-#include "refine/job/codewords.h"
-#include "refine/job/messages.h"
-#include "refine/job/observed_data.h"
+#include "refine/engine/reflection_generation.h"
 #include "refine/job/atom_reader.h"
+#include "refine/job/codewords.h"
 #include "refine/job/constraints_reader.h"
+#include "refine/job/observed_data.h"
 #include "refine/job/parameter_limits.h"
 #include "refine/job/pattern_parameters.h"
 #include "refine/job/phase_reader.h"
-#include "refine/job/profile_reader.h"
 #include "refine/job/profile_codeword_listing.h"
+#include "refine/job/profile_reader.h"
 #include "refine/models/model_services.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
+using namespace refine::models;
+
 namespace {
 
 using common::fmt;
@@ -279,4 +285,4 @@ void read_parameters_and_data(refinement_job& job) {
   check_table_sizes(job);
 }
 
-}  // namespace refine
+}  // namespace refine::job

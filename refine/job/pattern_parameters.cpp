@@ -7,10 +7,13 @@
 #include "common/fixed_format.h"
 #include "refine/job/codewords.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
 #include "refine/job/observed_data.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using common::fmt;
@@ -198,4 +201,4 @@ void split_global_codewords(refinement_job& job) {
     }
 }
 
-}  // namespace refine
+}  // namespace refine::job

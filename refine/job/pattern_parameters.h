@@ -3,15 +3,15 @@
 // background-file transformation, with their listing; and the split of their codewords.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // The count line into run_control.refined_count (0 when a pattern is only calculated).
-void read_refined_count(refinement_job& job);
+void read_refined_count(records::refinement_job& job);
 // The lines of pattern p, stored in global_parameters and global_codes, and their listing.
-void read_pattern_parameters(refinement_job& job, int p);
+void read_pattern_parameters(records::refinement_job& job, int p);
 // Every global codeword of every pattern into its parameter number and signed multiplier.
-void split_global_codewords(refinement_job& job);
+void split_global_codewords(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -5,7 +5,7 @@
 
 #include "common/fixed_format.h"
 
-namespace refine {
+namespace refine::job {
 
 pcr_line& pcr_line::a(std::string_view text, int width) {
   const auto w = static_cast<std::size_t>(width);
@@ -36,4 +36,4 @@ void pcr_line::number(char descriptor, double value, int width, int decimals) {
                                      text_.empty() ? ' ' : text_.back(), true);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace refine {
+namespace refine::job {
 
 class pcr_line {
  public:
@@ -33,4 +33,4 @@ class pcr_line {
   std::string text_;
 };
 
-}  // namespace refine
+}  // namespace refine::job

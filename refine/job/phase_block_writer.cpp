@@ -5,9 +5,14 @@
 
 #include "refine/crystal/symmetry_operator.h"
 #include "refine/job/control_file_writer_sections.h"
-#include "refine/output/final_output.h"
+#include "refine/output/atoms_file.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::output;
+
 namespace {
 
 const std::string separator = "!" + std::string(79, '-');
@@ -346,4 +351,4 @@ void write_closing_lines(pcr_output& out, int Iscale, int Idif, float two_theta_
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

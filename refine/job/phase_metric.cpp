@@ -5,9 +5,13 @@
 
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/phase_symmetry_services.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int kFirstCellSlot = 6;
@@ -44,7 +48,7 @@ void calc_phase_cell_volume(refinement_job& job, int phase, int pattern) {
 
 void setup_phase_metric(refinement_job& job, int phase, int pattern) {
   auto& slots = job.profile_parameters[phase];
-  refine::symmetry_work& work = job.symmetry_work;
+  records::symmetry_work& work = job.symmetry_work;
   for (int i = 0; i < 6; ++i) {
     work.cell[i] = slots[kFirstCellSlot + i][pattern];
     job.phase_cell[phase][pattern][1 + i] = slots[kFirstCellSlot + i][pattern];
@@ -82,4 +86,4 @@ void setup_phase_metric(refinement_job& job, int phase, int pattern) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -4,15 +4,15 @@
 // the phase's direction vectors.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // The volume from the cell as read (profile slots 6-11), stored in phase_metric_tensors.
-void calc_phase_cell_volume(refinement_job& job, int phase, int pattern);
+void calc_phase_cell_volume(records::refinement_job& job, int phase, int pattern);
 
 // Everything else, at the end of the phase's profile block for the pattern. Stops with
 // "Bad G*-metric tensor!" or "Bad cell parameters!" when a metric has no inverse.
-void setup_phase_metric(refinement_job& job, int phase, int pattern);
+void setup_phase_metric(records::refinement_job& job, int phase, int pattern);
 
-}  // namespace refine
+}  // namespace refine::job

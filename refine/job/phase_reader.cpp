@@ -11,10 +11,16 @@
 #include "refine/crystal/phase_symmetry_services.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
 #include "refine/models/model_services.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
+using namespace refine::models;
+
 namespace {
 
 constexpr int kContributionFields = 37;
@@ -290,4 +296,4 @@ void read_phase_header(refinement_job& job, int phase, int& atom_count) {
   set_up_symmetry(job, phase);
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -3,12 +3,12 @@
 // in the listing and summary, and its symmetry set-up.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads the header of phase `phase` from the control file (file number 1); atom_count receives
 // the phase's Nat.
-void read_phase_header(refinement_job& job, int phase, int& atom_count);
+void read_phase_header(records::refinement_job& job, int phase, int& atom_count);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -7,7 +7,10 @@
 #include "refine/job/codewords.h"
 #include "refine/job/control_file_writer_sections.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int split_pseudo_voigt = 12;  // stored Npr of file value 11
@@ -241,4 +244,4 @@ void write_profile_blocks(pcr_output& out, int phase) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

@@ -9,7 +9,10 @@
 #include "common/fixed_format.h"
 #include "refine/job/codewords.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 struct codeword_line {
@@ -155,4 +158,4 @@ void print_profile_codewords(refinement_job& job, int phase) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

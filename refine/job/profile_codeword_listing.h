@@ -2,12 +2,12 @@
 // numbers and multipliers (profile slots and propagation-vector components).
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Lists the codewords of every pattern to which the phase contributes and splits them; a
 // refined-parameter number above MSZ stops with " Error in a code ".
-void print_profile_codewords(refinement_job& job, int phase);
+void print_profile_codewords(records::refinement_job& job, int phase);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -10,10 +10,15 @@
 #include "refine/crystal/numeric.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/find_fmt.h"
-#include "refine/job/messages.h"
 #include "refine/job/phase_metric.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
+
 namespace {
 
 constexpr float kSmallestXY = 0.001f;  // negative X or Y of profile function 7 become this
@@ -302,4 +307,4 @@ void read_profile_parameters(refinement_job& job, int phase) {
   }
 }
 
-}  // namespace refine
+}  // namespace refine::job

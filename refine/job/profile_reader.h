@@ -4,11 +4,11 @@
 // vectors and the further parameters; each block ends with the phase's cell metric.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads, echoes and sets up the profile blocks of the phase (its header and atoms read).
-void read_profile_parameters(refinement_job& job, int phase);
+void read_profile_parameters(records::refinement_job& job, int phase);
 
-}  // namespace refine
+}  // namespace refine::job

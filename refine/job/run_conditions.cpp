@@ -6,9 +6,13 @@
 #include "common/text_helpers.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/control_file_sections.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 constexpr int axial_divergence_profile = 12;
@@ -154,4 +158,4 @@ void write_pattern_run_conditions(refinement_job& job, int pattern) {
   write_profile_function(job, c.Npr - 1);
 }
 
-}  // namespace refine
+}  // namespace refine::job

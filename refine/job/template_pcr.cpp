@@ -6,9 +6,12 @@
 #include <string>
 
 #include "refine/job/control_file_writer.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 struct example_atom {
@@ -157,7 +160,7 @@ void create_template_pcr(refinement_job& job) {
   for (const char* line : {" => Options: ", "              (1) Simple X-ray powder diffraction ",
                            "              (2) Neutrons + magnetic structure"})
     job.units.write_line(main_window_unit, line);
-  kit::WRITE_SCROLL_LINE(job.main_window, " => Enter option: ", false);
+  platform::WRITE_SCROLL_LINE(job.main_window, " => Enter option: ", false);
   if (typed_answer(job) == '1')
     fill_xray_example(job);
   else
@@ -166,4 +169,4 @@ void create_template_pcr(refinement_job& job) {
   write_control_file(job, 0, 0, 0.0f, 0.0f);
 }
 
-}  // namespace refine
+}  // namespace refine::job

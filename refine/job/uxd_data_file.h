@@ -2,13 +2,13 @@
 // give the scan and the experimental conditions, a counts line is followed by the counts.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::job {
 
 // Reads the data file open on file number 4 into pattern n: Thmin, Step, Thmax, point_count and
 // Tsample where the file gives them, the intensities, variances and counters (the caller sets
 // the abscissae). Writes the experimental conditions to the listing and the summary.
-void read_uxd_data(refinement_job& job, int pattern);
+void read_uxd_data(records::refinement_job& job, int pattern);
 
-}  // namespace refine
+}  // namespace refine::job

@@ -2,9 +2,11 @@
 // and the phases' chi2 stay as they are.
 #include "refine/models/integrated_intensities.h"
 
-namespace refine {
+namespace refine::models {
+
+using namespace refine::records;
 
 void calc_integrated_intensities(refinement_job&, int, int) {}
 void write_integrated_intensity_results(refinement_job&, int, int, int) {}
 
-}  // namespace refine
+}  // namespace refine::models

@@ -1,10 +1,12 @@
 // STUB: stands in for the rigid bodies, integrated intensities and configuration search until
 // they are built. Replace this file with them.
-#include "refine/job/messages.h"
 #include "refine/models/configuration_search.h"
 #include "refine/models/model_services.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::models {
+
+using namespace refine::records;
 
 void search_starting_configuration(refinement_job& job, int /*pattern*/) {
   write_message(job, " => search_starting_configuration is not built yet: no search was run");
@@ -17,4 +19,4 @@ void read_integrated_intensities(refinement_job& job, int, int phase) {
 
 void print_rigid_body_header(refinement_job&, int) {}
 
-}  // namespace refine
+}  // namespace refine::models

@@ -2,10 +2,13 @@
 #include "refine/output/array_dimensions.h"
 
 #include "common/fixed_format.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/messages.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 struct capacity_line {
@@ -58,4 +61,4 @@ void check_phase_number(refinement_job& job, int phase) {
   if (phase > NPHT) show_stop_box(job, "Illegal phase number", 1);
 }
 
-}  // namespace refine
+}  // namespace refine::output

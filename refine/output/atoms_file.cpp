@@ -1,5 +1,7 @@
 // The atoms file of a phase (".atm"): cell, space group, the propagation vectors of a magnetic
 // phase, and every atom expanded over its symmetry operators with repeated positions dropped.
+#include "refine/output/atoms_file.h"
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -8,14 +10,17 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
-#include "refine/crystal/numeric.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
 #include "refine/crystal/magnetic_structure_factor.h"
-#include "refine/output/final_output.h"
+#include "refine/crystal/numeric.h"
 #include "refine/output/structure_file_support.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int atoms_file_option = 18;
@@ -69,7 +74,7 @@ std::vector<atom_operator> operators_for_set(const refinement_job& job, int phas
     ops.push_back(identity);
     return ops;
   }
-  const refine::phase_symmetry& symmetry = job.phase_symmetry[phase];
+  const records::phase_symmetry& symmetry = job.phase_symmetry[phase];
   const int s = std::clamp(set, 1, NMAGM) - 1;
   for (int k = 1; k <= count; ++k) {
     atom_operator a;
@@ -307,4 +312,4 @@ void write_atoms_file(refinement_job& job, int phase, int atoms_before) {
   atoms_file_writer(job, phase, atoms_before).write();
 }
 
-}  // namespace refine
+}  // namespace refine::output

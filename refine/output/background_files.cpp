@@ -7,11 +7,15 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/engine_services.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
 #include "refine/output/point_file_values.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 constexpr int background_file_option = 12;
@@ -86,4 +90,4 @@ void write_background_file(refinement_job& job, int p) {
   job.units.close(background_file_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::output

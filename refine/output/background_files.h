@@ -2,12 +2,12 @@
 // the difference plus background in the XYDATA layout, chosen by the pattern's Ppl.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // Writes the file when Ppl of pattern p is 2, 3 or 4 (nothing otherwise). It runs before the
 // final profiles are formed: point_ycalc is still without background.
-void write_background_file(refinement_job& job, int p);
+void write_background_file(records::refinement_job& job, int p);
 
-}  // namespace refine
+}  // namespace refine::output

@@ -2,14 +2,14 @@
 // of a phase, and the integrated-intensity file.
 #pragma once
 
-#include "refine/job/job_records.h"
 #include "refine/output/phase_reflection_file.h"
 #include "refine/output/structure_drawing_file.h"
 #include "refine/output/structure_input_files.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
-void write_integrated_intensity_file(refinement_job& job, int intensity_count, int phase,
+void write_integrated_intensity_file(records::refinement_job& job, int intensity_count, int phase,
                                      int pattern);
 
-}  // namespace refine
+}  // namespace refine::output

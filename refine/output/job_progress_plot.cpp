@@ -3,11 +3,15 @@
 
 #include <algorithm>
 
-#include "refine/crystal/reflection_table.h"
 #include "refine/engine/engine_services.h"
 #include "refine/output/progress_plot.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 // Pattern p as the plot reads it: points from 1 on in the job's tables, from 0 in the plot's.
@@ -55,4 +59,4 @@ void plot_refinement_progress(refinement_job& job, int current_cycle) {
   plot_refinement_progress(data, job.plot_state, current_cycle);
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -2,11 +2,11 @@
 // difference curves with the reflection ticks, then the question "Continue refinement ?".
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // Plots the job's patterns after the cycle; a No to "Continue refinement ?" ends the program.
-void plot_refinement_progress(refinement_job& job, int current_cycle);
+void plot_refinement_progress(records::refinement_job& job, int current_cycle);
 
-}  // namespace refine
+}  // namespace refine::output

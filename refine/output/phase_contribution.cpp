@@ -5,16 +5,20 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/reflection_table.h"
 #include "refine/engine/engine_services.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
 #include "refine/output/point_file_values.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 constexpr int phase_contribution_option = 19;
@@ -91,4 +95,4 @@ void write_phase_contribution_file(refinement_job& job, int p, int phase) {
   job.units.close(phase_contribution_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::output

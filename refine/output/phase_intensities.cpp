@@ -15,10 +15,15 @@
 #include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/reflection_quantities.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/messages.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
+
 namespace {
 
 constexpr double kPi = 3.14159265358979;
@@ -391,4 +396,4 @@ void write_bragg_records(refinement_job& job, int p, const phase_results& result
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -3,15 +3,15 @@
 // phase's Bragg R-factor, RF-factor and intensity chi-square with the lines that report them.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // The driver's per-phase tables, refilled for every pattern.
 struct phase_results {
-  per_phase<float> fraction{}, fraction_sigma{};
-  per_phase<float> bragg_r{}, rf_factor{}, intensity_chi2{}, sum_iobs{};
-  per_phase<float> symmetry_factor{}, root_symmetry_factor{};
+  records::per_phase<float> fraction{}, fraction_sigma{};
+  records::per_phase<float> bragg_r{}, rf_factor{}, intensity_chi2{}, sum_iobs{};
+  records::per_phase<float> symmetry_factor{}, root_symmetry_factor{};
 };
 
 // Sums over the reflections of one phase.
@@ -38,22 +38,22 @@ struct reflection_values {
 
 // Weight fractions of every phase in the pattern; also fills the symmetry factors, sets ATZ of
 // purely magnetic phases to 0 and a Brindley factor below 1E-4 to 1.
-void calc_weight_fractions(refinement_job& job, int pattern, phase_results& results);
+void calc_weight_fractions(records::refinement_job& job, int pattern, phase_results& results);
 
 // Set-up of a phase before its reflections.
-void begin_phase_reflections(refinement_job& job, int pattern, int phase, phase_sums& sums);
+void begin_phase_reflections(records::refinement_job& job, int pattern, int phase,
+                             phase_sums& sums);
 
 // Values of reflection r (from 1) of the phase; false when r belongs to another phase or lies in
 // an excluded region (then nothing is summed or written).
-bool calc_reflection_values(refinement_job& job, int pattern, int phase, int r,
-                            const phase_results& results, phase_sums& sums,
-                            reflection_values& v);
+bool calc_reflection_values(records::refinement_job& job, int pattern, int phase, int r,
+                            const phase_results& results, phase_sums& sums, reflection_values& v);
 
 // The phase's R-factors into the tables and its agreement lines to the listing and summary.
-void finish_phase_agreement(refinement_job& job, int pattern, int phase, const phase_sums& sums,
-                            phase_results& results);
+void finish_phase_agreement(records::refinement_job& job, int pattern, int phase,
+                            const phase_sums& sums, phase_results& results);
 
 // One "BRAG" record per phase to the run accumulation file.
-void write_bragg_records(refinement_job& job, int pattern, const phase_results& results);
+void write_bragg_records(records::refinement_job& job, int pattern, const phase_results& results);
 
-}  // namespace refine
+}  // namespace refine::output

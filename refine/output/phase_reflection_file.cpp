@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
 #include "refine/output/structure_file_support.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int phase_hkl_option = 10;
@@ -145,4 +148,4 @@ void write_phase_hkl_file(refinement_job& job, int p, int ntot, int phase) {
   phase_hkl_writer(job, p, ntot, phase).write();
 }
 
-}  // namespace refine
+}  // namespace refine::output

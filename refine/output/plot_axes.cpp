@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kLabelField = 16;  // the labels are written into a text of 16 characters
@@ -93,4 +96,4 @@ std::string write_tick_label(float value, const std::string& format) {
   return {};
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -6,11 +6,11 @@
 
 #include "refine/output/progress_plot_data.h"
 
-namespace refine {
+namespace refine::output {
 
 // Tick step (a whole multiple of a power of ten), tick count, first and last tick of an axis
 // that covers lo..hi. The first tick is a multiple of that power of ten at or below lo.
-axis_scale calc_axis_scale(float lo, float hi, float tolerance = 1e-6f);
+records::axis_scale calc_axis_scale(float lo, float hi, float tolerance = 1e-6f);
 
 // A range narrower than 1E-6 is widened by 1.0 on each side.
 void widen_flat_range(float& lo, float& hi);
@@ -26,4 +26,4 @@ std::string format_tick_label(float value, int decimals);
 // decimals for "(Fw.d)"; a value too wide for its field gives asterisks.
 std::string write_tick_label(float value, const std::string& format);
 
-}  // namespace refine
+}  // namespace refine::output

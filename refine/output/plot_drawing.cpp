@@ -8,7 +8,10 @@
 #include "common/text_helpers.h"
 #include "refine/output/plot_axes.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr float kPenWidth = 0.003f;  // frame and tick marks
@@ -41,7 +44,7 @@ std::optional<std::pair<float, float>> clipped_position(const plot_state& s, flo
 
 // A line through the clipped positions of (x, value(i)) over the pattern's non-excluded points.
 template <typename Value>
-void draw_point_curve(kit::Paint target, const plot_state& s, const progress_plot_pattern& pattern,
+void draw_point_curve(platform::Paint target, const plot_state& s, const progress_plot_pattern& pattern,
                       Value value) {
   std::optional<std::pair<double, double>> previous;
   for (int i = 0; i < pattern.point_count; ++i) {
@@ -49,7 +52,7 @@ void draw_point_curve(kit::Paint target, const plot_state& s, const progress_plo
     if (point_excluded(pattern, x)) continue;
     const auto position = clipped_position(s, x, value(std::size_t(i)));
     if (!position) continue;
-    if (previous) kit::DRAW_LINE(target, position->first, position->second, previous);
+    if (previous) platform::DRAW_LINE(target, position->first, position->second, previous);
     previous = std::pair<double, double>(position->first, position->second);
   }
 }
@@ -79,9 +82,9 @@ void create_plot_fonts(plot_state& state) {
   state.frame_right = state.frame_bottom = 0.85f;
   state.frame_width = state.frame_height = 0.7f;
   state.tolerance = 1e-6f;
-  state.text_colour = kit::kBlack;
-  state.label_font = kit::create_font("Times New Roman", 12);
-  state.title_font = kit::create_font("Times New Roman", 14);
+  state.text_colour = platform::kBlack;
+  state.label_font = platform::create_font("Times New Roman", 12);
+  state.title_font = platform::create_font("Times New Roman", 14);
   state.x_title.clear();
   state.y_title.clear();
   state.reflection_count = 0;
@@ -134,12 +137,12 @@ void set_plot_scales(plot_state& state) {
   state.y_scale = state.frame_height / (state.y_axis.last_tick - state.y_axis.first_tick);
 }
 
-void draw_plot_frame(kit::Paint target, plot_state& state) {
+void draw_plot_frame(platform::Paint target, plot_state& state) {
   const float left = state.frame_left, top = state.frame_top;
   const float right = state.frame_right, bottom = state.frame_bottom;
-  kit::NEW_PEN(target, kit::kBlack, kit::kPenSolid, kPenWidth);
-  kit::DRAW_RECTANGLE(target, left, top, right, bottom);
-  kit::TextOptions label_options;
+  platform::NEW_PEN(target, platform::kBlack, platform::kPenSolid, kPenWidth);
+  platform::DRAW_RECTANGLE(target, left, top, right, bottom);
+  platform::TextOptions label_options;
   label_options.font = state.label_font;
 
   const axis_scale& xa = state.x_axis;
@@ -147,12 +150,12 @@ void draw_plot_frame(kit::Paint target, plot_state& state) {
   for (int i = 0; i <= xa.tick_count; ++i) {
     const float x = left + tick_offset(i, xa.tick_count, state.frame_width);
     if (i > 0 && i < xa.tick_count) {
-      kit::NEW_PEN(target, kit::kBlack, kit::kPenSolid, kPenWidth);
-      kit::DRAW_LINE(target, x, bottom - kTickLength, std::pair<double, double>(x, bottom));
-      kit::DRAW_LINE(target, x, top + kTickLength, std::pair<double, double>(x, top));
+      platform::NEW_PEN(target, platform::kBlack, platform::kPenSolid, kPenWidth);
+      platform::DRAW_LINE(target, x, bottom - kTickLength, std::pair<double, double>(x, bottom));
+      platform::DRAW_LINE(target, x, top + kTickLength, std::pair<double, double>(x, top));
     }
     const std::string label = tick_label(xa.first_tick + float(i) * xa.tick_step, decimals);
-    kit::WRITE_TEXT(target, label, x - 0.005 * double(label.size()), 0.865, state.text_colour,
+    platform::WRITE_TEXT(target, label, x - 0.005 * double(label.size()), 0.865, state.text_colour,
                     label_options);
   }
 
@@ -162,22 +165,22 @@ void draw_plot_frame(kit::Paint target, plot_state& state) {
   for (int i = 0; i <= ya.tick_count; ++i) {
     const float y = bottom - tick_offset(i, ya.tick_count, state.frame_height);
     if (i > 0 && i < ya.tick_count) {
-      kit::DRAW_LINE(target, left + kTickLength, y, std::pair<double, double>(left, y));
-      kit::DRAW_LINE(target, right - kTickLength, y, std::pair<double, double>(right, y));
+      platform::DRAW_LINE(target, left + kTickLength, y, std::pair<double, double>(left, y));
+      platform::DRAW_LINE(target, right - kTickLength, y, std::pair<double, double>(right, y));
     }
     const float value = ya.first_tick + float(i) * ya.tick_step;
     if (value < 0) continue;  // negative values lie in the difference area: no label
     const std::string label = tick_label(value, decimals);
     const float x = 0.13f - 0.01f * float(label.size());
-    kit::WRITE_TEXT(target, label, x, y - 0.02, state.text_colour, label_options);
+    platform::WRITE_TEXT(target, label, x, y - 0.02, state.text_colour, label_options);
     state.leftmost_y_label = std::min(state.leftmost_y_label, x);
   }
 }
 
-void draw_plot_curves(kit::Paint target, const progress_plot_data& data, plot_state& state, int p) {
+void draw_plot_curves(platform::Paint target, const progress_plot_data& data, plot_state& state, int p) {
   const progress_plot_pattern& pattern = pattern_of(data, p);
 
-  kit::NEW_PEN(target, kit::kRed);
+  platform::NEW_PEN(target, platform::kRed);
   for (int i = 0; i < pattern.point_count; ++i) {
     const std::size_t j = std::size_t(i);
     if (point_excluded(pattern, pattern.point_x[j])) continue;
@@ -185,22 +188,22 @@ void draw_plot_curves(kit::Paint target, const progress_plot_data& data, plot_st
     if (!position) continue;
     state.current_x = position->first;
     state.current_y = position->second;
-    draw_plot_marker(target, state, 4, 1.5f, kit::kRed);
+    draw_plot_marker(target, state, 4, 1.5f, platform::kRed);
   }
 
-  kit::NEW_PEN(target, kit::kBlack);
+  platform::NEW_PEN(target, platform::kBlack);
   draw_point_curve(target, state, pattern, [&](std::size_t j) {
     return pattern.point_ycalc[j] + pattern.point_background[j];
   });
 
-  kit::NEW_PEN(target, kit::kBlack);
+  platform::NEW_PEN(target, platform::kBlack);
   const float difference_base = state.profile_minimum + state.difference_shift;
   draw_point_curve(target, state, pattern, [&](std::size_t j) {
     const float yc = pattern.point_ycalc[j] + pattern.point_background[j];
     return pattern.point_yobs[j] - yc + difference_base;
   });
 
-  kit::NEW_PEN(target, kit::kGreen);
+  platform::NEW_PEN(target, platform::kGreen);
   const float row_height = 0.05f * (state.y_maximum - state.profile_minimum);
   for (int r = 0; r < state.reflection_count; ++r) {
     const float x = pattern.reflection_position[std::size_t(r)];
@@ -211,68 +214,68 @@ void draw_plot_curves(kit::Paint target, const progress_plot_data& data, plot_st
     if (!position) continue;
     state.current_x = position->first;
     state.current_y = position->second;
-    draw_plot_marker(target, state, 8, 2.5f, kit::kGreen);
+    draw_plot_marker(target, state, 8, 2.5f, platform::kGreen);
   }
 }
 
-void draw_plot_titles(kit::Paint target, const progress_plot_data& data, plot_state& state, int p) {
+void draw_plot_titles(platform::Paint target, const progress_plot_data& data, plot_state& state, int p) {
   state.x_title = pattern_of(data, p).Job < 0 ? "Time of flight (microsec.)" : "2 Theta (deg.)";
   state.y_title = "Intensity (a.u.)";
-  kit::TextOptions options;
+  platform::TextOptions options;
   options.font = state.title_font;
-  kit::WRITE_TEXT(target, std::string(common::trim_right(state.x_title)), 0.6, 0.925,
+  platform::WRITE_TEXT(target, std::string(common::trim_right(state.x_title)), 0.6, 0.925,
                   state.text_colour, options);
   options.rotation = 90;
-  kit::WRITE_TEXT(target, state.y_title, state.leftmost_y_label - 0.05, 0.5, state.text_colour,
+  platform::WRITE_TEXT(target, state.y_title, state.leftmost_y_label - 0.05, 0.5, state.text_colour,
                   options);
-  kit::NEW_FONT(target, kit::create_font("Times New Roman", 14));
-  kit::TextOptions centred;
+  platform::NEW_FONT(target, platform::create_font("Times New Roman", 14));
+  platform::TextOptions centred;
   centred.centred = true;
-  kit::WRITE_TEXT(target, std::string(common::trim_right(data.job_title)), std::nullopt, 0.05,
+  platform::WRITE_TEXT(target, std::string(common::trim_right(data.job_title)), std::nullopt, 0.05,
                   state.text_colour, centred);
 }
 
-void draw_plot_legend(kit::Paint target, const progress_plot_data& data, int p) {
-  kit::NEW_FONT(target, kit::create_font("Times", 10));
-  kit::TextOptions on_white;
-  on_white.background = kit::kWhite;
+void draw_plot_legend(platform::Paint target, const progress_plot_data& data, int p) {
+  platform::NEW_FONT(target, platform::create_font("Times", 10));
+  platform::TextOptions on_white;
+  on_white.background = platform::kWhite;
   const struct {
     double y;
     std::string text;
     int colour;
   } lines[] = {
-      {0.2, std::string(common::trim_right(pattern_of(data, p).data_file_name)), kit::kRed},
-      {0.235, "Yobs", kit::kRed},
-      {0.27, "Ycalc", kit::kBlack},
-      {0.305, "Yobs-Ycalc", kit::kBlack},
-      {0.34, "Bragg positions", kit::kGreen},
+      {0.2, std::string(common::trim_right(pattern_of(data, p).data_file_name)), platform::kRed},
+      {0.235, "Yobs", platform::kRed},
+      {0.27, "Ycalc", platform::kBlack},
+      {0.305, "Yobs-Ycalc", platform::kBlack},
+      {0.34, "Bragg positions", platform::kGreen},
   };
-  for (const auto& line : lines) kit::WRITE_TEXT(target, line.text, 0.7, line.y, line.colour, on_white);
+  for (const auto& line : lines) platform::WRITE_TEXT(target, line.text, 0.7, line.y, line.colour, on_white);
 }
 
-void draw_plot_marker(kit::Paint target, const plot_state& state, int type, float size, int colour) {
+void draw_plot_marker(platform::Paint target, const plot_state& state, int type, float size, int colour) {
   const double x = state.current_x, y = state.current_y;
   const double h = 0.002 * double(size);
   using Point = std::pair<double, double>;
   const auto plus = [&] {
-    kit::DRAW_LINE(target, x, y + h, Point(x, y - h));
-    kit::DRAW_LINE(target, x + h, y, Point(x - h, y));
+    platform::DRAW_LINE(target, x, y + h, Point(x, y - h));
+    platform::DRAW_LINE(target, x + h, y, Point(x - h, y));
   };
   const auto cross = [&] {
-    kit::DRAW_LINE(target, x + h, y + h, Point(x - h, y - h));
-    kit::DRAW_LINE(target, x + h, y - h, Point(x - h, y + h));
+    platform::DRAW_LINE(target, x + h, y + h, Point(x - h, y - h));
+    platform::DRAW_LINE(target, x + h, y - h, Point(x - h, y + h));
   };
   switch (type) {
     case 1: plus(); break;
     case 2: cross(); break;
     case 3: plus(); cross(); break;
-    case 5: kit::NEW_BRUSH(target, colour); [[fallthrough]];
-    case 4: kit::DRAW_CIRCLE(target, x, y, h); break;
-    case 7: kit::NEW_BRUSH(target, colour); [[fallthrough]];
-    case 6: kit::DRAW_RECTANGLE(target, x - h, y - h, x + h, y + h); break;
-    case 8: kit::DRAW_LINE(target, x, y + 2 * h, Point(x, y - 2 * h)); break;
+    case 5: platform::NEW_BRUSH(target, colour); [[fallthrough]];
+    case 4: platform::DRAW_CIRCLE(target, x, y, h); break;
+    case 7: platform::NEW_BRUSH(target, colour); [[fallthrough]];
+    case 6: platform::DRAW_RECTANGLE(target, x - h, y - h, x + h, y + h); break;
+    case 8: platform::DRAW_LINE(target, x, y + 2 * h, Point(x, y - 2 * h)); break;
     default: break;
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

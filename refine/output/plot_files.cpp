@@ -11,12 +11,16 @@
 #include "common/fixed_format.h"
 #include "platform/units.h"
 #include "refine/crystal/numeric.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
 #include "refine/output/point_file_values.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int point_plot_unit = 28;
@@ -154,4 +158,4 @@ void write_pl_files_formatted(refinement_job& job, int p, int nref, float bmin, 
   write_plot_file(job, reflection_plot_unit, plot_file_name(job, p, ".pl2"), reflections);
 }
 
-}  // namespace refine
+}  // namespace refine::output

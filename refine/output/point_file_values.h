@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace refine {
+namespace refine::output {
 
 // Rounds half away from zero (-2.5 gives -3, 2.5 gives 3).
 inline int nearest_count(float value) {
@@ -24,4 +24,4 @@ inline std::string fixed_length(std::string text, std::size_t length) {
   return text;
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -5,9 +5,12 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/control_file_sections.h"
+#include "refine/records/file_lines.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int points_per_page = 240;
@@ -112,4 +115,4 @@ void write_printer_plot(refinement_job& job, int p, int& Iscale, int& Idif) {
   write_listing(job, text);
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/run_clock.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/reflection_table.h"
+#include "refine/records/run_clock.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int profile_file_unit = 17;
@@ -164,4 +167,4 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
   job.units.close(profile_file_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::output

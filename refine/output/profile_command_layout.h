@@ -4,14 +4,14 @@
 #pragma once
 
 #include "platform/system.h"
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // Writes pattern p's profile file on the open profile-file unit (17) and closes it; nref the
 // reflections of all phases, nph the phases, npts the points. `now` stamps the text box and the
 // closing comment (tests pass their own).
-void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int npts,
+void write_prf_command_layout(records::refinement_job& job, int p, int nref, int nph, int npts,
                               const platform::DateTime& now = platform::now());
 
-}  // namespace refine
+}  // namespace refine::output

@@ -9,9 +9,13 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/engine_services.h"
-#include "refine/job/control_file_sections.h"
+#include "refine/records/file_lines.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 using common::kept_apart;  // abscissae, ranges and coefficients of any size stay readable
@@ -171,4 +175,4 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   for (int j = nm + 1; j <= nref; ++j) put(job, blank_point + reflection_fields(j, kTab));
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -9,7 +9,10 @@
 #include "platform/kit.h"
 #include "refine/output/plot_drawing.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 // The text and the number written with (A,I2): asterisks when the number needs more than 2
@@ -56,16 +59,16 @@ void check_progress_plot_data(const progress_plot_data& data) {
 }
 
 // Runs a question in a hidden owner window of its own.
-int ask(kit::Dialog& dialog, const std::string& title) {
-  kit::WindowOptions options;
+int ask(platform::Dialog& dialog, const std::string& title) {
+  platform::WindowOptions options;
   options.x = 0.8;
   options.y = 0.5;
   options.width = 0;
   options.height = 0;
   options.shown = false;
-  const kit::Window owner = kit::create_window(options);
-  const int answer = kit::DIALOG_BOX(dialog, title, owner);
-  kit::destroy_window(owner);
+  const platform::Window owner = platform::create_window(options);
+  const int answer = platform::DIALOG_BOX(dialog, title, owner);
+  platform::destroy_window(owner);
   return answer;
 }
 
@@ -82,56 +85,56 @@ void plot_refinement_progress(const progress_plot_data& data, plot_state& state,
     find_plot_ranges(data, state, p);
     set_plot_scales(state);
 
-    if (!kit::window_is_open(state.plot_window)) {
-      kit::WindowOptions options;
+    if (!platform::window_is_open(state.plot_window)) {
+      platform::WindowOptions options;
       options.title = with_two_digits("Veltrane Refinement for pattern # ", p);
       options.x = 0.15;
       options.y = 0.47;
       options.width = 0.70;
       options.height = 0.53;
-      state.plot_window = kit::create_window(options);
+      state.plot_window = platform::create_window(options);
     }
-    const kit::Paint target = kit::START_AUTOPAINT(state.plot_window);
+    const platform::Paint target = platform::START_AUTOPAINT(state.plot_window);
     draw_plot_frame(target, state);
     draw_plot_curves(target, data, state, p);
     draw_plot_titles(target, data, state, p);
     draw_plot_legend(target, data, p);
-    kit::END_AUTOPAINT(target);
+    platform::END_AUTOPAINT(target);
 
     if (p == patterns || ask_next_pattern(p) == 1) break;
-    kit::destroy_window(state.plot_window);
+    platform::destroy_window(state.plot_window);
   }
   ask_continue_refinement(cycle, data.NCY);
 }
 
 int ask_next_pattern(int p) {
-  kit::Dialog dialog;
-  kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemLabel, "Next Pattern ?");
-  kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemLabel, "");
-  kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemYes, "");
-  kit::SET_DIALOG_ITEM(dialog, 4, kit::kItemNo, "");
-  return ask(dialog, with_two_digits("Pattern: ", p)) == kit::kAnswerNo ? 1 : 0;
+  platform::Dialog dialog;
+  platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "Next Pattern ?");
+  platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemLabel, "");
+  platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemYes, "");
+  platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemNo, "");
+  return ask(dialog, with_two_digits("Pattern: ", p)) == platform::kAnswerNo ? 1 : 0;
 }
 
 void ask_continue_refinement(int cycle, int NCY) {
-  kit::Dialog dialog;
+  platform::Dialog dialog;
   if (cycle == NCY) {
-    kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemLabel, "Refinement finished!");
-    kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemLabel, "");
-    kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemOk, "");
-    kit::SET_DIALOG_ITEM(dialog, 4, kit::kItemLabel, "");
+    platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "Refinement finished!");
+    platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemLabel, "");
+    platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemOk, "");
+    platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemLabel, "");
     ask(dialog, "Veltrane Refinement");
     return;
   }
-  kit::SET_DIALOG_ITEM(dialog, 1, kit::kItemLabel, "Continue refinement ?");
-  kit::SET_DIALOG_ITEM(dialog, 2, kit::kItemLabel, "");
-  kit::SET_DIALOG_ITEM(dialog, 3, kit::kItemYes, "");
-  kit::SET_DIALOG_ITEM(dialog, 4, kit::kItemNo, "");
-  if (ask(dialog, with_two_digits("Cycle: ", cycle)) == kit::kAnswerNo) {
+  platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "Continue refinement ?");
+  platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemLabel, "");
+  platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemYes, "");
+  platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemNo, "");
+  if (ask(dialog, with_two_digits("Cycle: ", cycle)) == platform::kAnswerNo) {
     const std::string message = "Veltrane stopped!";
-    kit::message_box(message, "Stop/Warning Box");
+    platform::message_box(message, "Stop/Warning Box");
     platform::fatal_stop(message);
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -13,11 +13,15 @@
 #include "common/fixed_format.h"
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/random_deviates.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/random_numbers.h"
 #include "refine/output/profile_file.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/random_numbers.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int run_accumulation_unit = 2;
@@ -429,4 +433,4 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
   }
 }
 
-}  // namespace refine
+}  // namespace refine::output

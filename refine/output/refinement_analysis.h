@@ -2,15 +2,16 @@
 // reflections, phase-dependent indicators, standard deviations, correlated parameters and advice.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // T1..T4 per phase: intensity chi-square, Bragg R-factor, RF-factor, sum of observed intensities.
-void write_refinement_analysis(refinement_job& job, int pattern, int phase_count,
+void write_refinement_analysis(records::refinement_job& job, int pattern, int phase_count,
                                int refined_count, int reflection_total,
-                               const per_phase<float>& intensity_chi2,
-                               const per_phase<float>& bragg_r, const per_phase<float>& rf_factor,
-                               const per_phase<float>& sum_iobs);
+                               const records::per_phase<float>& intensity_chi2,
+                               const records::per_phase<float>& bragg_r,
+                               const records::per_phase<float>& rf_factor,
+                               const records::per_phase<float>& sum_iobs);
 
-}  // namespace refine
+}  // namespace refine::output

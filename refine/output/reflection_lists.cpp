@@ -9,10 +9,14 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/symmetry_operator.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using common::kept_apart;  // positions of any size stay readable
@@ -348,4 +352,4 @@ void end_saved_intensities(refinement_job& job) {
   job.units.close(saved_intensities_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -3,10 +3,10 @@
 // and the reflection table of each phase in the listing.
 #pragma once
 
-#include "refine/job/job_records.h"
 #include "refine/output/phase_intensities.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 inline constexpr int fourier_file_unit = 9;
 inline constexpr int reflection_list_unit = 10;
@@ -23,24 +23,24 @@ struct phase_list_state {
 
 // Opens the pattern's Fourier file, reflection list and saved-intensities file as the flags
 // select, and writes the saved-intensities header.
-void open_reflection_files(refinement_job& job, int pattern);
+void open_reflection_files(records::refinement_job& job, int pattern);
 
 // Before a phase's reflections: the phase reflection file's header (|Jbt| 2) and the listing
 // header of the phase.
-void write_phase_headers(refinement_job& job, int pattern, int phase);
+void write_phase_headers(records::refinement_job& job, int pattern, int phase);
 // The headers of the phase in the Fourier file and the reflection list.
-void write_list_headers(refinement_job& job, int pattern, int phase);
+void write_list_headers(records::refinement_job& job, int pattern, int phase);
 
 // Every record of one reflection: Fourier file, reflection list, phase reflection file,
 // saved-intensities file and listing row.
-void write_reflection_records(refinement_job& job, int pattern, int phase,
+void write_reflection_records(records::refinement_job& job, int pattern, int phase,
                               const reflection_values& v, float window_low, float window_high,
                               phase_list_state& state);
 
 // After the phase's reflections: the closing line of an Hkl 1 list.
-void end_phase_lists(refinement_job& job, int pattern);
+void end_phase_lists(records::refinement_job& job, int pattern);
 
 // Closes the pattern's block of the saved-intensities file.
-void end_saved_intensities(refinement_job& job);
+void end_saved_intensities(records::refinement_job& job);
 
-}  // namespace refine
+}  // namespace refine::output

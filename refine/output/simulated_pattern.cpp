@@ -6,12 +6,16 @@
 
 #include "common/fixed_format.h"
 #include "refine/crystal/random_deviates.h"
-#include "refine/job/control_file_sections.h"
-#include "refine/job/job_files.h"
-#include "refine/job/random_numbers.h"
 #include "refine/output/point_file_values.h"
+#include "refine/records/file_lines.h"
+#include "refine/records/job_files.h"
+#include "refine/records/random_numbers.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int simulated_pattern_option = 14;
@@ -52,4 +56,4 @@ void write_simulated_pattern(refinement_job& job, int p) {
   job.units.close(simulated_pattern_unit);
 }
 
-}  // namespace refine
+}  // namespace refine::output

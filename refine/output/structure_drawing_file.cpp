@@ -5,10 +5,13 @@
 #include <string>
 
 #include "common/fixed_format.h"
-#include "refine/job/job_files.h"
 #include "refine/output/structure_file_support.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int drawing_file_option = 15;
@@ -120,4 +123,4 @@ void write_structure_plot_file(refinement_job& job, int phase) {
   drawing_file_writer(job, phase).write();
 }
 
-}  // namespace refine
+}  // namespace refine::output

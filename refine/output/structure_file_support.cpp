@@ -6,9 +6,13 @@
 #include <sstream>
 
 #include "platform/fatal.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
+using namespace refine::crystal;
 
 space_group_parse phase_lattice(refinement_job& job, int phase) {
   space_group_parse lattice;
@@ -24,7 +28,7 @@ space_group_parse phase_lattice(refinement_job& job, int phase) {
 }
 
 phase_operator phase_operator_of(const refinement_job& job, int phase, int k) {
-  const refine::phase_symmetry& symmetry = job.phase_symmetry[phase];
+  const records::phase_symmetry& symmetry = job.phase_symmetry[phase];
   phase_operator op;
   const int index = symmetry.operator_rotation_index[k - 1];
   op.rotation = index == 0 ? identity_operator().rotation : signed_table_rotation(index);
@@ -68,4 +72,4 @@ float fold_once(float x, int& shift) {
   return x;
 }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -10,11 +10,15 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
-#include "refine/job/job_files.h"
-#include "refine/job/messages.h"
 #include "refine/output/structure_file_support.h"
+#include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 constexpr int input_file_option = 17;
@@ -181,4 +185,4 @@ void write_ins_file(refinement_job& job, int p) { ins_file_writer(job, p).write(
 
 void write_fourier_input(refinement_job& job, int p) { write_template(job, p); }
 
-}  // namespace refine
+}  // namespace refine::output

@@ -3,15 +3,15 @@
 // program (".inp") that points to the pattern's Fourier reflection file.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
-namespace refine {
+namespace refine::output {
 
 // Writes the ".ins" file of pattern p (option 17); in a job of several patterns its name carries
 // the pattern suffix, so that the patterns' files stand side by side.
-void write_ins_file(refinement_job& job, int p);
+void write_ins_file(records::refinement_job& job, int p);
 
 // Writes the ".inp" template of pattern p (option 17), with the same naming as write_ins_file.
-void write_fourier_input(refinement_job& job, int p);
+void write_fourier_input(records::refinement_job& job, int p);
 
-}  // namespace refine
+}  // namespace refine::output

@@ -15,7 +15,7 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/rurivaded_shell.h"
 
-namespace cobrante::testing {
+namespace rurivaded::testing {
 
 inline std::string data_path(const std::string& name) {
   return std::string(SUITE_SOURCE_DIR) + "/rurivaded/tests/data/" + name;
@@ -35,12 +35,12 @@ inline void write_text(const std::string& path, const std::string& text) {
 // A headless kit with a quiet window, and a job whose input unit reads `text` (as "t.sat") and
 // whose result file is "t.cbr".
 inline void start_job(cobrante_job& job, const std::string& text) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  kit::WindowOptions options;
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  platform::WindowOptions options;
   options.title = "Cobrante";
   options.scroll_text = true;
-  job.window = kit::create_window(options);
+  job.window = platform::create_window(options);
   write_text("t.sat", text);
   job.input_name = "t.sat";
   job.result_name = "t.cbr";
@@ -79,9 +79,9 @@ struct run_outcome {
 
 inline run_outcome run_cobrante(const std::vector<std::string>& arguments,
                                 const std::vector<std::string>& script = {"line "}) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  for (const std::string& line : script) kit::queue_script_line(line);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  for (const std::string& line : script) platform::queue_script_line(line);
   platform::set_command_line(arguments);
   run_outcome outcome;
   cobrante_job job;
@@ -91,8 +91,8 @@ inline run_outcome run_cobrante(const std::vector<std::string>& arguments,
     outcome.stopped = true;
     outcome.stop_message = stop.what();
   }
-  if (job.window != 0) outcome.window = kit::scroll_lines(job.window);
+  if (job.window != 0) outcome.window = platform::scroll_lines(job.window);
   return outcome;
 }
 
-}  // namespace cobrante::testing
+}  // namespace rurivaded::testing

@@ -12,10 +12,10 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 // d* from the inverse of the direct metric tensor, in double precision.
 double reference_dstar(const std::array<float, 6>& cell, int h, int k, int l) {
@@ -153,7 +153,7 @@ TEST(CommensurateSearch, SolutionTableCapacityStopsTheSearchWithAMessage) {
   read_job_input(job, "Many\n0 0.002 5 2 3 0\n3.0 3.0 5.0 90 90 90 1.5406\n19 19 19\n");
   ASSERT_TRUE(search_rurivadeds(job));
   EXPECT_EQ(job.rurivadeds.rurivaded_solutions.size(), static_cast<std::size_t>(kMaxSolutions));
-  EXPECT_TRUE(has_line(kit::scroll_lines(job.window), " => Too many solutions!, the maximum is: 6000"));
+  EXPECT_TRUE(has_line(platform::scroll_lines(job.window), " => Too many solutions!, the maximum is: 6000"));
   const std::vector<std::string> lines = result_lines(job);
   EXPECT_TRUE(has_line(lines, " => The best   5 solutions are:"));
   // R = 0 has no finite figure of merit: its field reads Infinity.
@@ -179,4 +179,4 @@ TEST(CommensurateSearch, LineKeepsOnlyItsFirst24Candidates) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

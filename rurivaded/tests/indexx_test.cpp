@@ -7,7 +7,7 @@
 #include <numeric>
 #include <random>
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
 TEST(Indexx, SortsLikeAStableArgsort) {
@@ -34,4 +34,4 @@ TEST(Indexx, EqualKeysKeepTheirOrder) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -6,10 +6,10 @@
 #include "platform/testing.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 const char* const kCell = "4.0 4.0 8.0 90.0 90.0 90.0 1.5406\n";
 
@@ -128,10 +128,10 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
     } catch (const platform::FatalStop& stop) {
       EXPECT_NE(std::string(stop.what()).find(c.where), std::string::npos) << stop.what();
     }
-    const std::vector<std::string>& window = kit::scroll_lines(job.window);
+    const std::vector<std::string>& window = platform::scroll_lines(job.window);
     EXPECT_TRUE(has_line(window, c.message));
   }
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

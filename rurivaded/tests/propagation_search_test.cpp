@@ -10,15 +10,15 @@
 #include "rurivaded/input_reader.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 std::vector<std::string> run_search(cobrante_job& job, const std::string& text,
                                     const std::vector<std::string>& typed = {}) {
   read_job_input(job, text);
-  for (const std::string& line : typed) kit::queue_script_line("line " + line);
+  for (const std::string& line : typed) platform::queue_script_line("line " + line);
   search_propagation_vector(job);
   return result_lines(job);
 }
@@ -30,7 +30,7 @@ TEST(PropagationSearch, AutomaticGridAlongAStarWithToleranceChanged) {
   const std::string text =
       "Along a*\n1 0.002 2 2 3 1\n5 5 5 90 90 90 1.5406\n0.05\n1 0\n1 0 0 0 0 0 0 0\n5.0\n";
   const std::vector<std::string> lines = run_search(job, text, {"y", "0.004", "no"});
-  const std::vector<std::string>& window = kit::scroll_lines(job.window);
+  const std::vector<std::string>& window = platform::scroll_lines(job.window);
   EXPECT_TRUE(has_line(window, " => The number of points is         52 for tolerance 0.0020"));
   EXPECT_TRUE(has_line(window, " => The number of points is         27 for tolerance 0.0040"));
   EXPECT_FLOAT_EQ(job.input.TOL, 0.004f);
@@ -49,7 +49,7 @@ TEST(PropagationSearch, UnreadableTypedToleranceStops) {
   EXPECT_THROW(run_search(job, "T\n1 0.002 2 2 3 1\n5 5 5 90 90 90 1.5406\n0.05\n1 0\n1 0 0 0 0 0 0 0\n5.0\n",
                           {"Y", "abc"}),
                platform::FatalStop);
-  EXPECT_TRUE(has_line(kit::scroll_lines(job.window), " => Invalid tolerance: abc"));
+  EXPECT_TRUE(has_line(platform::scroll_lines(job.window), " => Invalid tolerance: abc"));
 }
 
 TEST(PropagationSearch, TiesPutTheLaterVectorFirstAndUnfilledRowsRead30) {
@@ -87,7 +87,7 @@ TEST(PropagationSearch, RLimitsOfReportingAndRanking) {
     const std::vector<std::string> lines = run_search(job, head + "20\n");
     const std::string message = " => No solution found within the given tolerance: Error < 0.06000";
     EXPECT_EQ(lines.back(), message);
-    EXPECT_TRUE(has_line(kit::scroll_lines(job.window), message));
+    EXPECT_TRUE(has_line(platform::scroll_lines(job.window), message));
   }
 }
 
@@ -152,4 +152,4 @@ TEST(PropagationSearch, CentringConditionsOfParents) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

@@ -6,10 +6,10 @@
 #include "platform/testing.h"
 #include "rurivaded/tests/cobrante_testing.h"
 
-namespace cobrante {
+namespace rurivaded {
 namespace {
 
-using namespace cobrante::testing;
+using namespace rurivaded::testing;
 
 int count_of(const std::vector<std::string>& lines, const std::string& line) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -141,4 +141,4 @@ TEST(CobranteRun, NoSolutionEndsAfterTheWaitWithoutTimeOrFolderFile) {
 }
 
 }  // namespace
-}  // namespace cobrante
+}  // namespace rurivaded

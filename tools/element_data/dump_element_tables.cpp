@@ -22,21 +22,21 @@ std::string trimmed(const std::string& text) {
 }  // namespace
 
 int main() {
-  const refine::element_tables& tables = refine::builtin_element_tables();
-  for (int i = 0; i < refine::element_data::kNeutronRowCount; ++i)
+  const refine::crystal::element_tables& tables = refine::crystal::builtin_element_tables();
+  for (int i = 0; i < refine::crystal::kNeutronRowCount; ++i)
     std::printf("kaltrix-neutron\t%d\t%s\t%.9g\n", i + 1,
                 trimmed(tables.neutron_symbols[i]).c_str(), tables.neutron_lengths[i]);
-  for (int i = 0; i < refine::element_data::kMagneticRowCount; ++i) {
+  for (int i = 0; i < refine::crystal::kMagneticRowCount; ++i) {
     std::printf("kaltrix-magnetic\t%d\t%s", i + 1, trimmed(tables.magnetic_symbols[i]).c_str());
     for (float v : tables.magnetic_coefficients[i]) std::printf("\t%.9g", v);
     std::printf("\n");
   }
 
-  vorsel::element_properties elements;
-  vorsel::load_element_tables(elements);
-  for (int z = 1; z <= vorsel::kTableBound; ++z) {
-    const vorsel::element_entry& e = elements[z];
-    if (z > vorsel::kElementCount && z != vorsel::kDeuterium) continue;
+  periodic::element_properties elements;
+  periodic::load_element_tables(elements);
+  for (int z = 1; z <= periodic::kTableBound; ++z) {
+    const periodic::element_entry& e = elements[z];
+    if (z > periodic::kElementCount && z != periodic::kDeuterium) continue;
     std::printf("vorsel\t%d\t%s\t%.9g\t%.9g\t%.9g\t%.9g\n", z, trimmed(e.symbol).c_str(), e.weight,
                 e.b_coh, e.sigma_inc, e.sigma_abs);
   }

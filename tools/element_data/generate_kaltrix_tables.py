@@ -67,7 +67,7 @@ def generate():
         "// edit those and run the script again.",
         '#include "refine/crystal/element_tables_data.h"',
         "",
-        "namespace refine::element_data {",
+        "namespace refine::crystal {",
         "",
         "const neutron_row kNeutronRows[kNeutronRowCount] = {",
     ]
@@ -96,7 +96,7 @@ def generate():
     for r in magnetic:
         values = ", ".join(literal(v) for v in r[1:8])
         out.append(f'    {{"{r[0]}", {{{values}}}}},')
-    out += ["};", "", "}  // namespace refine::element_data", ""]
+    out += ["};", "", "}  // namespace refine::crystal", ""]
     return "\n".join(out)
 
 

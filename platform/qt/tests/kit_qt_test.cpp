@@ -30,8 +30,8 @@ namespace {
 
 class QtKitTest : public ::testing::Test {
  protected:
-  void SetUp() override { kit::use_backend(kit::make_qt_backend()); }
-  void TearDown() override { kit::use_headless_backend(); }
+  void SetUp() override { platform::use_backend(platform::make_qt_backend()); }
+  void TearDown() override { platform::use_headless_backend(); }
 };
 
 // Runs `action` on the next modal widget once the event loop is waiting in it.
@@ -43,12 +43,12 @@ void when_modal(std::function<void(QWidget*)> action) {
 }
 
 TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
-  kit::Dialog d;
-  kit::SET_DIALOG_ITEM(d, 1, kit::kItemLabel, "Number of cycles");
-  kit::SET_DIALOG_ITEM(d, 2, kit::kItemEdit, "", "10");
-  kit::SET_DIALOG_ITEM(d, 3, kit::kItemCheck, "Plot");
-  kit::SET_DIALOG_ITEM(d, 4, kit::kItemOk, "OK");
-  kit::SET_DIALOG_ITEM(d, 5, kit::kItemCancel, "Cancel");
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Number of cycles");
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", "10");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemCheck, "Plot");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemOk, "OK");
+  platform::SET_DIALOG_ITEM(d, 5, platform::kItemCancel, "Cancel");
   when_modal([](QWidget* box) {
     auto* edit = box->findChild<QLineEdit*>("item2");
     ASSERT_NE(edit, nullptr);
@@ -58,67 +58,67 @@ TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
     for (auto* b : box->findChildren<QPushButton*>())
       if (b->text() == "OK") b->click();
   });
-  EXPECT_EQ(kit::DIALOG_BOX(d, "Cycles"), kit::kAnswerOk);
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Cycles"), platform::kAnswerOk);
   EXPECT_EQ(d[1].text, "25");
   EXPECT_EQ(d[2].state, 1);
 }
 
 TEST_F(QtKitTest, TypedLineReachesReadScrollLine) {
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Veltrane";
   o.scroll_text = true;
-  const kit::Window w = kit::create_window(o);
-  kit::WRITE_SCROLL_LINE(w, " => Give the data code: ", false);
+  const platform::Window w = platform::create_window(o);
+  platform::WRITE_SCROLL_LINE(w, " => Give the data code: ", false);
   QTimer::singleShot(0, [w] {
-    auto* input = kit::qt_widget(w)->findChild<QLineEdit*>();
+    auto* input = platform::qt_widget(w)->findChild<QLineEdit*>();
     ASSERT_NE(input, nullptr);
     QTest::keyClicks(input, "pbso4");
     QTest::keyClick(input, Qt::Key_Return);
   });
-  EXPECT_EQ(kit::READ_SCROLL_LINE(w), "pbso4");
-  EXPECT_EQ(kit::scroll_lines(w).back(), " => Give the data code: pbso4");
+  EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4");
+  EXPECT_EQ(platform::scroll_lines(w).back(), " => Give the data code: pbso4");
 }
 
 TEST_F(QtKitTest, MouseClickReachesHandlerInFractions) {
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Table";
   o.width = 0.5;
   o.height = 0.5;
-  const kit::Window w = kit::create_window(o);
-  std::vector<kit::MouseEvent> events;
-  kit::CAPTURE_MOUSE_EVENTS(
-      w, [&](kit::Window, const kit::MouseEvent& e) { events.push_back(e); }, kit::kMouseLeftClick);
-  QWidget* canvas = kit::qt_client_widget(w);
+  const platform::Window w = platform::create_window(o);
+  std::vector<platform::MouseEvent> events;
+  platform::CAPTURE_MOUSE_EVENTS(
+      w, [&](platform::Window, const platform::MouseEvent& e) { events.push_back(e); }, platform::kMouseLeftClick);
+  QWidget* canvas = platform::qt_client_widget(w);
   ASSERT_NE(canvas, nullptr);
   const QPoint at(canvas->width() / 4, canvas->height() / 2);
   QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].kind, kit::kMouseLeftClick);
+  EXPECT_EQ(events[0].kind, platform::kMouseLeftClick);
   EXPECT_NEAR(events[0].x, 0.25, 0.01);
   EXPECT_NEAR(events[0].y, 0.5, 0.01);
 }
 
 TEST_F(QtKitTest, RecordingIsPaintedWhereItWasDrawn) {
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Plot";
-  const kit::Window w = kit::create_window(o);
-  QWidget* canvas = kit::qt_client_widget(w);
+  const platform::Window w = platform::create_window(o);
+  QWidget* canvas = platform::qt_client_widget(w);
   canvas->resize(400, 300);
-  kit::Paint p = kit::START_AUTOPAINT(w);
-  kit::NEW_PEN(p, kit::kRed, kit::kPenSolid, 3);
-  kit::DRAW_LINE(p, 0.9, 0.1, std::pair{0.1, 0.1});
-  kit::NEW_PEN(p, kit::kBlue, kit::kPenSolid, 1);
-  kit::NEW_BRUSH(p, kit::kBlue);
-  kit::DRAW_CIRCLE(p, 0.25, 0.5, 0.05);
-  kit::NEW_BRUSH(p, kit::kGreen);
-  kit::NEW_PEN(p, kit::kGreen);
-  kit::DRAW_RECTANGLE(p, 0.6, 0.4, 0.8, 0.6);
-  kit::NEW_BRUSH(p, kit::rgb(255, 0, 255));
-  kit::NEW_PEN(p, kit::rgb(255, 0, 255));
-  kit::DRAW_POLYGON(p, {{0.4, 0.8}, {0.5, 0.95}, {0.3, 0.95}});
-  kit::NEW_FONT(p, kit::create_font("courier", 24));
-  kit::WRITE_TEXT(p, "MMMM", 0.05, 0.75, kit::kBlack);
-  kit::END_AUTOPAINT(p);
+  platform::Paint p = platform::START_AUTOPAINT(w);
+  platform::NEW_PEN(p, platform::kRed, platform::kPenSolid, 3);
+  platform::DRAW_LINE(p, 0.9, 0.1, std::pair{0.1, 0.1});
+  platform::NEW_PEN(p, platform::kBlue, platform::kPenSolid, 1);
+  platform::NEW_BRUSH(p, platform::kBlue);
+  platform::DRAW_CIRCLE(p, 0.25, 0.5, 0.05);
+  platform::NEW_BRUSH(p, platform::kGreen);
+  platform::NEW_PEN(p, platform::kGreen);
+  platform::DRAW_RECTANGLE(p, 0.6, 0.4, 0.8, 0.6);
+  platform::NEW_BRUSH(p, platform::rgb(255, 0, 255));
+  platform::NEW_PEN(p, platform::rgb(255, 0, 255));
+  platform::DRAW_POLYGON(p, {{0.4, 0.8}, {0.5, 0.95}, {0.3, 0.95}});
+  platform::NEW_FONT(p, platform::create_font("courier", 24));
+  platform::WRITE_TEXT(p, "MMMM", 0.05, 0.75, platform::kBlack);
+  platform::END_AUTOPAINT(p);
   const QImage image = canvas->grab().toImage();
   auto pixel = [&](double fx, double fy) { return QColor(image.pixel(int(fx * 400), int(fy * 300))); };
   EXPECT_EQ(pixel(0.5, 0.1), QColor(Qt::red));
@@ -134,29 +134,29 @@ TEST_F(QtKitTest, RecordingIsPaintedWhereItWasDrawn) {
 
 TEST_F(QtKitTest, MenuCommandAndCloseCallback) {
   std::vector<int> commands;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Main";
   o.menu = {{"&File", "", "", 0, 0, 0}, {"&Open", "Open a file", "Ctrl+O", 101, 1, 0}};
-  o.commands = [&](int id, kit::Window) {
+  o.commands = [&](int id, platform::Window) {
     commands.push_back(id);
     return 1;
   };
-  o.close = [](kit::Window) { return 1; };
-  const kit::Window w = kit::create_window(o);
+  o.close = [](platform::Window) { return 1; };
+  const platform::Window w = platform::create_window(o);
   QTimer::singleShot(0, [w] {
-    for (QAction* a : kit::qt_widget(w)->findChildren<QAction*>())
+    for (QAction* a : platform::qt_widget(w)->findChildren<QAction*>())
       if (a->text() == "&Open") a->trigger();
-    kit::qt_widget(w)->close();
+    platform::qt_widget(w)->close();
   });
-  kit::run_event_loop(w);
+  platform::run_event_loop(w);
   EXPECT_EQ(commands, std::vector<int>{101});
-  EXPECT_FALSE(kit::window_is_open(w));
+  EXPECT_FALSE(platform::window_is_open(w));
 }
 
 // ---- One event at a time
 
-QAction* menu_action(kit::Window w, const QString& text) {
-  for (QAction* a : kit::qt_widget(w)->findChildren<QAction*>())
+QAction* menu_action(platform::Window w, const QString& text) {
+  for (QAction* a : platform::qt_widget(w)->findChildren<QAction*>())
     if (a->text() == text) return a;
   return nullptr;
 }
@@ -176,32 +176,32 @@ void post_click(QWidget* widget, QPoint at) {
 
 TEST_F(QtKitTest, CommandsArrivingWhileOneRunsWaitForItsEnd) {
   std::vector<std::string> log;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Main";
   o.menu = {{"&File", "", "", 0, 0, 0}, {"&First", "", "", 1, 1, 0}, {"&Second", "", "", 2, 1, 0}};
-  o.commands = [&](int id, kit::Window w) {
+  o.commands = [&](int id, platform::Window w) {
     log.push_back("start " + std::to_string(id));
     if (id == 1) {
       EXPECT_TRUE(wait_cursor_on());
       menu_action(w, "&Second")->trigger();  // the user picks another command
-      post_click(kit::qt_client_widget(w), QPoint(20, 20));
-      kit::start_timer(w, 8192, 5);
+      post_click(platform::qt_client_widget(w), QPoint(20, 20));
+      platform::start_timer(w, 8192, 5);
       // The command computes and repaints for a while: the timer expires meanwhile.
       QElapsedTimer clock;
       clock.start();
       while (clock.elapsed() < 150) {
-        const kit::Paint p = kit::START_AUTOPAINT(w);
-        kit::DRAW_LINE(p, 0.9, 0.9, std::pair{0.1, 0.1});
-        kit::END_AUTOPAINT(p);
+        const platform::Paint p = platform::START_AUTOPAINT(w);
+        platform::DRAW_LINE(p, 0.9, 0.9, std::pair{0.1, 0.1});
+        platform::END_AUTOPAINT(p);
       }
     }
     log.push_back("end " + std::to_string(id));
     return 1;
   };
-  const kit::Window w = kit::create_window(o);
-  kit::CAPTURE_MOUSE_EVENTS(
-      w, [&](kit::Window, const kit::MouseEvent& e) { log.push_back("mouse " + std::to_string(e.kind)); },
-      kit::kMouseLeftClick);
+  const platform::Window w = platform::create_window(o);
+  platform::CAPTURE_MOUSE_EVENTS(
+      w, [&](platform::Window, const platform::MouseEvent& e) { log.push_back("mouse " + std::to_string(e.kind)); },
+      platform::kMouseLeftClick);
   menu_action(w, "&First")->trigger();
   QCoreApplication::processEvents();
   // The menu command, the click and the timer all came while command 1 ran: each waited for its
@@ -209,68 +209,68 @@ TEST_F(QtKitTest, CommandsArrivingWhileOneRunsWaitForItsEnd) {
   EXPECT_EQ(log, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "mouse 512",
                                            "start 8192", "end 8192"}));
   EXPECT_FALSE(wait_cursor_on());
-  EXPECT_FALSE(kit::command_running());
+  EXPECT_FALSE(platform::command_running());
 }
 
 TEST_F(QtKitTest, TheWaitCursorGivesWayToTheCommandsOwnDialogs) {
   std::vector<bool> seen;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Main";
-  o.commands = [&](int, kit::Window) {
+  o.commands = [&](int, platform::Window) {
     seen.push_back(wait_cursor_on());
     when_modal([&](QWidget* box) {
       seen.push_back(wait_cursor_on());
       for (auto* b : box->findChildren<QPushButton*>()) b->click();
     });
-    kit::message_box("Done", "Info");
+    platform::message_box("Done", "Info");
     seen.push_back(wait_cursor_on());
     return 1;
   };
-  kit::post_command(kit::create_window(o), 7);
+  platform::post_command(platform::create_window(o), 7);
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
   EXPECT_FALSE(wait_cursor_on());
 }
 
 TEST_F(QtKitTest, ExitHandedBackToTheKitClosesTheWindow) {
   int close_asked = 0;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Main";
-  o.menu = {{"&File", "", "", 0, 0, 0}, {"E&xit", "Exit the program", "", kit::kCommandExit, 1, 0}};
-  o.commands = [](int, kit::Window) { return 0; };
-  o.close = [&](kit::Window) { return ++close_asked; };
-  const kit::Window w = kit::create_window(o);
+  o.menu = {{"&File", "", "", 0, 0, 0}, {"E&xit", "Exit the program", "", platform::kCommandExit, 1, 0}};
+  o.commands = [](int, platform::Window) { return 0; };
+  o.close = [&](platform::Window) { return ++close_asked; };
+  const platform::Window w = platform::create_window(o);
   QTimer::singleShot(0, [w] { menu_action(w, "E&xit")->trigger(); });
-  kit::run_event_loop(w);
+  platform::run_event_loop(w);
   EXPECT_EQ(close_asked, 1);
-  EXPECT_FALSE(kit::window_is_open(w));
+  EXPECT_FALSE(platform::window_is_open(w));
 }
 
 // ---- Toolbar
 
 TEST_F(QtKitTest, ToolbarButtonsShowTheirImagesAndStatesAtOnce) {
-  kit::ToolBitmap standard, arrow;
-  kit::SET_TOOL_BITMAP_ITEM(standard, kit::kStandardImageSet);
-  kit::SET_TOOL_BITMAP_ITEM(arrow, kit::LOAD_BITMAP("left_arrow"));
-  std::vector<kit::ToolbarItem> bar;
-  kit::SET_TOOLBAR_ITEM(bar, 1, standard, 8, 11, 0, kit::kToolEnabled, "Open a file");
-  kit::SET_TOOLBAR_ITEM(bar, 2, standard, 0, 0, kit::kToolSeparator, kit::kToolEnabled, "");
-  kit::SET_TOOLBAR_ITEM(bar, 3, arrow, 0, 202, 0, kit::kToolHidden, "Move the patterns to the left");
-  kit::SET_TOOLBAR_ITEM(bar, 4, standard, 15, 113, 0, kit::kToolEnabled, "Print");
+  platform::ToolBitmap standard, arrow;
+  platform::SET_TOOL_BITMAP_ITEM(standard, platform::kStandardImageSet);
+  platform::SET_TOOL_BITMAP_ITEM(arrow, platform::LOAD_BITMAP("left_arrow"));
+  std::vector<platform::ToolbarItem> bar;
+  platform::SET_TOOLBAR_ITEM(bar, 1, standard, 8, 11, 0, platform::kToolEnabled, "Open a file");
+  platform::SET_TOOLBAR_ITEM(bar, 2, standard, 0, 0, platform::kToolSeparator, platform::kToolEnabled, "");
+  platform::SET_TOOLBAR_ITEM(bar, 3, arrow, 0, 202, 0, platform::kToolHidden, "Move the patterns to the left");
+  platform::SET_TOOLBAR_ITEM(bar, 4, standard, 15, 113, 0, platform::kToolEnabled, "Print");
   std::vector<int> commands;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Graventa";
   o.toolbar = bar;
-  o.menu = {{"&File", "", "", 0, 0, 0}, {"&Print", "", "", 113, 1, kit::kMenuGreyed}};
-  o.commands = [&](int id, kit::Window) {
+  o.menu = {{"&File", "", "", 0, 0, 0}, {"&Print", "", "", 113, 1, platform::kMenuGreyed}};
+  o.commands = [&](int id, platform::Window) {
     commands.push_back(id);
     return 1;
   };
-  const kit::Window w = kit::create_window(o);
-  QAction* open = kit::qt_toolbar_action(w, 1);
-  QAction* left = kit::qt_toolbar_action(w, 3);
-  QAction* print = kit::qt_toolbar_action(w, 4);
+  const platform::Window w = platform::create_window(o);
+  QAction* open = platform::qt_toolbar_action(w, 1);
+  QAction* left = platform::qt_toolbar_action(w, 3);
+  QAction* print = platform::qt_toolbar_action(w, 4);
   ASSERT_TRUE(open && left && print);
-  EXPECT_TRUE(kit::qt_toolbar_action(w, 2)->isSeparator());
+  EXPECT_TRUE(platform::qt_toolbar_action(w, 2)->isSeparator());
   EXPECT_EQ(left->toolTip(), "Move the patterns to the left");
   const QImage image = left->icon().pixmap(16, 16).toImage();
   EXPECT_EQ(QColor(image.pixel(3, 8)), QColor(0, 0x40, 0xc0)) << "our left arrow on the button";
@@ -280,17 +280,17 @@ TEST_F(QtKitTest, ToolbarButtonsShowTheirImagesAndStatesAtOnce) {
   EXPECT_TRUE(print->isVisible());
   EXPECT_FALSE(print->isEnabled()) << "greyed with its menu item";
 
-  kit::UPDATE_TOOLBAR_ITEM(w, 3, kit::kToolEnabled);
+  platform::UPDATE_TOOLBAR_ITEM(w, 3, platform::kToolEnabled);
   EXPECT_TRUE(left->isVisible() && left->isEnabled());
-  kit::update_menu_item(w, 113, kit::kMenuEnabled);
+  platform::update_menu_item(w, 113, platform::kMenuEnabled);
   EXPECT_TRUE(print->isEnabled());
-  kit::UPDATE_TOOLBAR_ITEM(w, 1, 0);
+  platform::UPDATE_TOOLBAR_ITEM(w, 1, 0);
   EXPECT_TRUE(open->isVisible());
   EXPECT_FALSE(open->isEnabled());
-  kit::UPDATE_TOOLBAR_ITEM(w, 1, kit::kToolHidden);
+  platform::UPDATE_TOOLBAR_ITEM(w, 1, platform::kToolHidden);
   EXPECT_FALSE(open->isVisible());
 
-  auto* toolbar = kit::qt_widget(w)->findChild<QToolBar*>("toolbar");
+  auto* toolbar = platform::qt_widget(w)->findChild<QToolBar*>("toolbar");
   ASSERT_NE(toolbar, nullptr);
   QCoreApplication::processEvents();
   auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(left));
@@ -303,18 +303,18 @@ TEST_F(QtKitTest, ToolbarButtonsShowTheirImagesAndStatesAtOnce) {
 // ---- Dialogs
 
 TEST_F(QtKitTest, ThreeRadioGroupsKeepOneChoiceEach) {
-  kit::Dialog d = kit_fixtures::three_radio_groups();
+  platform::Dialog d = kit_fixtures::three_radio_groups();
   when_modal([](QWidget* box) {
     for (const char* name : {"item2", "item4", "item5", "item7"})
       box->findChild<QRadioButton*>(name)->click();
     box->findChild<QPushButton*>("item8")->click();
   });
-  EXPECT_EQ(kit::DIALOG_BOX(d, "Input parameters for Cobrante"), kit::kAnswerOk);
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Input parameters for Cobrante"), platform::kAnswerOk);
   EXPECT_EQ(kit_fixtures::radio_states(d), kit_fixtures::kChosenRadioStates);
 }
 
 TEST_F(QtKitTest, ItemPositionsLayTheDialogOutInColumns) {
-  kit::Dialog d = kit_fixtures::files_in_columns(25);
+  platform::Dialog d = kit_fixtures::files_in_columns(25);
   std::map<std::string, QRect> places;
   QSize size;
   when_modal([&](QWidget* box) {
@@ -323,7 +323,7 @@ TEST_F(QtKitTest, ItemPositionsLayTheDialogOutInColumns) {
     size = box->size();
     box->findChild<QPushButton*>("item27")->click();
   });
-  EXPECT_EQ(kit::DIALOG_BOX(d, "Select files to plot -", 0, 200), kit::kAnswerCancel);
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Select files to plot -", 0, 200), platform::kAnswerCancel);
   EXPECT_EQ(places["item21"].top(), places["item1"].top()) << "the second column starts at the top";
   EXPECT_GE(places["item21"].left(), places["item1"].right()) << "beside the first column";
   EXPECT_GT(places["item2"].top(), places["item1"].top());
@@ -340,22 +340,22 @@ TEST_F(QtKitTest, ItemPositionsLayTheDialogOutInColumns) {
 TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
   platform::testing::ScratchFolder scratch;
   platform::set_environment("KIT_PRINT_FILE", scratch.path() + "plot.pdf");
-  const kit::Paint page = kit::start_print_job("Graventa");
+  const platform::Paint page = platform::start_print_job("Graventa");
   ASSERT_NE(page, 0) << "without a printer the job starts on a PDF file";
-  const kit::Rect r = kit::GET_RECT(page);
+  const platform::Rect r = platform::GET_RECT(page);
   EXPECT_GT(r.right, 2000) << "the page in printer pixels";
   EXPECT_GT(r.bottom, r.right);
-  kit::NEW_FONT(page, kit::create_font("Times new Roman", 12));
-  const auto extent = kit::GET_TEXT_EXTENT(page, "1000");
+  platform::NEW_FONT(page, platform::create_font("Times new Roman", 12));
+  const auto extent = platform::GET_TEXT_EXTENT(page, "1000");
   EXPECT_GT(extent.first, 0.01);
   EXPECT_LT(extent.first, 0.1);
-  kit::DRAW_RECTANGLE(page, 0.15, 0.15, 0.85, 0.85);
-  kit::WRITE_TEXT(page, "1000", 0.1, 0.5);
-  kit::END_PRINT(page);
+  platform::DRAW_RECTANGLE(page, 0.15, 0.15, 0.85, 0.85);
+  platform::WRITE_TEXT(page, "1000", 0.1, 0.5);
+  platform::END_PRINT(page);
   std::string pdf;
   ASSERT_TRUE(platform::read_whole_file(scratch.path() + "plot.pdf", pdf));
   EXPECT_EQ(pdf.substr(0, 4), "%PDF");
-  EXPECT_EQ(kit::printed_pages().size(), 1u);
+  EXPECT_EQ(platform::printed_pages().size(), 1u);
 
   platform::set_environment("KIT_PRINT_DIALOG", "1");
   bool dialog_shown = false;
@@ -363,7 +363,7 @@ TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
     dialog_shown = qobject_cast<QPrintDialog*>(box) != nullptr;
     qobject_cast<QDialog*>(box)->reject();
   });
-  EXPECT_EQ(kit::start_print_job("Graventa"), 0);
+  EXPECT_EQ(platform::start_print_job("Graventa"), 0);
   EXPECT_TRUE(dialog_shown);
   platform::unset_environment("KIT_PRINT_DIALOG");
   platform::unset_environment("KIT_PRINT_FILE");
@@ -372,27 +372,27 @@ TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
 // ---- Text extents
 
 TEST_F(QtKitTest, TextExtentsAgreeWithTheHeadlessMeasure) {
-  if (!kit::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
-  kit::WindowOptions o;
+  if (!platform::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
+  platform::WindowOptions o;
   o.title = "Plot";
-  const kit::Window w = kit::create_window(o);
-  QWidget* canvas = kit::qt_client_widget(w);
+  const platform::Window w = platform::create_window(o);
+  QWidget* canvas = platform::qt_client_widget(w);
   canvas->resize(600, 400);
-  const kit::Rect r = kit::GET_RECT(w);
+  const platform::Rect r = platform::GET_RECT(w);
   EXPECT_EQ(r.right, 600);
   EXPECT_EQ(r.bottom, 400);
   for (const char* face : {"Times Roman", "Times new Roman", "courier new", "Arial"}) {
-    const kit::Font font = kit::create_font(face, 14, false, true);
-    EXPECT_EQ(QFontInfo(kit::qt_font(font)).family().toStdString(),
-              kit::resolve_font(face, true, false).family) << face;
-    const kit::Paint p = kit::START_AUTOPAINT(w);
-    kit::NEW_FONT(p, font);
+    const platform::Font font = platform::create_font(face, 14, false, true);
+    EXPECT_EQ(QFontInfo(platform::qt_font(font)).family().toStdString(),
+              platform::resolve_font(face, true, false).family) << face;
+    const platform::Paint p = platform::START_AUTOPAINT(w);
+    platform::NEW_FONT(p, font);
     const std::string text = "Graventa, a new tool for powder diffraction";
-    const auto [width, height] = kit::GET_TEXT_EXTENT(p, text);
-    kit::END_AUTOPAINT(p);
-    const QFontMetricsF metrics(kit::qt_font(font), canvas);
-    EXPECT_NEAR(width * 600, metrics.horizontalAdvance(kit::qt_text(text)), 1e-6) << face;
-    const kit::TextSize headless = kit::measure_text(font, text);
+    const auto [width, height] = platform::GET_TEXT_EXTENT(p, text);
+    platform::END_AUTOPAINT(p);
+    const QFontMetricsF metrics(platform::qt_font(font), canvas);
+    EXPECT_NEAR(width * 600, metrics.horizontalAdvance(platform::qt_text(text)), 1e-6) << face;
+    const platform::TextSize headless = platform::measure_text(font, text);
     EXPECT_NEAR(headless.width / (width * 600), 1.0, 0.05) << face;
     EXPECT_NEAR(headless.height / (height * 400), 1.0, 0.05) << face;
   }
@@ -406,37 +406,37 @@ TEST_F(QtKitTest, TextFileWindowsShowTheFileFromTheLineAsked) {
     std::ofstream out("veltrane.ins");
     for (int i = 1; i <= 200; ++i) out << "guide line " << i << " " << std::string(300, '.') << "\n";
   }
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Veltrane user's guide: veltrane.ins";
   o.file = "veltrane.ins";
   o.x = 0.4;
   o.y = 0.05;
   o.width = 0.6;
   o.height = 0.4;
-  const kit::Window w = kit::create_window(o);
-  auto* text = kit::qt_widget(w)->findChild<QPlainTextEdit*>();
+  const platform::Window w = platform::create_window(o);
+  auto* text = platform::qt_widget(w)->findChild<QPlainTextEdit*>();
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(text->blockCount(), 200);
-  EXPECT_FALSE(kit::qt_widget(w)->findChild<QLineEdit*>()->isVisible()) << "nothing to type";
-  kit::SET_SCROLL_POSITION(w, 42, 3);
+  EXPECT_FALSE(platform::qt_widget(w)->findChild<QLineEdit*>()->isVisible()) << "nothing to type";
+  platform::SET_SCROLL_POSITION(w, 42, 3);
   EXPECT_TRUE(text->cursorForPosition(QPoint(2, 2)).block().text().startsWith("guide line 42 "));
   const double space = QFontMetricsF(text->font()).horizontalAdvance(' ');
   EXPECT_EQ(text->horizontalScrollBar()->value(), int(std::lround(2 * space)));
-  kit::SET_SCROLL_POSITION(w, 1);
+  platform::SET_SCROLL_POSITION(w, 1);
   EXPECT_TRUE(text->cursorForPosition(QPoint(2, 2)).block().text().startsWith("guide line 1 "));
 }
 
 // ---- Mouse
 
 TEST_F(QtKitTest, ClicksAreReportedWhereTheButtonWentDownAndBoxesAscending) {
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Plot";
-  const kit::Window w = kit::create_window(o);
-  QWidget* canvas = kit::qt_client_widget(w);
+  const platform::Window w = platform::create_window(o);
+  QWidget* canvas = platform::qt_client_widget(w);
   canvas->resize(400, 300);
-  std::vector<kit::MouseEvent> events;
-  kit::CAPTURE_MOUSE_EVENTS(
-      w, [&](kit::Window, const kit::MouseEvent& e) { events.push_back(e); }, 39424 & ~kit::kMouseMove);
+  std::vector<platform::MouseEvent> events;
+  platform::CAPTURE_MOUSE_EVENTS(
+      w, [&](platform::Window, const platform::MouseEvent& e) { events.push_back(e); }, 39424 & ~platform::kMouseMove);
   QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(100, 150));
   QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(102, 151));  // a hand that moved a little
   QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(300, 240));
@@ -445,14 +445,14 @@ TEST_F(QtKitTest, ClicksAreReportedWhereTheButtonWentDownAndBoxesAscending) {
   QTest::mousePress(canvas, Qt::RightButton, {}, QPoint(200, 90));
   QTest::mouseRelease(canvas, Qt::RightButton, {}, QPoint(203, 90));
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0].kind, kit::kMouseLeftClick);
+  EXPECT_EQ(events[0].kind, platform::kMouseLeftClick);
   EXPECT_EQ(events[0].x_pixel, 100);
   EXPECT_EQ(events[0].y_pixel, 150);
   EXPECT_DOUBLE_EQ(events[0].x, 0.25);
   EXPECT_DOUBLE_EQ(events[0].y, 0.5);
-  EXPECT_EQ(kit::POINT_TO_PORTION(w, events[0].x_pixel, events[0].y_pixel), std::make_pair(0.25, 0.5));
-  const kit::MouseEvent& box = events[1];
-  EXPECT_EQ(box.kind, kit::kMouseLeftBox);
+  EXPECT_EQ(platform::POINT_TO_PORTION(w, events[0].x_pixel, events[0].y_pixel), std::make_pair(0.25, 0.5));
+  const platform::MouseEvent& box = events[1];
+  EXPECT_EQ(box.kind, platform::kMouseLeftBox);
   EXPECT_EQ(box.box.left, 100);
   EXPECT_EQ(box.box.top, 60);
   EXPECT_EQ(box.box.right, 300);
@@ -461,62 +461,62 @@ TEST_F(QtKitTest, ClicksAreReportedWhereTheButtonWentDownAndBoxesAscending) {
   EXPECT_DOUBLE_EQ(box.y, 0.2);
   EXPECT_DOUBLE_EQ(box.x2, 0.75);
   EXPECT_DOUBLE_EQ(box.y2, 0.8);
-  EXPECT_EQ(events[2].kind, kit::kMouseRightClick);
+  EXPECT_EQ(events[2].kind, platform::kMouseRightClick);
   EXPECT_EQ(events[2].x_pixel, 200);
-  const kit::Rect r = kit::GET_RECT(w);
+  const platform::Rect r = platform::GET_RECT(w);
   EXPECT_EQ(r.right, 400);
   EXPECT_EQ(r.bottom, 300);
-  EXPECT_DOUBLE_EQ(kit::X_PIXEL_TO_PORTION(w, 100), 0.25);
-  EXPECT_DOUBLE_EQ(kit::Y_PIXEL_TO_PORTION(w, 60), 0.2);
+  EXPECT_DOUBLE_EQ(platform::X_PIXEL_TO_PORTION(w, 100), 0.25);
+  EXPECT_DOUBLE_EQ(platform::Y_PIXEL_TO_PORTION(w, 60), 0.2);
 
-  kit::WindowOptions hidden;
+  platform::WindowOptions hidden;
   hidden.title = "Owner";
   hidden.shown = false;
-  const kit::Window owner = kit::create_window(hidden);
-  EXPECT_GT(kit::GET_RECT(owner).right, 200) << "a hidden window's client area is laid out too";
-  EXPECT_EQ(kit::GET_RECT(owner).right, kit::qt_client_widget(owner)->width());
+  const platform::Window owner = platform::create_window(hidden);
+  EXPECT_GT(platform::GET_RECT(owner).right, 200) << "a hidden window's client area is laid out too";
+  EXPECT_EQ(platform::GET_RECT(owner).right, platform::qt_client_widget(owner)->width());
 }
 
 // ---- Status bar
 
 TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
-  const std::vector<kit::StatusItem> items = kit_fixtures::six_status_items("five", "six");
-  kit::WindowOptions o;
+  const std::vector<platform::StatusItem> items = kit_fixtures::six_status_items("five", "six");
+  platform::WindowOptions o;
   o.title = "Graventa";
   o.x = 0;
   o.width = 1;
   o.status_bar = items;
-  const kit::Window w = kit::create_window(o);
+  const platform::Window w = platform::create_window(o);
   QCoreApplication::processEvents();
-  QLabel* first = kit::qt_status_label(w, 1);
-  QLabel* fifth = kit::qt_status_label(w, 5);
+  QLabel* first = platform::qt_status_label(w, 1);
+  QLabel* fifth = platform::qt_status_label(w, 5);
   ASSERT_TRUE(first && fifth);
   const double bar = first->parentWidget()->width();
   EXPECT_NEAR(fifth->width(), 0.25 * bar, 2);
   EXPECT_NEAR(fifth->x(), 0.5 * bar, 2);
   EXPECT_EQ(fifth->text(), "five");
-  EXPECT_EQ(first->text().toStdString(), kit::status_text(w, 1));
-  EXPECT_EQ(kit::qt_status_label(w, 2)->text().toStdString(), kit::status_text(w, 2));
+  EXPECT_EQ(first->text().toStdString(), platform::status_text(w, 1));
+  EXPECT_EQ(platform::qt_status_label(w, 2)->text().toStdString(), platform::status_text(w, 2));
 
   first->setText("stale");
   EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() != "stale"; }, 2000)) << "the date is refreshed";
-  EXPECT_EQ(first->text().toStdString(), kit::status_text(w, 1));
+  EXPECT_EQ(first->text().toStdString(), platform::status_text(w, 1));
 
-  const std::vector<kit::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
-  kit::update_status_bar(w, prompt);
+  const std::vector<platform::StatusItem> prompt = kit_fixtures::mouse_prompt_items();
+  platform::update_status_bar(w, prompt);
   QCoreApplication::processEvents();
-  EXPECT_EQ(kit::qt_status_label(w, 4), nullptr);
-  EXPECT_NEAR(kit::qt_status_label(w, 1)->width(), 0.5 * bar, 2);
-  kit::update_status_bar(w, 3, "Y =  1.00000E+02");
-  EXPECT_EQ(kit::qt_status_label(w, 3)->text(), "Y =  1.00000E+02");
+  EXPECT_EQ(platform::qt_status_label(w, 4), nullptr);
+  EXPECT_NEAR(platform::qt_status_label(w, 1)->width(), 0.5 * bar, 2);
+  platform::update_status_bar(w, 3, "Y =  1.00000E+02");
+  EXPECT_EQ(platform::qt_status_label(w, 3)->text(), "Y =  1.00000E+02");
 
-  kit::WindowOptions plain;
+  platform::WindowOptions plain;
   plain.title = "Table";
-  const kit::Window later = kit::create_window(plain);
-  EXPECT_EQ(kit::qt_status_label(later, 1), nullptr);
-  kit::update_status_bar(later, prompt);
-  ASSERT_NE(kit::qt_status_label(later, 1), nullptr) << "a status bar given after the window was made";
-  EXPECT_EQ(kit::qt_status_label(later, 1)->text(), "Mouse: Left : select point / Right: exit");
+  const platform::Window later = platform::create_window(plain);
+  EXPECT_EQ(platform::qt_status_label(later, 1), nullptr);
+  platform::update_status_bar(later, prompt);
+  ASSERT_NE(platform::qt_status_label(later, 1), nullptr) << "a status bar given after the window was made";
+  EXPECT_EQ(platform::qt_status_label(later, 1)->text(), "Mouse: Left : select point / Right: exit");
 }
 
 // ---- Programs
@@ -524,19 +524,19 @@ TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
 TEST_F(QtKitTest, WaitingForAProgramKeepsPaintingAndHoldsCommandsBack) {
   platform::testing::ScratchFolder scratch;
   std::vector<std::string> log;
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Main";
-  o.commands = [&](int id, kit::Window) {
+  o.commands = [&](int id, platform::Window) {
     log.push_back(std::to_string(id) + (platform::file_exists("done") ? " after the program" : " during it"));
     return 1;
   };
-  const kit::Window w = kit::create_window(o);
-  kit::CAPTURE_MOUSE_EVENTS(
-      w, [&](kit::Window, const kit::MouseEvent&) {
+  const platform::Window w = platform::create_window(o);
+  platform::CAPTURE_MOUSE_EVENTS(
+      w, [&](platform::Window, const platform::MouseEvent&) {
         log.push_back(platform::file_exists("done") ? "click after the program" : "click during it");
       },
-      kit::kMouseLeftClick);
-  QWidget* canvas = kit::qt_client_widget(w);
+      platform::kMouseLeftClick);
+  QWidget* canvas = platform::qt_client_widget(w);
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* e) override {
@@ -547,7 +547,7 @@ TEST_F(QtKitTest, WaitingForAProgramKeepsPaintingAndHoldsCommandsBack) {
   QCoreApplication::processEvents();
   canvas->installEventFilter(&counter);
   QTimer::singleShot(50, canvas, [canvas] { canvas->update(); });
-  kit::start_timer(w, 8192, 20);
+  platform::start_timer(w, 8192, 20);
   post_click(canvas, QPoint(30, 30));
   int paints_during = -1;
   QTimer::singleShot(200, [&] { paints_during = counter.paints; });

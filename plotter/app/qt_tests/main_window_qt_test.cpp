@@ -28,7 +28,7 @@ namespace {
 class MainWindowQt : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_backend(kit::make_qt_backend());
+    platform::use_backend(platform::make_qt_backend());
     std::ofstream(scratch.path() + "graventa.set")
         << "! MAIN WINDOW POSITION AND SIZE:\n 0.1 0.1 0.7 0.6\n"
         << "! RUN PROGRAMS:\n  Veltrane = kaltrix ! refinement ! Windows version\n";
@@ -39,12 +39,12 @@ class MainWindowQt : public ::testing::Test {
   }
   void TearDown() override {
     grv.units.close_all();
-    kit::use_headless_backend();
+    platform::use_headless_backend();
   }
   // Saves the window as it shows now (in KIT_SCREENSHOT_DIR when set, else the scratch folder).
   QImage screenshot(const std::string& name) {
     QCoreApplication::processEvents();  // the layout follows the buttons shown or hidden
-    const QPixmap picture = kit::qt_widget(grv.main_window.window)->grab();
+    const QPixmap picture = platform::qt_widget(grv.main_window.window)->grab();
     const std::string dir =
         platform::get_environment("KIT_SCREENSHOT_DIR").value_or(scratch.path() + "screenshots");
     std::filesystem::create_directories(dir);
@@ -56,7 +56,7 @@ class MainWindowQt : public ::testing::Test {
 };
 
 TEST_F(MainWindowQt, ShowsItsMenusToolbarAndStatusBar) {
-  auto* top = qobject_cast<QMainWindow*>(kit::qt_widget(grv.main_window.window));
+  auto* top = qobject_cast<QMainWindow*>(platform::qt_widget(grv.main_window.window));
   ASSERT_NE(top, nullptr);
   QStringList menus;
   for (QAction* action : top->menuBar()->actions()) menus << action->text();
@@ -69,17 +69,17 @@ TEST_F(MainWindowQt, ShowsItsMenusToolbarAndStatusBar) {
       << "the Windows Western byte of \u00c5 shows as \u00c5";
 
   auto visible = [&](int button) {
-    QAction* action = kit::qt_toolbar_action(grv.main_window.window, button);
+    QAction* action = platform::qt_toolbar_action(grv.main_window.window, button);
     return action != nullptr && action->isVisible();
   };
   for (const int button : {1, 2, 4, 6, 7, 8, 9, 25, 26, 28}) EXPECT_TRUE(visible(button)) << button;
   for (const int button : {10, 21, 23, 30, 31, 33, 34}) EXPECT_FALSE(visible(button)) << button;
-  EXPECT_TRUE(kit::qt_toolbar_action(grv.main_window.window, 1)->isEnabled())
+  EXPECT_TRUE(platform::qt_toolbar_action(grv.main_window.window, 1)->isEnabled())
       << "a button does not follow the greyed menu item";
-  EXPECT_EQ(kit::qt_toolbar_action(grv.main_window.window, 26)->toolTip(),
+  EXPECT_EQ(platform::qt_toolbar_action(grv.main_window.window, 26)->toolTip(),
             "Run kaltrix Rietveld program");
-  EXPECT_EQ(kit::qt_status_label(grv.main_window.window, 3)->text(), "NUM");
-  EXPECT_EQ(kit::qt_status_label(grv.main_window.window, 4)->text(), "CAPS");
+  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 3)->text(), "NUM");
+  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 4)->text(), "CAPS");
 
   const QImage start = screenshot("graventa main window");
   ASSERT_FALSE(start.isNull());

@@ -26,8 +26,8 @@ using shell::testing::write_text;
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
     folder = scratch.path() + "program/";
     std::filesystem::create_directories(folder);
   }
@@ -52,9 +52,9 @@ class ProgramTest : public ::testing::Test {
 
   // Runs a command whose questions are answered by the script lines; every answer must be used.
   int answered(int id, std::initializer_list<std::string> answers) {
-    for (const std::string& line : answers) kit::queue_script_line(line);
+    for (const std::string& line : answers) platform::queue_script_line(line);
     const int result = command(id);
-    EXPECT_EQ(kit::pending_script_entries(), 0u) << "command " << id << " left answers unused";
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "command " << id << " left answers unused";
     return result;
   }
 

@@ -110,15 +110,15 @@ class Unchanged : public ProgramTest {
     grv.Nom_fichier[1] = scratch.path() + "job_1.prf";
     grv.Format_fichier[1] = 11;
     grv.plot_frame.navigation_buttons_shown = 1;
-    const kit::Paint paint = kit::START_AUTOPAINT(grv.main_window.window);
-    kit::DRAW_LINE(paint, 0.9, 0.9, std::make_pair(0.1, 0.1));
-    kit::END_AUTOPAINT(paint);
+    const platform::Paint paint = platform::START_AUTOPAINT(grv.main_window.window);
+    platform::DRAW_LINE(paint, 0.9, 0.9, std::make_pair(0.1, 0.1));
+    platform::END_AUTOPAINT(paint);
     before = state();
   }
   loaded_state state() {
     return {grv.pattern_counters.pattern_count, grv.pattern_counters.files_read, grv.Nom_fichier[1],
             grv.plot_frame.navigation_buttons_shown,
-            kit::display_list(grv.main_window.window).size()};
+            platform::display_list(grv.main_window.window).size()};
   }
   loaded_state before;
 };
@@ -267,11 +267,11 @@ TEST_F(Dispatcher, FrameButtonsStepTheWidthWithinItsLimits) {
 TEST_F(Dispatcher, ModesThatNeedTheMouseShowTheirPrompt) {
   start();
   command(411);
-  const std::vector<kit::StatusItem>& bar = kit::status_items(grv.main_window.window);
+  const std::vector<platform::StatusItem>& bar = platform::status_items(grv.main_window.window);
   ASSERT_EQ(bar.size(), 6u);
   EXPECT_EQ(bar[0].text, "Mouse: Left: select position & intensity  / Right: exit");
-  EXPECT_EQ(bar[1].kind, kit::kStatusText);
-  EXPECT_EQ(bar[3].kind, kit::kStatusCapsLock) << "the default items after the prompt";
+  EXPECT_EQ(bar[1].kind, platform::kStatusText);
+  EXPECT_EQ(bar[3].kind, platform::kStatusCapsLock) << "the default items after the prompt";
   EXPECT_EQ(grv.analysis_state.add_mode, 0) << "the mode lives in the mouse handler";
 
   grv.pattern_counters.files_read = 1;
@@ -279,10 +279,10 @@ TEST_F(Dispatcher, ModesThatNeedTheMouseShowTheirPrompt) {
   grv.analysis_state.data_loaded = 1;
   command(69);
   EXPECT_EQ(grv.analysis_state.fit_mode, 1);
-  EXPECT_EQ(kit::status_text(grv.main_window.window, 1),
+  EXPECT_EQ(platform::status_text(grv.main_window.window, 1),
             "Mouse: Left: select left background / Right: exit");
-  EXPECT_EQ(shell::menu_state(grv, 111), kit::kMenuGreyed) << "greyed again after the update";
-  EXPECT_EQ(shell::menu_state(grv, 610), kit::kMenuEnabled) << "the fit set-up mode is on";
+  EXPECT_EQ(shell::menu_state(grv, 111), platform::kMenuGreyed) << "greyed again after the update";
+  EXPECT_EQ(shell::menu_state(grv, 610), platform::kMenuEnabled) << "the fit set-up mode is on";
 
   grv.pattern_counters.x_space = 2;
   answered(69, {"message \"TAVEX not available\" ok"});
@@ -294,9 +294,9 @@ TEST_F(Dispatcher, ViewFileShowsTheChosenFileAndTakesItsFolder) {
   std::filesystem::create_directories(scratch.path() + "data");
   write_text(scratch.path() + "data/notes.txt", "first\nsecond\n");
   answered(16, {"open \"Select a file:\" " + scratch.path() + "data/notes.txt"});
-  const kit::Window window = kit::find_window_by_title(scratch.path() + "data/notes.txt");
+  const platform::Window window = platform::find_window_by_title(scratch.path() + "data/notes.txt");
   ASSERT_NE(window, 0);
-  EXPECT_EQ(kit::scroll_lines(window), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(platform::scroll_lines(window), (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(grv.program_paths.working_folder, scratch.path() + "data/");
 }
 
@@ -304,7 +304,7 @@ TEST_F(Dispatcher, ProfileFittingWithTheHelpSwitchShowsItsGuideSection) {
   start("! HELP FILES:\n  Y\n");
   write_text(folder + "graventa.ins", "6.9 Profile fitting\n pick the peaks\n6.10 Reload\n");
   command(69);
-  EXPECT_EQ(kit::scroll_lines(grv.text_windows.guide_window),
+  EXPECT_EQ(platform::scroll_lines(grv.text_windows.guide_window),
             (std::vector<std::string>{"6.9 Profile fitting", " pick the peaks"}));
 }
 

@@ -23,20 +23,21 @@ class MainWindow : public ProgramTest {};
 TEST_F(MainWindow, CreatedWithItsRecordsTitlePageAndBanner) {
   write_text(folder + "graventa.log", "the previous run\n");
   start();
-  const kit::Window w = grv.main_window.window;
-  ASSERT_TRUE(kit::window_is_open(w));
-  EXPECT_EQ(kit::window_title(w), shell::kMainWindowTitle);
-  const kit::WindowOptions& options = kit::window_options(w);
+  const platform::Window w = grv.main_window.window;
+  ASSERT_TRUE(platform::window_is_open(w));
+  EXPECT_EQ(platform::window_title(w), shell::kMainWindowTitle);
+  const platform::WindowOptions& options = platform::window_options(w);
   EXPECT_EQ(options.menu.size(), grv.menu_items.size());
   EXPECT_EQ(options.toolbar.size(), 34u);
-  EXPECT_EQ(kit::status_items(w).size(), 6u);
+  EXPECT_EQ(platform::status_items(w).size(), 6u);
   EXPECT_EQ(options.brush, grv.main_window.screen_background_color);
   EXPECT_EQ(options.icon, "graventa_icon");
-  EXPECT_EQ(kit::menu_item_state(w, 112), kit::kMenuEnabled) << "creation states before a reset";
-  EXPECT_EQ(kit::menu_item_state(w, 21), kit::kMenuGreyed);
+  EXPECT_EQ(platform::menu_item_state(w, 112), platform::kMenuEnabled)
+      << "creation states before a reset";
+  EXPECT_EQ(platform::menu_item_state(w, 21), platform::kMenuGreyed);
   bool title = false;
-  for (const kit::DrawCommand& c : kit::display_list(w))
-    title = title || (c.op == kit::DrawCommand::kText && c.text == "Graventa,");
+  for (const platform::DrawCommand& c : platform::display_list(w))
+    title = title || (c.op == platform::DrawCommand::kText && c.text == "Graventa,");
   EXPECT_TRUE(title) << "the title page is shown";
   const std::string banner = log();
   EXPECT_EQ(banner.find("previous run"), std::string::npos) << "the log begins anew";
@@ -45,7 +46,7 @@ TEST_F(MainWindow, CreatedWithItsRecordsTitlePageAndBanner) {
 
 TEST_F(MainWindow, TheWindowStaysInsideTheScreen) {
   start("! MAIN WINDOW POSITION AND SIZE:\n 0.5 0.4 0.8 0.9\n");
-  const kit::WindowOptions& options = kit::window_options(grv.main_window.window);
+  const platform::WindowOptions& options = platform::window_options(grv.main_window.window);
   EXPECT_DOUBLE_EQ(options.x, 0.5);
   EXPECT_NEAR(options.width, 0.5, 1e-6);
   EXPECT_NEAR(options.height, 0.6, 1e-6);
@@ -75,9 +76,9 @@ class Quitting : public ProgramTest {
 TEST_F(Quitting, NoKeepsTheProgramRunningAndEveryFileUntouched) {
   const auto dir_time = fs::last_write_time(folder + "graventa.dir");
   const std::string log_before = log();
-  kit::queue_script_line("message \"Do you really want to quit Graventa?\" no");
+  platform::queue_script_line("message \"Do you really want to quit Graventa?\" no");
   EXPECT_EQ(confirm_quit(grv, grv.main_window.window), 0);
-  EXPECT_EQ(kit::pending_script_entries(), 0u) << "nothing else was asked";
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "nothing else was asked";
   EXPECT_EQ(read_text(folder + "graventa.dir"), "/old/folder/\n");
   EXPECT_EQ(fs::last_write_time(folder + "graventa.dir"), dir_time);
   EXPECT_TRUE(fs::exists(ours));
@@ -86,19 +87,19 @@ TEST_F(Quitting, NoKeepsTheProgramRunningAndEveryFileUntouched) {
   EXPECT_EQ(grv.analysis_state.nb_background_points, 3);
 
   // The same through the window's close request.
-  kit::queue_script_line("message \"Do you really want to quit Graventa?\" no");
-  kit::request_close(grv.main_window.window);
-  EXPECT_TRUE(kit::window_is_open(grv.main_window.window));
+  platform::queue_script_line("message \"Do you really want to quit Graventa?\" no");
+  platform::request_close(grv.main_window.window);
+  EXPECT_TRUE(platform::window_is_open(grv.main_window.window));
 }
 
 TEST_F(Quitting, YesOffersThePointsWritesTheFolderAndRemovesOnlyOurReflectionList) {
-  kit::queue_script_text(
+  platform::queue_script_text(
       "message \"Do you really want to quit Graventa?\" yes\n"
       "message \"write_background_file\" ok\n"
       "message \"write_points_file\" ok\n");
-  kit::request_close(grv.main_window.window);
-  EXPECT_EQ(kit::pending_script_entries(), 0u) << "both pending sets were offered, in order";
-  EXPECT_FALSE(kit::window_is_open(grv.main_window.window));
+  platform::request_close(grv.main_window.window);
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "both pending sets were offered, in order";
+  EXPECT_FALSE(platform::window_is_open(grv.main_window.window));
   EXPECT_EQ(read_text(folder + "graventa.dir"), scratch.path() + "user/\n");
   EXPECT_EQ(grv.file_status.io_status, 0);
   EXPECT_FALSE(fs::exists(ours));
@@ -108,13 +109,13 @@ TEST_F(Quitting, YesOffersThePointsWritesTheFolderAndRemovesOnlyOurReflectionLis
 TEST_F(Quitting, WithoutAProgramFolderOrAWorkingFolderNoFolderFileIsWritten) {
   grv.analysis_state.nb_background_points = grv.analysis_state.nb_selected_points = 0;
   grv.program_paths.program_folder.clear();
-  kit::queue_script_line("message \"Do you really\" yes");
+  platform::queue_script_line("message \"Do you really\" yes");
   EXPECT_EQ(confirm_quit(grv, grv.main_window.window), 1);
   EXPECT_EQ(read_text(folder + "graventa.dir"), "/old/folder/\n");
 
   grv.program_paths.program_folder = folder.substr(0, folder.size() - 1);
   grv.program_paths.working_folder.clear();
-  kit::queue_script_line("message \"Do you really\" yes");
+  platform::queue_script_line("message \"Do you really\" yes");
   EXPECT_EQ(confirm_quit(grv, grv.main_window.window), 1);
   EXPECT_EQ(read_text(folder + "graventa.dir"), "/old/folder/\n");
 }

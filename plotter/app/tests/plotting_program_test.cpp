@@ -17,8 +17,8 @@ namespace {
 
 TEST(PlottingProgram, StartsWithItsSettingsShowsTheTitlePageAndReleasesAtTheEnd) {
   platform::testing::ScratchFolder scratch;
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   std::ofstream(scratch.path() + "graventa.set")
       << "! MAIN WINDOW POSITION AND SIZE:\n 0.2 0.1 0.6 0.5\n"
       << "! BACKGROUND SCREEN:\n  background screen color:  255\n";
@@ -27,13 +27,13 @@ TEST(PlottingProgram, StartsWithItsSettingsShowsTheTitlePageAndReleasesAtTheEnd)
   run_plotting_program(grv);  // no scripted event: the window is closed at once
   platform::unset_environment("GRAVENTA");
 
-  const kit::Window window = grv.main_window.window;
+  const platform::Window window = grv.main_window.window;
   ASSERT_NE(window, 0);
-  EXPECT_FALSE(kit::window_is_open(window));
-  EXPECT_EQ(kit::window_title(window), shell::kMainWindowTitle);
+  EXPECT_FALSE(platform::window_is_open(window));
+  EXPECT_EQ(platform::window_title(window), shell::kMainWindowTitle);
   bool title = false;
-  for (const kit::DrawCommand& c : kit::display_list(window))
-    title = title || (c.op == kit::DrawCommand::kText && c.text == "Graventa,");
+  for (const platform::DrawCommand& c : platform::display_list(window))
+    title = title || (c.op == platform::DrawCommand::kText && c.text == "Graventa,");
   EXPECT_TRUE(title);
   EXPECT_FLOAT_EQ(grv.main_window.window_x, 0.2f);
   EXPECT_EQ(grv.main_window.screen_background_color, 255);

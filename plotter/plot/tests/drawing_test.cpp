@@ -90,11 +90,14 @@ TEST_F(Drawing, MarkerShapes) {
       {0, ""},
   };
   for (const auto& [type, expected] : shapes)
-    EXPECT_EQ(brief(record([&](kit::Paint p) { draw_marker(grv, p, type, 5, 99); })), expected)
+    EXPECT_EQ(brief(record([&](platform::Paint p) { draw_marker(grv, p, type, 5, 99); })), expected)
         << "marker " << type;
-  EXPECT_NEAR(record([&](kit::Paint p) { draw_marker(grv, p, 4, 5, 0); })[1].values[2], 0.01, 1e-7);
-  EXPECT_NEAR(record([&](kit::Paint p) { draw_marker(grv, p, 8, 5, 0); })[0].values[3], 0.42, 1e-7);
-  EXPECT_NEAR(record([&](kit::Paint p) { draw_marker(grv, p, 6, 5, 0); })[1].values[3], 0.41, 1e-7);
+  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 4, 5, 0); })[1].values[2], 0.01,
+              1e-7);
+  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 8, 5, 0); })[0].values[3], 0.42,
+              1e-7);
+  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 6, 5, 0); })[1].values[3], 0.41,
+              1e-7);
 }
 
 TEST_F(Drawing, PointsAboveTheFrameSitOnItsEdgeAndPointsBesideItAreSkipped) {
@@ -147,17 +150,17 @@ TEST_F(Drawing, ReflectionLayoutDrawsCirclesWithoutLinesUnlessTheUserChose) {
   grv.reflection_state.prf_single_crystal = 1;
   grv.plot_options.marker_changed = 1;
   set_plot_order(grv);
-  record([&](kit::Paint p) { draw_curves(grv, p); });
+  record([&](platform::Paint p) { draw_curves(grv, p); });
   EXPECT_EQ(grv.PRF_pattern_style[3], 0);
   EXPECT_EQ(grv.PRF_marker_type[3], 1) << "the user chose the marker";
   EXPECT_EQ(grv.PRF_pattern_style[4], 1) << "the ticks keep theirs";
   grv.plot_options.marker_changed = 0;
-  record([&](kit::Paint p) { draw_curves(grv, p); });
+  record([&](platform::Paint p) { draw_curves(grv, p); });
   EXPECT_EQ(grv.PRF_marker_type[1], 4);
   EXPECT_FLOAT_EQ(grv.PRF_marker_size[2], 2.5f);
   grv.PRF_pattern_style[1] = 1;
   grv.plot_options.style_changed = 1;
-  record([&](kit::Paint p) { draw_curves(grv, p); });
+  record([&](platform::Paint p) { draw_curves(grv, p); });
   EXPECT_EQ(grv.PRF_pattern_style[1], 1);
 }
 
@@ -254,7 +257,7 @@ TEST_F(Drawing, ZeroLineOfTheDifferenceCurve) {
   grv.PRF_pattern_color[3] = 4321;
   grv.analysis_state.zero_line_level = 2;
   EXPECT_TRUE(same_calls(parse_calls("pen 4321 0 1\nline 0.15 0.71 0.85 0.71"),
-                         record([&](kit::Paint p) { draw_zero_difference_line(grv, p); })));
+                         record([&](platform::Paint p) { draw_zero_difference_line(grv, p); })));
   grv.plot_options.zero_line_on = 1;
   redraw_plot(grv);
   EXPECT_EQ(drawn_in(4321).size(), 1u);
@@ -270,9 +273,10 @@ TEST_F(Drawing, IntegrationAreaIsAddedOnTopOfThePlot) {
   shade_integration_area(grv, 2, 3, 2, 4);
   const std::vector<call> drawn = calls_of(grv.main_window.window);
   ASSERT_EQ(drawn.size(), plot + 2);
-  EXPECT_TRUE(same_calls(parse_calls("brush 12632256\n"
-                                     "polygon 0.29 0.15 0.36 0.43 0.43 0.5 0.43 0.71 0.22 0.78 0.29 0.15"),
-                         {drawn.end() - 2, drawn.end()}));
+  EXPECT_TRUE(
+      same_calls(parse_calls("brush 12632256\n"
+                             "polygon 0.29 0.15 0.36 0.43 0.43 0.5 0.43 0.71 0.22 0.78 0.29 0.15"),
+                 {drawn.end() - 2, drawn.end()}));
   shade_integration_area(grv, 2, 5, 2, 4);
   EXPECT_EQ(calls_of(grv.main_window.window).size(), plot + 2) << "n does not match: nothing";
 }

@@ -22,14 +22,14 @@ using shell::grv_def;
 // The state at the program's start (no settings file: the defaults), with a main window whose
 // client area is width x height pixels on the headless kit's screen of 1280 x 1024.
 inline void start_with_window(grv_def& grv, int width = 800, int height = 600) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
   shell::testing::start_up(grv);
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Graventa";
   o.width = width / 1280.0;
   o.height = height / 1024.0;
-  grv.main_window.window = kit::create_window(o);
+  grv.main_window.window = platform::create_window(o);
 }
 
 // Puts a pattern into the next slot: its points, title and drawing options, plotted.
@@ -67,27 +67,37 @@ struct call {
   std::string text;
 };
 
-inline const char* op_name(kit::DrawCommand::Op op) {
+inline const char* op_name(platform::DrawCommand::Op op) {
   switch (op) {
-    case kit::DrawCommand::kPen: return "pen";
-    case kit::DrawCommand::kBrush: return "brush";
-    case kit::DrawCommand::kFont: return "font";
-    case kit::DrawCommand::kText: return "text";
-    case kit::DrawCommand::kLine: return "line";
-    case kit::DrawCommand::kCircle: return "circle";
-    case kit::DrawCommand::kRectangle: return "rectangle";
-    case kit::DrawCommand::kPolygon: return "polygon";
+    case platform::DrawCommand::kPen:
+      return "pen";
+    case platform::DrawCommand::kBrush:
+      return "brush";
+    case platform::DrawCommand::kFont:
+      return "font";
+    case platform::DrawCommand::kText:
+      return "text";
+    case platform::DrawCommand::kLine:
+      return "line";
+    case platform::DrawCommand::kCircle:
+      return "circle";
+    case platform::DrawCommand::kRectangle:
+      return "rectangle";
+    case platform::DrawCommand::kPolygon:
+      return "polygon";
   }
   return "?";
 }
 
-inline std::vector<call> calls_of(const kit::DisplayList& list) {
+inline std::vector<call> calls_of(const platform::DisplayList& list) {
   std::vector<call> out;
-  for (const kit::DrawCommand& c : list) out.push_back({op_name(c.op), c.values, c.text});
+  for (const platform::DrawCommand& c : list) out.push_back({op_name(c.op), c.values, c.text});
   return out;
 }
 
-inline std::vector<call> calls_of(kit::Window window) { return calls_of(kit::display_list(window)); }
+inline std::vector<call> calls_of(platform::Window window) {
+  return calls_of(platform::display_list(window));
+}
 
 // The calls of one kind.
 inline std::vector<call> only(const std::vector<call>& calls, const std::string& op) {
@@ -131,13 +141,13 @@ inline std::string describe(const call& c) {
 class PlotTest : public ::testing::Test {
  protected:
   void SetUp() override { start_with_window(grv); }
-  void TearDown() override { kit::use_headless_backend(); }
+  void TearDown() override { platform::use_headless_backend(); }
 
   template <class F>
   std::vector<call> record(F&& draw) {
-    const kit::Paint p = kit::START_AUTOPAINT(grv.main_window.window);
+    const platform::Paint p = platform::START_AUTOPAINT(grv.main_window.window);
     draw(p);
-    kit::END_AUTOPAINT(p);
+    platform::END_AUTOPAINT(p);
     return calls_of(grv.main_window.window);
   }
 

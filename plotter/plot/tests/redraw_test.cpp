@@ -20,8 +20,8 @@ namespace {
 
 using namespace plotter::plot::testing;
 
-kit::MouseEvent click(int kind) {
-  kit::MouseEvent e;
+platform::MouseEvent click(int kind) {
+  platform::MouseEvent e;
   e.kind = kind;
   e.x = e.y = e.x2 = e.y2 = 0.5;
   return e;
@@ -44,8 +44,8 @@ void set_up_two_patterns(grv_def& grv) {
 TEST_F(Redraw, TwoPatternPlotEqualsTheListDerivedByHand) {
   set_up_two_patterns(grv);
   redraw_plot(grv);
-  const std::string golden =
-      shell::testing::read_text(std::string(SUITE_SOURCE_DIR) + "/plotter/plot/tests/golden/two_patterns.txt");
+  const std::string golden = shell::testing::read_text(
+      std::string(SUITE_SOURCE_DIR) + "/plotter/plot/tests/golden/two_patterns.txt");
   ASSERT_FALSE(golden.empty());
   EXPECT_TRUE(same_calls(parse_calls(golden), calls_of(grv.main_window.window), 5e-6));
 
@@ -200,8 +200,10 @@ TEST_F(Redraw, ValuesThatAreNotNumbersSpoilNeitherTheWindowNorTheCurve) {
   std::vector<call> lines;
   bool after_pen = false;
   for (const call& c : calls_of(grv.main_window.window)) {
-    if (c.op == "pen") after_pen = c.values[0] == 255;
-    else if (c.op == "line" && after_pen) lines.push_back(c);
+    if (c.op == "pen")
+      after_pen = c.values[0] == 255;
+    else if (c.op == "line" && after_pen)
+      lines.push_back(c);
   }
   ASSERT_EQ(lines.size(), 2u);
   for (const call& c : lines)
@@ -255,23 +257,25 @@ TEST_F(Redraw, ZoomKeepsTheWindowAndShowsTheNavigationButtons) {
 TEST_F(Redraw, MouseHandlerOfTheFirstModeSetOrTheDefault) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
   std::vector<std::string> called;
-  grv.routines.on_mouse_select_reflection = [&](grv_def&, kit::Window, const kit::MouseEvent&) {
+  grv.routines.on_mouse_select_reflection = [&](grv_def&, platform::Window,
+                                                const platform::MouseEvent&) {
     called.push_back("reflection");
   };
-  grv.routines.on_mouse_integration_limits = [&](grv_def&, kit::Window, const kit::MouseEvent&) {
+  grv.routines.on_mouse_integration_limits = [&](grv_def&, platform::Window,
+                                                 const platform::MouseEvent&) {
     called.push_back("integration");
   };
-  const kit::Window w = grv.main_window.window;
+  const platform::Window w = grv.main_window.window;
   redraw_plot(grv);
-  EXPECT_EQ(kit::mouse_mask(w), 39424);
-  EXPECT_EQ(kit::window_options(w).cursor, kit::kCursorArrow);
+  EXPECT_EQ(platform::mouse_mask(w), 39424);
+  EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorArrow);
   grv.analysis_state.integration_mode = 1;
   grv.analysis_state.fit_mode = 1;  // later in the order of the modes
-  kit::deliver_mouse(w, click(kit::kMouseLeftClick));
+  platform::deliver_mouse(w, click(platform::kMouseLeftClick));
   redraw_plot(grv);
-  EXPECT_EQ(kit::mouse_mask(w), 6656);
-  EXPECT_EQ(kit::window_options(w).cursor, kit::kCursorCross);
-  kit::deliver_mouse(w, click(kit::kMouseLeftClick));
+  EXPECT_EQ(platform::mouse_mask(w), 6656);
+  EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorCross);
+  platform::deliver_mouse(w, click(platform::kMouseLeftClick));
   EXPECT_EQ(called, (std::vector<std::string>{"reflection", "integration"}));
 }
 
@@ -279,19 +283,19 @@ TEST_F(Redraw, ClickInAModeNotBuiltYetSaysSo) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
   grv.analysis_state.remove_mode = 1;
   redraw_plot(grv);
-  kit::queue_script_line("message \"! Not built yet: removing points !\" ok");
-  kit::deliver_mouse(grv.main_window.window, click(kit::kMouseMove));
-  EXPECT_EQ(kit::pending_script_entries(), 1u) << "a move says nothing";
-  kit::deliver_mouse(grv.main_window.window, click(kit::kMouseLeftClick));
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  platform::queue_script_line("message \"! Not built yet: removing points !\" ok");
+  platform::deliver_mouse(grv.main_window.window, click(platform::kMouseMove));
+  EXPECT_EQ(platform::pending_script_entries(), 1u) << "a move says nothing";
+  platform::deliver_mouse(grv.main_window.window, click(platform::kMouseLeftClick));
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsTheRange) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  kit::Paint centroid_record = 0;
-  grv.routines.report_centroid = [&](grv_def&, kit::Paint record) {
+  platform::Paint centroid_record = 0;
+  grv.routines.report_centroid = [&](grv_def&, platform::Paint record) {
     centroid_record = record;
-    kit::NEW_PEN(record, 12345);
+    platform::NEW_PEN(record, 12345);
   };
   int hkl_lists = 0;
   grv.routines.write_hkl_list = [&](grv_def&) { ++hkl_lists; };
@@ -302,10 +306,10 @@ TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsThe
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(describe(drawn.back()), "pen 12345 0 0");
   EXPECT_EQ(hkl_lists, 0) << "no Bragg-list window open";
-  kit::WindowOptions o;
+  platform::WindowOptions o;
   o.title = "Bragg reflections";
   o.scroll_text = true;
-  grv.text_windows.reflection_list_window = kit::create_window(o);
+  grv.text_windows.reflection_list_window = platform::create_window(o);
   redraw_plot(grv);
   EXPECT_EQ(hkl_lists, 1);
 }
@@ -314,7 +318,8 @@ TEST_F(Redraw, PatternLegendGoesFromTheEighteenthFileOnForGood) {
   add_pattern(grv, {{0, 1}, {0, 1}, "legend row"});
   const auto legend_rows = [&] {
     int n = 0;
-    for (const call& c : only(calls_of(grv.main_window.window), "text")) n += c.text == "legend row";
+    for (const call& c : only(calls_of(grv.main_window.window), "text"))
+      n += c.text == "legend row";
     return n;
   };
   grv.pattern_counters.files_read = 17;
@@ -333,11 +338,11 @@ TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
   set_up_two_patterns(grv);
   redraw_plot(grv);  // the print command prints the plot as the last redraw left it
   EXPECT_FALSE(print_plot(grv)) << "the print dialog was not answered";
-  kit::queue_script_line("print \"*\" ok");
+  platform::queue_script_line("print \"*\" ok");
   ASSERT_TRUE(print_plot(grv));
   EXPECT_EQ(grv.analysis_state.axes_flag, 0);
-  ASSERT_EQ(kit::printed_pages().size(), 1u);
-  const std::vector<call> page = calls_of(kit::printed_pages().back());
+  ASSERT_EQ(platform::printed_pages().size(), 1u);
+  const std::vector<call> page = calls_of(platform::printed_pages().back());
   const std::vector<call> screen = calls_of(grv.main_window.window);
   ASSERT_EQ(page.size(), screen.size());
   int measured = 0;
@@ -353,7 +358,7 @@ TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
 
   grv_def empty;
   start_with_window(empty);
-  kit::queue_script_line("print \"*\" ok");
+  platform::queue_script_line("print \"*\" ok");
   EXPECT_FALSE(print_plot(empty)) << "nothing loaded, nothing printed";
 }
 

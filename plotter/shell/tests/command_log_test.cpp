@@ -19,8 +19,8 @@ using namespace plotter::shell::testing;
 class CommandLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
   void start(bool log_on) {
     write_text(scratch.path() + "graventa.set",

@@ -21,8 +21,8 @@ using namespace plotter::shell::testing;
 class MainWindowRecords : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
   platform::testing::ScratchFolder scratch;
   grv_def grv;
@@ -173,11 +173,11 @@ std::string state_word(int state) {
   switch (state) {
     case kMenuPopup:
       return "menu";
-    case kit::kMenuSeparator:
+    case platform::kMenuSeparator:
       return "-";
-    case kit::kMenuGreyed:
+    case platform::kMenuGreyed:
       return "greyed";
-    case kit::kMenuEnabled:
+    case platform::kMenuEnabled:
       return "enabled";
     default:
       return "state " + std::to_string(state);
@@ -198,7 +198,7 @@ TEST_F(MainWindowRecords, MenuRecordsAreTheMenuTable) {
   ASSERT_EQ(positions.size(), grv.menu_items.size());
   std::string recorded;
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    const kit::MenuItem& item = grv.menu_items[i];
+    const platform::MenuItem& item = grv.menu_items[i];
     EXPECT_EQ(item.level,
               static_cast<int>(std::count(positions[i].begin(), positions[i].end(), '.')))
         << positions[i];
@@ -220,8 +220,8 @@ TEST_F(MainWindowRecords, RunTimeItemsFollowTheSettings) {
                "  Fourier = fourier ! ! DOS version (1)\n");
   define_menu_items(grv);
   define_toolbar_items(grv);
-  auto item = [&](int id) -> const kit::MenuItem& {
-    for (const kit::MenuItem& m : grv.menu_items)
+  auto item = [&](int id) -> const platform::MenuItem& {
+    for (const platform::MenuItem& m : grv.menu_items)
       if (m.id == id) return m;
     throw std::runtime_error("no menu item " + std::to_string(id));
   };
@@ -234,7 +234,7 @@ TEST_F(MainWindowRecords, RunTimeItemsFollowTheSettings) {
   EXPECT_EQ(item(913).help, "");
   for (int id = 914; id <= 921; ++id) {
     EXPECT_EQ(item(id).caption, "") << "an item without a program is still there, blank";
-    EXPECT_EQ(item(id).state, kit::kMenuEnabled);
+    EXPECT_EQ(item(id).state, platform::kMenuEnabled);
   }
 }
 
@@ -280,19 +280,20 @@ const char* const kToolbarTable =
 TEST_F(MainWindowRecords, ToolbarRecordsAreTheToolbarTableAndShowInTheWindow) {
   use_settings(grv, scratch.path(), "  Veltrane = solvane ! refinement ! Windows version\n");
   define_toolbar_items(grv);
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = kMainWindowTitle;
   options.toolbar = grv.toolbar_items;
-  grv.main_window.window = kit::create_window(options);
+  grv.main_window.window = platform::create_window(options);
   std::string recorded;
   for (int button = 1; button <= static_cast<int>(grv.toolbar_items.size()); ++button) {
-    const kit::ToolbarItem& item = grv.toolbar_items[static_cast<std::size_t>(button - 1)];
-    const kit::ToolbarButtonView view = kit::toolbar_button(grv.main_window.window, button);
+    const platform::ToolbarItem& item = grv.toolbar_items[static_cast<std::size_t>(button - 1)];
+    const platform::ToolbarButtonView view =
+        platform::toolbar_button(grv.main_window.window, button);
     EXPECT_FALSE(item.shares_menu_state) << "button " << button;
     recorded += std::to_string(button) + "|" + (view.separator ? "-" : view.image) + "|" +
                 (item.id ? std::to_string(item.id) : "") + "|" + view.tooltip + "|" +
-                (item.state == kit::kToolHidden ? "hidden" : "shown") + "\n";
-    EXPECT_EQ(view.shown, item.state != kit::kToolHidden) << "button " << button;
+                (item.state == platform::kToolHidden ? "hidden" : "shown") + "\n";
+    EXPECT_EQ(view.shown, item.state != platform::kToolHidden) << "button " << button;
   }
   EXPECT_EQ(recorded, kToolbarTable);
 }
@@ -300,12 +301,12 @@ TEST_F(MainWindowRecords, ToolbarRecordsAreTheToolbarTableAndShowInTheWindow) {
 TEST_F(MainWindowRecords, ToolbarGroupsToggleInTheWindowAndClearingHidesThemAll) {
   start_up(grv);
   define_toolbar_items(grv);
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = kMainWindowTitle;
   options.toolbar = grv.toolbar_items;
-  grv.main_window.window = kit::create_window(options);
-  const kit::Window w = grv.main_window.window;
-  auto shown = [&](int button) { return kit::toolbar_button(w, button).shown; };
+  grv.main_window.window = platform::create_window(options);
+  const platform::Window w = grv.main_window.window;
+  auto shown = [&](int button) { return platform::toolbar_button(w, button).shown; };
 
   toggle_navigation_buttons(grv);
   for (int button = 10; button <= 22; ++button) EXPECT_TRUE(shown(button)) << button;
@@ -323,16 +324,16 @@ TEST_F(MainWindowRecords, ToolbarGroupsToggleInTheWindowAndClearingHidesThemAll)
   EXPECT_EQ(grv.plot_frame.navigation_buttons_shown + grv.plot_frame.hkl_buttons_shown +
                 grv.plot_frame.prf_buttons_shown,
             0);
-  EXPECT_EQ(grv.toolbar_items[30].state, kit::kToolHidden) << "the records follow the window";
+  EXPECT_EQ(grv.toolbar_items[30].state, platform::kToolHidden) << "the records follow the window";
 }
 
 TEST_F(MainWindowRecords, StatusBarItemsAsTheKitShowsThem) {
   start_up(grv);
   set_default_status_bar(grv);
-  const std::vector<kit::StatusItem> items = status_bar_items(grv);
+  const std::vector<platform::StatusItem> items = status_bar_items(grv);
   ASSERT_EQ(items.size(), 6u);
-  const int kinds[] = {kit::kStatusDate,     kit::kStatusTime, kit::kStatusNumLock,
-                       kit::kStatusCapsLock, kit::kStatusText, kit::kStatusText};
+  const int kinds[] = {platform::kStatusDate,     platform::kStatusTime, platform::kStatusNumLock,
+                       platform::kStatusCapsLock, platform::kStatusText, platform::kStatusText};
   const double widths[] = {0.15, 0.15, 0.1, 0.1, 0.25, 0.25};
   for (std::size_t k = 0; k < 6; ++k) {
     EXPECT_EQ(items[k].kind, kinds[k]) << k;
@@ -340,7 +341,7 @@ TEST_F(MainWindowRecords, StatusBarItemsAsTheKitShowsThem) {
   }
   show_mouse_prompt(grv);
   ASSERT_EQ(status_bar_items(grv).size(), 3u);
-  EXPECT_EQ(status_bar_items(grv, 6)[3].kind, kit::kStatusCapsLock)
+  EXPECT_EQ(status_bar_items(grv, 6)[3].kind, platform::kStatusCapsLock)
       << "the items after the prompt are still those of the default bar";
 }
 
@@ -348,12 +349,12 @@ TEST_F(MainWindowRecords, TitlePageIsThreeCentredLinesInTheTitlePageColours) {
   start_up(grv);
   grv.main_window.text_background_color = 255;
   grv.main_window.screen_background_color = 65280;
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = kMainWindowTitle;
-  grv.main_window.window = kit::create_window(options);
-  const kit::Paint paint = kit::START_AUTOPAINT(grv.main_window.window);
+  grv.main_window.window = platform::create_window(options);
+  const platform::Paint paint = platform::START_AUTOPAINT(grv.main_window.window);
   paint_title_page(grv, paint);
-  kit::END_AUTOPAINT(paint);
+  platform::END_AUTOPAINT(paint);
   struct line {
     std::string text;
     double y, size;
@@ -362,13 +363,13 @@ TEST_F(MainWindowRecords, TitlePageIsThreeCentredLinesInTheTitlePageColours) {
   std::vector<line> drawn;
   double size = 0;
   bool italic_bold = false;
-  for (const kit::DrawCommand& c : kit::display_list(grv.main_window.window)) {
-    if (c.op == kit::DrawCommand::kFont) {
+  for (const platform::DrawCommand& c : platform::display_list(grv.main_window.window)) {
+    if (c.op == platform::DrawCommand::kFont) {
       EXPECT_EQ(c.text, "Times Roman");
       size = c.values[0];
       italic_bold = c.values[1] != 0 && c.values[2] != 0;
     }
-    if (c.op != kit::DrawCommand::kText) continue;
+    if (c.op != platform::DrawCommand::kText) continue;
     drawn.push_back({c.text, c.values[1], size, italic_bold});
     EXPECT_EQ(c.values[2], 255) << c.text;
     EXPECT_EQ(c.values[3], 65280) << c.text;

@@ -135,8 +135,8 @@ b23      H     S     H      H      H      H   H     S     H
 class MenuState : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
   platform::testing::ScratchFolder scratch;
 };
@@ -148,11 +148,11 @@ std::string states_after(const scenario& s, const std::vector<std::string>& rows
   start_up(grv);
   define_menu_items(grv);
   define_toolbar_items(grv);
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = kMainWindowTitle;
   options.menu = grv.menu_items;
   options.toolbar = grv.toolbar_items;
-  grv.main_window.window = kit::create_window(options);
+  grv.main_window.window = platform::create_window(options);
   reset_session(grv);
   s.load(grv);
   if (std::string(s.name) != "reset") update_menu_state(grv);
@@ -160,13 +160,14 @@ std::string states_after(const scenario& s, const std::vector<std::string>& rows
   for (const std::string& row : rows) {
     char state;
     if (row == "b23") {
-      state = kit::toolbar_button(grv.main_window.window, kProfileFitButton).shown ? 'S' : 'H';
-      EXPECT_EQ(grv.toolbar_items[kProfileFitButton - 1].state == kit::kToolHidden, state == 'H');
+      state = platform::toolbar_button(grv.main_window.window, kProfileFitButton).shown ? 'S' : 'H';
+      EXPECT_EQ(grv.toolbar_items[kProfileFitButton - 1].state == platform::kToolHidden,
+                state == 'H');
     } else {
       const int id = std::stoi(row);
-      const int shown = kit::menu_item_state(grv.main_window.window, id);
+      const int shown = platform::menu_item_state(grv.main_window.window, id);
       EXPECT_EQ(shown, menu_state(grv, id)) << "records and window agree on " << id;
-      state = shown == kit::kMenuGreyed ? 'G' : shown == kit::kMenuEnabled ? 'E' : '?';
+      state = shown == platform::kMenuGreyed ? 'G' : shown == platform::kMenuEnabled ? 'E' : '?';
     }
     states += state;
   }
@@ -203,11 +204,11 @@ TEST_F(MenuState, CreationStatesHoldUntilTheFirstResetAndResetLeavesTheOthers) {
   start_up(grv);
   define_menu_items(grv);
   for (const int id : {112, 28, 37, 38, 39, 310, 611})
-    EXPECT_EQ(menu_state(grv, id), kit::kMenuEnabled) << id << " before the first reset";
+    EXPECT_EQ(menu_state(grv, id), platform::kMenuEnabled) << id << " before the first reset";
   init_menu_state(grv);
-  EXPECT_EQ(menu_state(grv, 112), kit::kMenuGreyed) << "Save settings greyed by the reset";
+  EXPECT_EQ(menu_state(grv, 112), platform::kMenuGreyed) << "Save settings greyed by the reset";
   for (const int id : {11, 13, 16, 257, 28, 37, 38, 39, 310, 611, 91, 92, 98, 912, 101, 108, 109})
-    EXPECT_EQ(menu_state(grv, id), kit::kMenuEnabled) << id << " is left as it was";
+    EXPECT_EQ(menu_state(grv, id), platform::kMenuEnabled) << id << " is left as it was";
 }
 
 }  // namespace

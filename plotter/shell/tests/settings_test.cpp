@@ -34,8 +34,8 @@ std::string format_row(int code, const std::string& extension, const std::string
 class Settings : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(true);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(true);
   }
   // Starts up with the settings text in a program folder; returns what the message boxes said.
   std::string start_with(const std::string& settings) {

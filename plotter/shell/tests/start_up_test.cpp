@@ -21,8 +21,8 @@ using namespace plotter::shell::testing;
 class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
   platform::testing::ScratchFolder scratch;
   grv_def grv;
@@ -159,34 +159,34 @@ TEST_F(StartUp, ResetWritesTheRememberedFolderOnlyWithAProgramFolder) {
 
 TEST_F(StartUp, ResetClosesTheSecondaryWindowsAndClearsThePlot) {
   start_up(grv);
-  kit::WindowOptions main;
+  platform::WindowOptions main;
   main.title = "main";
-  grv.main_window.window = kit::create_window(main);
-  const kit::Paint paint = kit::START_AUTOPAINT(grv.main_window.window);
-  kit::DRAW_LINE(paint, 0.5, 0.5, std::make_pair(0.1, 0.1));
-  kit::END_AUTOPAINT(paint);
-  ASSERT_FALSE(kit::display_list(grv.main_window.window).empty());
-  kit::CAPTURE_MOUSE_EVENTS(grv.main_window.window, [](kit::Window, const kit::MouseEvent&) {},
-                            kit::kMouseLeftClick);
-  kit::WindowOptions secondary;
+  grv.main_window.window = platform::create_window(main);
+  const platform::Paint paint = platform::START_AUTOPAINT(grv.main_window.window);
+  platform::DRAW_LINE(paint, 0.5, 0.5, std::make_pair(0.1, 0.1));
+  platform::END_AUTOPAINT(paint);
+  ASSERT_FALSE(platform::display_list(grv.main_window.window).empty());
+  platform::CAPTURE_MOUSE_EVENTS(grv.main_window.window, [](platform::Window, const platform::MouseEvent&) {},
+                            platform::kMouseLeftClick);
+  platform::WindowOptions secondary;
   secondary.title = "infos";
-  grv.text_windows.file_info_window = kit::create_window(secondary);
+  grv.text_windows.file_info_window = platform::create_window(secondary);
   secondary.title = "centroid";
-  grv.plot_options.centroid_window = kit::create_window(secondary);
+  grv.plot_options.centroid_window = platform::create_window(secondary);
   secondary.title = "refinement guide";
-  grv.text_windows.refinement_guide_window = kit::create_window(secondary);
+  grv.text_windows.refinement_guide_window = platform::create_window(secondary);
   grv.plot_frame.navigation_buttons_shown = 1;
   grv.plot_frame.prf_buttons_shown = 1;
   show_mouse_prompt(grv);
 
   reset_session(grv);
-  EXPECT_FALSE(kit::window_is_open(grv.text_windows.file_info_window));
-  EXPECT_FALSE(kit::window_is_open(grv.plot_options.centroid_window));
-  EXPECT_TRUE(kit::window_is_open(grv.text_windows.refinement_guide_window))
+  EXPECT_FALSE(platform::window_is_open(grv.text_windows.file_info_window));
+  EXPECT_FALSE(platform::window_is_open(grv.plot_options.centroid_window));
+  EXPECT_TRUE(platform::window_is_open(grv.text_windows.refinement_guide_window))
       << "the guides of the other programs stay";
-  EXPECT_TRUE(kit::window_is_open(grv.main_window.window));
-  EXPECT_TRUE(kit::display_list(grv.main_window.window).empty());
-  EXPECT_EQ(kit::mouse_mask(grv.main_window.window), 0);
+  EXPECT_TRUE(platform::window_is_open(grv.main_window.window));
+  EXPECT_TRUE(platform::display_list(grv.main_window.window).empty());
+  EXPECT_EQ(platform::mouse_mask(grv.main_window.window), 0);
   EXPECT_EQ(grv.plot_frame.navigation_buttons_shown, 0);
   EXPECT_EQ(grv.plot_frame.prf_buttons_shown, 0);
   EXPECT_EQ(grv.plot_frame.hkl_buttons_shown, 0);

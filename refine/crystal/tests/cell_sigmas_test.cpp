@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "refine/engine/normal_solver.h"
+#include "refine/records/job_records.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ std::array<std::array<double, 6>, 6> cell_gradients(const Coefficients& v) {
 struct Refinement {
   std::array<int, 6> numbers;
   std::array<float, 6> multipliers;
-  std::vector<double> normal_matrix = std::vector<double>(refine::MSZ * refine::MSZ, 0.0);
+  std::vector<double> normal_matrix =
+      std::vector<double>(refine::records::MSZ * refine::records::MSZ, 0.0);
 };
 
 // Runs the routine and checks every cell value and standard deviation against the references;
@@ -67,16 +68,16 @@ void check_cell_and_sigmas(const Cell& cell, const Refinement& refinement) {
   const Coefficients v0 = metric_from_cell(cell);
   std::array<float, 6> coefficients;
   for (int i = 0; i < 6; ++i) coefficients[i] = static_cast<float>(v0[i]);
-  refine::matrix6 w;
-  refine::cell_vector v;
-  ASSERT_TRUE(refine::calc_cell_sigmas(coefficients, refinement.numbers, refinement.multipliers,
-                                       refinement.normal_matrix, w, v));
+  refine::crystal::matrix6 w;
+  refine::crystal::cell_vector v;
+  ASSERT_TRUE(refine::crystal::calc_cell_sigmas(
+      coefficients, refinement.numbers, refinement.multipliers, refinement.normal_matrix, w, v));
 
   auto cov = [&](int i, int j) -> double {
     const int ni = refinement.numbers[i], nj = refinement.numbers[j];
     if (ni == 0 || nj == 0) return 0.0;
     return static_cast<double>(refinement.multipliers[i]) * refinement.multipliers[j] *
-           refinement.normal_matrix[refine::normal_index(ni, nj)];
+           refinement.normal_matrix[refine::records::normal_index(ni, nj)];
   };
   const auto grad = cell_gradients(v0);
   for (int k = 0; k < 6; ++k) {
@@ -103,7 +104,7 @@ TEST(CellSigmas, TriclinicWithDiagonalCovarianceMatchesFiniteDifferences) {
   const Coefficients v0 = metric_from_cell(kTriclinic);
   for (int i = 0; i < 6; ++i) {
     const double s = 2e-3 * std::fabs(v0[i]);
-    r.normal_matrix[refine::normal_index(i + 1, i + 1)] = static_cast<float>(s * s);
+    r.normal_matrix[refine::records::normal_index(i + 1, i + 1)] = static_cast<float>(s * s);
   }
   check_cell_and_sigmas(kTriclinic, r);
 }
@@ -117,7 +118,7 @@ TEST(CellSigmas, CorrelatedAndTiedParametersMatchFiniteDifferences) {
   for (int a = 0; a < 5; ++a) {
     for (int b = 0; b < 5; ++b) {
       const double correlation = a == b ? 1.0 : 0.3 * ((a + b) % 2 == 0 ? 1 : -1);
-      r.normal_matrix[refine::normal_index(used[a], used[b])] =
+      r.normal_matrix[refine::records::normal_index(used[a], used[b])] =
           static_cast<float>(correlation * scale[a] * scale[b]);
     }
   }
@@ -129,15 +130,15 @@ TEST(CellSigmas, CubicRefinedThroughOneParameter) {
   const double a = 5.4309, coefficient = 1.0 / (a * a), sigma_a = 2e-4;
   // sigma(A) from a = A^(-1/2): dA/da = -2 / a^3.
   const double sigma_coefficient = 2.0 / (a * a * a) * sigma_a;
-  r.normal_matrix[refine::normal_index(4, 4)] =
+  r.normal_matrix[refine::records::normal_index(4, 4)] =
       static_cast<float>(sigma_coefficient * sigma_coefficient);
   std::array<float, 6> coefficients{static_cast<float>(coefficient),
                                     static_cast<float>(coefficient),
                                     static_cast<float>(coefficient), 0, 0, 0};
-  refine::matrix6 w;
-  refine::cell_vector v;
-  ASSERT_TRUE(refine::calc_cell_sigmas(coefficients, r.numbers, r.multipliers, r.normal_matrix,
-                                       w, v));
+  refine::crystal::matrix6 w;
+  refine::crystal::cell_vector v;
+  ASSERT_TRUE(refine::crystal::calc_cell_sigmas(coefficients, r.numbers, r.multipliers,
+                                                r.normal_matrix, w, v));
   for (int i = 0; i < 3; ++i) {
     EXPECT_NEAR(v[i], a, 1e-5);
     EXPECT_NEAR(w(i, i), sigma_a, 1e-3 * sigma_a);
@@ -153,30 +154,30 @@ TEST(CellSigmas, NothingRefinedGivesZeroSigmas) {
 }
 
 TEST(CellSigmas, MetricThatIsNotPositiveDefiniteIsRefused) {
-  refine::matrix6 w{};
-  const refine::cell_vector cases[] = {
+  refine::crystal::matrix6 w{};
+  const refine::crystal::cell_vector cases[] = {
       {0.04f, 0.04f, 0.04f, 0.2f, 0.0f, 0.0f},  // |cos alpha*| > 1
       {-0.04f, 0.04f, 0.04f, 0.0f, 0.0f, 0.0f},
       {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},
   };
   for (const auto& c : cases) {
-    refine::cell_vector v = c;
-    EXPECT_FALSE(refine::convert_metric_to_cell(w, v, 1.0f));
+    refine::crystal::cell_vector v = c;
+    EXPECT_FALSE(refine::crystal::convert_metric_to_cell(w, v, 1.0f));
     EXPECT_EQ(v, c);
   }
 }
 
 TEST(SigmaFromGradient, QuadraticFormOfUpperTriangleAndNegativeGivesZero) {
-  refine::matrix6 w{};
+  refine::crystal::matrix6 w{};
   w(0, 0) = 4.0f;
   w(1, 1) = 1.0f;
   w(0, 1) = 1.5f;
   w(1, 0) = 99.0f;  // never read
   // g = (1, 2): 4 + 2 * 1.5 * 2 + 1 * 4 = 14.
-  EXPECT_FLOAT_EQ(refine::calc_sigma_from_gradient(w, {1, 2, 0, 0, 0, 0}, 2.0f),
+  EXPECT_FLOAT_EQ(refine::crystal::calc_sigma_from_gradient(w, {1, 2, 0, 0, 0, 0}, 2.0f),
                   std::sqrt(28.0f));
   w(0, 1) = -10.0f;
-  EXPECT_EQ(refine::calc_sigma_from_gradient(w, {1, 2, 0, 0, 0, 0}, 1.0f), 0.0f);
+  EXPECT_EQ(refine::crystal::calc_sigma_from_gradient(w, {1, 2, 0, 0, 0, 0}, 1.0f), 0.0f);
 }
 
 }  // namespace

@@ -18,17 +18,17 @@ using refine::testing::cartesian_cell;
 using refine::testing::kRadians;
 using refine::testing::magnetic_fixture;
 
-constexpr float kP = refine::kMagneticLength;
+constexpr float kP = refine::crystal::kMagneticLength;
 
 // A conical phase on the magnetic fixture: atoms with P6 moment, P7 half-cone angle, P8 phase,
 // and the cone axis (P9 Phi, P10 Theta) on the first atom.
 struct conical_fixture : magnetic_fixture {
-  refine::cone_axis_vectors axis{};
+  refine::crystal::cone_axis_vectors axis{};
 
   conical_fixture() { Jbt = 5; }
-  refine::atom_record& add_conical_atom(std::array<float, 3> xyz, float moment, float cone,
-                                        float phase, float phi = 0, float theta = 0) {
-    refine::atom_record& a = add_atom(xyz);
+  refine::crystal::atom_record& add_conical_atom(std::array<float, 3> xyz, float moment, float cone,
+                                                 float phase, float phi = 0, float theta = 0) {
+    refine::crystal::atom_record& a = add_atom(xyz);
     auto& p = a.parameters;
     p[5] = moment, p[6] = cone, p[7] = phase, p[8] = phi, p[9] = theta;
     return a;
@@ -37,8 +37,8 @@ struct conical_fixture : magnetic_fixture {
     cycle_flag = 0.0f;  // every call takes the cone axis afresh
     table.reflection_kvector[0] = kv;
     const std::array<float, 3> hkl = {hkl_int[0] + k[0], hkl_int[1] + k[1], hkl_int[2] + k[2]};
-    return refine::calc_conical_magnetic_structure_factor(context, view(), axis, table, 1, hkl_int,
-                                                          hkl, cartesian_cell(cell).s2(hkl));
+    return refine::crystal::calc_conical_magnetic_structure_factor(
+        context, view(), axis, table, 1, hkl_int, hkl, cartesian_cell(cell).s2(hkl));
   }
 };
 
@@ -107,8 +107,9 @@ TEST(ConicalStructureFactor, ReducesToTheCollinearAndHelicalStructures) {
       ferro.cell = cell;
       for (const auto& a : cone.atoms) {
         const float m = a.parameters[5];
-        refine::atom_record& b = ferro.add_atom({a.parameters[0], a.parameters[1], a.parameters[2]},
-                                                {m * along[0], m * along[1], m * along[2], 0, 0, 0});
+        refine::crystal::atom_record& b =
+            ferro.add_atom({a.parameters[0], a.parameters[1], a.parameters[2]},
+                           {m * along[0], m * along[1], m * along[2], 0, 0, 0});
         b.parameters[3] = a.parameters[3];
         b.parameters[4] = a.parameters[4];
       }
@@ -161,10 +162,10 @@ TEST(ConicalStructureFactor, ConeAxisAndPhasesOnceACycleFromTheFirstAtom) {
   f.atoms[0].parameters[9] = 90;
   f.table.reflection_kvector[0] = 1;
   const std::array<float, 3> hkl = {1, 1, 0.3f};
-  EXPECT_FLOAT_EQ(refine::calc_conical_magnetic_structure_factor(
-                      f.context, f.view(), f.axis, f.table, 1, {1, 1, 0}, hkl,
-                      cartesian_cell(f.cell).s2(hkl)),
-                  first);
+  EXPECT_FLOAT_EQ(
+      refine::crystal::calc_conical_magnetic_structure_factor(
+          f.context, f.view(), f.axis, f.table, 1, {1, 1, 0}, hkl, cartesian_cell(f.cell).s2(hkl)),
+      first);
 }
 
 TEST(ConicalStructureFactor, DerivativesMatchFiniteDifferences) {
@@ -209,7 +210,7 @@ TEST(ConicalStructureFactor, DerivativesMatchFiniteDifferences) {
 
 TEST(ConicalStructureFactor, ModelCommentsInTheListing) {
   std::ostringstream listing;
-  refine::write_magnetic_model_comments(listing, 3);
+  refine::crystal::write_magnetic_model_comments(listing, 3);
   std::vector<std::string> lines;
   std::istringstream in(listing.str());
   for (std::string line; std::getline(in, line);) lines.push_back(line);

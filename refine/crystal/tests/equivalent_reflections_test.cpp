@@ -6,7 +6,10 @@
 #include "refine/crystal/equivalent_reflections.h"
 #include "refine/crystal/tests/symmetry_test_support.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 using hkl = std::array<int, 3>;
@@ -118,4 +121,4 @@ TEST(EquivalentReflections, MultiplicitiesByLaueClass) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

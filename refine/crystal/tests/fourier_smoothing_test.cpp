@@ -45,7 +45,7 @@ TEST(ComplexFft, MatchesDirectTransformBothSigns) {
     std::vector<std::complex<double>> z(n);
     for (int j = 0; j < n; ++j) z[j] = {data[2 * j], data[2 * j + 1]};
     const auto expected = direct_dft(z, isign);
-    refine::calc_complex_fft(data, n, isign);
+    refine::crystal::calc_complex_fft(data, n, isign);
     for (int k = 0; k < n; ++k) {
       EXPECT_NEAR(data[2 * k], expected[k].real(), 1e-5) << "isign " << isign << " k " << k;
       EXPECT_NEAR(data[2 * k + 1], expected[k].imag(), 1e-5) << "isign " << isign << " k " << k;
@@ -61,7 +61,7 @@ TEST(RealFft, PackedForwardTransformAndInverseReturnsHalfNTimesSeries) {
   const auto expected = direct_dft(z, 1);
 
   std::vector<float> data = series;
-  refine::calc_real_fft(data, n, 1);
+  refine::crystal::calc_real_fft(data, n, 1);
   EXPECT_NEAR(data[0], expected[0].real(), 1e-5);
   EXPECT_NEAR(data[1], expected[n / 2].real(), 1e-5);
   for (int k = 1; k < n / 2; ++k) {
@@ -69,7 +69,7 @@ TEST(RealFft, PackedForwardTransformAndInverseReturnsHalfNTimesSeries) {
     EXPECT_NEAR(data[2 * k + 1], expected[k].imag(), 1e-5) << k;
   }
 
-  refine::calc_real_fft(data, n, -1);
+  refine::crystal::calc_real_fft(data, n, -1);
   for (int j = 0; j < n; ++j) EXPECT_NEAR(data[j], series[j] * (n / 2), 1e-5) << j;
 }
 
@@ -77,7 +77,7 @@ TEST(SmoothByFourier, ConstantComesBackHalvedAndPaddingIsCleared) {
   // n = 200, pts = 8: padded to 256, the first 128 values transformed.
   std::vector<float> y(256, 0.0f);
   for (int i = 0; i < 200; ++i) y[i] = 3.0f;
-  refine::smooth_by_fourier(y, 200, 8.0f, 20000);
+  refine::crystal::smooth_by_fourier(y, 200, 8.0f, 20000);
   for (int i = 0; i < 128; ++i) EXPECT_NEAR(y[i], 1.5f, 1e-5f) << i;
   // Beyond the transformed half only scaled or cleared values remain: all high terms are zero.
   for (int i = 128; i < 256; ++i) EXPECT_EQ(y[i], 0.0f) << i;
@@ -90,7 +90,7 @@ TEST(SmoothByFourier, CosineIsAttenuatedByTheFilterResponse) {
   for (int j0 : {1, 4, 12, 40}) {
     std::vector<float> y(256, 0.0f);
     for (int i = 0; i < n; ++i) y[i] = std::cos(2.0f * static_cast<float>(kPi) * j0 * i / mo2);
-    refine::smooth_by_fourier(y, n, pts, 20000);
+    refine::crystal::smooth_by_fourier(y, n, pts, 20000);
     const float gain = std::max(0.0f, 1.0f - c * j0 * j0) / 2.0f;
     for (int i = 0; i < mo2; ++i) {
       const float expected = gain * std::cos(2.0f * static_cast<float>(kPi) * j0 * i / mo2);
@@ -102,7 +102,7 @@ TEST(SmoothByFourier, CosineIsAttenuatedByTheFilterResponse) {
 TEST(SmoothByFourier, PaddedLengthBeyondCapacityStops) {
   std::vector<float> y(32768, 1.0f);
   try {
-    refine::smooth_by_fourier(y, 20000, 8.0f, 20000);  // pads to 32768
+    refine::crystal::smooth_by_fourier(y, 20000, 8.0f, 20000);  // pads to 32768
     FAIL() << "no stop";
   } catch (const platform::FatalStop& stop) {
     EXPECT_STREQ(stop.what(), "=> Too many points for Fourier filtering!");

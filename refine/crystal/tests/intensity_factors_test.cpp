@@ -6,7 +6,10 @@
 #include <cmath>
 #include <memory>
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr double kDeg = M_PI / 180;
@@ -110,4 +113,4 @@ TEST(IncidentIntensityCorrection, TableAndPolynomial) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

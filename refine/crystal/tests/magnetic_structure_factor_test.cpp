@@ -14,7 +14,7 @@ namespace {
 using refine::testing::cartesian_cell;
 using refine::testing::magnetic_fixture;
 
-constexpr float kP = refine::kMagneticLength;
+constexpr float kP = refine::crystal::kMagneticLength;
 
 TEST(MagneticStructureFactor, MomentAlongTheScatteringVectorContributesNothing) {
   const std::array<float, 6> cells[] = {
@@ -153,9 +153,9 @@ TEST(MagneticStructureFactor, AtomsServeTheirSelectedVectors) {
     magnetic_fixture f;
     f.Nvk = c.nvk;
     f.pm_kvectors = c.pm;
-    refine::atom_record& a = f.add_atom({0, 0, 0}, {1, 0, 0, 0, 0, 0});
-    a.attributes[refine::kAttributeNt] = c.n_t;
-    a.attributes[refine::kAttributeVek] = c.vek;
+    refine::crystal::atom_record& a = f.add_atom({0, 0, 0}, {1, 0, 0, 0, 0, 0});
+    a.attributes[refine::crystal::kAttributeNt] = c.n_t;
+    a.attributes[refine::crystal::kAttributeVek] = c.vek;
     EXPECT_EQ(f.f2({0, 1, 0}, c.kv) > 0.0f, c.served)
         << "N_t " << c.n_t << " Vek " << c.vek << " Nvk " << c.nvk << " kv " << c.kv;
   }

@@ -75,16 +75,16 @@ inline std::array<float, 2> spherical_angles(const std::array<double, 3>& v) {
 // A phase of one pattern whose single species (slot 1) has the magnetic form factor `j0`
 // coefficients; reflection 1 of the table is the one computed.
 struct magnetic_fixture {
-  species_tables species;
-  std::vector<atom_record> atoms;
+  crystal::species_tables species;
+  std::vector<crystal::atom_record> atoms;
   std::vector<float> derivatives = std::vector<float>(64, 0.0f);
-  structure_factor_context context{atoms, species, derivatives};
-  reflection_table table;
-  phase_symmetry symmetry;
+  crystal::structure_factor_context context{atoms, species, derivatives};
+  records::reflection_table table;
+  records::phase_symmetry symmetry;
   float cycle_flag = 1.0f;
   int Jbt = 1, Nvk = 0, Hel = 0;
   bool pm_kvectors = false;
-  std::array<int, NEQV + 1> self_opposite{};
+  std::array<int, records::NEQV + 1> self_opposite{};
   std::array<float, 6> cell = {4, 4, 6, 90, 90, 90};
 
   explicit magnetic_fixture(std::array<float, 7> j0 = {1, 0, 0, 0, 0, 0, 0}) {
@@ -106,25 +106,31 @@ struct magnetic_fixture {
     symmetry.magnetic_phase[0][m - 1] = magnetic_phase;
   }
   // A magnetic atom (N_t 1, set 1, every vector) with the moment slots 6-11.
-  atom_record& add_atom(std::array<float, 3> xyz, std::array<float, 6> moment = {}) {
-    atom_record& a = atoms.emplace_back();
+  crystal::atom_record& add_atom(std::array<float, 3> xyz, std::array<float, 6> moment = {}) {
+    crystal::atom_record& a = atoms.emplace_back();
     a.label = "Fe" + std::to_string(atoms.size());
     for (int i = 0; i < 3; ++i) a.parameters[i] = xyz[i];
-    a.parameters[kSlotOcc - 1] = 1.0f;
-    for (int i = 0; i < 6; ++i) a.parameters[kSlotMomentReal - 1 + i] = moment[i];
-    a.attributes[kAttributeNt] = 1;
-    a.attributes[kAttributeMag] = 1;
+    a.parameters[crystal::kSlotOcc - 1] = 1.0f;
+    for (int i = 0; i < 6; ++i) a.parameters[crystal::kSlotMomentReal - 1 + i] = moment[i];
+    a.attributes[crystal::kAttributeNt] = 1;
+    a.attributes[crystal::kAttributeMag] = 1;
     for (auto& s : a.pattern_scattering) s = {1, 1};
     return a;
   }
-  magnetic_phase_view view() {
-    return magnetic_phase_view{{symmetry, static_cast<int>(atoms.size()), 0}, Jbt, Nvk, Hel,
-                               pm_kvectors, self_opposite, cell, cycle_flag};
+  crystal::magnetic_phase_view view() {
+    return crystal::magnetic_phase_view{{symmetry, static_cast<int>(atoms.size()), 0},
+                                        Jbt,
+                                        Nvk,
+                                        Hel,
+                                        pm_kvectors,
+                                        self_opposite,
+                                        cell,
+                                        cycle_flag};
   }
   float f2(const std::array<float, 3>& hkl, int kv = 0) {
     table.reflection_kvector[0] = kv;
-    return calc_magnetic_structure_factor(context, view(), table, 1, hkl,
-                                          cartesian_cell(cell).s2(hkl));
+    return crystal::calc_magnetic_structure_factor(context, view(), table, 1, hkl,
+                                                   cartesian_cell(cell).s2(hkl));
   }
 };
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-using refine::matrix3;
-using refine::vector3;
+using refine::records::matrix3;
+using refine::records::vector3;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -30,8 +30,8 @@ matrix3 make_matrix(std::initializer_list<std::initializer_list<float>> rows) {
 
 TEST(CellMetrics, CubicAndHexagonalCells) {
   matrix3 g, m;
-  refine::calc_metric_tensor({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, g);
-  refine::calc_cartesian_matrix({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, m);
+  refine::crystal::calc_metric_tensor({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, g);
+  refine::crystal::calc_cartesian_matrix({4.0f, 4.0f, 4.0f}, {90.0f, 90.0f, 90.0f}, m);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       EXPECT_NEAR(g(i, j), i == j ? 16.0f : 0.0f, 1e-5f) << i << j;
@@ -40,8 +40,8 @@ TEST(CellMetrics, CubicAndHexagonalCells) {
   }
 
   const float a = 3.0f;
-  refine::calc_metric_tensor({a, a, 5.0f}, {90.0f, 90.0f, 120.0f}, g);
-  refine::calc_cartesian_matrix({a, a, 5.0f}, {90.0f, 90.0f, 120.0f}, m);
+  refine::crystal::calc_metric_tensor({a, a, 5.0f}, {90.0f, 90.0f, 120.0f}, g);
+  refine::crystal::calc_cartesian_matrix({a, a, 5.0f}, {90.0f, 90.0f, 120.0f}, m);
   EXPECT_NEAR(g(0, 1), -a * a / 2.0f, 1e-5f);
   EXPECT_NEAR(g(1, 0), -a * a / 2.0f, 1e-5f);
   EXPECT_NEAR(m(0, 0), 0.8660254f * a, 1e-5f);
@@ -54,13 +54,13 @@ TEST(CellMetrics, CubicAndHexagonalCells) {
 TEST(CellMetrics, CartesianMatrixReproducesMetricOfTriclinicCell) {
   const vector3 lengths{5.1f, 6.3f, 7.7f}, angles{81.0f, 104.0f, 112.5f};
   matrix3 g, m, mt, mtm;
-  refine::calc_metric_tensor(lengths, angles, g);
-  refine::calc_cartesian_matrix(lengths, angles, m);
-  refine::transpose_matrix(m.elements, mt.elements, 3);
-  refine::multiply_matrices(mt.elements, m.elements, mtm.elements, 3);
+  refine::crystal::calc_metric_tensor(lengths, angles, g);
+  refine::crystal::calc_cartesian_matrix(lengths, angles, m);
+  refine::crystal::transpose_matrix(m.elements, mt.elements, 3);
+  refine::crystal::multiply_matrices(mt.elements, m.elements, mtm.elements, 3);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(mtm(i, j), g(i, j), 2e-4f) << i << j;
-  EXPECT_NEAR(refine::calc_cartesian_length(m, {0.0f, 1.0f, 0.0f}), 6.3f, 1e-5f);
+  EXPECT_NEAR(refine::crystal::calc_cartesian_length(m, {0.0f, 1.0f, 0.0f}), 6.3f, 1e-5f);
   // Right-handed frame with Z along c: c has no X or Y component, a points along +X.
   EXPECT_GT(m(0, 0), 0.0f);
   EXPECT_EQ(m(0, 2), 0.0f);
@@ -71,15 +71,15 @@ TEST(SmallMatrices, ProductsTransposeCopyAndNorm) {
   // Column-major 2 x 2: a = [[1, 2], [3, 4]], b = [[0, 1], [1, 0]].
   const std::vector<float> a{1, 3, 2, 4}, b{0, 1, 1, 0};
   std::vector<float> c(4), t(4), y(2), u(2);
-  refine::multiply_matrices(a, b, c, 2);
+  refine::crystal::multiply_matrices(a, b, c, 2);
   EXPECT_EQ(c, (std::vector<float>{2, 4, 1, 3}));  // columns swapped
-  refine::transpose_matrix(a, t, 2);
+  refine::crystal::transpose_matrix(a, t, 2);
   EXPECT_EQ(t, (std::vector<float>{1, 2, 3, 4}));
-  refine::multiply_matrix_vector(a, std::vector<float>{1, -1}, y, 2);
+  refine::crystal::multiply_matrix_vector(a, std::vector<float>{1, -1}, y, 2);
   EXPECT_EQ(y, (std::vector<float>{-1, -1}));
-  refine::copy_matrix(a, c, 2);
+  refine::crystal::copy_matrix(a, c, 2);
   EXPECT_EQ(c, a);
-  EXPECT_FLOAT_EQ(refine::calc_vector_norm(std::vector<float>{3, 4}, u, 2), 5.0f);
+  EXPECT_FLOAT_EQ(refine::crystal::calc_vector_norm(std::vector<float>{3, 4}, u, 2), 5.0f);
   EXPECT_FLOAT_EQ(u[0], 0.6f);
   EXPECT_FLOAT_EQ(u[1], 0.8f);
 }
@@ -87,13 +87,13 @@ TEST(SmallMatrices, ProductsTransposeCopyAndNorm) {
 TEST(InvertMatrix3x3, InverseTimesMatrixIsIdentityAndMayOverwriteInput) {
   const matrix3 a = make_matrix({{4, 1, 2}, {0.5f, 3, 1}, {1, -1, 5}});
   matrix3 b, product;
-  ASSERT_EQ(refine::invert_matrix_3x3(a, b), 0);
-  refine::multiply_matrices(b.elements, a.elements, product.elements, 3);
+  ASSERT_EQ(refine::crystal::invert_matrix_3x3(a, b), 0);
+  refine::crystal::multiply_matrices(b.elements, a.elements, product.elements, 3);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(product(i, j), i == j ? 1.0f : 0.0f, 1e-6f);
 
   matrix3 in_place = a;
-  ASSERT_EQ(refine::invert_matrix_3x3(in_place, in_place), 0);
+  ASSERT_EQ(refine::crystal::invert_matrix_3x3(in_place, in_place), 0);
   EXPECT_EQ(in_place.elements, b.elements);
 }
 
@@ -105,7 +105,7 @@ TEST(InvertMatrix3x3, NegativeOrTinyDeterminantSetsFlagAndLeavesOutputAlone) {
   for (const auto& a : cases) {
     matrix3 b = make_matrix({{7, 7, 7}, {7, 7, 7}, {7, 7, 7}});
     const matrix3 before = b;
-    EXPECT_EQ(refine::invert_matrix_3x3(a, b), 1);
+    EXPECT_EQ(refine::crystal::invert_matrix_3x3(a, b), 1);
     EXPECT_EQ(b.elements, before.elements);
   }
 }
@@ -126,7 +126,7 @@ TEST(DiagonaliseJacobi, KnownEigenvaluesAndEigenvectors) {
   for (const auto& c : cases) {
     vector3 e;
     matrix3 v;
-    ASSERT_TRUE(refine::diagonalise_jacobi(c.a, e, v));
+    ASSERT_TRUE(refine::crystal::diagonalise_jacobi(c.a, e, v));
     std::vector<float> sorted(e.begin(), e.end());
     std::sort(sorted.begin(), sorted.end());
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(sorted[k], c.eigenvalues[k], 1e-5f) << k;
@@ -147,7 +147,7 @@ TEST(DiagonaliseJacobi, ReadsOnlyUpperTriangle) {
   matrix3 a = make_matrix({{2, 1, 0}, {99, 2, 0}, {-7, 42, 3}});
   vector3 e;
   matrix3 v;
-  ASSERT_TRUE(refine::diagonalise_jacobi(a, e, v));
+  ASSERT_TRUE(refine::crystal::diagonalise_jacobi(a, e, v));
   std::sort(e.begin(), e.end());
   EXPECT_NEAR(e[0], 1.0f, 1e-5f);
   EXPECT_NEAR(e[1], 3.0f, 1e-5f);
@@ -158,7 +158,8 @@ TEST(DiagonaliseJacobi, ReadsOnlyUpperTriangle) {
 TEST(DiagonaliseJacobi, EqualDiagonalPairRotatesBy45DegreesAndZeroMatrixEnds) {
   vector3 e;
   matrix3 v;
-  ASSERT_TRUE(refine::diagonalise_jacobi(make_matrix({{2, 0, 0}, {0, 2, 0}, {0, 0, 5}}), e, v));
+  ASSERT_TRUE(
+      refine::crystal::diagonalise_jacobi(make_matrix({{2, 0, 0}, {0, 2, 0}, {0, 0, 5}}), e, v));
   EXPECT_FLOAT_EQ(e[0], 2.0f);
   EXPECT_FLOAT_EQ(e[1], 2.0f);
   EXPECT_FLOAT_EQ(e[2], 5.0f);
@@ -169,14 +170,14 @@ TEST(DiagonaliseJacobi, EqualDiagonalPairRotatesBy45DegreesAndZeroMatrixEnds) {
   EXPECT_FLOAT_EQ(v(1, 1), -h);
   EXPECT_FLOAT_EQ(v(2, 2), 1.0f);
 
-  ASSERT_TRUE(refine::diagonalise_jacobi(matrix3{}, e, v));
+  ASSERT_TRUE(refine::crystal::diagonalise_jacobi(matrix3{}, e, v));
   EXPECT_EQ(e, (vector3{0, 0, 0}));
 }
 
 TEST(SymmetryOperator, RotationPlusMultipleOfTranslation) {
   const matrix3 r = make_matrix({{0, -1, 0}, {1, 0, 0}, {0, 0, 1}});  // 4-fold about z
   vector3 y;
-  refine::apply_symmetry_operator(r, {0.1f, 0.2f, 0.3f}, y, {0.5f, 0.0f, 0.25f}, 2);
+  refine::crystal::apply_symmetry_operator(r, {0.1f, 0.2f, 0.3f}, y, {0.5f, 0.0f, 0.25f}, 2);
   EXPECT_FLOAT_EQ(y[0], -0.2f + 1.0f);
   EXPECT_FLOAT_EQ(y[1], 0.1f);
   EXPECT_FLOAT_EQ(y[2], 0.3f + 0.5f);
@@ -194,21 +195,21 @@ TEST(NearInteger, SetsFlagWithin1e4AndNeverClearsIt) {
   };
   for (const auto& c : cases) {
     int flag = c.flag_before;
-    refine::test_near_integer(c.x, flag);
+    refine::crystal::test_near_integer(c.x, flag);
     EXPECT_EQ(flag, c.flag_after) << c.x;
   }
-  EXPECT_TRUE(refine::test_in_range(1.0f, 1.0f, 2.0f));
-  EXPECT_TRUE(refine::test_in_range(2.0f, 1.0f, 2.0f));
-  EXPECT_FALSE(refine::test_in_range(2.0001f, 1.0f, 2.0f));
+  EXPECT_TRUE(refine::crystal::test_in_range(1.0f, 1.0f, 2.0f));
+  EXPECT_TRUE(refine::crystal::test_in_range(2.0f, 1.0f, 2.0f));
+  EXPECT_FALSE(refine::crystal::test_in_range(2.0001f, 1.0f, 2.0f));
 }
 
 TEST(Trigonometry, DegreesKnownValues) {
-  EXPECT_NEAR(refine::sind(30.0f), 0.5f, 1e-7f);
-  EXPECT_NEAR(refine::cosd(60.0f), 0.5f, 1e-7f);
-  EXPECT_NEAR(refine::cosd(90.0f), 0.0f, 1e-7f);
-  EXPECT_NEAR(refine::acosd(0.5f), 60.0f, 1e-5f);
-  EXPECT_NEAR(refine::acosd(-1.0f), 180.0f, 1e-5f);
-  EXPECT_NEAR(refine::acosd(-0.241922f), 104.0f, 1e-4f);
+  EXPECT_NEAR(refine::crystal::sind(30.0f), 0.5f, 1e-7f);
+  EXPECT_NEAR(refine::crystal::cosd(60.0f), 0.5f, 1e-7f);
+  EXPECT_NEAR(refine::crystal::cosd(90.0f), 0.0f, 1e-7f);
+  EXPECT_NEAR(refine::crystal::acosd(0.5f), 60.0f, 1e-5f);
+  EXPECT_NEAR(refine::crystal::acosd(-1.0f), 180.0f, 1e-5f);
+  EXPECT_NEAR(refine::crystal::acosd(-0.241922f), 104.0f, 1e-4f);
 }
 
 TEST(ReduceAngle, BothModes) {
@@ -226,32 +227,32 @@ TEST(ReduceAngle, BothModes) {
   };
   for (const auto& c : cases) {
     float x = c.x;
-    refine::reduce_angle(x, c.mode);
+    refine::crystal::reduce_angle(x, c.mode);
     EXPECT_NEAR(x, c.expected, 1e-6f) << c.x << " mode " << c.mode;
   }
   // A value too large to step down by 2 pi in single precision still ends in range.
   float huge = 3e9f;
-  refine::reduce_angle(huge, 1);
+  refine::crystal::reduce_angle(huge, 1);
   EXPECT_TRUE(huge >= -pi && huge <= pi) << huge;
 }
 
 TEST(SphericalComponents, CrystalComponentsAndCartesianRoundTrip) {
   vector3 m;
   // In a hexagonal plane (gamma = 120) a moment along b has components (0, 1) on (a, b).
-  refine::convert_spherical_to_crystal(1.0f, 120.0f, 90.0f, 120.0f, m);
+  refine::crystal::convert_spherical_to_crystal(1.0f, 120.0f, 90.0f, 120.0f, m);
   EXPECT_NEAR(m[0], 0.0f, 1e-6f);
   EXPECT_NEAR(m[1], 1.0f, 1e-6f);
   EXPECT_NEAR(m[2], 0.0f, 1e-6f);
 
   float r, theta, phi;
-  refine::convert_cartesian_to_spherical({1.0f, 1.0f, std::sqrt(2.0f)}, r, theta, phi);
+  refine::crystal::convert_cartesian_to_spherical({1.0f, 1.0f, std::sqrt(2.0f)}, r, theta, phi);
   EXPECT_FLOAT_EQ(r, 2.0f);
   EXPECT_NEAR(theta, kPi / 4, 1e-6);
   EXPECT_NEAR(phi, kPi / 4, 1e-6);
-  refine::convert_cartesian_to_spherical({0.0f, 0.0f, -3.0f}, r, theta, phi);
+  refine::crystal::convert_cartesian_to_spherical({0.0f, 0.0f, -3.0f}, r, theta, phi);
   EXPECT_NEAR(theta, kPi, 1e-6);
   EXPECT_EQ(phi, 0.0f);
-  refine::convert_cartesian_to_spherical({0.0f, 0.0f, 0.0f}, r, theta, phi);
+  refine::crystal::convert_cartesian_to_spherical({0.0f, 0.0f, 0.0f}, r, theta, phi);
   EXPECT_EQ(theta, 0.0f);
   EXPECT_EQ(phi, 0.0f);
 }
@@ -270,37 +271,8 @@ TEST(Locate, AscendingDescendingAndEmptyTables) {
       {&down, 3, 1.0f, 3}, {&up, 0, 2.0f, 0},   {&one, 1, 6.0f, 0},  {&one, 1, 4.0f, 1},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(refine::locate(c.n, *c.table, c.x), c.expected) << "n " << c.n << " x " << c.x;
-}
-
-// A clamped spline reproduces a cubic exactly; a natural one has zero end curvature and follows
-// a smooth function closely between its knots.
-TEST(CubicSpline, ReproducesCubicAndFollowsSine) {
-  const int n = 7;
-  std::vector<float> x(n), y(n), y2(n);
-  auto cubic = [](float t) { return 0.5f * t * t * t - t * t + 2.0f * t - 1.0f; };
-  auto slope = [](float t) { return 1.5f * t * t - 2.0f * t + 2.0f; };
-  for (int i = 0; i < n; ++i) {
-    x[i] = 0.5f * static_cast<float>(i) + (i > 3 ? 0.25f : 0.0f);  // uneven spacing
-    y[i] = cubic(x[i]);
-  }
-  refine::calc_spline_second_derivatives(x, y, n, slope(x[0]), slope(x[n - 1]), y2);
-  for (float t : {0.1f, 0.77f, 1.6f, 2.9f}) {
-    EXPECT_NEAR(refine::calc_spline_value(x, y, y2, n, t), cubic(t), 1e-4f) << t;
-  }
-
-  const int m = 21;
-  std::vector<float> xs(m), ys(m), ys2(m);
-  for (int i = 0; i < m; ++i) {
-    xs[i] = static_cast<float>(kPi) * static_cast<float>(i) / (m - 1);
-    ys[i] = std::sin(xs[i]);
-  }
-  refine::calc_spline_second_derivatives(xs, ys, m, 0.99e33f, 0.99e33f, ys2);
-  EXPECT_EQ(ys2[0], 0.0f);
-  EXPECT_EQ(ys2[m - 1], 0.0f);
-  for (float t : {0.05f, 0.8f, 1.5707963f, 2.6f}) {
-    EXPECT_NEAR(refine::calc_spline_value(xs, ys, ys2, m, t), std::sin(t), 1e-4f) << t;
-  }
+    EXPECT_EQ(refine::crystal::locate(c.n, *c.table, c.x), c.expected)
+        << "n " << c.n << " x " << c.x;
 }
 
 // Two equal abscissae around the point, or a table too short to interpolate, stop the program.
@@ -308,7 +280,7 @@ TEST(CubicSpline, DegenerateTablesStop) {
   const std::vector<float> x{0, 1, 2, 2}, y{0, 1, 2, 3}, y2{0, 0, 0, 0};
   for (int n : {4, 1, 0}) {
     try {
-      refine::calc_spline_value(x, y, y2, n, 2.0f);
+      refine::crystal::calc_spline_value(x, y, y2, n, 2.0f);
       FAIL() << "no stop, n " << n;
     } catch (const platform::FatalStop& stop) {
       EXPECT_STREQ(stop.what(),

@@ -17,13 +17,13 @@ constexpr double kPi = 3.14159265358979323846;
 
 // One object atom in a cubic cell of edge 10 A; the object's code is species slot 1.
 struct object_fixture {
-  std::vector<refine::atom_record> atoms{1};
-  refine::species_tables species;
-  refine::form_factor_objects objects;
-  refine::matrix3 inverse_cartesian{{0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f}};
+  std::vector<refine::crystal::atom_record> atoms{1};
+  refine::crystal::species_tables species;
+  refine::crystal::form_factor_objects objects;
+  refine::records::matrix3 inverse_cartesian{{0.1f, 0, 0, 0, 0.1f, 0, 0, 0, 0.1f}};
   std::ostringstream listing, screen;
-  refine::object_form_factor_context context{objects, atoms, species, inverse_cartesian, 1, true,
-                                             listing, screen};
+  refine::crystal::object_form_factor_context context{objects, atoms, species, inverse_cartesian,
+                                                      1,       true,  listing, screen};
 
   object_fixture(const char* code, std::initializer_list<std::pair<int, float>> slots) {
     species.scattering_species[0] = code;
@@ -32,12 +32,12 @@ struct object_fixture {
   }
   float& param(int slot) { return atoms[0].parameters[slot - 1]; }
   // F at H (reflection of the cubic cell), in a fresh cycle so that changed parameters count.
-  float amplitude(const std::array<float, 3>& h, refine::atom_slot_values* d = nullptr) {
+  float amplitude(const std::array<float, 3>& h, refine::crystal::atom_slot_values* d = nullptr) {
     ++context.cycle;
     const float s2 = (h[0] * h[0] + h[1] * h[1] + h[2] * h[2]) / 400.0f;
-    refine::atom_slot_values local{};
+    refine::crystal::atom_slot_values local{};
     float f = 0.0f, fim = 1.0f;
-    refine::calc_object_form_factor(context, -1, 1, s2, h, f, fim, d ? *d : local);
+    refine::crystal::calc_object_form_factor(context, -1, 1, s2, h, f, fim, d ? *d : local);
     EXPECT_EQ(fim, 0.0f);
     return f;
   }
@@ -47,8 +47,8 @@ TEST(ObjectFormFactor, BesselFunctionsMatchTheLibrary) {
   for (double x : {0.0, 0.3, 1.7, 4.2, 7.9, 8.1, 15.5, 40.0, -2.5, -11.0}) {
     const double j0 = std::cyl_bessel_j(0.0, std::abs(x));
     const double j1 = (x < 0 ? -1 : 1) * std::cyl_bessel_j(1.0, std::abs(x));
-    EXPECT_NEAR(refine::calc_bessel_j0(static_cast<float>(x)), j0, 2e-7) << x;
-    EXPECT_NEAR(refine::calc_bessel_j1(static_cast<float>(x)), j1, 2e-7) << x;
+    EXPECT_NEAR(refine::crystal::calc_bessel_j0(static_cast<float>(x)), j0, 2e-7) << x;
+    EXPECT_NEAR(refine::crystal::calc_bessel_j1(static_cast<float>(x)), j1, 2e-7) << x;
   }
 }
 
@@ -70,7 +70,7 @@ TEST(ObjectFormFactor, CylinderLimits) {
   EXPECT_EQ(cyl.amplitude({0, 0, 1}), 0.0f);  // q along the axis
   EXPECT_NEAR(cyl.amplitude({1e-3f, 0, 1e-3f}) / (kPi * 3.0 * (0.5 * 1.0 + 2.0 * 4.0)), 1.0, 1e-3);
   cyl.param(19) = 0.0f;
-  refine::atom_slot_values d{};
+  refine::crystal::atom_slot_values d{};
   const float outer = cyl.amplitude({0.5f, 0.3f, 0.7f}, &d);
   cyl.param(29) = 0.0f;
   EXPECT_FLOAT_EQ(cyl.amplitude({0.5f, 0.3f, 0.7f}), outer);
@@ -105,7 +105,7 @@ TEST(ObjectFormFactor, AxialObjectsIgnoreChi) {
   for (const char* code : {"CYLI", "ELLI"}) {
     object_fixture o(code, {{19, 1.0f}, {20, 2.0f}, {21, 3.0f}, {22, 1.2f}, {26, 0.4f},
                             {27, 0.7f}, {29, 1.0f}, {30, 0.5f}, {31, 0.2f}});
-    refine::atom_slot_values d{};
+    refine::crystal::atom_slot_values d{};
     const float f0 = o.amplitude({0.4f, 0.3f, 0.2f}, &d);
     EXPECT_NEAR(d[27], 0.0f, 1e-5) << code;
     o.param(28) = 1.1f;
@@ -137,7 +137,7 @@ TEST(ObjectFormFactor, DerivativesMatchFiniteDifferences) {
   };
   for (const auto& c : cases) {
     object_fixture o(c.code, c.slots);
-    refine::atom_slot_values d{};
+    refine::crystal::atom_slot_values d{};
     const float f = o.amplitude(h, &d);
     for (int slot : c.checked) {
       const float step = 1e-3f;
@@ -171,12 +171,14 @@ TEST(ObjectFormFactor, ListingBlockAndAngleReduction) {
 
 TEST(ObjectFormFactor, SetUpOncePerCycle) {
   object_fixture cyl("CYLI", {{19, 1.0f}, {20, 2.0f}, {21, 3.0f}, {29, 1.0f}, {30, 0.5f}});
-  refine::atom_slot_values d{};
+  refine::crystal::atom_slot_values d{};
   float f = 0, fim = 0;
-  refine::calc_object_form_factor(cyl.context, -1, 1, 0.01f, {0.3f, 0.2f, 0.1f}, f, fim, d);
+  refine::crystal::calc_object_form_factor(cyl.context, -1, 1, 0.01f, {0.3f, 0.2f, 0.1f}, f, fim,
+                                           d);
   cyl.param(21) = 5.0f;  // a shift reaches the amplitude only in the next cycle
   float same = 0;
-  refine::calc_object_form_factor(cyl.context, -1, 1, 0.01f, {0.3f, 0.2f, 0.1f}, same, fim, d);
+  refine::crystal::calc_object_form_factor(cyl.context, -1, 1, 0.01f, {0.3f, 0.2f, 0.1f}, same, fim,
+                                           d);
   EXPECT_EQ(same, f);
   EXPECT_NE(cyl.amplitude({0.3f, 0.2f, 0.1f}), f);
 }
@@ -184,10 +186,11 @@ TEST(ObjectFormFactor, SetUpOncePerCycle) {
 TEST(ObjectFormFactor, Refusals) {
   object_fixture many("CYLI", {{19, 1.0f}});
   many.atoms.resize(101);
-  refine::atom_slot_values d{};
+  refine::crystal::atom_slot_values d{};
   float f = 0, fim = 0;
-  EXPECT_THROW(refine::calc_object_form_factor(many.context, -1, 101, 0.01f, {1, 0, 0}, f, fim, d),
-               platform::FatalStop);
+  EXPECT_THROW(
+      refine::crystal::calc_object_form_factor(many.context, -1, 101, 0.01f, {1, 0, 0}, f, fim, d),
+      platform::FatalStop);
   EXPECT_NE(many.screen.str().find(" => Number of objects greater than the maximum:100"),
             std::string::npos) << many.screen.str();
   object_fixture torus("TORE", {{19, 1.0f}});

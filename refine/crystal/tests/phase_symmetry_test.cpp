@@ -9,7 +9,10 @@
 #include "refine/crystal/phase_symmetry.h"
 #include "refine/crystal/tests/symmetry_test_support.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 // One phase set up from its symbol or its control-file lines, with everything it wrote.
@@ -257,4 +260,4 @@ TEST(PhaseSymmetry, CellConstraintsAndReciprocalMetric) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

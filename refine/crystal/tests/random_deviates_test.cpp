@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kSeed = 20261212;
 
 // Uniform values in (0, 1) from a seeded engine.
-refine::uniform_deviate seeded_uniform(std::mt19937& engine) {
+refine::crystal::uniform_deviate seeded_uniform(std::mt19937& engine) {
   return [&engine] {
     std::uniform_real_distribution<float> dist(0.0f, 1.0f);
     float u;
@@ -26,7 +26,7 @@ refine::uniform_deviate seeded_uniform(std::mt19937& engine) {
 }
 
 // Repeats a fixed list of uniform values.
-refine::uniform_deviate scripted_uniform(std::vector<float> values) {
+refine::crystal::uniform_deviate scripted_uniform(std::vector<float> values) {
   return [values, next = std::size_t{0}]() mutable { return values[next++ % values.size()]; };
 }
 
@@ -38,7 +38,7 @@ TEST(GenPoi, MeanAndVarianceMatchPoissonForEveryMethod) {
   for (float mean : {0.7f, 5.0f, 29.99f, 30.0f, 86.99f, 87.0f, 499.9f, 500.0f, 3000.0f}) {
     double sum = 0.0, sum2 = 0.0;
     for (int i = 0; i < draws; ++i) {
-      const int k = refine::GenPoi(mean, uniform);
+      const int k = refine::crystal::GenPoi(mean, uniform);
       ASSERT_GE(k, 0);
       sum += k;
       sum2 += static_cast<double>(k) * k;
@@ -53,10 +53,10 @@ TEST(GenPoi, MeanAndVarianceMatchPoissonForEveryMethod) {
 
 TEST(GenPoi, NegativeAndZeroMeans) {
   const auto uniform = scripted_uniform({0.5f});
-  EXPECT_EQ(refine::GenPoi(0.0f, uniform), 0);
-  EXPECT_EQ(refine::GenPoi(-0.0f, uniform), 0);
-  EXPECT_EQ(refine::GenPoi(-2.7f, uniform), -2);
-  EXPECT_EQ(refine::GenPoi(-0.4f, uniform), 0);
+  EXPECT_EQ(refine::crystal::GenPoi(0.0f, uniform), 0);
+  EXPECT_EQ(refine::crystal::GenPoi(-0.0f, uniform), 0);
+  EXPECT_EQ(refine::crystal::GenPoi(-2.7f, uniform), -2);
+  EXPECT_EQ(refine::crystal::GenPoi(-0.4f, uniform), 0);
 }
 
 // The same scripted uniforms give different counts by method, so each mean shows its method.
@@ -67,10 +67,14 @@ TEST(GenPoi, MethodSwitchesExactlyAt30And87And500) {
   auto by_method = [&script](float mean, Method method) {
     const auto uniform = scripted_uniform(script);
     switch (method) {
-      case kProducts: return refine::draw_poisson_by_products(mean, uniform);
-      case kNormal2Transform1: return refine::draw_poisson_by_normal(mean, 2, 1, uniform);
-      case kNormal3Transform1: return refine::draw_poisson_by_normal(mean, 3, 1, uniform);
-      case kNormal2Transform0: return refine::draw_poisson_by_normal(mean, 2, 0, uniform);
+      case kProducts:
+        return refine::crystal::draw_poisson_by_products(mean, uniform);
+      case kNormal2Transform1:
+        return refine::crystal::draw_poisson_by_normal(mean, 2, 1, uniform);
+      case kNormal3Transform1:
+        return refine::crystal::draw_poisson_by_normal(mean, 3, 1, uniform);
+      case kNormal2Transform0:
+        return refine::crystal::draw_poisson_by_normal(mean, 2, 0, uniform);
     }
     return -1;
   };
@@ -89,7 +93,8 @@ TEST(GenPoi, MethodSwitchesExactlyAt30And87And500) {
         ASSERT_NE(by_method(c.mean, other), expected) << c.mean << other;
       }
     }
-    EXPECT_EQ(refine::GenPoi(c.mean, scripted_uniform(script)), expected) << "mean " << c.mean;
+    EXPECT_EQ(refine::crystal::GenPoi(c.mean, scripted_uniform(script)), expected)
+        << "mean " << c.mean;
   }
   // Known values: (sqrt(30) - 2)^2 - 0.33 rounds to 12; 500 - 4 sqrt(500) rounds to 411.
   EXPECT_EQ(by_method(30.0f, kNormal2Transform1), 12);
@@ -99,7 +104,7 @@ TEST(GenPoi, MethodSwitchesExactlyAt30And87And500) {
 
 TEST(DrawPoissonByNormal, NegativeApproximationGivesZero) {
   const std::vector<float> script{std::exp(-8.0f), 0.5f};  // z = -4
-  EXPECT_EQ(refine::draw_poisson_by_normal(1.0f, 2, 0, scripted_uniform(script)), 0);
+  EXPECT_EQ(refine::crystal::draw_poisson_by_normal(1.0f, 2, 0, scripted_uniform(script)), 0);
 }
 
 TEST(DrawNormalDeviate, BothMethodsAreStandardNormal) {
@@ -110,7 +115,7 @@ TEST(DrawNormalDeviate, BothMethodsAreStandardNormal) {
   for (int method : {2, 3}) {
     double sum = 0.0, sum2 = 0.0, within_one = 0.0;
     for (int i = 0; i < draws; ++i) {
-      const double z = refine::draw_normal_deviate(method, uniform);
+      const double z = refine::crystal::draw_normal_deviate(method, uniform);
       sum += z;
       sum2 += z * z;
       if (std::fabs(z) < 1.0) within_one += 1.0;

@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 // Entry i (from 0) gets the tag i + 1 in every column, so a value that does not travel with its
@@ -85,4 +88,4 @@ TEST(SortReflections, EmptyAndSingleBlocksStayAsTheyAre) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

@@ -1,5 +1,5 @@
 // The packed reflection code round trip and the layout of phase blocks in a pattern's table.
-#include "refine/crystal/reflection_table.h"
+#include "refine/records/reflection_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace {
 
 TEST(ReflectionCode, PacksBytesFromLowestUpAndUnpacksBack) {
-  EXPECT_EQ(refine::pack_reflection_code(1, 2, 3, 1, 1),
+  EXPECT_EQ(refine::records::pack_reflection_code(1, 2, 3, 1, 1),
             (9 << 24) | (129 << 16) | (130 << 8) | 131);
   struct Case {
     int h, k, l, phase, wavelength;
@@ -17,9 +17,8 @@ TEST(ReflectionCode, PacksBytesFromLowestUpAndUnpacksBack) {
       {0, 0, 0, 1, 1}, {-128, 127, -1, 8, 2}, {127, -128, 0, 3, 1}, {-5, -7, -9, 2, 2},
   };
   for (const auto& c : cases) {
-    const auto f =
-        refine::unpack_reflection_code(refine::pack_reflection_code(c.h, c.k, c.l, c.phase,
-                                                                    c.wavelength));
+    const auto f = refine::records::unpack_reflection_code(
+        refine::records::pack_reflection_code(c.h, c.k, c.l, c.phase, c.wavelength));
     EXPECT_EQ(f.h, c.h);
     EXPECT_EQ(f.k, c.k);
     EXPECT_EQ(f.l, c.l);
@@ -30,15 +29,15 @@ TEST(ReflectionCode, PacksBytesFromLowestUpAndUnpacksBack) {
 
 TEST(ReflectionTable, PhaseBlocksFollowEachOtherAndEmptyBlocksTakeNoRoom) {
   const std::vector<int> reflection_count{5, 0, 7, 2};
-  EXPECT_EQ(refine::reflection_block_start(reflection_count, 1), 0);
-  EXPECT_EQ(refine::reflection_block_start(reflection_count, 2), 5);
-  EXPECT_EQ(refine::reflection_block_start(reflection_count, 3), 5);
-  EXPECT_EQ(refine::reflection_block_start(reflection_count, 4), 12);
+  EXPECT_EQ(refine::records::reflection_block_start(reflection_count, 1), 0);
+  EXPECT_EQ(refine::records::reflection_block_start(reflection_count, 2), 5);
+  EXPECT_EQ(refine::records::reflection_block_start(reflection_count, 3), 5);
+  EXPECT_EQ(refine::records::reflection_block_start(reflection_count, 4), 12);
 
-  const refine::reflection_table table;
-  EXPECT_EQ(table.reflection_code.size(), static_cast<std::size_t>(refine::IRS));
-  EXPECT_EQ(table.reflection_peak.size(), static_cast<std::size_t>(refine::IRS));
-  EXPECT_EQ(table.reflection_magnetic_f2.size(), static_cast<std::size_t>(refine::IRS));
+  const refine::records::reflection_table table;
+  EXPECT_EQ(table.reflection_code.size(), static_cast<std::size_t>(refine::records::IRS));
+  EXPECT_EQ(table.reflection_peak.size(), static_cast<std::size_t>(refine::records::IRS));
+  EXPECT_EQ(table.reflection_magnetic_f2.size(), static_cast<std::size_t>(refine::records::IRS));
 }
 
 }  // namespace

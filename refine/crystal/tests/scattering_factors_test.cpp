@@ -12,19 +12,19 @@
 
 namespace {
 
-using refine::atom_record;
+using refine::crystal::atom_record;
 
 struct lookup_fixture {
-  refine::element_tables tables;
-  refine::species_tables species;
+  refine::crystal::element_tables tables;
+  refine::crystal::species_tables species;
   std::vector<atom_record> atoms;
   std::ostringstream listing, screen;
 
   lookup_fixture() {
-    refine::init_neutron_scattering_lengths(tables);
-    refine::init_anomalous_dispersion_table(tables);
-    refine::init_xray_ion_table(tables);
-    refine::init_magnetic_form_factor_table(tables);
+    refine::crystal::init_neutron_scattering_lengths(tables);
+    refine::crystal::init_anomalous_dispersion_table(tables);
+    refine::crystal::init_xray_ion_table(tables);
+    refine::crystal::init_magnetic_form_factor_table(tables);
   }
   // Appends a phase of the given types (N_t 1 for all) and returns its offset.
   int add_phase(std::initializer_list<const char*> types, int n_t = 1) {
@@ -38,12 +38,12 @@ struct lookup_fixture {
     return offset;
   }
   void lookup(int offset, int jbt, int radiation, int anode = 3, int declared = 0) {
-    refine::phase_atoms_in_pattern phase;
+    refine::crystal::phase_atoms_in_pattern phase;
     phase.atom_offset = offset;
     phase.n_atoms = static_cast<int>(atoms.size()) - offset;
     phase.jbt = jbt;
-    refine::list_scattering_coefficients(tables, species, atoms, phase, declared, anode, radiation,
-                                         listing, screen);
+    refine::crystal::list_scattering_coefficients(tables, species, atoms, phase, declared, anode,
+                                                  radiation, listing, screen);
   }
   int entry(int atom, int column = 0) const { return atoms[atom].pattern_scattering[0][column]; }
   std::string name(int slot) const { return species.scattering_species[slot - 1]; }
@@ -176,15 +176,16 @@ TEST(ScatteringLookup, SeventeenthSpeciesStops) {
 TEST(ScatteringLookup, DeclaredSpeciesFromXrayTable) {
   lookup_fixture f;
   f.species.scattering_species[0] = "CU+2";
-  refine::find_scattering_coefficients(f.tables, f.species, 1, f.listing, f.screen);
+  refine::crystal::find_scattering_coefficients(f.tables, f.species, 1, f.listing, f.screen);
   EXPECT_EQ(f.name(1), "cu+2");
   EXPECT_NEAR(f.species.table_values[0][0] + f.species.table_values[0][2] +
                   f.species.table_values[0][4] + f.species.table_values[0][6] +
                   f.species.table_values[0][8],
               27.0, 0.06);
   f.species.scattering_species[1] = "XX  ";
-  EXPECT_THROW(refine::find_scattering_coefficients(f.tables, f.species, 2, f.listing, f.screen),
-               platform::FatalStop);
+  EXPECT_THROW(
+      refine::crystal::find_scattering_coefficients(f.tables, f.species, 2, f.listing, f.screen),
+      platform::FatalStop);
   EXPECT_NE(f.screen.str().find("*XX  *"), std::string::npos);
 }
 

@@ -20,7 +20,10 @@
 #include <gemmi/symmetry.hpp>
 #endif
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 #ifdef SUITE_HAVE_GEMMI
@@ -262,4 +265,4 @@ TEST(SpaceGroupCrossCheck, NeedsTheReferenceLibrary) {
 #endif
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

@@ -10,7 +10,10 @@
 #include "refine/crystal/tests/standard_space_groups.h"
 #include "refine/crystal/tests/symmetry_test_support.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::codes_of;
@@ -154,4 +157,4 @@ TEST(SpaceGroupSymbol, PackedCodesOfTheDataModel) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

@@ -15,19 +15,20 @@ namespace {
 
 // A phase set up from its space-group symbol, as the control-file reader sets it up.
 struct phase_from_symbol {
-  refine::symmetry_work work;
-  refine::space_group_parse parse;
-  refine::phase_symmetry symmetry;
+  refine::records::symmetry_work work;
+  refine::records::space_group_parse parse;
+  refine::records::phase_symmetry symmetry;
 
   explicit phase_from_symbol(const char* symbol) {
     std::ostringstream listing, window;
-    refine::phase_symmetry_input input;
+    refine::crystal::phase_symmetry_input input;
     input.symbol = symbol;
-    refine::parse_space_group_symbol(work, input.symbol, 0, listing, window);
-    refine::decode_generators(work);
+    refine::crystal::parse_space_group_symbol(work, input.symbol, 0, listing, window);
+    refine::crystal::decode_generators(work);
     std::istringstream no_lines;
-    refine::control_file_lines lines{no_lines, "job.pcr", 0};
-    refine::setup_phase_symmetry(work, parse, symmetry, input, lines, {listing, window, nullptr});
+    refine::crystal::control_file_lines lines{no_lines, "job.pcr", 0};
+    refine::crystal::setup_phase_symmetry(work, parse, symmetry, input, lines,
+                                          {listing, window, nullptr});
   }
   // Cen times the number of centring translations: the factor between the amplitude over the
   // listed operators and over the whole group.
@@ -38,8 +39,8 @@ struct phase_from_symbol {
 };
 
 // One listed operator x, y, z with the given Cen.
-refine::phase_symmetry identity_phase(int cen) {
-  refine::phase_symmetry symmetry;
+refine::records::phase_symmetry identity_phase(int cen) {
+  refine::records::phase_symmetry symmetry;
   symmetry.Nsym = 1;
   symmetry.Cen = cen;
   symmetry.operator_rotation_index[0] = 1;
@@ -48,44 +49,45 @@ refine::phase_symmetry identity_phase(int cen) {
 
 // A job of one pattern with the element tables loaded.
 struct sf_fixture {
-  refine::element_tables tables;
-  refine::species_tables species;
-  std::vector<refine::atom_record> atoms;
+  refine::crystal::element_tables tables;
+  refine::crystal::species_tables species;
+  std::vector<refine::crystal::atom_record> atoms;
   std::vector<float> derivatives = std::vector<float>(64, 0.0f);
-  refine::form_factor_objects objects;
-  refine::matrix3 inverse_cartesian{};
+  refine::crystal::form_factor_objects objects;
+  refine::records::matrix3 inverse_cartesian{};
   std::ostringstream listing, screen;
-  refine::object_form_factor_context object_context{objects, atoms, species, inverse_cartesian,
-                                                    1, true, listing, screen};
-  refine::structure_factor_context context{atoms, species, derivatives};
-  refine::reflection_table table;  // reflection 1 is the one computed
+  refine::crystal::object_form_factor_context object_context{
+      objects, atoms, species, inverse_cartesian, 1, true, listing, screen};
+  refine::crystal::structure_factor_context context{atoms, species, derivatives};
+  refine::records::reflection_table table;  // reflection 1 is the one computed
 
   sf_fixture() {
-    refine::init_neutron_scattering_lengths(tables);
-    refine::init_anomalous_dispersion_table(tables);
-    refine::init_xray_ion_table(tables);
-    refine::init_magnetic_form_factor_table(tables);
+    refine::crystal::init_neutron_scattering_lengths(tables);
+    refine::crystal::init_anomalous_dispersion_table(tables);
+    refine::crystal::init_xray_ion_table(tables);
+    refine::crystal::init_magnetic_form_factor_table(tables);
     context.objects = &object_context;
   }
-  refine::atom_record& add_atom(const char* type, std::array<float, 3> xyz, float occ) {
-    refine::atom_record& a = atoms.emplace_back();
+  refine::crystal::atom_record& add_atom(const char* type, std::array<float, 3> xyz, float occ) {
+    refine::crystal::atom_record& a = atoms.emplace_back();
     a.type = std::string(type);
     for (int i = 0; i < 3; ++i) a.parameters[i] = xyz[i];
-    a.parameters[refine::kSlotOcc - 1] = occ;
+    a.parameters[refine::crystal::kSlotOcc - 1] = occ;
     return a;
   }
   // Looks up the species of all atoms: radiation 0 X-rays (no anomalous terms unless an anode
   // is given), 1 neutrons.
   void look_up(int radiation, int anode = 6) {
-    refine::phase_atoms_in_pattern phase;
+    refine::crystal::phase_atoms_in_pattern phase;
     phase.n_atoms = static_cast<int>(atoms.size());
-    refine::list_scattering_coefficients(tables, species, atoms, phase, 0, anode, radiation,
-                                         listing, screen);
+    refine::crystal::list_scattering_coefficients(tables, species, atoms, phase, 0, anode,
+                                                  radiation, listing, screen);
   }
-  float f2(const refine::phase_symmetry& symmetry, std::array<float, 3> hkl, float a) {
-    const refine::structure_factor_phase phase{symmetry, static_cast<int>(atoms.size()), 0};
+  float f2(const refine::records::phase_symmetry& symmetry, std::array<float, 3> hkl, float a) {
+    const refine::crystal::structure_factor_phase phase{symmetry, static_cast<int>(atoms.size()),
+                                                        0};
     const float s2 = (hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]) / (4.0f * a * a);
-    return refine::calc_structure_factor(context, phase, table, 1, hkl, s2);
+    return refine::crystal::calc_structure_factor(context, phase, table, 1, hkl, s2);
   }
   // The signed amplitude of a centric phase over the whole group.
   float signed_amplitude(const phase_from_symbol& g, std::array<float, 3> hkl, float a) {
@@ -95,9 +97,9 @@ struct sf_fixture {
     return real_part * g.amplitude_factor();
   }
   float form_factor(const char* symbol, std::array<float, 3> hkl, float a) const {
-    const int row = refine::find_symbol_row(tables.xray_symbols, symbol);
+    const int row = refine::crystal::find_symbol_row(tables.xray_symbols, symbol);
     const float s2 = (hkl[0] * hkl[0] + hkl[1] * hkl[1] + hkl[2] * hkl[2]) / (4.0f * a * a);
-    return refine::xray_form_factor(tables.xray_coefficients[row - 1].data(), s2);
+    return refine::crystal::xray_form_factor(tables.xray_coefficients[row - 1].data(), s2);
   }
 };
 
@@ -168,11 +170,11 @@ struct acentric_fixture : sf_fixture {
     inverse_cartesian(1, 1) = 1 / 8.0f;
     inverse_cartesian(2, 2) = 1 / 9.0f;
     auto& fe = add_atom("Fe", {0.11f, 0.23f, 0.37f}, 0.9f);
-    fe.parameters[refine::kSlotBiso - 1] = 0.6f;
+    fe.parameters[refine::crystal::kSlotBiso - 1] = 0.6f;
     auto& o = add_atom("O", {0.31f, 0.07f, 0.52f}, 1.0f);
     o.attributes[0] = 2;
     const float betas[6] = {0.004f, 0.003f, 0.005f, 0.001f, -0.0007f, 0.0005f};
-    for (int k = 0; k < 6; ++k) o.parameters[refine::kSlotBeta11 - 1 + k] = betas[k];
+    for (int k = 0; k < 6; ++k) o.parameters[refine::crystal::kSlotBeta11 - 1 + k] = betas[k];
     auto& sphere = add_atom("SPHE", {0.2f, 0.6f, 0.1f}, 0.5f);
     sphere.attributes[0] = 2;
     sphere.parameters[18] = 1.7f, sphere.parameters[19] = 1.5f, sphere.parameters[20] = 1.0f;
@@ -257,13 +259,15 @@ TEST(StructureFactorRules, OperatorRangeOfAnAtom) {
   acentric_fixture f;
   f.atoms.resize(1);  // Fe alone
   auto& fe = f.atoms[0];
-  fe.parameters[refine::kSlotBiso - 1] = 0.0f;
-  const float s = f.species.Dfp[0] + refine::xray_form_factor(f.species.table_values[0].data(), 14 / 4.0f);
+  fe.parameters[refine::crystal::kSlotBiso - 1] = 0.0f;
+  const float s = f.species.Dfp[0] +
+                  refine::crystal::xray_form_factor(f.species.table_values[0].data(), 14 / 4.0f);
   const std::array<float, 3> hkl{1, 2, 3};
   const auto partial_amplitude = [&](std::initializer_list<int> ops) {
     double re = 0, im = 0;
     for (int m : ops) {
-      const auto rotation = refine::signed_table_rotation(f.group.symmetry.operator_rotation_index[m - 1]);
+      const auto rotation =
+          refine::crystal::signed_table_rotation(f.group.symmetry.operator_rotation_index[m - 1]);
       double phase = 0;
       for (int i = 0; i < 3; ++i) {
         double x = f.group.symmetry.operator_translation[m - 1][i];
@@ -273,7 +277,7 @@ TEST(StructureFactorRules, OperatorRangeOfAnAtom) {
       re += std::cos(2 * M_PI * phase);
       im += std::sin(2 * M_PI * phase);
     }
-    const double occ = fe.parameters[refine::kSlotOcc - 1];
+    const double occ = fe.parameters[refine::crystal::kSlotOcc - 1];
     const double fpp = f.species.Dfpp[0];
     return occ * occ * (s * s + fpp * fpp) * (re * re + im * im);
   };
@@ -294,7 +298,7 @@ TEST(StructureFactorRules, OperatorRangeOfAnAtom) {
 
 TEST(StructureFactorRules, PartialStructureFactorAndPhaseAngle) {
   sf_fixture f;
-  const refine::phase_symmetry acentric = identity_phase(1), centric = identity_phase(2);
+  const refine::records::phase_symmetry acentric = identity_phase(1), centric = identity_phase(2);
   f.context.irf = 3;
   f.table.reflection_iobs[0] = 3.0f;
   f.table.reflection_sigma[0] = 4.0f;

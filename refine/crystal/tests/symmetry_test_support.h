@@ -11,12 +11,12 @@
 namespace refine::testing {
 
 // The symbol read, decoded and expanded into work.positions.
-inline symmetry_work interpreted(const std::string& symbol) {
-  symmetry_work work;
+inline records::symmetry_work interpreted(const std::string& symbol) {
+  records::symmetry_work work;
   std::ostringstream listing, window;
-  parse_space_group_symbol(work, symbol, 0, listing, window);
-  decode_generators(work);
-  generate_symmetry_operators(work);
+  crystal::parse_space_group_symbol(work, symbol, 0, listing, window);
+  crystal::decode_generators(work);
+  crystal::generate_symmetry_operators(work);
   return work;
 }
 
@@ -29,23 +29,23 @@ inline std::vector<int> codes_of(const std::string& list) {
     if (first == std::string::npos) continue;
     item = item.substr(first);
     if (item == "R") {
-      codes.push_back(kCodeRCentring);
+      codes.push_back(crystal::kCodeRCentring);
     } else if (item == "T") {
-      codes.push_back(kCodeThreeFold111);
+      codes.push_back(crystal::kCodeThreeFold111);
     } else {
-      rotation_matrix r;
+      records::rotation_matrix r;
       std::array<float, 3> t;
       std::size_t start = 0;
       std::ostringstream window;
-      parse_symmetry_operator(item, start, r, t, window);
-      codes.push_back(encode_generator(exact_operator(r, t)));
+      crystal::parse_symmetry_operator(item, start, r, t, window);
+      codes.push_back(crystal::encode_generator(crystal::exact_operator(r, t)));
     }
   }
   return codes;
 }
 
 // The generator codes of a work record up to the first 0.
-inline std::vector<int> codes_of(const symmetry_work& work) {
+inline std::vector<int> codes_of(const records::symmetry_work& work) {
   std::vector<int> codes;
   for (int c : work.generator_codes) {
     if (c == 0) break;
@@ -59,13 +59,13 @@ inline std::string text_of(const std::vector<int>& codes) {
   std::string text;
   for (int c : codes) {
     if (!text.empty()) text += "; ";
-    if (c == kCodeRCentring) {
+    if (c == crystal::kCodeRCentring) {
       text += "R";
-    } else if (c == kCodeThreeFold111) {
+    } else if (c == crystal::kCodeThreeFold111) {
       text += "T";
     } else {
-      symmetry_operator op = generator_operator(c);
-      text += format_symmetry_operator(op.rotation, real_translation(op));
+      records::symmetry_operator op = crystal::generator_operator(c);
+      text += crystal::format_symmetry_operator(op.rotation, crystal::real_translation(op));
     }
   }
   return text;

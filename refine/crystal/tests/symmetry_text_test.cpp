@@ -10,7 +10,10 @@
 #include "refine/crystal/tests/standard_space_groups.h"
 #include "refine/crystal/tests/symmetry_test_support.h"
 
-namespace refine {
+namespace refine::crystal {
+
+using namespace refine::records;
+
 namespace {
 
 // Runs `action` and returns the message of the fatal stop it raises ("" when none).
@@ -211,4 +214,4 @@ TEST(SymmetryText, LatticeCentringOfASymbol) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::crystal

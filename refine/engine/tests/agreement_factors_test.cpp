@@ -10,6 +10,10 @@
 #include "refine/engine/tests/cw_job_fixture.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 // Five points at 10..14 (step 1) plus a sixth in an excluded region; background 5 everywhere;

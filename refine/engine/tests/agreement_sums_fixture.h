@@ -2,7 +2,7 @@
 // so that the reliability factors come out as round numbers with two refined parameters.
 #pragma once
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine::testing {
 
@@ -10,7 +10,7 @@ namespace refine::testing {
 // Rexp = 100 sqrt(4/400) = 10 and chi2 = 4; with sum w (yo - b)^2 = 100, Rwpc = 40, Rexpc = 20,
 // chi2c = 4. Bragg points: N = 4, 300 and 12: Rwp = 20, Rexp = 100 sqrt(2/300) = 8.165, chi2 = 6;
 // 48: Rwpc = 50, Rexpc = 20.41, chi2c = 6.
-inline void set_example_agreement_sums(pattern_statistics_record& s, int p) {
+inline void set_example_agreement_sums(records::pattern_statistics_record& s, int p) {
   s.condition_estimate = 10.0f;
   s.points_used[p] = 6;
   s.sum_ydif[p] = 30.0f;

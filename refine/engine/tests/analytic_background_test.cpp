@@ -10,13 +10,13 @@
 
 namespace {
 
-using refine::refinement_job;
+using refine::records::refinement_job;
 
 constexpr double kPi = 3.14159265358979;
 
 struct background_job {
   std::unique_ptr<refinement_job> job = std::make_unique<refinement_job>();
-  refine::pattern_control_record& pc = job->pattern_control[1];
+  refine::records::pattern_control_record& pc = job->pattern_control[1];
 
   background_job(int Nba, int sign, int Uni, std::initializer_list<float> x) {
     pc.Nba = Nba;
@@ -67,7 +67,7 @@ TEST(AnalyticBackground, PolynomialOfTwelveTermsAroundBkpos) {
   for (int sign : {1, -1}) {
     const int Nba = sign > 0 ? 0 : 3;  // Nba 0 and -3
     background_job b(Nba, sign, 0, {10.0f, 40.0f, 55.5f, 70.0f, 100.0f});
-    refine::calc_analytic_background(*b.job, 1);
+    refine::engine::calc_analytic_background(*b.job, 1);
     for (int i = 1; i <= 5; ++i) b.expect_background(i, b.polynomial(b.job->points.point_x[1][i]));
     EXPECT_FLOAT_EQ(b.job->points.point_background[1][2], 100.0f);  // t = 0 at Bkpos
   }
@@ -92,7 +92,7 @@ TEST(AnalyticBackground, DebyeTermsWithQOfEachAbscissaKind) {
     background_job b(1, -1, c.Uni, {c.x});
     b.pc.lambda1 = lambda;
     b.pc.Dtt1 = c.Uni == 2 ? ste1 : dtt1;
-    refine::calc_analytic_background(*b.job, 1);
+    refine::engine::calc_analytic_background(*b.job, 1);
     SCOPED_TRACE("Uni " + std::to_string(c.Uni));
     b.expect_background(1, b.polynomial(c.x) + b.debye(c.q));
   }
@@ -100,19 +100,19 @@ TEST(AnalyticBackground, DebyeTermsWithQOfEachAbscissaKind) {
 
 TEST(AnalyticBackground, DebyeTermsOnlyWherePositiveQAndForNbaMinusOne) {
   background_job zero_q(1, -1, 3, {0.0f, -1.0f});
-  refine::calc_analytic_background(*zero_q.job, 1);
+  refine::engine::calc_analytic_background(*zero_q.job, 1);
   zero_q.expect_background(1, zero_q.polynomial(0.0));
   zero_q.expect_background(2, zero_q.polynomial(-1.0));
 
   background_job twelve(3, -1, 3, {2.5f});
-  refine::calc_analytic_background(*twelve.job, 1);
+  refine::engine::calc_analytic_background(*twelve.job, 1);
   twelve.expect_background(1, twelve.polynomial(2.5));
 
   // A zero distance leaves its amplitude, the limit of sin(u) / u.
   background_job at_zero(1, -1, 3, {2.5f});
   const double other_terms = at_zero.debye(2.5) - 10.0 * std::sin(2.5 * 1.5) / (2.5 * 1.5);
   at_zero.job->global_parameters[16][1] = 0.0f;
-  refine::calc_analytic_background(*at_zero.job, 1);
+  refine::engine::calc_analytic_background(*at_zero.job, 1);
   at_zero.expect_background(1, at_zero.polynomial(2.5) + other_terms + 10.0);
 }
 
@@ -125,10 +125,10 @@ TEST(AnalyticBackground, KindsThatTheCyclesCompute) {
                         {1, 1, false}, {3, 1, false}, {2, -1, false}, {2, 1, false},
                         {4, -1, false}};
   for (const Case& c : cases) {
-    refine::pattern_control_record pc;
+    refine::records::pattern_control_record pc;
     pc.Nba = c.Nba;
     pc.nba_sign = c.sign;
-    EXPECT_EQ(refine::has_analytic_background(pc), c.analytic) << c.sign * c.Nba;
+    EXPECT_EQ(refine::engine::has_analytic_background(pc), c.analytic) << c.sign * c.Nba;
   }
 }
 

@@ -10,7 +10,10 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/tests/shape_integral.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::central_difference;
@@ -192,4 +195,4 @@ TEST(AxialDivergence, DispatcherReturnsTheValueAndKeepsTheDerivatives) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

@@ -7,9 +7,13 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 // A file background (Nba = 1) of `points` points: stored values 100 + i at x = 10 + 0.5 (i - 1).

@@ -9,7 +9,7 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
 namespace {
 
 constexpr double kTwoTheta = 0.0182037447;
@@ -295,4 +295,4 @@ TEST(Broadening, ModelDescriptions) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

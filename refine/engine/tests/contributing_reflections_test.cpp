@@ -6,9 +6,13 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 // Points 10, 11, ..., 10 + points - 1 (constant step 1), Wdt 2, one phase of the given peaks

@@ -10,7 +10,7 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
 namespace {
 
 // Cubic cell, a = 4 angstrom: 1/d^2 = (h^2 + k^2 + l^2) / 16.
@@ -183,4 +183,4 @@ TEST(CwCorrections, NoDerivativesWithoutRequest) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

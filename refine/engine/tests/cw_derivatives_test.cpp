@@ -9,6 +9,9 @@
 #include "refine/engine/tests/cw_job_fixture.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+
 namespace {
 
 // Tolerance of the relative difference of the columns (norm over the points). The cell and

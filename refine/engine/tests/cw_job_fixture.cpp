@@ -10,6 +10,10 @@
 #include "refine/engine/point_calculation.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "refine/job/job_records.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
@@ -39,7 +39,7 @@ struct refined_parameter {
 };
 
 struct cw_job {
-  std::unique_ptr<refinement_job> job = fresh_job_with_window();
+  std::unique_ptr<records::refinement_job> job = fresh_job_with_window();
   std::vector<refined_parameter> parameters;
   int points = 0;
 

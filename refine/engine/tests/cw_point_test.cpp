@@ -6,10 +6,13 @@
 #include <cmath>
 
 #include "platform/testing.h"
-#include "refine/engine/normal_solver.h"
 #include "refine/engine/tests/cw_job_fixture.h"
+#include "refine/records/job_records.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+
 namespace {
 
 cw_phase small_phase() {

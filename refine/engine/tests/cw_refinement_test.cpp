@@ -10,10 +10,15 @@
 #include "platform/testing.h"
 #include "refine/crystal/random_deviates.h"
 #include "refine/engine/cycle_driver.h"
-#include "refine/engine/normal_solver.h"
 #include "refine/engine/tests/cw_job_fixture.h"
+#include "refine/records/job_records.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
+
 namespace {
 
 std::vector<cw_phase> two_phases() {

@@ -17,8 +17,8 @@
 
 namespace {
 
-using refine::normal_index;
-using refine::refinement_job;
+using refine::records::normal_index;
+using refine::records::refinement_job;
 using refine::testing::cycle_job;
 
 // ---- Linear model: y(x) = a1 + a2 t + a3 t^2, t = (x - 15) / 5, fitted to noisy data.
@@ -296,7 +296,7 @@ TEST(CycleDriverConvergence, CyclesAndFinalPassByTheTestTheFlagsAndNcy) {
 }
 
 std::vector<std::string> window_lines(const cycle_job& t) {
-  return kit::scroll_lines(t.job->main_window);
+  return platform::scroll_lines(t.job->main_window);
 }
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
@@ -566,7 +566,7 @@ TEST(CycleDriverStops, SingularDiagonalAndSingularMatrix) {
 
 TEST(CycleDriverStops, MoreRefinedParametersThanTheNormalMatrixHolds) {
   platform::testing::ScratchFolder scratch;
-  cycle_job t(5, refine::MSZ + 1);
+  cycle_job t(5, refine::records::MSZ + 1);
   EXPECT_THROW(t.run(), platform::FatalStop);
   EXPECT_TRUE(t.calls.empty());
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using refine::refinement_job;
+using refine::records::refinement_job;
 
 float slope_basis(float x) { return (x - 15.0f) / 5.0f; }
 
@@ -28,7 +28,8 @@ TEST(CycleResultsRun, StraightLineThroughTwoGlobalParameters) {
   job.run_control.NCY = 10;
   job.run_control.convergence_test = 1;
   job.run_control.refined_count = 2;
-  ASSERT_TRUE(job.units.open(refine::summary_unit, "cycle.sum", platform::FileStatus::replace));
+  ASSERT_TRUE(
+      job.units.open(refine::records::summary_unit, "cycle.sum", platform::FileStatus::replace));
   auto& g = job.global_parameters;
   for (auto [slot, n] : {std::pair{1, 1}, std::pair{8, 2}}) {
     job.global_parameter_numbers[slot][1] = n;
@@ -82,14 +83,14 @@ TEST(CycleResultsRun, StraightLineThroughTwoGlobalParameters) {
     }
     j.pattern_statistics.weighted_residual_sum[p] = sum;
   };
-  routines.write_cycle_results = refine::write_cycle_results;
+  routines.write_cycle_results = refine::engine::write_cycle_results;
 
   EXPECT_EQ(t.run(), 0);
   EXPECT_NEAR(g[1][1], solution[0], 1e-5);
   EXPECT_NEAR(g[8][1], solution[1], 1e-5);
 
   // The summary of the final pass: values and standard deviations of both parameters.
-  job.units.close(refine::summary_unit);
+  job.units.close(refine::records::summary_unit);
   const auto summary = refine::testing::file_lines("cycle.sum");
   const auto find = [&](const std::string& start) {
     for (const std::string& line : summary)

@@ -11,14 +11,15 @@
 
 #include "refine/engine/summary_format.h"
 #include "refine/engine/tests/results_fixture.h"
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 namespace {
 
-using refine::write_cycle_results;
+using refine::engine::write_cycle_results;
 
 // The cell of a phase as coefficients A..F of an orthogonal cell, stored also as the direct cell.
-void set_orthogonal_cell(refine::refinement_job& job, int phase, float a, float b, float c) {
+void set_orthogonal_cell(refine::records::refinement_job& job, int phase, float a, float b,
+                         float c) {
   const float lengths[3] = {a, b, c};
   for (int i = 0; i < 3; ++i) {
     job.profile_parameters[phase][6 + i][1] = 1.0f / (lengths[i] * lengths[i]);
@@ -264,8 +265,10 @@ TEST_F(CycleResults, BackgroundBlocksFollowTheBackgroundMode) {
       EXPECT_EQ(count(out, title), wanted ? 1 : 0) << title;
     }
     EXPECT_EQ(count(out, " 0.000000E+000.000000E+000.000000E+00"), c.polynomial_lines);
-    job().units.open_or_stop(refine::listing_unit, "job.out", platform::FileStatus::replace);
-    job().units.open_or_stop(refine::summary_unit, "job.sum", platform::FileStatus::replace);
+    job().units.open_or_stop(refine::records::listing_unit, "job.out",
+                             platform::FileStatus::replace);
+    job().units.open_or_stop(refine::records::summary_unit, "job.sum",
+                             platform::FileStatus::replace);
   }
 }
 
@@ -357,10 +360,11 @@ TEST_F(CycleResults, SummaryFieldsWidenForValuesTooWide) {
 }
 
 TEST(SummaryFormat, WidensNumericFieldsOutsideQuotedTexts) {
-  EXPECT_EQ(refine::widen_layout("(' => Energy-StE1 (E1):',2F10.2,/,I3,E12.4,1X,A)", 2),
+  EXPECT_EQ(refine::engine::widen_layout("(' => Energy-StE1 (E1):',2F10.2,/,I3,E12.4,1X,A)", 2),
             "(' => Energy-StE1 (E1):',2F12.2,/,I5,E14.4,1X,A)");
-  EXPECT_EQ(refine::summary_fmt("(A,F6.3,A)", "W(Dobs)**2 ", 1.5f, " *"), "W(Dobs)**2  1.500 *");
-  EXPECT_EQ(refine::summary_fmt("(A,F6.3,I3)", "x", 123.25f, 7), "x123.250   7");
+  EXPECT_EQ(refine::engine::summary_fmt("(A,F6.3,A)", "W(Dobs)**2 ", 1.5f, " *"),
+            "W(Dobs)**2  1.500 *");
+  EXPECT_EQ(refine::engine::summary_fmt("(A,F6.3,I3)", "x", 123.25f, 7), "x123.250   7");
 }
 
 }  // namespace

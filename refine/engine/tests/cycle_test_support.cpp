@@ -5,6 +5,10 @@
 
 namespace refine::testing {
 
+using namespace refine::records;
+
+using namespace refine::engine;
+
 cycle_job::cycle_job(int points, int refined_count) : n(refined_count) {
   refinement_job& j = *job;
   j.job_code = "lsq";

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "refine/engine/normal_solver.h"
-#include "refine/job/job_records.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
@@ -26,13 +26,13 @@ struct results_call {
 // test sets other ranges, with routines that only log their calls. The listing is "cycle.out" of
 // the current folder.
 struct cycle_job {
-  std::unique_ptr<refinement_job> job = fresh_job_with_window();
+  std::unique_ptr<records::refinement_job> job = fresh_job_with_window();
   std::vector<std::string> calls;  // "order 1", "refl 3", "point 2", "agree 1 2 0", ...
   std::vector<results_call> results;
   int n = 0;
 
   explicit cycle_job(int points, int refined_count);
-  double& matrix(int i, int j) { return job->normal_matrix[normal_index(i, j)]; }
+  double& matrix(int i, int j) { return job->normal_matrix[records::normal_index(i, j)]; }
   void set_range(int point, int first, int last) {
     job->points.point_reflection_range[1][point] = {first, last};
   }

@@ -3,9 +3,13 @@
 
 #include "refine/engine/cycle_driver.h"
 #include "refine/engine/point_calculation.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
+
+using namespace refine::records;
+
+using namespace refine::engine;
 
 dispersive_job::dispersive_job(int kind, float a) : job(fresh_job_with_window()) {
   refinement_job& j = *job;

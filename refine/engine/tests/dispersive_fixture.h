@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 namespace refine::testing {
 
@@ -21,7 +21,7 @@ struct parameter_ref {
 };
 
 struct dispersive_job {
-  std::unique_ptr<refinement_job> job;
+  std::unique_ptr<records::refinement_job> job;
 
   // kind 1 time of flight, 2 energy; a cubic phase of edge a (angstrom).
   dispersive_job(int kind, float a);

@@ -42,9 +42,9 @@ struct axis {
 class DisplacementAnalysis : public refine::testing::ResultsJob {
  protected:
   Lines analyse(const std::array<double, 3>& cell, const std::array<float, 6>& betas) {
-    const refine::vector3 lengths{static_cast<float>(cell[0]), static_cast<float>(cell[1]),
-                                  static_cast<float>(cell[2])};
-    refine::print_u_eigen_analysis(job(), lengths, {90.0f, 90.0f, 90.0f}, betas);
+    const refine::records::vector3 lengths{static_cast<float>(cell[0]), static_cast<float>(cell[1]),
+                                           static_cast<float>(cell[2])};
+    refine::engine::print_u_eigen_analysis(job(), lengths, {90.0f, 90.0f, 90.0f}, betas);
     return listing();
   }
   // The three axes of a positive definite tensor, read back from the listing.
@@ -131,7 +131,8 @@ TEST_F(DisplacementAnalysis, NegativeEigenvaluesAreReportedWithoutTheRmsBlock) {
               0);
     // B from the signed sum of the eigenvalues.
     EXPECT_NEAR(b_iso(out), 8.0 * kPi * kPi * (c.u11 + c.u22 + c.u33) / 3.0, 1e-4);
-    job().units.open_or_stop(refine::listing_unit, "job.out", platform::FileStatus::replace);
+    job().units.open_or_stop(refine::records::listing_unit, "job.out",
+                             platform::FileStatus::replace);
   }
 }
 

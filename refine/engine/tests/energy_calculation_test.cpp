@@ -14,9 +14,13 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/tests/dispersive_fixture.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using testing::dispersive_job;
@@ -233,4 +237,4 @@ TEST(EnergyCalculation, SimulatedPatternRefinesBackToItsValues) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

@@ -52,13 +52,13 @@ class MagneticShifts : public refine::testing::ResultsJob {
   void apply(int listing_flag = 1, int final_flag = 1) {
     int hits = 0;
     const int spherical = job().phase_control[1].Jbt < 0 ? 1 : 0;
-    refine::apply_magnetic_shifts(job(), job().phase_control[1].Nat, 1, 0, hits, spherical,
-                                  listing_flag, final_flag);
+    refine::engine::apply_magnetic_shifts(job(), job().phase_control[1].Nat, 1, 0, hits, spherical,
+                                          listing_flag, final_flag);
   }
   float column(int c) const { return job_const().atom_parameters[1][c]; }
 
  private:
-  const refine::refinement_job& job_const() const {
+  const refine::records::refinement_job& job_const() const {
     return const_cast<MagneticShifts*>(this)->job();
   }
 };

@@ -7,10 +7,10 @@
 
 namespace {
 
-using refine::apply_parameter_shift;
+using refine::engine::apply_parameter_shift;
 using ParameterShifts = refine::testing::ResultsJob;
 
-void set_limits(refine::refinement_job& job, int n, float low, float high) {
+void set_limits(refine::records::refinement_job& job, int n, float low, float high) {
   job.parameter_limits.has_limit[n] = 1;
   job.parameter_limits.low[n] = low;
   job.parameter_limits.high[n] = high;
@@ -62,7 +62,7 @@ TEST_F(ParameterShifts, SecondParameterFollowsTheChangeActuallyMade) {
   EXPECT_EQ(job().parameter_limits.reached_list[1], -2);
 
   // The next cycle starts afresh: the first application decides again.
-  refine::clear_applied_parameters(job(), 2);
+  refine::engine::clear_applied_parameters(job(), 2);
   hits = 0;
   apply_parameter_shift(job(), first, 0.1f, 1.0f, 2, hits);
   apply_parameter_shift(job(), second, -0.1f, -1.0f, 2, hits);
@@ -79,7 +79,7 @@ TEST_F(ParameterShifts, WarningListNamesEachLimitInHitOrder) {
   list[1] = -4;
   list[2] = 7;
   list[3] = -12;
-  refine::write_limit_warnings(job(), 1, 3, 12);
+  refine::engine::write_limit_warnings(job(), 1, 3, 12);
   const std::vector<std::string> expected{
       "",
       " => WARNING!! the following parameters have gone out of limits!",
@@ -95,7 +95,7 @@ TEST_F(ParameterShifts, WarningListNamesEachLimitInHitOrder) {
 TEST_F(ParameterShifts, WarningListStaysOutOfTheSummaryWhenNotAsked) {
   set_limits(job(), 3, 0.0f, 1.0f);
   job().parameter_limits.reached_list[1] = 3;
-  refine::write_limit_warnings(job(), 0, 1, 3);
+  refine::engine::write_limit_warnings(job(), 0, 1, 3);
   EXPECT_EQ(listing().size(), 5u);
   EXPECT_TRUE(summary().empty());
 }
@@ -107,16 +107,16 @@ TEST_F(ParameterShifts, ShiftRuleUsesLimitsOnlyForRefinedNumbers) {
   set_limits(job(), 2, 0.0f, 1.0f);
   float value = 0.5f;
   int hits = 0;
-  auto s = refine::shift_model_parameter(job(), value, 2, -0.5f, 0.5f, hits);
+  auto s = refine::engine::shift_model_parameter(job(), value, 2, -0.5f, 0.5f, hits);
   EXPECT_EQ(s.shift, -1.0f);
   EXPECT_EQ(s.sigma, 0.5f);
   EXPECT_EQ(value, -0.5f);  // Nre = 0: no limits
   job().run_control.Nre = 1;
   value = 0.5f;
-  refine::shift_model_parameter(job(), value, 2, -0.5f, 0.5f, hits);
+  refine::engine::shift_model_parameter(job(), value, 2, -0.5f, 0.5f, hits);
   EXPECT_EQ(value, 0.0f);
   EXPECT_EQ(hits, 1);
-  s = refine::shift_model_parameter(job(), value, 0, 1.0f, 1.0f, hits);
+  s = refine::engine::shift_model_parameter(job(), value, 0, 1.0f, 1.0f, hits);
   EXPECT_EQ(s.shift, 0.0f);
   EXPECT_EQ(s.sigma, 0.0f);
 }

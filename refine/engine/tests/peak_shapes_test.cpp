@@ -10,7 +10,10 @@
 #include "platform/fatal.h"
 #include "refine/engine/tests/shape_integral.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::central_difference;
@@ -341,4 +344,4 @@ TEST(PeakShapes, NumericalProfileInterpolatesAndIsZeroOutsideItsTable) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

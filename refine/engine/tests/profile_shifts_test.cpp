@@ -14,7 +14,7 @@
 
 namespace {
 
-using refine::apply_profile_shifts;
+using refine::engine::apply_profile_shifts;
 using ProfileShifts = refine::testing::ResultsJob;
 using cell6 = std::array<double, 6>;
 
@@ -62,7 +62,7 @@ cell6 cell_from_coefficients(const cell6& q) {
       {{{q[0], q[5] / 2, q[4] / 2}, {q[5] / 2, q[1], q[3] / 2}, {q[4] / 2, q[3] / 2, q[2]}}}));
 }
 
-void set_cell(refine::refinement_job& job, int phase, int pattern, const cell6& cell) {
+void set_cell(refine::records::refinement_job& job, int phase, int pattern, const cell6& cell) {
   const cell6 q = coefficients_of(cell);
   for (int i = 0; i < 6; ++i) {
     job.profile_parameters[phase][6 + i][pattern] = static_cast<float>(q[i]);
@@ -97,7 +97,7 @@ TEST_F(ProfileShifts, TriclinicCellAndSigmasMatchTheJacobianInDouble) {
       double s = 0;
       for (int k = 0; k < 6; ++k) s += lower[i][k] * lower[j][k];
       const float stored = static_cast<float>(s * 1e-12);
-      job().normal_matrix[refine::normal_index(i + 1, j + 1)] = stored;
+      job().normal_matrix[refine::records::normal_index(i + 1, j + 1)] = stored;
       covariance[i][j] = stored;
     }
   for (int i = 0; i < 6; ++i)
@@ -128,8 +128,8 @@ TEST_F(ProfileShifts, TriclinicCellAndSigmasMatchTheJacobianInDouble) {
     EXPECT_NEAR(stored[i + 1], expected[i], 4e-6 * expected[i]) << "cell parameter " << i + 1;
 
   // The standard deviations, from a second call of the cell step on the same coefficients.
-  refine::profile_shift_results r;
-  refine::update_phase_cell(job(), 1, 1, r);
+  refine::engine::profile_shift_results r;
+  refine::engine::update_phase_cell(job(), 1, 1, r);
   for (int i = 0; i < 6; ++i) {
     double variance = 0;
     for (int k = 0; k < 6; ++k)
@@ -165,8 +165,8 @@ TEST_F(ProfileShifts, AnglesNearNinetyAndOneHundredTwentySnap) {
                  std::to_string(c.cell[5]));
     set_cell(job(), 1, 1, c.cell);
     job().phase_cell[1][1][6] = 100.0f;  // the stored gamma before the call
-    refine::profile_shift_results r;
-    refine::update_phase_cell(job(), 1, 1, r);
+    refine::engine::profile_shift_results r;
+    refine::engine::update_phase_cell(job(), 1, 1, r);
     for (int i = 0; i < 6; ++i) {
       if (c.expected[i] != 0) {
         EXPECT_EQ(r.cell[i + 1], c.expected[i]) << "parameter " << i + 1;
@@ -359,7 +359,8 @@ TEST_F(ProfileShifts, ListingBlocksFollowThePhaseKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto& j = job();
-    j.units.open_or_stop(refine::listing_unit, folder() + "job.out", platform::FileStatus::replace);
+    j.units.open_or_stop(refine::records::listing_unit, folder() + "job.out",
+                         platform::FileStatus::replace);
     set_cell(j, 1, 1, {4, 4, 4, 90, 90, 90});
     j.profile_parameters[1][17][1] = 0.5f;
     j.phase_control[1].Str = c.str;

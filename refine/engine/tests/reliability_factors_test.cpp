@@ -23,16 +23,16 @@ class ReliabilityFactors : public refine::testing::ResultsJob {
     refine::testing::set_example_agreement_sums(job().pattern_statistics, 1);
   }
   void write(int listing_flag, int final_flag) {
-    refine::method_labels labels{};
+    refine::engine::method_labels labels{};
     labels[1] = "M.L.";
-    refine::calc_expected_r_factors(job(), 1);
-    refine::write_reliability_factors(job(), 1, listing_flag, final_flag, 3, labels);
+    refine::engine::calc_expected_r_factors(job(), 1);
+    refine::engine::write_reliability_factors(job(), 1, listing_flag, final_flag, 3, labels);
   }
 };
 
 TEST_F(ReliabilityFactors, ExpectedValuesOfBothPointSets) {
   set_sums();
-  refine::calc_expected_r_factors(job(), 1);
+  refine::engine::calc_expected_r_factors(job(), 1);
   const auto& s = job().pattern_statistics;
   EXPECT_EQ(s.n_minus_p[1], 4.0f);
   EXPECT_FLOAT_EQ(s.rexp[1], 10.0f);
@@ -150,7 +150,7 @@ TEST_F(ReliabilityFactors, EmptySetsAndZeroWeightsPrintNumbers) {
     job().run_control.refined_count = 2;
     s.points_used[1] = s.points_with_bragg[1] = c.points;
     s.sum_w_yobs_sq[1] = s.sum_w_yobs_sq_bragg[1] = c.weighted_sum;
-    refine::calc_expected_r_factors(job(), 1);
+    refine::engine::calc_expected_r_factors(job(), 1);
     for (float v : {s.rexp[1], s.chi2[1], s.deviance_scaled[1], s.dw_expected[1], s.gof[1],
                     s.rexp_bragg[1], s.chi2_bragg[1], s.gof_bragg[1]})
       EXPECT_TRUE(std::isfinite(v)) << v;

@@ -9,7 +9,10 @@
 
 #include "platform/fatal.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 void write_file(const std::string& name, const std::string& text) {
@@ -169,4 +172,4 @@ TEST(Resolution, BadInputStopsWithFileAndLine) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

@@ -9,17 +9,17 @@
 #include <cmath>
 #include <string>
 
-#include "refine/engine/normal_solver.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace {
 
-using refine::vector3;
+using refine::records::vector3;
 
 // A job of one phase whose atoms are added one by one, with n refined parameters.
 struct restraint_job {
-  std::unique_ptr<refine::refinement_job> job = refine::testing::fresh_job_with_window();
-  refine::phase_control_record& phase = job->phase_control[1];
+  std::unique_ptr<refine::records::refinement_job> job = refine::testing::fresh_job_with_window();
+  refine::records::phase_control_record& phase = job->phase_control[1];
 
   explicit restraint_job(std::array<float, 6> cell, int jbt = 0, int refined = 20) {
     job->run_control.Nph = 1;
@@ -42,15 +42,17 @@ struct restraint_job {
   }
   void add_distance(const std::string& first, const std::string& second, int it_num,
                     vector3 t, float target, float sigma) {
-    refine::distance_constraint& c = job->distance_constraints[1][++phase.Dis];
+    refine::records::distance_constraint& c = job->distance_constraints[1][++phase.Dis];
     c = {first, second, it_num, {0, t[0], t[1], t[2]}, target, sigma, -1.0f};
   }
   void add_moment(const std::string& label, float target, float sigma) {
     job->moment_constraints[1][++phase.Mom] = {label, target, sigma};
   }
   double vector(int p) const { return job->normal_vector[p]; }
-  double matrix(int p, int q) const { return job->normal_matrix[refine::normal_index(p, q)]; }
-  const refine::restraint_sums_record& sums() const { return job->restraint_sums[1]; }
+  double matrix(int p, int q) const {
+    return job->normal_matrix[refine::records::normal_index(p, q)];
+  }
+  const refine::records::restraint_sums_record& sums() const { return job->restraint_sums[1]; }
 };
 
 TEST(RestraintDistance, AgreesWithTheCartesianDistance) {
@@ -71,20 +73,21 @@ TEST(RestraintDistance, AgreesWithTheCartesianDistance) {
     r.add_distance("A", "B", c.it_num, c.t, 1, 0.01f);
     const vector3 x1 = {0.05f, 0.1f, 0.2f}, x2 = {0.3f, 0.15f, 0.4f};
     vector3 g1{}, g2{};
-    const float d = refine::calc_restraint_distance(*r.job, x1, x2, g1, g2, 1, 1);
-    refine::matrix3 m{};
-    refine::calc_cartesian_matrix({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]}, m);
+    const float d = refine::engine::calc_restraint_distance(*r.job, x1, x2, g1, g2, 1, 1);
+    refine::records::matrix3 m{};
+    refine::crystal::calc_cartesian_matrix({cell[0], cell[1], cell[2]}, {cell[3], cell[4], cell[5]},
+                                           m);
     const vector3 diff = {x1[0] - c.image[0], x1[1] - c.image[1], x1[2] - c.image[2]};
-    EXPECT_NEAR(d, refine::calc_cartesian_length(m, diff), 1e-5f) << c.it_num;
+    EXPECT_NEAR(d, refine::crystal::calc_cartesian_length(m, diff), 1e-5f) << c.it_num;
     // g1 and g2 are the gradients of d^2 / 2.
     for (int i = 0; i < 3; ++i) {
       for (int atom = 0; atom < 2; ++atom) {
         vector3 a = x1, b = x2;
         (atom == 0 ? a : b)[i] += 1e-3f;
         vector3 h1{}, h2{};
-        const float up = refine::calc_restraint_distance(*r.job, a, b, h1, h2, 1, 1);
+        const float up = refine::engine::calc_restraint_distance(*r.job, a, b, h1, h2, 1, 1);
         (atom == 0 ? a : b)[i] -= 2e-3f;
-        const float down = refine::calc_restraint_distance(*r.job, a, b, h1, h2, 1, 1);
+        const float down = refine::engine::calc_restraint_distance(*r.job, a, b, h1, h2, 1, 1);
         const float numeric = (up * up - down * down) / 2 / 2e-3f;
         EXPECT_NEAR((atom == 0 ? g1 : g2)[i], numeric, 2e-3f * (1 + std::abs(numeric)))
             << c.it_num << " atom " << atom << " coordinate " << i;
@@ -103,7 +106,7 @@ TEST(DistanceRestraints, WeightedSquareDeviationByHand) {
     r.add_atom("O1", {0.3f, 0, 0}, 1, {1, 0, 0});
     r.add_distance("Fe1", "O1", 1, {0, 0, 0}, 1.52f, 0.01f);
     r.job->restraints_present = 1;
-    refine::add_distance_restraints(*r.job, chi2);
+    refine::engine::add_distance_restraints(*r.job, chi2);
     EXPECT_EQ(r.sums().distance_count, 1);
     EXPECT_NEAR(r.sums().distance_mean_square, 4 * chi2, 1e-3f * chi2);
     EXPECT_NEAR(r.sums().distance_rms, 0.02f, 1e-6f);
@@ -123,7 +126,7 @@ TEST(DistanceRestraints, NormalEquationTermsMatchFiniteDifferences) {
   r.job->atom_codes[a2][2] = -0.5f;
   r.add_distance("Mn", "O2", -3, {0.5f, 0, 0}, 2.0f, 0.05f);
   const float chi2 = 1.7f;
-  refine::add_distance_restraints(*r.job, chi2);
+  refine::engine::add_distance_restraints(*r.job, chi2);
   const float d = r.job->distance_constraints[1][1].computed_distance;
   const double w = chi2 / (0.05 * 0.05), delta = 2.0 - d;
   std::array<double, 7> e{};
@@ -133,9 +136,9 @@ TEST(DistanceRestraints, NormalEquationTermsMatchFiniteDifferences) {
     vector3 x2 = {r.job->atom_parameters[a2][1], r.job->atom_parameters[a2][2], r.job->atom_parameters[a2][3]};
     vector3 g1{}, g2{};
     (atom == a1 ? x1 : x2)[slot - 1] += 1e-3f;
-    const float up = refine::calc_restraint_distance(*r.job, x1, x2, g1, g2, 1, 1);
+    const float up = refine::engine::calc_restraint_distance(*r.job, x1, x2, g1, g2, 1, 1);
     (atom == a1 ? x1 : x2)[slot - 1] -= 2e-3f;
-    const float down = refine::calc_restraint_distance(*r.job, x1, x2, g1, g2, 1, 1);
+    const float down = refine::engine::calc_restraint_distance(*r.job, x1, x2, g1, g2, 1, 1);
     e[p] = r.job->atom_codes[atom][slot] * (up - down) / 2e-3;
     EXPECT_NEAR(r.vector(p), w * delta * e[p], 2e-3 * (1 + std::abs(w * delta * e[p]))) << p;
   }
@@ -155,13 +158,13 @@ TEST(DistanceRestraints, LabelsFirstMatchMissingAtomsAndZeroSigma) {
   r.add_distance("Fe", "O", 1, {0, 0, 0}, 2.1f, 0.1f);
   r.add_distance("Fe", "Cl", 1, {0, 0, 0}, 2.0f, 0.1f);  // not applied
   r.add_distance("Fe", "O", 1, {0, 0, 0}, 1.9f, 0.0f);   // sigma 0 taken as 0.001
-  refine::add_distance_restraints(*r.job, 1.0f);
+  refine::engine::add_distance_restraints(*r.job, 1.0f);
   EXPECT_FLOAT_EQ(r.job->distance_constraints[1][1].computed_distance, 2.0f);
   EXPECT_EQ(r.job->distance_constraints[1][2].computed_distance, -1.0f);  // kept
   EXPECT_EQ(r.sums().distance_count, 2);
   EXPECT_NEAR(r.sums().distance_mean_square, (1.0f + 1e4f) / 2, 1.0f);
   EXPECT_NEAR(r.sums().distance_rms, 0.1f, 1e-5f);
-  const auto& lines = kit::scroll_lines(r.job->main_window);
+  const auto& lines = platform::scroll_lines(r.job->main_window);
   EXPECT_NE(std::find(lines.begin(), lines.end(), " => Warning constraint:   2 not applied!"), lines.end());
 
   // A phase none of whose restraints applies leaves zero statistics, not a division by zero.
@@ -169,7 +172,7 @@ TEST(DistanceRestraints, LabelsFirstMatchMissingAtomsAndZeroSigma) {
   none.add_atom("Fe", {0, 0, 0});
   none.add_distance("Cu", "Fe", 1, {0, 0, 0}, 2.0f, 0.1f);
   none.add_moment("Cu", 2.0f, 0.1f);
-  refine::add_distance_restraints(*none.job, 1.0f);
+  refine::engine::add_distance_restraints(*none.job, 1.0f);
   EXPECT_EQ(none.sums().distance_count, 0);
   EXPECT_EQ(none.sums().distance_mean_square, 0.0f);
   EXPECT_EQ(none.sums().distance_rms, 0.0f);
@@ -182,7 +185,7 @@ TEST(DistanceRestraints, TwoAtomsOnOneSiteAddNoTerms) {
   r.add_atom("A", {0.1f, 0.1f, 0.1f}, 1, {1, 2, 3});
   r.add_atom("B", {0.1f, 0.1f, 0.1f}, 1, {4, 5, 6});
   r.add_distance("A", "B", 1, {0, 0, 0}, 0.5f, 0.1f);
-  refine::add_distance_restraints(*r.job, 1.0f);
+  refine::engine::add_distance_restraints(*r.job, 1.0f);
   EXPECT_EQ(r.sums().distance_count, 1);
   for (int p = 1; p <= 6; ++p) EXPECT_TRUE(std::isfinite(r.vector(p)) && r.vector(p) == 0.0) << p;
 }
@@ -199,7 +202,7 @@ TEST(MomentRestraints, ComponentsInTheCellMetricAgainstFiniteDifferences) {
   const int fe3 = r.add_atom("Fe3", {1, 0, 0}, 6, {7, 8, 9});
   r.job->atom_attributes[fe3][1] = 2;
   r.add_moment("Fe", 2.5f, 0.1f);
-  refine::add_distance_restraints(*r.job, 1.0f);
+  refine::engine::add_distance_restraints(*r.job, 1.0f);
 
   const auto length = [](vector3 m) {
     const float cb = std::cos(110 * 3.14159265f / 180);
@@ -231,7 +234,7 @@ TEST(MomentRestraints, MagnitudeKindsAndZeroMoments) {
   const int a = r.add_atom("Mn1", {3.2f, 40, 70}, 6, {2, 3, 4});
   r.job->atom_codes[a][6] = -2.0f;
   r.add_moment("Mn", 3.0f, 0.2f);
-  refine::add_distance_restraints(*r.job, 2.0f);
+  refine::engine::add_distance_restraints(*r.job, 2.0f);
   const double w = 2.0 / 0.04;
   EXPECT_NEAR(r.vector(2), w * (3.0 - 3.2) * -2.0, 1e-3);
   EXPECT_NEAR(r.matrix(2, 2), w * 4.0, 1e-3);
@@ -240,7 +243,7 @@ TEST(MomentRestraints, MagnitudeKindsAndZeroMoments) {
   restraint_job zero({5, 5, 5, 90, 90, 90}, 10);
   zero.add_atom("Co1", {0, 0, 0}, 6, {1, 2, 3});
   zero.add_moment("Co", 1.0f, 0.0f);  // sigma 0 taken as 0.001
-  refine::add_distance_restraints(*zero.job, 1.0f);
+  refine::engine::add_distance_restraints(*zero.job, 1.0f);
   EXPECT_EQ(zero.sums().moment_count, 1);
   EXPECT_NEAR(zero.sums().moment_q, 1e6f, 1.0f);
   for (int p = 1; p <= 3; ++p) EXPECT_EQ(zero.vector(p), 0.0) << p;
@@ -251,7 +254,7 @@ TEST(DistanceRestraints, FixedAtomsCountButAddNothing) {
   r.add_atom("A", {0, 0, 0});
   r.add_atom("B", {0.5f, 0, 0});
   r.add_distance("A", "B", 1, {0, 0, 0}, 2.1f, 0.1f);
-  refine::add_distance_restraints(*r.job, 1.0f);
+  refine::engine::add_distance_restraints(*r.job, 1.0f);
   EXPECT_EQ(r.sums().distance_count, 1);
   for (int p = 1; p <= 20; ++p) EXPECT_EQ(r.vector(p), 0.0);
   for (double v : r.job->normal_matrix) ASSERT_EQ(v, 0.0);

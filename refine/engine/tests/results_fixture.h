@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "refine/engine/normal_solver.h"
-#include "refine/job/tests/job_fixture.h"
-#include "refine/output/run_accumulation.h"
+#include "refine/records/job_records.h"
+#include "refine/records/run_accumulation.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
@@ -19,29 +19,31 @@ class ResultsJob : public ::testing::Test {
  protected:
   void SetUp() override {
     job_ = fresh_job_with_window();
-    job_->units.open_or_stop(listing_unit, scratch_.path() + "job.out",
+    job_->units.open_or_stop(records::listing_unit, scratch_.path() + "job.out",
                              platform::FileStatus::replace);
-    job_->units.open_or_stop(summary_unit, scratch_.path() + "job.sum",
+    job_->units.open_or_stop(records::summary_unit, scratch_.path() + "job.sum",
                              platform::FileStatus::replace);
   }
 
-  refinement_job& job() { return *job_; }
+  records::refinement_job& job() { return *job_; }
   // Solved shift v(n) and variance C(n, n) of refined parameter n.
   void solve(int n, float shift, float variance) {
     job_->normal_vector[n] = shift;
-    job_->normal_matrix[normal_index(n, n)] = variance;
+    job_->normal_matrix[records::normal_index(n, n)] = variance;
   }
-  std::vector<std::string> listing() { return closed_lines(listing_unit, "job.out"); }
-  std::vector<std::string> summary() { return closed_lines(summary_unit, "job.sum"); }
+  std::vector<std::string> listing() { return closed_lines(records::listing_unit, "job.out"); }
+  std::vector<std::string> summary() { return closed_lines(records::summary_unit, "job.sum"); }
   std::string folder() const { return scratch_.path(); }
-  std::vector<std::string> window() { return kit::scroll_lines(job_->main_window); }
+  std::vector<std::string> window() { return platform::scroll_lines(job_->main_window); }
   // The run accumulation file of the job (Rpa = 1) and its lines once closed.
   void open_run_file() {
     job_->run_control.Rpa = 1;
-    job_->units.open_or_stop(run_accumulation_unit, scratch_.path() + "job.rpa",
+    job_->units.open_or_stop(records::run_accumulation_unit, scratch_.path() + "job.rpa",
                              platform::FileStatus::replace);
   }
-  std::vector<std::string> run_file() { return closed_lines(run_accumulation_unit, "job.rpa"); }
+  std::vector<std::string> run_file() {
+    return closed_lines(records::run_accumulation_unit, "job.rpa");
+  }
 
  private:
   std::vector<std::string> closed_lines(int unit, const std::string& name) {
@@ -50,7 +52,7 @@ class ResultsJob : public ::testing::Test {
   }
 
   platform::testing::ScratchFolder scratch_;
-  std::unique_ptr<refinement_job> job_;
+  std::unique_ptr<records::refinement_job> job_;
 };
 
 }  // namespace refine::testing

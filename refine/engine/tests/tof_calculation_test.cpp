@@ -9,12 +9,15 @@
 #include "platform/fatal.h"
 #include "platform/testing.h"
 #include "refine/engine/point_calculation.h"
+#include "refine/engine/tests/dispersive_fixture.h"
 #include "refine/engine/tof_calculation.h"
 #include "refine/engine/tof_shape.h"
-#include "refine/engine/tests/dispersive_fixture.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::dispersive_job;
@@ -293,4 +296,4 @@ TEST(TofCalculation, SimulatedPatternRefinesBackToItsValues) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

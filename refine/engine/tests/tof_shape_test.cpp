@@ -9,7 +9,10 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/tests/shape_integral.h"
 
-namespace refine {
+namespace refine::engine {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::central_difference;
@@ -212,4 +215,4 @@ TEST(TofShape, MixingDerivativesMatchTheWidthRule) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::engine

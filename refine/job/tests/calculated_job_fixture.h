@@ -6,8 +6,8 @@
 #include <string>
 
 #include "refine/job/control_file_reader.h"
-#include "refine/job/job_files.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_files.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
@@ -57,16 +57,16 @@ inline std::string plain_profile_lines(const std::string& cell) {
 
 // Writes the control file "<code>.pcr" in the current folder and reads it as the job's control
 // file, reflections generated; the listing is "<code>.out".
-inline std::unique_ptr<refinement_job> read_calculated_job(const std::string& code,
+inline std::unique_ptr<records::refinement_job> read_calculated_job(const std::string& code,
                                                            const std::string& pcr) {
   auto job = fresh_job_with_window();
   job->job_code = code;
   job->data_file_names[1] = code;
   write_text_file(code + ".pcr", pcr);
-  open_job_file(*job, 1, 1, 1);
-  open_job_file(*job, 2, 1, 1);
-  init_control_variables(*job);
-  read_control_file(*job);
+  records::open_job_file(*job, 1, 1, 1);
+  records::open_job_file(*job, 2, 1, 1);
+  records::init_control_variables(*job);
+  job::read_control_file(*job);
   return job;
 }
 

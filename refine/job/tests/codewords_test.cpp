@@ -5,10 +5,14 @@
 #include <cmath>
 
 #include "refine/crystal/numeric.h"
-#include "refine/job/messages.h"
 #include "refine/job/tests/phase_block_fixture.h"
+#include "refine/records/messages.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+
 namespace {
 
 using testing::PhaseBlockTest;
@@ -72,7 +76,7 @@ TEST_F(AtomCodewords, NumberAboveTheCapacityStops) {
   two_atoms(0);
   job.atom_codes[5][3] = 3010.0f;
   EXPECT_EQ(stop_text([&] { check_refinement_codes(job, 2, 2, 3); }), " Error in a code");
-  const auto& lines = kit::scroll_lines(job.main_window);
+  const auto& lines = platform::scroll_lines(job.main_window);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[lines.size() - 2],
             message_value_line("                        Error in a code: ", 0, 3010.0f, 2));
@@ -209,4 +213,4 @@ TEST_F(HelicalMoments, SphericalRulesStayFiniteWithoutASolution) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -10,9 +10,12 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -375,14 +378,14 @@ TEST(ReadControlFile, TitlePrefixesAndTheAskedDataFile) {
                        "\n0 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
                        "1.54 1.54 0 0 8 0 0 0 0\n1 0.1 1 1 1 1 10 0.02 100 0 0\n");
     job->data_file_names[1].clear();
-    kit::queue_script_line(std::string("line ") + c.answer);
+    platform::queue_script_line(std::string("line ") + c.answer);
     read_global_section(*job);
     EXPECT_EQ(job->job_title, c.title);
     EXPECT_EQ(job->run_control.comm_flag, 1);  // its default
     EXPECT_EQ(job->data_file_names[1], c.data_file);
-    const Lines& window = kit::scroll_lines(job->main_window);
+    const Lines& window = platform::scroll_lines(job->main_window);
     EXPECT_TRUE(has_line(window, "  ==> Give the name of data file (yy for yy.dat)  "));
-    EXPECT_EQ(kit::pending_script_entries(), 0u);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
   }
 }
 
@@ -501,12 +504,15 @@ TEST(ReadControlFile, AuxiliaryFileCapacities) {
 
 TEST(ReadControlFile, ResolutionFileNameAfterItsComments) {
   platform::testing::ScratchFolder scratch;
+  // The file is read and listed before the refined-parameter count.
+  write_text_file("inst.irf", "Instrument\n0 0 0.01 0 0 0.02\n0 0 0.01 0 0 0.02\n");
   auto job = read_head(
       "Res\n0 7 1 0 0 0 0 0 0 0 0 1 0 0 0 0 0\n! the resolution file\n  inst.irf\n"
       "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n1.54 1.54 0 0 8 0 0 0 0\n1 0.1 1 1 1 1 10 0.02 100 0 0\n");
   EXPECT_EQ(job->resolution_file_names[1], "  inst.irf");
   EXPECT_EQ(job->pattern_control[1].Npr, 8);
   EXPECT_EQ(job->line_reader.line_count, 8);  // seven lines, then the count line looked for
+  EXPECT_TRUE(has_line(file_lines("run.out"), padded(" => Title of data: Instrument", 19 + 40)));
 }
 
 TEST(ReadControlFile, MalformedAndOutOfCapacityHeadsStopWithTheirMessage) {
@@ -567,9 +573,9 @@ TEST(ReadControlFile, EndOfTheControlFileEndsWithoutStopBox) {
   platform::testing::ScratchFolder scratch;
   auto job = job_for("T\n0 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n");
   EXPECT_THROW(read_control_file(*job), platform::FatalStop);
-  EXPECT_TRUE(has_line(kit::scroll_lines(job->main_window),
+  EXPECT_TRUE(has_line(platform::scroll_lines(job->main_window),
                        " => Not FATAL End of file !,  logical unit:    1"));
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

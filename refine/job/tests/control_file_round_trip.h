@@ -12,7 +12,7 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "refine/job/control_file_reader.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
@@ -24,16 +24,17 @@ inline std::string text_of(const std::string& path) {
 
 // Reads the control file "<code>.pcr" (open on file number 1 for rewriting, as the job driver
 // opens it) with its data files; the listing and summary go to files of their own.
-inline std::unique_ptr<refinement_job> read_whole_control_file(
+inline std::unique_ptr<records::refinement_job> read_whole_control_file(
     const std::string& code, const std::vector<std::string>& data_codes) {
   auto job = fresh_job_with_window();
   job->job_code = code;
   for (std::size_t p = 0; p < data_codes.size(); ++p) job->data_file_names[p + 1] = data_codes[p];
-  job->units.open_or_stop(control_file_unit, code + ".pcr", platform::FileStatus::old_file, true);
-  job->units.open_or_stop(listing_unit, code + ".out", platform::FileStatus::replace);
-  job->units.open_or_stop(summary_unit, code + ".sum", platform::FileStatus::replace);
+  job->units.open_or_stop(records::control_file_unit, code + ".pcr", platform::FileStatus::old_file,
+                          true);
+  job->units.open_or_stop(records::listing_unit, code + ".out", platform::FileStatus::replace);
+  job->units.open_or_stop(records::summary_unit, code + ".sum", platform::FileStatus::replace);
   try {
-    read_control_file(*job);
+    job::read_control_file(*job);
   } catch (const platform::FatalStop& stop) {
     ADD_FAILURE() << code << ".pcr does not read: " << stop.what() << "\n"
                   << text_of(code + ".pcr");
@@ -48,7 +49,8 @@ bool same_bytes(const T& a, const T& b) {
 }
 
 // Every record that the control file fills, compared between two jobs.
-inline void expect_same_control_records(const refinement_job& a, const refinement_job& b) {
+inline void expect_same_control_records(const records::refinement_job& a,
+                                        const records::refinement_job& b) {
 #define SAME_RECORD(field) EXPECT_TRUE(same_bytes(a.field, b.field)) << #field
 #define SAME_VALUE(field) EXPECT_EQ(a.field, b.field) << #field
   SAME_RECORD(run_control);
@@ -87,9 +89,9 @@ inline void expect_same_control_records(const refinement_job& a, const refinemen
   SAME_VALUE(scattering_factors.table_values);
   SAME_VALUE(scattering_factors.table_length);
   SAME_VALUE(scattering_factors.entry_kind);
-  for (int ph = 1; ph <= NPHT; ++ph) {
-    const phase_symmetry& s = a.phase_symmetry[ph];
-    const phase_symmetry& t = b.phase_symmetry[ph];
+  for (int ph = 1; ph <= records::NPHT; ++ph) {
+    const records::phase_symmetry& s = a.phase_symmetry[ph];
+    const records::phase_symmetry& t = b.phase_symmetry[ph];
     EXPECT_EQ(s.Nsym, t.Nsym) << "phase " << ph;
     EXPECT_EQ(s.operator_rotation_index, t.operator_rotation_index) << "phase " << ph;
     EXPECT_EQ(s.operator_translation, t.operator_translation) << "phase " << ph;
@@ -103,8 +105,8 @@ inline void expect_same_control_records(const refinement_job& a, const refinemen
                 common::trim_right(t.symmetry_operator_texts[k]))
           << "phase " << ph;
     for (int k = 1; k <= a.phase_control[ph].Dis; ++k) {
-      const distance_constraint& d = a.distance_constraints[ph][k];
-      const distance_constraint& e = b.distance_constraints[ph][k];
+      const records::distance_constraint& d = a.distance_constraints[ph][k];
+      const records::distance_constraint& e = b.distance_constraints[ph][k];
       EXPECT_EQ(d.first_atom + d.second_atom, e.first_atom + e.second_atom);
       EXPECT_EQ(d.ITnum, e.ITnum);
       EXPECT_EQ(d.translation, e.translation);
@@ -112,8 +114,8 @@ inline void expect_same_control_records(const refinement_job& a, const refinemen
       EXPECT_EQ(d.standard_error, e.standard_error);
     }
     for (int k = 1; k <= a.phase_control[ph].Mom; ++k) {
-      const moment_constraint& m = a.moment_constraints[ph][k];
-      const moment_constraint& n = b.moment_constraints[ph][k];
+      const records::moment_constraint& m = a.moment_constraints[ph][k];
+      const records::moment_constraint& n = b.moment_constraints[ph][k];
       EXPECT_EQ(m.label, n.label);
       EXPECT_EQ(m.target_moment, n.target_moment);
       EXPECT_EQ(m.standard_error, n.standard_error);

@@ -14,7 +14,10 @@
 #include "platform/testing.h"
 #include "refine/job/tests/control_file_round_trip.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -311,9 +314,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ControlFileWriterTest, ::testing::Values(sing
                          });
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -398,4 +404,4 @@ TEST(ControlFileWriterText, ProfileMatchingPhaseOfOnePatternGetsIrfTwo) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -11,10 +11,13 @@
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/messages.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/messages.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -26,7 +29,7 @@ std::unique_ptr<refinement_job> run_series(const Lines& answers,
                                            const std::function<void(refinement_job&)>& run) {
   auto job = testing::fresh_job_with_window();
   job->run_control.cyclic_mode = 1;
-  for (const std::string& answer : answers) kit::queue_script_line("line " + answer);
+  for (const std::string& answer : answers) platform::queue_script_line("line " + answer);
   run_cyclic_mode(*job, run);
   job->units.close_all();
   return job;
@@ -89,7 +92,7 @@ TEST(CyclicMode, SeriesWithAMissingFileWritesLogAndWindowLines) {
   };
   EXPECT_EQ(file_lines("run.log"), expected_log);
 
-  const Lines& window = kit::scroll_lines(job->main_window);
+  const Lines& window = platform::scroll_lines(job->main_window);
   const Lines expected_window_tail = {
       " =>  ==> Code of the starting *.pcr file (xx for xx.pcr):",
       "run",
@@ -142,9 +145,9 @@ TEST(CyclicMode, FailedDeletionIsReportedInTheLog) {
 TEST(CyclicMode, TypedNumberThatIsNotANumberStops) {
   platform::testing::ScratchFolder scratch;
   auto job = testing::fresh_job_with_window();
-  for (const char* answer : {"run", "ab", "first"}) kit::queue_script_line(std::string("line ") + answer);
+  for (const char* answer : {"run", "ab", "first"}) platform::queue_script_line(std::string("line ") + answer);
   EXPECT_THROW(run_cyclic_mode(*job, [](refinement_job&) {}), platform::FatalStop);
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -10,7 +10,10 @@
 
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class DataFileTest : public testing::PhaseBlockTest {
@@ -192,4 +195,4 @@ TEST_F(DataFileTest, XyLineCountOfTheControlFileResumes) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

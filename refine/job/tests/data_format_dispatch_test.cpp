@@ -7,7 +7,10 @@
 #include "refine/job/data_file_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 std::string repeat(const std::string& text, int times) {
@@ -88,4 +91,4 @@ TEST_F(DataFormatDispatchTest, PointReductionAfterABankFile) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

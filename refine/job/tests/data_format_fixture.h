@@ -19,33 +19,33 @@ namespace refine::testing {
 
 class DataFormatTest : public PhaseBlockTest {
  protected:
-  using reader = std::function<void(refinement_job&, int)>;
+  using reader = std::function<void(records::refinement_job&, int)>;
 
   // Writes the data file and reads it into pattern 1.
   void read(const std::string& text, const reader& layout) {
     write_text_file("data.dat", text);
-    job.units.open_or_stop(data_file_unit, "data.dat", platform::FileStatus::old_file);
+    job.units.open_or_stop(job::data_file_unit, "data.dat", platform::FileStatus::old_file);
     job.pattern_control[1].constant_step = 1;
     job.pattern_control[1].Cnorm = 1.0f;
     std::fill(job.points.point_counters[1].begin() + 1, job.points.point_counters[1].end(), 1.0f);
     layout(job, 1);
-    job.units.close(data_file_unit);
+    job.units.close(job::data_file_unit);
   }
 
   // Reads the file, which must end the program; returns the stop text.
   std::string stop_reading(const std::string& text, const reader& layout) {
     const std::string stop = stop_text([&] { read(text, layout); });
-    job.units.close(data_file_unit);
+    job.units.close(job::data_file_unit);
     return stop;
   }
 
   // Opens the run-accumulation file for "DATT " records; accumulated() closes it and reads it.
   void open_accumulation() {
     job.run_control.Rpa = 1;
-    job.units.open_or_stop(accumulation_unit, "job.rpa", platform::FileStatus::replace);
+    job.units.open_or_stop(job::accumulation_unit, "job.rpa", platform::FileStatus::replace);
   }
   std::vector<std::string> accumulated() {
-    job.units.close(accumulation_unit);
+    job.units.close(job::accumulation_unit);
     job.run_control.Rpa = 0;
     return file_lines("job.rpa");
   }
@@ -54,8 +54,8 @@ class DataFormatTest : public PhaseBlockTest {
   std::vector<std::string> listing() { return trimmed(PhaseBlockTest::listing()); }
   std::vector<std::string> summary() { return trimmed(PhaseBlockTest::summary()); }
 
-  const point_tables& pt() const { return job.points; }
-  const pattern_control_record& pc() const { return job.pattern_control[1]; }
+  const records::point_tables& pt() const { return job.points; }
+  const records::pattern_control_record& pc() const { return job.pattern_control[1]; }
   float x(int i) const { return job.points.point_x[1][i]; }
   float y(int i) const { return job.points.point_yobs[1][i]; }
   float v(int i) const { return job.points.point_variance[1][i]; }

@@ -8,7 +8,7 @@
 
 #include "refine/job/tests/data_format_fixture.h"
 
-namespace refine {
+namespace refine::job {
 namespace {
 
 using testing::field;
@@ -215,4 +215,4 @@ TEST_F(MultidetectorTest, D4TripletsGiveTheirOwnAbscissae) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -11,7 +11,7 @@
 
 #include "refine/job/tests/data_format_fixture.h"
 
-namespace refine {
+namespace refine::job {
 namespace {
 
 using testing::field;
@@ -229,4 +229,4 @@ TEST_F(SigmaFormatTest, VariableCountingTimeIsNormalisedToItsMean) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

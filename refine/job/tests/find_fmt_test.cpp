@@ -7,9 +7,12 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -144,7 +147,7 @@ TEST(FindFMT, ErrorsShowTheCaretAndTheLineNumber) {
     }
     EXPECT_EQ(job->line_reader.line_error, c.code) << c.line;
     EXPECT_EQ(job->line_reader.line_column, c.column) << c.line;
-    const Lines& window = kit::scroll_lines(job->main_window);
+    const Lines& window = platform::scroll_lines(job->main_window);
     ASSERT_GE(window.size(), 1u);
     EXPECT_EQ(window[0], std::string(" => ") + c.message) << c.line;
   }
@@ -152,7 +155,7 @@ TEST(FindFMT, ErrorsShowTheCaretAndTheLineNumber) {
   auto job = job_reading("1\n");
   EXPECT_THROW(find_fmt(*job, 1, "   "), platform::FatalStop);
   EXPECT_EQ(job->line_reader.line_error, 1);
-  EXPECT_EQ(kit::scroll_lines(job->main_window)[0],
+  EXPECT_EQ(platform::scroll_lines(job->main_window)[0],
             " => FindFMT: empty format descriptor (0 field) !");
 }
 
@@ -160,7 +163,7 @@ TEST(FindFMT, CaretStandsUnderTheCharacterAtFault) {
   platform::testing::ScratchFolder scratch;
   auto job = job_reading("  3   1.0\n");
   EXPECT_THROW(find_fmt(*job, 1, "ii"), platform::FatalStop);
-  const Lines& window = kit::scroll_lines(job->main_window);
+  const Lines& window = platform::scroll_lines(job->main_window);
   ASSERT_EQ(window.size(), 3u);
   EXPECT_EQ(window[1], " => \"  3   1.0\"");
   EXPECT_EQ(window[2], " => --------^");
@@ -172,7 +175,7 @@ TEST(FindFMT, CaretOfTheFirstColumnAndOfLongLines) {
     platform::testing::ScratchFolder scratch;
     auto job = job_reading("x\n");
     EXPECT_THROW(find_fmt(*job, 1, "i"), platform::FatalStop);
-    EXPECT_EQ(kit::scroll_lines(job->main_window),
+    EXPECT_EQ(platform::scroll_lines(job->main_window),
               (Lines{" => FindFMT: invalid character in a numeric field !", " => \"x\"", "  ",
                      " =>   ^----"}));
   }
@@ -183,7 +186,7 @@ TEST(FindFMT, CaretOfTheFirstColumnAndOfLongLines) {
     auto job = job_reading(line + "\n");
     EXPECT_THROW(find_fmt(*job, 1, "ii"), platform::FatalStop);
     EXPECT_EQ(job->line_reader.line_column, 130);
-    const Lines& window = kit::scroll_lines(job->main_window);
+    const Lines& window = platform::scroll_lines(job->main_window);
     ASSERT_EQ(window.size(), 3u);
     EXPECT_EQ(window[1], (" => " + line).substr(0, 132));
     EXPECT_EQ(window[2], (" => " + std::string(129, '-') + "^").substr(0, 132));
@@ -196,7 +199,7 @@ TEST(FindFMT, EmptyNumericFieldReturnsErrorEightSilently) {
   find_fmt(*job, 1, "i");
   EXPECT_EQ(job->line_reader.line_error, 8);
   EXPECT_EQ(job->line_reader.line_layout, "(");
-  EXPECT_TRUE(kit::scroll_lines(job->main_window).empty());
+  EXPECT_TRUE(platform::scroll_lines(job->main_window).empty());
 }
 
 TEST(FindFMT, EndOfFileStopsForTheControlFileAndReturnsForTheDataFile) {
@@ -204,7 +207,7 @@ TEST(FindFMT, EndOfFileStopsForTheControlFileAndReturnsForTheDataFile) {
     platform::testing::ScratchFolder scratch;
     auto job = job_reading("! only a comment\n");
     EXPECT_THROW(find_fmt(*job, 1, "i"), platform::FatalStop);
-    EXPECT_EQ(kit::scroll_lines(job->main_window),
+    EXPECT_EQ(platform::scroll_lines(job->main_window),
               Lines{" => Not FATAL End of file !,  logical unit:    1"});
   }
   {
@@ -214,7 +217,7 @@ TEST(FindFMT, EndOfFileStopsForTheControlFileAndReturnsForTheDataFile) {
     EXPECT_TRUE(read_template_line(*job, data_file_unit, "ii", a, b));
     EXPECT_FALSE(read_template_line(*job, data_file_unit, "ii", a, b));
     EXPECT_EQ(job->line_reader.line_error, -1);
-    EXPECT_EQ(kit::scroll_lines(job->main_window),
+    EXPECT_EQ(platform::scroll_lines(job->main_window),
               Lines{" => Not FATAL End of file !,  logical unit:    4"});
   }
 }
@@ -229,7 +232,7 @@ TEST(FindFMT, ValueThatItsKindCannotHoldStopsWithFileAndLine) {
   } catch (const platform::FatalStop& stop) {
     EXPECT_STREQ(stop.what(), "  => Please check your input file at line:    1 !");
   }
-  const Lines& window = kit::scroll_lines(job->main_window);
+  const Lines& window = platform::scroll_lines(job->main_window);
   ASSERT_EQ(window.size(), 3u);
   EXPECT_NE(window[1].find("input.txt"), std::string::npos);
 }
@@ -242,4 +245,4 @@ TEST(FindFMT, ErrorTextsOfReadFailuresAndUnknownCodes) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -9,7 +9,10 @@
 
 #include "refine/job/tests/data_format_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::field;
@@ -184,4 +187,4 @@ TEST_F(GsasDataTest, MeasuredPbso4Patterns) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

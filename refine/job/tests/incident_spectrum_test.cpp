@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "platform/fatal.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class IncidentSpectrumTest : public ::testing::Test {
@@ -128,4 +131,4 @@ TEST_F(IncidentSpectrumTest, OtherTypesAndUndefinedPoints) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

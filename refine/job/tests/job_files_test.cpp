@@ -1,14 +1,17 @@
 // The job-file table: names, file numbers and statuses of every option before and after the
 // multi-pattern option, the alternative names, and the messages of files that cannot be opened.
-#include "refine/job/job_files.h"
+#include "refine/records/job_files.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using platform::FileStatus;
@@ -143,7 +146,7 @@ TEST(OpenJobFile, FailuresStopWithTheirMessages) {
   };
   for (const Case& c : cases) {
     auto job = job_run_x_y();
-    kit::queue_script_line(std::string("message \"") + c.message + "\" ok");
+    platform::queue_script_line(std::string("message \"") + c.message + "\" ok");
     try {
       open_job_file(*job, c.option, c.pattern, c.phase);
       ADD_FAILURE() << "option " << c.option << " opened a file";
@@ -151,9 +154,9 @@ TEST(OpenJobFile, FailuresStopWithTheirMessages) {
       EXPECT_EQ(std::string(stop.what()), c.message) << "option " << c.option;
       EXPECT_NE(stop.exit_code(), 0);
     }
-    EXPECT_EQ(kit::pending_script_entries(), 0u) << "no stop box for option " << c.option;
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "no stop box for option " << c.option;
   }
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

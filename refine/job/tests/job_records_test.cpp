@@ -1,11 +1,14 @@
 // Defaults of the job records and their reset between jobs; blanking of text fields.
-#include "refine/job/job_records.h"
+#include "refine/records/job_records.h"
 
 #include <gtest/gtest.h>
 
 #include "refine/job/blank_string.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 void expect_defaults(const refinement_job& job) {
@@ -119,4 +122,4 @@ TEST(BlankString, EveryUsedCharacterBecomesBlank) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -9,9 +9,12 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/job/main_routine.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -27,9 +30,9 @@ struct program_run {
 // Runs the program in this process on a fresh job with the given command-line arguments and the
 // scripted answers; every answer must have been asked for.
 program_run run_kaltrix(const Lines& arguments, const std::string& script) {
-  kit::use_headless_backend();
-  kit::set_scroll_echo(false);
-  kit::queue_script_text(script);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  platform::queue_script_text(script);
   program_run run;
   run.job = std::make_unique<refinement_job>();
   Lines words{"kaltrix"};
@@ -40,9 +43,9 @@ program_run run_kaltrix(const Lines& arguments, const std::string& script) {
   run.status = platform::run_main(static_cast<int>(argv.size()), argv.data(),
                                   [&] { run_refinement_jobs(*run.job); });
   const std::string stopped = ::testing::internal::GetCapturedStderr();
-  if (run.job->main_window != 0) run.window = kit::scroll_lines(run.job->main_window);
+  if (run.job->main_window != 0) run.window = platform::scroll_lines(run.job->main_window);
   run.job->units.close_all();
-  EXPECT_EQ(kit::pending_script_entries(), 0u) << "answers left unasked; " << stopped;
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "answers left unasked; " << stopped;
   return run;
 }
 
@@ -116,7 +119,7 @@ TEST_F(Kaltrix, CommandLineJobWritesWindowListingAndSummary) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.job->data_file_names[1], "x");
   EXPECT_EQ(run.job->run_control.cyclic_mode, 0);
-  EXPECT_EQ(kit::window_title(run.job->main_window), "Veltrane.99_Multi_Pattern");
+  EXPECT_EQ(platform::window_title(run.job->main_window), "Veltrane.99_Multi_Pattern");
 
   ASSERT_GE(run.window.size(), window_banner.size());
   EXPECT_EQ(Lines(run.window.begin(), run.window.begin() + 8), window_banner);
@@ -277,4 +280,4 @@ TEST_F(Kaltrix, ProgramRunsWithScriptedAnswersAndExitStatus) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

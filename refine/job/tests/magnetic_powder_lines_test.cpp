@@ -21,7 +21,11 @@
 #include "refine/engine/reflection_quantities.h"
 #include "refine/job/tests/calculated_job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::crystal;
+using namespace refine::engine;
 namespace {
 
 using vec3 = std::array<double, 3>;
@@ -290,4 +294,4 @@ TEST(MagneticPowderLines, VectorsWithTheirListedOppositesMatchTheSupercell) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -1,17 +1,20 @@
 // The message lines and their prefix rule, the number layouts, the stop box, the date and time
 // stamps and the run clock.
-#include "refine/job/messages.h"
+#include "refine/records/messages.h"
 
 #include <gtest/gtest.h>
 
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/run_clock.h"
-#include "refine/job/random_numbers.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/random_numbers.h"
+#include "refine/records/run_clock.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::fresh_job_with_window;
@@ -36,7 +39,7 @@ TEST(WriteMessage, PrefixRuleExamples) {
   };
   auto job = fresh_job_with_window();
   for (const Case& c : cases) write_message(*job, c.text);
-  const auto& lines = kit::scroll_lines(job->main_window);
+  const auto& lines = platform::scroll_lines(job->main_window);
   ASSERT_EQ(lines.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(lines[i], cases[i].line) << "text \"" << cases[i].text << "\"";
@@ -45,7 +48,7 @@ TEST(WriteMessage, PrefixRuleExamples) {
 TEST(WriteMessage, WindowLineHoldsAtMost132Characters) {
   auto job = fresh_job_with_window();
   write_message(*job, std::string(200, 'a'));
-  const std::string& line = kit::scroll_lines(job->main_window).back();
+  const std::string& line = platform::scroll_lines(job->main_window).back();
   EXPECT_EQ(line.size(), 132u);
   EXPECT_EQ(line.substr(0, 4), " =>a");
 }
@@ -60,7 +63,7 @@ TEST(WriteMessage, GoesToTheFileOfTheMessageFileNumber) {
   job->units.close(cyclic_log_unit);
   EXPECT_EQ(testing::file_lines("run.log"),
             (std::vector<std::string>{" => Normal end...", " => Cycle:       3"}));
-  EXPECT_TRUE(kit::scroll_lines(job->main_window).empty());
+  EXPECT_TRUE(platform::scroll_lines(job->main_window).empty());
 }
 
 TEST(WriteMessageValue, LayoutsByMode) {
@@ -87,7 +90,7 @@ TEST(WriteMessageValue, LayoutsByMode) {
         << "text \"" << c.text << "\" mode " << c.mode;
   auto job = fresh_job_with_window();
   write_message_value(*job, cases[0].text, cases[0].integer, cases[0].real, cases[0].mode);
-  EXPECT_EQ(kit::scroll_lines(job->main_window).back(), cases[0].line);
+  EXPECT_EQ(platform::scroll_lines(job->main_window).back(), cases[0].line);
 }
 
 TEST(MessageNumberFields, FixedFormatLayouts) {
@@ -104,12 +107,12 @@ TEST(MessageNumberFields, FixedFormatLayouts) {
 
 TEST(ShowStopBox, WarningReturnsFatalStopEndsNonZero) {
   auto job = fresh_job_with_window();
-  kit::queue_script_line(R"(message "Stop/Warning Box" ok)");
+  platform::queue_script_line(R"(message "Stop/Warning Box" ok)");
   show_stop_box(*job, " WARNING: check your background points   ", 0);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);  // the box was shown with its title
+  EXPECT_EQ(platform::pending_script_entries(), 0u);  // the box was shown with its title
   EXPECT_FALSE(job->units.is_open(stop_box_unit));
 
-  kit::queue_script_line(R"(message " => Too many atoms" ok)");
+  platform::queue_script_line(R"(message " => Too many atoms" ok)");
   try {
     show_stop_box(*job, " => Too many atoms   ", 1);
     FAIL() << "a fatal stop returned";
@@ -117,7 +120,7 @@ TEST(ShowStopBox, WarningReturnsFatalStopEndsNonZero) {
     EXPECT_STREQ(stop.what(), " => Too many atoms");
     EXPECT_NE(stop.exit_code(), 0);
   }
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 platform::DateTime at(int year, int month, int day, int hour, int minute, int second, int ms) {
@@ -158,7 +161,7 @@ TEST(ReportCpuTime, ElapsedTimeAcrossMidnightAndMonthEnd) {
     EXPECT_FLOAT_EQ(job->run_clock.elapsed_minutes, c.seconds * 0.016666668f);
     const std::string seconds = common::fmt("(F10.3)", c.seconds);
     const std::string minutes = common::fmt("(F10.3)", c.seconds * 0.016666668f);
-    EXPECT_EQ(kit::scroll_lines(job->main_window),
+    EXPECT_EQ(platform::scroll_lines(job->main_window),
               (std::vector<std::string>{"  ", "  ", " =>              CPU Time:" + seconds + " seconds",
                                         " =>" + std::string(23, ' ') + minutes + " minutes"}));
     EXPECT_EQ(testing::file_lines("run.out"),
@@ -181,4 +184,4 @@ TEST(RandomNumbers, UniformInUnitInterval) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -12,7 +12,10 @@
 
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class ObservedDataTest : public testing::PhaseBlockTest {
@@ -249,10 +252,10 @@ TEST_F(ObservedDataTest, ZeroCountRepair) {
   }
   EXPECT_FLOAT_EQ(job.points.point_variance[1][5], 2e-6f);
   EXPECT_TRUE(contains(listing(), " => Zero counts at step no.      3 at 2theta/TOF/E(KeV):  12.0000"));
-  const auto& screen = kit::scroll_lines(job.main_window);
+  const auto& screen = platform::scroll_lines(job.main_window);
   EXPECT_TRUE(contains(screen, " => Zero counts al point no.       1"));
   EXPECT_TRUE(contains(screen, " => Program fix intensity at 1.0 and Variance at 1E6"));
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

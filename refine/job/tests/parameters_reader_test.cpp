@@ -10,11 +10,14 @@
 #include <sstream>
 #include <string>
 
-#include "refine/crystal/reflection_table.h"
 #include "refine/job/control_file_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
+#include "refine/records/reflection_table.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class ParametersReaderTest : public testing::PhaseBlockTest {
@@ -25,7 +28,7 @@ class ParametersReaderTest : public testing::PhaseBlockTest {
     job.phase_pattern_control[1].contribution[1] = 1;
   }
   pattern_control_record& pc(int p = 1) { return job.pattern_control[p]; }
-  const std::vector<std::string>& screen() { return kit::scroll_lines(job.main_window); }
+  const std::vector<std::string>& screen() { return platform::scroll_lines(job.main_window); }
   std::string stop_reading() { return stop_text([&] { read_parameters_and_data(job); }); }
   void calculated_pattern(int p) {
     pc(p).Job = 2;
@@ -343,4 +346,4 @@ TEST_F(ParametersReaderTest, ReflectionListingHeadersEverySixtyReflections) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

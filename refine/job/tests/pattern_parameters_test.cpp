@@ -9,7 +9,10 @@
 #include "refine/job/parameter_limits.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class PatternParametersTest : public testing::PhaseBlockTest {
@@ -218,4 +221,4 @@ TEST_F(PatternParametersTest, SearchLine) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -11,9 +11,12 @@
 
 #include "platform/testing.h"
 #include "refine/job/job_driver.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,7 +64,7 @@ class Pbso4Refinement : public ::testing::Test {
 };
 
 TEST_F(Pbso4Refinement, ConvergesToThePublishedFitAndStructure) {
-  const auto& window = kit::scroll_lines(job->main_window);
+  const auto& window = platform::scroll_lines(job->main_window);
   EXPECT_TRUE(std::any_of(window.begin(), window.end(), [](const std::string& line) {
     return line.rfind(" => Convergence reached at this CYCLE", 0) == 0;
   }));
@@ -99,4 +102,4 @@ TEST_F(Pbso4Refinement, ConvergesToThePublishedFitAndStructure) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

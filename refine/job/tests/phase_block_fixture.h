@@ -11,25 +11,25 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
 class PhaseBlockTest : public ::testing::Test {
  protected:
   PhaseBlockTest() : job_ptr(fresh_job_with_window()), job(*job_ptr) {
-    job.units.open_or_stop(listing_unit, "job.out", platform::FileStatus::replace);
-    job.units.open_or_stop(summary_unit, "job.sum", platform::FileStatus::replace);
+    job.units.open_or_stop(records::listing_unit, "job.out", platform::FileStatus::replace);
+    job.units.open_or_stop(records::summary_unit, "job.sum", platform::FileStatus::replace);
   }
 
   // Opens the control-file text on file number 1.
   void control_file(const std::string& text) {
     write_text_file("job.pcr", text);
-    job.units.open_or_stop(control_file_unit, "job.pcr", platform::FileStatus::old_file);
+    job.units.open_or_stop(records::control_file_unit, "job.pcr", platform::FileStatus::old_file);
   }
 
-  std::vector<std::string> listing() { return lines_of(listing_unit, "job.out"); }
-  std::vector<std::string> summary() { return lines_of(summary_unit, "job.sum"); }
+  std::vector<std::string> listing() { return lines_of(records::listing_unit, "job.out"); }
+  std::vector<std::string> summary() { return lines_of(records::summary_unit, "job.sum"); }
 
   static bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -48,8 +48,8 @@ class PhaseBlockTest : public ::testing::Test {
   }
 
   platform::testing::ScratchFolder scratch;
-  std::unique_ptr<refinement_job> job_ptr;
-  refinement_job& job;
+  std::unique_ptr<records::refinement_job> job_ptr;
+  records::refinement_job& job;
 
  private:
   std::vector<std::string> lines_of(int unit, const std::string& name) {

@@ -14,7 +14,10 @@
 #include "refine/job/profile_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 // Lines of a fixture: the reader must have counted every one of them.
@@ -338,10 +341,10 @@ TEST_F(PhaseBlock, PropagationVectorsInAThreePatternJob) {
                            " => The   11th profile function was selected for phase no.  1",
                            " => Split pV right halfwidth parameters CUr,CVr,CWr:    0.000   0.000   0.000"})
     EXPECT_TRUE(contains(listing, line)) << line;
-  const auto& window = kit::scroll_lines(job.main_window);
+  const auto& window = platform::scroll_lines(job.main_window);
   EXPECT_NE(std::find(window.begin(), window.end(), " => Scale factor fixed for phase:       1"),
             window.end());
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -6,7 +6,10 @@
 
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class PhaseMetric : public testing::PhaseBlockTest {
@@ -117,4 +120,4 @@ TEST_F(PhaseMetric, CellsWithoutAMetricStop) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -7,7 +7,10 @@
 #include "refine/job/constraints_reader.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 class PhaseHeader : public testing::PhaseBlockTest {
@@ -181,7 +184,7 @@ TEST_F(AtomRecords, NumberingAcrossPhasesAndTheCapacity) {
   int offset = 0;
   EXPECT_EQ(stop_text([&] { read_atom_parameters(job, 2, 1, offset); }),
             " => Too many atoms: phase 2 would end beyond NATS = 530");
-  EXPECT_EQ(kit::scroll_lines(job.main_window).back(), " => File: job.pcr, line 3");
+  EXPECT_EQ(platform::scroll_lines(job.main_window).back(), " => File: job.pcr, line 3");
 }
 
 class SoftConstraints : public testing::PhaseBlockTest {};
@@ -226,4 +229,4 @@ TEST_F(SoftConstraints, NoneReadsNothing) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

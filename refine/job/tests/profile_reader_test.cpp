@@ -7,7 +7,10 @@
 #include "refine/job/profile_codeword_listing.h"
 #include "refine/job/tests/phase_block_fixture.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 // A 2theta block of one pattern: the first two value lines carry the strain and size models;
@@ -144,7 +147,7 @@ TEST_F(ProfileBlock, NegativeXOfFunction7IsReported) {
   job.phase_pattern_control[1].Npr[1] = 8;
   control_file(profile_block(0, 0, "", "", ""));
   read_profile_parameters(job, 1);
-  const auto& window = kit::scroll_lines(job.main_window);
+  const auto& window = platform::scroll_lines(job.main_window);
   ASSERT_GE(window.size(), 2u);
   EXPECT_EQ(window[window.size() - 2], " => Input X and/or Y parameters negative!");
   EXPECT_EQ(window.back(), " =>                (value fixed at 0.001)");
@@ -182,4 +185,4 @@ TEST_F(ProfileBlock, VectorCodewordAbove300Stops) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

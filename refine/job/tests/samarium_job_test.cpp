@@ -8,7 +8,7 @@
 #include "platform/testing.h"
 #include "refine/job/tests/calculated_job_fixture.h"
 
-namespace refine {
+namespace refine::job {
 namespace {
 
 std::string samarium_job() {
@@ -36,4 +36,4 @@ TEST(SamariumJob, ListsThePublishedScatteringLength) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

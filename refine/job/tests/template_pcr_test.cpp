@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing.h"
-#include "refine/job/job_files.h"
 #include "refine/job/tests/control_file_round_trip.h"
+#include "refine/records/job_files.h"
 
-namespace refine {
+namespace refine::job {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::read_whole_control_file;
@@ -19,13 +22,13 @@ using testing::write_text_file;
 void create_template(const std::string& first_answer, const std::string& second_answer) {
   auto job = testing::fresh_job_with_window();
   job->job_code = "starting";
-  kit::queue_script_line("line " + first_answer);
-  kit::queue_script_line("line " + second_answer);
+  platform::queue_script_line("line " + first_answer);
+  platform::queue_script_line("line " + second_answer);
   open_job_file(*job, 1, 1, 1);
   init_control_variables(*job);
   create_template_pcr(*job);
   job->units.close_all();
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 std::unique_ptr<refinement_job> read_template() {
@@ -96,7 +99,7 @@ TEST(TemplatePcr, DetailedTemplateStopsWithoutWriting) {
     write_text_file("starting.pcr", "old text\n");
     auto job = testing::fresh_job_with_window();
     job->job_code = "starting";
-    kit::queue_script_line(std::string("line ") + answer);
+    platform::queue_script_line(std::string("line ") + answer);
     open_job_file(*job, 1, 1, 1);
     try {
       create_template_pcr(*job);
@@ -111,4 +114,4 @@ TEST(TemplatePcr, DetailedTemplateStopsWithoutWriting) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -8,7 +8,7 @@
 
 #include "refine/job/tests/data_format_fixture.h"
 
-namespace refine {
+namespace refine::job {
 namespace {
 
 using testing::field;
@@ -120,4 +120,4 @@ TEST_F(UxdDataTest, Stops) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::job

@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "platform/testing.h"
-#include "refine/output/final_output.h"
+#include "refine/output/atoms_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 using refine::testing::add_atom;
@@ -121,9 +124,12 @@ TEST(AtomsFile, DiamondAndPnmaPositionsAreThePublishedOnes) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 // A phase of P 1 21/c 1 (operators x,y,z and -x,y+1/2,-z+1/2).
@@ -267,4 +273,4 @@ TEST(AtomsFile, PhaseWithoutOperatorsLeavesTheSymmetryTableAlone) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

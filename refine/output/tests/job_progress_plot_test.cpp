@@ -10,11 +10,14 @@
 
 #include "platform/kit.h"
 #include "platform/testing.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/tests/job_fixture.h"
 #include "refine/output/progress_plot.h"
+#include "refine/records/reflection_table.h"
+#include "refine/records/tests/job_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 constexpr int kPoints = 101;  // 20 to 70 degrees 2theta in steps of 0.5
@@ -75,7 +78,7 @@ progress_plot_data silicon_data() {
   return data;
 }
 
-bool same_drawing(const kit::DisplayList& a, const kit::DisplayList& b) {
+bool same_drawing(const platform::DisplayList& a, const platform::DisplayList& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (a[i].op != b[i].op || a[i].values != b[i].values || a[i].text != b[i].text) return false;
@@ -85,22 +88,22 @@ bool same_drawing(const kit::DisplayList& a, const kit::DisplayList& b) {
 TEST(JobProgressPlot, PlotOptionDrawsTheJobsPattern) {
   platform::testing::ScratchFolder scratch;
   auto job = silicon_job(4);
-  kit::queue_script_line(R"(dialog "Continue refinement ?" yes)");
+  platform::queue_script_line(R"(dialog "Continue refinement ?" yes)");
   plot_refinement_progress(*job, 1);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
-  const kit::Window window = job->plot_state.plot_window;
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  const platform::Window window = job->plot_state.plot_window;
   ASSERT_NE(window, 0);
-  EXPECT_EQ(kit::window_title(window), "Veltrane Refinement for pattern #  1");
-  const kit::DisplayList from_job = kit::display_list(window);
+  EXPECT_EQ(platform::window_title(window), "Veltrane Refinement for pattern #  1");
+  const platform::DisplayList from_job = platform::display_list(window);
   ASSERT_FALSE(from_job.empty());
 
   plot_state direct;
-  kit::queue_script_line(R"(dialog "Continue refinement ?" yes)");
+  platform::queue_script_line(R"(dialog "Continue refinement ?" yes)");
   plot_refinement_progress(silicon_data(), direct, 1);
-  EXPECT_TRUE(same_drawing(from_job, kit::display_list(direct.plot_window)));
+  EXPECT_TRUE(same_drawing(from_job, platform::display_list(direct.plot_window)));
 
   // The next cycle draws in the same window.
-  kit::queue_script_line(R"(dialog "Continue refinement ?" yes)");
+  platform::queue_script_line(R"(dialog "Continue refinement ?" yes)");
   plot_refinement_progress(*job, 2);
   EXPECT_EQ(job->plot_state.plot_window, window);
 }
@@ -112,4 +115,4 @@ TEST(JobProgressPlot, WithoutThePlotOptionNothingIsDrawn) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

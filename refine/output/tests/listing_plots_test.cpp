@@ -12,7 +12,10 @@
 #include "refine/output/printer_plot.h"
 #include "refine/output/tests/point_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::file_lines;
@@ -173,4 +176,4 @@ TEST_F(PlotFilesTest, FormattedColumnsAgainstHandWrittenLines) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

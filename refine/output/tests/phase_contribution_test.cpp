@@ -10,7 +10,10 @@
 
 #include "refine/output/tests/point_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 using testing::file_lines;
@@ -146,4 +149,4 @@ TEST_F(PhaseContributionTest, VariableStepFileOfAMultiPatternJob) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

@@ -7,12 +7,16 @@
 #include <string>
 
 #include "platform/testing.h"
-#include "refine/crystal/reflection_generation.h"
-#include "refine/crystal/tests/reflection_job_support.h"
+#include "refine/engine/reflection_generation.h"
+#include "refine/engine/tests/reflection_job_support.h"
 #include "refine/output/phase_reflection_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+using namespace refine::engine;
+
 namespace {
 
 using refine::testing::file_lines;
@@ -152,4 +156,4 @@ TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

@@ -23,7 +23,7 @@ TEST(PlotAxes, TickStepFirstTickAndCountCoverTheRange) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lo << " .. " << c.hi);
-    const refine::axis_scale a = refine::calc_axis_scale(c.lo, c.hi);
+    const refine::records::axis_scale a = refine::output::calc_axis_scale(c.lo, c.hi);
     EXPECT_FLOAT_EQ(a.tick_step, c.step);
     EXPECT_FLOAT_EQ(a.first_tick, c.first);
     EXPECT_EQ(a.tick_count, c.count);
@@ -35,11 +35,11 @@ TEST(PlotAxes, TickStepFirstTickAndCountCoverTheRange) {
 
 TEST(PlotAxes, OnlyAFlatRangeIsWidened) {
   float lo = 7, hi = 7;
-  refine::widen_flat_range(lo, hi);
+  refine::output::widen_flat_range(lo, hi);
   EXPECT_FLOAT_EQ(lo, 6);
   EXPECT_FLOAT_EQ(hi, 8);
   lo = 7, hi = 7.01f;
-  refine::widen_flat_range(lo, hi);
+  refine::output::widen_flat_range(lo, hi);
   EXPECT_FLOAT_EQ(lo, 7);
   EXPECT_FLOAT_EQ(hi, 7.01f);
 }
@@ -52,7 +52,7 @@ TEST(PlotAxes, TickDecimals) {
       {3.0f, 0}, {0.25f, 2}, {12.125f, 3}, {0.00001f, 5}, {2.999996f, 5}, {-0.5f, 1}, {-1000, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(refine::count_tick_decimals(c.value), c.decimals) << "value " << c.value;
+    EXPECT_EQ(refine::output::count_tick_decimals(c.value), c.decimals) << "value " << c.value;
 }
 
 TEST(PlotAxes, LabelFormatIsTheWidthTheValueNeeds) {
@@ -73,9 +73,9 @@ TEST(PlotAxes, LabelFormatIsTheWidthTheValueNeeds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " with " << c.decimals << " decimals");
-    const std::string format = refine::format_tick_label(c.value, c.decimals);
+    const std::string format = refine::output::format_tick_label(c.value, c.decimals);
     EXPECT_EQ(format, c.format);
-    EXPECT_EQ(refine::write_tick_label(c.value, format), c.label);
+    EXPECT_EQ(refine::output::write_tick_label(c.value, format), c.label);
   }
 }
 

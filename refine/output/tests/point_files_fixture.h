@@ -11,15 +11,15 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
-#include "refine/crystal/reflection_table.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/reflection_table.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace refine::testing {
 
 class PointFilesTest : public ::testing::Test {
  protected:
   PointFilesTest() : job_ptr(fresh_job_with_window()), job(*job_ptr) {
-    job.units.open_or_stop(listing_unit, "abc.out", platform::FileStatus::replace);
+    job.units.open_or_stop(records::listing_unit, "abc.out", platform::FileStatus::replace);
     job.job_code = "abc";
     job.job_title = "Two-phase test";
     job.data_file_names[1] = "dat";
@@ -36,8 +36,8 @@ class PointFilesTest : public ::testing::Test {
   // n points from x0 by step: Yobs 100 + 10 i, Ycalc 90 + 10 i, background 20 + i / 2, variance
   // Yobs.
   void set_points(int p, float x0, float step, int n) {
-    point_tables& pt = job.points;
-    pattern_control_record& pc = job.pattern_control[p];
+    records::point_tables& pt = job.points;
+    records::pattern_control_record& pc = job.pattern_control[p];
     pc.Thmin = x0;
     pc.Step = step;
     pc.Thmax = x0 + static_cast<float>(n - 1) * step;
@@ -53,9 +53,9 @@ class PointFilesTest : public ::testing::Test {
   }
 
   void add_reflection(int p, int phase, int h, int k, int l, float position) {
-    reflection_table& t = job.reflections[p];
+    records::reflection_table& t = job.reflections[p];
     const int j = nref(p);
-    t.reflection_code[j] = pack_reflection_code(h, k, l, phase, 1);
+    t.reflection_code[j] = records::pack_reflection_code(h, k, l, phase, 1);
     t.reflection_peak[j] = {0.1f, position, 1.0f};
     job.phase_pattern_control[phase].phase_reflection_count[p] += 1;
     job.phase_pattern_control[phase].contribution[p] = 1;
@@ -63,13 +63,14 @@ class PointFilesTest : public ::testing::Test {
 
   int nref(int p) const {
     int n = 0;
-    for (int ph = 1; ph <= NPHT; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
+    for (int ph = 1; ph <= records::NPHT; ++ph)
+      n += job.phase_pattern_control[ph].phase_reflection_count[p];
     return n;
   }
 
   platform::testing::ScratchFolder scratch;
-  std::unique_ptr<refinement_job> job_ptr;
-  refinement_job& job;
+  std::unique_ptr<records::refinement_job> job_ptr;
+  records::refinement_job& job;
 };
 
 }  // namespace refine::testing

@@ -11,7 +11,7 @@
 
 #include "refine/output/tests/point_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
 namespace {
 
 using testing::file_lines;
@@ -133,4 +133,4 @@ TEST_F(CommandLayoutTest, PhaseNameTextStopsAt240Characters) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

@@ -18,12 +18,12 @@
 #include "platform/kit_backend.h"
 #include "platform/program_main.h"
 #include "platform/testing.h"
-#include "refine/crystal/reflection_table.h"
 #include "refine/output/plot_drawing.h"
+#include "refine/records/reflection_table.h"
 
 namespace {
 
-using kit::DrawCommand;
+using platform::DrawCommand;
 
 // Cu K-alpha1 (angstrom) and the cubic cells of silicon and rock salt (angstrom).
 constexpr double kLambda = 1.5406;
@@ -40,7 +40,7 @@ constexpr float kExcludedHigh = 15;
 
 // Silicon (phase 1) and rock salt (phase 2) on a sloping background; 10 to 15 degrees excluded.
 // The calculated peaks are 5 % weaker than the observed ones.
-refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
+refine::output::progress_plot_pattern silicon_and_salt_pattern(int p) {
   struct Reflection {
     int phase, h, k, l;
     float intensity;
@@ -50,7 +50,7 @@ refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
       {1, 3, 3, 1, 130},  {1, 4, 2, 2, 160}, {1, 5, 1, 1, 80},  {1, 4, 4, 0, 50},
       {1, 5, 3, 1, 70},   {2, 2, 0, 0, 400}, {2, 2, 2, 0, 250}, {2, 2, 2, 2, 60},
   };
-  refine::progress_plot_pattern pattern;
+  refine::output::progress_plot_pattern pattern;
   pattern.Nex = 1;
   pattern.excluded_regions = {{10, kExcludedHigh}};
   pattern.phase_reflection_count = {9, 3};
@@ -58,7 +58,8 @@ refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
   for (const Reflection& r : reflections) {
     const double a = r.phase == 1 ? kSilicon : kRockSalt;
     pattern.reflection_position.push_back(float(bragg_two_theta(a, r.h, r.k, r.l)));
-    pattern.reflection_code.push_back(refine::pack_reflection_code(r.h, r.k, r.l, r.phase, 1));
+    pattern.reflection_code.push_back(
+        refine::records::pack_reflection_code(r.h, r.k, r.l, r.phase, 1));
   }
   pattern.point_count = kPoints;
   for (int i = 0; i < kPoints; ++i) {
@@ -77,8 +78,8 @@ refine::progress_plot_pattern silicon_and_salt_pattern(int p) {
   return pattern;
 }
 
-refine::progress_plot_data small_job(int patterns, int NCY = 3) {
-  refine::progress_plot_data job;
+refine::output::progress_plot_data small_job(int patterns, int NCY = 3) {
+  refine::output::progress_plot_data job;
   job.Nph = 2;
   job.NCY = NCY;
   job.job_title = "Si and NaCl, Cu Ka1   ";
@@ -93,7 +94,7 @@ struct PenRun {
   std::vector<DrawCommand> commands;
 };
 
-std::vector<PenRun> pen_runs(const kit::DisplayList& list) {
+std::vector<PenRun> pen_runs(const platform::DisplayList& list) {
   std::vector<PenRun> runs;
   for (const DrawCommand& c : list) {
     if (c.op == DrawCommand::kPen)
@@ -111,7 +112,7 @@ std::vector<DrawCommand> of_kind(const std::vector<DrawCommand>& commands, DrawC
   return out;
 }
 
-const DrawCommand* find_text(const kit::DisplayList& list, const std::string& text) {
+const DrawCommand* find_text(const platform::DisplayList& list, const std::string& text) {
   for (const DrawCommand& c : list)
     if (c.op == DrawCommand::kText && c.text == text) return &c;
   return nullptr;
@@ -123,30 +124,30 @@ double frame_x(double two_theta) { return 0.15 + (two_theta - 10) * 0.7 / 120; }
 class ProgressPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
   }
 
   // Plots the job after cycle 1 and answers Yes to "Continue refinement ?".
-  const kit::DisplayList& plot_once(const refine::progress_plot_data& job) {
-    kit::queue_script_line(R"(dialog "Continue refinement ?" yes)");
-    refine::plot_refinement_progress(job, state_, 1);
-    EXPECT_EQ(kit::pending_script_entries(), 0u);
-    return kit::display_list(state_.plot_window);
+  const platform::DisplayList& plot_once(const refine::output::progress_plot_data& job) {
+    platform::queue_script_line(R"(dialog "Continue refinement ?" yes)");
+    refine::output::plot_refinement_progress(job, state_, 1);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    return platform::display_list(state_.plot_window);
   }
 
-  refine::plot_state state_;
+  refine::records::plot_state state_;
 };
 
 TEST_F(ProgressPlot, FrameAndGraduations) {
   platform::testing::ScratchFolder scratch;
-  const kit::DisplayList& list = plot_once(small_job(1));
-  std::ofstream(scratch.path() + "progress_plot.svg") << kit::display_list_svg(state_.plot_window);
-  EXPECT_EQ(kit::window_title(state_.plot_window), "Veltrane Refinement for pattern #  1");
+  const platform::DisplayList& list = plot_once(small_job(1));
+  std::ofstream(scratch.path() + "progress_plot.svg") << platform::display_list_svg(state_.plot_window);
+  EXPECT_EQ(platform::window_title(state_.plot_window), "Veltrane Refinement for pattern #  1");
 
   const std::vector<PenRun> runs = pen_runs(list);
   ASSERT_FALSE(runs.empty());
-  EXPECT_EQ(runs[0].colour, kit::kBlack);
+  EXPECT_EQ(runs[0].colour, platform::kBlack);
   EXPECT_FLOAT_EQ(runs[0].width, 0.003);
   ASSERT_FALSE(runs[0].commands.empty());
   const DrawCommand& frame = runs[0].commands[0];
@@ -177,7 +178,7 @@ TEST_F(ProgressPlot, FrameAndGraduations) {
 
   // y axis: the room made below the profile reaches negative values, which get tick marks but
   // no label.
-  const refine::axis_scale& y = state_.y_axis;
+  const refine::records::axis_scale& y = state_.y_axis;
   ASSERT_LT(y.first_tick, 0);
   ASSERT_EQ(y.tick_step, std::trunc(y.tick_step));
   std::vector<std::string> expected_labels;
@@ -207,16 +208,16 @@ TEST_F(ProgressPlot, FrameAndGraduations) {
 }
 
 TEST_F(ProgressPlot, ObservedPointsCurvesAndBraggTicks) {
-  const refine::progress_plot_data job = small_job(1);
-  const refine::progress_plot_pattern& pattern = job.patterns[0];
+  const refine::output::progress_plot_data job = small_job(1);
+  const refine::output::progress_plot_pattern& pattern = job.patterns[0];
   const std::vector<PenRun> runs = pen_runs(plot_once(job));
   std::vector<const PenRun*> thin;
   for (const PenRun& run : runs)
     if (run.width == 0) thin.push_back(&run);
   ASSERT_EQ(thin.size(), 4u);  // observed, calculated, difference, Bragg positions
-  EXPECT_EQ(thin[0]->colour, kit::kRed);
-  EXPECT_EQ(thin[1]->colour, kit::kBlack);
-  EXPECT_EQ(thin[2]->colour, kit::kBlack);
+  EXPECT_EQ(thin[0]->colour, platform::kRed);
+  EXPECT_EQ(thin[1]->colour, platform::kBlack);
+  EXPECT_EQ(thin[2]->colour, platform::kBlack);
   EXPECT_EQ(thin[3]->colour, 32768);
 
   // One red circle of radius 0.003 per observed point outside the excluded region, including
@@ -272,7 +273,7 @@ TEST_F(ProgressPlot, ObservedPointsCurvesAndBraggTicks) {
 }
 
 TEST_F(ProgressPlot, TitlesAndLegend) {
-  const kit::DisplayList& list = plot_once(small_job(1));
+  const platform::DisplayList& list = plot_once(small_job(1));
   const DrawCommand* x_title = find_text(list, "2 Theta (deg.)");
   ASSERT_NE(x_title, nullptr);
   EXPECT_NEAR(x_title->values[0], 0.6, 1e-9);
@@ -291,8 +292,8 @@ TEST_F(ProgressPlot, TitlesAndLegend) {
     double y;
     int colour;
   } legend[] = {
-      {"sinacl_1.dat", 0.2, kit::kRed},         {"Yobs", 0.235, kit::kRed},
-      {"Ycalc", 0.27, kit::kBlack},             {"Yobs-Ycalc", 0.305, kit::kBlack},
+      {"sinacl_1.dat", 0.2, platform::kRed},         {"Yobs", 0.235, platform::kRed},
+      {"Ycalc", 0.27, platform::kBlack},             {"Yobs-Ycalc", 0.305, platform::kBlack},
       {"Bragg positions", 0.34, 32768},
   };
   for (const auto& line : legend) {
@@ -302,15 +303,15 @@ TEST_F(ProgressPlot, TitlesAndLegend) {
     EXPECT_NEAR(c->values[0], 0.7, 1e-9);
     EXPECT_NEAR(c->values[1], line.y, 1e-9);
     EXPECT_EQ(c->values[2], line.colour);
-    EXPECT_EQ(c->values[3], kit::kWhite);
+    EXPECT_EQ(c->values[3], platform::kWhite);
   }
 }
 
 TEST_F(ProgressPlot, TimeOfFlightTitleFollowsTheSignOfJob) {
   for (const int job_kind : {-1, 0, 2}) {
-    refine::progress_plot_data job = small_job(1);
+    refine::output::progress_plot_data job = small_job(1);
     job.patterns[0].Job = job_kind;
-    const kit::DisplayList& list = plot_once(job);
+    const platform::DisplayList& list = plot_once(job);
     EXPECT_NE(find_text(list, job_kind < 0 ? "Time of flight (microsec.)" : "2 Theta (deg.)"),
               nullptr)
         << "Job " << job_kind;
@@ -320,15 +321,15 @@ TEST_F(ProgressPlot, TimeOfFlightTitleFollowsTheSignOfJob) {
 // Three points worked by hand: y from 10 to 30 and differences from -2 to 5 give, with two
 // phases, the room T = 0.2 x 20 x 1.3 = 5.2 and the lower limit 10 - (7 + 5.2) - 2 = -4.2.
 TEST_F(ProgressPlot, RangesLeaveRoomBelowTheProfileForDifferenceAndTicks) {
-  refine::progress_plot_data job = small_job(1);
-  refine::progress_plot_pattern& pattern = job.patterns[0];
+  refine::output::progress_plot_data job = small_job(1);
+  refine::output::progress_plot_pattern& pattern = job.patterns[0];
   pattern.point_count = 4;
   pattern.point_x = {12, 20, 21, 22};  // the first point is excluded
   pattern.point_yobs = {-500, 10, 30, 20};
   pattern.point_ycalc = {0, 2, 15, 10};
   pattern.point_background = {0, 10, 10, 10};
-  refine::create_plot_fonts(state_);
-  refine::find_plot_ranges(job, state_, 1);
+  refine::output::create_plot_fonts(state_);
+  refine::output::find_plot_ranges(job, state_, 1);
   EXPECT_FLOAT_EQ(state_.x_minimum, 20);
   EXPECT_FLOAT_EQ(state_.x_maximum, 22);
   EXPECT_FLOAT_EQ(state_.profile_minimum, 10);
@@ -341,19 +342,19 @@ TEST_F(ProgressPlot, RangesLeaveRoomBelowTheProfileForDifferenceAndTicks) {
 
 // All Yobs and Ycalc + background equal to 50: the y axis runs over 49 .. 51.
 TEST_F(ProgressPlot, FlatPatternIsScaledOverOneUnitEachSide) {
-  refine::progress_plot_data job = small_job(1);
-  refine::progress_plot_pattern& pattern = job.patterns[0];
+  refine::output::progress_plot_data job = small_job(1);
+  refine::output::progress_plot_pattern& pattern = job.patterns[0];
   std::fill(pattern.point_yobs.begin(), pattern.point_yobs.end(), 50.0f);
   std::fill(pattern.point_ycalc.begin(), pattern.point_ycalc.end(), 20.0f);
   std::fill(pattern.point_background.begin(), pattern.point_background.end(), 30.0f);
-  refine::create_plot_fonts(state_);
-  refine::find_plot_ranges(job, state_, 1);
+  refine::output::create_plot_fonts(state_);
+  refine::output::find_plot_ranges(job, state_, 1);
   EXPECT_FLOAT_EQ(state_.y_minimum, 49);
   EXPECT_FLOAT_EQ(state_.y_maximum, 51);
 }
 
 TEST_F(ProgressPlot, PatternWithEveryPointExcludedShowsAnEmptyFrame) {
-  refine::progress_plot_data job = small_job(1);
+  refine::output::progress_plot_data job = small_job(1);
   job.patterns[0].excluded_regions[0] = {0, 200};
   const std::vector<PenRun> runs = pen_runs(plot_once(job));
   std::size_t circles = 0, thin_lines = 0;
@@ -369,9 +370,9 @@ TEST_F(ProgressPlot, PatternWithEveryPointExcludedShowsAnEmptyFrame) {
 }
 
 TEST_F(ProgressPlot, MarkersDrawTheirShapesAroundTheCurrentPoint) {
-  kit::WindowOptions options;
+  platform::WindowOptions options;
   options.title = "Markers";
-  const kit::Window window = kit::create_window(options);
+  const platform::Window window = platform::create_window(options);
   state_.current_x = 0.5f;
   state_.current_y = 0.4f;
   const double h = 0.002 * 2.5;
@@ -392,16 +393,16 @@ TEST_F(ProgressPlot, MarkersDrawTheirShapesAroundTheCurrentPoint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type);
-    const kit::Paint target = kit::START_AUTOPAINT(window);
-    refine::draw_plot_marker(target, state_, c.type, 2.5f, kit::kBlue);
-    kit::END_AUTOPAINT(target);
-    const kit::DisplayList& list = kit::display_list(window);
+    const platform::Paint target = platform::START_AUTOPAINT(window);
+    refine::output::draw_plot_marker(target, state_, c.type, 2.5f, platform::kBlue);
+    platform::END_AUTOPAINT(target);
+    const platform::DisplayList& list = platform::display_list(window);
     std::vector<Op> ops;
     for (const DrawCommand& d : list) ops.push_back(d.op);
     EXPECT_EQ(ops, c.ops);
     for (const DrawCommand& d : list) {
       if (d.op == Op::kBrush) {
-        EXPECT_EQ(d.values[0], kit::kBlue);
+        EXPECT_EQ(d.values[0], platform::kBlue);
       } else if (d.op == Op::kCircle) {
         EXPECT_NEAR(d.values[2], h, 1e-7);
       } else if (d.op == Op::kRectangle) {
@@ -431,111 +432,112 @@ TEST_F(ProgressPlot, ScriptedAnswersDecideWhichPatternStaysOnScreen) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
-    kit::use_headless_backend();
-    kit::set_scroll_echo(false);
-    state_ = refine::plot_state{};
-    kit::queue_script_text(c.script);
-    refine::plot_refinement_progress(small_job(3), state_, 1);
-    EXPECT_EQ(kit::pending_script_entries(), 0u);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    state_ = refine::records::plot_state{};
+    platform::queue_script_text(c.script);
+    refine::output::plot_refinement_progress(small_job(3), state_, 1);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
     const std::string p = std::to_string(c.last_pattern);
-    EXPECT_EQ(kit::window_title(state_.plot_window), "Veltrane Refinement for pattern #  " + p);
-    EXPECT_NE(find_text(kit::display_list(state_.plot_window), "sinacl_" + p + ".dat"), nullptr);
-    EXPECT_EQ(kit::open_windows(), std::vector<kit::Window>{state_.plot_window});
+    EXPECT_EQ(platform::window_title(state_.plot_window), "Veltrane Refinement for pattern #  " + p);
+    EXPECT_NE(find_text(platform::display_list(state_.plot_window), "sinacl_" + p + ".dat"), nullptr);
+    EXPECT_EQ(platform::open_windows(), std::vector<platform::Window>{state_.plot_window});
   }
 }
 
 TEST_F(ProgressPlot, OnePatternIsRedrawnInTheSameWindowUntilTheUserClosesIt) {
-  const refine::progress_plot_data job = small_job(1);
+  const refine::output::progress_plot_data job = small_job(1);
   const std::size_t commands = plot_once(job).size();
-  const kit::Window first = state_.plot_window;
+  const platform::Window first = state_.plot_window;
   plot_once(job);
   EXPECT_EQ(state_.plot_window, first);
-  EXPECT_EQ(kit::display_list(first).size(), commands);  // replaced, not appended
+  EXPECT_EQ(platform::display_list(first).size(), commands);  // replaced, not appended
 
-  kit::destroy_window(first);  // closed by the user between cycles
+  platform::destroy_window(first);  // closed by the user between cycles
   plot_once(job);
   EXPECT_NE(state_.plot_window, first);
-  EXPECT_TRUE(kit::window_is_open(state_.plot_window));
+  EXPECT_TRUE(platform::window_is_open(state_.plot_window));
 }
 
 TEST_F(ProgressPlot, AfterTheLastCycleOnlyRefinementFinishedIsShown) {
-  const refine::progress_plot_data job = small_job(2, 3);
-  kit::queue_script_text(
+  const refine::output::progress_plot_data job = small_job(2, 3);
+  platform::queue_script_text(
       "dialog \"Next Pattern ?\" yes\n"
       "dialog \"Refinement finished!\" ok\n");
-  refine::plot_refinement_progress(job, state_, 3);
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
-  EXPECT_TRUE(kit::window_is_open(state_.plot_window));
+  refine::output::plot_refinement_progress(job, state_, 3);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_TRUE(platform::window_is_open(state_.plot_window));
 }
 
 TEST_F(ProgressPlot, NoToContinueRefinementStopsTheProgramWithTheStopBox) {
-  const refine::progress_plot_data job = small_job(1);
-  kit::queue_script_text(
+  const refine::output::progress_plot_data job = small_job(1);
+  platform::queue_script_text(
       "dialog \"Cycle:  2\" no\n"
       "message \"Stop/Warning Box\" ok\n");
   try {
-    refine::plot_refinement_progress(job, state_, 2);
+    refine::output::plot_refinement_progress(job, state_, 2);
     FAIL() << "the refinement went on";
   } catch (const platform::FatalStop& stop) {
     EXPECT_STREQ(stop.what(), "Veltrane stopped!");
     EXPECT_NE(stop.exit_code(), 0);
   }
-  EXPECT_EQ(kit::pending_script_entries(), 0u);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 
-  kit::queue_script_line("dialog \"Continue refinement ?\" no");
+  platform::queue_script_line("dialog \"Continue refinement ?\" no");
   char name[] = "kaltrix";
   char* argv[] = {name};
-  EXPECT_NE(platform::run_main(1, argv, [&] { refine::plot_refinement_progress(job, state_, 2); }),
+  EXPECT_NE(platform::run_main(1, argv,
+                               [&] { refine::output::plot_refinement_progress(job, state_, 2); }),
             0);
 }
 
 // Records every dialog with its owner window and answers from a list.
-class RecordingBackend : public kit::Backend {
+class RecordingBackend : public platform::Backend {
  public:
   struct Question {
     std::string title;
-    kit::Dialog items;
-    kit::WindowOptions owner;
+    platform::Dialog items;
+    platform::WindowOptions owner;
     bool owner_open = false;
   };
   std::vector<Question>* asked = nullptr;
   std::deque<int>* answers = nullptr;
 
-  int dialog_box(kit::Dialog& dialog, const std::string& title, kit::Window owner, int) override {
-    asked->push_back({title, dialog, kit::window_options(owner), kit::window_is_open(owner)});
+  int dialog_box(platform::Dialog& dialog, const std::string& title, platform::Window owner, int) override {
+    asked->push_back({title, dialog, platform::window_options(owner), platform::window_is_open(owner)});
     const int answer = answers->front();
     answers->pop_front();
     return answer;
   }
-  void scroll_line(kit::Window, const std::string&, bool) override {}
-  std::string read_scroll_line(kit::Window) override { return {}; }
-  int message_box(const std::string&, const std::string&, int) override { return kit::kAnswerOk; }
+  void scroll_line(platform::Window, const std::string&, bool) override {}
+  std::string read_scroll_line(platform::Window) override { return {}; }
+  int message_box(const std::string&, const std::string&, int) override { return platform::kAnswerOk; }
   std::optional<std::string> open_file(const std::string&, const std::string&,
-                                       const std::vector<kit::FileFilter>&,
+                                       const std::vector<platform::FileFilter>&,
                                        const std::string&) override {
     return std::nullopt;
   }
   std::optional<std::string> save_file(const std::string&, const std::string&, const std::string&,
-                                       const std::vector<kit::FileFilter>&, bool) override {
+                                       const std::vector<platform::FileFilter>&, bool) override {
     return std::nullopt;
   }
   int choose_colour(const std::string&) override { return -1; }
-  void run_event_loop(kit::Window) override {}
+  void run_event_loop(platform::Window) override {}
 };
 
 TEST_F(ProgressPlot, QuestionsHaveFourItemsAndAHiddenOwnerOfTheirOwn) {
   std::vector<RecordingBackend::Question> asked;
-  std::deque<int> answers{kit::kAnswerYes, kit::kAnswerYes, kit::kAnswerOk};
+  std::deque<int> answers{platform::kAnswerYes, platform::kAnswerYes, platform::kAnswerOk};
   auto backend = std::make_unique<RecordingBackend>();
   backend->asked = &asked;
   backend->answers = &answers;
-  kit::use_backend(std::move(backend));
+  platform::use_backend(std::move(backend));
 
-  refine::plot_refinement_progress(small_job(2), state_, 1);
-  refine::ask_continue_refinement(3, 3);
+  refine::output::plot_refinement_progress(small_job(2), state_, 1);
+  refine::output::ask_continue_refinement(3, 3);
   ASSERT_EQ(asked.size(), 3u);
 
-  using kit::kItemLabel, kit::kItemYes, kit::kItemNo, kit::kItemOk;
+  using platform::kItemLabel, platform::kItemYes, platform::kItemNo, platform::kItemOk;
   const struct {
     const char* title;
     std::vector<int> kinds;
@@ -550,7 +552,7 @@ TEST_F(ProgressPlot, QuestionsHaveFourItemsAndAHiddenOwnerOfTheirOwn) {
     SCOPED_TRACE(expected[q].title);
     EXPECT_EQ(question.title, expected[q].title);
     std::vector<int> kinds;
-    for (const kit::DialogItem& item : question.items) kinds.push_back(item.kind);
+    for (const platform::DialogItem& item : question.items) kinds.push_back(item.kind);
     EXPECT_EQ(kinds, expected[q].kinds);
     ASSERT_EQ(question.items.size(), 4u);
     EXPECT_EQ(question.items[0].caption, expected[q].text);
@@ -563,19 +565,19 @@ TEST_F(ProgressPlot, QuestionsHaveFourItemsAndAHiddenOwnerOfTheirOwn) {
     EXPECT_DOUBLE_EQ(question.owner.x, 0.8);
     EXPECT_DOUBLE_EQ(question.owner.y, 0.5);
   }
-  EXPECT_EQ(kit::open_windows().size(), 1u);  // the owners are gone, the plot window stays
+  EXPECT_EQ(platform::open_windows().size(), 1u);  // the owners are gone, the plot window stays
 }
 
 TEST_F(ProgressPlot, TablesShorterThanTheirCountsAreRefused) {
-  refine::progress_plot_data job = small_job(2);
+  refine::output::progress_plot_data job = small_job(2);
   job.patterns[1].reflection_code.resize(5);
   try {
-    refine::plot_refinement_progress(job, state_, 1);
+    refine::output::plot_refinement_progress(job, state_, 1);
     FAIL() << "a short reflection table was read";
   } catch (const platform::FatalStop& stop) {
     EXPECT_NE(std::string(stop.what()).find("pattern 2"), std::string::npos) << stop.what();
   }
-  EXPECT_EQ(kit::open_windows().size(), 0u);
+  EXPECT_EQ(platform::open_windows().size(), 0u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The run accumulation file of a two-pattern, two-phase job written in run order (header, data
 // records, the cycle records of the last cycle, the end-of-run and analysis records, the closing
 // line) against a file composed by hand from the record layouts; and a job that keeps no file.
-#include "refine/output/run_accumulation.h"
+#include "refine/records/run_accumulation.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/engine/cycle_results.h"
-#include "refine/engine/normal_solver.h"
 #include "refine/engine/tests/agreement_sums_fixture.h"
-#include "refine/job/tests/job_fixture.h"
+#include "refine/records/job_records.h"
+#include "refine/records/tests/job_fixture.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-using refine::refinement_job;
+using refine::records::refinement_job;
 
 // The cell of a phase in a pattern as the reciprocal-metric coefficients of an orthogonal cell
 // (profile slots 6 to 8) and as the direct cell.
@@ -130,8 +130,8 @@ void build_job(refinement_job& j) {
   set_orthogonal_cell(j, 2, 2, 2.0f, 4.0f, 8.0f);
 
   // Solved cycle: no shift; variances of x and of the wavelength.
-  j.normal_matrix[refine::normal_index(1, 1)] = 0.0001;
-  j.normal_matrix[refine::normal_index(2, 2)] = 0.000001;
+  j.normal_matrix[refine::records::normal_index(1, 1)] = 0.0001;
+  j.normal_matrix[refine::records::normal_index(2, 2)] = 0.000001;
 
   // Agreement sums of pattern 1 (pattern 2 is left empty).
   refine::testing::set_example_agreement_sums(j.pattern_statistics, 1);
@@ -139,16 +139,16 @@ void build_job(refinement_job& j) {
 
 // Every record a run writes, in the order of a run.
 void write_run(refinement_job& j) {
-  refine::write_run_accumulation_header(j);
-  refine::write_data_record(j, 1, 0);
+  refine::records::write_run_accumulation_header(j);
+  refine::records::write_data_record(j, 1, 0);
   const std::array<float, 7> set_values{90.0f, 0.0f, 1.5f, 2.0f, 0.25f, 0.5f, 0.75f};
   const std::array<float, 5> set_angles{10.0f, 20.0f, 30.0f, 40.0f, 50.0f};
-  refine::write_multiset_data_record(j, 202, 1, 10.5f, set_values, set_angles);
-  refine::write_cycle_results(j, 1, 0);
+  refine::records::write_multiset_data_record(j, 202, 1, 10.5f, set_values, set_angles);
+  refine::engine::write_cycle_results(j, 1, 0);
 
-  refine::write_bragg_record(j, 1, 5.25f, 3.5f, 64.0f, 100.0f, 111.69f, 1.0f);
-  refine::write_bragg_record(j, 2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-  refine::analysis_record_values analysis;
+  refine::records::write_bragg_record(j, 1, 5.25f, 3.5f, 64.0f, 100.0f, 111.69f, 1.0f);
+  refine::records::write_bragg_record(j, 2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+  refine::records::analysis_record_values analysis;
   analysis.expected_rp = 12.5f;
   analysis.rp_ratio = 1.2f;
   analysis.independent_reflections = 40;
@@ -161,14 +161,14 @@ void write_run(refinement_job& j) {
   analysis.solidity[0] = 15.25f;
   analysis.solidity[1] = 17.5f;
   analysis.solidity[2] = 19.0f;
-  refine::write_analysis_records(j, analysis);
-  refine::write_pattern_scor_record(j, 1.75f);
-  refine::write_phase_scor_record(j, 1, std::array<float, 3>{1.5f, 1.25f, 1.1f});
-  refine::write_phase_scor_record(j, 2, std::array<float, 3>{0.0f, 0.0f, 0.0f});
+  refine::records::write_analysis_records(j, analysis);
+  refine::records::write_pattern_scor_record(j, 1.75f);
+  refine::records::write_phase_scor_record(j, 1, std::array<float, 3>{1.5f, 1.25f, 1.1f});
+  refine::records::write_phase_scor_record(j, 2, std::array<float, 3>{0.0f, 0.0f, 0.0f});
 
-  refine::write_bragg_record(j, 1, 8.5f, 6.25f, 64.0f, 40.0f, 111.69f, 1.0f);
-  refine::write_bragg_record(j, 2, 12.0f, 9.75f, 64.0f, 60.0f, 79.54f, 0.5f);
-  refine::close_run_accumulation_file(j);
+  refine::records::write_bragg_record(j, 1, 8.5f, 6.25f, 64.0f, 40.0f, 111.69f, 1.0f);
+  refine::records::write_bragg_record(j, 2, 12.0f, 9.75f, 64.0f, 60.0f, 79.54f, 0.5f);
+  refine::records::close_run_accumulation_file(j);
 }
 
 Lines trimmed(Lines lines) {
@@ -180,12 +180,12 @@ TEST(RunAccumulation, TwoPatternTwoPhaseJobMatchesTheLayouts) {
   platform::testing::ScratchFolder scratch;
   auto job = refine::testing::fresh_job_with_window();
   build_job(*job);
-  job->units.open_or_stop(refine::listing_unit, "twin.out", platform::FileStatus::replace);
-  job->units.open_or_stop(refine::summary_unit, "twin.sum", platform::FileStatus::replace);
-  job->units.open_or_stop(refine::run_accumulation_unit, "twin.rpa",
+  job->units.open_or_stop(refine::records::listing_unit, "twin.out", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::records::summary_unit, "twin.sum", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::records::run_accumulation_unit, "twin.rpa",
                           platform::FileStatus::append);
   write_run(*job);
-  EXPECT_FALSE(job->units.is_open(refine::run_accumulation_unit));
+  EXPECT_FALSE(job->units.is_open(refine::records::run_accumulation_unit));
   const Lines golden = refine::testing::file_lines(
       std::string(SUITE_SOURCE_DIR) + "/refine/output/tests/data/two_pattern_job.rpa");
   const Lines written = trimmed(refine::testing::file_lines("twin.rpa"));
@@ -199,9 +199,9 @@ TEST(RunAccumulation, NegativeRpaWritesNothingAndOpensNothing) {
   auto job = refine::testing::fresh_job_with_window();
   build_job(*job);
   job->run_control.Rpa = -1;
-  job->units.open_or_stop(refine::listing_unit, "twin.out", platform::FileStatus::replace);
-  job->units.open_or_stop(refine::summary_unit, "twin.sum", platform::FileStatus::replace);
-  EXPECT_FALSE(refine::keeps_run_accumulation(*job));
+  job->units.open_or_stop(refine::records::listing_unit, "twin.out", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::records::summary_unit, "twin.sum", platform::FileStatus::replace);
+  EXPECT_FALSE(refine::records::keeps_run_accumulation(*job));
   EXPECT_NO_THROW(write_run(*job));
   EXPECT_FALSE(platform::file_exists("twin.rpa"));
 }
@@ -212,11 +212,11 @@ TEST(RunAccumulation, GeneralizedSizeGoesOnceToTheSummaryAndNotToTheFile) {
   build_job(*job);
   job->phase_control[2].Str = 2;
   job->profile_parameters[2][29][2] = 3.0f;
-  job->units.open_or_stop(refine::listing_unit, "twin.out", platform::FileStatus::replace);
-  job->units.open_or_stop(refine::summary_unit, "twin.sum", platform::FileStatus::replace);
-  job->units.open_or_stop(refine::run_accumulation_unit, "twin.rpa",
+  job->units.open_or_stop(refine::records::listing_unit, "twin.out", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::records::summary_unit, "twin.sum", platform::FileStatus::replace);
+  job->units.open_or_stop(refine::records::run_accumulation_unit, "twin.rpa",
                           platform::FileStatus::replace);
-  refine::write_cycle_results(*job, 1, 0);
+  refine::engine::write_cycle_results(*job, 1, 0);
   job->units.close_all();
   const std::string values = "    3.0000    0.0000    0.0000    0.0000    0.0000    0.0000";
   const Lines summary = refine::testing::file_lines("twin.sum");

@@ -9,7 +9,10 @@
 #include "refine/output/structure_drawing_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 using refine::testing::add_atom;
@@ -117,4 +120,4 @@ TEST(StructureDrawingFile, SecondDialectSplitsLabelsAfterTheEndLine) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

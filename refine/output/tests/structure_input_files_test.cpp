@@ -11,7 +11,10 @@
 #include "refine/output/structure_input_files.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
-namespace refine {
+namespace refine::output {
+
+using namespace refine::records;
+
 namespace {
 
 using refine::testing::add_atom;
@@ -205,4 +208,4 @@ TEST(StructureInputFiles, EveryPatternKeepsItsOwnFiles) {
 }
 
 }  // namespace
-}  // namespace refine
+}  // namespace refine::output

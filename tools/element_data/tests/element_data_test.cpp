@@ -21,9 +21,9 @@
 
 namespace {
 
-using refine::element_data::kMagneticRowCount;
-using refine::element_data::kNeutronRowCount;
-using refine::element_data::kXrayRowCount;
+using refine::crystal::kMagneticRowCount;
+using refine::crystal::kNeutronRowCount;
+using refine::crystal::kXrayRowCount;
 
 std::string trimmed(const std::string& text) {
   const auto end = text.find_last_not_of(' ');
@@ -48,13 +48,13 @@ double half_last_digit(float value) {
 }
 
 struct both_tables {
-  const refine::element_tables& kaltrix = refine::builtin_element_tables();
-  vorsel::element_properties vorsel;
+  const refine::crystal::element_tables& kaltrix = refine::crystal::builtin_element_tables();
+  periodic::element_properties vorsel;
   std::map<std::string, int> z_of;  // element symbol as vorsel writes it -> index
 
   both_tables() {
-    vorsel::load_element_tables(vorsel);
-    for (int z = 1; z <= vorsel::kTableBound; ++z) {
+    periodic::load_element_tables(vorsel);
+    for (int z = 1; z <= periodic::kTableBound; ++z) {
       const std::string symbol = trimmed(vorsel[z].symbol);
       if (!symbol.empty()) z_of[symbol] = z;
     }
@@ -83,7 +83,7 @@ TEST(ElementData, NeutronLengthsOfBothProgramsAgree) {
     EXPECT_NEAR(ours, theirs, half_last_digit(ours) + 1e-6) << name;
   }
   // The same 92 entries: every element with neutron data in the periodic table is in the table.
-  for (int z = 1; z <= vorsel::kTableBound; ++z) {
+  for (int z = 1; z <= periodic::kTableBound; ++z) {
     if (t.vorsel[z].b_coh != 0 || t.vorsel[z].sigma_abs != 0) {
       EXPECT_TRUE(seen.count(z)) << trimmed(t.vorsel[z].symbol) << " has no neutron row";
     }
@@ -137,7 +137,7 @@ TEST(ElementData, NeutronLengthsAreThoseOfSears1992) {
     EXPECT_NEAR(t.kaltrix.neutron_lengths[i], sears_length(name), 0.0051) << "kaltrix " << name;
   }
   for (const auto& [name, z] : t.z_of) {
-    const vorsel::element_entry& e = t.vorsel[z];
+    const periodic::element_entry& e = t.vorsel[z];
     if (left_out.count(name) || (e.b_coh == 0 && e.sigma_abs == 0)) continue;
     EXPECT_NEAR(e.b_coh, sears_length(name), half_last_digit(e.b_coh) + 0.0005)
         << "vorsel " << name;
@@ -148,7 +148,7 @@ TEST(ElementData, NeutronLengthsAreThoseOfSears1992) {
 // The X-ray rows of neutral atoms are the four-Gaussian fits of International Tables Vol. C,
 // Table 6.1.1.4, as gemmi holds them; row 2 (the free hydrogen atom) is this table's own.
 TEST(ElementData, NeutralAtomXrayRowsAreThoseOfInternationalTables) {
-  const refine::element_tables& t = refine::builtin_element_tables();
+  const refine::crystal::element_tables& t = refine::crystal::builtin_element_tables();
   int compared = 0;
   for (int i = 0; i < kXrayRowCount; ++i) {
     const std::string symbol = trimmed(t.xray_symbols[i]);
@@ -162,7 +162,7 @@ TEST(ElementData, NeutralAtomXrayRowsAreThoseOfInternationalTables) {
     for (int k = 0; k <= 40; ++k) {
       const double s2 = (k * 0.05) * (k * 0.05);  // s up to 2/A
       worst = std::max(worst, std::abs(reference.calculate_sf(s2) -
-                                       refine::xray_form_factor(t.xray_coefficients[i].data(),
+                                       refine::crystal::xray_form_factor(t.xray_coefficients[i].data(),
                                                                 static_cast<float>(s2))));
     }
     EXPECT_LT(worst, 2e-3) << symbol << " (row " << i + 1 << ")";

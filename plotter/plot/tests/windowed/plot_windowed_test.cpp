@@ -6,7 +6,6 @@
 
 #include <QImage>
 #include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -33,19 +32,19 @@ namespace fs = std::filesystem;
 class WindowedPlot : public ::testing::Test {
  protected:
   void SetUp() override {
-    kit::use_backend(kit::make_qt_backend());
+    platform::use_backend(platform::make_qt_backend());
     shell::testing::start_up(grv);
-    kit::WindowOptions o;
+    platform::WindowOptions o;
     o.title = "Graventa";
     o.width = 0.8;
     o.height = 0.8;
-    grv.main_window.window = kit::create_window(o);
+    grv.main_window.window = platform::create_window(o);
   }
-  void TearDown() override { kit::use_headless_backend(); }
+  void TearDown() override { platform::use_headless_backend(); }
 
   // The window's picture as the windowed backend paints it, saved as <name>.png.
   QImage grab(const std::string& name) {
-    QWidget* canvas = kit::qt_client_widget(grv.main_window.window);
+    QWidget* canvas = platform::qt_client_widget(grv.main_window.window);
     EXPECT_NE(canvas, nullptr);
     if (!canvas) return {};
     const QImage image = canvas->grab().toImage();
@@ -62,7 +61,8 @@ bool near(const QImage& image, double x, double y, const std::function<bool(QCol
   for (int dy = -reach; dy <= reach; ++dy)
     for (int dx = -reach; dx <= reach; ++dx) {
       const int u = px + dx, v = py + dy;
-      if (u >= 0 && v >= 0 && u < image.width() && v < image.height() && test(image.pixelColor(u, v)))
+      if (u >= 0 && v >= 0 && u < image.width() && v < image.height() &&
+          test(image.pixelColor(u, v)))
         return true;
     }
   return false;
@@ -81,7 +81,7 @@ TEST_F(WindowedPlot, CurvesStandWhereTheDisplayListPutsThem) {
   add_pattern(grv, {{2, 5, 8}, {0, 30, 60}, "Ycalc", 16711680, 8, 1.0f, 2, 1});
   redraw_plot(grv);
   const QImage image = grab("windowed_two_patterns");
-  const kit::Rect client = kit::GET_RECT(grv.main_window.window);
+  const platform::Rect client = platform::GET_RECT(grv.main_window.window);
   ASSERT_EQ(image.width(), client.right);
   ASSERT_EQ(image.height(), client.bottom);
 
@@ -112,7 +112,9 @@ TEST_F(WindowedPlot, CurvesStandWhereTheDisplayListPutsThem) {
   EXPECT_EQ(red_segments, 4);
   EXPECT_EQ(blue_bars, 2 + 1) << "two of the curve's bars and the legend's sample";
   // The frame's edges in grey, white inside away from the curves, the window's own colour outside.
-  const auto grey = [](QColor c) { return std::abs(c.red() - 128) < 40 && std::abs(c.blue() - 128) < 40; };
+  const auto grey = [](QColor c) {
+    return std::abs(c.red() - 128) < 40 && std::abs(c.blue() - 128) < 40;
+  };
   EXPECT_TRUE(near(image, 0.5, 0.15, grey, 2));
   EXPECT_TRUE(near(image, 0.15, 0.5, grey, 2));
   EXPECT_TRUE(near(image, 0.5, 0.85, grey, 2));
@@ -163,7 +165,8 @@ bool read_profile_columns(const std::string& path, profile_file& prf) {
     const int level = line.size() >= 57 ? std::stoi(line.substr(49, 8)) : 0;
     prf.phase_of.push_back(level);
   }
-  if (prf.x.size() != std::size_t(points) || prf.positions.size() != std::size_t(total)) return false;
+  if (prf.x.size() != std::size_t(points) || prf.positions.size() != std::size_t(total))
+    return false;
   // Levels to phase numbers: the distinct levels from the highest down.
   std::vector<int> levels(prf.phase_of);
   std::sort(levels.rbegin(), levels.rend());

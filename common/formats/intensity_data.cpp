@@ -1,0 +1,94 @@
+// Reading an intensity data file of a given layout (see intensity_data.h).
+#include "common/formats/intensity_data.h"
+
+#include <fstream>
+#include <istream>
+
+#include "common/formats/data_reading.h"
+
+namespace formats {
+namespace {
+
+void read_layout(int ins, data_reading& r) {
+  switch (ins) {
+    case 0: read_free_format_data(r); break;
+    case 10: read_xy_data(r); break;
+    case 1: read_d1a_d2b_data(r); break;
+    case 2: read_d1b_data(r); break;
+    case 3: read_d1b_d20_data(r); break;
+    case 4: read_bnbl_data(r); break;
+    case -4: read_bnbl_block_data(r); break;
+    case 5: read_two_axis_data(r); break;
+    case 6: read_d1a_d2b_summed_data(r); break;
+    case 7: read_d4_d20l_data(r); break;
+    case 8: read_dmc_data(r); break;
+    case 9: read_uxd_data(r); break;
+    case 11: read_variable_time_data(r); break;
+    case 12: read_gsas_data(r); break;
+    default: r.fail(read_stop::stop, " Invalid INSTR parameter ");
+  }
+}
+
+// The points 1..n of a column of the reading as a column of the result.
+template <class T>
+std::vector<T> points(const std::vector<T>& column, int n) {
+  return std::vector<T>(column.begin() + 1, column.begin() + 1 + n);
+}
+
+}  // namespace
+
+read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
+                                const read_settings& settings) {
+  read_result result;
+  data_reading r(lines, settings, result);
+  try {
+    read_layout(ins, r);
+  } catch (const reading_stopped& stopped) {
+    result.failure = stopped.failure;
+  }
+  pattern_data& d = result.data;
+  const int n = std::clamp(r.point_count, 0, settings.capacity);
+  d.point_count = r.point_count;
+  d.x = points(r.x, n);
+  d.y = points(r.y, n);
+  d.variance = points(r.variance, n);
+  d.counters = points(r.counters, n);
+  d.thmin = r.thmin;
+  d.step = r.step;
+  d.thmax = r.thmax;
+  d.constant_step = r.constant_step;
+  d.cnorm = r.cnorm;
+  d.tsample = r.tsample;
+  d.numor = r.numor;
+  d.data_set_number = r.data_set_number;
+  d.title = r.title;
+  d.background_work_points = r.background_work_points;
+  d.calculated_work_points = r.calculated_work_points;
+  return result;
+}
+
+read_result read_intensity_data(int ins, std::istream& in, const read_settings& settings) {
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return read_intensity_data(ins, lines, settings);
+}
+
+read_result read_intensity_file(int ins, const std::string& path, read_settings settings) {
+  if (settings.file_name.empty()) settings.file_name = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    read_result result;
+    read_failure f;
+    f.stop = read_stop::stop;
+    f.message = " => The intensity data file cannot be opened: " + path;
+    f.file = path;
+    result.failure = std::move(f);
+    return result;
+  }
+  return read_intensity_data(ins, in, settings);
+}
+
+}  // namespace formats

@@ -1,0 +1,170 @@
+// Background, difference and simulated-pattern files: the layouts against hand-written files and
+// round trips through the program's own readers of background and intensity data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "refine/job/data_file_reader.h"
+#include "refine/job/observed_data.h"
+#include "refine/output/background_files.h"
+#include "refine/output/simulated_pattern.h"
+#include "refine/output/tests/point_files_fixture.h"
+
+namespace refine::job {
+
+using namespace refine::records;
+using namespace refine::output;
+
+namespace {
+
+using testing::file_lines;
+
+class BackgroundFileTest : public testing::PointFilesTest {
+ protected:
+  // Reads the file back as the data file "back.dat" of pattern 2 with the instrument code.
+  void read_back_as_data(const std::string& file, int ins) {
+    std::filesystem::copy_file(file, "back.dat");
+    job.data_file_names[2] = "back";
+    job.pattern_control[2].Ins = ins;
+    read_data_file(job, 2);
+  }
+};
+
+TEST_F(BackgroundFileTest, ConstantStepBackgroundMatchesTheLayoutAndReadsBack) {
+  job.pattern_control[1].Ppl = 2;
+  write_background_file(job, 1);
+  const std::vector<std::string> expected = {
+      "     10.0000      0.1000     12.4000  Background of: dat" + std::string(252, ' '),
+      "      21      21      22      22      23      23      24      24      25      25",
+      "      26      26      27      27      28      28      29      29      30      30",
+      "      31      31      32      32      33"};
+  EXPECT_EQ(file_lines("dat.bac"), expected);
+
+  // The refinement's background-file reader (Nba 1) takes the counts back.
+  std::vector<float> stored(job.points.point_background[1].begin(),
+                            job.points.point_background[1].begin() + 26);
+  std::fill(job.points.point_background[1].begin(), job.points.point_background[1].end(), 0.0f);
+  job.pattern_control[1].Nba = 1;
+  job.pattern_control[1].nba_sign = 1;
+  std::vector<float> work(IDSZ + 2);
+  set_starting_background(job, 1, work);
+  for (int i = 1; i <= 25; ++i)
+    EXPECT_FLOAT_EQ(job.points.point_background[1][i], std::round(stored[i] + 1e-4f)) << i;
+}
+
+TEST_F(BackgroundFileTest, VariableStepGivesPairsThatReadBack) {
+  job.pattern_control[1].Ppl = 2;
+  job.pattern_control[1].constant_step = 0;
+  write_background_file(job, 1);
+  const std::vector<std::string> lines = file_lines("dat.bac");
+  ASSERT_EQ(lines.size(), 26u);
+  EXPECT_EQ(lines[0], "  Background of: dat" + std::string(252, ' '));
+  EXPECT_EQ(lines[1], "       10.0000       20.5000");
+  EXPECT_EQ(lines[25], "       12.4000       32.5000");
+
+  std::fill(job.points.point_background[1].begin(), job.points.point_background[1].end(), 0.0f);
+  job.pattern_control[1].Nba = 1;
+  job.pattern_control[1].nba_sign = 1;
+  std::vector<float> work(IDSZ + 2);
+  set_starting_background(job, 1, work);
+  EXPECT_FLOAT_EQ(job.points.point_background[1][1], 20.5f);
+  EXPECT_FLOAT_EQ(job.points.point_background[1][25], 32.5f);
+}
+
+TEST_F(BackgroundFileTest, DifferenceRoundsHalvesAwayFromZero) {
+  // Yobs - Ycalc - b = 10 - (20 + i / 2): -10.5 gives -11, -11.5 gives -12.
+  job.pattern_control[1].Ppl = 3;
+  write_background_file(job, 1);
+  const std::vector<std::string> lines = file_lines("dat.bac");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "     10.0000      0.1000     12.4000  Difference of: abc" +
+                          std::string(252, ' '));
+  EXPECT_EQ(lines[1].substr(0, 24), "     -11     -11     -12");
+}
+
+TEST_F(BackgroundFileTest, XydataLayoutIsZeroCorrectedAndReadsBackAsXyData) {
+  job.pattern_control[1].Ppl = 4;
+  job.pattern_control[1].Tsample = 293.0f;
+  job.global_parameters[1][1] = 0.05f;  // Zero
+  write_background_file(job, 1);
+  const std::vector<std::string> lines = file_lines("dat.bac");
+  ASSERT_EQ(lines.size(), 31u);
+  const std::vector<std::string> head = {
+      "XYDATA",
+      "Zero-corrected difference pattern + background of:abc" + std::string(252, ' '),
+      "INTER   1.0  1.0  0      0.1000",
+      "TEMP      293.0000",
+      "2Theta/TOF/E(KeV)     Intensity         Sigma",
+      std::string(45, '-'),
+      "           9.9500         10.00         10.49"};
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 7), head);
+
+  read_back_as_data("dat.bac", 10);
+  ASSERT_EQ(job.points.point_count[2], 25);
+  EXPECT_NEAR(job.points.point_x[2][25], 12.35f, 1e-4);
+  EXPECT_FLOAT_EQ(job.points.point_yobs[2][13], 10.0f);
+  EXPECT_NEAR(job.points.point_variance[2][25], 350.0f, 0.1f);  // sigma sqrt(350) = 18.71
+}
+
+TEST_F(BackgroundFileTest, OtherPplValuesWriteNothing) {
+  for (int ppl : {0, 1, 5}) {
+    job.pattern_control[1].Ppl = ppl;
+    write_background_file(job, 1);
+    EXPECT_FALSE(std::filesystem::exists("dat.bac")) << ppl;
+  }
+}
+
+class SimulatedPatternTest : public testing::PointFilesTest {};
+
+TEST_F(SimulatedPatternTest, EveryPatternOfAMultiPatternJobKeepsItsOwnFile) {
+  job.run_control.pattern_count = 2;
+  job.job_files.file_suffix_mode = 1;
+  // Pattern 1: means 0 and -3.7 (no draw: 0 and -3). Pattern 2: 2000 points of mean 100.
+  for (int i = 1; i <= 25; ++i) job.points.point_yobs[1][i] = i % 2 == 1 ? 0.0f : -3.7f;
+  set_points(2, 5.0f, 0.05f, 2000);
+  for (int i = 1; i <= 2000; ++i) job.points.point_yobs[2][i] = 100.0f;
+  write_simulated_pattern(job, 1);
+  write_simulated_pattern(job, 2);
+
+  const std::vector<std::string> expected = {
+      "       10.0000        0.1000       12.4000  Two-phase test" + std::string(26, ' '),
+      "         0        -3         0        -3         0        -3         0        -3",
+      "         0        -3         0        -3         0        -3         0        -3",
+      "         0        -3         0        -3         0        -3         0        -3",
+      "         0"};
+  EXPECT_EQ(file_lines("abc_1.sim"), expected);
+  EXPECT_FALSE(std::filesystem::exists("abc.sim"));
+
+  // The counts stay in the pattern's table; their mean and variance are those of Poisson 100.
+  double sum = 0, sum2 = 0;
+  for (int i = 1; i <= 2000; ++i) {
+    const double y = job.points.point_yobs[2][i];
+    EXPECT_EQ(y, std::floor(y));
+    sum += y;
+    sum2 += y * y;
+  }
+  const double mean = sum / 2000, variance = sum2 / 2000 - mean * mean;
+  EXPECT_NEAR(mean, 100.0, 1.5);
+  EXPECT_NEAR(variance, 100.0, 20.0);
+
+  // Read back as free-format intensity data: the same grid and counts.
+  std::filesystem::copy_file("abc_2.sim", "sim.dat");
+  job.data_file_names[3] = "sim";
+  job.pattern_control[3].Ins = 0;
+  read_data_file(job, 3);
+  ASSERT_EQ(job.points.point_count[3], 2000);
+  EXPECT_NEAR(job.points.point_x[3][2000], 104.95f, 1e-3);
+  for (int i = 1; i <= 2000; ++i)
+    ASSERT_FLOAT_EQ(job.points.point_yobs[3][i], job.points.point_yobs[2][i]) << i;
+}
+
+TEST_F(SimulatedPatternTest, SinglePatternJobWritesTheJobCodeFile) {
+  write_simulated_pattern(job, 1);
+  EXPECT_TRUE(std::filesystem::exists("abc.sim"));
+}
+
+}  // namespace
+}  // namespace refine::job

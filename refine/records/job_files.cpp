@@ -1,0 +1,113 @@
+// The job-file table and its open routine.
+#include "refine/records/job_files.h"
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "refine/records/messages.h"
+
+namespace refine::records {
+namespace {
+
+using platform::FileStatus;
+
+std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
+
+bool uses_phase_digit(int option) {
+  return option == 6 || option == 10 || option == 15 || option == 18 || option == 19 ||
+         option == 22;
+}
+
+}  // namespace
+
+std::vector<job_file_entry> job_file_plan(const refinement_job& job, int option, int pattern,
+                                          int phase) {
+  const std::string c = trimmed(job.job_code);
+  const bool known_pattern = pattern >= 1 && pattern <= NPATT;
+  const std::string d = known_pattern ? trimmed(job.data_file_names[pattern]) : std::string();
+  std::string s;  // the pattern suffix
+  if (job.job_files.file_suffix_mode == 1) s.append("_").append(std::to_string(pattern));
+  const std::string n = phase >= 1 && phase <= NPHT ? std::string(1, char('0' + phase)) : "";
+  const FileStatus old = FileStatus::old_file;
+  const FileStatus unknown = FileStatus::unknown;
+  const FileStatus append = FileStatus::append;
+  switch (option) {
+    case 1: return {{control_file_unit, {c + ".pcr"}, c == "starting" ? unknown : old}};
+    case 2: return {{listing_unit, {c + ".out"}, unknown}, {summary_unit, {c + ".sum"}, unknown}};
+    case 3: return {{3, {c + ".sym"}, unknown}};
+    case 4: return {{2, {c + ".rpa"}, append}};
+    case 5: return {{4, {d + ".dat", d + ".uxd", d + ".acq"}, old}};
+    case 6: return {{15, {c + n + s + ".hkl", d + s + ".int", "hkl" + n + s + ".hkl"}, old}};
+    case 7: return {{9, {c + s + ".fou"}, unknown}};
+    case 8: return {{10, {c + s + ".hkl"}, unknown}};
+    case 9: return {{11, {c + ".sav"}, append}};
+    case 10:
+      return {{16,
+               {job.run_control.alternative_hkl_input == 1 ? "hkl" + n + s + ".hkl"
+                                                           : c + n + s + ".hkl"},
+               unknown}};
+    case 11: return {{17, {c + s + ".prf"}, unknown}};
+    case 12: return {{12, {d + s + ".bac"}, unknown}};
+    case 13:
+      // The name on the control file's line, without the blanks around it.
+      return {{13, {known_pattern ? std::string(common::trim(job.resolution_file_names[pattern])) : ""}, old}};
+    case 14: return {{14, {c + ".sim"}, unknown}};
+    case 15: return {{18, {c + n + ".sch"}, unknown}};
+    case 16: return {{19, {c + ".new"}, unknown}};
+    case 17: return {{21, {c + (pattern == 0 ? ".ins" : ".inp")}, unknown}};
+    case 18: return {{22, {c + n + ".atm"}, unknown}};
+    case 19: return {{23, {c + n + s + ".sub"}, unknown}};
+    case 20: return {{24, {c + ".shp", "global.shp"}, old}};
+    case 21: return {{25, {c + s + ".cor", "cor" + s + ".cor"}, old}};
+    case 22: return {{26, {c + n + (pattern <= 1 ? "" : s) + ".int"}, unknown}};
+    default: return {};
+  }
+}
+
+void report_open_error(refinement_job& job, int file_number) {
+  stop_program(job, " => Error opening file: " + trimmed(job.job_files.job_file_name) + " Unit:" +
+                        common::fmt("(I2)", file_number));
+}
+
+void open_job_file(refinement_job& job, int option, int pattern, int phase) {
+  if (option == multi_pattern_option) {
+    job.job_files.file_suffix_mode = 1;
+    return;
+  }
+  const std::vector<job_file_entry> plan = job_file_plan(job, option, pattern, phase);
+  if (plan.empty())
+    stop_program(job, " => Illegal option nopf:" + common::fmt("(I5)", option));
+  if (pattern < 0 || pattern > NPATT)
+    stop_program(job, " => Illegal pattern number for a job file:" + common::fmt("(I5)", pattern));
+  if (uses_phase_digit(option) && (phase < 1 || phase > NPHT))
+    stop_program(job, " => Illegal phase number for a job file:" + common::fmt("(I5)", phase));
+
+  // The control file and the new control file are rewritten whole or not at all.
+  const bool atomic = option == 1 || option == 16;
+  for (const job_file_entry& entry : plan) {
+    job.job_files.job_file_number = entry.file_number;
+    bool opened = false;
+    for (std::size_t k = 0; k < entry.names.size() && !opened; ++k) {
+      if (option == 6) job.run_control.alternative_hkl_input = k == 0 ? 0 : 1;
+      job.job_files.job_file_name = entry.names[k];
+      if (option == 2 && entry.file_number == listing_unit) {
+        job.units.open_or_stop(entry.file_number, entry.names[k], entry.status);
+        opened = true;
+      } else {
+        opened = job.units.open(entry.file_number, entry.names[k], entry.status, atomic);
+      }
+    }
+    if (opened) continue;
+    const std::string unit = " Unit:" + common::fmt("(I2)", entry.file_number);
+    if (option == 5)
+      stop_program(job, " ==> Error opening file CODEFIL.DAT(UXD,ACQ) with CODEFIL=" +
+                            trimmed(job.data_file_names[pattern]) + unit);
+    if (option == 6) {
+      const std::vector<std::string>& names = entry.names;
+      stop_program(job, " => Error opening a (hkl)-file: " + names[0] + ", " + names[2] + ", " +
+                            names[1] + unit);
+    }
+    report_open_error(job, entry.file_number);
+  }
+}
+
+}  // namespace refine::records
