@@ -5,50 +5,50 @@
 #include "plotter/analysis/peak_search.h"
 #include "plotter/analysis/profile_fit.h"
 #include "plotter/analysis/program_commands.h"
-#include "plotter/shell/not_built.h"
+#include "plotter/shell/plotter_routines.h"
 
 namespace plotter::analysis {
 
 using shell::grv_def;
-using shell::report_not_built;
+using shell::report_routine_not_built;
 
 void run_peak_search(grv_def& grv) {
-  report_not_built(grv, "run_peak_search", "The automatic peak and background search");
+  report_routine_not_built("the automatic peak and background search (run_peak_search)");
   grv.analysis_state.nb_peaks = 0;
 }
 
-void start_profile_fitting(grv_def& grv) {
-  report_not_built(grv, "start_profile_fitting", "The profile fit");
+void start_profile_fitting(grv_def&) {
+  report_routine_not_built("the profile fit (start_profile_fitting)");
 }
 
-void write_dicvol_input(grv_def& grv) {
-  report_not_built(grv, "write_dicvol_input", "The DICVOL input file");
+void write_dicvol_input(grv_def&) {
+  report_routine_not_built("the DICVOL input file (write_dicvol_input)");
 }
 
-void write_treor_input(grv_def& grv) {
-  report_not_built(grv, "write_treor_input", "The TREOR input file");
+void write_treor_input(grv_def&) {
+  report_routine_not_built("the TREOR input file (write_treor_input)");
 }
 
-void save_cobrante_points(grv_def& grv) {
-  report_not_built(grv, "save_cobrante_points", "The Cobrante input file");
+void save_cobrante_points(grv_def&) {
+  report_routine_not_built("the Cobrante input file (save_cobrante_points)");
 }
 
-void launch_refinement_program(grv_def& grv) {
-  report_not_built(grv, "launch_refinement_program", "Running the refinement program");
+void launch_refinement_program(grv_def&) {
+  report_routine_not_built("running the refinement program (launch_refinement_program)");
 }
 
-void run_dicvol(grv_def& grv) { report_not_built(grv, "run_dicvol", "Running DICVOL"); }
+void run_dicvol(grv_def&) { report_routine_not_built("running DICVOL (run_dicvol)"); }
 
-void run_treor(grv_def& grv) { report_not_built(grv, "run_treor", "Running TREOR"); }
+void run_treor(grv_def&) { report_routine_not_built("running TREOR (run_treor)"); }
 
-void run_cobrante(grv_def& grv) { report_not_built(grv, "run_cobrante", "Running Cobrante"); }
+void run_cobrante(grv_def&) { report_routine_not_built("running Cobrante (run_cobrante)"); }
 
-void run_user_program(grv_def& grv, int) {
-  report_not_built(grv, "run_user_program", "Running the user's programs");
+void run_user_program(grv_def&, int) {
+  report_routine_not_built("running the user's programs (run_user_program)");
 }
 
-void edit_file(grv_def& grv, const std::string&) {
-  report_not_built(grv, "edit_file", "Editing a file");
+void edit_file(grv_def&, const std::string&) {
+  report_routine_not_built("editing a file (edit_file)");
 }
 
 }  // namespace plotter::analysis

@@ -7,7 +7,7 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/units.h"
-#include "plotter/analysis/calc_seam.h"
+#include "plotter/analysis/curve_arithmetic.h"
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/peak_search.h"
 #include "plotter/analysis/profile_fit.h"

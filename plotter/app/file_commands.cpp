@@ -8,7 +8,7 @@
 #include "common/free_format.h"
 #include "common/text_helpers.h"
 #include "platform/system.h"
-#include "plotter/analysis/calc_seam.h"
+#include "plotter/analysis/pattern_shifts.h"
 #include "plotter/app/command_support.h"
 #include "plotter/app/x_space_commands.h"
 #include "plotter/files/data_loader.h"

@@ -1,14 +1,23 @@
 #include "plotter/app/plotting_program.h"
 
+#include "plotter/analysis/analysis_routines.h"
 #include "plotter/app/main_window.h"
+#include "plotter/plot/drawing.h"
+#include "plotter/plot/redraw.h"
+#include "plotter/plot/x_space_dialogs.h"
 #include "plotter/shell/module_arrays.h"
 #include "plotter/shell/start_up.h"
-#include "plotter/shell/text_windows.h"
 
 namespace plotter::app {
 
 void install_plotter_routines(shell::grv_def& grv) {
-  grv.routines.write_hkl_list = shell::write_hkl_list;
+  shell::plotter_routines& r = grv.routines;
+  r.draw_plot = plot::draw_plot;
+  r.is_in_excluded_region = [](shell::grv_def& g, int& i, int& j, int& flag) {
+    plot::is_in_excluded_region(g, i, j, flag);
+  };
+  r.ask_wavelength = plot::ask_wavelength;
+  analysis::install_analysis_routines(grv);
 }
 
 void run_plotting_program(shell::grv_def& grv) {

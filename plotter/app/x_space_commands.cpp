@@ -1,6 +1,6 @@
 #include "plotter/app/x_space_commands.h"
 
-#include "plotter/analysis/calc_seam.h"
+#include "plotter/analysis/x_space.h"
 #include "plotter/app/command_support.h"
 #include "plotter/plot/x_space_dialogs.h"
 #include "plotter/shell/x_space_legends.h"
@@ -86,7 +86,8 @@ void change_to_raw_space(grv_def& grv) {
   } else {
     const bool single_crystal = r.prf_loaded != 0 && r.prf_single_crystal != 0;
     if (single_crystal && grv.longueur_onde[1] < 0.1f) {
-      plot::ask_wavelength(grv, 1);
+      int first_slot = 1;
+      plot::ask_wavelength(grv, first_slot);
       if (o.wavelength_given != 0)
         grv.longueur_onde[2] = grv.longueur_onde[3] = grv.longueur_onde[1];
     }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -49,6 +50,11 @@ inline constexpr int kPrfCurves = 4;            // curves of a loaded profile fi
 inline constexpr int kTvxCurves = 5;            // curves of a loaded fit-result file
 inline constexpr int kTextItems = 5;            // main title, X legend, Y legend, X and Y graduations
 inline constexpr int kStatusItems = 6;
+
+// The abscissa of a point that has none in the current X space (a zero abscissa that a reciprocal
+// conversion would divide by): not a number, so every range test and extremum leaves it out, and
+// the drawing skips it.
+inline constexpr float kNoAbscissa = std::numeric_limits<float>::quiet_NaN();
 
 // ---- Capacities: defaults of the settings file, and the largest values it may set (the
 // settings writer keeps them in five digits, and the point arrays must fit in memory).
