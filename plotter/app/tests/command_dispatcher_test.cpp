@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -248,6 +249,36 @@ TEST_F(Dispatcher, NavigationButtonsMoveThePlotWindowByATenthOfItsExtent) {
   EXPECT_FLOAT_EQ(f.window_xmax, 12);
   EXPECT_FLOAT_EQ(f.window_ymax, 100);
   EXPECT_FLOAT_EQ(f.window_ymin, 85);
+}
+
+TEST_F(Dispatcher, XSpaceCommandsConvertAndSetTheLegendAndTheSpace) {
+  start();
+  grv.pattern_counters.pattern_count = grv.pattern_counters.files_read = 1;
+  grv.nombre_de_points[1] = 3;
+  const float two_theta[] = {10, 20, 30};
+  for (int i = 1; i <= 3; ++i) grv.X(i, 1) = two_theta[i - 1];
+  grv.longueur_onde[1] = 1.5406f;
+  grv.plot_options.wavelength_given = 1;
+  grv.reflection_state.cw_data = 1;
+  auto stl = [](float t) { return std::sin(t * M_PI / 360) / 1.5406; };
+
+  command(55);
+  EXPECT_EQ(grv.pattern_counters.x_space, 5);
+  EXPECT_EQ(grv.plot_legends.x_legend, "s = 1 / d (\xC5-1)");
+  EXPECT_NEAR(grv.X(2, 1), 2 * stl(20), 1e-5);
+  const float once = grv.X(2, 1);
+  command(55);
+  EXPECT_EQ(grv.X(2, 1), once) << "1/d chosen twice leaves the values as they are";
+
+  command(53);
+  EXPECT_EQ(grv.pattern_counters.x_space, 3);
+  EXPECT_NEAR(grv.X(1, 1), 1 / (2 * stl(10)), 1e-3) << "d";
+  command(52);
+  EXPECT_NEAR(grv.X(3, 1), 4 * M_PI * stl(30), 1e-4) << "Q from d";
+  command(51);
+  EXPECT_EQ(grv.pattern_counters.x_space, 1);
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(grv.X(i, 1), two_theta[i - 1], 1e-3) << i;
 }
 
 TEST_F(Dispatcher, FrameButtonsStepTheWidthWithinItsLimits) {
