@@ -53,6 +53,26 @@ void log_reload(grv_def& grv) {
   shell::append_to_log(grv, {format, name, file});
 }
 
+// Loads the files Nom_fichier(1) to Nom_fichier(files_read) into those slots, each slot in turn
+// as pattern_count; stops at the first that fails (false). A plot file gives each slot its own
+// format; the files of a buffer file share the format chosen, and their names go to the log.
+bool load_listed_files(grv_def& grv, bool own_formats) {
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  for (int slot = 1; slot <= c.files_read; ++slot) {
+    const std::size_t s = static_cast<std::size_t>(slot);
+    c.pattern_count = slot;
+    grv.file_names.current_file = grv.Nom_fichier[s];
+    if (own_formats)
+      grv.format_codes.current_format = grv.Format_fichier[s];
+    else
+      shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
+                                 padded(grv.file_names.current_file, shell::kNameLength)});
+    files::load_data_file(grv);
+    if (grv.file_status.read_ok == 0) return false;
+  }
+  return true;
+}
+
 void apply_plot_file_shifts(grv_def& grv) {
   const shell::plot_options_record& o = grv.plot_options;
   // Each applies the total it is given; copies, so that a routine that adds to a total does not
@@ -189,19 +209,7 @@ void open_buffer_file(grv_def& grv) {
       grv, {std::string(kLogDetail) + "format:    " +
             padded(grv.File_type[static_cast<std::size_t>(format)], shell::kFormatTextLength)});
   shell::pattern_counters_record& c = grv.pattern_counters;
-  bool loaded = true;
-  for (int slot = 1; slot <= c.files_read; ++slot) {
-    c.pattern_count = slot;
-    grv.file_names.current_file = grv.Nom_fichier[static_cast<std::size_t>(slot)];
-    shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                               padded(grv.file_names.current_file, shell::kNameLength)});
-    files::load_data_file(grv);
-    if (grv.file_status.read_ok == 0) {
-      loaded = false;
-      break;
-    }
-  }
-  if (loaded) {
+  if (load_listed_files(grv, false)) {
     c.pattern_count = c.files_read;
     redraw(grv);
     shell::update_menu_state(grv);
@@ -233,18 +241,7 @@ void open_plot_file(grv_def& grv) {
   a.extrema_flag = 1;
   a.list_loading = 1;
   shell::pattern_counters_record& c = grv.pattern_counters;
-  bool loaded = true;
-  for (int slot = 1; slot <= c.files_read; ++slot) {
-    c.pattern_count = slot;
-    grv.format_codes.current_format = grv.Format_fichier[static_cast<std::size_t>(slot)];
-    grv.file_names.current_file = grv.Nom_fichier[static_cast<std::size_t>(slot)];
-    files::load_data_file(grv);
-    if (grv.file_status.read_ok == 0) {
-      loaded = false;
-      break;
-    }
-  }
-  if (loaded) {
+  if (load_listed_files(grv, true)) {
     c.pattern_count = c.files_read;
     apply_plot_file_shifts(grv);
     if (!common::trim(grv.plot_legends.held_main_title).empty())
