@@ -17,7 +17,8 @@ struct grv_def;
 
 using grv_routine = std::function<void(grv_def&)>;
 using grv_paint_routine = std::function<void(grv_def&, platform::Paint)>;
-using grv_mouse_handler = std::function<void(grv_def&, platform::Window, const platform::MouseEvent&)>;
+using grv_mouse_handler =
+    std::function<void(grv_def&, platform::Window, const platform::MouseEvent&)>;
 
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.
