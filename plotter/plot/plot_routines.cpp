@@ -10,8 +10,8 @@ namespace plotter::plot {
 
 void install_plot_routines(shell::grv_def& grv) {
   shell::plotter_routines& r = grv.routines;
-  r.ask_wavelength = [](shell::grv_def& g, int& slot) { ask_wavelength(g, slot); };
-  r.ask_p1_coefficient = [](shell::grv_def& g, int& slot) { ask_p1_coefficient(g, slot); };
+  r.ask_wavelength = ask_wavelength;
+  r.ask_p1_coefficient = ask_p1_coefficient;
   r.ask_smoothing_iterations = ask_smoothing_iterations;
   r.draw_plot = draw_plot;
   r.is_in_excluded_region = [](shell::grv_def& g, int& i, int& j, int& flag) {

@@ -20,7 +20,8 @@ namespace {
 constexpr float kNoMinimum = 1e9f, kNoMaximum = -1e9f;
 constexpr float kTiny = 1e-6f;
 constexpr int kMaxScalings = 45;  // beyond the smallest single-precision range
-constexpr int kPointerMask = platform::kMouseLeftClick + platform::kMouseRightClick + platform::kMouseMove;
+constexpr int kPointerMask =
+    platform::kMouseLeftClick + platform::kMouseRightClick + platform::kMouseMove;
 constexpr int kDefaultMask = kPointerMask + platform::kMouseLeftBox;
 constexpr int kFilesReadForLegend = 17;  // from more data files on, no pattern legend
 
@@ -46,8 +47,8 @@ void keep_positive(float& low, float& high) {
 // One axis of calc_graduations.
 void graduate_axis(int automatic, int& count, float window_min, float window_max, float& step,
                    float& first, float& last) {
-  const bool usable = std::isfinite(window_min) && std::isfinite(window_max) &&
-                      window_max > window_min;
+  const bool usable =
+      std::isfinite(window_min) && std::isfinite(window_max) && window_max > window_min;
   if (automatic == 0 && usable) {
     count = std::max(1, count);
     first = window_min;

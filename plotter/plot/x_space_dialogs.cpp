@@ -71,7 +71,7 @@ void choose_x_data_space(grv_def& grv) {
   }
 }
 
-void ask_wavelength(grv_def& grv, int slot) {
+void ask_wavelength(grv_def& grv, int& slot) {
   shell::plot_options_record& o = grv.plot_options;
   o.wavelength_given = 0;
   if (!slot_of_arrays(grv, slot)) return;
@@ -88,7 +88,7 @@ void ask_wavelength(grv_def& grv, int slot) {
     o.wavelength_given = wavelength > kLeastWavelength ? 1 : 0;
 }
 
-void ask_p1_coefficient(grv_def& grv, int slot) {
+void ask_p1_coefficient(grv_def& grv, int& slot) {
   shell::plot_options_record& o = grv.plot_options;
   o.p1_given = 0;
   if (!slot_of_arrays(grv, slot)) return;

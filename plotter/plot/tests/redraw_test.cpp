@@ -46,8 +46,8 @@ void set_up_two_patterns(grv_def& grv) {
 TEST_F(Redraw, TwoPatternPlotEqualsTheListDerivedByHand) {
   set_up_two_patterns(grv);
   redraw_plot(grv);
-  const std::string golden =
-      shell::testing::read_text(std::string(SUITE_SOURCE_DIR) + "/plotter/plot/tests/golden/two_patterns.txt");
+  const std::string golden = shell::testing::read_text(
+      std::string(SUITE_SOURCE_DIR) + "/plotter/plot/tests/golden/two_patterns.txt");
   ASSERT_FALSE(golden.empty());
   EXPECT_TRUE(same_calls(parse_calls(golden), calls_of(grv.main_window.window), 5e-6));
 
@@ -202,8 +202,10 @@ TEST_F(Redraw, ValuesThatAreNotNumbersSpoilNeitherTheWindowNorTheCurve) {
   std::vector<call> lines;
   bool after_pen = false;
   for (const call& c : calls_of(grv.main_window.window)) {
-    if (c.op == "pen") after_pen = c.values[0] == 255;
-    else if (c.op == "line" && after_pen) lines.push_back(c);
+    if (c.op == "pen")
+      after_pen = c.values[0] == 255;
+    else if (c.op == "line" && after_pen)
+      lines.push_back(c);
   }
   ASSERT_EQ(lines.size(), 2u);
   for (const call& c : lines)
@@ -307,7 +309,8 @@ TEST_F(Redraw, PatternLegendGoesFromTheEighteenthFileOnForGood) {
   add_pattern(grv, {{0, 1}, {0, 1}, "legend row"});
   const auto legend_rows = [&] {
     int n = 0;
-    for (const call& c : only(calls_of(grv.main_window.window), "text")) n += c.text == "legend row";
+    for (const call& c : only(calls_of(grv.main_window.window), "text"))
+      n += c.text == "legend row";
     return n;
   };
   grv.pattern_counters.files_read = 17;

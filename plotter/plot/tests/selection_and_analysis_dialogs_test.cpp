@@ -37,27 +37,28 @@ TEST_F(Dialogs, WavelengthIsGivenAboveATenthOfAnAngstrom) {
   patterns(1);
   grv.Titre_fichier[1] = "Yobs";
   grv.longueur_onde[1] = 0;
+  int slot = 1;
   answer("dialog \"Enter wavelength (\xC5):\" ok edit 2=1.5406");
-  ask_wavelength(grv, 1);
+  ask_wavelength(grv, slot);
   EXPECT_EQ(grv.longueur_onde[1], 1.5406f);
   EXPECT_EQ(grv.plot_options.wavelength_given, 1);
   EXPECT_EQ(grv.dialog_memory.kept_dialogs["ask_wavelength"][0].caption, " 1- Yobs");
   answer(R"(dialog "Enter wavelength" ok edit 2=0.1)");
-  ask_wavelength(grv, 1);
+  ask_wavelength(grv, slot);
   EXPECT_EQ(grv.longueur_onde[1], 0.1f) << "stored";
   EXPECT_EQ(grv.plot_options.wavelength_given, 0) << "but not given";
   answer(R"(dialog "Enter wavelength" cancel edit 2=2.2)");
-  ask_wavelength(grv, 1);
+  ask_wavelength(grv, slot);
   EXPECT_EQ(grv.longueur_onde[1], 0.1f);
   answer(R"(dialog "Enter wavelength" ok edit 2=" ")");
   grv.plot_options.wavelength_given = 1;
-  ask_wavelength(grv, 1);
+  ask_wavelength(grv, slot);
   EXPECT_EQ(grv.plot_options.wavelength_given, 0) << "a blank field only clears the flag";
 
   grv.reflection_state.prf_loaded = grv.reflection_state.prf_single_crystal = 1;
   grv.file_names.prf_file_name = "ykmno.prf";
   answer(R"(dialog "ykmno.prf" ok edit 2=1.2)");  // the file name stands above the field
-  ask_wavelength(grv, 1);
+  ask_wavelength(grv, slot);
   EXPECT_EQ(grv.plot_options.wavelength_given, 1);
 }
 
@@ -65,18 +66,19 @@ TEST_F(Dialogs, P1IsGivenFromOneMillionth) {
   patterns(12);
   grv.Titre_fichier[12] = "Ycalc";
   grv.p1[12] = 7;
+  int slot = 12;
   grv.reflection_state.tof_data = 1;
   answer("dialog \"Enter p1 coefficient: t.o.f. = p1 . d(\xC5):\" ok edit 2=0.000001");
-  ask_p1_coefficient(grv, 12);
+  ask_p1_coefficient(grv, slot);
   EXPECT_EQ(grv.plot_options.p1_given, 1);
   EXPECT_EQ(grv.dialog_memory.kept_dialogs["ask_p1_coefficient"][0].caption, "12- Ycalc");
   grv.reflection_state.tof_data = 0;
   grv.reflection_state.energy_data = 1;
   answer(R"(dialog "energy (KeV) = p1 / d" ok edit 2=0.0000009)");
-  ask_p1_coefficient(grv, 12);
+  ask_p1_coefficient(grv, slot);
   EXPECT_EQ(grv.plot_options.p1_given, 0);
   answer(R"(dialog "Enter p1" ok edit 2=)");
-  ask_p1_coefficient(grv, 12);
+  ask_p1_coefficient(grv, slot);
   EXPECT_EQ(grv.p1[12], 0.0000009f) << "a blank field keeps p1";
 }
 
