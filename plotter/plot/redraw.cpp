@@ -85,7 +85,10 @@ void install_mouse_mode(grv_def& grv) {
   };
   const auto capture = [&grv, window](handler on_mouse, int mask) {
     platform::CAPTURE_MOUSE_EVENTS(
-        window, [&grv, on_mouse](platform::Window w, const platform::MouseEvent& e) { on_mouse(grv, w, e); },
+        window,
+        [&grv, on_mouse](platform::Window w, const platform::MouseEvent& e) {
+          on_mouse(grv, w, e);
+        },
         mask);
   };
   for (const mode& m : modes) {
