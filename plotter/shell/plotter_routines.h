@@ -1,6 +1,7 @@
 // The routines of other layers that a layer of the plotting program calls where it may not link
 // them: the drawing calls the analysis, the mouse modes and the view dialogs hand their results
-// to the analysis, the analysis asks the plot's dialogs, the text windows draw. The program fills
+// to the analysis, the analysis and the pattern files ask the plot's dialogs, the text windows
+// draw. The program fills
 // the record at start-up; a test fills what it needs. A member left empty is a routine that is
 // not built yet: call_routine says so in a message box instead.
 #pragma once
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/kit.h"
 
@@ -44,6 +46,12 @@ struct plotter_routines {
   std::function<void(grv_def&, int& slot)> ask_wavelength;
   std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
   std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
+  // The plot's selection dialogs that the pattern files use: the columns of a multicolumn data
+  // file to plot (sets file_selection_confirmed), and the X and Y columns that the multicolumn
+  // writer saves (one flag per slot in each list; sets dialog_confirmed).
+  grv_routine select_files_to_plot;
+  std::function<void(grv_def&, std::vector<int>& sel_x, std::vector<int>& sel_y)>
+      select_columns_to_save;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.

@@ -116,7 +116,10 @@ TEST_F(Dialogs, TheAnalysisReachesTheDialogsThroughTheRoutinesRecord) {
   EXPECT_EQ(grv.p1[2], 5000);
   EXPECT_EQ(passes, 3);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
-  // The drawing and the excluded-region test for the shell's text windows.
+  // The selection dialogs for the pattern files, the drawing and the excluded-region test for
+  // the shell's text windows.
+  EXPECT_TRUE(grv.routines.select_files_to_plot);
+  EXPECT_TRUE(grv.routines.select_columns_to_save);
   EXPECT_TRUE(grv.routines.draw_plot);
   grv.analysis_state.nb_excluded = 1;
   grv.angle_min_zone_exclue[1] = -1;
