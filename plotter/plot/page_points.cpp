@@ -23,7 +23,7 @@ std::optional<files::chosen_file> complete_page_file_name(grv_def& grv,
                                                           const files::chosen_file& file,
                                                           std::string_view extension) {
   files::chosen_file target = file;
-  if (file.path.find('.') == std::string::npos) {
+  if (file.name.find('.') == std::string::npos) {
     const std::string completed = file.path + std::string(extension);
     if (!files::may_write_completed_name(completed)) return std::nullopt;
     target = files::take_chosen_path(grv, completed);

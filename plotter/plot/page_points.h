@@ -107,9 +107,10 @@ void for_each_graduation(float first, float step, int count, int from, float fir
 // for a title without ".").
 std::string page_file_pattern(const grv_def& grv, std::string_view all, std::string_view extension);
 
-// The chosen file, with the extension appended when its path holds no "." at all (asking before
-// an existing file of the completed name is replaced); its path becomes current_file and its
-// folder the working folder. Nothing when the user keeps the existing file.
+// The chosen file, with the extension appended when its name holds no "." (a dot in the name of
+// a folder does not count), asking before an existing file of the completed name is replaced;
+// its path becomes current_file and its folder the working folder. Nothing when the user keeps
+// the existing file.
 std::optional<files::chosen_file> complete_page_file_name(grv_def& grv,
                                                           const files::chosen_file& file,
                                                           std::string_view extension);
