@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -119,12 +120,23 @@ inline page_image render_postscript(const std::string& file, const std::string& 
   return read_netpbm(out);
 }
 
+// Runs hp2xx on the file into a picture of the mode: in the picture's folder, with short names
+// (hp2xx keeps file names in short buffers).
+inline platform::ProgramRun run_hp2xx(const std::string& file, const std::string& out,
+                                      const char* mode) {
+  const std::filesystem::path picture(out);
+  const std::filesystem::path folder = picture.parent_path();
+  std::filesystem::copy_file(file, folder / "in.hgl", std::filesystem::copy_options::overwrite_existing);
+  return platform::run_program({"hp2xx", "-q", "-N", "-m", mode, "-d", "75", "-w", "300", "-h",
+                                "200", "-f", picture.filename().string(), "in.hgl"},
+                               folder.string());
+}
+
 // Renders the HP-GL file with hp2xx (its paper-size request not honoured: the picture is the
 // plot's extent).
 inline page_image render_hpgl(const std::string& file, const std::string& base) {
   const std::string out = base + ".pbm";
-  const platform::ProgramRun run = platform::run_program(
-      {"hp2xx", "-q", "-N", "-m", "pbm", "-d", "75", "-w", "300", "-h", "200", "-f", out, file}, "");
+  const platform::ProgramRun run = run_hp2xx(file, out, "pbm");
   if (run.exit_status != 0) {
     page_image failed;
     failed.error = "hp2xx failed on " + file + ": " + run.message;
@@ -139,9 +151,7 @@ inline void keep_for_viewing(const std::string& file, const std::string& name) {
   if (!folder || folder->empty()) return;
   const std::string png = *folder + "/" + name + ".png";
   if (file.ends_with(".hgl"))
-    platform::run_program({"hp2xx", "-q", "-N", "-m", "png", "-d", "75", "-w", "300", "-h", "200",
-                           "-f", png, file},
-                          "");
+    run_hp2xx(file, png, "png");
   else
     platform::run_program({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=png16m",
                            "-r72", "-g612x792", "-sOutputFile=" + png, file},
