@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,10 +64,18 @@ std::string xy_line(const grv_def& grv, int i, int j) {
   return common::fmt("(2X,F12.5,2X,F12.5)", kept_apart(grv.X(i, j)), kept_apart(grv.Y(i, j)));
 }
 
-// The question before the background and points writers: true for Yes.
-bool agrees(grv_def& grv, const std::string& question) {
+// The question and the save dialog of pending points: the chosen file; nothing when none is
+// pending, when the user keeps them for later (No) or gives them up (Cancel, which clears the
+// pending count).
+std::optional<chosen_file> file_for_pending_points(grv_def& grv, int& pending,
+                                                   const std::string& question,
+                                                   const platform::FileFilter& filter) {
+  if (pending <= 0) return std::nullopt;
   grv.analysis_state.message_answer = platform::message_box(question, "", platform::kStyleYesNo);
-  return grv.analysis_state.message_answer != platform::kAnswerNo;
+  if (grv.analysis_state.message_answer == platform::kAnswerNo) return std::nullopt;
+  std::optional<chosen_file> file = choose_file_to_save(grv, "", filter, false);
+  if (!file) pending = 0;
+  return file;
 }
 
 // Writes the text into the chosen file; a failure is shown under the file's name.
@@ -225,14 +234,9 @@ void write_peak_file(grv_def& grv) {
 
 void write_background_file(grv_def& grv) {
   int& pending = grv.analysis_state.nb_background_points;
-  if (pending <= 0) return;
-  if (!agrees(grv, "Save background points ?")) return;
-  const std::optional<chosen_file> file =
-      choose_file_to_save(grv, "", {"Save as background file (*.BGR)", "*.BGR; *.BF"}, false);
-  if (!file) {
-    pending = 0;
-    return;
-  }
+  const std::optional<chosen_file> file = file_for_pending_points(
+      grv, pending, "Save background points ?", {"Save as background file (*.BGR)", "*.BGR; *.BF"});
+  if (!file) return;
   const int j = last_slot(grv), n = points_of(grv, j);
   const std::string head = " background:  positions   intensity: ";
   const std::string rule(38, '-');
@@ -251,14 +255,9 @@ void write_background_file(grv_def& grv) {
 
 void write_points_file(grv_def& grv) {
   int& pending = grv.analysis_state.nb_selected_points;
-  if (pending <= 0) return;
-  if (!agrees(grv, "Save selected points ?")) return;
-  const std::optional<chosen_file> file =
-      choose_file_to_save(grv, "", {"Save selected points (.PIC)", "*.PIC"}, false);
-  if (!file) {
-    pending = 0;
-    return;
-  }
+  const std::optional<chosen_file> file = file_for_pending_points(
+      grv, pending, "Save selected points ?", {"Save selected points (.PIC)", "*.PIC"});
+  if (!file) return;
   const data_kind kind = kind_of_data(grv);
   const double v = conversion_value(grv, reference_pattern(grv), kind);
   const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);

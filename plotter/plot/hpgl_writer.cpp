@@ -7,10 +7,8 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
-#include "plotter/files/output_files.h"
 #include "plotter/plot/hpgl_writer.h"
 #include "plotter/plot/plot_writers.h"
-#include "plotter/shell/command_log.h"
 
 namespace plotter::plot {
 
@@ -244,21 +242,10 @@ std::string hpgl_text(grv_def& grv) {
 }
 
 void write_hpgl(grv_def& grv) {
-  const std::optional<files::chosen_file> file = files::choose_file_to_save(
-      grv, "Select a file name to save as .HGL file:",
-      {"HPGL file", detail::page_file_pattern(grv, "*.HGL", "HGL")}, true,
-      grv.file_names.hpgl_file_name);
-  if (!file) return;
-  const std::optional<files::chosen_file> target = detail::complete_page_file_name(grv, *file, ".HGL");
-  if (!target) return;
-  grv.file_names.hpgl_file_name = target->name;
-  if (!files::write_text_file(grv, target->path, hpgl_text(grv), false)) {
-    detail::report_page_file_error(grv, target->name);
-    return;
-  }
-  grv.analysis_state.message_answer =
-      platform::message_box("HPGL " + target->name + " file has been created");
-  shell::log_command(grv, " > Save current plot as a HPGL file: " + target->name);
+  static constexpr detail::page_file_kind kHpgl = {
+      "Select a file name to save as .HGL file:", "HPGL file", "*.HGL", "HGL", "HPGL",
+      " > Save current plot as a HPGL file: "};
+  detail::save_page_file(grv, kHpgl, grv.file_names.hpgl_file_name, [&] { return hpgl_text(grv); });
 }
 
 }  // namespace plotter::plot

@@ -3,6 +3,7 @@
 
 #include "common/text_helpers.h"
 #include "platform/kit.h"
+#include "plotter/shell/command_log.h"
 
 namespace plotter::plot::detail {
 
@@ -19,22 +20,29 @@ std::string page_file_pattern(const grv_def& grv, std::string_view all, std::str
          std::string(extension);
 }
 
-std::optional<files::chosen_file> complete_page_file_name(grv_def& grv,
-                                                          const files::chosen_file& file,
-                                                          std::string_view extension) {
-  files::chosen_file target = file;
+void save_page_file(grv_def& grv, const page_file_kind& kind, std::string& last_name,
+                    const std::function<std::string()>& text) {
+  const std::string extension(kind.extension);
+  const std::optional<files::chosen_file> chosen = files::choose_file_to_save(
+      grv, kind.dialog_title, {kind.description, page_file_pattern(grv, kind.all_files, extension)},
+      true, last_name);
+  if (!chosen) return;
+  files::chosen_file file = *chosen;
   if (file.name.find('.') == std::string::npos) {
-    const std::string completed = file.path + std::string(extension);
-    if (!files::may_write_completed_name(completed)) return std::nullopt;
-    target = files::take_chosen_path(grv, completed);
+    const std::string completed = file.path + "." + extension;
+    if (!files::may_write_completed_name(completed)) return;
+    file = files::take_chosen_path(grv, completed);
   }
-  grv.file_names.current_file = target.path;
-  return target;
-}
-
-void report_page_file_error(grv_def& grv, const std::string& name) {
-  grv.plot_frame.message_text = "! Error opening the " + name + " file !";
-  grv.analysis_state.message_answer = platform::message_box(grv.plot_frame.message_text);
+  grv.file_names.current_file = file.path;
+  last_name = file.name;
+  if (!files::write_text_file(grv, file.path, text(), false)) {
+    grv.plot_frame.message_text = "! Error opening the " + file.name + " file !";
+    grv.analysis_state.message_answer = platform::message_box(grv.plot_frame.message_text);
+    return;
+  }
+  grv.analysis_state.message_answer =
+      platform::message_box(std::string(kind.kind) + " " + file.name + " file has been created");
+  shell::log_command(grv, std::string(kind.log_line) + file.name);
 }
 
 }  // namespace plotter::plot::detail

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,15 +108,23 @@ void for_each_graduation(float first, float step, int count, int from, float fir
 // for a title without ".").
 std::string page_file_pattern(const grv_def& grv, std::string_view all, std::string_view extension);
 
-// The chosen file, with the extension appended when its name holds no "." (a dot in the name of
-// a folder does not count), asking before an existing file of the completed name is replaced;
-// its path becomes current_file and its folder the working folder. Nothing when the user keeps
-// the existing file.
-std::optional<files::chosen_file> complete_page_file_name(grv_def& grv,
-                                                          const files::chosen_file& file,
-                                                          std::string_view extension);
+// What the save command of a page file shows and writes.
+struct page_file_kind {
+  const char* dialog_title;
+  const char* description;  // of the filter
+  const char* all_files;    // the filter's pattern unless one data file was read
+  const char* extension;    // without the dot
+  const char* kind;         // in the message of a file written: "PostScript", "HPGL"
+  const char* log_line;     // the command-log line before the name
+};
 
-// "! Error opening the <name> file !" into message_text and a message box.
-void report_page_file_error(grv_def& grv, const std::string& name);
+// The save command of a page file: the save dialog (Cancel ends it), the extension appended to a
+// name without "." (a dot in the name of a folder does not count), asking before an existing
+// file of the completed name is replaced; the path becomes current_file, its folder the working
+// folder and its name last_name; the text written through a temporary file, then the message and
+// the log line. A file that cannot be written gives "! Error opening the <name> file !" (in
+// message_text too) and nothing is logged.
+void save_page_file(grv_def& grv, const page_file_kind& kind, std::string& last_name,
+                    const std::function<std::string()>& text);
 
 }  // namespace plotter::plot::detail

@@ -10,7 +10,6 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
-#include "plotter/files/output_files.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/plot_writers.h"
 #include "plotter/plot/postscript_writer.h"
@@ -488,21 +487,11 @@ std::string postscript_text(grv_def& grv, const platform::DateTime& now) {
 }
 
 void write_postscript(grv_def& grv) {
-  const std::optional<files::chosen_file> file = files::choose_file_to_save(
-      grv, "Select a file name to save as PostScript file:",
-      {"PostScript file", detail::page_file_pattern(grv, "*.PS;*.EPS", "EPS")}, true,
-      grv.file_names.ps_file_name);
-  if (!file) return;
-  const std::optional<files::chosen_file> target = detail::complete_page_file_name(grv, *file, ".EPS");
-  if (!target) return;
-  grv.file_names.ps_file_name = target->name;
-  if (!files::write_text_file(grv, target->path, postscript_text(grv, platform::now()), false)) {
-    detail::report_page_file_error(grv, target->name);
-    return;
-  }
-  grv.analysis_state.message_answer =
-      platform::message_box("PostScript " + target->name + " file has been created");
-  shell::log_command(grv, " > Save current plot as a PostScript file: " + target->name);
+  static constexpr detail::page_file_kind kPostScript = {
+      "Select a file name to save as PostScript file:", "PostScript file", "*.PS;*.EPS", "EPS",
+      "PostScript", " > Save current plot as a PostScript file: "};
+  detail::save_page_file(grv, kPostScript, grv.file_names.ps_file_name,
+                         [&] { return postscript_text(grv, platform::now()); });
 }
 
 }  // namespace plotter::plot
