@@ -304,14 +304,16 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
     const double delta = xi - r.corrected;
     const double x = delta * delta / (h * h);
     if (x > r.window2) continue;
-    double a = 1.0, fa = 0.0, fb = 0.0, z = 0.0, e = 0.0;
+    double a = 1.0, z = 0.0, e = 0.0;
+    float fa = 0.0f, fb = 0.0f;
     const bool asymmetry = r.asymmetric && peak_asymmetry;
     if (asymmetry) {
       z = delta / h;
       e = std::exp(-z * z);
+      // Fa and Fb in single precision, as the asymmetry functions give them.
       const float zf = static_cast<float>(z);
-      fa = static_cast<float>(2.0 * zf * e);
-      fb = static_cast<float>(fa * (4.0f * zf * zf - 3.0f));
+      fa = 2.0f * zf * std::exp(-zf * zf);
+      fb = fa * (4.0f * zf * zf - 3.0f);
       const double sum = (r.asymmetry[0] * fa + r.asymmetry[1] * fb) / r.tan_theta +
                          (r.asymmetry[2] * fa + r.asymmetry[3] * fb) / r.tan_2theta;
       a = 1.0 - sum;
@@ -338,8 +340,8 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       const double fa_d = 2.0 * z * e;
       const double dfa = 2.0 * e * (1.0 - 2.0 * z * z);
       const double dfb = dfa * (4.0 * z * z - 3.0) + 8.0 * z * fa_d;
-      const double dsum = (r.asymmetry[0] * dfa + r.asymmetry[1] * dfb) / r.tan_theta +
-                          (r.asymmetry[2] * dfa + r.asymmetry[3] * dfb) / r.tan_2theta;
+      const double dsum = (double(r.asymmetry[0]) * dfa + double(r.asymmetry[1]) * dfb) / r.tan_theta +
+                          (double(r.asymmetry[2]) * dfa + double(r.asymmetry[3]) * dfb) / r.tan_2theta;
       tau = 0.5 * h * dsum / a;
       g += dsum * z / a;
     }
@@ -350,8 +352,8 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
     factor[kind_lorentz_width] = factor[kind_size] = 0.5 * g / h * c;
     factor[kind_position] = 2.0 * (position_slope + tau) / h2 * c;
     factor[kind_metric] = (position_slope + tau) / h2 * c;
-    factor[kind_asymmetry_main] = factor[kind_asymmetry_a] = asymmetry ? fa / a * c : 0.0;
-    factor[kind_asymmetry_b] = asymmetry ? fb / a * c : 0.0;
+    factor[kind_asymmetry_main] = factor[kind_asymmetry_a] = asymmetry ? double(fa) / a * c : 0.0;
+    factor[kind_asymmetry_b] = asymmetry ? double(fb) / a * c : 0.0;
     const double eta_slope = kTwoOverPi * lorentz_shape - kGaussPeak * gauss;
     factor[kind_eta] = r.code == 6 ? eta_slope / (h * omega) * c : 0.0;
     if (r.code == 8) {

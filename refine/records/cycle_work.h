@@ -29,7 +29,7 @@ struct prepared_reflection {
   double tan_theta = 0.0, tan_2theta = 0.0;
   double lorentz = 0.0, scale = 0.0, correction = 0.0, f2 = 0.0;
   double window2 = 0.0;        // Wdt^2: the reach in (delta / H)^2
-  double asymmetry[4] = {};    // profile slots 14, 35, 36, 37
+  float asymmetry[4] = {};     // profile slots 14, 35, 36, 37
   // Code 8: Gaussian FWHM, q = HL / H, dH/dHL and deta/dq.
   double hg = 0.0, q = 0.0, dh_dhl = 0.0, deta_dq = 0.0;
   int column_begin = 0, column_end = 0;  // its derivative entries in cycle_work::columns
