@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         example_job{"rutile", kExamples / "rutile" / "rutile.pcr", kExamples / "rutile" / "rutile.dat"},
         example_job{"pbso4", kExamples / "pbso4" / "pbso4.pcr", kData / "PBSO4.CWN"}),
-    [](const ::testing::TestParamInfo<example_job>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<example_job>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace refine::job
