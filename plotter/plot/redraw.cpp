@@ -9,6 +9,7 @@
 #include "plotter/plot/plot_points.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -18,7 +19,8 @@ namespace {
 constexpr float kNoMinimum = 1e9f, kNoMaximum = -1e9f;
 constexpr float kTiny = 1e-6f;
 constexpr int kMaxScalings = 45;  // beyond the smallest single-precision range
-constexpr int kPointerMask = platform::kMouseLeftClick + platform::kMouseRightClick + platform::kMouseMove;
+constexpr int kPointerMask =
+    platform::kMouseLeftClick + platform::kMouseRightClick + platform::kMouseMove;
 constexpr int kDefaultMask = kPointerMask + platform::kMouseLeftBox;
 constexpr int kFilesReadForLegend = 17;  // from more data files on, no pattern legend
 
@@ -44,8 +46,8 @@ void keep_positive(float& low, float& high) {
 // One axis of calc_graduations.
 void graduate_axis(int automatic, int& count, float window_min, float window_max, float& step,
                    float& first, float& last) {
-  const bool usable = std::isfinite(window_min) && std::isfinite(window_max) &&
-                      window_max > window_min;
+  const bool usable =
+      std::isfinite(window_min) && std::isfinite(window_max) && window_max > window_min;
   if (automatic == 0 && usable) {
     count = std::max(1, count);
     first = window_min;
@@ -59,8 +61,9 @@ void graduate_axis(int automatic, int& count, float window_min, float window_max
 
 // The mouse handler of a mode: the routine of that name, or a note that it is not built yet
 // (for clicks; moves pass quietly).
-platform::MouseHandler mouse_handler(grv_def& grv, shell::grv_mouse_handler shell::plotter_routines::*which,
-                                const char* what) {
+platform::MouseHandler mouse_handler(grv_def& grv,
+                                     shell::grv_mouse_handler shell::plotter_routines::*which,
+                                     const char* what) {
   return [&grv, which, what](platform::Window window, const platform::MouseEvent& event) {
     const shell::grv_mouse_handler& handler = grv.routines.*which;
     if (handler)
@@ -293,7 +296,7 @@ void redraw_plot(grv_def& grv) {
   f.x_range = f.window_xmax - f.window_xmin;
   f.y_range = f.window_ymax - f.window_ymin;
   if (platform::window_is_open(grv.text_windows.reflection_list_window))
-    shell::call_routine(grv.routines.write_hkl_list, "the Bragg reflection list", grv);
+    shell::write_hkl_list(grv);
 
   const platform::Window window = grv.main_window.window;
   if (!platform::window_is_open(window)) return;
