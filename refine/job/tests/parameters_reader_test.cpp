@@ -276,11 +276,11 @@ TEST_F(ParametersReaderTest, TooManyReflectionsOrPoints) {
   for (int i = 0; i < 19000; ++i) data << "5\n";
   testing::write_text_file("d.dat", data.str());
   job.data_file_names[1] = "d";
-  job.phase_observation_count[1] = 1000;
+  job.phase_control[1].integrated_reflection_count = 1000;
   control_file(pattern_lines(0) + ceria_phase(0));
   EXPECT_EQ(stop_reading(), " Too many reflections or too many points!");
   init_control_variables(job);
-  job.phase_observation_count[1] = 999;
+  job.phase_control[1].integrated_reflection_count = 999;
   control_file(pattern_lines(0) + ceria_phase(0));
   read_parameters_and_data(job);
 }
