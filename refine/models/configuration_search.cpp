@@ -31,6 +31,12 @@ const char* search_title(int cry) {
                    : " **** MONTECARLO SEARCH FOR STARTING CONFIGURATION ****";
 }
 
+void write_banner(refinement_job& job) {
+  write_message(job, " ");
+  write_message(job, search_title(job.run_control.Cry));
+  write_message(job, " ");
+}
+
 int refined_count_of(const refinement_job& job) { return std::clamp(job.run_control.refined_count, 0, MSZ); }
 
 void clear_done_markers(refinement_job& job) {
@@ -208,6 +214,8 @@ void search_phase(refinement_job& job, int pattern, int phase, int atom_offset, 
   phase_values before;
   before.take(job, pattern, phase, atom_offset, control.Nat);
 
+  // The grid search tests no configuration: its title announces it.
+  if (rc.Cry == -2) write_banner(job);
   float scale = 1.0f;
   for (int t = 1; t <= rc.Nconfg; ++t) {
     ++rc.current_cycle;
@@ -215,11 +223,7 @@ void search_phase(refinement_job& job, int pattern, int phase, int atom_offset, 
     const float rf2 = search.evaluate(scale);
     const int position = solution_position(job, kept_capacity, rf2);
     if (position == 0) continue;
-    if (entries % 4 == 0) {
-      write_message(job, " ");
-      write_message(job, search_title(rc.Cry));
-      write_message(job, " ");
-    }
+    if (entries % 4 == 0) write_banner(job);
     ++entries;
     write_message(job, "  ");
     write_message(job, common::fmt("(A,I2,A,F8.3)", " => RF2-Factor for the best", position,
