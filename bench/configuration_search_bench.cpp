@@ -49,8 +49,10 @@ std::unique_ptr<refinement_job> search_job() {
   open_main_window(*job);
   const auto folder = std::filesystem::temp_directory_path() / "configuration_search_bench";
   std::filesystem::create_directories(folder);
-  job->units.open_or_stop(listing_unit, (folder / "bench.out").string(), platform::FileStatus::replace);
-  job->units.open_or_stop(summary_unit, (folder / "bench.sum").string(), platform::FileStatus::replace);
+  job->units.open_or_stop(listing_unit, (folder / "bench.out").string(),
+                          platform::FileStatus::replace);
+  job->units.open_or_stop(summary_unit, (folder / "bench.sum").string(),
+                          platform::FileStatus::replace);
   job->job_code = (folder / "bench").string();
 
   auto& rc = job->run_control;
@@ -79,7 +81,8 @@ std::unique_ptr<refinement_job> search_job() {
   const float cell[3] = {8.0f, 9.0f, 10.0f};
   for (int i = 0; i < 3; ++i) job->profile_parameters[1][6 + i][1] = 1.0f / (cell[i] * cell[i]);
   job->profile_parameters[1][1][1] = 1.0f;
-  const float xyz[4][3] = {{0.1f, 0.2f, 0.3f}, {0.35f, 0.05f, 0.6f}, {0.7f, 0.4f, 0.15f}, {0.55f, 0.8f, 0.9f}};
+  const float xyz[4][3] = {
+      {0.1f, 0.2f, 0.3f}, {0.35f, 0.05f, 0.6f}, {0.7f, 0.4f, 0.15f}, {0.55f, 0.8f, 0.9f}};
   int n = 0;
   for (int a = 1; a <= 4; ++a) {
     for (int i = 0; i < 3; ++i) job->atom_parameters[a][i + 1] = xyz[a - 1][i];

@@ -37,7 +37,9 @@ void write_banner(refinement_job& job) {
   write_message(job, " ");
 }
 
-int refined_count_of(const refinement_job& job) { return std::clamp(job.run_control.refined_count, 0, MSZ); }
+int refined_count_of(const refinement_job& job) {
+  return std::clamp(job.run_control.refined_count, 0, MSZ);
+}
 
 void clear_done_markers(refinement_job& job) {
   for (int k = 1; k <= refined_count_of(job); ++k) job.parameter_limits.at_limit[k] = 0;
@@ -90,7 +92,11 @@ void limit_rows(const refinement_job& job, const search_solution& entry, const c
 class phase_search {
  public:
   phase_search(refinement_job& job, int pattern, int phase, int first, int last)
-      : job_(job), pattern_(pattern), phase_(phase), first_(first), last_(last),
+      : job_(job),
+        pattern_(pattern),
+        phase_(phase),
+        first_(first),
+        last_(last),
         metric_(phase_reciprocal_metric(job, phase, pattern)),
         structure_(job, pattern, phase, kind10_magnetic_rule::search) {
     const reflection_table& t = job.reflections[pattern];
@@ -115,7 +121,8 @@ class phase_search {
     for (int r = last_; r >= first_; --r) {
       const reflection_code_fields code = unpack_reflection_code(t.reflection_code[r - 1]);
       const std::array<int, 3> hkl{code.h, code.k, code.l};
-      const std::array<float, 3> h = scattering_vector(job_, phase_, hkl, t.reflection_kvector[r - 1]);
+      const std::array<float, 3> h =
+          scattering_vector(job_, phase_, hkl, t.reflection_kvector[r - 1]);
       const float s2 = sin_theta_over_lambda_squared(metric_, h);
       const float f2 = structure_.f2(r, hkl, h, s2);
       calc_extinction_correction(job_, pattern_, r, phase_, h, s2);
@@ -130,7 +137,8 @@ class phase_search {
     double running = 0.0, numerator = 0.0;
     for (int r = last_; r >= first_; --r) {
       const float k = slots[scale_slot_of_code(t.reflection_integrated_data[r - 1])][pattern_];
-      running += static_cast<double>(scale) * k * t.reflection_po_factor[r - 1] * t.reflection_f2[r - 1];
+      running +=
+          static_cast<double>(scale) * k * t.reflection_po_factor[r - 1] * t.reflection_f2[r - 1];
       const float value = t.integrated_value[r - 1];
       if (value >= threshold * t.integrated_sigma[r - 1]) {
         numerator += std::fabs(value - running);
@@ -157,16 +165,20 @@ struct phase_values {
   table<float, MPAR> profile{};
 
   void take(const refinement_job& job, int pattern, int phase, int offset, int count) {
-    atoms.assign(job.atom_parameters.begin() + offset + 1, job.atom_parameters.begin() + offset + count + 1);
-    for (int slot = 1; slot <= MPAR; ++slot) profile[slot] = job.profile_parameters[phase][slot][pattern];
+    atoms.assign(job.atom_parameters.begin() + offset + 1,
+                 job.atom_parameters.begin() + offset + count + 1);
+    for (int slot = 1; slot <= MPAR; ++slot)
+      profile[slot] = job.profile_parameters[phase][slot][pattern];
   }
   void restore(refinement_job& job, int pattern, int phase, int offset) const {
     std::copy(atoms.begin(), atoms.end(), job.atom_parameters.begin() + offset + 1);
-    for (int slot = 1; slot <= MPAR; ++slot) job.profile_parameters[phase][slot][pattern] = profile[slot];
+    for (int slot = 1; slot <= MPAR; ++slot)
+      job.profile_parameters[phase][slot][pattern] = profile[slot];
   }
 };
 
-void write_to_listing_and_summary(refinement_job& job, const std::string& text, bool summary_first) {
+void write_to_listing_and_summary(refinement_job& job, const std::string& text,
+                                  bool summary_first) {
   if (summary_first) write_summary(job, text);
   write_listing(job, text);
   if (!summary_first) write_summary(job, text);
@@ -179,7 +191,8 @@ void list_best_configurations(refinement_job& job, int phase) {
   const std::string head = "     => BEST STARTING CONFIGURATIONS FOR PHASE:";
   write_message_value(job, head, phase, 0.0f, 1);
   write_to_listing_and_summary(job, common::fmt("(/,5X,A,I3,/)", head, phase), false);
-  std::string range = common::fmt("(A,I6,A)", " -> Configuration parameters (", rc.Num_Ref, " reflections):");
+  std::string range =
+      common::fmt("(A,I6,A)", " -> Configuration parameters (", rc.Num_Ref, " reflections):");
   range.resize(80, ' ');
   write_message(job, range);
   write_to_listing_and_summary(job, common::fmt("(A,/)", range), false);
@@ -188,8 +201,8 @@ void list_best_configurations(refinement_job& job, int phase) {
     const search_solution& entry = job.search_solutions[s];
     write_message(job, "   ");
     write_message(job, common::fmt("(A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "));
-    write_to_listing_and_summary(job, common::fmt("(/,A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "),
-                                 true);
+    write_to_listing_and_summary(
+        job, common::fmt("(/,A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "), true);
     limit_rows(job, entry, "(2X,8I9)", "(2X,8F9.4)", numbers, values);
     for (std::size_t row = 0; row < numbers.size(); ++row) {
       for (const std::string* line : {&numbers[row], &values[row]}) {
@@ -242,7 +255,8 @@ void search_phase(refinement_job& job, int pattern, int phase, int atom_offset, 
   ++rc.current_cycle;
   const float rf2 = search.evaluate(scale);
   write_message(job, " ");
-  write_message(job, common::fmt("(A,F8.3)", " => RF2-Factor for the best solution (all reflections): ", rf2));
+  write_message(job, common::fmt("(A,F8.3)",
+                                 " => RF2-Factor for the best solution (all reflections): ", rf2));
   write_message(job, " ");
   if (rc.Nscalef != 0)
     for (int slot : kScaleSlots) job.profile_parameters[phase][slot][pattern] *= scale;
@@ -260,17 +274,17 @@ void draw_random_configuration(refinement_job& job, int pattern, int phase, int 
                                int atom_count) {
   parameter_limits_record& limits = job.parameter_limits;
   clear_done_markers(job);
-  for_each_limited_parameter(job, pattern, phase, atom_offset, atom_count,
-                             [&](float& value, int k, float multiplier) {
-                               if (limits.at_limit[k] == 0) {
-                                 const float old = value;
-                                 value = limits.low[k] + draw_random_number() * (limits.high[k] - limits.low[k]);
-                                 limits.at_limit[k] = 1;
-                                 limits.last_step[k] = value - old;
-                               } else {
-                                 value += multiplier * limits.last_step[k];
-                               }
-                             });
+  for_each_limited_parameter(
+      job, pattern, phase, atom_offset, atom_count, [&](float& value, int k, float multiplier) {
+        if (limits.at_limit[k] == 0) {
+          const float old = value;
+          value = limits.low[k] + draw_random_number() * (limits.high[k] - limits.low[k]);
+          limits.at_limit[k] = 1;
+          limits.last_step[k] = value - old;
+        } else {
+          value += multiplier * limits.last_step[k];
+        }
+      });
 }
 
 void apply_best_configuration(refinement_job& job, int pattern, int phase, int atom_offset,
@@ -299,7 +313,8 @@ void print_configuration(refinement_job& job, int pattern, int position, int con
   clear_done_markers(job);
   for (int j = kept - 1; j >= position; --j) {
     list[j + 1].rf2 = list[j].rf2;
-    std::copy(list[j].values.begin() + 1, list[j].values.begin() + n + 1, list[j + 1].values.begin() + 1);
+    std::copy(list[j].values.begin() + 1, list[j].values.begin() + n + 1,
+              list[j + 1].values.begin() + 1);
   }
   search_solution& entry = list[position];
   entry.rf2 = rf2;

@@ -23,14 +23,14 @@ void draw_random_configuration(records::refinement_job& job, int pattern, int ph
                                int atom_offset, int atom_count);
 
 // Sets the phase's limited parameters to entry 1 of search_solutions in the same way.
-void apply_best_configuration(records::refinement_job& job, int pattern, int phase,
-                              int atom_offset, int atom_count);
+void apply_best_configuration(records::refinement_job& job, int pattern, int phase, int atom_offset,
+                              int atom_count);
 
 // Enters the phase's current configuration into search_solutions at `position` (the entries
 // from there on move one place down, the last one is lost) with its RF2, and lists it on the
 // screen (configuration number `configuration`).
-void print_configuration(records::refinement_job& job, int pattern, int position,
-                         int configuration, int phase, int atom_offset, int atom_count, float rf2);
+void print_configuration(records::refinement_job& job, int pattern, int position, int configuration,
+                         int phase, int atom_offset, int atom_count, float rf2);
 
 // The list position (from 1) that a configuration of this RF2 takes among the first `kept`
 // entries: the first whose RF2 is strictly greater; 0 when none is (the configuration is dropped).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/text_helpers.h"
 #include "refine/models/integrated_structure_factor.h"
 #include "refine/records/file_lines.h"
 #include "refine/records/job_files.h"
@@ -29,12 +30,6 @@ constexpr int kProfileOption = 11;
 constexpr int kScaleSlots[] = {1, 2, 3, 4, 5, 12};
 constexpr int kExtinctionSlot = 13;
 constexpr float kMinimumVariance = 1.0e-10f;
-
-// V of the weighting scheme Iwg (0: sigma^2, 1: the calculated intensity, 2: 1).
-float variance_of_scheme(int iwg, float sigma, float intensity) {
-  const float w = static_cast<float>(iwg);
-  return 0.5f * (1 - w) * (2 - w) * sigma * sigma + w * (2 - w) * intensity - 0.5f * w * (1 - w);
-}
 
 // The phase's integrated reflections: table indices from `top` down to `bottom`.
 struct intensity_block {
@@ -71,7 +66,7 @@ struct observation_rule {
 
   bool observed(float value, float sigma) const { return threshold * sigma <= value; }
   float variance(float sigma, float intensity) const {
-    float v = variance_of_scheme(iwg, sigma, intensity);
+    float v = variance_of_weighting_scheme(iwg, sigma, intensity);
     if (scaled) v *= chi2;
     return v;
   }
@@ -119,7 +114,8 @@ void calc_phase_intensities(refinement_job& job, int pattern, int phase, int n,
       if (cluster_derivatives[a] == 0.0) continue;
       const double g = rule.weight * cluster_derivatives[a] / variance;
       job.normal_vector[a] += residual * g;
-      for (int b = a; b <= n; ++b) job.normal_matrix[normal_index(a, b)] += g * cluster_derivatives[b];
+      for (int b = a; b <= n; ++b)
+        job.normal_matrix[normal_index(a, b)] += g * cluster_derivatives[b];
     }
     std::fill(cluster_derivatives.begin(), cluster_derivatives.end(), 0.0);
     cluster_sum = 0.0;
@@ -136,9 +132,7 @@ struct result_files {
   void header() {
     if (profile) {
       open_job_file(job, kProfileOption, pattern, 1);
-      std::string title = job.job_title.substr(0, std::min<std::size_t>(job.job_title.size(), 70));
-      title.resize(70, ' ');
-      job.units.write_line(kProfileUnit, title);
+      job.units.write_line(kProfileUnit, common::fixed_length(job.job_title, title_length));
       job.units.write_line(kProfileUnit, std::string(" Sinthet/lamb       Gobs        Gcal    DI") +
                                              "F/Sigma       DIF    h   k   l");
     }
@@ -148,27 +142,31 @@ struct result_files {
       // finds it closed opens it for itself.
       if (!job.units.is_open(kFourierUnit)) open_job_file(job, kFourierOption, pattern, 1);
       if (fou == 1 || fou == 2) {
-        std::string name = job.phase_names[phase].substr(0, std::min<std::size_t>(job.phase_names[phase].size(), 30));
-        name.resize(30, ' ');
-        write_lines(job, kFourierUnit, common::fmt("(A,I3,1X,A30)", " Phase no.: ", phase, name));
+        write_lines(job, kFourierUnit,
+                    common::fmt("(A,I3,1X,A30)", " Phase no.: ", phase,
+                                common::fixed_length(job.phase_names[phase], 30)));
       }
     }
     if (data_kind == 2)
-      write_listing(job, common::fmt("(A,/,A,A)", " => Ical= scale*j*LP*Corr*F2",
-                                     "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
-                                     "      Dif/sig        F2cal(Nuc+Mag)"));
+      write_listing(job,
+                    common::fmt("(A,/,A,A)", " => Ical= scale*j*LP*Corr*F2",
+                                "   h   k   l ivk   Mult       Iobs         Ical       Ical(mag)",
+                                "      Dif/sig        F2cal(Nuc+Mag)"));
     else
-      write_listing(job, common::fmt("(A,/,A,A)", " => F2cal= scale*Corr*F2",
-                                     "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)",
-                                     "     Dif/sig "));
+      write_listing(job,
+                    common::fmt("(A,/,A,A)", " => F2cal= scale*Corr*F2",
+                                "   h   k   l ivk   cod      F2obs         F2cal      F2cal(mag)",
+                                "     Dif/sig "));
   }
 
-  void fourier_record(const std::array<int, 3>& hkl, int i, float value, float sigma, float scale_y) {
+  void fourier_record(const std::array<int, 3>& hkl, int i, float value, float sigma,
+                      float scale_y) {
     const reflection_table& t = job.reflections[pattern];
     const float f2 = t.reflection_f2[i - 1];
     const float fc = std::sqrt(std::max(f2, 0.0f));
     const float fo = scale_y != 0.0f ? std::sqrt(std::max(value / scale_y, 0.0f)) : 0.0f;
-    const float sigma_f = value < 1.0e-5f || fo * scale_y == 0.0f ? 1.0f : sigma / (2.0f * fo * scale_y);
+    const float sigma_f =
+        value < 1.0e-5f || fo * scale_y == 0.0f ? 1.0f : sigma / (2.0f * fo * scale_y);
     const float phi = t.reflection_file_value[i - 1];
     const float stl = t.reflection_instrumental_hl[i - 1];
     switch (std::abs(job.pattern_control[pattern].Fou)) {
@@ -179,8 +177,9 @@ struct result_files {
         write_lines(job, kFourierUnit, common::fmt("(3I4,2F8.2)", hkl, fo, sigma_f));
         break;
       case 3:
-        write_lines(job, kFourierUnit, common::fmt("(3I4,3F10.4,F8.5)", hkl, t.reflection_iobs[i - 1],
-                                                   t.reflection_sigma[i - 1], fo, stl));
+        write_lines(job, kFourierUnit,
+                    common::fmt("(3I4,3F10.4,F8.5)", hkl, t.reflection_iobs[i - 1],
+                                t.reflection_sigma[i - 1], fo, stl));
         break;
       case 4:
         write_lines(job, kFourierUnit, common::fmt("(3I4,3F10.4)", hkl, fo, fc, phi * 57.29578f));
@@ -192,6 +191,11 @@ struct result_files {
 };
 
 }  // namespace
+
+float variance_of_weighting_scheme(int iwg, float sigma, float intensity) {
+  const float w = static_cast<float>(iwg);
+  return 0.5f * (1 - w) * (2 - w) * sigma * sigma + w * (2 - w) * intensity - 0.5f * w * (1 - w);
+}
 
 void calc_integrated_intensities(refinement_job& job, int pattern, int refined_count) {
   const int n = std::clamp(refined_count, 0, MSZ);
@@ -236,8 +240,13 @@ void write_integrated_intensity_results(refinement_job& job, int pattern, int ph
   const reflection_table& t = job.reflections[pattern];
   const observation_rule rule(job, pattern, phase);
   const pattern_control_record& pc = job.pattern_control[pattern];
-  result_files files{job, pattern, phase, mode == 1, mode == 1 && pc.Prf != 0,
-                     mode == 1 && pc.Fou != 0, control.integrated_data_kind};
+  result_files files{job,
+                     pattern,
+                     phase,
+                     mode == 1,
+                     mode == 1 && pc.Prf != 0,
+                     mode == 1 && pc.Fou != 0,
+                     control.integrated_data_kind};
   if (files.listing) files.header();
 
   double sum_df = 0.0, sum_di = 0.0, sum_wdi2 = 0.0, cluster = 0.0;
@@ -263,7 +272,8 @@ void write_integrated_intensity_results(refinement_job& job, int pattern, int ph
         write_listing(job, common::fmt("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk, multiplicity,
                                        intensity, magnetic, f2));
       else
-        write_listing(job, common::fmt("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code, intensity, magnetic));
+        write_listing(
+            job, common::fmt("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code, intensity, magnetic));
       continue;
     }
     const float calculated = static_cast<float>(cluster);
@@ -283,21 +293,23 @@ void write_integrated_intensity_results(refinement_job& job, int pattern, int ph
     const float d = di / std::sqrt(variance);
     if (files.listing) {
       if (files.profile)
-        write_lines(job, kProfileUnit, common::fmt("(F12.5,4F12.2,3I4)", t.reflection_instrumental_hl[i - 1],
-                                                   value, calculated, d, di, hkl));
+        write_lines(job, kProfileUnit,
+                    common::fmt("(F12.5,4F12.2,3I4)", t.reflection_instrumental_hl[i - 1], value,
+                                calculated, d, di, hkl));
       switch (control.integrated_data_kind) {
         case 1:
-          write_listing(job, common::fmt("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code, intensity, magnetic));
+          write_listing(
+              job, common::fmt("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code, intensity, magnetic));
           write_listing(job, common::fmt("(22X,2F13.4,14X,F14.4,A)", value, calculated, d, flag));
           break;
         case 2:
-          write_listing(job, common::fmt("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk, multiplicity,
-                                         intensity, magnetic, f2));
+          write_listing(job, common::fmt("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk,
+                                         multiplicity, intensity, magnetic, f2));
           write_listing(job, common::fmt("(22X,2F13.4,14X,F14.4,A)", value, calculated, d, flag));
           break;
         default:
-          write_listing(job, common::fmt("(4I4,I6,2F13.4,2F14.4,A)", hkl, ivk, code, value, intensity,
-                                         magnetic, d, flag));
+          write_listing(job, common::fmt("(4I4,I6,2F13.4,2F14.4,A)", hkl, ivk, code, value,
+                                         intensity, magnetic, d, flag));
           if (files.fourier) files.fourier_record(hkl, i, value, sigma, scale * y);
           break;
       }
@@ -321,12 +333,14 @@ void write_integrated_intensity_results(refinement_job& job, int pattern, int ph
   const bool single_crystal = control.integrated_data_kind <= 1;
   const std::string report =
       single_crystal
-          ? common::fmt("(' => Phase:',I3,/,' =>    RF2 -factor : ',E9.3,/,' =>    RF2w-factor : ',E9.3,/,"
-                        "' =>    RF  -factor : ',E9.3,/,' =>    Chi2(Intens): ',E9.3)",
-                        phase, rf2, rf2w, rf, chi2)
-          : common::fmt("(' => Phase:',I3,/,' =>    RF2 -factor : ',E9.3,/,' =>    RF2w-factor : ',E9.3,/,"
-                        "' =>    Chi2(Intens): ',E9.3)",
-                        phase, rf2, rf2w, chi2);
+          ? common::fmt(
+                "(' => Phase:',I3,/,' =>    RF2 -factor : ',E9.3,/,' =>    RF2w-factor : ',E9.3,/,"
+                "' =>    RF  -factor : ',E9.3,/,' =>    Chi2(Intens): ',E9.3)",
+                phase, rf2, rf2w, rf, chi2)
+          : common::fmt(
+                "(' => Phase:',I3,/,' =>    RF2 -factor : ',E9.3,/,' =>    RF2w-factor : ',E9.3,/,"
+                "' =>    Chi2(Intens): ',E9.3)",
+                phase, rf2, rf2w, chi2);
   if (mode == 0) {
     write_message_value(job, " => Phase:", phase, 0.0f, 1);
     write_message_value(job, " =>    RF2 -factor : ", 0, rf2, 2);

@@ -20,6 +20,9 @@ void calc_integrated_intensities(records::refinement_job& job, int pattern, int 
 void calc_extinction_correction(records::refinement_job& job, int pattern, int reflection,
                                 int phase, const std::array<float, 3>& h, float s2);
 
+// The variance of an intensity by the weighting scheme Iwg: 0 sigma^2, 1 the intensity, 2 one.
+float variance_of_weighting_scheme(int iwg, float sigma, float intensity);
+
 // Reports the agreement of the phase's intensities and leaves their chi2 in intensity_chi2:
 // mode 0 after a cycle (screen and listing), 1 at the end of the run (listing of every
 // reflection, the profile and Fourier files, summary), 2 the values only.

@@ -13,6 +13,7 @@
 #include "common/free_format.h"
 #include "common/text_helpers.h"
 #include "refine/crystal/equivalent_reflections.h"
+#include "refine/models/integrated_intensities.h"
 #include "refine/models/integrated_structure_factor.h"
 #include "refine/models/model_services.h"
 #include "refine/records/file_lines.h"
@@ -105,12 +106,6 @@ float powder_intensity_factor(const refinement_job& job, int phase, int pattern,
          static_cast<float>(job.phase_control[phase].symmetry_factor);
 }
 
-// V of the weighting scheme Iwg (0: sigma^2, 1: the value, 2: 1).
-float variance_of_scheme(int iwg, float sigma, float value) {
-  const float w = static_cast<float>(iwg);
-  return 0.5f * (1 - w) * (2 - w) * sigma * sigma + w * (2 - w) * value - 0.5f * w * (1 - w);
-}
-
 [[noreturn]] void stop_too_many_reflections(refinement_job& job) {
   write_listing(job, common::fmt("(A,I4)", " -> Too many reflections!!!:", IRS));
   write_message_value(job, " Too many reflections", IRS, 0.0f, 1);
@@ -140,7 +135,8 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
   int running = IRS - integrated_block_top(job, phase);
   // Ordinary reflections of the phases before this one fill the table from its bottom.
   int ordinary = 0;
-  for (int q = 1; q < phase; ++q) ordinary += job.phase_pattern_control[q].phase_reflection_count[pattern];
+  for (int q = 1; q < phase; ++q)
+    ordinary += job.phase_pattern_control[q].phase_reflection_count[pattern];
 
   // 2. Header.
   open_job_file(job, kIntensityFileOption, pattern, phase);
@@ -164,9 +160,10 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
       integrated_xray_constants& x = job.integrated_xray;
       file.read_free("X-ray line (cos2(2theta) of the monochromator, polarisation constant)",
                      x.monochromator_cos2, x.polarisation);
-      write_listing(job, common::fmt("(A,/,A,F8.4,/,A,F8.4)", " -> X-ray Powder data:",
-                                     "                     cos2(2theta_monok)=", x.monochromator_cos2,
-                                     "                  Polarization constant=", x.polarisation));
+      write_listing(job,
+                    common::fmt("(A,/,A,F8.4,/,A,F8.4)", " -> X-ray Powder data:",
+                                "                     cos2(2theta_monok)=", x.monochromator_cos2,
+                                "                  Polarization constant=", x.polarisation));
     }
   }
 
@@ -186,8 +183,10 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
       std::array<float, 3> k{};
       file.read_free("propagation vector", index, k[0], k[1], k[2]);
       for (int c = 0; c < 3; ++c) {
-        if (j <= NEQV && std::fabs(k[c] - job.propagation_vectors[phase].components[j][c + 1]) >= 1.0e-4f) {
-          write_message_value(job, " Difference between read and supplied K-vectors: ", index, 0.0f, 1);
+        if (j <= NEQV &&
+            std::fabs(k[c] - job.propagation_vectors[phase].components[j][c + 1]) >= 1.0e-4f) {
+          write_message_value(job, " Difference between read and supplied K-vectors: ", index, 0.0f,
+                              1);
           break;
         }
       }
@@ -211,10 +210,11 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
     const int line_before = file.line_number;
     bool read = false;
     try {
-      read = nvk != 0 ? common::read_record_from(*layout, source, rec.h, rec.k, rec.l, rec.ivk,
-                                                 rec.value, rec.sigma, rec.code, rec.r1, rec.r2, rec.r3)
-                      : common::read_record_from(*layout, source, rec.h, rec.k, rec.l, rec.value,
-                                                 rec.sigma, rec.code, rec.r1, rec.r2, rec.r3);
+      read = nvk != 0
+                 ? common::read_record_from(*layout, source, rec.h, rec.k, rec.l, rec.ivk,
+                                            rec.value, rec.sigma, rec.code, rec.r1, rec.r2, rec.r3)
+                 : common::read_record_from(*layout, source, rec.h, rec.k, rec.l, rec.value,
+                                            rec.sigma, rec.code, rec.r1, rec.r2, rec.r3);
     } catch (const common::field_error& e) {
       file.line_number = line_before + 1 + e.record();
       file.stop(std::string("reflection record: ") + e.what());
@@ -247,8 +247,8 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
       ++control.integrated_observed_count;
     }
     const float stl = std::sqrt(std::max(
-        0.0f, sin_theta_over_lambda_squared(metric, scattering_vector(job, phase, hkl,
-                                                                      table.reflection_kvector[i - 1]))));
+        0.0f, sin_theta_over_lambda_squared(
+                  metric, scattering_vector(job, phase, hkl, table.reflection_kvector[i - 1]))));
     table.reflection_instrumental_hl[i - 1] = stl;
     if (irf == -4) {
       table.reflection_iobs[i - 1] = rec.r1;
@@ -281,7 +281,7 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
       sigma = 2.0f * value * sigma;
       value = value * value;
       if (value >= threshold * sigma) {
-        float v = variance_of_scheme(iwg, sigma, value);
+        float v = variance_of_weighting_scheme(iwg, sigma, value);
         if (scaled) v *= job.intensity_chi2[phase];
         sum_f2 += value;
         sum_f2w += value * value / v;
@@ -291,15 +291,19 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
     sum_f = 0.0f;
     for (int i = first_index; i >= last_index; --i) {
       const float value = table.integrated_value[i - 1];
-      if (value >= threshold * table.integrated_sigma[i - 1]) sum_f += std::sqrt(std::max(value, 0.0f));
+      if (value >= threshold * table.integrated_sigma[i - 1])
+        sum_f += std::sqrt(std::max(value, 0.0f));
     }
   }
 
   // 9. Statistics.
   job.units.close(kIntensityFileUnit);
-  write_listing(job, common::fmt("(A,F4.1,A)", " -> Reflections included only when F2>", threshold, "* sF2"));
-  write_listing(job, common::fmt("(A,I6)", " -> Nobserv (I>n*sigma): ", control.integrated_observed_count));
-  write_listing(job, common::fmt("(3(A,F12.1),/)", " -> SumF:", sum_f, " SumF2:", sum_f2, " SumF2w:", sum_f2w));
+  write_listing(
+      job, common::fmt("(A,F4.1,A)", " -> Reflections included only when F2>", threshold, "* sF2"));
+  write_listing(
+      job, common::fmt("(A,I6)", " -> Nobserv (I>n*sigma): ", control.integrated_observed_count));
+  write_listing(job, common::fmt("(3(A,F12.1),/)", " -> SumF:", sum_f, " SumF2:", sum_f2,
+                                 " SumF2w:", sum_f2w));
 }
 
 }  // namespace refine::models

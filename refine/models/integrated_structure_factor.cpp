@@ -61,7 +61,8 @@ void integrated_structure_factor::return_atoms() {
 float integrated_structure_factor::nuclear(int reflection, const std::array<float, 3>& h,
                                            float s2) {
   const structure_factor_phase view{job_.phase_symmetry[phase_], job_.phase_control[phase_].Nat, 0};
-  const float f2 = calc_structure_factor(context_, view, job_.reflections[pattern_], reflection, h, s2);
+  const float f2 =
+      calc_structure_factor(context_, view, job_.reflections[pattern_], reflection, h, s2);
   pass_derivatives();
   return f2;
 }
@@ -88,8 +89,9 @@ magnetic_phase_view magnetic_view_of(refinement_job& job, int pattern, int phase
 
 float integrated_structure_factor::magnetic(int reflection, const std::array<float, 3>& h,
                                             float s2) {
-  const float f2 = calc_magnetic_structure_factor(context_, magnetic_view_of(job_, pattern_, phase_),
-                                                  job_.reflections[pattern_], reflection, h, s2);
+  const float f2 =
+      calc_magnetic_structure_factor(context_, magnetic_view_of(job_, pattern_, phase_),
+                                     job_.reflections[pattern_], reflection, h, s2);
   pass_derivatives();
   return_atoms();
   return f2;

@@ -21,12 +21,6 @@ namespace {
 constexpr int kSolutionUnit = 50;
 constexpr int kMaxSolutionFiles = 9;
 
-std::string fixed_length(const std::string& text, std::size_t n) {
-  std::string s = text.substr(0, std::min(n, text.size()));
-  s.resize(n, ' ');
-  return s;
-}
-
 // The multiplier of a codeword c = sign(m) (10 n + |m|).
 float multiplier_of_codeword(float c) {
   const float a = std::fabs(c);
@@ -90,8 +84,8 @@ struct solution_writer {
     const int nvk = job.phase_pm_kvectors[phase] == "Y" ? -(c.Nvk / 2) : c.Nvk;
     comment("!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
     put(common::fmt("(3I4,3F4.1,5I4,F12.2,3I4)", c.Nat, c.Dis, c.Mom, pp.Pr[p][1], pp.Pr[p][2],
-                    pp.Pr[p][3], c.Jbt, pp.Irf[p], c.Isy, c.Str, c.Furth, pp.ATZ, nvk, pp.Npr[p] - 1,
-                    c.More));
+                    pp.Pr[p][3], c.Jbt, pp.Irf[p], c.Isy, c.Str, c.Furth, pp.ATZ, nvk,
+                    pp.Npr[p] - 1, c.More));
     comment("!");
     if (c.More == 0) return;
     comment("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp");
@@ -108,8 +102,11 @@ struct solution_writer {
       put(common::fmt("(4I4)", c.Nsym, c.Cen, c.Laue, c.MagMat));
     }
     if (c.Isy < 0) {
-      for (int k = 0; k < sym.operator_text_count && k < static_cast<int>(sym.symmetry_operator_texts.size()); ++k)
-        put(fixed_length(sym.symmetry_operator_texts[static_cast<std::size_t>(k)], operator_text_length));
+      for (int k = 0;
+           k < sym.operator_text_count && k < static_cast<int>(sym.symmetry_operator_texts.size());
+           ++k)
+        put(common::fixed_length(sym.symmetry_operator_texts[static_cast<std::size_t>(k)],
+                                 operator_text_length));
       put("!");
     } else if (c.Isy > 0) {
       if (comm && c.Nsym != 0) {
@@ -122,15 +119,17 @@ struct solution_writer {
         put(common::fmt("(3(3I4,F12.6))", r[0], t[0], r[1], t[1], r[2], t[2]));
         if (!has_magnetic_matrices(c.Jbt)) continue;
         for (int m = 0; m < c.MagMat && m < NMAGM; ++m) {
-          const rotation_matrix q = crystal::signed_table_rotation(sym.magnetic_rotation_index[m][k]);
+          const rotation_matrix q =
+              crystal::signed_table_rotation(sym.magnetic_rotation_index[m][k]);
           put(common::fmt("(9I4,F12.6)", q[0], q[1], q[2], sym.magnetic_phase[m][k]));
         }
       }
     } else if (std::abs(c.Jbt) == 10 && c.magnetic_symmetry != 0) {
       comment("! Time Reversal Operations on Crystal Space Group");
       const int count = std::min(c.Nsym + (c.Cen != 1 ? 1 : 0), NEQV + 1);
-      put(common::fmt("(24I3)", std::span<const int>(sym.operator_time_reversal.data(),
-                                                     static_cast<std::size_t>(std::max(count, 0)))));
+      put(common::fmt("(24I3)",
+                      std::span<const int>(sym.operator_time_reversal.data(),
+                                           static_cast<std::size_t>(std::max(count, 0)))));
     }
   }
 
@@ -146,8 +145,8 @@ struct solution_writer {
     const phase_control_record& c = job.phase_control[phase];
     const int jbt = c.Jbt;
     const int first = offset + 1, last = std::min(offset + c.Nat, NATS);
-    auto label = [&](int a) { return fixed_length(job.atom_labels[a], label_length); };
-    auto type = [&](int a) { return fixed_length(job.atom_types[a], label_length); };
+    auto label = [&](int a) { return common::fixed_length(job.atom_labels[a], label_length); };
+    auto type = [&](int a) { return common::fixed_length(job.atom_types[a], label_length); };
     const auto& v = job.atom_parameters;
     const auto& code = job.atom_codes;
     const auto& at = job.atom_attributes;
@@ -158,9 +157,9 @@ struct solution_writer {
         betas = betas || at[a][attribute_N_t] == 2 || at[a][attribute_N_t] == 3;
       if (betas) comment("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
       for (int a = first; a <= last; ++a) {
-        put(common::fmt("(A4,1x,a4,2X,5F9.5,3I4/11X,5F9.2)", label(a), type(a), slots(v[a], {1, 2, 3, 4, 5}),
-                        at[a][attribute_In], at[a][attribute_Fin], at[a][attribute_N_t],
-                        slots(code[a], {1, 2, 3, 4, 5})));
+        put(common::fmt("(A4,1x,a4,2X,5F9.5,3I4/11X,5F9.2)", label(a), type(a),
+                        slots(v[a], {1, 2, 3, 4, 5}), at[a][attribute_In], at[a][attribute_Fin],
+                        at[a][attribute_N_t], slots(code[a], {1, 2, 3, 4, 5})));
         const int n_t = std::abs(at[a][attribute_N_t]);
         if (n_t == 2)
           put(common::fmt("(2X,6F9.5,/,2X,6F9.2)", slots(v[a], {13, 14, 15, 16, 17, 18}),
@@ -178,8 +177,9 @@ struct solution_writer {
       comment("!     p9        p10     p11      p12       p13      p14      p15     p16");
       if (last < first) put("");
       for (int a = first; a <= last; ++a)
-        put(common::fmt("(A4,1x,a4,2X,5F9.5,3F8.3/11X,5F9.2,3f8.2/2x,8F9.5/ 2X,7F9.2)", label(a), type(a),
-                        slots(v[a], {1, 2, 3, 4, 5, 6, 7, 8}), slots(code[a], {1, 2, 3, 4, 5, 6, 7, 8}),
+        put(common::fmt("(A4,1x,a4,2X,5F9.5,3F8.3/11X,5F9.2,3f8.2/2x,8F9.5/ 2X,7F9.2)", label(a),
+                        type(a), slots(v[a], {1, 2, 3, 4, 5, 6, 7, 8}),
+                        slots(code[a], {1, 2, 3, 4, 5, 6, 7, 8}),
                         slots(v[a], {9, 10, 11, 12, 13, 14, 15, 16}),
                         slots(code[a], {9, 10, 11, 12, 13, 14, 15})));
     } else if (std::abs(jbt) == 10) {
@@ -193,8 +193,9 @@ struct solution_writer {
       }
       for (int a = first; a <= last; ++a) {
         const int n_type = at[a][attribute_N_t];
-        put(common::fmt("(A4,1X,A4,3X,I4,1X,I2,1X,5F10.5,I5)", label(a), type(a), at[a][attribute_Mag],
-                        at[a][attribute_Vek], slots(v[a], {1, 2, 3, 4, 5}), n_type));
+        put(common::fmt("(A4,1X,A4,3X,I4,1X,I2,1X,5F10.5,I5)", label(a), type(a),
+                        at[a][attribute_Mag], at[a][attribute_Vek], slots(v[a], {1, 2, 3, 4, 5}),
+                        n_type));
         put(common::fmt("(20X,5F10.2)", slots(code[a], {1, 2, 3, 4, 5})));
         if (n_type == 1 || n_type == 3) {
           put(common::fmt("(7F10.5,A)", slots(v[a], {6, 7, 8, 9, 10, 11, 12}), " <-MagPar"));
@@ -218,11 +219,11 @@ struct solution_writer {
       }
       if (last < first) put("");
       for (int a = first; a <= last; ++a)
-        put(common::fmt("(A4,1x,a4,I3,1X,I2,1X,5F8.5,3F8.3/16X,8F8.2/6F8.3,f8.5/7F8.2)", label(a), type(a),
-                        at[a][attribute_Mag], at[a][attribute_Vek], slots(v[a], {1, 2, 3, 4, 5, 6, 7, 8}),
-                        slots(code[a], {1, 2, 3, 4, 5, 6, 7, 8}),
-                        slots(v[a], {9, 10, 11, 13, 14, 15, 12}),
-                        slots(code[a], {9, 10, 11, 13, 14, 15, 12})));
+        put(common::fmt(
+            "(A4,1x,a4,I3,1X,I2,1X,5F8.5,3F8.3/16X,8F8.2/6F8.3,f8.5/7F8.2)", label(a), type(a),
+            at[a][attribute_Mag], at[a][attribute_Vek], slots(v[a], {1, 2, 3, 4, 5, 6, 7, 8}),
+            slots(code[a], {1, 2, 3, 4, 5, 6, 7, 8}), slots(v[a], {9, 10, 11, 13, 14, 15, 12}),
+            slots(code[a], {9, 10, 11, 13, 14, 15, 12})));
     }
   }
 
@@ -230,13 +231,14 @@ struct solution_writer {
     const phase_control_record& c = job.phase_control[phase];
     comment("!");
     if (comm)
-      put(common::fmt("(A,I3,A,F8.2)", "!  Data for PHASE number: ", phase, "  ==> Current R_Bragg: ",
-                      job.search_solutions[solution].rf2));
-    put(fixed_length(job.phase_names[phase], title_length));
+      put(common::fmt("(A,I3,A,F8.2)", "!  Data for PHASE number: ", phase,
+                      "  ==> Current R_Bragg: ", job.search_solutions[solution].rf2));
+    put(common::fixed_length(job.phase_names[phase], title_length));
     comment("!");
     flags(phase);
-    const std::string symbol = fixed_length(job.space_group_symbols[phase], symbol_length);
-    put(c.magnetic_symmetry == 0 ? symbol + "     <--Space group symbol" : symbol + " Magnetic symmetry below");
+    const std::string symbol = common::fixed_length(job.space_group_symbols[phase], symbol_length);
+    put(c.magnetic_symmetry == 0 ? symbol + "     <--Space group symbol"
+                                 : symbol + " Magnetic symmetry below");
     symmetry(phase);
     set_atoms(offset, c.Nat);
     atoms(phase, offset);
@@ -257,8 +259,8 @@ void write_solution_files(refinement_job& job, int pattern) {
   const int files = std::min({job.run_control.Nsolu, kMaxSolutionFiles, kept_solutions(job)});
   const std::string code(common::trim_right(job.job_code));
   for (int n = files; n >= 1; --n) {
-    job.units.open_or_stop(kSolutionUnit, code + ".so" + std::to_string(n), platform::FileStatus::replace,
-                           true);
+    job.units.open_or_stop(kSolutionUnit, code + ".so" + std::to_string(n),
+                           platform::FileStatus::replace, true);
     solution_writer writer{job, pattern, n, job.run_control.comm_flag == 1};
     int offset = 0;
     for (int phase = 1; phase <= job.run_control.Nph; ++phase) {

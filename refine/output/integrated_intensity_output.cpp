@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
+#include "common/text_helpers.h"
 #include "refine/output/final_output_services.h"
 #include "refine/records/file_lines.h"
 #include "refine/records/job_files.h"
@@ -19,13 +20,6 @@ namespace {
 
 constexpr int kIntensityOutputUnit = 26;
 constexpr int kIntensityOutputOption = 22;
-
-// The text cut or padded with blanks to n characters, as a fixed-length text field holds it.
-std::string fixed_length(const std::string& text, std::size_t n) {
-  std::string s = text.substr(0, std::min(n, text.size()));
-  s.resize(n, ' ');
-  return s;
-}
 
 }  // namespace
 
@@ -41,10 +35,13 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
   // 1. Header lines.
   open_job_file(job, kIntensityOutputOption, pattern, phase);
   const int u = kIntensityOutputUnit;
-  write_lines(job, u, common::fmt("(A,I3,1X,A30,A)", " Phase No: ", phase,
-                                  fixed_length(job.phase_names[phase], title_length),
-                                  "  Overlaped Reflections Re-grouped "));
-  write_lines(job, u, fixed_length(vectors ? "(4i4,2f12.2,i4,3f8.0)" : "(3i4,2f12.2,i4,3f8.0)", 30));
+  write_lines(job, u,
+              common::fmt("(A,I3,1X,A30,A)", " Phase No: ", phase,
+                          common::fixed_length(job.phase_names[phase], title_length),
+                          "  Overlaped Reflections Re-grouped "));
+  write_lines(
+      job, u,
+      common::fixed_length(vectors ? "(4i4,2f12.2,i4,3f8.0)" : "(3i4,2f12.2,i4,3f8.0)", 30));
   write_lines(job, u, common::fmt("(F8.4,2I4)", pc.lambda1, 0, 2));
   if (pp.Jtyp[pattern] == 0) write_lines(job, u, common::fmt("(2F10.4)", pc.Cthm, pc.Rpolarz));
   if (vectors) {
@@ -59,7 +56,9 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
   float cw = pp.RMub[pattern], ci = pp.RMuc[pattern];
   if (cw < 0.01f) cw = 1.0f;
   if (ci < 0.01f) ci = 0.2f;
-  write_listing(job, common::fmt("(/,A,/)", " ==> Conditions (\"a\" or \"b\") to group peaks in CODFILn.INT:"));
+  write_listing(
+      job,
+      common::fmt("(/,A,/)", " ==> Conditions (\"a\" or \"b\") to group peaks in CODFILn.INT:"));
   write_listing(job, common::fmt("(2(3X,A,2X,A5,F5.2,/))",
                                  "a) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))*Cw/2", "Cw = ", cw,
                                  "b) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))/2 and Io(i+1)<Isum*Ci",
@@ -97,8 +96,9 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
     const reflection_code_fields f = unpack_reflection_code(t.reflection_code[r - 1]);
     if (io[i - 1] >= 0.0f && io[i - 1] < 0.001f && sigma[i - 1] < 0.001f) sigma[i - 1] = 1.0f;
     if (vectors)
-      write_lines(job, u, common::fmt("(4I4,2F12.2,I4)", f.h, f.k, f.l, t.reflection_kvector[r - 1],
-                                      io[i - 1], sigma[i - 1], t.reflection_multiplicity[r - 1]));
+      write_lines(job, u,
+                  common::fmt("(4I4,2F12.2,I4)", f.h, f.k, f.l, t.reflection_kvector[r - 1],
+                              io[i - 1], sigma[i - 1], t.reflection_multiplicity[r - 1]));
     else
       write_lines(job, u, common::fmt("(3I4,2F12.2)", f.h, f.k, f.l, io[i - 1], sigma[i - 1]));
   }

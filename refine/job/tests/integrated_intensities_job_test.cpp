@@ -46,7 +46,8 @@ const std::vector<atom> structure = {{"Fe1", "FE", 0.945, {0.10, 0.20, 0.30}, 0.
 const double cell[3] = {5.0, 6.0, 7.0};
 
 double s2_of(int h, int k, int l) {
-  return 0.25 * (h * h / (cell[0] * cell[0]) + k * k / (cell[1] * cell[1]) + l * l / (cell[2] * cell[2]));
+  return 0.25 *
+         (h * h / (cell[0] * cell[0]) + k * k / (cell[1] * cell[1]) + l * l / (cell[2] * cell[2]));
 }
 
 // |F|^2 summed over the four positions of every atom of P 21 21 21.
@@ -54,9 +55,11 @@ double direct_f2(int h, int k, int l) {
   std::complex<double> f = 0.0;
   for (const atom& a : structure) {
     const double x = a.xyz[0], y = a.xyz[1], z = a.xyz[2];
-    const double positions[4][3] = {{x, y, z}, {0.5 - x, -y, 0.5 + z}, {-x, 0.5 + y, 0.5 - z}, {0.5 + x, 0.5 - y, -z}};
+    const double positions[4][3] = {
+        {x, y, z}, {0.5 - x, -y, 0.5 + z}, {-x, 0.5 + y, 0.5 - z}, {0.5 + x, 0.5 - y, -z}};
     for (const auto& p : positions)
-      f += a.b * std::exp(-a.biso * s2_of(h, k, l)) * std::polar(1.0, 2 * M_PI * (h * p[0] + k * p[1] + l * p[2]));
+      f += a.b * std::exp(-a.biso * s2_of(h, k, l)) *
+           std::polar(1.0, 2 * M_PI * (h * p[0] + k * p[1] + l * p[2]));
   }
   return std::norm(f);
 }
@@ -73,7 +76,9 @@ std::vector<simulated> simulate(double scale, double limit) {
     for (int k = 0; k <= 9; ++k)
       for (int l = 0; l <= 10; ++l) {
         if (h + k + l == 0 || std::sqrt(s2_of(h, k, l)) > limit) continue;
-        if ((h == 0 && k == 0 && l % 2) || (k == 0 && l == 0 && h % 2) || (h == 0 && l == 0 && k % 2)) continue;
+        if ((h == 0 && k == 0 && l % 2) || (k == 0 && l == 0 && h % 2) ||
+            (h == 0 && l == 0 && k % 2))
+          continue;
         list.push_back({{h, k, l}, scale * direct_f2(h, k, l)});
       }
   return list;
@@ -84,7 +89,8 @@ std::string intensity_file(const std::vector<simulated>& list, std::mt19937* noi
   s << "Simulated intensities\n(3i4,2f12.2,i4,3f8.0)\n1.5 0 0\n";
   for (const simulated& r : list) {
     const double sigma = 0.03 * r.intensity + 0.05;
-    const double value = noise ? r.intensity + std::normal_distribution<double>(0.0, sigma)(*noise) : r.intensity;
+    const double value =
+        noise ? r.intensity + std::normal_distribution<double>(0.0, sigma)(*noise) : r.intensity;
     s << common::fmt("(3I4,2F12.2)", r.hkl, value, sigma) << "\n";
   }
   return s.str();
@@ -102,13 +108,15 @@ std::string control_file(int cry, int nre, int refined, const std::vector<std::s
     << "0 0 1 0 1 0 0 0 0 1 0 0 0 0 1 0 0\n"
     << "! NCY Eps R_at R_an R_pr R_gl Thmin Step Thmax PSD Sent0\n"
     << 15 << " 0.1 1.0 1.0 1.0 1.0 0 0 0 0 0\n"
-    << "! Number of refined parameters\n" << refined << "\n"
+    << "! Number of refined parameters\n"
+    << refined << "\n"
     << "Fe and O\n"
     << "!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth ATZ Nvk Npr More\n"
     << "3 0 0 0.0 0.0 0.0 0 4 0 0 0 0.0 0 0 0\n"
     << "P 21 21 21\n";
   for (const std::string& line : atom_lines) s << line << "\n";
-  s << "! Scale factors\n" << scale_line << "\n"
+  s << "! Scale factors\n"
+    << scale_line << "\n"
     << "! Extinction\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"
     << "5.0 6.0 7.0 90 90 90\n0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n"
     << tail;
@@ -133,11 +141,12 @@ class IntegratedJobs : public ::testing::Test {
 // Thirteen parameters (x, y, z, B of three atoms and the scale) refined from displaced values
 // against intensities with 3% noise end within three standard deviations of the structure.
 TEST_F(IntegratedJobs, RefinementRecoversTheStructure) {
-  write_text_file("xtal.pcr", control_file(1, 0, 13,
-                                           {"Fe1 FE 0.105 0.195 0.305 0.6 1.0 0 0 0", " 21 31 41 111 0",
-                                            "O1 O 0.345 0.055 0.594 0.6 1.0 0 0 0", " 51 61 71 121 0",
-                                            "O2 O 0.706 0.395 0.155 0.6 1.0 0 0 0", " 81 91 101 131 0"},
-                                           "8.0 0 0 0 0 0\n11 0 0 0 0 0", ""));
+  write_text_file("xtal.pcr",
+                  control_file(1, 0, 13,
+                               {"Fe1 FE 0.105 0.195 0.305 0.6 1.0 0 0 0", " 21 31 41 111 0",
+                                "O1 O 0.345 0.055 0.594 0.6 1.0 0 0 0", " 51 61 71 121 0",
+                                "O2 O 0.706 0.395 0.155 0.6 1.0 0 0 0", " 81 91 101 131 0"},
+                               "8.0 0 0 0 0 0\n11 0 0 0 0 0", ""));
   std::mt19937 noise(20261213);
   write_text_file("xtal1.hkl", intensity_file(simulate(10.0, 0.55), &noise));
   const auto job = run_whole_job("xtal");
@@ -152,7 +161,8 @@ TEST_F(IntegratedJobs, RefinementRecoversTheStructure) {
       const int n = job->atom_parameter_numbers[a][slot];
       const double truth = slot <= 3 ? structure[a - 1].xyz[slot - 1] : structure[a - 1].biso;
       EXPECT_LT(std::abs(job->atom_parameters[a][slot] - truth), 3 * sigma(n))
-          << "atom " << a << " slot " << slot << ": " << job->atom_parameters[a][slot] << " +- " << sigma(n);
+          << "atom " << a << " slot " << slot << ": " << job->atom_parameters[a][slot] << " +- "
+          << sigma(n);
       EXPECT_GT(sigma(n), 0.0);
     }
   EXPECT_LT(std::abs(job->profile_parameters[1][1][1] - 10.0), 3 * sigma(1));
@@ -178,13 +188,15 @@ TEST_F(IntegratedJobs, IntensityFileReadsBack) {
     std::array<int, 3> hkl;
     float position, io, sigma;
   };
-  const std::vector<listed> list = {{{1, 1, 0}, 27.45f, 100.0f, 3.0f}, {{1, 0, 1}, 36.09f, 50.0f, 2.0f},
-                                    {{2, 0, 0}, 39.20f, 8.0f, 1.0f},   {{1, 1, 1}, 41.24f, 20.0f, 1.0f},
-                                    {{2, 1, 0}, 44.05f, 6.0f, 1.0f},   {{2, 1, 1}, 44.10f, 60.0f, 2.0f}};
+  const std::vector<listed> list = {
+      {{1, 1, 0}, 27.45f, 100.0f, 3.0f}, {{1, 0, 1}, 36.09f, 50.0f, 2.0f},
+      {{2, 0, 0}, 39.20f, 8.0f, 1.0f},   {{1, 1, 1}, 41.24f, 20.0f, 1.0f},
+      {{2, 1, 0}, 44.05f, 6.0f, 1.0f},   {{2, 1, 1}, 44.10f, 60.0f, 2.0f}};
   reflection_table& t = writer->reflections[1];
   for (std::size_t n = 0; n < list.size(); ++n) {
     const int r = static_cast<int>(n) + 11;
-    t.reflection_code[r - 1] = pack_reflection_code(list[n].hkl[0], list[n].hkl[1], list[n].hkl[2], 1, 1);
+    t.reflection_code[r - 1] =
+        pack_reflection_code(list[n].hkl[0], list[n].hkl[1], list[n].hkl[2], 1, 1);
     t.reflection_peak[r - 1] = {0.1f, list[n].position, 1.0f};
     t.reflection_iobs[n] = list[n].io;
     t.reflection_sigma[n] = list[n].sigma;
@@ -228,10 +240,12 @@ TEST_F(IntegratedJobs, IntensityFileReadsBack) {
 // file in place of the phase's block read back with the atoms of their configurations.
 TEST_F(IntegratedJobs, SolutionFilesReadBackAsPhaseBlocks) {
   const std::vector<std::string> atoms = {"Fe1 FE 0.1 0.2 0.3 0.5 1.0 0 0 0", " 0 0 0 0 0",
-                                          "O1 O 0.3 0.1 0.6 0.7 1.0 0 0 0", " 11 21 0 0 0",
-                                          "O2 O 0.7 0.4 0.15 0.8 1.0 0 0 0", " 0 0 0 0 0"};
-  const std::string search_tail = "! limits\n1 0.25 0.45\n2 -0.05 0.15\n! Nconfg Nsolu Num_Ref Nscalef\n300 3 0 0\n";
-  write_text_file("mc.pcr", control_file(2, 2, 2, atoms, "10.0 0 0 0 0 0\n0 0 0 0 0 0", search_tail));
+                                          "O1 O 0.3 0.1 0.6 0.7 1.0 0 0 0",   " 11 21 0 0 0",
+                                          "O2 O 0.7 0.4 0.15 0.8 1.0 0 0 0",  " 0 0 0 0 0"};
+  const std::string search_tail =
+      "! limits\n1 0.25 0.45\n2 -0.05 0.15\n! Nconfg Nsolu Num_Ref Nscalef\n300 3 0 0\n";
+  write_text_file("mc.pcr",
+                  control_file(2, 2, 2, atoms, "10.0 0 0 0 0 0\n0 0 0 0 0 0", search_tail));
   write_text_file("mc1.hkl", intensity_file(simulate(10.0, 0.45), nullptr));
   auto job = testing::read_whole_control_file("mc", {"mc"});
   platform::seed_random(5);
@@ -250,7 +264,8 @@ TEST_F(IntegratedJobs, SolutionFilesReadBackAsPhaseBlocks) {
   for (; lines[n] != "! limits"; ++n) profile += lines[n] + "\n";
   for (int solution : {1, 3}) {
     SCOPED_TRACE("solution " + std::to_string(solution));
-    write_text_file("so.pcr", head + text_of("mc.so" + std::to_string(solution)) + profile + search_tail);
+    write_text_file("so.pcr",
+                    head + text_of("mc.so" + std::to_string(solution)) + profile + search_tail);
     write_text_file("so1.hkl", text_of("mc1.hkl"));
     const auto back = testing::read_whole_control_file("so", {"so"});
     const search_solution& entry = job->search_solutions[solution];
@@ -266,7 +281,8 @@ TEST_F(IntegratedJobs, SolutionFilesReadBackAsPhaseBlocks) {
   // codewords that the solution files made, once.
   run_whole_job("mc");
   const std::string rewritten = text_of("mc.pcr");
-  EXPECT_NE(rewritten.find("               11.00    21.00     0.00"), std::string::npos) << rewritten;
+  EXPECT_NE(rewritten.find("               11.00    21.00     0.00"), std::string::npos)
+      << rewritten;
   testing::read_whole_control_file("mc", {"mc"})->units.close_all();
 }
 
@@ -274,8 +290,8 @@ TEST_F(IntegratedJobs, SolutionFilesReadBackAsPhaseBlocks) {
 // codeword, so that it reads back as the file it came from, and a second run rewrites it alike.
 TEST_F(IntegratedJobs, GridSearchRewritesItsControlFileUnchanged) {
   const std::vector<std::string> atoms = {"Fe1 FE 0.1 0.2 0.3 0.5 1.0 0 0 0", " 0 0 0 0 0",
-                                          "O1 O 0.3 0.1 0.6 0.7 1.0 0 0 0", " 11 21 -31 0 0",
-                                          "O2 O 0.7 0.4 0.15 0.8 1.0 0 0 0", " 0 0 -32.5 0 0"};
+                                          "O1 O 0.3 0.1 0.6 0.7 1.0 0 0 0",   " 11 21 -31 0 0",
+                                          "O2 O 0.7 0.4 0.15 0.8 1.0 0 0 0",  " 0 0 -32.5 0 0"};
   write_text_file("grid.pcr", control_file(-2, 3, 3, atoms, "10.0 0 0 0 0 0\n0 0 0 0 0 0",
                                            "! limits\n1 0.25 0.45\n2 -0.05 0.15\n3 0.5 0.7\n"));
   write_text_file("grid1.hkl", intensity_file(simulate(10.0, 0.45), nullptr));
@@ -313,12 +329,13 @@ TEST_F(IntegratedJobs, ProfileAndIntegratedIntensitiesInOneJob) {
   };
   replace("   0   5   1   0", "   0   5   2   0");
   replace("\n  13\n", "\n  14\n");
-  pcr += "Fe and O\n3 0 0 0.0 0.0 0.0 0 4 0 0 0 0.0 0 0 0\nP 21 21 21\n"
-         "Fe1 FE 0.1 0.2 0.3 0.5 1.0 0 0 0\n 0 0 0 0 0\n"
-         "O1 O 0.35 0.05 0.6 0.7 1.0 0 0 0\n 0 0 0 0 0\n"
-         "O2 O 0.7 0.4 0.15 0.8 1.0 0 0 0\n 0 0 0 0 0\n"
-         "1.0 0 0 0 0 0\n141 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"
-         "5.0 6.0 7.0 90 90 90\n0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n";
+  pcr +=
+      "Fe and O\n3 0 0 0.0 0.0 0.0 0 4 0 0 0 0.0 0 0 0\nP 21 21 21\n"
+      "Fe1 FE 0.1 0.2 0.3 0.5 1.0 0 0 0\n 0 0 0 0 0\n"
+      "O1 O 0.35 0.05 0.6 0.7 1.0 0 0 0\n 0 0 0 0 0\n"
+      "O2 O 0.7 0.4 0.15 0.8 1.0 0 0 0\n 0 0 0 0 0\n"
+      "1.0 0 0 0 0 0\n141 0 0 0 0 0\n0 0 0 0 0 0 0\n0 0 0 0 0 0 0\n"
+      "5.0 6.0 7.0 90 90 90\n0 0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n";
   write_text_file("mix.pcr", pcr);
   const std::vector<simulated> reflections = simulate(1.0, 0.4);
   write_text_file("mix2.hkl", intensity_file(reflections, nullptr));
@@ -332,7 +349,8 @@ TEST_F(IntegratedJobs, ProfileAndIntegratedIntensitiesInOneJob) {
     s << "Simulated X-ray intensities\n(3i4,2f12.2,i4,3f8.0)\n1.5406 0 0\n";
     for (std::size_t n = 0; n < reflections.size(); ++n) {
       const float f2 = reader->reflections[1].reflection_f2[IRS - 1 - n];
-      s << common::fmt("(3I4,2F12.2)", reflections[n].hkl, 2.5f * f2, 0.01f * 2.5f * f2 + 0.01f) << "\n";
+      s << common::fmt("(3I4,2F12.2)", reflections[n].hkl, 2.5f * f2, 0.01f * 2.5f * f2 + 0.01f)
+        << "\n";
     }
     write_text_file("mix2.hkl", s.str());
   }

@@ -35,7 +35,8 @@ class ConfigurationSearch : public ::testing::Test {
     t.job->units.open_or_stop(listing_unit, "job.out", platform::FileStatus::replace);
     t.job->units.open_or_stop(summary_unit, "job.sum", platform::FileStatus::replace);
   }
-  // The unique reflections up to sin(theta)/lambda 0.45 with the structure's intensities (scale 10).
+  // The unique reflections up to sin(theta)/lambda 0.45 with the structure's intensities (scale
+  // 10).
   void simulate() {
     std::vector<test_reflection> data;
     for (int h = 0; h <= 4; ++h)
@@ -54,9 +55,7 @@ class ConfigurationSearch : public ::testing::Test {
     for (int i = 1; i <= t.job->run_control.Nsolu; ++i) v.push_back(t.job->search_solutions[i].rf2);
     return v;
   }
-  std::vector<std::string> window() const {
-    return platform::scroll_lines(t.job->main_window);
-  }
+  std::vector<std::string> window() const { return platform::scroll_lines(t.job->main_window); }
 
   platform::testing::ScratchFolder scratch;
   integrated_job t;
@@ -72,9 +71,11 @@ TEST_F(ConfigurationSearch, KeptConfigurationsStayInOrder) {
   job.run_control.Nsolu = 3;
   for (int i = 1; i <= 3; ++i) job.search_solutions[i].rf2 = no_search_solution;
   const float rf2[] = {40, 30, 30, 50, 10};
-  const std::vector<std::vector<float>> lists = {
-      {40, no_search_solution, no_search_solution}, {30, 40, no_search_solution}, {30, 30, 40}, {30, 30, 40},
-      {10, 30, 30}};
+  const std::vector<std::vector<float>> lists = {{40, no_search_solution, no_search_solution},
+                                                 {30, 40, no_search_solution},
+                                                 {30, 30, 40},
+                                                 {30, 30, 40},
+                                                 {10, 30, 30}};
   for (int n = 0; n < 5; ++n) {
     job.atom_parameters[2][1] = 0.1f * static_cast<float>(n + 1);  // tells the configurations apart
     const int position = solution_position(job, 3, rf2[n]);
@@ -170,15 +171,19 @@ TEST_F(ConfigurationSearch, SeededSearchFindsTheStructure) {
 TEST_F(ConfigurationSearch, AgreementWalkAndScale) {
   refinement_job& job = *t.job;
   job.phase_pattern_control[ph].RMub[1] = 3.0f;
-  t.add_reflections(ph, {{1, 1, 1, -1.0f, 1.0f}, {1, 1, 2, -1.0f, 1.0f}, {0, 2, 1, 2.0f, 1.0f},
-                         {1, 2, 1, 100.0f, 2.0f}, {2, 1, 1, 40.0f, 1.0f}});
+  t.add_reflections(ph, {{1, 1, 1, -1.0f, 1.0f},
+                         {1, 1, 2, -1.0f, 1.0f},
+                         {0, 2, 1, 2.0f, 1.0f},
+                         {1, 2, 1, 100.0f, 2.0f},
+                         {2, 1, 1, 40.0f, 1.0f}});
   job.run_control.Nscalef = 1;
   job.profile_parameters[ph][12][1] = 2.0f;
   auto f2 = [&](int h, int k, int l) { return t.direct_f2(ph, structure, h, k, l); };
   const double cluster = f2(1, 1, 1) + f2(1, 1, 2) + f2(0, 2, 1) + f2(1, 2, 1);
   const double calculated = cluster + f2(2, 1, 1);
   const double scale = 140.0 / calculated;
-  const double rf2 = 100.0 * (std::abs(100.0 - scale * cluster) + std::abs(40.0 - scale * f2(2, 1, 1))) / 140.0;
+  const double rf2 =
+      100.0 * (std::abs(100.0 - scale * cluster) + std::abs(40.0 - scale * f2(2, 1, 1))) / 140.0;
   search_configurations(job, 1);
   const auto lines = window();
   const std::string line = lines[lines.size() - 2];

@@ -27,7 +27,9 @@ const std::vector<test_atom> structure = {{"Fe", 0.945f, {0.10f, 0.20f, 0.30f}, 
                                           {"O1", 0.5803f, {0.35f, 0.05f, 0.60f}, 0.7f},
                                           {"O2", 0.5803f, {0.70f, 0.40f, 0.15f}, 0.8f}};
 
-double matrix(const refinement_job& job, int i, int j) { return job.normal_matrix[normal_index(i, j)]; }
+double matrix(const refinement_job& job, int i, int j) {
+  return job.normal_matrix[normal_index(i, j)];
+}
 
 class IntegratedIntensities : public ::testing::Test {
  protected:
@@ -54,9 +56,11 @@ class IntegratedIntensities : public ::testing::Test {
 // derivatives by x of O1 (parameter 1) and by the scale (parameter 2), under every weighting
 // scheme. A cluster of three (values -1, -1, 50) is one observation.
 TEST_F(IntegratedIntensities, NormalEquationsOfObservationsAndClusters) {
-  const std::vector<test_reflection> data = {
-      {1, 1, 1, -1.0f, 1.0f}, {1, 1, 2, -1.0f, 1.0f}, {1, 2, 1, 50.0f, 2.0f},
-      {2, 1, 1, 20.0f, 0.5f}, {0, 2, 3, 7.0f, 1.5f}};
+  const std::vector<test_reflection> data = {{1, 1, 1, -1.0f, 1.0f},
+                                             {1, 1, 2, -1.0f, 1.0f},
+                                             {1, 2, 1, 50.0f, 2.0f},
+                                             {2, 1, 1, 20.0f, 0.5f},
+                                             {0, 2, 3, 7.0f, 1.5f}};
   t.add_reflections(ph, data);
   const int o1 = 2;
   t.refine_atom(o1, 1, 1);
@@ -118,7 +122,8 @@ TEST_F(IntegratedIntensities, ScaleCodeSixUsesSlotTwelve) {
   t.refine_profile(ph, 1, 2);
   calc_integrated_intensities(job, 1, 2);
   const double fc = f2(structure, 2, 1, 1);
-  EXPECT_NEAR(job.normal_vector[1], (20.0 - 2.0 * fc) * fc, 1e-3 * std::abs((20.0 - 2.0 * fc) * fc));
+  EXPECT_NEAR(job.normal_vector[1], (20.0 - 2.0 * fc) * fc,
+              1e-3 * std::abs((20.0 - 2.0 * fc) * fc));
   EXPECT_NEAR(matrix(job, 1, 1), fc * fc, 1e-3 * fc * fc);
   EXPECT_EQ(job.normal_vector[2], 0.0);
   EXPECT_EQ(matrix(job, 2, 2), 0.0);
@@ -177,8 +182,10 @@ class IntegratedResults : public IntegratedIntensities {
 TEST_F(IntegratedResults, ListingAndAgreement) {
   refinement_job& job = *t.job;
   job.phase_pattern_control[ph].RMub[1] = 3.0f;
-  const std::vector<test_reflection> data = {{1, 1, 1, -1.0f, 1.0f}, {1, 1, 2, -1.0f, 1.0f},
-                                             {1, 2, 1, 50.0f, 2.0f}, {0, 2, 1, 1.0f, 1.0f},
+  const std::vector<test_reflection> data = {{1, 1, 1, -1.0f, 1.0f},
+                                             {1, 1, 2, -1.0f, 1.0f},
+                                             {1, 2, 1, 50.0f, 2.0f},
+                                             {0, 2, 1, 1.0f, 1.0f},
                                              {2, 1, 1, 20.0f, 0.5f}};
   t.add_reflections(ph, data);
   job.pattern_control[1].Prf = 1;
@@ -205,7 +212,8 @@ TEST_F(IntegratedResults, ListingAndAgreement) {
   EXPECT_EQ(member.size(), 4u * 4 + 6 + 13 + 13 + 14);
   float value = 0, intensity = 0, magnetic = 0, d = 0;
   int h, k, l, ivk, code;
-  common::read_free(listing[row_of("   1   2   1")], h, k, l, ivk, code, value, intensity, magnetic, d);
+  common::read_free(listing[row_of("   1   2   1")], h, k, l, ivk, code, value, intensity, magnetic,
+                    d);
   EXPECT_FLOAT_EQ(value, 50.0f);
   EXPECT_NEAR(intensity, f2(structure, 1, 2, 1), 1e-3);
   EXPECT_NEAR(d, (50.0 - cluster) / 2.0, 1e-3);
@@ -216,7 +224,8 @@ TEST_F(IntegratedResults, ListingAndAgreement) {
 
   const double rf2 = 100.0 * (std::abs(50.0 - cluster) + std::abs(20.0 - single)) / 70.0;
   EXPECT_NEAR(job.phase_pattern_control[ph].R_Bragg[1], rf2, 1e-3 * rf2);
-  const double chi2 = (std::pow((50.0 - cluster) / 2.0, 2) + std::pow((20.0 - single) / 0.5, 2)) / 2.0;
+  const double chi2 =
+      (std::pow((50.0 - cluster) / 2.0, 2) + std::pow((20.0 - single) / 0.5, 2)) / 2.0;
   EXPECT_NEAR(job.intensity_chi2[ph], chi2, 1e-3 * chi2);
   const auto summary = file_lines("job.sum");
   ASSERT_GE(summary.size(), 5u);

@@ -51,15 +51,16 @@ class IntensityFile : public ::testing::Test {
 };
 
 TEST_F(IntensityFile, SingleCrystalSquaredStructureFactors) {
-  read("Title of the file\n"
-       "(3i4,2f12.2,i4,3f8.0)\n"
-       "1.54 0 0\n"
-       "   2   1   1       12.00        4.00   7     1.5     2.5     3.5\n"
-       "   1   2   1       10.00        4.00   6\n"
-       "   0   1   1        5.00        0.00\n"
-       "   0   2   1        5.00       -1.00   0\n"
-       "   0   0   0\n"
-       "   1   1   1        9.00        1.00\n");
+  read(
+      "Title of the file\n"
+      "(3i4,2f12.2,i4,3f8.0)\n"
+      "1.54 0 0\n"
+      "   2   1   1       12.00        4.00   7     1.5     2.5     3.5\n"
+      "   1   2   1       10.00        4.00   6\n"
+      "   0   1   1        5.00        0.00\n"
+      "   0   2   1        5.00       -1.00   0\n"
+      "   0   0   0\n"
+      "   1   1   1        9.00        1.00\n");
   const refinement_job& job = *t.job;
   const phase_control_record& c = job.phase_control[ph];
   EXPECT_EQ(c.integrated_reflection_count, 4);
@@ -75,7 +76,8 @@ TEST_F(IntensityFile, SingleCrystalSquaredStructureFactors) {
     EXPECT_EQ(table().reflection_integrated_data[index(n) - 1], scale_codes[n]) << n;
     EXPECT_EQ(table().integrated_sigma[index(n) - 1], sigmas[n]) << n;
   }
-  const reflection_code_fields first = unpack_reflection_code(table().reflection_code[index(0) - 1]);
+  const reflection_code_fields first =
+      unpack_reflection_code(table().reflection_code[index(0) - 1]);
   EXPECT_EQ(first.h, 2);
   EXPECT_EQ(first.phase, ph);
   EXPECT_NEAR(table().reflection_instrumental_hl[index(0) - 1],
@@ -83,18 +85,19 @@ TEST_F(IntensityFile, SingleCrystalSquaredStructureFactors) {
   EXPECT_EQ(table().reflection_peak[index(0) - 1], (std::array<float, 3>{1.5f, 2.5f, 3.5f}));
   EXPECT_EQ(table().reflection_peak[index(2) - 1], (std::array<float, 3>{0, 0, 0}));
   const std::string out = listing();
-  for (const char* line : {" => Header of the Integrated Intensity file:\n", " -> Title: Title of the file\n",
-                           " -> Format of data: (3i4,2f12.2,i4,3f8.0)\n", " -> Wavelength :   1.5400\n",
-                           " -> Reflections included only when F2> 3.0* sF2\n",
-                           " -> Nobserv (I>n*sigma):      3\n"})
+  for (const char* line :
+       {" => Header of the Integrated Intensity file:\n", " -> Title: Title of the file\n",
+        " -> Format of data: (3i4,2f12.2,i4,3f8.0)\n", " -> Wavelength :   1.5400\n",
+        " -> Reflections included only when F2> 3.0* sF2\n", " -> Nobserv (I>n*sigma):      3\n"})
     EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 
 TEST_F(IntensityFile, StructureFactorsBecomeSquares) {
-  read("F data\n(3i4,2f12.2,i4,3f8.0)\n1.54 1 1\n"
-       "   2   1   1        3.00        0.50\n"
-       "   1   2   1       -1.00        1.00\n"
-       "   0   1   1        2.00        1.00\n");
+  read(
+      "F data\n(3i4,2f12.2,i4,3f8.0)\n1.54 1 1\n"
+      "   2   1   1        3.00        0.50\n"
+      "   1   2   1       -1.00        1.00\n"
+      "   0   1   1        2.00        1.00\n");
   const refinement_job& job = *t.job;
   EXPECT_FLOAT_EQ(table().integrated_value[index(0) - 1], 9.0f);
   EXPECT_FLOAT_EQ(table().integrated_sigma[index(0) - 1], 3.0f);
@@ -112,10 +115,11 @@ TEST_F(IntensityFile, StructureFactorsBecomeSquares) {
 TEST_F(IntensityFile, PowderIntensityFactors) {
   refinement_job& job = *t.job;
   job.phase_pattern_control[ph].Jtyp[1] = 0;
-  read("Powder\n(3i4,2f12.2,i4,3f8.0)\n1.54 1 2\n0.8 0.0\n"
-       "   2   1   1       12.00        1.00\n"
-       "   1   2   0       -1.00        1.00\n"
-       "   2   0   0        3.00        1.00\n");
+  read(
+      "Powder\n(3i4,2f12.2,i4,3f8.0)\n1.54 1 2\n0.8 0.0\n"
+      "   2   1   1       12.00        1.00\n"
+      "   1   2   0       -1.00        1.00\n"
+      "   2   0   0        3.00        1.00\n");
   EXPECT_FLOAT_EQ(table().integrated_value[index(0) - 1], 12.0f);
   EXPECT_EQ(job.phase_control[ph].integrated_data_kind, 2);
   const int expected[] = {8, 4, 2};
@@ -126,12 +130,14 @@ TEST_F(IntensityFile, PowderIntensityFactors) {
     const double sin2 = stl * stl * 1.54 * 1.54;
     const double cos2theta = 1 - 2 * sin2;
     const double lp = (1 + 0.8 * cos2theta * cos2theta) / (2 * sin2 * std::sqrt(1 - sin2));
-    EXPECT_NEAR(table().reflection_peak[index(n) - 1][0], expected[n] * lp, 1e-4 * expected[n] * lp) << n;
+    EXPECT_NEAR(table().reflection_peak[index(n) - 1][0], expected[n] * lp, 1e-4 * expected[n] * lp)
+        << n;
   }
   const std::string out = listing();
   EXPECT_NE(out.find(" -> X-ray Powder data:\n                     cos2(2theta_monok)=  0.8000\n"),
             std::string::npos);
-  EXPECT_NE(out.find(" -> Type of data:  Powder integrated intensities of peak-clusters"), std::string::npos);
+  EXPECT_NE(out.find(" -> Type of data:  Powder integrated intensities of peak-clusters"),
+            std::string::npos);
 }
 
 // With propagation vectors: ivk after l, the seventh item the multiplicity of powder data; a
@@ -141,7 +147,8 @@ TEST_F(IntensityFile, PropagationVectors) {
   job.phase_control[ph].Nvk = 1;
   job.propagation_vectors[ph].components[1] = {0, 0, 0, 0.5f};
   const std::string head = "Vectors\n(4i4,2f12.2,i4,3f8.0)\n1.54 0 2\n";
-  read(head + "1\n1 0.0 0.0 0.5\n"
+  read(head +
+       "1\n1 0.0 0.0 0.5\n"
        "   0   0   0   1       10.00        1.00   4\n"
        "   1   1   0   1       12.00        1.00\n"
        "   1   0   0   0       14.00        1.00   2\n"
@@ -162,7 +169,8 @@ TEST_F(IntensityFile, PropagationVectors) {
   const auto& window = platform::scroll_lines(job.main_window);
   EXPECT_NE(std::find_if(window.begin(), window.end(),
                          [](const std::string& l) {
-                           return l.find("Difference between read and supplied K-vectors:") != std::string::npos;
+                           return l.find("Difference between read and supplied K-vectors:") !=
+                                  std::string::npos;
                          }),
             window.end());
   EXPECT_THROW(read(head + "2\n1 0.0 0.0 0.5\n2 0.0 0.0 -0.5\n"), platform::FatalStop);
@@ -174,14 +182,16 @@ TEST_F(IntensityFile, TableCapacity) {
   refinement_job& job = *t.job;
   job.phase_pattern_control[ph].Irf[1] = 0;
   job.phase_pattern_control[ph].phase_reflection_count[1] = IRS - 2;
-  const int second = t.add_phase("P 21 21 21", {5.0f, 6.0f, 7.0f}, {{"O", 0.58f, {0.1f, 0.2f, 0.3f}, 0.5f}});
+  const int second =
+      t.add_phase("P 21 21 21", {5.0f, 6.0f, 7.0f}, {{"O", 0.58f, {0.1f, 0.2f, 0.3f}, 0.5f}});
   job.reflections[1].reflection_code[IRS - 3] = 12345;
   try {
-    read("Full\n(3i4,2f12.2,i4,3f8.0)\n1.54 0 0\n"
-         "   1   0   0        1.00        1.00\n"
-         "   0   1   0        1.00        1.00\n"
-         "   0   0   1        1.00        1.00\n",
-         second);
+    read(
+        "Full\n(3i4,2f12.2,i4,3f8.0)\n1.54 0 0\n"
+        "   1   0   0        1.00        1.00\n"
+        "   0   1   0        1.00        1.00\n"
+        "   0   0   1        1.00        1.00\n",
+        second);
     FAIL() << "no stop";
   } catch (const platform::FatalStop& stop) {
     EXPECT_NE(std::string(stop.what()).find("Too many reflections"), std::string::npos);
@@ -196,7 +206,8 @@ TEST_F(IntensityFile, BadLinesNameTheFileAndLine) {
     const char* where;
   } cases[] = {
       {"Bad format\n(3i4,2f12.2\n1.54 0 0\n", "job1.hkl (unit 15) at line 2"},
-      {"Bad record\n(3i4,2f12.2,i4,3f8.0)\n1.54 0 0\n   1   0   0       1.00        1.00\n   1   0   x\n",
+      {"Bad record\n(3i4,2f12.2,i4,3f8.0)\n1.54 0 0\n   1   0   0       1.00        1.00\n   1   0 "
+       "  x\n",
        "job1.hkl (unit 15) at line 5"},
       {"Bad wavelength\n(3i4,2f12.2)\nlambda 0 0\n", "job1.hkl (unit 15) at line 3"},
   };

@@ -24,7 +24,7 @@ namespace refine::testing {
 
 struct test_atom {
   std::string label;
-  float b;                       // neutron scattering length (10^-12 cm)
+  float b;  // neutron scattering length (10^-12 cm)
   std::array<float, 3> xyz;
   float biso;
 };
@@ -49,7 +49,8 @@ class integrated_job {
 
   // A phase of kind 0 in an orthorhombic (or higher) cell, with the given atoms, every one of
   // them refined against integrated intensities in pattern 1 with scale 1 (slot 1).
-  int add_phase(const char* symbol, std::array<float, 3> cell, const std::vector<test_atom>& atoms) {
+  int add_phase(const char* symbol, std::array<float, 3> cell,
+                const std::vector<test_atom>& atoms) {
     using namespace refine::records;
     refinement_job& j = *job;
     const int ph = ++j.run_control.Nph;
@@ -167,7 +168,8 @@ class integrated_job {
     for (const test_atom& a : atoms) {
       const double dw = std::exp(-a.biso * s);
       for (int op = 0; op < sym.Nsym; ++op) {
-        const records::rotation_matrix r = crystal::signed_table_rotation(sym.operator_rotation_index[op]);
+        const records::rotation_matrix r =
+            crystal::signed_table_rotation(sym.operator_rotation_index[op]);
         for (int inversion = 0; inversion < (sym.Cen == 2 ? 2 : 1); ++inversion) {
           double x[3];
           for (int i = 0; i < 3; ++i) {

@@ -91,7 +91,8 @@ TEST_F(SolutionFiles, CommentsBetasAndVectors) {
   job.phase_pm_kvectors[ph] = "Y";
   job.atom_attributes[1][attribute_N_t] = -2;
   job.atom_attributes[2][attribute_N_t] = 3;
-  for (int slot = 13; slot <= 18; ++slot) job.atom_parameters[1][slot] = 0.001f * static_cast<float>(slot);
+  for (int slot = 13; slot <= 18; ++slot)
+    job.atom_parameters[1][slot] = 0.001f * static_cast<float>(slot);
   write_solution_files(job, 1);
   const auto lines = file_lines("job.so1");
   int comments = 0;

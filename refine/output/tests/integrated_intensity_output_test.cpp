@@ -92,7 +92,8 @@ TEST_F(IntensityOutput, OverlapsAreRegrouped) {
 // leaves the header alone.
 TEST_F(IntensityOutput, SmallFiles) {
   job->phase_pattern_control[1].Jtyp[1] = 1;
-  auto lines = write({{{1, 0, 0}, 20.00f, 0.1f, 10.0f, 3.0f}, {{1, 1, 0}, 20.09f, 0.1f, 20.0f, 4.0f}});
+  auto lines =
+      write({{{1, 0, 0}, 20.00f, 0.1f, 10.0f, 3.0f}, {{1, 1, 0}, 20.09f, 0.1f, 20.0f, 4.0f}});
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[3], "   1   0   0       -1.00        3.00");
   EXPECT_EQ(lines[4], "   1   1   0       30.00        5.00");
@@ -102,7 +103,8 @@ TEST_F(IntensityOutput, SmallFiles) {
   lines = write({});
   EXPECT_EQ(lines.size(), 3u);
   job->units.close(listing_unit);
-  EXPECT_EQ(file_lines("job.out")[3], "   a) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))*Cw/2  Cw =  1.00");
+  EXPECT_EQ(file_lines("job.out")[3],
+            "   a) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))*Cw/2  Cw =  1.00");
 }
 
 TEST_F(IntensityOutput, PropagationVectors) {
@@ -112,8 +114,11 @@ TEST_F(IntensityOutput, PropagationVectors) {
   const auto lines = write({{{1, 0, 0}, 20.00f, 0.1f, 10.0f, 3.0f, 1, 4}});
   const std::vector<std::string> expected = {
       " Phase No:   1 PbSO4 extracted                 Overlaped Reflections Re-grouped ",
-      "(4i4,2f12.2,i4,3f8.0)         ", "  1.5406   0   2", "   1",
-      "  1   0.50000   0.00000   0.25000", "   1   0   0   1       10.00        3.00   4"};
+      "(4i4,2f12.2,i4,3f8.0)         ",
+      "  1.5406   0   2",
+      "   1",
+      "  1   0.50000   0.00000   0.25000",
+      "   1   0   0   1       10.00        3.00   4"};
   EXPECT_EQ(lines, expected);
 }
 
