@@ -22,9 +22,7 @@ using testing::integrated_job;
 using testing::test_atom;
 using testing::test_reflection;
 
-const std::vector<test_atom> structure = {{"Fe", 0.945f, {0.10f, 0.20f, 0.30f}, 0.5f},
-                                          {"O1", 0.5803f, {0.35f, 0.05f, 0.60f}, 0.7f},
-                                          {"O2", 0.5803f, {0.70f, 0.40f, 0.15f}, 0.8f}};
+const std::vector<test_atom> structure = testing::fe_o_structure();
 
 class ConfigurationSearch : public ::testing::Test {
  protected:

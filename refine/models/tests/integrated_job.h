@@ -29,6 +29,13 @@ struct test_atom {
   float biso;
 };
 
+// Fe and two O in general positions (of P 21 21 21 with a = 5, b = 6, c = 7 in the tests).
+inline std::vector<test_atom> fe_o_structure() {
+  return {{"Fe", 0.945f, {0.10f, 0.20f, 0.30f}, 0.5f},
+          {"O1", 0.5803f, {0.35f, 0.05f, 0.60f}, 0.7f},
+          {"O2", 0.5803f, {0.70f, 0.40f, 0.15f}, 0.8f}};
+}
+
 struct test_reflection {
   int h, k, l;
   float value, sigma;

@@ -21,10 +21,7 @@ using testing::integrated_job;
 class SolutionFiles : public ::testing::Test {
  protected:
   SolutionFiles() {
-    ph = t.add_phase("P 21 21 21", {5.0f, 6.0f, 7.0f},
-                     {{"Fe", 0.945f, {0.10f, 0.20f, 0.30f}, 0.5f},
-                      {"O1", 0.5803f, {0.35f, 0.05f, 0.60f}, 0.7f},
-                      {"O2", 0.5803f, {0.70f, 0.40f, 0.15f}, 0.8f}});
+    ph = t.add_phase("P 21 21 21", {5.0f, 6.0f, 7.0f}, testing::fe_o_structure());
     refinement_job& job = *t.job;
     job.job_code = "job";
     t.refine_atom(2, 1, 3, 1.0f);
