@@ -140,7 +140,9 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   float& iobs = table.reflection_iobs[reflection - 1];
   float& sigma = table.reflection_sigma[reflection - 1];
   const bool acentric = phase.symmetry.Cen == 1;
-  std::vector<atom_sums> sums(static_cast<std::size_t>(phase.n_atoms));
+  // The per-atom sums live in a buffer of the thread that keeps its storage from call to call.
+  thread_local std::vector<atom_sums> sums;
+  sums.assign(static_cast<std::size_t>(phase.n_atoms), atom_sums{});
   float a = 0.0f, b = 0.0f, a2 = 0.0f, b2 = 0.0f;
   const int p = context.pattern - 1;
   for (int k = 0; k < phase.n_atoms; ++k) {

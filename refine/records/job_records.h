@@ -192,6 +192,8 @@ struct phase_control_record {
   int Dis = 0;
   int Nat = 0;
   int integrated_observed_count = 0;     // integrated intensities above the sigma threshold
+  int integrated_reflection_count = 0;   // records of the integrated-intensity file stored
+  int integrated_data_kind = 0;          // 0, 1 single crystal; 2 (and above) powder clusters
 };
 
 // Values per phase and per phase and pattern of one phase.
@@ -352,6 +354,21 @@ struct restraint_sums_record {
   float moment_r = 0;
 };
 
+// The X-ray line of a powder integrated-intensity file: cos^2(2theta) of the monochromator and
+// the polarisation constant.
+struct integrated_xray_constants {
+  float monochromator_cos2 = 0;
+  float polarisation = 0;
+};
+
+// One kept configuration of the search: its RF2 and the values of the limited parameters by
+// refined-parameter number. An entry that holds no configuration has the RF2 no_search_solution.
+inline constexpr float no_search_solution = 9.9999E24f;
+struct search_solution {
+  float rf2 = no_search_solution;
+  table<float, MSZ> values{};
+};
+
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
 // IDSZ + 1 abscissae (one extrapolated after the last point).
 struct point_tables {
@@ -496,6 +513,11 @@ struct job_control_records {
   // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
   per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
+  // Per phase: the sums of the observed integrated intensities above the sigma threshold (F,
+  // F^2 and the weighted F^2 terms), for the agreement factors.
+  per_phase<float> integrated_sum_f{};
+  per_phase<float> integrated_sum_f2{};
+  per_phase<float> integrated_sum_f2w{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   // The instrumental resolution of every pattern whose Res is not 0, read at the job's start.
@@ -515,8 +537,11 @@ struct job_control_records {
   std::vector<overlap_slot> overlap_store = std::vector<overlap_slot>(NOV + 1);
   records::peak_work peak_work{};
   per_phase_pattern<shape_values> phase_shape_values{};
-  per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
+  // The X-ray constants of the last integrated-intensity file read.
+  integrated_xray_constants integrated_xray{};
+  // The configuration search's kept configurations, best first.
+  table<search_solution, NSOL> search_solutions{};
   // The space group being processed: the last phase's after its header and profile blocks.
   records::symmetry_work symmetry_work;
   space_group_parse symmetry_parse;
