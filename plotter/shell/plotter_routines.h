@@ -31,6 +31,13 @@ struct plotter_routines {
   grv_mouse_handler on_mouse_fit_setup;
   grv_mouse_handler on_mouse_add_peaks;
   grv_mouse_handler on_mouse_remove_peaks;
+  // The dialogs of the data formats that the readers run: normalised (kind 1) or raw (0) counts
+  // of format 10, which sets dialog_confirmed; the data kind of GSAS data, which sets tof_data
+  // or refuses the choice with read_ok 0.
+  std::function<void(grv_def&, int& kind)> choose_instrm11_kind;
+  grv_routine choose_gsas_data_kind;
+  // The choice of the columns of a multi-column file to plot (trace_pattern).
+  grv_routine select_files_to_plot;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.
