@@ -94,6 +94,16 @@ void set_grid_abscissae(pattern_reading& c, const grid& g, int count) {
 
 void finish_slot(pattern_reading& c, int count) { c.grv.nombre_de_points[c.slot] = count; }
 
+// The pairs of counter number and count of one line, n(k) and v(k) side by side.
+std::vector<common::in_arg> pair_items(std::array<int, 10>& n, std::array<float, 10>& v) {
+  std::vector<common::in_arg> items;
+  for (int k = 0; k < 10; ++k) {
+    items.emplace_back(n[k]);
+    items.emplace_back(v[k]);
+  }
+  return items;
+}
+
 // Counts with the number of counters of each: sigma = sqrt(|Y| / n), both floored at 1.
 void store_counted(pattern_reading& c, std::span<const float> counters, int count) {
   const std::span<float> y = c.y();
@@ -283,7 +293,7 @@ void read_instrm3_body(pattern_reading& c) {
     std::array<int, 10> n{};
     std::array<float, 10> v{};
     try {
-      common::read_record("(10(I2,F8.0))", pairs, n, v);
+      common::read_items(common::as_layout("(10(I2,F8.0))"), pairs, pair_items(n, v));
     } catch (const common::field_error&) {
       n.fill(0);
       v.fill(0);
@@ -371,7 +381,8 @@ void read_instrm6_body(pattern_reading& c) {
   while (lines < line_limit) {
     std::array<int, 10> n{};
     std::array<float, 10> v{};
-    if (!read_record(c, "(10(I2,F6.0))", n, v)) break;
+    if (!formats::read_data_items(c.lines(), "(10(I2,F6.0))", kReaderChecks, pair_items(n, v)))
+      break;
     if (std::fabs(v[0] + 1000.0f) <= 0.001f) break;
     for (int k = 0; k < 10; ++k) {
       counters[10 * lines + k] = static_cast<float>(n[k]);
