@@ -13,6 +13,7 @@
 #include "platform/testing.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/start_up.h"
 #include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::files::testing {
@@ -36,8 +37,7 @@ class LoaderTest : public ::testing::Test {
   void SetUp() override {
     platform::use_headless_backend();
     shell::testing::start_up(grv);
-    grv.program_paths.log_switch = 1;
-    grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
+    log_on();
     // The dialogs that the readers run answer as a test sets them.
     grv.routines.choose_instrm11_kind = [this](grv_def& g, int& kind) {
       g.plot_options.dialog_confirmed = instrm11_answer < 0 ? 0 : 1;
@@ -47,6 +47,18 @@ class LoaderTest : public ::testing::Test {
       g.reflection_state.tof_data = gsas_time_of_flight ? 1 : 0;
     };
     grv.routines.select_files_to_plot = [this](grv_def&) { ++column_dialogs; };
+  }
+
+  void log_on() {
+    grv.program_paths.log_switch = 1;
+    grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
+  }
+  // New arrays of that size (as a settings file would give them), the command log kept on.
+  void redimension(int max_patterns, int max_points, bool sigma_arrays = false) {
+    grv.format_codes.sigma_arrays = sigma_arrays ? 1 : 0;
+    shell::redimension_arrays(grv, max_patterns, max_points);
+    grv.format_codes.sigma_arrays = sigma_arrays ? 1 : 0;
+    log_on();
   }
 
   // Loads the file in the format; returns what the message boxes said.
