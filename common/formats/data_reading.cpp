@@ -148,6 +148,10 @@ std::size_t free_values::read(std::span<float> targets) {
   while (n < targets.size()) {
     if (!lines_.next_line(line)) return n;
     std::size_t i = 0;
+    if (pass_comments_) {
+      const std::size_t first = line.find_first_not_of(" \t");
+      if (first != std::string_view::npos && (line[first] == '!' || line[first] == '#')) continue;
+    }
     bool after_value = false;
     while (n < targets.size()) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;

@@ -175,13 +175,16 @@ int read_point_lines(data_lines& r, std::string_view layout, int points_per_line
 // passed over.
 class free_values {
  public:
-  explicit free_values(data_lines& lines) : lines_(lines) {}
+  // With `pass_comments`, lines whose first non-blank character is "!" or "#" give no values.
+  explicit free_values(data_lines& lines, bool pass_comments = false)
+      : lines_(lines), pass_comments_(pass_comments) {}
   // Fills the targets and returns how many were read: all, or fewer when the file ends first.
   // A value that is not a number stops the reading as an unchecked read (the field and the line).
   std::size_t read(std::span<float> targets);
 
  private:
   data_lines& lines_;
+  bool pass_comments_;
 };
 
 // The column's points 1..count as a span.

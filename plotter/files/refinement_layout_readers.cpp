@@ -140,7 +140,7 @@ int read_xy_points(pattern_reading& c, int per_point) {
   const std::span<float> x = c.x();
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  formats::free_values reader(c.lines());
+  formats::free_values reader(c.lines(), true);
   std::array<float, 3> values{};
   const std::span<float> point = std::span<float>(values).first(per_point);
   int count = 0;
@@ -161,7 +161,7 @@ void read_xy_columns(pattern_reading& c, int columns) {
   grv_def& grv = c.grv;
   std::vector<float> values(static_cast<std::size_t>(columns) + 1);
   std::vector<std::vector<float>> stage(static_cast<std::size_t>(columns) + 1);
-  formats::free_values reader(c.lines());
+  formats::free_values reader(c.lines(), true);
   int count = 0;
   while (count < c.max_points()) {
     if (reader.read(values) < values.size()) break;
