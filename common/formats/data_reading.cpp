@@ -2,6 +2,7 @@
 #include "common/formats/data_reading.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "common/field_conversion.h"
@@ -119,10 +120,18 @@ bool read_data_line(data_lines& r, data_read_checks checks, std::string& line,
 
 bool read_data_items(data_lines& r, std::string_view layout, data_read_checks checks,
                      std::span<const common::in_arg> targets) {
-  std::string line;
-  if (!read_data_line(r, checks, line)) return false;
+  return read_data_items(r, common::as_layout(layout), checks, targets);
+}
+
+bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
+                     std::span<const common::in_arg> targets) {
+  std::string_view line;
+  if (!r.next_line(line)) {
+    on_fault(r, checks.end_of_file, true, "end of file");
+    return false;
+  }
   try {
-    common::read_items(common::as_layout(layout), line, targets);
+    common::read_items(layout, line, targets);
   } catch (const common::field_error& e) {
     on_fault(r, checks.bad_value, false, at_line(e, r));
     return false;
@@ -170,9 +179,17 @@ std::size_t free_values::read(std::span<float> targets) {
       const std::size_t first = i;
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',') ++i;
       const std::string_view word = line.substr(first, i - first);
-      std::string reason;
-      if (!common::convert_field(word, common::in_arg::target::f32, &targets[n], 0, reason))
-        bad(word, reason);
+      // Plain numbers at once; the field rules (a D exponent, a sign for the exponent letter)
+      // otherwise.
+      const char lead = word[0] == '-' && word.size() > 1 ? word[1] : word[0];
+      const bool plain = (lead >= '0' && lead <= '9') || lead == '.';
+      const auto [end, ec] = plain ? std::from_chars(word.data(), word.data() + word.size(), targets[n])
+                                   : std::from_chars_result{word.data(), std::errc::invalid_argument};
+      if (ec != std::errc() || end != word.data() + word.size()) {
+        std::string reason;
+        if (!common::convert_field(word, common::in_arg::target::f32, &targets[n], 0, reason))
+          bad(word, reason);
+      }
       ++n;
       after_value = true;
     }

@@ -135,6 +135,8 @@ bool read_data_line(data_lines& r, data_read_checks checks, std::string& line,
 // Reads the targets from the next line by the layout; false only where the fault ends the data.
 bool read_data_items(data_lines& r, std::string_view layout, data_read_checks checks,
                      std::span<const common::in_arg> targets);
+bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
+                     std::span<const common::in_arg> targets);
 
 template <class... T>
 bool read_data_record(data_lines& r, std::string_view layout, data_read_checks checks,
@@ -159,12 +161,13 @@ bool read_free_record(data_lines& r, data_read_checks checks, T&&... targets) {
 template <class... Column>
 int read_point_lines(data_lines& r, std::string_view layout, int points_per_line, int count,
                      data_read_checks checks, std::span<Column>... columns) {
+  const common::layout& compiled = common::as_layout(layout);
   std::vector<common::in_arg> items;
   for (int first = 0; first < count; first += points_per_line) {
     const int last = std::min(count, first + points_per_line);
     items.clear();
     for (int i = first; i < last; ++i) (items.emplace_back(columns[i]), ...);
-    if (!read_data_items(r, layout, checks, items)) return first;
+    if (!read_data_items(r, compiled, checks, items)) return first;
   }
   return count;
 }
