@@ -86,4 +86,9 @@ void choose_gsas_data_kind(grv_def& grv) {
   }
 }
 
+void install_format_dialog_routines(grv_def& grv) {
+  grv.routines.choose_instrm11_kind = choose_instrm11_kind;
+  grv.routines.choose_gsas_data_kind = choose_gsas_data_kind;
+}
+
 }  // namespace plotter::plot

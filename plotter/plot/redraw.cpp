@@ -9,6 +9,7 @@
 #include "plotter/plot/plot_points.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -293,7 +294,7 @@ void redraw_plot(grv_def& grv) {
   f.x_range = f.window_xmax - f.window_xmin;
   f.y_range = f.window_ymax - f.window_ymin;
   if (platform::window_is_open(grv.text_windows.reflection_list_window))
-    shell::call_routine(grv.routines.write_hkl_list, "the Bragg reflection list", grv);
+    shell::write_hkl_list(grv);
 
   const platform::Window window = grv.main_window.window;
   if (!platform::window_is_open(window)) return;

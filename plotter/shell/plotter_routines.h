@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -21,8 +22,6 @@ using grv_mouse_handler = std::function<void(grv_def&, platform::Window, const p
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.
   grv_paint_routine report_centroid;
-  // Rewrites the Bragg-list window for the X range about to be drawn.
-  grv_routine write_hkl_list;
   // Mouse handlers of the seven mouse modes; the redraw installs one of them.
   grv_mouse_handler on_mouse_select_reflection;  // the default mode
   grv_mouse_handler on_mouse_background_points;
@@ -31,6 +30,27 @@ struct plotter_routines {
   grv_mouse_handler on_mouse_fit_setup;
   grv_mouse_handler on_mouse_add_peaks;
   grv_mouse_handler on_mouse_remove_peaks;
+  // Draws the whole plot into a drawing record (the main window's or a printer page's).
+  grv_paint_routine draw_plot;
+  // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
+  std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
+
+  // The analysis, for the parts below it: the integration report of the integration mouse mode
+  // (the two limit indices, put in increasing order), the profile-file layout of the readers and
+  // the focus, the shifts and offsets of their dialogs, and the sort of the peak-editing modes.
+  std::function<void(grv_def&, int& low, int& high)> report_integration;
+  grv_routine calc_y_extrema_with_margins;
+  std::function<void(grv_def&, float& value)> apply_x_shift, apply_y_shift, apply_x_offset,
+      apply_y_offset;
+  std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
+
+  // Dialogs that the analysis asks and that are not built yet: the wavelength and p1 of slot j
+  // (they store the value typed in longueur_onde(j) or p1(j) and set wavelength_given or
+  // p1_given) and the number of smoothing passes (read and written; sets dialog_confirmed).
+  std::function<void(grv_def&, int& slot)> ask_wavelength;
+  std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
+  std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
+
   // The dialogs of the data formats that the readers run: normalised (kind 1) or raw (0) counts
   // of format 10, which sets dialog_confirmed; the data kind of GSAS data, which sets tof_data
   // or refuses the choice with read_ok 0.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/files/tests/loader_testing.h"
 
@@ -285,6 +286,49 @@ TEST_F(LoaderTest, BufferFileNamesAreRelativeToTheWorkingFolder) {
   EXPECT_EQ(grv.Nom_fichier[2], "/data/D/b c.dat");
   EXPECT_EQ(grv.analysis_state.list_loading, 1);
   EXPECT_EQ(grv.pattern_counters.free_slot, 1);
+}
+
+}  // namespace
+}  // namespace plotter::files::testing
+
+namespace plotter::files::testing {
+namespace {
+
+// A profile file in the compact layout: one phase of two reflections, five points from 20.0.
+std::string compact_profile_file() {
+  using common::fmt;
+  return " One phase\n3111   1.0000   0.0000\n" + fmt("(2F8.3,F8.5,2I8)", 20.4, 20.0, 0.1, 8, 0) +
+         "\n" + fmt("(I3,I7,5F10.5)", 1, 5, 1.5406, 1.5444, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", std::vector<int>{2}, std::vector<int>{0}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{100, 120, 300, 180, 110}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{98, 125, 290, 185, 108}) + "\n" +
+         fmt("(8I10)", std::vector<int>{8 * (1 << 24) + 129 * 65536 + 129 * 256 + 128,
+                                        8 * (1 << 24) + 130 * 65536 + 128 * 256 + 128}) +
+         "\n" + fmt("(10F8.3)", std::vector<float>{20.1f, 20.3f}) + "\n" + fmt("(I8)", 0) + "\n";
+}
+
+TEST_F(LoaderTest, ProfileFileTakesFourSlotsAndAFailedOneGivesThemBack) {
+  grv.routines.calc_y_extrema_with_margins = [](grv_def&) {};
+  load_text(compact_profile_file(), 11, "job.prf");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 4);
+  EXPECT_EQ(grv.reflection_state.prf_loaded, 1);
+  EXPECT_EQ(grv.Titre_fichier[1], "Yobs");
+  EXPECT_EQ(grv.Titre_fichier[4], "Bragg_position");
+  EXPECT_EQ(grv.Format_fichier[3], 11);
+  EXPECT_EQ(grv.file_names.prf_file_name, "job.prf");
+  // A data file that fails after it gives back its one slot; the profile file's stay.
+  load_text("10.0 100\n", 1, "one.dat");
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 4);
+  EXPECT_EQ(grv.reflection_state.prf_loaded, 1);
+  // A cut profile file gives back the four slots it took.
+  shell::reset_plot_state(grv);
+  std::string cut = compact_profile_file();
+  cut.resize(cut.find("  100."));
+  load_text(cut, 11, "cut.prf");
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+  EXPECT_EQ(grv.reflection_state.prf_loaded, 0);
 }
 
 }  // namespace

@@ -55,13 +55,14 @@ TEST_F(FormatDialogs, DataFormatOpensOnTheDefaultThenOnTheLastChoice) {
 }
 
 TEST_F(FormatDialogs, CountsOfFormatTenOpenOnNormalisedEveryTime) {
+  install_format_dialog_routines(grv);
   int kind = 7;
   platform::queue_script_line("dialog \"INSTRM = 11 data file:\" ok check 2=1");
   choose_instrm11_kind(grv, kind);
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 1);
   platform::queue_script_line("dialog \"INSTRM = 11 data file:\" ok");
-  choose_instrm11_kind(grv, kind);
+  grv.routines.choose_instrm11_kind(grv, kind);
   EXPECT_EQ(kind, 1);
   platform::queue_script_line("dialog \"INSTRM = 11 data file:\" cancel");
   choose_instrm11_kind(grv, kind);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
 #include "platform/kit_backend.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/tests/plot_testing.h"
@@ -293,21 +295,23 @@ TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsThe
     centroid_record = record;
     platform::NEW_PEN(record, 12345);
   };
-  int hkl_lists = 0;
-  grv.routines.write_hkl_list = [&](grv_def&) { ++hkl_lists; };
+  platform::testing::ScratchFolder scratch;
   grv.plot_options.centroid_on = 1;
   redraw_plot(grv);
   EXPECT_EQ(centroid_record, grv.main_window.window);
   const std::vector<call> drawn = calls_of(grv.main_window.window);
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(describe(drawn.back()), "pen 12345 0 0");
-  EXPECT_EQ(hkl_lists, 0) << "no Bragg-list window open";
+  EXPECT_FALSE(platform::file_exists("bragg.hkl")) << "no Bragg-list window open";
   platform::WindowOptions o;
   o.title = "Bragg reflections";
   o.scroll_text = true;
-  grv.text_windows.reflection_list_window = platform::create_window(o);
+  const platform::Window list = platform::create_window(o);
+  grv.text_windows.reflection_list_window = list;
   redraw_plot(grv);
-  EXPECT_EQ(hkl_lists, 1);
+  EXPECT_TRUE(platform::file_exists("bragg.hkl"));
+  EXPECT_FALSE(platform::window_is_open(list)) << "the list is shown anew";
+  EXPECT_TRUE(platform::window_is_open(grv.text_windows.reflection_list_window));
 }
 
 TEST_F(Redraw, PatternLegendGoesFromTheEighteenthFileOnForGood) {
