@@ -60,12 +60,6 @@ std::string_view text_after(const std::string& line, char mark) {
   return at == std::string::npos ? std::string_view() : std::string_view(line).substr(at + 1);
 }
 
-// Up to `count` values in one free-format read; returns how many the file held.
-int read_free_values(pattern_reading& c, std::span<float> values, int count) {
-  formats::free_values reader(c.lines());
-  return static_cast<int>(reader.read(values.first(static_cast<std::size_t>(std::max(count, 0)))));
-}
-
 // ---- Format 9
 
 void read_uxd_body(pattern_reading& c) {
@@ -384,12 +378,6 @@ void read_format16_body(pattern_reading& c) {
              " => ! Erroneous format: NPTS = " + std::to_string(points) + " (400 or 800) !");
   }
   set_scan(c, start, step, c.limit_points(points));
-}
-
-template <class Body>
-void read_with(grv_def& grv, Body body) {
-  pattern_reading c(grv);
-  c.run([&] { body(c); });
 }
 
 }  // namespace

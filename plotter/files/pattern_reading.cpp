@@ -1,6 +1,7 @@
 // What the data-format readers share (see pattern_reading.h).
 #include "plotter/files/pattern_reading.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/text_helpers.h"
@@ -68,6 +69,11 @@ void pattern_reading::run(const std::function<void()>& body) {
       detail += " at line " + std::to_string(stopped.failure.line);
     report_file_problem(grv, file_name(), std::string(common::trim(detail)));
   }
+}
+
+int read_free_values(pattern_reading& c, std::span<float> values, int count) {
+  formats::free_values reader(c.lines());
+  return static_cast<int>(reader.read(values.first(static_cast<std::size_t>(std::max(count, 0)))));
 }
 
 std::string point_count_text(int count) {

@@ -67,6 +67,17 @@ class pattern_reading {
   formats::data_lines lines_;
 };
 
+// Runs a reader's body on the data unit (see pattern_reading::run).
+template <class Body>
+void read_with(shell::grv_def& grv, Body body) {
+  pattern_reading c(grv);
+  c.run([&] { body(c); });
+}
+
+// Up to `count` values in one free-format read into the first of `values`; returns how many the
+// file held before its end.
+int read_free_values(pattern_reading& c, std::span<float> values, int count);
+
 // The refusal of a pattern of fewer than two points: "! Erroneous format: NPTS = 1 ! " and its
 // log line " => ! Erroneous format: NPTS = 1 !" (with the count in place of 1).
 std::string point_count_text(int count);

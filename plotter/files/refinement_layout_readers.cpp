@@ -44,12 +44,6 @@ bool read_free(pattern_reading& c, T&&... targets) {
   return formats::read_free_record(c.lines(), kReaderChecks, targets...);
 }
 
-// Reads up to `count` values in one free-format read; returns how many the file held.
-int read_free_values(pattern_reading& c, std::span<float> values, int count) {
-  formats::free_values reader(c.lines());
-  return static_cast<int>(reader.read(values.first(static_cast<std::size_t>(std::max(count, 0)))));
-}
-
 void skip_lines(pattern_reading& c, int count) {
   std::string line;
   for (int k = 0; k < count; ++k) c.read_line(line);
@@ -443,13 +437,6 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-}
-
-// Runs a reader's body on the data unit.
-template <class Body>
-void read_with(grv_def& grv, Body body) {
-  pattern_reading c(grv);
-  c.run([&] { body(c); });
 }
 
 }  // namespace
