@@ -2,6 +2,7 @@
 #include "plotter/plot/format_dialogs.h"
 
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/help_windows.h"
 
 namespace plotter::plot {
 
@@ -20,6 +21,8 @@ void refuse_data_kind(grv_def& grv, const std::string& text) {
 }  // namespace
 
 void choose_data_format(grv_def& grv, platform::FileFilter& filter) {
+  if (grv.pattern_counters.help_switch != 0)
+    shell::show_guide_section(grv, "1.2  open ", "the data files format:");
   platform::Dialog& dialog = grv.dialog_memory.format_dialog;
   if (dialog.empty()) {
     platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "Format of data file:");
@@ -84,11 +87,6 @@ void choose_gsas_data_kind(grv_def& grv) {
   } else {
     kind.tof_data = 1;
   }
-}
-
-void install_format_dialog_routines(grv_def& grv) {
-  grv.routines.choose_instrm11_kind = choose_instrm11_kind;
-  grv.routines.choose_gsas_data_kind = choose_gsas_data_kind;
 }
 
 }  // namespace plotter::plot

@@ -21,7 +21,4 @@ void choose_instrm11_kind(shell::grv_def& grv, int& kind);
 // that cannot join the patterns loaded (message, log, read_ok 0).
 void choose_gsas_data_kind(shell::grv_def& grv);
 
-// Puts the two dialogs that the data readers run into the routines record.
-void install_format_dialog_routines(shell::grv_def& grv);
-
 }  // namespace plotter::plot

@@ -2,6 +2,7 @@
 // to the next, on the settings' default at first), the counts of format 10 and the kind of GSAS
 // data with its refusals.
 #include "plotter/plot/format_dialogs.h"
+#include "plotter/plot/plot_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ TEST_F(FormatDialogs, DataFormatOpensOnTheDefaultThenOnTheLastChoice) {
 }
 
 TEST_F(FormatDialogs, CountsOfFormatTenOpenOnNormalisedEveryTime) {
-  install_format_dialog_routines(grv);
+  install_plot_routines(grv);
   int kind = 7;
   platform::queue_script_line("dialog \"INSTRM = 11 data file:\" ok check 2=1");
   choose_instrm11_kind(grv, kind);

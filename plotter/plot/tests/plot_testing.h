@@ -70,14 +70,22 @@ struct call {
 
 inline const char* op_name(platform::DrawCommand::Op op) {
   switch (op) {
-    case platform::DrawCommand::kPen: return "pen";
-    case platform::DrawCommand::kBrush: return "brush";
-    case platform::DrawCommand::kFont: return "font";
-    case platform::DrawCommand::kText: return "text";
-    case platform::DrawCommand::kLine: return "line";
-    case platform::DrawCommand::kCircle: return "circle";
-    case platform::DrawCommand::kRectangle: return "rectangle";
-    case platform::DrawCommand::kPolygon: return "polygon";
+    case platform::DrawCommand::kPen:
+      return "pen";
+    case platform::DrawCommand::kBrush:
+      return "brush";
+    case platform::DrawCommand::kFont:
+      return "font";
+    case platform::DrawCommand::kText:
+      return "text";
+    case platform::DrawCommand::kLine:
+      return "line";
+    case platform::DrawCommand::kCircle:
+      return "circle";
+    case platform::DrawCommand::kRectangle:
+      return "rectangle";
+    case platform::DrawCommand::kPolygon:
+      return "polygon";
   }
   return "?";
 }
@@ -88,7 +96,9 @@ inline std::vector<call> calls_of(const platform::DisplayList& list) {
   return out;
 }
 
-inline std::vector<call> calls_of(platform::Window window) { return calls_of(platform::display_list(window)); }
+inline std::vector<call> calls_of(platform::Window window) {
+  return calls_of(platform::display_list(window));
+}
 
 // The calls of one kind.
 inline std::vector<call> only(const std::vector<call>& calls, const std::string& op) {
