@@ -17,6 +17,4 @@ void read_integrated_intensities(refinement_job& job, int, int phase) {
                       phase, 0, 1);
 }
 
-void print_rigid_body_header(refinement_job&, int) {}
-
 }  // namespace refine::models
