@@ -43,7 +43,7 @@ std::unique_ptr<refinement_job> sulfate_phase(int groups) {
     for (int k = 1; k <= 5; ++k) {
       const int a = ++n;
       job->atom_labels[a] = {char('A' + g), char('0' + k)};
-      job->atom_types[a] = "S";
+      job->atom_types[a].assign(1, 'S');
       job->atom_pattern_scattering[a][1][0] = 1;
       auto& p = job->atom_parameters[a];
       p[5] = 1.0f;
