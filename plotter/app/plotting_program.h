@@ -1,4 +1,4 @@
-// The plotting program's main routine and its main window.
+// The plotting program's main routine.
 #pragma once
 
 #include "plotter/shell/grv_def.h"
@@ -9,13 +9,8 @@ namespace plotter::app {
 // it is closed and releases the arrays.
 void run_plotting_program(shell::grv_def& grv);
 
-// Creates the main window (title page, place and size from the settings) and runs the window
-// kit's event loop until the window is closed. The menus, toolbar and status bar are not built
-// yet: the window says so.
-void run_main_window(shell::grv_def& grv);
-
-inline constexpr const char* kMainWindowTitle = "Graventa (powder diffraction suite)";
-inline constexpr const char* kNotBuiltNotice =
-    "Menus and commands are not built yet: close the window to quit.";
+// Fills the record of the routines that lower layers call in higher ones with those that are
+// built; the others stay empty and say so when they are called.
+void install_plotter_routines(shell::grv_def& grv);
 
 }  // namespace plotter::app

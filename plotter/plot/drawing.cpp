@@ -18,9 +18,9 @@ namespace {
 using detail::window_point;
 using point = std::pair<double, double>;
 
-constexpr float kMarkerUnit = 0.002f;       // half-size of a marker per unit of size
-constexpr float kErrorBarCap = 0.005f;      // half-width of an error bar's caps
-constexpr double kFramePen = 0.003;         // frame and ticks, a fraction of the window
+constexpr float kMarkerUnit = 0.002f;   // half-size of a marker per unit of size
+constexpr float kErrorBarCap = 0.005f;  // half-width of an error bar's caps
+constexpr double kFramePen = 0.003;     // frame and ticks, a fraction of the window
 constexpr double kGridPen = 0.001;
 constexpr float kTickLength = 0.01f;
 constexpr float kGraduationCharacter = 0.01f;  // width of a character of a graduation number
@@ -65,18 +65,29 @@ void marker_shape(platform::Paint record, int type, float h, float x, float y) {
     line(record, x - h, y + h, x + h, y - h);
   };
   switch (type) {
-    case 1: plus(); break;
-    case 2: cross(); break;
+    case 1:
+      plus();
+      break;
+    case 2:
+      cross();
+      break;
     case 3:
       plus();
       cross();
       break;
     case 4:
-    case 5: platform::DRAW_CIRCLE(record, x, y, h); break;
+    case 5:
+      platform::DRAW_CIRCLE(record, x, y, h);
+      break;
     case 6:
-    case 7: platform::DRAW_RECTANGLE(record, x - h, y - h, x + h, y + h); break;
-    case 8: line(record, x, y - 2 * h, x, y + 2 * h); break;
-    default: break;
+    case 7:
+      platform::DRAW_RECTANGLE(record, x - h, y - h, x + h, y + h);
+      break;
+    case 8:
+      line(record, x, y - 2 * h, x, y + 2 * h);
+      break;
+    default:
+      break;
   }
 }
 
@@ -89,21 +100,56 @@ std::string graduation_text(float value, int decimals) {
   return std::string(common::trim(common::fmt(layout, value)));
 }
 
+namespace {
+
+// The arrays that hold the options of slot j: the profile-file curves, the fit-result curves or
+// the slot's own.
+enum class option_source { own, prf, tvx };
+
+option_source source_of_slot(const grv_def& grv, int j, bool prf_allowed) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (prf_allowed && r.prf_loaded != 0 && j <= shell::kPrfCurves) return option_source::prf;
+  if (prf_allowed && r.tvx_loaded != 0 && j <= shell::kTvxCurves) return option_source::tvx;
+  return option_source::own;
+}
+
+}  // namespace
+
 curve_options options_of_slot(const grv_def& grv, int j, bool prf_allowed) {
   const auto at = [j](const auto& v) { return v[static_cast<std::size_t>(j)]; };
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (prf_allowed && r.prf_loaded != 0 && j <= shell::kPrfCurves)
-    return {at(grv.PRF_pattern_color), at(grv.PRF_marker_type), at(grv.PRF_marker_size),
-            at(grv.PRF_pattern_style), at(grv.PRF_pattern_pen_width)};
-  if (prf_allowed && r.tvx_loaded != 0 && j <= shell::kTvxCurves)
-    return {at(grv.TVX_pattern_color), at(grv.TVX_marker_type), at(grv.TVX_marker_size),
-            at(grv.TVX_pattern_style), at(grv.TVX_pattern_pen_width)};
+  switch (source_of_slot(grv, j, prf_allowed)) {
+    case option_source::prf:
+      return {at(grv.PRF_pattern_color), at(grv.PRF_marker_type), at(grv.PRF_marker_size),
+              at(grv.PRF_pattern_style), at(grv.PRF_pattern_pen_width)};
+    case option_source::tvx:
+      return {at(grv.TVX_pattern_color), at(grv.TVX_marker_type), at(grv.TVX_marker_size),
+              at(grv.TVX_pattern_style), at(grv.TVX_pattern_pen_width)};
+    case option_source::own:
+      break;
+  }
   return {at(grv.pattern_color), at(grv.marker_type), at(grv.marker_size), at(grv.pattern_style),
           at(grv.pattern_pen_width)};
 }
 
+curve_option_refs option_refs_of_slot(grv_def& grv, int j) {
+  const std::size_t s = static_cast<std::size_t>(j);
+  switch (source_of_slot(grv, j, true)) {
+    case option_source::prf:
+      return {grv.PRF_pattern_color.at(s), grv.PRF_marker_type.at(s), grv.PRF_marker_size.at(s),
+              grv.PRF_pattern_style.at(s), grv.PRF_pattern_pen_width.at(s)};
+    case option_source::tvx:
+      return {grv.TVX_pattern_color.at(s), grv.TVX_marker_type.at(s), grv.TVX_marker_size.at(s),
+              grv.TVX_pattern_style.at(s), grv.TVX_pattern_pen_width.at(s)};
+    case option_source::own:
+      break;
+  }
+  return {grv.pattern_color.at(s), grv.marker_type.at(s), grv.marker_size.at(s),
+          grv.pattern_style.at(s), grv.pattern_pen_width.at(s)};
+}
+
 void draw_marker(grv_def& grv, platform::Paint record, int type, float size, int color) {
-  if (const int brush = marker_brush(grv, type, color); brush >= 0) platform::NEW_BRUSH(record, brush);
+  if (const int brush = marker_brush(grv, type, color); brush >= 0)
+    platform::NEW_BRUSH(record, brush);
   marker_shape(record, type, kMarkerUnit * size, grv.plot_frame.pen_x, grv.plot_frame.pen_y);
 }
 
@@ -176,7 +222,8 @@ void draw_curves(grv_def& grv, platform::Paint record) {
       case 2:
       case 3:
         if (o.style != 1)
-          platform::NEW_PEN(record, o.color, o.style == 2 ? platform::kPenDashed : platform::kPenDotted, 1);
+          platform::NEW_PEN(record, o.color,
+                            o.style == 2 ? platform::kPenDashed : platform::kPenDotted, 1);
         detail::drawable_points(grv, j, detail::reduction::line, grid, points);
         detail::draw_polyline(record, points);
         break;
@@ -186,7 +233,8 @@ void draw_curves(grv_def& grv, platform::Paint record) {
         for (const window_point& p : points) line(record, p.x, bottom, p.x, p.y);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   });
 
@@ -198,7 +246,7 @@ void draw_curves(grv_def& grv, platform::Paint record) {
   const auto bars = [&](int j) {
     if (!detail::plotted(grv, j) || grv.sigma_pat[static_cast<std::size_t>(j)] == 0) return;
     platform::NEW_PEN(record, grv.pattern_color[static_cast<std::size_t>(j)], platform::kPenSolid,
-                 grv.pattern_pen_width[static_cast<std::size_t>(j)]);
+                      grv.pattern_pen_width[static_cast<std::size_t>(j)]);
     const int column = sigma_column(grv, j);
     const int n = std::min(detail::point_count(grv, j), grv.sig.points());
     for (int i = 1; i <= n; ++i) {
@@ -284,11 +332,10 @@ void draw_axes(grv_def& grv, platform::Paint record) {
       }
     }
     if (f.write_x_graduations != 0) {
-      const std::string text =
-          graduation_text(f.x_first + static_cast<float>(i) * f.x_step, dx);
+      const std::string text = graduation_text(f.x_first + static_cast<float>(i) * f.x_step, dx);
       platform::WRITE_TEXT(record, text,
-                      x - static_cast<float>(text.size()) * kGraduationCharacter * 0.5f,
-                      bottom + 0.02f, grv.plot_options.text_colors[shell::kXGraduations]);
+                           x - static_cast<float>(text.size()) * kGraduationCharacter * 0.5f,
+                           bottom + 0.02f, grv.plot_options.text_colors[shell::kXGraduations]);
     }
   }
 
@@ -309,7 +356,7 @@ void draw_axes(grv_def& grv, platform::Paint record) {
               ? left - 0.01f - static_cast<float>(platform::GET_TEXT_EXTENT(record, text).first)
               : left - 0.02f - static_cast<float>(text.size()) * kGraduationCharacter;
       platform::WRITE_TEXT(record, text, x, bottom - v - 0.015f,
-                      grv.plot_options.text_colors[shell::kYGraduations]);
+                           grv.plot_options.text_colors[shell::kYGraduations]);
       f.y_labels_left = std::min(f.y_labels_left, x);
     }
     if (j != 0 && j != ny) {
@@ -334,7 +381,8 @@ void draw_zero_difference_line(grv_def& grv, platform::Paint record) {
 
 void is_in_excluded_region(const grv_def& grv, int i, int j, int& result) {
   const int usable = std::min(static_cast<int>(grv.angle_min_zone_exclue.size()),
-                              static_cast<int>(grv.angle_max_zone_exclue.size())) - 1;
+                              static_cast<int>(grv.angle_max_zone_exclue.size())) -
+                     1;
   const int regions = std::clamp(grv.analysis_state.nb_excluded, 0, std::max(0, usable));
   if (regions == 0) return;
   const float x = grv.X(i, j);
@@ -366,8 +414,7 @@ void shade_integration_area(grv_def& grv, int slot, int n, int i1, int i2) {
     if (map.inside(wx)) outline.emplace_back(wx, map.clamp_y(map.y(y)));
   }
   if (outline.empty()) return;
-  for (const int k : {2, 1})
-    outline.emplace_back(map.x(grv.X(k, limits)), map.y(grv.Y(k, limits)));
+  for (const int k : {2, 1}) outline.emplace_back(map.x(grv.X(k, limits)), map.y(grv.Y(k, limits)));
   outline.push_back(outline.front());
   platform::RESTART_AUTOPAINT(window);
   grv.main_window.overlay_record = window;

@@ -36,7 +36,8 @@ struct known_legend {
 const std::vector<known_legend>& known_legends() {
   static const std::vector<known_legend> legends = {
       {"2 Theta (deg.)", {{false, "2", 0}, {true, "q ", 0.015f}, {false, "(\xB0)", 0.035f}}},
-      {"t.o.f. (microsec.)", {{false, "t.o.f. (", 0}, {true, "m ", 0.06f}, {false, "sec.)", 0.08f}}},
+      {"t.o.f. (microsec.)",
+       {{false, "t.o.f. (", 0}, {true, "m ", 0.06f}, {false, "sec.)", 0.08f}}},
       {"sin Theta / lambda (\xC5-1)",
        {{false, "sin", 0},
         {true, "q ", 0.03f},
@@ -84,7 +85,8 @@ void draw_axis_legends(grv_def& grv, platform::Paint record) {
     platform::TextOptions upwards;
     upwards.rotation = 90;
     platform::WRITE_TEXT(record, without_trailing_blanks(legends.y_legend),
-                    grv.plot_frame.y_labels_left - 0.05f, 0.5, colors[shell::kYLegend], upwards);
+                         grv.plot_frame.y_labels_left - 0.05f, 0.5, colors[shell::kYLegend],
+                         upwards);
   }
 
   if (!blank(legends.main_title)) {
@@ -92,7 +94,7 @@ void draw_axis_legends(grv_def& grv, platform::Paint record) {
     platform::TextOptions centred;
     centred.centred = true;
     platform::WRITE_TEXT(record, without_trailing_blanks(legends.main_title), std::nullopt, 0.05,
-                    colors[shell::kMainTitle], centred);
+                         colors[shell::kMainTitle], centred);
   }
 }
 
@@ -108,8 +110,8 @@ void draw_pattern_legend(grv_def& grv, platform::Paint record) {
   else if (grv.reflection_state.tvx_loaded != 0)
     header = grv.file_names.data_file_name;
   if (grv.reflection_state.prf_loaded != 0 || grv.reflection_state.tvx_loaded != 0)
-    platform::WRITE_TEXT(record, without_trailing_blanks(header) + ":", 0.675, 0.215, platform::kBlack,
-                    on_background);
+    platform::WRITE_TEXT(record, without_trailing_blanks(header) + ":", 0.675, 0.215,
+                         platform::kBlack, on_background);
 
   int n = 0;
   detail::for_each_slot(grv, [&](int i) {
@@ -127,7 +129,8 @@ void draw_pattern_legend(grv_def& grv, platform::Paint record) {
     draw_marker(grv, record, o.marker, o.size, o.color);
     if (o.style >= 1 && o.style <= 3) {
       if (o.style != 1)
-        platform::NEW_PEN(record, o.color, o.style == 2 ? platform::kPenDashed : platform::kPenDotted, 1);
+        platform::NEW_PEN(record, o.color,
+                          o.style == 2 ? platform::kPenDashed : platform::kPenDotted, 1);
       platform::DRAW_LINE(record, 0.675, y + 0.015f, std::pair<double, double>(0.645, y + 0.015f));
     }
   });

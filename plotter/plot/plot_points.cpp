@@ -35,8 +35,11 @@ class column_reducer {
       case reduction::stick:
         if (y < low_.y) low_ = {x, y};
         break;
-      case reduction::marker: add_marker(x, y); break;
-      case reduction::none: break;
+      case reduction::marker:
+        add_marker(x, y);
+        break;
+      case reduction::none:
+        break;
     }
   }
 
@@ -54,9 +57,12 @@ class column_reducer {
         if (length_ != 0 && length_ != a_at && length_ != b_at) out_.push_back(last_);
         break;
       }
-      case reduction::stick: out_.push_back(low_); break;
+      case reduction::stick:
+        out_.push_back(low_);
+        break;
       case reduction::marker:
-      case reduction::none: break;
+      case reduction::none:
+        break;
     }
     run_ = -1;
   }
@@ -135,7 +141,8 @@ void drawable_points(const grv_def& grv, int j, reduction kind, const pixel_grid
 void draw_polyline(platform::Paint record, const std::vector<window_point>& points) {
   for (std::size_t k = 1; k < points.size(); ++k) {
     if (k == 1)
-      platform::DRAW_LINE(record, points[1].x, points[1].y, std::pair<double, double>(points[0].x, points[0].y));
+      platform::DRAW_LINE(record, points[1].x, points[1].y,
+                          std::pair<double, double>(points[0].x, points[0].y));
     else
       platform::DRAW_LINE(record, points[k].x, points[k].y);
   }

@@ -51,7 +51,8 @@ struct exclusion {
   explicit exclusion(const grv_def& grv) {
     if (grv.plot_options.plot_in_excluded_regions == 1) return;
     const int usable = std::min(static_cast<int>(grv.angle_min_zone_exclue.size()),
-                                static_cast<int>(grv.angle_max_zone_exclue.size())) - 1;
+                                static_cast<int>(grv.angle_max_zone_exclue.size())) -
+                       1;
     count = std::clamp(grv.analysis_state.nb_excluded, 0, std::max(0, usable));
     if (count > 0) {
       low = grv.angle_min_zone_exclue.data();

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <span>
 #include <stdexcept>
@@ -50,6 +51,11 @@ inline constexpr int kTvxCurves = 5;            // curves of a loaded fit-result
 inline constexpr int kTextItems = 5;            // main title, X legend, Y legend, X and Y graduations
 inline constexpr int kStatusItems = 6;
 
+// The abscissa of a point that has none in the current X space (a zero abscissa that a reciprocal
+// conversion would divide by): not a number, so every range test and extremum leaves it out, and
+// the drawing skips it.
+inline constexpr float kNoAbscissa = std::numeric_limits<float>::quiet_NaN();
+
 // ---- Capacities: defaults of the settings file, and the largest values it may set (the
 // settings writer keeps them in five digits, and the point arrays must fit in memory).
 inline constexpr int kDefaultMaxPatterns = 15;
@@ -68,6 +74,7 @@ inline constexpr int kDataUnit = 1;       // data, plot or output file of the cu
 inline constexpr int kSettingsUnit = 33;  // the settings file
 inline constexpr int kWriterUnit = 44;    // second unit of some writers
 inline constexpr int kLogUnit = 99;       // the command log
+inline constexpr int kIntegrationUnit = 55;  // integration results, open while that mouse mode lasts
 
 // ---- Data format codes with a meaning of their own
 inline constexpr int kFormatXY = 1;
@@ -207,6 +214,7 @@ struct analysis_state_record {
   // Profile-fit set-up and job.
   int fit_started = 0, fit_click_count = 0, nb_fit_peaks = 0, fit_job_flag = 0;
   int nb_selected_points = 0, nb_background_points = 0;  // picked and not yet saved
+  int integration_i1 = 0;  // the point of the first limit of the integration mouse mode
   int data_loaded = 0;  // at least one raw data pattern is loaded
   int current_section = 0, selected_section_count = 0;  // format-14 sections
   int counter_file = 0;       // the slots hold a format-14 file
@@ -322,6 +330,9 @@ struct text_windows_record {
   platform::Window settings_window = 0;
   platform::Window refinement_guide_window = 0, dicvol_guide_window = 0, treor_guide_window = 0,
               cobrante_guide_window = 0;
+  // Full paths of the reflection-list files ("bragg.hkl") that this run wrote; the quit removes
+  // these and no other file.
+  std::vector<std::string> reflection_list_files;
 };
 
 // Eight names of 256 characters.

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "platform/kit.h"
+#include "plotter/shell/main_window_records.h"
 
 namespace plotter::shell {
 
@@ -10,10 +11,12 @@ namespace {
 
 void toggle_group(grv_def& grv, int& shown, std::span<const int> buttons) {
   const int state = shown == 0 ? kToolbarShown : kToolbarHidden;
-  const platform::Window window = grv.main_window.window;
-  if (platform::window_is_open(window))
-    for (const int button : buttons) platform::UPDATE_TOOLBAR_ITEM(window, button, state);
+  for (const int button : buttons) set_toolbar_state(grv, button, state);
   shown = shown == 0 ? 1 : 0;
+}
+
+bool main_window_open(const grv_def& grv) {
+  return platform::window_is_open(grv.main_window.window);
 }
 
 }  // namespace
@@ -37,6 +40,11 @@ void show_mouse_prompt(grv_def& grv) {
   bar.status_item_count = 3;
 }
 
+void show_status_bar(grv_def& grv, int count) {
+  if (main_window_open(grv))
+    platform::update_status_bar(grv.main_window.window, status_bar_items(grv, count));
+}
+
 void toggle_navigation_buttons(grv_def& grv) {
   toggle_group(grv, grv.plot_frame.navigation_buttons_shown, kNavigationButtons);
 }
@@ -55,12 +63,29 @@ void clear_plot_window(grv_def& grv) {
   toggle_navigation_buttons(grv);
   toggle_hkl_buttons(grv);
   toggle_prf_buttons(grv);
-  const platform::Window window = grv.main_window.window;
-  if (!platform::window_is_open(window)) return;
-  grv.main_window.plot_record = platform::START_AUTOPAINT(window);
+  if (!main_window_open(grv)) return;
+  grv.main_window.plot_record = platform::START_AUTOPAINT(grv.main_window.window);
   platform::END_AUTOPAINT(grv.main_window.plot_record);
 }
 
-void init_menu_state(grv_def&) {}
+void set_menu_state(grv_def& grv, int id, int state) {
+  for (platform::MenuItem& item : grv.menu_items)
+    if (item.id == id) item.state = state;
+  if (main_window_open(grv)) platform::update_menu_item(grv.main_window.window, id, state);
+}
+
+int menu_state(const grv_def& grv, int id) {
+  for (const platform::MenuItem& item : grv.menu_items)
+    if (item.id == id) return item.state;
+  return -1;
+}
+
+void set_toolbar_state(grv_def& grv, int button, int state) {
+  const std::size_t index = static_cast<std::size_t>(button - 1);
+  // The main window is created with these records: without them it has no toolbar.
+  if (button < 1 || index >= grv.toolbar_items.size()) return;
+  grv.toolbar_items[index].state = state;
+  if (main_window_open(grv)) platform::UPDATE_TOOLBAR_ITEM(grv.main_window.window, button, state);
+}
 
 }  // namespace plotter::shell

@@ -6,6 +6,7 @@
 #include "platform/kit.h"
 #include "plotter/shell/data_formats.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/menu_state.h"
 #include "plotter/shell/module_arrays.h"
 #include "plotter/shell/settings.h"
 

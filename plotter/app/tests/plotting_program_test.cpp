@@ -10,6 +10,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "plotter/shell/main_window_records.h"
 
 namespace plotter::app {
 namespace {
@@ -29,15 +30,11 @@ TEST(PlottingProgram, StartsWithItsSettingsShowsTheTitlePageAndReleasesAtTheEnd)
   const platform::Window window = grv.main_window.window;
   ASSERT_NE(window, 0);
   EXPECT_FALSE(platform::window_is_open(window));
-  EXPECT_EQ(platform::window_title(window), kMainWindowTitle);
-  bool title = false, notice = false;
-  for (const platform::DrawCommand& c : platform::display_list(window)) {
-    if (c.op != platform::DrawCommand::kText) continue;
-    title = title || c.text == "Graventa,";
-    notice = notice || c.text == kNotBuiltNotice;
-  }
+  EXPECT_EQ(platform::window_title(window), shell::kMainWindowTitle);
+  bool title = false;
+  for (const platform::DrawCommand& c : platform::display_list(window))
+    title = title || (c.op == platform::DrawCommand::kText && c.text == "Graventa,");
   EXPECT_TRUE(title);
-  EXPECT_TRUE(notice) << "the user sees that the commands are not built yet";
   EXPECT_FLOAT_EQ(grv.main_window.window_x, 0.2f);
   EXPECT_EQ(grv.main_window.screen_background_color, 255);
   EXPECT_EQ(grv.pattern_counters.x_space, 1) << "the plot state was reset";
@@ -50,7 +47,8 @@ TEST(PlottingProgram, TheProgramStartsAndQuitsHeadlessWithExitStatusZero) {
   EXPECT_EQ(platform::run_program({GRAVENTA_PATH}), 0) << "without a settings file";
   std::ofstream("graventa.set") << "! FRAME WIDTH [0.2-0.8]:\n  wide\n";
   std::ofstream("answers") << "message \"line 2: unreadable frame width\" ok\n"
-                           << "close \"" << kMainWindowTitle << "\"\n";
+                           << "close \"" << shell::kMainWindowTitle << "\"\n"
+                           << "message \"Do you really want to quit\" yes\n";
   platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
   EXPECT_EQ(platform::run_program({GRAVENTA_PATH}), 0) << "a damaged value is named, not fatal";
   std::ofstream("answers") << "message \"no such question\" ok\n";

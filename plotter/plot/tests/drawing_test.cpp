@@ -92,9 +92,12 @@ TEST_F(Drawing, MarkerShapes) {
   for (const auto& [type, expected] : shapes)
     EXPECT_EQ(brief(record([&](platform::Paint p) { draw_marker(grv, p, type, 5, 99); })), expected)
         << "marker " << type;
-  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 4, 5, 0); })[1].values[2], 0.01, 1e-7);
-  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 8, 5, 0); })[0].values[3], 0.42, 1e-7);
-  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 6, 5, 0); })[1].values[3], 0.41, 1e-7);
+  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 4, 5, 0); })[1].values[2], 0.01,
+              1e-7);
+  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 8, 5, 0); })[0].values[3], 0.42,
+              1e-7);
+  EXPECT_NEAR(record([&](platform::Paint p) { draw_marker(grv, p, 6, 5, 0); })[1].values[3], 0.41,
+              1e-7);
 }
 
 TEST_F(Drawing, PointsAboveTheFrameSitOnItsEdgeAndPointsBesideItAreSkipped) {
@@ -270,9 +273,10 @@ TEST_F(Drawing, IntegrationAreaIsAddedOnTopOfThePlot) {
   shade_integration_area(grv, 2, 3, 2, 4);
   const std::vector<call> drawn = calls_of(grv.main_window.window);
   ASSERT_EQ(drawn.size(), plot + 2);
-  EXPECT_TRUE(same_calls(parse_calls("brush 12632256\n"
-                                     "polygon 0.29 0.15 0.36 0.43 0.43 0.5 0.43 0.71 0.22 0.78 0.29 0.15"),
-                         {drawn.end() - 2, drawn.end()}));
+  EXPECT_TRUE(
+      same_calls(parse_calls("brush 12632256\n"
+                             "polygon 0.29 0.15 0.36 0.43 0.43 0.5 0.43 0.71 0.22 0.78 0.29 0.15"),
+                 {drawn.end() - 2, drawn.end()}));
   shade_integration_area(grv, 2, 5, 2, 4);
   EXPECT_EQ(calls_of(grv.main_window.window).size(), plot + 2) << "n does not match: nothing";
 }

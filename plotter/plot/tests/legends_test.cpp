@@ -89,7 +89,8 @@ TEST_F(Legends, YLegendReadsUpwardsBesideTheNumbersAndTheTitleIsCentred) {
 
 TEST_F(Legends, RowsFollowThePlotOrderAndTheOptionSourceRule) {
   grv.main_window.plot_background_color = 9;
-  for (int j = 1; j <= 6; ++j) add_pattern(grv, {{0}, {0}, "slot " + std::to_string(j), 10 + j, 0, 0, 0, 1});
+  for (int j = 1; j <= 6; ++j)
+    add_pattern(grv, {{0}, {0}, "slot " + std::to_string(j), 10 + j, 0, 0, 0, 1});
   grv.Titre_fichier[2] = "_   ";
   grv.trace_pattern[3] = 0;
   for (int k = 1; k <= 4; ++k) grv.PRF_pattern_color[k] = 20 + k;
@@ -98,7 +99,8 @@ TEST_F(Legends, RowsFollowThePlotOrderAndTheOptionSourceRule) {
   std::vector<std::string> rows;
   for (const call& c : only(pattern_legend(), "text"))
     rows.push_back(c.text + " " + std::to_string(int(c.values[2])) + " at " +
-                   std::to_string(c.values[1]).substr(0, 5) + " on " + std::to_string(int(c.values[3])));
+                   std::to_string(c.values[1]).substr(0, 5) + " on " +
+                   std::to_string(int(c.values[3])));
   EXPECT_EQ(rows, (std::vector<std::string>{"pbso4.prf: 0 at 0.215 on 9", "slot 1 21 at 0.250 on 9",
                                             "slot 4 24 at 0.320 on 9", "slot 5 15 at 0.355 on 9",
                                             "slot 6 16 at 0.390 on 9"}))

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -69,14 +70,22 @@ struct call {
 
 inline const char* op_name(platform::DrawCommand::Op op) {
   switch (op) {
-    case platform::DrawCommand::kPen: return "pen";
-    case platform::DrawCommand::kBrush: return "brush";
-    case platform::DrawCommand::kFont: return "font";
-    case platform::DrawCommand::kText: return "text";
-    case platform::DrawCommand::kLine: return "line";
-    case platform::DrawCommand::kCircle: return "circle";
-    case platform::DrawCommand::kRectangle: return "rectangle";
-    case platform::DrawCommand::kPolygon: return "polygon";
+    case platform::DrawCommand::kPen:
+      return "pen";
+    case platform::DrawCommand::kBrush:
+      return "brush";
+    case platform::DrawCommand::kFont:
+      return "font";
+    case platform::DrawCommand::kText:
+      return "text";
+    case platform::DrawCommand::kLine:
+      return "line";
+    case platform::DrawCommand::kCircle:
+      return "circle";
+    case platform::DrawCommand::kRectangle:
+      return "rectangle";
+    case platform::DrawCommand::kPolygon:
+      return "polygon";
   }
   return "?";
 }
@@ -87,7 +96,9 @@ inline std::vector<call> calls_of(const platform::DisplayList& list) {
   return out;
 }
 
-inline std::vector<call> calls_of(platform::Window window) { return calls_of(platform::display_list(window)); }
+inline std::vector<call> calls_of(platform::Window window) {
+  return calls_of(platform::display_list(window));
+}
 
 // The calls of one kind.
 inline std::vector<call> only(const std::vector<call>& calls, const std::string& op) {
@@ -143,6 +154,31 @@ class PlotTest : public ::testing::Test {
 
   grv_def grv;
 };
+
+// Stands in for the analysis's layout of a loaded profile file (calc_y_extrema_with_margins,
+// which lies above the plot): from the smallest and largest Y, m and M, of the observed and
+// calculated curves strictly inside the X window, the zero of the difference curve at
+// m - (0.15 phases + 1) (M - m) 0.2, the difference curve there, and the ticks of phase p at
+// m - p (M - m) 0.05.
+inline void lay_out_profile_curves(grv_def& grv) {
+  float m = 1e9f, M = -1e9f;
+  const int n = grv.nombre_de_points[1];
+  for (int slot : {1, 2})
+    for (int i = 1; i <= n; ++i) {
+      const float x = grv.X(i, slot);
+      if (!(grv.plot_frame.window_xmin < x && x < grv.plot_frame.window_xmax)) continue;
+      m = std::min(m, grv.Y(i, slot));
+      M = std::max(M, grv.Y(i, slot));
+    }
+  const float range = M - m;
+  const float zero =
+      m - (0.15f * static_cast<float>(grv.analysis_state.prf_phase_count) + 1.0f) * range * 0.2f;
+  grv.analysis_state.zero_line_level = zero;
+  for (int i = 1; i <= n; ++i) grv.Y(i, 3) = grv.Y(i, 1) - grv.Y(i, 2) + zero;
+  if (grv.reflection_state.prf_single_crystal != 0) return;
+  for (int r = 1; r <= grv.nombre_de_points[4]; ++r)
+    grv.Y(r, 4) = m - static_cast<float>(grv.num_phase[r]) * range * 0.05f;
+}
 
 // Compares two lists of calls, numbers within the tolerance; names the first difference.
 inline ::testing::AssertionResult same_calls(const std::vector<call>& expected,

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
 #include "platform/kit_backend.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/tests/plot_testing.h"
@@ -44,8 +46,8 @@ void set_up_two_patterns(grv_def& grv) {
 TEST_F(Redraw, TwoPatternPlotEqualsTheListDerivedByHand) {
   set_up_two_patterns(grv);
   redraw_plot(grv);
-  const std::string golden =
-      shell::testing::read_text(std::string(SUITE_SOURCE_DIR) + "/plotter/plot/tests/golden/two_patterns.txt");
+  const std::string golden = shell::testing::read_text(
+      std::string(SUITE_SOURCE_DIR) + "/plotter/plot/tests/golden/two_patterns.txt");
   ASSERT_FALSE(golden.empty());
   EXPECT_TRUE(same_calls(parse_calls(golden), calls_of(grv.main_window.window), 5e-6));
 
@@ -200,8 +202,10 @@ TEST_F(Redraw, ValuesThatAreNotNumbersSpoilNeitherTheWindowNorTheCurve) {
   std::vector<call> lines;
   bool after_pen = false;
   for (const call& c : calls_of(grv.main_window.window)) {
-    if (c.op == "pen") after_pen = c.values[0] == 255;
-    else if (c.op == "line" && after_pen) lines.push_back(c);
+    if (c.op == "pen")
+      after_pen = c.values[0] == 255;
+    else if (c.op == "line" && after_pen)
+      lines.push_back(c);
   }
   ASSERT_EQ(lines.size(), 2u);
   for (const call& c : lines)
@@ -254,36 +258,25 @@ TEST_F(Redraw, ZoomKeepsTheWindowAndShowsTheNavigationButtons) {
 
 TEST_F(Redraw, MouseHandlerOfTheFirstModeSetOrTheDefault) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  std::vector<std::string> called;
-  grv.routines.on_mouse_select_reflection = [&](grv_def&, platform::Window, const platform::MouseEvent&) {
-    called.push_back("reflection");
-  };
-  grv.routines.on_mouse_integration_limits = [&](grv_def&, platform::Window, const platform::MouseEvent&) {
-    called.push_back("integration");
-  };
+  grv.pattern_counters.free_slot = 1;
   const platform::Window w = grv.main_window.window;
   redraw_plot(grv);
   EXPECT_EQ(platform::mouse_mask(w), 39424);
   EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorArrow);
-  grv.analysis_state.integration_mode = 1;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 0) << "the default mode picks no point";
+  grv.analysis_state.points_mode = 1;
   grv.analysis_state.fit_mode = 1;  // later in the order of the modes
-  platform::deliver_mouse(w, click(platform::kMouseLeftClick));
   redraw_plot(grv);
   EXPECT_EQ(platform::mouse_mask(w), 6656);
   EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorCross);
-  platform::deliver_mouse(w, click(platform::kMouseLeftClick));
-  EXPECT_EQ(called, (std::vector<std::string>{"reflection", "integration"}));
-}
-
-TEST_F(Redraw, ClickInAModeNotBuiltYetSaysSo) {
-  add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  grv.analysis_state.remove_mode = 1;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 1);
+  EXPECT_EQ(grv.analysis_state.fit_click_count, 0);
+  grv.analysis_state.points_mode = 0;
   redraw_plot(grv);
-  platform::queue_script_line("message \"! Not built yet: removing points !\" ok");
-  platform::deliver_mouse(grv.main_window.window, click(platform::kMouseMove));
-  EXPECT_EQ(platform::pending_script_entries(), 1u) << "a move says nothing";
-  platform::deliver_mouse(grv.main_window.window, click(platform::kMouseLeftClick));
-  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.fit_click_count, 1);
 }
 
 TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsTheRange) {
@@ -293,28 +286,31 @@ TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsThe
     centroid_record = record;
     platform::NEW_PEN(record, 12345);
   };
-  int hkl_lists = 0;
-  grv.routines.write_hkl_list = [&](grv_def&) { ++hkl_lists; };
+  platform::testing::ScratchFolder scratch;
   grv.plot_options.centroid_on = 1;
   redraw_plot(grv);
   EXPECT_EQ(centroid_record, grv.main_window.window);
   const std::vector<call> drawn = calls_of(grv.main_window.window);
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(describe(drawn.back()), "pen 12345 0 0");
-  EXPECT_EQ(hkl_lists, 0) << "no Bragg-list window open";
+  EXPECT_FALSE(platform::file_exists("bragg.hkl")) << "no Bragg-list window open";
   platform::WindowOptions o;
   o.title = "Bragg reflections";
   o.scroll_text = true;
-  grv.text_windows.reflection_list_window = platform::create_window(o);
+  const platform::Window list = platform::create_window(o);
+  grv.text_windows.reflection_list_window = list;
   redraw_plot(grv);
-  EXPECT_EQ(hkl_lists, 1);
+  EXPECT_TRUE(platform::file_exists("bragg.hkl"));
+  EXPECT_FALSE(platform::window_is_open(list)) << "the list is shown anew";
+  EXPECT_TRUE(platform::window_is_open(grv.text_windows.reflection_list_window));
 }
 
 TEST_F(Redraw, PatternLegendGoesFromTheEighteenthFileOnForGood) {
   add_pattern(grv, {{0, 1}, {0, 1}, "legend row"});
   const auto legend_rows = [&] {
     int n = 0;
-    for (const call& c : only(calls_of(grv.main_window.window), "text")) n += c.text == "legend row";
+    for (const call& c : only(calls_of(grv.main_window.window), "text"))
+      n += c.text == "legend row";
     return n;
   };
   grv.pattern_counters.files_read = 17;

@@ -1,7 +1,7 @@
 // The plot in the windowed backend (Qt, offscreen): the picture grabbed from the window shows the
 // curves where the display list puts them, and the profile file that our refinement program
-// writes for the PbSO4 round-robin pattern is plotted as observed, calculated and difference
-// curves with the reflection ticks. The grabbed pictures are saved in the test's folder.
+// writes for the PbSO4 round-robin pattern, read by the profile-file reader, is plotted as
+// observed, calculated and difference curves with the reflection ticks. The grabbed pictures are saved in the test's folder.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -20,6 +20,7 @@
 #include "platform/qt/kit_qt.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/plot/tests/plot_testing.h"
 #include "plotter/shell/tests/shell_testing.h"
@@ -122,85 +123,6 @@ TEST_F(WindowedPlot, CurvesStandWhereTheDisplayListPutsThem) {
   EXPECT_TRUE(near(image, 0.15, 0.88, dark, 6));
 }
 
-// Slots 1 to 4 of a profile file of the column layout, as the profile-file reader fills them,
-// and the difference curve and tick rows placed below the pattern as the loading does.
-struct profile_file {
-  std::string title;
-  int phases = 0;
-  std::vector<float> x, obs, calc, positions;
-  std::vector<int> phase_of;
-};
-
-bool read_profile_columns(const std::string& path, profile_file& prf) {
-  std::ifstream in(path);
-  std::string line;
-  if (!std::getline(in, prf.title)) return false;
-  int points = 0;
-  if (!std::getline(in, line) || !(std::istringstream(line) >> prf.phases >> points)) return false;
-  if (!std::getline(in, line)) return false;
-  std::istringstream counts(line);
-  std::vector<int> reflections(std::size_t(prf.phases)), vectors(std::size_t(prf.phases));
-  int excluded = 0;
-  for (int& r : reflections) counts >> r;
-  for (int& v : vectors) counts >> v;
-  counts >> excluded;
-  int skip = excluded + 1;  // the excluded regions and the column header
-  for (int v : vectors) skip += v;
-  for (int k = 0; k < skip; ++k) std::getline(in, line);
-  for (int i = 0; i < points && std::getline(in, line); ++i) {
-    std::istringstream fields(line);
-    float x = 0, o = 0, c = 0;
-    if (!(fields >> x >> o >> c)) return false;
-    prf.x.push_back(x);
-    prf.obs.push_back(o);
-    prf.calc.push_back(c);
-  }
-  int total = 0;
-  for (int r : reflections) total += r;
-  for (int k = 0; k < total && std::getline(in, line); ++k) {
-    prf.positions.push_back(std::stof(line.substr(0, 12)));
-    // The tick level (phase 1 at 0, each further phase lower by the same step) in columns 50-57.
-    const int level = line.size() >= 57 ? std::stoi(line.substr(49, 8)) : 0;
-    prf.phase_of.push_back(level);
-  }
-  if (prf.x.size() != std::size_t(points) || prf.positions.size() != std::size_t(total)) return false;
-  // Levels to phase numbers: the distinct levels from the highest down.
-  std::vector<int> levels(prf.phase_of);
-  std::sort(levels.rbegin(), levels.rend());
-  levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
-  for (int& p : prf.phase_of)
-    p = int(std::find(levels.begin(), levels.end(), p) - levels.begin()) + 1;
-  return true;
-}
-
-void load_profile(grv_def& grv, const profile_file& prf, const std::string& name) {
-  add_pattern(grv, {prf.x, prf.obs, "Yobs"});
-  add_pattern(grv, {prf.x, prf.calc, "Ycalc"});
-  add_pattern(grv, {prf.x, prf.obs, "Yobs-Ycalc"});
-  add_pattern(grv, {prf.positions, std::vector<float>(prf.positions.size()), "Bragg_position"});
-  grv.pattern_counters.files_read = 1;
-  grv.reflection_state.prf_loaded = 1;
-  grv.reflection_state.cw_data = 1;
-  grv.file_names.prf_file_name = name;
-  grv.plot_legends.main_title = prf.title.substr(0, 70);
-  grv.plot_legends.x_legend = "2 Theta (deg.)";
-  grv.plot_legends.y_legend = "Intensity";
-  // Below the pattern: the difference curve, and one row of ticks per phase.
-  float m = 1e9f, M = -1e9f;
-  for (int slot : {1, 2})
-    for (std::size_t i = 1; i + 1 < prf.x.size(); ++i) {
-      const float y = grv.Y(int(i) + 1, slot);
-      m = std::min(m, y);
-      M = std::max(M, y);
-    }
-  const float zero = m - (float(prf.phases) * 0.15f + 1) * (M - m) * 0.2f;
-  grv.analysis_state.zero_line_level = zero;
-  for (std::size_t i = 1; i <= prf.x.size(); ++i)
-    grv.Y(int(i), 3) = grv.Y(int(i), 1) - grv.Y(int(i), 2) + zero;
-  for (std::size_t i = 1; i <= prf.positions.size(); ++i)
-    grv.Y(int(i), 4) = m - float(prf.phase_of[i - 1]) * (M - m) * 0.05f;
-}
-
 TEST_F(WindowedPlot, ProfileFileOfOurRefinementOfPbso4) {
   const fs::path data = fs::path(SUITE_SHARED_DATA_DIR) / "pbso4" / "PBSO4.CWN";
   if (!fs::exists(data)) GTEST_SKIP() << "measured PbSO4 pattern not found: " << data;
@@ -209,12 +131,14 @@ TEST_F(WindowedPlot, ProfileFileOfOurRefinementOfPbso4) {
   fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4.pcr", "pbso4.pcr");
   platform::set_environment("KIT_HEADLESS", "1");
   ASSERT_EQ(platform::run_program({KALTRIX_PATH, "pbso4", "pbso4"}), 0);
-  profile_file prf;
-  ASSERT_TRUE(read_profile_columns("pbso4.prf", prf));
-  ASSERT_EQ(prf.x.size(), 2919u);
-  ASSERT_GT(prf.positions.size(), 100u);
+  grv.routines.calc_y_extrema_with_margins = lay_out_profile_curves;
+  ASSERT_TRUE(files::testing::load_profile_file(grv, "pbso4.prf"));
+  const int n = grv.nombre_de_points[1];
+  ASSERT_EQ(n, 2919);
+  ASSERT_GT(grv.nombre_de_points[4], 100);
+  grv.plot_legends.x_legend = "2 Theta (deg.)";
+  grv.plot_legends.y_legend = "Intensity";
 
-  load_profile(grv, prf, "pbso4.prf");
   grv.plot_options.zero_line_on = 1;
   redraw_plot(grv);
   const QImage image = grab("windowed_pbso4");
@@ -225,19 +149,19 @@ TEST_F(WindowedPlot, ProfileFileOfOurRefinementOfPbso4) {
   const auto window_y = [&](float y) { return f.frame_bottom - (y - f.y_first) * f.y_scale; };
 
   // The strongest observed point is a red circle; the calculated curve runs through it in black.
-  std::size_t top = 0;
-  for (std::size_t i = 0; i < prf.obs.size(); ++i)
-    if (prf.obs[i] > prf.obs[top]) top = i;
-  EXPECT_TRUE(near(image, window_x(prf.x[top]), window_y(prf.obs[top]), reddish, 4));
-  EXPECT_TRUE(near(image, window_x(prf.x[top]), window_y(prf.calc[top]), dark, 2));
+  int top = 1;
+  for (int i = 1; i <= n; ++i)
+    if (grv.Y(i, 1) > grv.Y(top, 1)) top = i;
+  EXPECT_TRUE(near(image, window_x(grv.X(top, 1)), window_y(grv.Y(top, 1)), reddish, 4));
+  EXPECT_TRUE(near(image, window_x(grv.X(top, 2)), window_y(grv.Y(top, 2)), dark, 2));
   // The ticks stand in green below the pattern, the difference curve in blue below them.
   const float tick_y = grv.Y(1, 4);
-  for (std::size_t k = 0; k < prf.positions.size(); k += 25)
-    EXPECT_TRUE(near(image, window_x(prf.positions[k]), window_y(tick_y), greenish, 2))
-        << "tick at " << prf.positions[k];
-  EXPECT_TRUE(near(image, window_x(prf.x[top]), window_y(grv.Y(int(top) + 1, 3)), bluish, 3));
-  EXPECT_LT(window_y(grv.Y(int(top) + 1, 3)), f.frame_bottom);
-  EXPECT_GT(window_y(grv.Y(int(top) + 1, 3)), window_y(tick_y));
+  for (int r = 1; r <= grv.nombre_de_points[4]; r += 25)
+    EXPECT_TRUE(near(image, window_x(grv.X(r, 4)), window_y(tick_y), greenish, 2))
+        << "tick at " << grv.X(r, 4);
+  EXPECT_TRUE(near(image, window_x(grv.X(top, 3)), window_y(grv.Y(top, 3)), bluish, 3));
+  EXPECT_LT(window_y(grv.Y(top, 3)), f.frame_bottom);
+  EXPECT_GT(window_y(grv.Y(top, 3)), window_y(tick_y));
 }
 
 }  // namespace

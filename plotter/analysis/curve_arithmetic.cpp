@@ -1,0 +1,303 @@
+// Curve arithmetic (see curve_arithmetic.h).
+#include "plotter/analysis/curve_arithmetic.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "plotter/analysis/curve_math.h"
+#include "plotter/analysis/slots.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/utilities.h"
+
+namespace plotter::analysis {
+
+namespace {
+
+constexpr float kSameAbscissa = 0.005f;  // sum and average: points paired when X differ less
+constexpr const char* kNotIdentical = "! X values are not identical !";
+const std::string kLogIndent(10, ' ');
+
+std::string title_of(const grv_def& grv, int slot) {
+  return std::string(common::trim_right(grv.Titre_fichier[slot]));
+}
+
+void set_comment(grv_def& grv, const std::string& comment) {
+  grv.format_codes.curve_description = comment.substr(0, shell::kCurveDescriptionLength);
+}
+
+void log_comment(grv_def& grv) {
+  shell::append_to_log(grv, {kLogIndent + grv.format_codes.curve_description});
+}
+
+// The refusal of a curve whose X values do not pair.
+void refuse_not_identical(grv_def& grv, const std::string& box_title) {
+  platform::message_box(kNotIdentical, box_title, platform::kStyleOk);
+  shell::append_to_log(grv, {" => WARNING: X values are not identical !", " "});
+  grv.pattern_counters.extra_curves = 0;
+}
+
+// Puts the points into the extra slot with its title and shows it.
+void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std::vector<float>& y,
+                 const std::string& title) {
+  const int count = static_cast<int>(x.size());
+  for (int i = 1; i <= count; ++i) {
+    grv.X(i, slot) = x[static_cast<std::size_t>(i - 1)];
+    grv.Y(i, slot) = y[static_cast<std::size_t>(i - 1)];
+  }
+  grv.nombre_de_points[slot] = count;
+  grv.Titre_fichier[slot] = title;
+  grv.pattern_counters.extra_curves = 1;
+}
+
+// The plotted patterns among slots 1..n, in slot order.
+std::vector<int> plotted_patterns(const grv_def& grv) {
+  std::vector<int> slots;
+  for (int j = 1; j <= std::min(loaded_patterns(grv), last_slot(grv)); ++j)
+    if (plotted(grv, j)) slots.push_back(j);
+  return slots;
+}
+
+// The sum of the sum and average commands: the reference pattern's abscissae and the summed
+// intensities, the titles of the patterns counted, and their number.
+struct pattern_sum {
+  std::vector<float> x;
+  std::vector<double> y;
+  std::vector<int> counted;
+};
+
+pattern_sum add_patterns(const grv_def& grv) {
+  pattern_sum sum;
+  const std::vector<int> slots = plotted_patterns(grv);
+  if (slots.empty()) return sum;
+  const int reference = slots.front();
+  const int points = point_count(grv, reference);
+  sum.y.assign(static_cast<std::size_t>(points), 0.0);
+  for (int slot : slots) {
+    // A pattern of another length is skipped: no point beyond the shorter one is read.
+    if (grv.nombre_de_points[slot] != grv.nombre_de_points[reference]) continue;
+    for (int i = 1; i <= points; ++i)
+      if (std::fabs(grv.X(i, slot) - grv.X(i, reference)) < kSameAbscissa)
+        sum.y[static_cast<std::size_t>(i - 1)] += grv.Y(i, slot);
+    sum.counted.push_back(slot);
+  }
+  for (int i = 1; i <= points; ++i) sum.x.push_back(grv.X(i, reference));
+  return sum;
+}
+
+// A real typed in an edit field; an empty or unreadable field counts as `otherwise`.
+float read_field(const std::string& text, float otherwise) {
+  if (common::trim(text).empty()) return otherwise;
+  float value = otherwise;
+  try {
+    common::read_free(text, value);
+  } catch (const common::field_error&) {
+    return otherwise;
+  }
+  return value;
+}
+
+bool strictly_monotonic(const std::vector<float>& x) {
+  if (x.size() < 2) return false;
+  const bool rising = x[1] > x[0];
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (rising ? !(x[i] > x[i - 1]) : !(x[i] < x[i - 1])) return false;
+  return true;
+}
+
+// The current pattern, or 0 when it is not a loaded one.
+int current_pattern(const grv_def& grv) {
+  const int c = grv.pattern_counters.current_pattern;
+  return c >= 1 && c <= std::min(loaded_patterns(grv), last_slot(grv)) ? c : 0;
+}
+
+}  // namespace
+
+void sum_y_data(grv_def& grv) {
+  const int slot = extra_slot(grv);
+  if (slot == 0) return;
+  const pattern_sum sum = add_patterns(grv);
+  if (sum.counted.size() < 2) return refuse_not_identical(grv, "Summed curve");
+  store_curve(grv, slot, sum.x, std::vector<float>(sum.y.begin(), sum.y.end()), "summed_curve");
+}
+
+void make_averaged_curve(grv_def& grv) {
+  const int slot = extra_slot(grv);
+  if (slot == 0) return;
+  const pattern_sum sum = add_patterns(grv);
+  std::string titles;
+  for (int counted : sum.counted) titles += title_of(grv, counted) + " \\ ";
+  if (sum.counted.size() < 2) return refuse_not_identical(grv, "Averaged curve");
+  const double scale = 1.0 / static_cast<double>(sum.counted.size());
+  std::vector<float> y;
+  for (double total : sum.y) y.push_back(static_cast<float>(scale * total));
+  store_curve(grv, slot, sum.x, y, "averaged_curve");
+  set_comment(grv, "! Average curve: " + titles);
+  log_comment(grv);
+}
+
+void make_difference_curve(grv_def& grv) {
+  const int slot = extra_slot(grv);
+  if (slot == 0) return;
+  const std::vector<int> slots = plotted_patterns(grv);
+  if (slots.size() < 2) {
+    grv.pattern_counters.extra_curves = 0;
+    return;
+  }
+  int p1 = slots[0], p2 = slots[1];
+  const std::string first = (title_of(grv, p1) + " - " + title_of(grv, p2)).substr(0, 64);
+  const std::string second = (title_of(grv, p2) + " - " + title_of(grv, p1)).substr(0, 64);
+  platform::Dialog dialog;
+  platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemRadio, first, "", 1);
+  platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemRadio, second, "", 0);
+  platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemOk, "OK");
+  platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemCancel, "Cancel");
+  if (platform::DIALOG_BOX(dialog, "- Difference curve -") != platform::kItemOk) {
+    grv.pattern_counters.extra_curves = 0;
+    return;
+  }
+  const bool exchanged = dialog[1].state != 0 && dialog[0].state == 0;
+  if (exchanged) std::swap(p1, p2);
+  set_comment(grv, "! " + (exchanged ? second : first));
+
+  // Points paired by X within a quarter of the first pattern's step, over the points of the
+  // shorter pattern; a point without a partner contributes nothing.
+  const int n1 = point_count(grv, p1), n2 = point_count(grv, p2);
+  const int nmin = std::min(n1, n2);
+  std::vector<float> x, y;
+  for (int i = 1; i <= nmin; ++i) {
+    // A single point has no step: it pairs only with the same abscissa.
+    const float step = n1 < 2 ? 0.0f : i == 1 ? grv.X(2, p1) - grv.X(1, p1)
+                                              : grv.X(i, p1) - grv.X(i - 1, p1);
+    const float tolerance = std::fabs(0.25f * step);
+    auto pairs = [&](int j) {
+      const float distance = std::fabs(grv.X(i, p1) - grv.X(j, p2));
+      return step == 0.0f ? distance == 0.0f : distance < tolerance;
+    };
+    int partner = 0;
+    if (pairs(i)) {
+      partner = i;
+    } else {
+      for (int j = static_cast<int>(x.size()) + 1; j <= n2; ++j)
+        if (pairs(j)) {
+          partner = j;
+          break;
+        }
+    }
+    if (partner == 0) continue;
+    x.push_back(partner == i ? grv.X(i, p1) : grv.X(partner, p2));
+    y.push_back(grv.Y(i, p1) - grv.Y(partner, p2));
+  }
+  if (x.empty()) {
+    refuse_not_identical(grv, "Difference curve");
+  } else {
+    store_curve(grv, slot, x, y, "difference_curve");
+  }
+  log_comment(grv);
+}
+
+void multiply_xy_values(grv_def& grv, int& slot) {
+  if (slot < 1 || slot > last_slot(grv)) {
+    grv.plot_options.dialog_confirmed = 0;
+    return;
+  }
+  shell::dialog_memory_record& memory = grv.dialog_memory;
+  platform::Dialog dialog;
+  platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "X multiplying coefficient:");
+  platform::SET_DIALOG_ITEM(dialog, 2, platform::kItemEdit, "", shell::format_number_text(memory.x_multiplier));
+  platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemLabel, "Y multiplying coefficient:");
+  platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemEdit, "", shell::format_number_text(memory.y_multiplier));
+  platform::SET_DIALOG_ITEM(dialog, 5, platform::kItemOk, "OK");
+  platform::SET_DIALOG_ITEM(dialog, 6, platform::kItemCancel, "Cancel");
+  const std::string title = common::fmt("(I2)", slot) + "- " + title_of(grv, slot);
+  if (platform::DIALOG_BOX(dialog, title) != platform::kItemOk) {
+    grv.plot_options.dialog_confirmed = 0;
+    return;
+  }
+  // An empty (or unreadable) field counts as 1; a coefficient below 1e-6 is applied as 1.
+  auto coefficient = [](const std::string& text) {
+    const float value = read_field(text, 1.0f);
+    return value < 0.000001f ? 1.0f : value;
+  };
+  memory.x_multiplier = coefficient(dialog[1].text);
+  memory.y_multiplier = coefficient(dialog[3].text);
+  for (int i = 1; i <= point_count(grv, slot); ++i) {
+    grv.X(i, slot) *= memory.x_multiplier;
+    grv.Y(i, slot) *= memory.y_multiplier;
+  }
+  shell::append_to_log(
+      grv, {common::fmt("(10X,I3,2F8.4)", slot, memory.x_multiplier, memory.y_multiplier)});
+  grv.plot_options.dialog_confirmed = 1;
+}
+
+void make_derivative_curve(grv_def& grv) {
+  const int slot = extra_slot(grv);
+  const int p = current_pattern(grv);
+  if (slot == 0 || p == 0) return;
+  const int n = point_count(grv, p);
+  std::vector<float> x(static_cast<std::size_t>(n)), y(x.size()), y2(x.size()), slope(x.size());
+  for (int i = 1; i <= n; ++i) {
+    x[static_cast<std::size_t>(i - 1)] = grv.X(i, p);
+    y[static_cast<std::size_t>(i - 1)] = grv.Y(i, p);
+  }
+  if (n < 2) {
+    platform::message_box("! At least 2 points are needed !", "Derivative curve", platform::kStyleOk);
+    return;
+  }
+  if (!strictly_monotonic(x)) {
+    platform::message_box("! X values must rise or fall from point to point !", "Derivative curve",
+                     platform::kStyleOk);
+    return;
+  }
+  // The spline runs over rising abscissae: falling ones (d space) are taken in reverse order;
+  // dY/dX is the same either way.
+  const bool falling = x[1] < x[0];
+  if (falling) {
+    std::reverse(x.begin(), x.end());
+    std::reverse(y.begin(), y.end());
+  }
+  setup_curve_spline(x, y, n, y2);
+  differentiate_curve_spline(x, y, n, slope, y2);
+  if (falling) {
+    std::reverse(x.begin(), x.end());
+    std::reverse(slope.begin(), slope.end());
+  }
+  store_curve(grv, slot, x, slope, "derivative_curve");
+  set_comment(grv, "! " + title_of(grv, p) + " derivative_curve:");
+}
+
+void make_smoothed_curve(grv_def& grv) {
+  const int slot = extra_slot(grv);
+  const int p = current_pattern(grv);
+  if (slot == 0 || p == 0) return;
+  int passes = grv.dialog_memory.smoothing_passes;
+  grv.plot_options.dialog_confirmed = 0;
+  shell::call_routine(grv.routines.ask_smoothing_iterations, "the smoothing dialog", grv,
+                      passes);
+  if (grv.plot_options.dialog_confirmed == 0) return;
+  grv.dialog_memory.smoothing_passes = passes;
+  if (passes == 0) return;
+  const int n = point_count(grv, p);
+  if (n < 6) {
+    platform::message_box("! At least 6 points are needed !", "Smoothed curve", platform::kStyleOk);
+    return;
+  }
+  std::vector<float> x, y;
+  for (int i = 1; i <= n; ++i) {
+    x.push_back(grv.X(i, p));
+    y.push_back(grv.Y(i, p));
+  }
+  smooth_points(y, n, passes);
+  store_curve(grv, slot, x, y, "smoothed_curve");
+  set_comment(grv, "! " + title_of(grv, p) + " smoothed_curve with " + common::fmt("(I2)", passes) +
+                       " iterations:");
+  log_comment(grv);
+}
+
+}  // namespace plotter::analysis

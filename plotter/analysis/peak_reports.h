@@ -1,0 +1,44 @@
+// Two measurements on the current pattern, each drawn over the plot and reported in a small text
+// window of its own and, with logging on, in the log: the centroid of the peak that the plot
+// shows, and the integral between two limits picked with the mouse over a straight background.
+#pragma once
+
+#include <string>
+
+#include "platform/kit.h"
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::analysis {
+
+using shell::grv_def;
+
+// The header line of the integration results file.
+inline constexpr const char* kIntegrationHeader =
+    "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
+    "      neg. part ";
+
+// Called by the drawing at its end while the centroid flag is set: over the points of the
+// current pattern between the X-axis start and end, a background line through the three-point
+// means at both ends, the maximum, the centroid and the intensity there, the sum of the
+// intensities above the background and the FWHM of a Gaussian of the same second moment. Draws
+// the markers into the record and writes the centroid report window. Fewer than three points in
+// the range: a message and nothing drawn.
+void report_centroid(grv_def& grv, platform::Paint record);
+
+// Integrates the current pattern from point low to point high (exchanged in the caller's
+// variables when low > high) above the background line through the two limit clicks (points 1
+// and 2 of the extra slot), by the trapezoid rule, splits the integral into its positive and
+// negative parts and gives the centroid; shades the area, writes the integration report window
+// and appends the result line to the integration results file and the log.
+void report_integration(grv_def& grv, int& low, int& high);
+
+// The integration results file of the current pattern, built from its data file's name (never
+// from its title): the data file's folder and name up to and including its first ".", then
+// "INT" ("INT" alone for a name without ".").
+std::string integration_file_name(const grv_def& grv);
+
+// Opens that file for appending on kIntegrationUnit and writes the header line (to the log too);
+// a file that cannot be opened is reported in a message box.
+void open_integration_file(grv_def& grv);
+
+}  // namespace plotter::analysis

@@ -1,0 +1,385 @@
+// X-space conversions: Bragg's law against published values, round trips of every conversion,
+// whole chains over the shared state, the coefficient checks and the values that have no
+// counterpart in the new space.
+#include "plotter/analysis/x_space.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/kit.h"
+#include "plotter/analysis/tests/analysis_testing.h"
+
+namespace plotter::analysis {
+namespace {
+
+using testing::grid;
+using testing::put_pattern;
+using testing::slot_x;
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kCuKalpha1 = 1.540598;  // angstroms
+
+// Bragg's law: Cu K-alpha1 at 2theta 30 degrees is d = 2.97621 A; the silicon (111) reflection
+// (a = 5.431020511 A, CODATA 2018) lies at 2theta 28.442 degrees.
+TEST(XValues, BraggLaw) {
+  EXPECT_NEAR(x_value::two_theta_to_d(30.0, kCuKalpha1), 2.97621, 5e-6);
+  const double d111 = 5.431020511 / std::sqrt(3.0);
+  EXPECT_NEAR(x_value::d_to_two_theta(d111, kCuKalpha1), 28.442, 5e-4);
+  EXPECT_NEAR(x_value::two_theta_to_q(30.0, kCuKalpha1), 2 * kPi / 2.97621, 5e-6);
+  EXPECT_NEAR(x_value::q_to_two_theta(2 * kPi / d111, kCuKalpha1), 28.442, 5e-4);
+}
+
+// Each conversion followed by its inverse returns the abscissa to 1e-9 relative.
+TEST(XValues, RoundTrips) {
+  const double lambda = kCuKalpha1, p1 = 5034.7;  // p1: microseconds per angstrom
+  struct round_trip {
+    const char* name;
+    double (*there)(double x, double lambda, double p1);
+    double (*back)(double x, double lambda, double p1);
+    std::vector<double> values;
+  };
+  const round_trip trips[] = {
+      {"2theta-Q", [](double x, double l, double) { return x_value::two_theta_to_q(x, l); },
+       [](double x, double l, double) { return x_value::q_to_two_theta(x, l); },
+       {0.5, 5.0, 28.442, 30.0, 90.0, 150.0, 179.0}},
+      {"2theta-d", [](double x, double l, double) { return x_value::two_theta_to_d(x, l); },
+       [](double x, double l, double) { return x_value::d_to_two_theta(x, l); },
+       {0.5, 5.0, 28.442, 30.0, 90.0, 150.0, 179.0}},
+      {"Q-d", [](double x, double, double) { return x_value::q_d(x); },
+       [](double x, double, double) { return x_value::q_d(x); }, {0.01, 1.0, 2.1111, 25.0}},
+      {"stl-d", [](double x, double, double) { return x_value::reciprocal(0.5, x); },
+       [](double x, double, double) { return x_value::reciprocal(0.5, x); }, {0.002, 0.3, 1.7}},
+      {"tof-Q", [](double x, double, double p) { return x_value::reciprocal(2 * kPi * p, x); },
+       [](double x, double, double p) { return x_value::reciprocal(2 * kPi * p, x); },
+       {1000.0, 12345.6, 19999.0}},
+      {"d-energy", [](double x, double, double p) { return p / x; },
+       [](double x, double, double p) { return p / x; }, {0.4, 2.5, 30.0}},
+  };
+  for (const round_trip& t : trips)
+    for (double x : t.values)
+      EXPECT_NEAR(t.back(t.there(x, lambda, p1), lambda, p1), x, 1e-9 * x) << t.name << ' ' << x;
+}
+
+// A fresh state with the fakes of the coefficient dialogs: they store the answer, or leave the
+// flag at 0 when the answer is 0 (Cancel).
+class XSpace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::start_up(grv);
+    grv.routines.ask_wavelength = [this](grv_def& g, int& slot) {
+      wavelength_asked.push_back(slot);
+      if (wavelength_answer > 0) g.longueur_onde[slot] = wavelength_answer;
+      g.plot_options.wavelength_given = wavelength_answer > 0.1f ? 1 : 0;
+    };
+    grv.routines.ask_p1_coefficient = [this](grv_def& g, int& slot) {
+      p1_asked.push_back(slot);
+      if (p1_answer > 0) g.p1[slot] = p1_answer;
+      g.plot_options.p1_given = p1_answer >= 1e-6f ? 1 : 0;
+    };
+  }
+
+  // Two constant-wavelength patterns, an excluded region and the plot window.
+  void load_two_theta_patterns() {
+    put_pattern(grv, 1, grid(10.0f, 0.5f, 200), {});
+    put_pattern(grv, 2, grid(20.0f, 0.25f, 300), {});
+    grv.longueur_onde[1] = grv.longueur_onde[2] = static_cast<float>(kCuKalpha1);
+    grv.plot_options.wavelength_given = 1;
+    grv.reflection_state.cw_data = 1;
+    grv.analysis_state.nb_excluded = 1;
+    grv.angle_min_zone_exclue[1] = 40.0f;
+    grv.angle_max_zone_exclue[1] = 45.0f;
+    grv.plot_frame.window_xmin = 10.0f;
+    grv.plot_frame.window_xmax = 109.5f;
+  }
+
+  grv_def grv;
+  float wavelength_answer = 0, p1_answer = 0;
+  std::vector<int> wavelength_asked, p1_asked;
+};
+
+void expect_relative(const std::vector<float>& got, const std::vector<float>& expected,
+                     double tolerance, const std::string& what) {
+  ASSERT_EQ(got.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_NEAR(got[i], expected[i], tolerance * std::fabs(expected[i])) << what << " point " << i + 1;
+}
+
+// Through every space and back to the raw one, directly and via each other space: the stored
+// single-precision abscissae, the excluded limits and the window come back to a few units in
+// their last place.
+TEST_F(XSpace, ChainsReturnToTheRawSpace) {
+  load_two_theta_patterns();
+  const std::vector<float> x1 = slot_x(grv, 1), x2 = slot_x(grv, 2);
+  for (int via = kQSpace; via <= kInverseDSpace; ++via) {
+    for (int other = kQSpace; other <= kInverseDSpace; ++other) {
+      run_x_space_chain(grv, kRawSpace, via);
+      run_x_space_chain(grv, via, other);
+      run_x_space_chain(grv, other, kRawSpace);
+      const std::string what = "via " + std::to_string(via) + " and " + std::to_string(other);
+      expect_relative(slot_x(grv, 1), x1, 2e-6, what);
+      expect_relative(slot_x(grv, 2), x2, 2e-6, what);
+      EXPECT_NEAR(grv.angle_min_zone_exclue[1], 40.0f, 1e-4f) << what;
+      EXPECT_NEAR(grv.angle_max_zone_exclue[1], 45.0f, 1e-4f) << what;
+      EXPECT_NEAR(grv.plot_frame.window_xmin, 10.0f, 1e-4f) << what;
+      EXPECT_NEAR(grv.plot_frame.window_xmax, 109.5f, 1e-4f) << what;
+    }
+  }
+  EXPECT_TRUE(wavelength_asked.empty());
+}
+
+// Each space's values after the chain from 2theta: Q, d, sin(theta)/lambda and 1/d of 30 degrees.
+TEST_F(XSpace, ValuesInEverySpace) {
+  put_pattern(grv, 1, {30.0f}, {});
+  grv.longueur_onde[1] = static_cast<float>(kCuKalpha1);
+  grv.plot_options.wavelength_given = 1;
+  const double d = 2.976209;
+  const struct {
+    int space;
+    double value;
+  } cases[] = {{kQSpace, 2 * kPi / d}, {kDSpace, d}, {kStlSpace, 0.5 / d}, {kInverseDSpace, 1 / d}};
+  for (const auto& c : cases) {
+    run_x_space_chain(grv, kRawSpace, c.space);
+    EXPECT_NEAR(grv.X(1, 1), c.value, 2e-6 * c.value) << "space " << c.space;
+    run_x_space_chain(grv, c.space, kRawSpace);
+  }
+}
+
+// Time of flight and energy go through p1: t.o.f. = p1 d, energy = p1 / d.
+TEST_F(XSpace, TimeOfFlightAndEnergy) {
+  put_pattern(grv, 1, {5034.7f, 10069.4f}, {});
+  grv.p1[1] = 5034.7f;
+  grv.plot_options.p1_given = 1;
+  grv.reflection_state.tof_data = 1;
+  run_x_space_chain(grv, kRawSpace, kDSpace);
+  EXPECT_NEAR(grv.X(1, 1), 1.0f, 1e-6f);
+  EXPECT_NEAR(grv.X(2, 1), 2.0f, 1e-6f);
+  run_x_space_chain(grv, kDSpace, kQSpace);
+  EXPECT_NEAR(grv.X(2, 1), kPi, 1e-6);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
+  EXPECT_NEAR(grv.X(2, 1), 10069.4f, 2e-3f);
+
+  grv.reflection_state.tof_data = 0;
+  grv.reflection_state.energy_data = 1;
+  grv.p1[1] = 6.2f;  // keV angstrom
+  put_pattern(grv, 1, {3.1f, 62.0f, 0.0f, -1.0f}, {});
+  run_x_space_chain(grv, kRawSpace, kDSpace);
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 2.0f);
+  EXPECT_FLOAT_EQ(grv.X(2, 1), 0.1f);
+  EXPECT_EQ(grv.X(3, 1), 0.0f) << "zero and negative values stay";
+  EXPECT_EQ(grv.X(4, 1), -1.0f);
+  run_x_space_chain(grv, kDSpace, kQSpace);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
+  EXPECT_NEAR(grv.X(1, 1), 3.1f, 1e-6f);
+  EXPECT_NEAR(grv.X(2, 1), 62.0f, 1e-4f);
+}
+
+// Values that the Part's guards define: the arcsine beyond 1, a zero angle, zero Q or d.
+TEST_F(XSpace, GuardedValues) {
+  grv.longueur_onde[1] = 2.0f;
+  grv.plot_options.wavelength_given = 1;
+  grv.analysis_state.nb_excluded = 1;
+  auto run = [&](void (*conversion)(grv_def&), std::vector<float> x, float lower, float upper) {
+    put_pattern(grv, 1, x, {});
+    grv.angle_min_zone_exclue[1] = lower;
+    grv.angle_max_zone_exclue[1] = upper;
+    grv.plot_frame.window_xmin = lower;
+    grv.plot_frame.window_xmax = upper;
+    conversion(grv);
+    return slot_x(grv, 1);
+  };
+  // lambda Q / (4 pi) of 1 or more: 180 degrees, for points, limits and window.
+  EXPECT_EQ(run(convert_q_to_2theta, {7.0f, 6.3f, -6.3f}, 6.3f, 7.0f)[0], 180.0f);
+  EXPECT_EQ(grv.X(2, 1), 180.0f);
+  EXPECT_EQ(grv.X(3, 1), 180.0f);
+  EXPECT_EQ(grv.angle_max_zone_exclue[1], 180.0f);
+  EXPECT_EQ(grv.plot_frame.window_xmax, 180.0f);
+  EXPECT_EQ(run(convert_2theta_to_q, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
+            (std::vector<float>{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(run(convert_between_q_and_d, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
+            (std::vector<float>{99.0f, 99.0f, 99.0f}));
+  EXPECT_EQ(run(convert_2theta_to_d, {0.1f, -0.1f, 0.0f}, 1.0f, 2.0f),
+            (std::vector<float>{99.0f, 99.0f, 99.0f}));
+  // d of 1e-6 or less has no angle: 180 degrees, the end of the arcsine's range.
+  EXPECT_EQ(run(convert_d_to_2theta, {1e-7f, 0.0f}, 1.0f, 2.0f), (std::vector<float>{180.0f, 180.0f}));
+}
+
+// A zero abscissa of a reciprocal conversion has no value: it becomes the no-abscissa mark and
+// stays so through later conversions; limits and window stay finite and ordered.
+TEST_F(XSpace, ZeroAbscissaeOfReciprocalConversions) {
+  grv.p1[1] = 1000.0f;
+  grv.longueur_onde[1] = 1.5f;
+  grv.plot_options.p1_given = grv.plot_options.wavelength_given = 1;
+  grv.analysis_state.nb_excluded = 1;
+  struct zero_case {
+    const char* name;
+    void (*conversion)(grv_def&);
+  };
+  const zero_case cases[] = {{"tof-Q", convert_between_tof_and_q},
+                             {"stl-d", convert_between_stl_and_d},
+                             {"Q-d", convert_between_q_and_d},
+                             {"d-energy", convert_between_d_and_energy}};
+  for (const zero_case& c : cases) {
+    put_pattern(grv, 1, {0.0f, 0.5f, 1.0f, 2.0f}, {});
+    grv.angle_min_zone_exclue[1] = 0.0f;
+    grv.angle_max_zone_exclue[1] = 0.5f;
+    grv.plot_frame.window_xmin = 0.0f;
+    grv.plot_frame.window_xmax = 2.0f;
+    c.conversion(grv);
+    const float lower = grv.angle_min_zone_exclue[1], upper = grv.angle_max_zone_exclue[1];
+    const float xmin = grv.plot_frame.window_xmin, xmax = grv.plot_frame.window_xmax;
+    EXPECT_TRUE(std::isfinite(lower) && std::isfinite(upper) && lower <= upper)
+        << c.name << ": region " << lower << ' ' << upper;
+    EXPECT_TRUE(std::isfinite(xmin) && std::isfinite(xmax) && xmin < xmax)
+        << c.name << ": window " << xmin << ' ' << xmax;
+    // The window and the region reach the far end of the converted data.
+    float far_end = -1e30f;
+    for (float x : slot_x(grv, 1))
+      if (std::isfinite(x)) far_end = std::max(far_end, x);
+    EXPECT_EQ(xmax, far_end) << c.name;
+    EXPECT_EQ(upper, far_end) << c.name;
+  }
+  // Of these, t.o.f.-Q and sin(theta)/lambda-d divide by the zero abscissa itself.
+  put_pattern(grv, 1, {0.0f, 0.5f}, {});
+  convert_between_tof_and_q(grv);
+  EXPECT_TRUE(std::isnan(grv.X(1, 1)));
+  convert_between_tof_and_q(grv);
+  EXPECT_TRUE(std::isnan(grv.X(1, 1)));
+  EXPECT_NEAR(grv.X(2, 1), 0.5f, 1e-6f) << "tof-Q there and back";
+  convert_2theta_to_q(grv);  // would give 0 for an angle of 0
+  convert_between_stl_and_d(grv);
+  EXPECT_TRUE(std::isnan(grv.X(1, 1)));
+}
+
+// A slot that is not plotted keeps its abscissae; the window of Q to 2theta follows the smallest
+// wavelength of all slots, that of 2theta to Q the first plotted slot; the regions follow slot 1.
+TEST_F(XSpace, SlotsAndWindowCoefficients) {
+  put_pattern(grv, 1, {20.0f}, {});
+  put_pattern(grv, 2, {20.0f}, {});
+  put_pattern(grv, 3, {20.0f}, {});
+  grv.longueur_onde[1] = 0.5f;
+  grv.longueur_onde[2] = 0.7f;
+  grv.longueur_onde[3] = 1.2f;
+  grv.trace_pattern[1] = 0;
+  grv.plot_options.wavelength_given = 1;
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = 20.0f;
+  grv.angle_max_zone_exclue[1] = 30.0f;
+  grv.plot_frame.window_xmin = 20.0f;
+  grv.plot_frame.window_xmax = 30.0f;
+
+  convert_2theta_to_q(grv);
+  EXPECT_EQ(grv.X(1, 1), 20.0f) << "not plotted";
+  EXPECT_NEAR(grv.X(1, 2), x_value::two_theta_to_q(20.0, 0.7), 1e-5);
+  EXPECT_NEAR(grv.X(1, 3), x_value::two_theta_to_q(20.0, 1.2), 1e-5);
+  EXPECT_NEAR(grv.angle_min_zone_exclue[1], x_value::two_theta_to_q(20.0, 0.5), 1e-5) << "slot 1";
+  EXPECT_NEAR(grv.plot_frame.window_xmin, x_value::two_theta_to_q(20.0, 0.7), 1e-5) << "first plotted";
+
+  convert_q_to_2theta(grv);
+  EXPECT_NEAR(grv.X(1, 2), 20.0f, 1e-4f);
+  EXPECT_NEAR(grv.X(1, 3), 20.0f, 1e-4f);
+  EXPECT_NEAR(grv.angle_min_zone_exclue[1], 20.0f, 1e-4f);
+  // The window comes back through the smallest wavelength, slot 1's though it is not plotted.
+  EXPECT_NEAR(grv.plot_frame.window_xmin,
+              x_value::q_to_two_theta(x_value::two_theta_to_q(20.0, 0.7), 0.5), 1e-4);
+
+  // With one pattern loaded the window follows slot 1 in both directions.
+  grv.pattern_counters.pattern_count = 1;
+  grv.trace_pattern[1] = 1;
+  grv.plot_frame.window_xmin = 20.0f;
+  convert_2theta_to_q(grv);
+  EXPECT_NEAR(grv.plot_frame.window_xmin, x_value::two_theta_to_q(20.0, 0.5), 1e-5);
+  convert_q_to_2theta(grv);
+  EXPECT_NEAR(grv.plot_frame.window_xmin, 20.0f, 1e-4f);
+}
+
+// The extra curve after the loaded patterns is converted with them.
+TEST_F(XSpace, ExtraCurveIsConverted) {
+  put_pattern(grv, 1, {30.0f}, {});
+  grv.X(1, 2) = 30.0f;
+  grv.nombre_de_points[2] = 1;
+  grv.trace_pattern[2] = 1;
+  grv.pattern_counters.extra_curves = 1;
+  grv.longueur_onde[1] = grv.longueur_onde[2] = static_cast<float>(kCuKalpha1);
+  grv.plot_options.wavelength_given = 1;
+  convert_2theta_to_d(grv);
+  EXPECT_NEAR(grv.X(1, 2), 2.97621f, 1e-5f);
+}
+
+// Check W: a missing wavelength is asked for; Cancel, or a wavelength present while the flag is
+// 0, converts nothing and leaves regions and window alone.
+TEST_F(XSpace, WavelengthCheck) {
+  load_two_theta_patterns();
+  grv.longueur_onde[2] = 0.0f;
+  wavelength_answer = 0.7f;
+  convert_2theta_to_d(grv);
+  EXPECT_EQ(wavelength_asked, std::vector<int>{2});
+  EXPECT_NEAR(grv.X(1, 2), x_value::two_theta_to_d(20.0, 0.7), 1e-5);
+
+  load_two_theta_patterns();
+  grv.longueur_onde[1] = 0.0f;
+  wavelength_answer = 0.0f;  // Cancel
+  wavelength_asked.clear();
+  convert_2theta_to_d(grv);
+  EXPECT_EQ(wavelength_asked, std::vector<int>{1});
+  EXPECT_EQ(grv.X(1, 2), 20.0f);
+  EXPECT_EQ(grv.angle_min_zone_exclue[1], 40.0f);
+  EXPECT_EQ(grv.plot_frame.window_xmax, 109.5f);
+
+  load_two_theta_patterns();
+  grv.plot_options.wavelength_given = 0;
+  wavelength_asked.clear();
+  convert_2theta_to_q(grv);
+  EXPECT_TRUE(wavelength_asked.empty());
+  EXPECT_EQ(grv.X(1, 1), 10.0f) << "wavelength present but not known: nothing converted";
+
+  // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
+  run_x_space_chain(grv, kRawSpace, kStlSpace);
+  EXPECT_EQ(grv.X(1, 1), 10.0f);
+
+  // Without the wavelength dialog the user is told so, and nothing is converted.
+  load_two_theta_patterns();
+  grv.longueur_onde[1] = 0.0f;
+  grv.plot_options.wavelength_given = 0;
+  grv.routines.ask_wavelength = nullptr;
+  platform::use_headless_backend();
+  platform::queue_script_line("message \"! Not built yet: the wavelength dialog !\" ok");
+  convert_2theta_to_q(grv);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_EQ(grv.X(1, 1), 10.0f);
+}
+
+// Check P asks while p1 is unknown; check PI asks just before the slot that lacks p1 and, when
+// refused, leaves the slots before it converted and the rest as they were.
+TEST_F(XSpace, P1Checks) {
+  put_pattern(grv, 1, {2.0f}, {});
+  put_pattern(grv, 2, {4.0f}, {});
+  grv.p1[1] = 10.0f;
+  grv.p1[2] = 8.0f;
+  p1_answer = 6.0f;
+  convert_between_d_and_energy(grv);
+  EXPECT_EQ(p1_asked, std::vector<int>{1}) << "asked while p1 is not known, whatever is stored";
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 6.0f / 2.0f);
+  EXPECT_FLOAT_EQ(grv.X(1, 2), 8.0f / 4.0f);
+
+  put_pattern(grv, 1, {2.0f}, {});
+  put_pattern(grv, 2, {4.0f}, {});
+  grv.p1[1] = 10.0f;
+  grv.p1[2] = 0.0f;
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = 1.0f;
+  grv.angle_max_zone_exclue[1] = 3.0f;
+  p1_answer = 0.0f;  // Cancel
+  p1_asked.clear();
+  convert_d_to_tof(grv);
+  EXPECT_EQ(p1_asked, std::vector<int>{2});
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 20.0f) << "converted before the refusal";
+  EXPECT_FLOAT_EQ(grv.X(1, 2), 4.0f);
+  EXPECT_FLOAT_EQ(grv.angle_max_zone_exclue[1], 3.0f);
+}
+
+}  // namespace
+}  // namespace plotter::analysis

@@ -1,0 +1,503 @@
+// X-space conversions (see x_space.h).
+//
+// Every member runs the same steps: the coefficient check, the points of each plotted slot, the
+// limits of the excluded regions, the plot's X window. Checks: W asks for a missing wavelength
+// of each plotted slot and stops when the wavelength stays unknown; P asks for p1 while it is
+// unknown; PI asks for a missing p1 of a slot just before converting it (the slots before stay
+// converted). Window coefficients: lambda_w the smallest wavelength of all slots (of slot 1 when
+// one pattern is loaded), lambda_p and p1_p those of the first plotted slot.
+#include "plotter/analysis/x_space.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <limits>
+#include <numbers>
+#include <utility>
+
+#include "plotter/analysis/slots.h"
+#include "plotter/shell/plotter_routines.h"
+
+namespace plotter::analysis {
+
+namespace x_value {
+
+namespace {
+constexpr double kPi = std::numbers::pi;
+constexpr double kDegreesPerRadian = 180.0 / kPi;
+// The guards compare single-precision abscissae with single-precision thresholds.
+constexpr double kTinyValue = static_cast<double>(1e-6f);
+constexpr double kSmallestAngle = static_cast<double>(0.1f);
+}  // namespace
+
+double arcsine_angle(double t) {
+  if (std::isnan(t)) return t;
+  if (t * t >= 1.0) return 180.0;
+  return 2.0 * std::asin(t) * kDegreesPerRadian;
+}
+
+double two_theta_to_q(double two_theta, double lambda) {
+  if (std::isnan(two_theta)) return two_theta;
+  if (std::fabs(two_theta) <= kTinyValue) return 0.0;
+  return 4.0 * kPi * std::sin(kPi * two_theta / 360.0) / lambda;
+}
+
+double q_to_two_theta(double q, double lambda) { return arcsine_angle(lambda * q / (4.0 * kPi)); }
+
+double two_theta_to_d(double two_theta, double lambda) {
+  if (std::isnan(two_theta)) return two_theta;
+  if (std::fabs(two_theta) <= kSmallestAngle) return 99.0;
+  return lambda / (2.0 * std::sin(kPi * two_theta / 360.0));
+}
+
+double d_to_two_theta(double d, double lambda) {
+  if (std::isnan(d)) return d;
+  if (std::fabs(d) <= kTinyValue) return 180.0;  // d -> 0: the arcsine's argument grows past 1
+  return arcsine_angle(lambda / (2.0 * d));
+}
+
+double q_d(double x) {
+  if (std::isnan(x)) return x;
+  if (std::fabs(x) <= kTinyValue) return 99.0;
+  return 2.0 * kPi / x;
+}
+
+double reciprocal(double c, double x) {
+  if (x == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return c / x;
+}
+
+}  // namespace x_value
+
+namespace {
+
+using x_value::kPi;
+using shell::call_routine;
+constexpr float kTiny = 1e-6f;
+
+// ---- Slots and coefficients
+
+// The slots that checks W of convert_q_to_2theta and P examine: with a single-crystal profile
+// only slot 1 and the extra curve.
+int examined_slots(const grv_def& grv) {
+  const int m = grv.reflection_state.prf_single_crystal != 0 ? 1 : loaded_patterns(grv);
+  return std::min(m + grv.pattern_counters.extra_curves, last_slot(grv));
+}
+
+double wavelength(const grv_def& grv, int j) { return grv.longueur_onde[j]; }
+double p1_of(const grv_def& grv, int j) { return grv.p1[j]; }
+
+// lambda_w: the smallest wavelength of all slots, plotted or not, when more than one pattern is
+// loaded; lambda_1 otherwise.
+double smallest_wavelength(const grv_def& grv) {
+  if (loaded_patterns(grv) <= 1) return wavelength(grv, 1);
+  double smallest = wavelength(grv, 1);
+  for (int j = 2; j <= last_slot(grv); ++j) smallest = std::min(smallest, wavelength(grv, j));
+  return smallest;
+}
+
+// The slot whose coefficients convert the window: the first plotted one, else slot 1.
+int first_plotted_slot(const grv_def& grv) {
+  for (int j = 1; j <= last_slot(grv); ++j)
+    if (plotted(grv, j)) return j;
+  return 1;
+}
+
+// Check W over slots 1 to last.
+bool check_wavelengths(grv_def& grv, int last) {
+  for (int j = 1; j <= last; ++j) {
+    if (!plotted(grv, j)) continue;
+    if (grv.longueur_onde[j] < kTiny) {
+      int slot = j;
+      call_routine(grv.routines.ask_wavelength, "the wavelength dialog", grv, slot);
+    }
+    if (grv.plot_options.wavelength_given == 0) return false;
+  }
+  return true;
+}
+
+// Check P over slots 1 to last.
+bool check_p1(grv_def& grv, int last) {
+  for (int j = 1; j <= last; ++j) {
+    if (!plotted(grv, j)) continue;
+    if (grv.plot_options.p1_given == 0) {
+      int slot = j;
+      call_routine(grv.routines.ask_p1_coefficient, "the p1 dialog", grv, slot);
+    }
+    if (grv.plot_options.p1_given == 0) return false;
+  }
+  return true;
+}
+
+// ---- Points
+
+float stored(double value) { return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa; }
+
+template <class F>
+void convert_slot(grv_def& grv, int j, const F& f) {
+  for (int i = 1; i <= point_count(grv, j); ++i) {
+    float& x = grv.X(i, j);
+    if (!std::isnan(x)) x = stored(f(static_cast<double>(x), j));
+  }
+}
+
+// f(x, slot) for every point of every plotted slot.
+template <class F>
+void convert_points(grv_def& grv, const F& f) {
+  for (int j = 1; j <= last_slot(grv); ++j)
+    if (plotted(grv, j)) convert_slot(grv, j, f);
+}
+
+// Check PI inside the loop: a slot whose p1 is missing is asked for just before it is converted;
+// when p1 stays unknown the conversion ends there.
+template <class F>
+bool convert_points_asking_p1(grv_def& grv, const F& f) {
+  for (int j = 1; j <= last_slot(grv); ++j) {
+    if (!plotted(grv, j)) continue;
+    if (std::fabs(grv.p1[j]) < kTiny) {
+      int slot = j;
+      call_routine(grv.routines.ask_p1_coefficient, "the p1 dialog", grv, slot);
+    }
+    if (grv.plot_options.p1_given == 0) return false;
+    convert_slot(grv, j, f);
+  }
+  return true;
+}
+
+// ---- Limits and window
+
+// The extent of the converted abscissae of the plotted slots (0 and 0 when there is none).
+struct extent {
+  double low = 0, high = 0;
+};
+
+extent data_extent(const grv_def& grv) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (int j = 1; j <= last_slot(grv); ++j) {
+    if (!plotted(grv, j)) continue;
+    for (int i = 1; i <= point_count(grv, j); ++i) {
+      const float x = grv.X(i, j);
+      if (!std::isfinite(x)) continue;
+      low = std::min(low, static_cast<double>(x));
+      high = std::max(high, static_cast<double>(x));
+    }
+  }
+  if (low > high) return {};
+  return {low, high};
+}
+
+// A limit or window end with no finite value (a reciprocal of 0) takes the far end of the data on
+// its side (not a number: the high end); the pair is then put in order.
+void settle(double& low, double& high, const extent& data) {
+  bool replaced = false;
+  auto fix = [&](double& v) {
+    if (std::isfinite(v)) return;
+    v = (v < 0) ? data.low : data.high;
+    replaced = true;
+  };
+  fix(low);
+  fix(high);
+  if (replaced && high < low) std::swap(low, high);
+}
+
+int region_count(const grv_def& grv) {
+  const int count = std::min(grv.analysis_state.nb_excluded, shell::kMaxExcludedRegions);
+  return std::clamp(count, 0, static_cast<int>(grv.angle_min_zone_exclue.size()) - 1);
+}
+
+// Each region's limits through f; `reverses`: the new lower limit comes from the upper one.
+template <class F>
+void convert_limits(grv_def& grv, const F& f, bool reverses) {
+  const extent data = data_extent(grv);
+  for (int k = 1; k <= region_count(grv); ++k) {
+    float& lower = grv.angle_min_zone_exclue[k];
+    float& upper = grv.angle_max_zone_exclue[k];
+    double new_lower = f(static_cast<double>(reverses ? upper : lower));
+    double new_upper = f(static_cast<double>(reverses ? lower : upper));
+    settle(new_lower, new_upper, data);
+    lower = static_cast<float>(new_lower);
+    upper = static_cast<float>(new_upper);
+  }
+}
+
+// Raises each limit below `floor` to it (the guard of the 2theta-to-d limits).
+void raise_limits(grv_def& grv, float floor) {
+  for (int k = 1; k <= region_count(grv); ++k) {
+    grv.angle_min_zone_exclue[k] = std::max(grv.angle_min_zone_exclue[k], floor);
+    grv.angle_max_zone_exclue[k] = std::max(grv.angle_max_zone_exclue[k], floor);
+  }
+}
+
+float& window_min(grv_def& grv) { return grv.plot_frame.window_xmin; }
+float& window_max(grv_def& grv) { return grv.plot_frame.window_xmax; }
+
+// Each window end below `floor` becomes `to` (ends below 1e-6 set to 0, or below 0.1 to 0.1).
+void guard_window(grv_def& grv, float floor, float to) {
+  if (window_min(grv) < floor) window_min(grv) = to;
+  if (window_max(grv) < floor) window_max(grv) = to;
+}
+
+void set_window(grv_def& grv, double new_min, double new_max, bool exchange_when_unordered) {
+  if (exchange_when_unordered && new_max < new_min) std::swap(new_min, new_max);
+  settle(new_min, new_max, data_extent(grv));
+  window_min(grv) = static_cast<float>(new_min);
+  window_max(grv) = static_cast<float>(new_max);
+}
+
+// A window of two ends through f; `reverses`: the new minimum comes from the maximum.
+template <class F>
+void convert_window(grv_def& grv, const F& f, bool reverses, bool exchange_when_unordered) {
+  const double xmin = window_min(grv), xmax = window_max(grv);
+  set_window(grv, f(reverses ? xmax : xmin), f(reverses ? xmin : xmax), exchange_when_unordered);
+}
+
+// ---- The members; each returns false when its check refused.
+
+bool q_to_2theta(grv_def& grv) {
+  if (!check_wavelengths(grv, examined_slots(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return x_value::q_to_two_theta(x, wavelength(grv, j)); });
+  const double l1 = wavelength(grv, 1), lw = smallest_wavelength(grv);
+  convert_limits(grv, [&](double x) { return x_value::q_to_two_theta(x, l1); }, false);
+  convert_window(grv, [&](double x) { return x_value::q_to_two_theta(x, lw); }, false, false);
+  return true;
+}
+
+bool q_to_energy(grv_def& grv) {
+  if (!check_p1(grv, examined_slots(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x / (2.0 * kPi); });
+  const double c = p1_of(grv, 1) / (2.0 * kPi);
+  auto f = [&](double x) { return c * x; };
+  convert_limits(grv, f, false);
+  convert_window(grv, f, false, false);
+  return true;
+}
+
+bool energy_to_q(grv_def& grv) {
+  if (!check_p1(grv, examined_slots(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return 2.0 * kPi * x / p1_of(grv, j); });
+  const double p = p1_of(grv, 1);
+  auto f = [&](double x) { return 2.0 * kPi * x / p; };
+  convert_limits(grv, f, false);
+  convert_window(grv, f, false, false);
+  return true;
+}
+
+bool d_and_energy(grv_def& grv) {
+  if (!check_p1(grv, examined_slots(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return x > 0.0 ? p1_of(grv, j) / x : x; });
+  const double p = p1_of(grv, 1);
+  auto f = [&](double x) { return x_value::reciprocal(p, x); };
+  convert_limits(grv, f, true);
+  guard_window(grv, 1e-6f, 0.0f);
+  convert_window(grv, f, true, true);
+  return true;
+}
+
+bool d_to_2theta(grv_def& grv) {
+  if (!check_wavelengths(grv, last_slot(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return x_value::d_to_two_theta(x, wavelength(grv, j)); });
+  const double l1 = wavelength(grv, 1), lw = smallest_wavelength(grv);
+  convert_limits(grv, [&](double x) { return x_value::d_to_two_theta(x, l1); }, true);
+  guard_window(grv, 1e-6f, 0.0f);
+  convert_window(grv, [&](double x) { return x_value::d_to_two_theta(x, lw); }, true, false);
+  return true;
+}
+
+bool two_theta_to_q(grv_def& grv) {
+  if (!check_wavelengths(grv, last_slot(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_q(x, wavelength(grv, j)); });
+  // Limits and window without the guard of the points.
+  auto unguarded = [](double x, double lambda) { return 4.0 * kPi * std::sin(kPi * x / 360.0) / lambda; };
+  const double l1 = wavelength(grv, 1), lp = wavelength(grv, first_plotted_slot(grv));
+  convert_limits(grv, [&](double x) { return unguarded(x, l1); }, false);
+  convert_window(grv, [&](double x) { return unguarded(x, lp); }, false, false);
+  return true;
+}
+
+bool q_and_d(grv_def& grv) {
+  convert_points(grv, [](double x, int) { return x_value::q_d(x); });
+  auto f = [](double x) { return x_value::reciprocal(2.0 * kPi, x); };
+  convert_limits(grv, f, true);
+  guard_window(grv, 1e-6f, 0.0f);
+  convert_window(grv, f, true, true);
+  return true;
+}
+
+bool two_theta_to_d(grv_def& grv) {
+  if (!check_wavelengths(grv, last_slot(grv))) return false;
+  convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_d(x, wavelength(grv, j)); });
+  auto unguarded = [](double x, double lambda) { return lambda / (2.0 * std::sin(kPi * x / 360.0)); };
+  const double l1 = wavelength(grv, 1), lp = wavelength(grv, first_plotted_slot(grv));
+  raise_limits(grv, 0.1f);
+  convert_limits(grv, [&](double x) { return unguarded(x, l1); }, true);
+  guard_window(grv, 0.1f, 0.1f);
+  convert_window(grv, [&](double x) { return unguarded(x, lp); }, true, true);
+  return true;
+}
+
+bool tof_and_q(grv_def& grv) {
+  if (!convert_points_asking_p1(grv, [&](double x, int j) {
+        return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
+      }))
+    return false;
+  const double c = 2.0 * kPi * p1_of(grv, 1);
+  auto f = [&](double x) { return x_value::reciprocal(c, x); };
+  convert_limits(grv, f, true);
+  convert_window(grv, f, true, true);
+  return true;
+}
+
+bool d_to_tof(grv_def& grv) {
+  if (!convert_points_asking_p1(grv, [&](double x, int j) { return p1_of(grv, j) * x; }))
+    return false;
+  const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
+  convert_limits(grv, [&](double x) { return p * x; }, false);
+  convert_window(grv, [&](double x) { return pp * x; }, false, false);
+  return true;
+}
+
+bool tof_to_d(grv_def& grv) {
+  if (!convert_points_asking_p1(grv, [&](double x, int j) { return x / p1_of(grv, j); }))
+    return false;
+  const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
+  convert_limits(grv, [&](double x) { return x / p; }, false);
+  convert_window(grv, [&](double x) { return x / pp; }, false, false);
+  return true;
+}
+
+bool scale(grv_def& grv, double factor) {
+  convert_points(grv, [&](double x, int) { return factor * x; });
+  auto f = [&](double x) { return factor * x; };
+  convert_limits(grv, f, false);
+  convert_window(grv, f, false, false);
+  return true;
+}
+
+bool q_to_stl(grv_def& grv) { return scale(grv, 1.0 / (4.0 * kPi)); }
+bool stl_to_q(grv_def& grv) { return scale(grv, 4.0 * kPi); }
+
+bool stl_and_d(grv_def& grv) {
+  auto f = [](double x) { return x_value::reciprocal(0.5, x); };
+  convert_points(grv, [&](double x, int) { return f(x); });
+  convert_limits(grv, f, true);
+  convert_window(grv, f, true, true);
+  return true;
+}
+
+// ---- The raw space by data kind
+
+enum class data_kind { constant_wavelength, time_of_flight, energy };
+
+data_kind raw_kind(const grv_def& grv) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.cw_data != 0) return data_kind::constant_wavelength;
+  if (r.tof_data != 0) return data_kind::time_of_flight;
+  if (r.energy_data != 0) return data_kind::energy;
+  return data_kind::constant_wavelength;
+}
+
+bool raw_to_q(grv_def& grv) {
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return tof_and_q(grv);
+    case data_kind::energy: return energy_to_q(grv);
+    default: return two_theta_to_q(grv);
+  }
+}
+
+bool q_to_raw(grv_def& grv) {
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return tof_and_q(grv);
+    case data_kind::energy: return q_to_energy(grv);
+    default: return q_to_2theta(grv);
+  }
+}
+
+bool raw_to_d(grv_def& grv) {
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return tof_to_d(grv);
+    case data_kind::energy: return d_and_energy(grv);
+    default: return two_theta_to_d(grv);
+  }
+}
+
+bool d_to_raw(grv_def& grv) {
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return d_to_tof(grv);
+    case data_kind::energy: return d_and_energy(grv);
+    default: return d_to_2theta(grv);
+  }
+}
+
+bool halve(grv_def& grv) { return scale(grv, 0.5); }
+bool double_up(grv_def& grv) { return scale(grv, 2.0); }
+
+}  // namespace
+
+void convert_q_to_2theta(grv_def& grv) { q_to_2theta(grv); }
+void convert_q_to_energy(grv_def& grv) { q_to_energy(grv); }
+void convert_energy_to_q(grv_def& grv) { energy_to_q(grv); }
+void convert_between_d_and_energy(grv_def& grv) { d_and_energy(grv); }
+void convert_d_to_2theta(grv_def& grv) { d_to_2theta(grv); }
+void convert_2theta_to_q(grv_def& grv) { two_theta_to_q(grv); }
+void convert_between_q_and_d(grv_def& grv) { q_and_d(grv); }
+void convert_2theta_to_d(grv_def& grv) { two_theta_to_d(grv); }
+void convert_between_tof_and_q(grv_def& grv) { tof_and_q(grv); }
+void convert_d_to_tof(grv_def& grv) { d_to_tof(grv); }
+void convert_tof_to_d(grv_def& grv) { tof_to_d(grv); }
+void convert_q_to_stl(grv_def& grv) { q_to_stl(grv); }
+void convert_stl_to_q(grv_def& grv) { stl_to_q(grv); }
+void convert_between_stl_and_d(grv_def& grv) { stl_and_d(grv); }
+void scale_x_values(grv_def& grv, float& factor) { scale(grv, factor); }
+
+void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
+  using step = bool (*)(grv_def&);
+  auto run = [&](std::initializer_list<step> steps) {
+    for (step s : steps)
+      if (!s(grv)) return;
+  };
+  if (from_space == to_space) return;
+  switch (to_space) {
+    case kRawSpace:
+      switch (from_space) {
+        case kQSpace: return run({q_to_raw});
+        case kDSpace: return run({d_to_raw});
+        case kStlSpace: return run({stl_to_q, q_to_raw});
+        case kInverseDSpace: return run({halve, stl_to_q, q_to_raw});
+      }
+      return;
+    case kQSpace:
+      switch (from_space) {
+        case kRawSpace: return run({raw_to_q});
+        case kDSpace: return run({q_and_d});
+        case kStlSpace: return run({stl_to_q});
+        case kInverseDSpace: return run({halve, stl_to_q});
+      }
+      return;
+    case kDSpace:
+      switch (from_space) {
+        case kRawSpace: return run({raw_to_d});
+        case kQSpace: return run({q_and_d});
+        case kStlSpace: return run({stl_and_d});
+        case kInverseDSpace: return run({halve, stl_and_d});
+      }
+      return;
+    case kStlSpace:
+      switch (from_space) {
+        case kRawSpace: return run({raw_to_q, q_to_stl});
+        case kQSpace: return run({q_to_stl});
+        case kDSpace: return run({stl_and_d});
+        case kInverseDSpace: return run({halve});
+      }
+      return;
+    case kInverseDSpace:
+      switch (from_space) {
+        case kRawSpace: return run({raw_to_q, q_to_stl, double_up});
+        case kQSpace: return run({q_to_stl, double_up});
+        case kDSpace: return run({stl_and_d, double_up});
+        case kStlSpace: return run({double_up});
+      }
+      return;
+  }
+}
+
+}  // namespace plotter::analysis

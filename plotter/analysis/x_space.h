@@ -1,0 +1,70 @@
+// The five X spaces of the plotting program and the routines that rewrite the abscissae in
+// place from one to another: 1 the raw abscissa of the data (2theta in degrees, time of flight in
+// microseconds or energy in keV), 2 Q, 3 d, 4 sin(theta)/lambda, 5 1/d.
+//
+// Each routine converts the X values of every plotted slot from 1 to the loaded patterns plus
+// the extra curve, the limits of the excluded regions and the plot's X window. A routine that
+// needs a wavelength or a p1 coefficient asks for it (ask_wavelength, ask_p1_coefficient) and
+// converts nothing when it stays unknown. None changes the X-space code or the X legend, and
+// none redraws: the caller does all three.
+//
+// A point with no value in the new space (a zero abscissa that a reciprocal conversion would
+// divide by) receives shell::kNoAbscissa, which the range tests, the extrema and the drawing leave
+// out; it stays so through later conversions. Window ends and region limits that would become
+// infinite take the far end of the converted data instead, so the window stays ordered.
+#pragma once
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::analysis {
+
+using shell::grv_def;
+
+// X-space codes.
+inline constexpr int kRawSpace = 1, kQSpace = 2, kDSpace = 3, kStlSpace = 4, kInverseDSpace = 5;
+
+// One value converted, in double precision (the routines below store the result in single
+// precision). A result that is not a number stands for a point with no value in the new space.
+namespace x_value {
+// 2 asin(t) in degrees, or 180 when t squared is at least 1.
+double arcsine_angle(double t);
+// 2theta in degrees to Q: 4 pi sin(pi x / 360) / lambda, 0 when abs(x) is at most 1e-6.
+double two_theta_to_q(double two_theta, double lambda);
+// Q to 2theta: arcsine_angle(lambda Q / (4 pi)).
+double q_to_two_theta(double q, double lambda);
+// 2theta to d: lambda / (2 sin(pi x / 360)), 99 when abs(x) is at most 0.1.
+double two_theta_to_d(double two_theta, double lambda);
+// d to 2theta: arcsine_angle(lambda / (2 d)), 180 when abs(d) is at most 1e-6.
+double d_to_two_theta(double d, double lambda);
+// Q to d and back: 2 pi / x, 99 when abs(x) is at most 1e-6.
+double q_d(double x);
+// c / x (t.o.f. and Q: c = 2 pi p1; sin(theta)/lambda and d: c = 1/2); no value for x = 0.
+double reciprocal(double c, double x);
+}  // namespace x_value
+
+// The conversions (see the table of each in x_space.cpp).
+void convert_q_to_2theta(grv_def& grv);
+void convert_q_to_energy(grv_def& grv);
+void convert_energy_to_q(grv_def& grv);
+void convert_between_d_and_energy(grv_def& grv);
+void convert_d_to_2theta(grv_def& grv);
+void convert_2theta_to_q(grv_def& grv);
+void convert_between_q_and_d(grv_def& grv);
+void convert_2theta_to_d(grv_def& grv);
+void convert_between_tof_and_q(grv_def& grv);
+void convert_d_to_tof(grv_def& grv);
+void convert_tof_to_d(grv_def& grv);
+void convert_q_to_stl(grv_def& grv);
+void convert_stl_to_q(grv_def& grv);
+void convert_between_stl_and_d(grv_def& grv);
+void scale_x_values(grv_def& grv, float& factor);
+
+// The chain of conversions from one X space to another (nothing when they are the same). The raw
+// space follows the data-kind flags: time of flight, energy, or else constant wavelength. The
+// chain stops at the first conversion that its wavelength or p1 check refuses, so no later
+// member converts abscissae that are not in its from-space. It neither sets the X-space code nor
+// asks for the data kind; the caller tells success by wavelength_given, p1_given or the
+// single-crystal profile flag, as after a single conversion.
+void run_x_space_chain(grv_def& grv, int from_space, int to_space);
+
+}  // namespace plotter::analysis

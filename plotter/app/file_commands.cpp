@@ -1,0 +1,394 @@
+#include "plotter/app/file_commands.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "platform/system.h"
+#include "plotter/analysis/pattern_shifts.h"
+#include "plotter/app/command_support.h"
+#include "plotter/app/x_space_commands.h"
+#include "plotter/files/data_loader.h"
+#include "plotter/files/plot_file.h"
+#include "plotter/plot/format_dialogs.h"
+#include "plotter/plot/redraw.h"
+#include "plotter/plot/selection_dialogs.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/main_window_records.h"
+#include "plotter/shell/main_window_state.h"
+#include "plotter/shell/menu_state.h"
+#include "plotter/shell/start_up.h"
+#include "plotter/shell/text_windows.h"
+
+namespace plotter::app {
+
+using shell::kLogDetail;
+using shell::log_command;
+using shell::padded;
+
+namespace {
+
+constexpr int kMaxSelectableFiles = 80;
+
+void log_format_and_file(grv_def& grv) {
+  const std::string format = std::string(kLogDetail) + "format:    " +
+                             padded(grv.File_type[static_cast<std::size_t>(std::clamp(
+                                        grv.format_codes.current_format, 0, shell::kFormatCount))],
+                                    shell::kFormatTextLength);
+  const std::string file = std::string(kLogDetail) +
+                           "file name: " + padded(grv.file_names.current_file, shell::kNameLength);
+  shell::append_to_log(grv, {format, file});
+}
+
+// The lines of the reloads and the profile-file stepping.
+void log_reload(grv_def& grv) {
+  const std::string format =
+      std::string(kLogDetail) + "format   : " + i_text(3, grv.format_codes.current_format);
+  const std::string name = std::string(kLogDetail) + "file name: ";
+  const std::string file =
+      std::string(kLogDetail) + padded(grv.file_names.current_file, shell::kNameLength);
+  shell::append_to_log(grv, {format, name, file});
+}
+
+// Loads the files Nom_fichier(1) to Nom_fichier(files_read) into those slots, each slot in turn
+// as pattern_count; stops at the first that fails (false). A plot file gives each slot its own
+// format; the files of a buffer file share the format chosen, and their names go to the log.
+bool load_listed_files(grv_def& grv, bool own_formats) {
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  for (int slot = 1; slot <= c.files_read; ++slot) {
+    const std::size_t s = static_cast<std::size_t>(slot);
+    c.pattern_count = slot;
+    grv.file_names.current_file = grv.Nom_fichier[s];
+    if (own_formats)
+      grv.format_codes.current_format = grv.Format_fichier[s];
+    else
+      shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
+                                 padded(grv.file_names.current_file, shell::kNameLength)});
+    files::load_data_file(grv);
+    if (grv.file_status.read_ok == 0) return false;
+  }
+  return true;
+}
+
+void apply_plot_file_shifts(grv_def& grv) {
+  const shell::plot_options_record& o = grv.plot_options;
+  // Each applies the total it is given; copies, so that a routine that adds to a total does not
+  // change the one read from the plot file.
+  float x_shift = o.x_shift, y_shift = o.y_shift, x_offset = o.x_offset, y_offset = o.y_offset;
+  if (x_shift != 0) analysis::apply_x_shift(grv, x_shift);
+  if (y_shift != 0) analysis::apply_y_shift(grv, y_shift);
+  if (x_offset != 0) analysis::apply_x_offset(grv, x_offset);
+  if (y_offset != 0) analysis::apply_y_offset(grv, y_offset);
+}
+
+// The data file behind a loaded fit result: its name and format code after the first ":" of the
+// fit-result file's second and third lines. False when the file cannot be read.
+bool fit_result_source(const std::string& path, std::string& file, int& format) {
+  std::string text;
+  if (!readable_file(path) || !platform::read_whole_file(path, text)) return false;
+  const std::vector<std::string> lines = platform::split_lines(text);
+  if (lines.size() < 3) return false;
+  auto after_colon = [](const std::string& line) {
+    const std::size_t colon = line.find(':');
+    return colon == std::string::npos ? std::string() : line.substr(colon + 1);
+  };
+  file = std::string(common::trim(after_colon(lines[1])));
+  try {
+    common::read_free(after_colon(lines[2]), format);
+  } catch (const common::field_error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void open_data_file(grv_def& grv) {
+  log_command(grv, " > Open a data file:");
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  shell::format_codes_record& codes = grv.format_codes;
+  const int max_patterns = grv.program_paths.Max_Patterns;
+  platform::FileFilter filter;
+  bool chosen = false;
+  int reset_for = 0;  // 11 or 12: a profile file or a fit result replaces what is loaded
+  while (c.pattern_count != max_patterns) {
+    c.free_slot = c.pattern_count + 2 != max_patterns ? 1 : 0;
+    codes.current_format = 0;
+    plot::choose_data_format(grv, filter);
+    if (codes.current_format == 0) return;
+    const int format = codes.current_format;
+    chosen = true;
+    if (c.pattern_count == 0) break;
+    if (format == shell::kFormatProfileFile || format == shell::kFormatFitResult) {
+      reset_for = format;
+      break;
+    }
+    if (format == shell::kFormatGsas || format == shell::kFormatXY ||
+        grv.reflection_state.tof_data == 0)
+      break;
+    const std::string text =
+        "! Constant wavelength data can not be midex with time of flight data !";
+    message(grv, text);
+    shell::append_to_log(grv, {" => " + text, " "});
+    chosen = false;
+  }
+  if (!chosen) {
+    grv.plot_frame.message_text =
+        "!! Max_Patterns = " + i_text(3, max_patterns) + " in Graventa.set !!";
+    message(grv, grv.plot_frame.message_text, "Warning!");
+    shell::log_warning(grv, padded(grv.plot_frame.message_text, shell::kNameLength));
+    return;
+  }
+  shell::file_names_record& names = grv.file_names;
+  if (common::trim(names.chosen_data_file).empty())
+    names.chosen_data_file = grv.program_paths.previous_file;
+  std::string offered_name, offered_folder;
+  common::split_path(names.chosen_data_file, offered_name, offered_folder);
+  if (offered_folder.empty()) offered_folder = grv.program_paths.working_folder;
+  const std::optional<std::string> path =
+      platform::open_file_dialog("Select a data file:", offered_folder, {filter}, offered_name);
+  if (!path) return;
+  if (reset_for != 0) {
+    // Only now that a file is chosen: a cancelled dialog leaves what is loaded.
+    if (reset_for == shell::kFormatProfileFile)
+      grv.program_paths.previous_file = names.chosen_data_file;
+    shell::reset_session(grv);
+    c.free_slot =
+        c.pattern_count + (reset_for == shell::kFormatProfileFile ? 2 : 1) != max_patterns;
+    codes.current_format = reset_for;
+  }
+  names.chosen_data_file = *path;
+  names.data_file_name = split_into_working_folder(grv, *path);
+  names.current_file = names.chosen_data_file;
+  const bool other_space = c.x_space != 1;
+  if (other_space) convert_all_to_raw(grv);
+  log_format_and_file(grv);
+  files::load_data_file(grv);
+  if (other_space) convert_all_from_raw(grv);
+  if (grv.file_status.read_ok == 0) return;
+  redraw(grv);
+  refresh_file_infos(grv);
+  grv.analysis_state.nb_background_found = 0;
+  grv.analysis_state.nb_peaks = 0;
+  c.extra_curves = 0;
+  shell::update_menu_state(grv);
+}
+
+void open_buffer_file(grv_def& grv) {
+  log_command(grv, " > Open a buffer file:");
+  shell::analysis_state_record& a = grv.analysis_state;
+  const std::optional<std::string> path = platform::open_file_dialog(
+      "Select a buffer file:", grv.program_paths.working_folder, {{"Buffer file", "*.buf"}});
+  if (!path) {
+    a.list_loading = 0;
+    return;
+  }
+  // The reset comes once a buffer file is chosen: a cancelled dialog leaves what is loaded.
+  shell::reset_session(grv);
+  split_into_working_folder(grv, *path);
+  grv.file_names.buffer_file = *path;
+  grv.file_names.current_file = *path;
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "buffer file name: " + padded(*path, shell::kNameLength)});
+  files::read_buffer_file(grv);
+  if (grv.file_status.read_ok == 0) {
+    a.list_loading = 0;
+    return;
+  }
+  platform::FileFilter filter;
+  plot::choose_data_format(grv, filter);
+  if (grv.format_codes.current_format == 0) {
+    a.list_loading = 0;
+    return;
+  }
+  const int format = std::clamp(grv.format_codes.current_format, 1, shell::kFormatCount);
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "format:    " +
+            padded(grv.File_type[static_cast<std::size_t>(format)], shell::kFormatTextLength)});
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  if (load_listed_files(grv, false)) {
+    c.pattern_count = c.files_read;
+    redraw(grv);
+    shell::update_menu_state(grv);
+  } else {
+    c.pattern_count = 0;
+  }
+  a.list_loading = 0;
+}
+
+void open_plot_file(grv_def& grv) {
+  log_command(grv, " > Open a Graventa file:");
+  const std::optional<std::string> path = platform::open_file_dialog(
+      "Select a template file:", grv.program_paths.working_folder, {{"Graventa file", "*.grv"}});
+  if (!path) return;
+  // The reset comes once a plot file is chosen: a cancelled dialog leaves what is loaded.
+  shell::reset_session(grv);
+  split_into_working_folder(grv, *path);
+  grv.file_names.current_file = *path;
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
+  files::read_plot_file(grv);
+  shell::analysis_state_record& a = grv.analysis_state;
+  if (grv.file_status.read_ok == 0) {
+    grv.plot_frame.message_text = "! Error reading the " + trimmed(*path) + " file !";
+    message(grv, grv.plot_frame.message_text);
+    a.extrema_flag = a.list_loading = 0;
+    return;
+  }
+  a.extrema_flag = 1;
+  a.list_loading = 1;
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  if (load_listed_files(grv, true)) {
+    c.pattern_count = c.files_read;
+    apply_plot_file_shifts(grv);
+    if (!common::trim(grv.plot_legends.held_main_title).empty())
+      grv.plot_legends.main_title = grv.plot_legends.held_main_title;
+    repaint_title_page(grv);
+    redraw(grv);
+    shell::update_menu_state(grv);
+  }
+  a.extrema_flag = a.list_loading = 0;
+}
+
+void select_files(grv_def& grv) {
+  log_command(grv, " > Select files to plot:");
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  if (grv.analysis_state.selected_section_count == 1 && grv.analysis_state.counter_file != 0) {
+    plot::select_detectors_to_plot(grv);
+    if (c.files_read > 0) redraw(grv);
+    return;
+  }
+  if (c.pattern_count > kMaxSelectableFiles) return;
+  plot::select_files_to_plot(grv);
+  if (grv.plot_options.file_selection_confirmed == 0) return;
+  shell::update_menu_state(grv);
+  if (c.files_read > 0) redraw(grv);
+  std::vector<std::string> lines;
+  for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
+    const std::size_t s = static_cast<std::size_t>(slot);
+    lines.push_back(std::string(kLogDetail) + padded(grv.Titre_fichier[s], 32) +
+                    (grv.trace_pattern[s] != 0 ? ": Y" : ": N"));
+  }
+  shell::append_to_log(grv, lines);
+}
+
+void select_sections(grv_def& grv) {
+  log_command(grv, " > Select sections:");
+  plot::select_sections_to_plot(grv);
+  if (grv.analysis_state.selected_section_count != 0) redraw(grv);
+  shell::update_menu_state(grv);
+  std::vector<std::string> lines;
+  for (int s = 1; s <= shell::kSectionCount; ++s)
+    lines.push_back(std::string(kLogDetail) + "section no " + i_text(2, s) +
+                    (grv.trace_section[static_cast<std::size_t>(s)] != 0 ? ": Y" : ": N"));
+  shell::append_to_log(grv, lines);
+}
+
+void view_file(grv_def& grv) {
+  log_command(grv, " > Open a file to view:");
+  const std::optional<std::string> path = platform::open_file_dialog(
+      "Select a file:", grv.program_paths.working_folder, {{"All files", "*.*"}});
+  if (!path) return;
+  split_into_working_folder(grv, *path);
+  platform::WindowOptions options;
+  options.title = *path;
+  options.scroll_text = true;
+  options.file = *path;
+  options.font = platform::create_font("courier new", 8);
+  options.icon = platform::load_icon(shell::kProgramIcon);
+  options.x = 0.5;
+  options.y = 0.05;
+  options.width = 0.5;
+  options.height = 0.5;
+  platform::create_window(options);
+  shell::append_to_log(
+      grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
+}
+
+void reload_data_file(grv_def& grv) {
+  log_command(grv, " > Reload data file");
+  shell::program_paths_record& paths = grv.program_paths;
+  std::string file;
+  int format = 0;
+  if (grv.reflection_state.tvx_loaded == 0) {
+    const std::size_t current = static_cast<std::size_t>(std::clamp(
+        grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
+    file = grv.Nom_fichier[current];
+    format = grv.Format_fichier[current];
+  } else if (!fit_result_source(grv.file_names.current_file, file, format)) {
+    report_file_problem(grv, grv.file_names.current_file);
+    return;
+  }
+  // A file that is gone is named before anything is reset.
+  if (!readable_file(file)) {
+    report_file_problem(grv, file);
+    return;
+  }
+  paths.previous_file = file;
+  paths.previous_format = format;
+  shell::reset_session(grv);
+  grv.format_codes.current_format = paths.previous_format;
+  grv.file_names.current_file = paths.previous_file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  grv.pattern_counters.free_slot = grv.pattern_counters.pattern_count + 1 < paths.Max_Patterns;
+  redraw(grv);
+  shell::update_menu_state(grv);
+}
+
+void reload_prf_file(grv_def& grv) {
+  log_command(grv, " > Reload PRF file");
+  const std::string file = grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : std::string();
+  if (!readable_file(file)) {
+    report_file_problem(grv, file);
+    return;
+  }
+  shell::clear_plot_window(grv);
+  grv.format_codes.current_format = shell::kFormatProfileFile;
+  grv.plot_options.prf_reload = 1;
+  grv.pattern_counters.pattern_count = 0;
+  grv.file_names.current_file = file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  redraw(grv);
+}
+
+void step_prf_file(grv_def& grv, bool next) {
+  shell::reflection_state_record& r = grv.reflection_state;
+  if (next && r.prf_index >= r.prf_count) return;
+  if (!next && r.prf_index < 2) return;
+  log_command(grv, next ? " > Load next PRF file" : " > Load previous PRF file");
+  const int index = r.prf_index + (next ? 1 : -1);
+  const std::string file =
+      stepped_prf_file_name(grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : "", index);
+  // A missing file is named before anything changes: the plot and the number stay.
+  if (!readable_file(file)) {
+    message(grv, " ! The " + trimmed(file) + "doesn't exist !");
+    return;
+  }
+  r.prf_index = index;
+  shell::clear_plot_window(grv);
+  grv.pattern_counters.files_read = 0;
+  grv.pattern_counters.pattern_count = 0;
+  grv.format_codes.current_format = shell::kFormatProfileFile;
+  grv.file_names.current_file = file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  redraw(grv);
+}
+
+std::string stepped_prf_file_name(const std::string& name, int index) {
+  const std::string path = trimmed(name);
+  std::size_t start = path.find_last_of("/\\");
+  start = start == std::string::npos ? 0 : start + 1;
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || dot < start) dot = path.size();
+  const std::size_t underscore = path.find_last_of('_', dot == 0 ? 0 : dot - 1);
+  if (underscore == std::string::npos || underscore < start || underscore >= dot) return {};
+  return path.substr(0, underscore + 1) + std::to_string(index) + path.substr(dot);
+}
+
+}  // namespace plotter::app

@@ -1,0 +1,33 @@
+// The commands that open, reload, select and show files and patterns.
+#pragma once
+
+#include <string>
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::app {
+
+// Open data file (11), buffer file (12) and plot file (13). A cancelled file dialog keeps what
+// is loaded; the reset of a buffer, plot, profile or fit-result file comes once a file is chosen.
+void open_data_file(shell::grv_def& grv);
+void open_buffer_file(shell::grv_def& grv);
+void open_plot_file(shell::grv_def& grv);
+// Select files (14) and sections (15) to plot.
+void select_files(shell::grv_def& grv);
+void select_sections(shell::grv_def& grv);
+// View file (16): the chosen file in a scrolling window.
+void view_file(shell::grv_def& grv);
+// Reload the data file (610) and the profile file (73); a file that is gone is named before
+// anything is reset.
+void reload_data_file(shell::grv_def& grv);
+void reload_prf_file(shell::grv_def& grv);
+// Previous (2015) and next (2016) profile file of a multi-pattern job; a missing file is named
+// before the plot or the number changes.
+void step_prf_file(shell::grv_def& grv, bool next);
+
+// The profile file of a multi-pattern job numbered `index`, from the name of another one of the
+// job (job_1.prf and 2 give job_2.prf): the number stands between the last "_" and the extension
+// of the file name. Blank when the name has no "_" before its extension.
+std::string stepped_prf_file_name(const std::string& name, int index);
+
+}  // namespace plotter::app

@@ -1,0 +1,101 @@
+// The main window in the windowed kit (Qt offscreen): its ten menus, the toolbar with its groups
+// hidden and shown, the status bar, and a screenshot to look at.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/qt/kit_qt.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "plotter/app/main_window.h"
+#include "plotter/shell/main_window_state.h"
+#include "plotter/shell/menu_state.h"
+#include "plotter/shell/start_up.h"
+
+namespace plotter::app {
+namespace {
+
+class MainWindowQt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::use_backend(platform::make_qt_backend());
+    std::ofstream(scratch.path() + "graventa.set")
+        << "! MAIN WINDOW POSITION AND SIZE:\n 0.1 0.1 0.7 0.6\n"
+        << "! RUN PROGRAMS:\n  Veltrane = kaltrix ! refinement ! Windows version\n";
+    platform::set_environment("GRAVENTA", scratch.path());
+    shell::start_up_shared_state(grv);
+    platform::unset_environment("GRAVENTA");
+    create_main_window(grv);
+  }
+  void TearDown() override {
+    grv.units.close_all();
+    platform::use_headless_backend();
+  }
+  // Saves the window as it shows now (in KIT_SCREENSHOT_DIR when set, else the scratch folder).
+  QImage screenshot(const std::string& name) {
+    QCoreApplication::processEvents();  // the layout follows the buttons shown or hidden
+    const QPixmap picture = platform::qt_widget(grv.main_window.window)->grab();
+    const std::string dir =
+        platform::get_environment("KIT_SCREENSHOT_DIR").value_or(scratch.path() + "screenshots");
+    std::filesystem::create_directories(dir);
+    picture.save(QString::fromStdString(dir + "/" + name + ".png"));
+    return picture.toImage();
+  }
+  platform::testing::ScratchFolder scratch;
+  shell::grv_def grv;
+};
+
+TEST_F(MainWindowQt, ShowsItsMenusToolbarAndStatusBar) {
+  auto* top = qobject_cast<QMainWindow*>(platform::qt_widget(grv.main_window.window));
+  ASSERT_NE(top, nullptr);
+  QStringList menus;
+  for (QAction* action : top->menuBar()->actions()) menus << action->text();
+  EXPECT_EQ(menus, (QStringList{"&File", "&Plot", "&Options", "Points &Selection", "&X space",
+                                "&Calculations", "&PRF options", "&Text", "&External applications",
+                                "&Help"}));
+  QMenu* x_space = top->menuBar()->actions()[4]->menu();
+  ASSERT_NE(x_space, nullptr);
+  EXPECT_EQ(x_space->actions()[1]->text(), QString::fromUtf8("&Q (\u00c5-1)"))
+      << "the Windows Western byte of \u00c5 shows as \u00c5";
+
+  auto visible = [&](int button) {
+    QAction* action = platform::qt_toolbar_action(grv.main_window.window, button);
+    return action != nullptr && action->isVisible();
+  };
+  for (const int button : {1, 2, 4, 6, 7, 8, 9, 25, 26, 28}) EXPECT_TRUE(visible(button)) << button;
+  for (const int button : {10, 21, 23, 30, 31, 33, 34}) EXPECT_FALSE(visible(button)) << button;
+  EXPECT_TRUE(platform::qt_toolbar_action(grv.main_window.window, 1)->isEnabled())
+      << "a button does not follow the greyed menu item";
+  EXPECT_EQ(platform::qt_toolbar_action(grv.main_window.window, 26)->toolTip(),
+            "Run kaltrix Rietveld program");
+  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 3)->text(), "NUM");
+  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 4)->text(), "CAPS");
+
+  const QImage start = screenshot("graventa main window");
+  ASSERT_FALSE(start.isNull());
+  // The title page's background: red 166, green 202, blue 240 (settings default).
+  const QColor middle = start.pixelColor(start.width() / 10, start.height() / 2);
+  EXPECT_EQ(middle, QColor(166, 202, 240));
+
+  // As after loading one pattern: the navigation group and the profile-fit button appear.
+  grv.pattern_counters.pattern_count = grv.pattern_counters.files_read = 1;
+  grv.analysis_state.data_loaded = 1;
+  shell::update_menu_state(grv);
+  shell::toggle_navigation_buttons(grv);
+  for (const int button : {10, 15, 21, 23}) EXPECT_TRUE(visible(button)) << button;
+  EXPECT_TRUE(top->menuBar()->actions()[1]->menu()->actions()[0]->isEnabled()) << "Focus";
+  screenshot("graventa main window after a load");
+}
+
+}  // namespace
+}  // namespace plotter::app

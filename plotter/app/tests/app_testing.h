@@ -1,0 +1,74 @@
+// Test support of the plotting program: a program folder with a settings file, the shared state
+// started from it and the main window created on the headless kit; the command log with its date
+// line made neutral.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "platform/testing.h"
+#include "plotter/app/command_dispatcher.h"
+#include "plotter/app/main_window.h"
+#include "plotter/app/plotting_program.h"
+#include "plotter/shell/start_up.h"
+#include "plotter/shell/tests/shell_testing.h"
+
+namespace plotter::app::testing {
+
+using shell::testing::read_text;
+using shell::testing::write_text;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    folder = scratch.path() + "program/";
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override { grv.units.close_all(); }
+
+  // The settings file with the log switch and these lines, the start-up with GRAVENTA naming the
+  // program folder (or unset), and the main window.
+  void start(const std::string& settings = "", bool log_on = true, bool with_folder = true) {
+    write_text(folder + "graventa.set",
+               std::string("! LOG FILE:\n  ") + (log_on ? "Y" : "N") + "\n" + settings);
+    if (with_folder)
+      platform::set_environment("GRAVENTA", folder);
+    else
+      platform::unset_environment("GRAVENTA");
+    install_plotter_routines(grv);
+    shell::start_up_shared_state(grv);
+    platform::unset_environment("GRAVENTA");
+    create_main_window(grv);
+  }
+
+  int command(int id) { return handle_menu_command(grv, id, grv.main_window.window); }
+
+  // Runs a command whose questions are answered by the script lines; every answer must be used.
+  int answered(int id, std::initializer_list<std::string> answers) {
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    const int result = command(id);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "command " << id << " left answers unused";
+    return result;
+  }
+
+  // The log with the date and time of its banner replaced by fixed text.
+  std::string log() {
+    std::string text = read_text(folder + "graventa.log");
+    const std::size_t at = text.find(" Date: ");
+    if (at != std::string::npos) text.replace(at, 36, " Date: DD/MM/YYYY     Time: HH:MM:SS");
+    return text;
+  }
+
+  platform::testing::ScratchFolder scratch;
+  std::string folder;
+  shell::grv_def grv;
+};
+
+}  // namespace plotter::app::testing

@@ -1,0 +1,106 @@
+#include "plotter/app/x_space_commands.h"
+
+#include "plotter/analysis/x_space.h"
+#include "plotter/app/command_support.h"
+#include "plotter/plot/x_space_dialogs.h"
+#include "plotter/shell/x_space_legends.h"
+
+namespace plotter::app {
+
+namespace {
+
+const char* x_space_legend(int x_space) {
+  switch (x_space) {
+    case 2:
+      return shell::kLegendQ;
+    case 3:
+      return shell::kLegendD;
+    case 4:
+      return shell::kLegendSinThetaOverLambda;
+    default:
+      return shell::kLegendInverseD;
+  }
+}
+
+// The legend of the raw abscissa of the loaded data kind.
+const char* raw_legend(const grv_def& grv) {
+  if (grv.reflection_state.tof_data != 0) return shell::kLegendTimeOfFlight;
+  if (grv.reflection_state.energy_data != 0) return shell::kLegendEnergy;
+  return shell::kLegend2Theta;
+}
+
+bool conversion_went_through(const grv_def& grv) {
+  return grv.plot_options.wavelength_given != 0 || grv.plot_options.p1_given != 0 ||
+         grv.reflection_state.prf_single_crystal != 0;
+}
+
+void scale_x(grv_def& grv, float factor) { analysis::scale_x_values(grv, factor); }
+
+bool single_crystal_space(const grv_def& grv) {
+  // The reflection layout's abscissa is sin(theta)/lambda itself.
+  return grv.reflection_state.prf_single_crystal != 0 && grv.pattern_counters.x_space >= 4;
+}
+
+}  // namespace
+
+void convert_all_to_raw(grv_def& grv) {
+  const int space = grv.pattern_counters.x_space;
+  if (!single_crystal_space(grv))
+    analysis::run_x_space_chain(grv, space, 1);
+  else if (space == 5)
+    scale_x(grv, 0.5f);
+}
+
+void convert_all_from_raw(grv_def& grv) {
+  const int space = grv.pattern_counters.x_space;
+  if (!single_crystal_space(grv))
+    analysis::run_x_space_chain(grv, 1, space);
+  else if (space == 5)
+    scale_x(grv, 2.0f);
+  grv.plot_legends.x_legend = x_space_legend(space);
+}
+
+void change_to_x_space(grv_def& grv, int target) {
+  shell::reflection_state_record& r = grv.reflection_state;
+  if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) r.cw_data = 1;
+  analysis::run_x_space_chain(grv, grv.pattern_counters.x_space, target);
+  if (!conversion_went_through(grv)) return;
+  grv.plot_legends.x_legend = x_space_legend(target);
+  grv.pattern_counters.x_space = target;
+  redraw(grv);
+  refresh_file_infos(grv);
+}
+
+void change_to_raw_space(grv_def& grv) {
+  shell::reflection_state_record& r = grv.reflection_state;
+  shell::plot_options_record& o = grv.plot_options;
+  const int from = grv.pattern_counters.x_space;
+  if (from == 1) {
+    if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) plot::choose_x_data_space(grv);
+  } else if (from == 2 || from == 3) {
+    analysis::run_x_space_chain(grv, from, 1);
+    if (conversion_went_through(grv)) grv.plot_legends.x_legend = raw_legend(grv);
+  } else if (r.tof_data != 0 || r.energy_data != 0) {
+    analysis::run_x_space_chain(grv, from, 1);
+    if (o.p1_given != 0) grv.plot_legends.x_legend = raw_legend(grv);
+  } else {
+    const bool single_crystal = r.prf_loaded != 0 && r.prf_single_crystal != 0;
+    if (single_crystal && grv.longueur_onde[1] < 0.1f) {
+      int first_slot = 1;
+      plot::ask_wavelength(grv, first_slot);
+      if (o.wavelength_given != 0)
+        grv.longueur_onde[2] = grv.longueur_onde[3] = grv.longueur_onde[1];
+    }
+    if (single_crystal && o.wavelength_given == 0) {
+      if (from == 5) scale_x(grv, 0.5f);
+    } else {
+      analysis::run_x_space_chain(grv, from, 1);
+    }
+    if (o.wavelength_given != 0) grv.plot_legends.x_legend = shell::kLegend2Theta;
+  }
+  grv.pattern_counters.x_space = 1;
+  redraw(grv);
+  refresh_file_infos(grv);
+}
+
+}  // namespace plotter::app

@@ -1,0 +1,16 @@
+// Loading pattern files into the slots of the shared state.
+#pragma once
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::files {
+
+// Loads the file current_file in the format current_format into the next free slot (or, while
+// list_loading is 1, into slot pattern_count); read_ok tells whether it was loaded.
+void load_data_file(shell::grv_def& grv);
+
+// Reads the buffer file named in current_file (a list of data file names) into Nom_fichier and
+// files_read; loads nothing. read_ok tells whether it was read.
+void read_buffer_file(shell::grv_def& grv);
+
+}  // namespace plotter::files

@@ -1,0 +1,19 @@
+// Writers of the points, peaks, curves and multicolumn files; each asks for its file.
+#pragma once
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::files {
+
+// The results of the automatic peak search.
+void write_peak_file(shell::grv_def& grv);
+// The pending background points (asks whether to save them); nothing when none is pending.
+void write_background_file(shell::grv_def& grv);
+// The pending selected points (asks whether to save them); nothing when none is pending.
+void write_points_file(shell::grv_def& grv);
+// The curve of one slot.
+void write_curve_file(shell::grv_def& grv, int slot);
+// The plotted patterns side by side.
+void write_multicolumn_file(shell::grv_def& grv);
+
+}  // namespace plotter::files

@@ -1,0 +1,337 @@
+// The text windows and the navigation over the reflections: the reflection list "bragg.hkl"
+// and its window, stepping over groups of equal positions within the frame, the marker slot, the
+// data-file information window, and the warning that no data is on screen.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "platform/kit.h"
+#include "platform/testing.h"
+#include "plotter/shell/grv_def.h"
+#include "plotter/shell/module_arrays.h"
+#include "plotter/shell/tests/shell_testing.h"
+#include "plotter/shell/text_windows.h"
+
+namespace plotter::shell {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using testing::read_text;
+
+struct tick {
+  float x;
+  const char* hkl;
+  int phase, vector;
+};
+
+class TextWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    testing::start_up(grv);
+    grv.routines.is_in_excluded_region = [](grv_def& g, int& i, int& j, int& flag) {
+      for (int r = 1; r <= g.analysis_state.nb_excluded; ++r)
+        if (g.angle_min_zone_exclue[r] <= g.X(i, j) && g.X(i, j) <= g.angle_max_zone_exclue[r])
+          flag = 1;
+    };
+    grv.routines.draw_plot = [this](grv_def&, platform::Paint) { ++drawings; };
+    grv.plot_frame.x_first = 10.0f;
+    grv.plot_frame.x_last = 20.0f;
+  }
+
+  // A profile file in slots 1 to 4 with these ticks (the level of each phase below the curves),
+  // and the marker slot 5 free with one point at `marker`.
+  void load_ticks(const std::vector<tick>& ticks, float marker) {
+    grv.reflection_state.prf_loaded = 1;
+    grv.pattern_counters.pattern_count = 4;
+    grv.pattern_counters.free_slot = 1;
+    grv.longueur_onde[1] = 1.5406f;
+    grv.nombre_de_points[4] = static_cast<int>(ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      const int r = static_cast<int>(i) + 1;
+      grv.X(r, 4) = ticks[i].x;
+      grv.Y(r, 4) = -10.0f * static_cast<float>(ticks[i].phase);
+      grv.hkl[r] = ticks[i].hkl;
+      grv.num_phase[r] = ticks[i].phase;
+      grv.indice_Vk[r] = ticks[i].vector;
+    }
+    grv.vecteur_k[2][1] = "[   0.50000   0.00000   0.50000]";
+    grv.nombre_de_points[5] = 1;
+    grv.X(1, 5) = marker;
+  }
+
+  std::vector<std::string> reflection_lines() const {
+    if (grv.text_windows.hkl_window == 0) return {};
+    return platform::scroll_lines(grv.text_windows.hkl_window);
+  }
+
+  platform::testing::ScratchFolder scratch;
+  grv_def grv;
+  int drawings = 0;
+};
+
+// The reflection line of the navigation: indices without their trailing blanks.
+std::string line_of(int r, float x, const std::string& hkl, int phase, const std::string& vector = "") {
+  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, x, hkl, phase, vector);
+}
+
+TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions) {
+  load_ticks({{9.99f, "(  1  0  0)", 1, 0},
+              {10.0f, "(  1  1  0)", 1, 0},   // at the left edge: listed
+              {14.0f, "(  1  1  1)", 2, 1},
+              {15.0f, "(  2  0  0)", 1, 0},   // in the excluded region
+              {20.0f, "( 12-10  3)", 2, 0},   // at the right edge: listed
+              {20.01f, "(  2  2  0)", 1, 0}},
+             10.0f);
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = 14.5f;
+  grv.angle_max_zone_exclue[1] = 15.5f;
+  grv.program_paths.log_switch = 1;
+  grv.pattern_counters.log_file_name = "graventa.log";
+  write_hkl_list(grv);
+
+  const std::vector<std::string> expected = {
+      "    2      10.0000   (  1  1  0)       1                                    ",
+      "    3      14.0000   (  1  1  1)       2    [   0.50000   0.00000   0.50000]",
+      "    5      20.0000   ( 12-10  3)       2                                    "};
+  EXPECT_EQ(read_text("bragg.hkl"), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
+  EXPECT_EQ(read_text("graventa.log"), read_text("bragg.hkl"));
+  const platform::Window window = grv.text_windows.reflection_list_window;
+  ASSERT_TRUE(platform::window_is_open(window));
+  EXPECT_EQ(platform::window_title(window),
+            " number  Bragg position     ( h k l)             phase    kx  ky  kz");
+  EXPECT_THAT(platform::scroll_lines(window), ElementsAreArray(expected));
+  EXPECT_THAT(grv.text_windows.reflection_list_files,
+              ElementsAre(platform::current_folder() + "bragg.hkl"));
+
+  // Written again for another range and another X space: the old window goes, the new one shows
+  // the new list under the header of d.
+  grv.plot_frame.x_first = 30.0f;
+  grv.plot_frame.x_last = 40.0f;
+  grv.pattern_counters.x_space = 3;
+  write_hkl_list(grv);
+  EXPECT_FALSE(platform::window_is_open(window));
+  EXPECT_EQ(read_text("bragg.hkl"), "");
+  EXPECT_EQ(platform::window_title(grv.text_windows.reflection_list_window),
+            " number  d (\xC5)              ( h k l)             phase    kx  ky  kz");
+  EXPECT_TRUE(platform::scroll_lines(grv.text_windows.reflection_list_window).empty());
+  EXPECT_EQ(grv.text_windows.reflection_list_files.size(), 1u);
+}
+
+TEST_F(TextWindows, NumbersTooWideForTheirFieldsPrintAsAsterisks) {
+  grv.program_paths.Max_Refl = 10000;
+  allocate_reflection_arrays(grv);
+  std::vector<tick> ticks(10000, tick{5.0f, "(  1  0  0)", 1, 0});
+  ticks.back() = tick{12.0f, "(  1  0  0)", 100, 0};
+  load_ticks(ticks, 10.0f);
+  write_hkl_list(grv);
+  EXPECT_EQ(read_text("bragg.hkl"),
+            " ****      12.0000   (  1  0  0)      **                                    \n");
+}
+
+TEST_F(TextWindows, NavigationStepsOverGroupsOfEqualPositionsWithinTheFrame) {
+  const std::vector<tick> ticks = {{10.5f, "(  1  0  0)", 1, 0},
+                                   {12.0f, "(  1  1  0)", 1, 0},
+                                   {12.0f, "(  0  0  3)", 2, 1},
+                                   {13.5f, "(  1  1  1)", 1, 0},
+                                   {20.0f, "(  2  0  0)", 1, 0}};
+  load_ticks(ticks, 11.0f);
+  auto step = [&](bool next) {
+    const std::size_t before = reflection_lines().size();
+    if (next)
+      show_next_reflection(grv);
+    else
+      show_previous_reflection(grv);
+    const std::vector<std::string> all = reflection_lines();
+    return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+  };
+  const std::string vector = "[   0.50000   0.00000   0.50000]";
+
+  // Next: both reflections at 12 in one press, the marker on the last of them.
+  EXPECT_THAT(step(true), ElementsAre(line_of(2, 12.0f, "(  1  1  0)", 1),
+                                      line_of(3, 12.0f, "(  0  0  3)", 2, vector)));
+  EXPECT_FLOAT_EQ(grv.X(1, 5), 12.0f);
+  EXPECT_FLOAT_EQ(grv.Y(1, 5), -20.0f);
+  EXPECT_THAT(step(true), ElementsAre(line_of(4, 13.5f, "(  1  1  1)", 1)));
+  // The reflection at the right edge is never reached: no line, the marker on the last one.
+  EXPECT_TRUE(step(true).empty());
+  EXPECT_FLOAT_EQ(grv.X(1, 5), 20.0f);
+  // Previous is the mirror: the group at 12 listed from its end.
+  EXPECT_THAT(step(false), ElementsAre(line_of(4, 13.5f, "(  1  1  1)", 1)));
+  EXPECT_THAT(step(false), ElementsAre(line_of(3, 12.0f, "(  0  0  3)", 2, vector),
+                                       line_of(2, 12.0f, "(  1  1  0)", 1)));
+  EXPECT_FLOAT_EQ(grv.Y(1, 5), -10.0f);
+  EXPECT_THAT(step(false), ElementsAre(line_of(1, 10.5f, "(  1  0  0)", 1)));
+  EXPECT_TRUE(step(false).empty());
+  EXPECT_FLOAT_EQ(grv.X(1, 5), 10.5f);
+
+  EXPECT_EQ(platform::window_title(grv.text_windows.hkl_window),
+            " number  Bragg position     ( h k l)             phase    kx  ky  kz");
+  EXPECT_EQ(grv.nombre_de_points[5], 1);
+  EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl)");
+  EXPECT_EQ(grv.trace_pattern[5], 1);
+  EXPECT_EQ(grv.pattern_style[5], 0);
+  EXPECT_EQ(grv.pattern_counters.extra_curves, 1);
+  EXPECT_FLOAT_EQ(grv.longueur_onde[5], 1.5406f);
+  EXPECT_EQ(drawings, 0);  // no main window to draw in
+}
+
+TEST_F(TextWindows, NavigationStopsInExcludedRegionsOnlyWhileTheyArePlotted) {
+  load_ticks({{12.0f, "(  1  0  0)", 1, 0}, {14.0f, "(  1  1  0)", 1, 0}, {16.0f, "(  1  1  1)", 1, 0}},
+             13.0f);
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = 13.5f;
+  grv.angle_max_zone_exclue[1] = 14.5f;
+  show_next_reflection(grv);
+  EXPECT_FLOAT_EQ(grv.X(1, 5), 16.0f);
+  grv.X(1, 5) = 13.0f;
+  grv.plot_options.plot_in_excluded_regions = 1;
+  show_next_reflection(grv);
+  EXPECT_FLOAT_EQ(grv.X(1, 5), 14.0f);
+}
+
+TEST_F(TextWindows, MarkerTakesTheTickOptionsInRedUnlessTheTicksAreRed) {
+  load_ticks({{12.0f, "(  1  0  0)", 1, 0}}, 11.0f);
+  grv.PRF_marker_type[4] = 8;
+  grv.PRF_marker_size[4] = 3.5f;
+  grv.PRF_pattern_color[4] = 16711680;
+  grv.pattern_color[5] = 777;
+  show_next_reflection(grv);
+  EXPECT_EQ(grv.marker_type[5], 8);
+  EXPECT_FLOAT_EQ(grv.marker_size[5], 3.5f);
+  EXPECT_EQ(grv.pattern_color[5], 255);
+
+  grv.PRF_pattern_color[4] = 255;
+  grv.pattern_color[5] = 777;
+  grv.X(1, 5) = 11.0f;
+  show_next_reflection(grv);
+  EXPECT_EQ(grv.pattern_color[5], 777);
+}
+
+TEST_F(TextWindows, NavigationRedrawsInTheMainWindowWithoutRescaling) {
+  platform::WindowOptions options;
+  options.title = "Graventa";
+  grv.main_window.window = platform::create_window(options);
+  load_ticks({{12.0f, "(  1  0  0)", 1, 0}}, 11.0f);
+  grv.plot_frame.window_xmin = 1.0f;
+  show_next_reflection(grv);
+  EXPECT_EQ(drawings, 1);
+  EXPECT_FLOAT_EQ(grv.plot_frame.window_xmin, 1.0f);
+}
+
+TEST_F(TextWindows, NavigationOverFittedPeaksWritesPeakLines) {
+  grv.reflection_state.tvx_loaded = 1;
+  grv.pattern_counters.pattern_count = 5;
+  grv.pattern_counters.free_slot = 1;
+  grv.nombre_de_points[5] = 2;
+  grv.X(1, 5) = 12.0f;
+  grv.X(2, 5) = 12.0f;
+  allocate_list(grv.fit_peak_intensity, 2);
+  allocate_list(grv.fit_peak_fwhm, 2);
+  allocate_list(grv.fit_peak_eta, 2);
+  grv.fit_peak_intensity[1] = 1234.5f;
+  grv.fit_peak_fwhm[1] = 0.125f;
+  grv.fit_peak_eta[1] = 0.5f;
+  grv.nombre_de_points[6] = 1;
+  grv.X(1, 6) = 11.0f;
+  show_next_reflection(grv);
+  ASSERT_TRUE(platform::window_is_open(grv.text_windows.fitted_peaks_window));
+  EXPECT_EQ(platform::window_title(grv.text_windows.fitted_peaks_window),
+            " number  Bragg position     Integr_int.     FWHM(\xB0)       Eta");
+  // One line: fitted peaks at equal positions are stepped one at a time.
+  EXPECT_THAT(platform::scroll_lines(grv.text_windows.fitted_peaks_window),
+              ElementsAre("    1    12.0000      1234.50  0.1250  0.5000"));
+  EXPECT_EQ(grv.Titre_fichier[6], "selected_(hkl)");
+}
+
+TEST_F(TextWindows, NavigationWithoutMarkerSlotOrTicksDoesNothing) {
+  load_ticks({{12.0f, "(  1  0  0)", 1, 0}}, 11.0f);
+  grv.pattern_counters.free_slot = 0;
+  show_next_reflection(grv);
+  grv.pattern_counters.free_slot = 1;
+  grv.nombre_de_points[5] = 0;
+  show_previous_reflection(grv);
+  grv.reflection_state.prf_single_crystal = 1;
+  grv.nombre_de_points[5] = 1;
+  show_next_reflection(grv);
+  EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
+  EXPECT_TRUE(reflection_lines().empty());
+}
+
+TEST_F(TextWindows, ReflectionWindowOpensAgainEmptyAfterItWasClosed) {
+  open_reflection_window(grv, "first");
+  open_reflection_window(grv, "second");
+  const platform::Window window = grv.text_windows.hkl_window;
+  EXPECT_THAT(platform::scroll_lines(window), ElementsAre("first", "second"));
+  platform::destroy_window(window);
+  open_reflection_window(grv, std::string(130, 'x'));
+  EXPECT_THAT(platform::scroll_lines(grv.text_windows.hkl_window), ElementsAre(std::string(128, 'x')));
+}
+
+TEST_F(TextWindows, FileInfosTitleFollowsTheDataKindAndTheXSpace) {
+  for (int space = 1; space <= 5; ++space) {
+    grv.pattern_counters.x_space = space;
+    grv.reflection_state = {};
+    EXPECT_EQ(file_infos_title(grv), "Data file infos:");
+  }
+  grv.reflection_state.energy_data = 1;
+  grv.pattern_counters.x_space = 1;
+  EXPECT_EQ(file_infos_title(grv), "Energy dispersive data: plot in energy (KeV) space:");
+  grv.reflection_state.tof_data = 1;  // time of flight is tried before energy
+  grv.pattern_counters.x_space = 4;
+  EXPECT_EQ(file_infos_title(grv), "Time of flight data: plot in sinTheta/lambda (A-1) space");
+  grv.reflection_state.cw_data = 1;
+  grv.pattern_counters.x_space = 2;
+  EXPECT_EQ(file_infos_title(grv), "Constant wavelength data: plot in Q(A-1) space");
+  grv.pattern_counters.x_space = 5;
+  EXPECT_EQ(file_infos_title(grv), "Constant wavelength data: plot in 1/d (A-1) space");
+}
+
+TEST_F(TextWindows, FileInfosListEveryLoadedPattern) {
+  grv.pattern_counters.pattern_count = 2;
+  grv.Titre_fichier[1] = "abcdefghijklmnop.dat";
+  grv.Format_fichier[1] = 1;
+  grv.nombre_de_points[1] = 5001;
+  grv.Ymin[1] = 12.5f;
+  grv.Ymax[1] = 98765.4321f;
+  grv.Xmin[1] = 20.0f;
+  grv.Xmax[1] = 120.0f;
+  grv.Titre_fichier[2] = "b.xy";
+  grv.Format_fichier[2] = 11;
+  grv.trace_pattern[2] = 0;  // not plotted: listed all the same
+  grv.reflection_state.cw_data = 1;
+  show_file_infos(grv);
+  const platform::Window first = grv.text_windows.file_info_window;
+  EXPECT_EQ(platform::window_title(first), "Constant wavelength data: plot in 2theta (deg.) space:");
+  const std::vector<std::string> lines = platform::scroll_lines(first);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), 116u);
+  EXPECT_EQ(lines[0], "      File_name     data_format             points           Ymin             Ymax             Xmin             Xmax");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2],
+            "   1  abcdefghijkl  X,Y data + INSTRM=10      5001         12.50000      98765.42969"
+            "         20.00000        120.00000");
+  EXPECT_EQ(lines[3].substr(0, 50), "   2  b.xy          PRF files                    0");
+  // Shown again: a new window in place of the old one.
+  show_file_infos(grv);
+  EXPECT_FALSE(platform::window_is_open(first));
+  EXPECT_TRUE(platform::window_is_open(grv.text_windows.file_info_window));
+}
+
+TEST_F(TextWindows, NoDataWarningGoesToTheScreenAndTheLog) {
+  grv.program_paths.log_switch = 1;
+  grv.pattern_counters.log_file_name = "graventa.log";
+  platform::set_scroll_echo(true);
+  ::testing::internal::CaptureStdout();
+  warn_no_data(grv);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "[WARNING !] ! No data on screen!\n");
+  EXPECT_EQ(read_text("graventa.log"), " => WARNING: ! No data on screen!\n \n");
+}
+
+}  // namespace
+}  // namespace plotter::shell
