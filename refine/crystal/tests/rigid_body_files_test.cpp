@@ -10,6 +10,7 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "refine/crystal/rigid_body_groups.h"
+#include "platform/testing.h"
 #include "refine/crystal/tests/rigid_body_fixture.h"
 
 namespace refine::crystal {
@@ -59,6 +60,7 @@ struct two_phase_job : testing::rigid_body_job {
 };
 
 TEST(RigidBodyFiles, BodyCentredCentricPhaseWritesSixteenSymLines) {
+  platform::testing::ScratchFolder scratch;
   two_phase_job f;
   f.body_centred();
   f.f2({1, 1, 0}, 2);
@@ -86,6 +88,7 @@ TEST(RigidBodyFiles, BodyCentredCentricPhaseWritesSixteenSymLines) {
 }
 
 TEST(RigidBodyFiles, LatticeTranslationsByTheSymbolsLetter) {
+  platform::testing::ScratchFolder scratch;
   struct letter_case {
     std::string symbol;
     std::size_t lines;  // with two operators and no centre
@@ -106,6 +109,7 @@ TEST(RigidBodyFiles, LatticeTranslationsByTheSymbolsLetter) {
 }
 
 TEST(RigidBodyFiles, CartesianPositionsAndDisplacementRecords) {
+  platform::testing::ScratchFolder scratch;
   two_phase_job f;
   f.f2({1, 0, 0}, 2);
   const Lines bs = file_lines("abc2.bs");
@@ -135,6 +139,7 @@ TEST(RigidBodyFiles, CartesianPositionsAndDisplacementRecords) {
 // The files of the first rigid-body phase of every job: after the next job's reset the files
 // are written again.
 TEST(RigidBodyFiles, EveryJobWritesItsFiles) {
+  platform::testing::ScratchFolder scratch;
   two_phase_job f;
   f.f2({1, 0, 0}, 2);
   for (const char* name : {"abc2.m", "abc2.bs", "abc2.ort"}) ASSERT_TRUE(fs::remove(name)) << name;
@@ -149,6 +154,7 @@ TEST(RigidBodyFiles, EveryJobWritesItsFiles) {
 // A listed chain (option -4): the banner, the phase line, and per atom its distance to the one
 // before and the angle at it.
 TEST(RigidBodyListing, ChainListsDistancesAndAngles) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f("chain");
   f.set_cell(1, {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f});
   for (int k = 1; k <= 4; ++k)
@@ -172,6 +178,7 @@ TEST(RigidBodyListing, ChainListsDistancesAndAngles) {
 // Isotropic T: three eigenvalues 100 T11 along the Cartesian axes; the summary gets the tensors
 // on the last cycle only.
 TEST(RigidBodyListing, TlTensorsPrincipalAxes) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f("tl");
   print_tl_tensors(*f.job, "TL", {0.02f, 0.02f, 0.02f, 0, 0, 0}, {0.001f, 0.002f, 0.003f, 0, 0, 0}, 3, 2, 5);
   print_tl_tensors(*f.job, "TL", {0.02f, 0.02f, 0.02f, 0, 0, 0}, {0.001f, 0.002f, 0.003f, 0, 0, 0}, 3, 5, 5);

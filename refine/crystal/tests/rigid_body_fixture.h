@@ -19,6 +19,29 @@
 
 namespace refine::testing {
 
+// Small double-precision matrices for the tests' independent computations, [row][column].
+using mat3d = std::array<std::array<double, 3>, 3>;
+using vec3d = std::array<double, 3>;
+
+inline mat3d product(const mat3d& a, const mat3d& b) {
+  mat3d c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+  return c;
+}
+inline mat3d transposed(const mat3d& a) {
+  mat3d t{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
+  return t;
+}
+inline vec3d mat_vec(const mat3d& a, const vec3d& v) {
+  vec3d out{};
+  for (int i = 0; i < 3; ++i) out[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
+  return out;
+}
+
 struct rigid_body_job {
   std::unique_ptr<records::refinement_job> job = fresh_job_with_window();
   int cycle = 0;

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "platform/fatal.h"
+#include "platform/testing.h"
 #include "refine/crystal/tests/rigid_body_fixture.h"
 
 namespace refine::crystal {
@@ -18,23 +19,13 @@ using namespace refine::records;
 
 namespace {
 
-using mat = std::array<std::array<double, 3>, 3>;
-using vec = std::array<double, 3>;
+using mat = testing::mat3d;
+using vec = testing::vec3d;
+using testing::mat_vec;
+using testing::product;
 constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180;
 
-mat product(const mat& a, const mat& b) {
-  mat c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-vec mat_vec(const mat& a, const vec& v) {
-  vec out{};
-  for (int i = 0; i < 3; ++i) out[i] = a[i][0] * v[0] + a[i][1] * v[1] + a[i][2] * v[2];
-  return out;
-}
 // Rotations by an angle about the y and z axes.
 mat about_y(double t) { return {{{std::cos(t), 0, std::sin(t)}, {0, 1, 0}, {-std::sin(t), 0, std::cos(t)}}}; }
 mat about_z(double t) { return {{{std::cos(t), -std::sin(t), 0}, {std::sin(t), std::cos(t), 0}, {0, 0, 1}}}; }
@@ -80,6 +71,7 @@ double angle_at(const testing::rigid_body_job& f, int a, int b, int c) {
 }
 
 TEST(RigidBodyLabels, GroupLettersAndNumbers) {
+  platform::testing::ScratchFolder scratch;
   struct label_case {
     const char* label;
     const char* code;
@@ -100,6 +92,7 @@ TEST(RigidBodyLabels, GroupLettersAndNumbers) {
 }
 
 TEST(RigidBodyLabels, ElementMassesByTheTypesFirstTwoLetters) {
+  platform::testing::ScratchFolder scratch;
   for (const char* type : {"Fe", "FE", "fe"}) {
     std::string symbol = std::string(type).substr(0, 2);
     float mass = 0;
@@ -120,6 +113,7 @@ TEST(RigidBodyLabels, ElementMassesByTheTypesFirstTwoLetters) {
 // A group at angles theta, phi, psi and origin o places its atoms at
 // x = M^-1 Rz(phi) Ry(theta) Rz(psi) s0 + o, in any cell.
 TEST(RigidBodyPositions, EqualAnIndependentComputationInMonoclinicAndHexagonalCells) {
+  platform::testing::ScratchFolder scratch;
   const std::array<std::array<double, 6>, 2> cells{{{9.2, 6.1, 7.4, 90, 107.3, 90},
                                                      {5.2, 5.2, 13.8, 90, 90, 120}}};
   const double theta = 0.83, phi = -2.1, psi = 0.47;
@@ -157,6 +151,7 @@ TEST(RigidBodyPositions, EqualAnIndependentComputationInMonoclinicAndHexagonalCe
 // The chain generator with P9-P11 all 0: a planar zigzag of 1.54 A bonds at 114 degrees; after
 // its first update the group is a standard group that keeps the generated coordinates.
 TEST(RigidBodyPositions, DefaultChainHas154SpacingAnd114DegreeAngles) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.set_cell(1, {8.0f, 9.0f, 10.0f, 90.0f, 98.0f, 90.0f});
   std::vector<int> atoms;
@@ -180,6 +175,7 @@ TEST(RigidBodyPositions, DefaultChainHas154SpacingAnd114DegreeAngles) {
 }
 
 TEST(RigidBodyPositions, ChainOffsetPutsItsAtomAtTheOrigin) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.set_cell(1, {8.0f, 8.0f, 8.0f, 90.0f, 90.0f, 90.0f});
   for (int k = 1; k <= 4; ++k)
@@ -193,6 +189,7 @@ TEST(RigidBodyPositions, ChainOffsetPutsItsAtomAtTheOrigin) {
 // Cartesian input (option 3): the group keeps the atoms where the file put them and gets
 // its angles and internal coordinates from them.
 TEST(RigidBodyPositions, CartesianInputKeepsTheGivenAtoms) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.set_cell(1, {7.0f, 8.0f, 9.0f, 90.0f, 110.0f, 90.0f});
   const std::array<vec, 3> given{{{0.42, 0.31, 0.22}, {0.55, 0.40, 0.19}, {0.37, 0.45, 0.30}}};
@@ -212,6 +209,7 @@ TEST(RigidBodyPositions, CartesianInputKeepsTheGivenAtoms) {
 // (the other atom, or the reference atom's P12-P14 when both are the same atom), or turned as
 // their reference group (second atom 0, spin 0).
 TEST(RigidBodyPositions, SatellitesSitOnTheirReferenceAtoms) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.set_cell(1, {9.0f, 9.5f, 8.5f, 90.0f, 100.0f, 90.0f});
   const int c1 = f.add_atom(1, "C1", "C", {{6, 1.0f}, {7, 0.7f}, {8, 0.3f}, {15, 0.9f}, {12, 0.3f},
@@ -241,6 +239,7 @@ TEST(RigidBodyPositions, SatellitesSitOnTheirReferenceAtoms) {
 }
 
 TEST(RigidBodyGroups, CentreOfMassFromAtomicMasses) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.set_cell(1, {10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f});
   // S at the origin and O at 1.5 A along z: the centre lies 1.5 * 16 / (32.06 + 16) from S.
@@ -259,6 +258,7 @@ TEST(RigidBodyGroups, CentreOfMassFromAtomicMasses) {
 
 // Two TLS groups read slots 60-80 and 81-101; S22 becomes -S11 - S33 at every update.
 TEST(RigidBodyGroups, TlsGroupsTakeConsecutiveFurtherParameters) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.set_cell(1, {10.0f, 10.0f, 10.0f, 90.0f, 90.0f, 90.0f});
   f.add_atom(1, "A1", "C", {{6, 5.0f}});
@@ -281,6 +281,7 @@ TEST(RigidBodyGroups, TlsGroupsTakeConsecutiveFurtherParameters) {
 // reciprocal vector (the convention of the displacement-tensor analysis), once; the simulated
 // pattern's noise switch is left alone.
 TEST(RigidBodyGroups, UijBecomeBetasOnceWithoutTouchingTheNoiseSwitch) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   const std::array<double, 6> cell{6.3, 7.9, 5.4, 90, 113.0, 90};
   f.set_cell(1, {6.3f, 7.9f, 5.4f, 90.0f, 113.0f, 90.0f});
@@ -315,6 +316,7 @@ TEST(RigidBodyGroups, UijBecomeBetasOnceWithoutTouchingTheNoiseSwitch) {
 // rigid-body phases with an ordinary phase between them, numbered apart whichever is updated
 // first.
 TEST(RigidBodyGroups, PhasesAfterOthersKeepTheirOwnAtomsAndGroups) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f;
   f.job->run_control.Nph = 3;
   f.job->phase_control[1].Jbt = 4;
@@ -348,6 +350,7 @@ struct stop_case {
 };
 
 TEST(RigidBodyGroups, FatalInputStopsWithItsMessage) {
+  platform::testing::ScratchFolder scratch;
   const std::vector<stop_case> cases{
       {"101 atoms",
        [](auto& f) {

@@ -13,6 +13,7 @@
 #include "platform/fatal.h"
 #include "refine/crystal/structure_factor.h"
 #include "refine/crystal/symmetry_operator.h"
+#include "platform/testing.h"
 #include "refine/crystal/tests/rigid_body_fixture.h"
 
 namespace refine::crystal {
@@ -23,21 +24,9 @@ namespace {
 
 constexpr double kTwoPi = 2 * std::numbers::pi;
 using Lines = std::vector<std::string>;
-using mat3 = std::array<std::array<double, 3>, 3>;
-
-mat3 multiply(const mat3& a, const mat3& b) {
-  mat3 c{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
-  return c;
-}
-mat3 transposed(const mat3& a) {
-  mat3 t{};
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) t[i][j] = a[j][i];
-  return t;
-}
+using mat3 = testing::mat3d;
+using testing::transposed;
+mat3 multiply(const mat3& a, const mat3& b) { return testing::product(a, b); }
 
 // A monoclinic P 1 21 1 phase (acentric) holding a free atom with betas, a standard group, a
 // TLS group with its centre of mass from the atomic masses, a satellite of the TLS group on two
@@ -135,6 +124,7 @@ struct mixed_phase : testing::rigid_body_job {
 };
 
 TEST(RigidBodyStructureFactor, EveryDerivativeMatchesCentralDifferences) {
+  platform::testing::ScratchFolder scratch;
   mixed_phase f;
   for (const std::array<float, 3>& h :
        std::vector<std::array<float, 3>>{{1, 2, 1}, {2, -1, 3}, {0, 3, 2}})
@@ -142,6 +132,7 @@ TEST(RigidBodyStructureFactor, EveryDerivativeMatchesCentralDifferences) {
 }
 
 TEST(RigidBodyStructureFactor, CentricAndAnomalousDerivativesMatchCentralDifferences) {
+  platform::testing::ScratchFolder scratch;
   mixed_phase centric;
   centric.set_symmetry(1, {{1, {0, 0, 0}}, {3, {0, 0.5f, 0.5f}}}, 2, "P 1 21/c 1");
   centric.expect_derivatives_match({1, 2, 1});
@@ -203,6 +194,7 @@ struct plain_phase : testing::rigid_body_job {
 };
 
 TEST(RigidBodyStructureFactor, EqualsTheSumOverTheGeneratedAtoms) {
+  platform::testing::ScratchFolder scratch;
   plain_phase f;
   for (const std::array<float, 3>& h : std::vector<std::array<float, 3>>{{1, 0, 0}, {1, 2, -1}, {0, 3, 2}}) {
     const float value = f.f2(h);
@@ -218,6 +210,7 @@ TEST(RigidBodyStructureFactor, EqualsTheSumOverTheGeneratedAtoms) {
 
 // An atom with In = 3 and Fin = 5 sums over operators 1, 3, 4 and 5 only.
 TEST(RigidBodyStructureFactor, AtomsOperatorRange) {
+  platform::testing::ScratchFolder scratch;
   plain_phase f;
   f.set_symmetry(1, {{1, {0, 0, 0}}, {3, {0, 0.5f, 0}}, {2, {0.5f, 0, 0}}, {4, {0, 0, 0.5f}}, {5, {0.1f, 0.2f, 0.3f}}},
                  1, "P 1");
@@ -233,6 +226,7 @@ TEST(RigidBodyStructureFactor, AtomsOperatorRange) {
 // With the centre at the origin (Cen 2) the sums of sines vanish: F = A + i A'' (A'' from f'' of
 // sulfur) and its phase is 0 or pi.
 TEST(RigidBodyStructureFactor, CentricPhaseHasARealStructureFactor) {
+  platform::testing::ScratchFolder scratch;
   plain_phase f;
   f.set_symmetry(1, {{1, {0, 0, 0}}, {3, {0, 0.5f, 0}}}, 2, "P 1 21/m 1");
   f.job->pattern_control[1].Fou = 1;
@@ -249,6 +243,7 @@ TEST(RigidBodyStructureFactor, CentricPhaseHasARealStructureFactor) {
 // Irf -4 adds the partial structure factor stored with the reflection and writes nothing back;
 // a configuration search (Cry 2) forms no derivatives.
 TEST(RigidBodyStructureFactor, StoredPartialAndSearchSwitches) {
+  platform::testing::ScratchFolder scratch;
   plain_phase f;
   f.refine_atom(f.group[0], 7, 1);
   const std::array<float, 3> h{1, 2, -1};
@@ -271,6 +266,7 @@ TEST(RigidBodyStructureFactor, StoredPartialAndSearchSwitches) {
 
 // T isotropic with L and S zero is an isotropic temperature factor B = 8 pi^2 T on every atom.
 TEST(RigidBodyStructureFactor, IsotropicTranslationIsAnIsotropicTemperatureFactor) {
+  platform::testing::ScratchFolder scratch;
   plain_phase tls, plain;
   tls.p(tls.group[0], 6) = 5.0f;
   const float t = 0.013f;
@@ -284,6 +280,7 @@ TEST(RigidBodyStructureFactor, IsotropicTranslationIsAnIsotropicTemperatureFacto
 // of its position r from the group's centre of mass (an atom at the centre moves with T alone),
 // and its betas 2 pi^2 M^-1 U M^-T are in the ".ort" file.
 TEST(RigidBodyStructureFactor, TlsDisplacementsFollowTheCentreOfMass) {
+  platform::testing::ScratchFolder scratch;
   testing::rigid_body_job f("tls");
   f.set_cell(1, {7.0f, 8.0f, 9.0f, 90.0f, 101.0f, 90.0f});
   // C at the origin, S at 1.2 A and O at 3.0 A along the group's axis, and a second O at their
@@ -338,6 +335,7 @@ TEST(RigidBodyStructureFactor, TlsDisplacementsFollowTheCentreOfMass) {
 }
 
 TEST(RigidBodyStructureFactor, ScatteringObjectInARigidBodyPhaseStops) {
+  platform::testing::ScratchFolder scratch;
   plain_phase f;
   f.job->atom_pattern_scattering[f.group[1]][1][0] = -1;
   try {
