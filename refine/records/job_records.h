@@ -21,12 +21,14 @@
 #include "refine/records/capacities.h"
 #include "refine/records/cycle_work.h"
 #include "refine/records/cycle_routine_table.h"
+#include "refine/records/form_factor_objects.h"
 #include "refine/records/matrix_types.h"
 #include "refine/records/overlap_store.h"
 #include "refine/records/plot_records.h"
 #include "refine/records/profile_records.h"
 #include "refine/records/reflection_table.h"
 #include "refine/records/resolution_records.h"
+#include "refine/records/rigid_body_records.h"
 #include "refine/records/symmetry_records.h"
 
 namespace refine::records {
@@ -545,6 +547,10 @@ struct job_control_records {
   // The space group being processed: the last phase's after its header and profile blocks.
   records::symmetry_work symmetry_work;
   space_group_parse symmetry_parse;
+  // The rigid-body and TLS groups of the phases of kind 4, rebuilt once per cycle.
+  rigid_body_groups_record rigid_body_groups;
+  // Per phase the oriented scattering objects that stand in place of atoms, set up per cycle.
+  per_phase<records::form_factor_objects> form_factor_objects{};
 };
 
 // Position in the normal matrix (MSZ x MSZ, stored by columns) of element (i, j), both counted
