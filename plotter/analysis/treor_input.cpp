@@ -1,0 +1,126 @@
+// The TREOR input file (".inp"): its parameter dialog and its lines.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "plotter/analysis/indexing_input.h"
+#include "plotter/analysis/indexing_support.h"
+#include "plotter/shell/help_windows.h"
+#include "plotter/shell/utilities.h"
+
+namespace plotter::analysis {
+
+namespace {
+
+using common::fmt;
+using detail::dialog_rows;
+using shell::format_number_text;
+using shell::grv_def;
+
+constexpr std::size_t kTitleLength = 64;
+constexpr float kDefaultVolume = 2000.0f;  // VOL when no largest volume is given
+const char* const kBlankTitle = " TREOR input parameters: ";
+const char* const kDialogTitle = "Input parameters for TREOR";
+
+struct treor_items {
+  int title = 0, first_spacing = 0, VOLmax = 0, BETAmax = 0, wave = 0, zero_shift = 0;
+};
+
+treor_items build_dialog(dialog_rows& rows, const grv_def& grv) {
+  const shell::treor_dialog_values& v = grv.dialog_memory.treor;
+  treor_items it;
+  rows.next_row();
+  rows.label("* TITLE:");
+  rows.next_row();
+  it.title = rows.edit(detail::plot_title(grv, kTitleLength), 260);
+  rows.next_row();
+  rows.label("* SPACING DATA TYPE:");
+  rows.next_row();
+  rows.start_column(160);
+  const int space = grv.pattern_counters.x_space;
+  const char* const spacings[] = {"1:  Theta bragg in degrees", "2:  2-theta angle in degrees",
+                                  "3:  d-spacing in angstroms"};
+  for (int k = 1; k <= 3; ++k) {
+    const int index = rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
+    if (k == 1) it.first_spacing = index;
+  }
+  rows.next_row();
+  rows.label("* UNIT CELL LIMITS:");
+  rows.next_row();
+  it.VOLmax = rows.labelled_edit("VOLmax (\xC5" "3):", format_number_text(v.VOLmax), 52);
+  it.BETAmax = rows.labelled_edit("BETAmax (\xB0):", format_number_text(v.BETAmax), 52);
+  rows.next_row();
+  rows.label("* EXPERIMENTAL PARAMETERS:");
+  rows.next_row();
+  it.wave = rows.labelled_edit("Wavelength (\xC5):",
+                               format_number_text(detail::current_wavelength(grv)), 64);
+  it.zero_shift = rows.labelled_edit("zero_shift:", format_number_text(v.zero_shift), 52);
+  rows.ok_cancel();
+  return it;
+}
+
+std::vector<std::string> file_lines(const grv_def& grv, const std::string& typed_title,
+                                    float wave, const std::vector<float>& positions) {
+  const shell::treor_dialog_values& v = grv.dialog_memory.treor;
+  std::string title(common::trim_right(typed_title));
+  if (title.empty()) title = common::trim_right(kBlankTitle);
+  std::vector<std::string> lines;
+  lines.push_back(" " + title);
+  for (const float x : positions) lines.push_back(fmt("(2X,F13.6)", x - v.zero_shift));
+  lines.push_back(" ");
+  lines.push_back(fmt("(2X,A,I1,A)", "CHOICE=", v.CHOICE, ","));
+  lines.push_back(fmt("(2X,A,F7.5,A)", "WAVE=", wave, ","));
+  if (v.BETAmax > 0) lines.push_back(fmt("(2X,A,F6.2,A)", "MONO=", v.BETAmax, ","));
+  lines.push_back(fmt("(2X,A,F5.0,A)", "VOL=", v.VOLmax > 0 ? v.VOLmax : kDefaultVolume, ","));
+  lines.push_back(fmt("(2X,A)", "END*"));
+  return lines;
+}
+
+void close_guide(grv_def& grv) {
+  platform::Window& guide = grv.text_windows.treor_guide_window;
+  if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
+}
+
+}  // namespace
+
+void write_treor_input(grv_def& grv) {
+  const detail::peak_list peaks = detail::current_peak_list(grv);
+  if (peaks.count() == 0) {
+    detail::warn("!No selected peaks !");
+    return;
+  }
+  if (grv.pattern_counters.help_switch != 0) shell::show_treor_guide(grv);
+  dialog_rows rows;
+  const treor_items it = build_dialog(rows, grv);
+  if (platform::DIALOG_BOX(rows.dialog(), kDialogTitle, grv.main_window.window) !=
+      platform::kAnswerOk) {
+    close_guide(grv);
+    return;
+  }
+  shell::treor_dialog_values& v = grv.dialog_memory.treor;
+  const std::string& typed = rows.item(it.title).text;
+  const std::string title = typed.substr(0, std::min(typed.size(), kTitleLength));
+  if (const int k = detail::selected_button(rows, it.first_spacing, it.first_spacing + 2); k != 0)
+    v.CHOICE = k + 1;
+  auto take = [&](int index, float& value) {
+    value = detail::read_real(rows.item(index).text).value_or(value);
+  };
+  take(it.VOLmax, v.VOLmax);
+  take(it.BETAmax, v.BETAmax);
+  float wave = detail::current_wavelength(grv);
+  take(it.wave, wave);
+  take(it.zero_shift, v.zero_shift);
+  detail::set_current_wavelength(grv, wave);
+
+  const std::string file = detail::data_name(grv) + ".inp";
+  grv.last_edited_files.inp_file = file;
+  if (detail::write_file_lines(grv, file, file_lines(grv, title, wave, peaks.position)))
+    grv.analysis_state.message_answer =
+        platform::message_box(std::string(common::trim_right(file)) + " file has been created");
+  close_guide(grv);
+}
+
+}  // namespace plotter::analysis
