@@ -2,6 +2,7 @@
 // checks the values against what the search program's reader accepts before it asks for the file.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +100,20 @@ std::optional<std::string> refusal(const cobrante_dialog_values& v,
 
 // ---- The file
 
+// A real's field "Fw.d" of the layout, with more decimals (and as much more width) when those
+// given would round away what was typed: a tolerance of 0.0005 1/angstrom is no 0.001.
+std::string real_field(float value, int width, int decimals) {
+  constexpr int kMostDecimals = 6;
+  int d = decimals;
+  const double magnitude = std::max(1.0, std::fabs(static_cast<double>(value)));
+  while (d < kMostDecimals) {
+    const double scale = std::pow(10.0, d);
+    if (std::fabs(std::round(value * scale) / scale - value) <= 1e-6 * magnitude) break;
+    ++d;
+  }
+  return "F" + std::to_string(width + d - decimals) + "." + std::to_string(d);
+}
+
 std::vector<std::string> sat_lines(const cobrante_dialog_values& v,
                                    const std::vector<float>& points) {
   auto k = [](auto value) { return kept_apart(value); };
@@ -107,8 +122,8 @@ std::vector<std::string> sat_lines(const cobrante_dialog_values& v,
   std::vector<std::string> lines;
   lines.emplace_back(common::trim_right(v.title));
   lines.emplace_back("! Nobser  TOL  Nsol  Idat(=1 2th,=2 1/d)  Ind(1=tri,2=mon,3=orth)   K_VT");
-  lines.push_back(fmt("(1X,I4,1X,F7.3,1X,I3,7X,I1,22X,I1,21X,I1)", k(v.NOBS), k(v.TOL), k(v.Nsol),
-                      k(v.Idat), k(v.Ind), k(v.Kvt)));
+  lines.push_back(fmt("(1X,I4,1X," + real_field(v.TOL, 7, 3) + ",1X,I3,7X,I1,22X,I1,21X,I1)",
+                      k(v.NOBS), k(v.TOL), k(v.Nsol), k(v.Idat), k(v.Ind), k(v.Kvt)));
   lines.emplace_back(
       "!    a          b         c         alpha       beta      gamma   Wavelength");
   lines.push_back(fmt("(1X,F9.5,5(2X,F9.5),2X,F8.5)", k(c[0]), k(c[1]), k(c[2]), k(c[3]), k(c[4]),
@@ -132,8 +147,12 @@ std::vector<std::string> sat_lines(const cobrante_dialog_values& v,
                         k(v.IY0), k(v.ICOND)));
     if (v.ICOND != 0) {
       lines.emplace_back("! Kx_min  Kx_max      Ky_min  Ky_max      Kz_min  Kz_max");
-      lines.push_back(fmt("(2F8.2,2(4X,2F8.2))", k(v.Kx_min), k(v.Kx_max), k(v.Ky_min),
-                          k(v.Ky_max), k(v.Kz_min), k(v.Kz_max)));
+      std::string layout = "(";
+      const std::array<float, 6> ranges = {v.Kx_min, v.Kx_max, v.Ky_min, v.Ky_max, v.Kz_min, v.Kz_max};
+      for (std::size_t i = 0; i < ranges.size(); ++i)
+        layout += (i == 2 || i == 4 ? "4X," : "") + real_field(ranges[i], 8, 2) + (i == 5 ? ")" : ",");
+      lines.push_back(fmt(layout, k(ranges[0]), k(ranges[1]), k(ranges[2]), k(ranges[3]),
+                          k(ranges[4]), k(ranges[5])));
       lines.emplace_back("!    ndiv_a  ndiv_b  ndiv_c");
       lines.push_back(fmt("(3(4X,I4))", k(v.N_div_a), k(v.N_div_b), k(v.N_div_c)));
     }
