@@ -10,7 +10,7 @@
 namespace common::search_file {
 
 inline constexpr int kMaxObservedLines = 40;
-inline constexpr int kMaxSolutions = 6000;      // solutions a search can list
+inline constexpr int kMaxSolutions = 6000;       // solutions a search can list
 inline constexpr std::size_t kTitleLength = 80;  // the first line
 // Characters of a data line that the reader takes; the rest of a longer line is cut.
 inline constexpr std::size_t kDataLineLength = 120;

@@ -30,7 +30,7 @@ using shell::grv_def;
 
 constexpr const char* kDialogTitle = "Input parameters for Cobrante";
 constexpr std::size_t kShownTitleLength = 64;
-constexpr float kSmallest = 0.001f;      // a cell value or wavelength below it is not yet set
+constexpr float kSmallest = 0.001f;  // a cell value or wavelength below it is not yet set
 constexpr float kSmallestField = 0.0001f;
 constexpr float kSmallestTolerance = 0.00001f;
 constexpr float kDefaultTolerance = 0.03f;
@@ -55,7 +55,8 @@ std::optional<float> pattern_wavelength(const grv_def& grv) {
   const shell::pattern_counters_record& c = grv.pattern_counters;
   const int n = std::min(c.pattern_count, static_cast<int>(grv.longueur_onde.size()) - 1);
   if (c.files_read == 1) {
-    if (c.current_pattern >= 1 && c.current_pattern <= n) return grv.longueur_onde[at(c.current_pattern)];
+    if (c.current_pattern >= 1 && c.current_pattern <= n)
+      return grv.longueur_onde[at(c.current_pattern)];
     return std::nullopt;
   }
   const bool forward = grv.plot_options.plot_order != 0;
@@ -89,9 +90,8 @@ std::optional<std::string> refusal(const cobrante_dialog_values& v,
     return "! Erroneous cell parameters: the angles make no cell !";
   for (int i = 0; i < v.NOBS; ++i)
     if (!format::observed_value_usable(v.Idat, points[at(i)]))
-      return "! Selected point " + std::to_string(i + 1) + " (" + text(points[at(i)]) +
-             ") is no " + (v.Idat == format::kObserved2Theta ? "2Theta (deg)" : "1/d (A-1)") +
-             " value !";
+      return "! Selected point " + std::to_string(i + 1) + " (" + text(points[at(i)]) + ") is no " +
+             (v.Idat == format::kObserved2Theta ? "2Theta (deg)" : "1/d (A-1)") + " value !";
   if (v.Kvt == format::kPropagationSearch && v.ICOND != 0 &&
       !format::divisions_usable(v.N_div_a, v.N_div_b, v.N_div_c))
     return "! N_div_a, N_div_b and N_div_c must be at least 1 !";
@@ -137,8 +137,8 @@ std::vector<std::string> sat_lines(const cobrante_dialog_values& v,
     lines.emplace_back("!     NTRIALS  CSYSTEM");
     lines.push_back(fmt("(2(5X,I4))", k(v.NTRIALS), k(v.CSYSTEM)));
     lines.emplace_back("! delta_A  delta_B  delta_C  delta_ALFA  delta_BETA  delta_GAMMA");
-    lines.push_back(fmt("(3(2X,F7.4),3(5X,F7.4))", k(d[0]), k(d[1]), k(d[2]), k(d[3]), k(d[4]),
-                        k(d[5])));
+    lines.push_back(
+        fmt("(3(2X,F7.4),3(5X,F7.4))", k(d[0]), k(d[1]), k(d[2]), k(d[3]), k(d[4]), k(d[5])));
   } else if (v.Kvt == format::kPropagationSearch) {
     lines.emplace_back("!     Lattice_Type   Harmonics");
     lines.push_back(fmt("(2(10X,I2))", k(v.ILAT), k(v.N_harmonic)));
@@ -148,9 +148,11 @@ std::vector<std::string> sat_lines(const cobrante_dialog_values& v,
     if (v.ICOND != 0) {
       lines.emplace_back("! Kx_min  Kx_max      Ky_min  Ky_max      Kz_min  Kz_max");
       std::string layout = "(";
-      const std::array<float, 6> ranges = {v.Kx_min, v.Kx_max, v.Ky_min, v.Ky_max, v.Kz_min, v.Kz_max};
+      const std::array<float, 6> ranges = {v.Kx_min, v.Kx_max, v.Ky_min,
+                                           v.Ky_max, v.Kz_min, v.Kz_max};
       for (std::size_t i = 0; i < ranges.size(); ++i)
-        layout += (i == 2 || i == 4 ? "4X," : "") + real_field(ranges[i], 8, 2) + (i == 5 ? ")" : ",");
+        layout +=
+            (i == 2 || i == 4 ? "4X," : "") + real_field(ranges[i], 8, 2) + (i == 5 ? ")" : ",");
       lines.push_back(fmt(layout, k(ranges[0]), k(ranges[1]), k(ranges[2]), k(ranges[3]),
                           k(ranges[4]), k(ranges[5])));
       lines.emplace_back("!    ndiv_a  ndiv_b  ndiv_c");
@@ -210,7 +212,8 @@ void ask_cobrante_parameters(grv_def& grv) {
   const int space = grv.pattern_counters.x_space;
   rows.label("IDAT:", 26);
   rows.start_column(76);
-  const int idat = rows.radio("1: 2Theta (deg)", space == 1 && grv.reflection_state.cw_data != 0, 1);
+  const int idat =
+      rows.radio("1: 2Theta (deg)", space == 1 && grv.reflection_state.cw_data != 0, 1);
   rows.radio("2: 1/d (A-1)", space == 5, 1);
   rows.label("IND:", 22);
   rows.start_column(70);
@@ -223,8 +226,8 @@ void ask_cobrante_parameters(grv_def& grv) {
   rows.radio("1: incommensurate", false, 3);
   rows.next_row();
   rows.label("* line_3: Cell parameters and wavelength:");
-  const char* const cell_labels[6] = {"A (A):", "B (A):", "C (A):",
-                                      "Alfa (\xB0):", "Beta (\xB0):", "Gamma (\xB0):"};
+  const char* const cell_labels[6] = {
+      "A (A):", "B (A):", "C (A):", "Alfa (\xB0):", "Beta (\xB0):", "Gamma (\xB0):"};
   std::array<int, 7> cell_fields{};
   for (int i = 0; i < 6; ++i) {
     if (i % 3 == 0) rows.next_row();
@@ -249,8 +252,8 @@ void ask_cobrante_parameters(grv_def& grv) {
   if (v.NOBS > usable && usable >= 1) {
     v.NOBS = usable;
     detail::warn(usable < selected
-                     ? "! NOBS lowered to " + std::to_string(usable) +
-                           ": Cobrante reads at most " + std::to_string(usable) + " lines !"
+                     ? "! NOBS lowered to " + std::to_string(usable) + ": Cobrante reads at most " +
+                           std::to_string(usable) + " lines !"
                      : "! NOBS lowered to " + std::to_string(usable) +
                            ", the number of selected points !");
   }
@@ -299,9 +302,9 @@ void ask_commensurate_parameters(grv_def& grv) {
   const int trials = rows.labelled_edit("NTRIALS:", text(v.NTRIALS), 38);
   rows.label("CSYSTEM:", 40);
   rows.start_column(80);
-  const char* const systems[kCrystalSystems] = {"1: triclinic",  "2: monoclinic", "3: orthorhombic",
-                                                "4: tetragonal", "5: rhomboedric", "6: hexagonal",
-                                                "7: cubic"};
+  const char* const systems[kCrystalSystems] = {
+      "1: triclinic",   "2: monoclinic", "3: orthorhombic", "4: tetragonal",
+      "5: rhomboedric", "6: hexagonal",  "7: cubic"};
   int first_system = 0;
   for (int k = 0; k < kCrystalSystems; ++k) {
     const int index = rows.radio(systems[k], k == 0, 1);
@@ -309,8 +312,8 @@ void ask_commensurate_parameters(grv_def& grv) {
   }
   rows.next_row();
   rows.label("* line_7:");
-  const char* const deviation_labels[6] = {"delta_A:",    "delta_B:",    "delta_C:",
-                                           "delta_Alfa:", "delta_Beta:", "delta_Gamma:"};
+  const char* const deviation_labels[6] = {
+      "delta_A:", "delta_B:", "delta_C:", "delta_Alfa:", "delta_Beta:", "delta_Gamma:"};
   std::array<int, 6> deviations{};
   for (int i = 0; i < 6; ++i) {
     if (i % 3 == 0) rows.next_row();
@@ -379,8 +382,8 @@ void ask_incommensurate_parameters(grv_def& grv) {
   const int cond = rows.check("ICOND", false);
   rows.next_row();
   rows.label("* line_7:");
-  const char* const range_labels[6] = {"Kx_min:", "Ky_min:", "Kz_min:",
-                                       "Kx_max:", "Ky_max:", "Kz_max:"};
+  const char* const range_labels[6] = {
+      "Kx_min:", "Ky_min:", "Kz_min:", "Kx_max:", "Ky_max:", "Kz_max:"};
   float* const ranges[6] = {&v.Kx_min, &v.Ky_min, &v.Kz_min, &v.Kx_max, &v.Ky_max, &v.Kz_max};
   std::array<int, 6> range_fields{};
   for (int i = 0; i < 6; ++i) {
@@ -407,7 +410,8 @@ void ask_incommensurate_parameters(grv_def& grv) {
     return;
   }
   auto field = [&](int index) { return or_blank(rows.item(index).text, "1"); };
-  if (const int k = detail::selected_button(rows, first_lattice, first_lattice + kLattices - 1); k != 0)
+  if (const int k = detail::selected_button(rows, first_lattice, first_lattice + kLattices - 1);
+      k != 0)
     v.ILAT = k;
   v.N_harmonic = detail::read_integer(field(harmonic)).value_or(0);
   if (const int k = detail::selected_button(rows, first_axis, first_axis + kAxes - 1); k != 0)
@@ -443,9 +447,9 @@ void write_sat_file(grv_def& grv) {
     return;
   }
 
-  const std::optional<files::chosen_file> chosen = files::choose_file_to_save(
-      grv, "Save as Cobrante input file", {"Save as Cobrante input file", "*.SAT"}, true,
-      v.saved_name);
+  const std::optional<files::chosen_file> chosen =
+      files::choose_file_to_save(grv, "Save as Cobrante input file",
+                                 {"Save as Cobrante input file", "*.SAT"}, true, v.saved_name);
   if (!chosen) return;
   grv.file_names.data_file_name = chosen->name;
   grv.dialog_memory.cobrante.saved_name = chosen->name;

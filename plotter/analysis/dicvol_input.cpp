@@ -62,7 +62,8 @@ dicvol_items build_dialog(dialog_rows& rows, const grv_def& grv, int lines) {
                                   "3:  d-spacing in angstroms",
                                   "4:  Q specified in Q-units as E+04/d**2"};
   for (int k = 1; k <= 4; ++k) {
-    const int index = rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
+    const int index =
+        rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
     if (k == 1) it.first_spacing = index;
   }
   rows.next_row();
@@ -84,8 +85,14 @@ dicvol_items build_dialog(dialog_rows& rows, const grv_def& grv, int lines) {
   it.BEMIN = rows.labelled_edit("BEmin (\xB0):", text(v.BEMIN), 42);
   it.BEMAX = rows.labelled_edit("BEmax (\xB0):", text(v.BEMAX), 42);
   rows.next_row();
-  it.VOLMIN = rows.labelled_edit("VOLmin (\xC5" "3):", text(v.VOLMIN), 50);
-  it.VOLMAX = rows.labelled_edit("VOLmax (\xC5" "3):", text(v.VOLMAX), 50);
+  it.VOLMIN = rows.labelled_edit(
+      "VOLmin (\xC5"
+      "3):",
+      text(v.VOLMIN), 50);
+  it.VOLMAX = rows.labelled_edit(
+      "VOLmax (\xC5"
+      "3):",
+      text(v.VOLMAX), 50);
   rows.next_row();
   rows.label("* EXPERIMENTAL PARAMETERS:");
   rows.next_row();
@@ -107,7 +114,8 @@ dicvol_answers read_dialog(const dialog_rows& rows, const dicvol_items& it, grv_
                            int lines) {
   shell::dicvol_dialog_values& v = grv.dialog_memory.dicvol;
   dicvol_answers a;
-  a.title = rows.item(it.title).text.substr(0, std::min(rows.item(it.title).text.size(), kTitleLength));
+  a.title =
+      rows.item(it.title).text.substr(0, std::min(rows.item(it.title).text.size(), kTitleLength));
   // The number of lines DICVOL reads lies between 1 and the lines written.
   a.N = detail::read_integer(rows.item(it.lines).text).value_or(lines);
   a.N = std::clamp(a.N, 1, std::max(1, lines));
@@ -145,8 +153,8 @@ std::vector<std::string> file_lines(const grv_def& grv, const dicvol_answers& a,
   const int c = grv.pattern_counters.current_pattern;
   const bool valid = c >= 1 && c < static_cast<int>(grv.Titre_fichier.size()) &&
                      c < static_cast<int>(grv.Instrm_fichier.size());
-  const std::string data_title(valid ? common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(c)])
-                                     : std::string_view());
+  const std::string data_title(
+      valid ? common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(c)]) : "");
   const int instrument = valid ? grv.Instrm_fichier[static_cast<std::size_t>(c)] : 0;
   std::string title(common::trim_right(a.title));
   if (title.empty()) title = common::trim_right(kBlankTitle);
@@ -175,36 +183,22 @@ std::vector<std::string> file_lines(const grv_def& grv, const dicvol_answers& a,
   return lines;
 }
 
-void close_guide(grv_def& grv) {
-  platform::Window& guide = grv.text_windows.dicvol_guide_window;
-  if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
-}
-
 }  // namespace
 
 void write_dicvol_input(grv_def& grv) {
   const detail::peak_list peaks = detail::current_peak_list(grv);
-  if (peaks.count() == 0) {
-    detail::warn("!No selected peaks !");
-    return;
-  }
-  if (grv.pattern_counters.help_switch != 0) shell::show_dicvol_guide(grv);
-  dialog_rows rows;
-  const dicvol_items items = build_dialog(rows, grv, peaks.count());
-  if (platform::DIALOG_BOX(rows.dialog(), kDialogTitle, grv.main_window.window) !=
-      platform::kAnswerOk) {
-    close_guide(grv);
-    return;
-  }
-  const dicvol_answers answers = read_dialog(rows, items, grv, peaks.count());
-  detail::set_current_wavelength(grv, answers.WAVE);
-
-  const std::string file = detail::data_name(grv) + ".dic";
-  grv.last_edited_files.dic_file = file;
-  if (detail::write_file_lines(grv, file, file_lines(grv, answers, peaks)))
-    grv.analysis_state.message_answer =
-        platform::message_box(std::string(common::trim_right(file)) + " file has been created");
-  close_guide(grv);
+  const detail::indexing_program dicvol{kDialogTitle, ".dic", shell::show_dicvol_guide,
+                                        &shell::text_windows_record::dicvol_guide_window,
+                                        &shell::last_edited_files_record::dic_file};
+  dicvol_items items;
+  detail::write_indexing_input(
+      grv, dicvol, peaks,
+      [&](dialog_rows& rows) { items = build_dialog(rows, grv, peaks.count()); },
+      [&](const dialog_rows& rows) {
+        const dicvol_answers answers = read_dialog(rows, items, grv, peaks.count());
+        detail::set_current_wavelength(grv, answers.WAVE);
+        return file_lines(grv, answers, peaks);
+      });
 }
 
 }  // namespace plotter::analysis

@@ -46,8 +46,8 @@ std::vector<float> selected_positions(const grv_def& grv) {
 
 peak_list current_peak_list(const grv_def& grv) {
   peak_list list;
-  const int peaks = std::min(grv.analysis_state.nb_peaks,
-                             static_cast<int>(grv.peak_position.size()) - 1);
+  const int peaks =
+      std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
   if (grv.analysis_state.nb_peaks > 0) {
     list.automatic = true;
     for (int i = 1; i <= peaks; ++i) {
@@ -103,7 +103,8 @@ std::optional<int> read_integer(std::string_view text) {
   return value;
 }
 
-bool write_file_lines(grv_def& grv, const std::string& path, const std::vector<std::string>& lines) {
+bool write_file_lines(grv_def& grv, const std::string& path,
+                      const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).push_back('\n');
   if (files::write_text_file(grv, path, text, false)) return true;
@@ -186,6 +187,32 @@ int selected_button(const dialog_rows& rows, int first, int last) {
   for (int k = first; k <= last; ++k)
     if (rows.item(k).state != 0) return k - first + 1;
   return 0;
+}
+
+}  // namespace plotter::analysis::detail
+
+namespace plotter::analysis::detail {
+
+void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
+                          const std::function<void(dialog_rows&)>& build,
+                          const std::function<std::vector<std::string>(const dialog_rows&)>& take) {
+  if (peaks.count() == 0) {
+    warn("!No selected peaks !");
+    return;
+  }
+  if (grv.pattern_counters.help_switch != 0) program.show_guide(grv);
+  dialog_rows rows;
+  build(rows);
+  if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
+      platform::kAnswerOk) {
+    const std::vector<std::string> lines = take(rows);
+    const std::string file = data_name(grv) + program.extension;
+    grv.last_edited_files.*program.written_name = file;
+    if (write_file_lines(grv, file, lines))
+      grv.analysis_state.message_answer = platform::message_box(file + " file has been created");
+  }
+  platform::Window& guide = grv.text_windows.*program.guide_window;
+  if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
 }
 
 }  // namespace plotter::analysis::detail

@@ -3,6 +3,7 @@
 // wavelength, numbers read from dialog fields and the rows of their dialogs.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,8 +78,8 @@ class dialog_rows {
   platform::DialogItem& item(int index) { return dialog_[static_cast<std::size_t>(index - 1)]; }
 
  private:
-  int place(int kind, const std::string& caption, const std::string& text, int state,
-            double width, double height, int group);
+  int place(int kind, const std::string& caption, const std::string& text, int state, double width,
+            double height, int group);
 
   platform::Dialog dialog_;
   double row_top_ = 0, row_bottom_ = 0, x_ = 0;
@@ -89,5 +90,24 @@ class dialog_rows {
 // The number of the selected radio button among the items first..last (1 for the first), or 0
 // when none is selected.
 int selected_button(const dialog_rows& rows, int first, int last);
+
+// An indexing program's input file: its dialog's title, the file's extension, its guide and
+// where the name of the file written is remembered.
+struct indexing_program {
+  const char* dialog_title;
+  const char* extension;  // ".dic"
+  void (*show_guide)(grv_def&);
+  platform::Window shell::text_windows_record::*guide_window;
+  std::string shell::last_edited_files_record::*written_name;
+};
+
+// The course of both indexing-program writers: without a position the message "!No selected
+// peaks !"; the guide while the help-files switch is on; the dialog that `build` makes; after
+// OK the lines that `take` gives from its items, written to the file named after the current
+// pattern in the current folder, and the message that it was created; the guide closed in the
+// end, also after Cancel.
+void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
+                          const std::function<void(dialog_rows&)>& build,
+                          const std::function<std::vector<std::string>(const dialog_rows&)>& take);
 
 }  // namespace plotter::analysis::detail

@@ -44,26 +44,30 @@ treor_items build_dialog(dialog_rows& rows, const grv_def& grv) {
   const char* const spacings[] = {"1:  Theta bragg in degrees", "2:  2-theta angle in degrees",
                                   "3:  d-spacing in angstroms"};
   for (int k = 1; k <= 3; ++k) {
-    const int index = rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
+    const int index =
+        rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
     if (k == 1) it.first_spacing = index;
   }
   rows.next_row();
   rows.label("* UNIT CELL LIMITS:");
   rows.next_row();
-  it.VOLmax = rows.labelled_edit("VOLmax (\xC5" "3):", format_number_text(v.VOLmax), 52);
+  it.VOLmax = rows.labelled_edit(
+      "VOLmax (\xC5"
+      "3):",
+      format_number_text(v.VOLmax), 52);
   it.BETAmax = rows.labelled_edit("BETAmax (\xB0):", format_number_text(v.BETAmax), 52);
   rows.next_row();
   rows.label("* EXPERIMENTAL PARAMETERS:");
   rows.next_row();
-  it.wave = rows.labelled_edit("Wavelength (\xC5):",
-                               format_number_text(detail::current_wavelength(grv)), 64);
+  it.wave = rows.labelled_edit(
+      "Wavelength (\xC5):", format_number_text(detail::current_wavelength(grv)), 64);
   it.zero_shift = rows.labelled_edit("zero_shift:", format_number_text(v.zero_shift), 52);
   rows.ok_cancel();
   return it;
 }
 
-std::vector<std::string> file_lines(const grv_def& grv, const std::string& typed_title,
-                                    float wave, const std::vector<float>& positions) {
+std::vector<std::string> file_lines(const grv_def& grv, const std::string& typed_title, float wave,
+                                    const std::vector<float>& positions) {
   const shell::treor_dialog_values& v = grv.dialog_memory.treor;
   std::string title(common::trim_right(typed_title));
   if (title.empty()) title = common::trim_right(kBlankTitle);
@@ -79,27 +83,9 @@ std::vector<std::string> file_lines(const grv_def& grv, const std::string& typed
   return lines;
 }
 
-void close_guide(grv_def& grv) {
-  platform::Window& guide = grv.text_windows.treor_guide_window;
-  if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
-}
-
-}  // namespace
-
-void write_treor_input(grv_def& grv) {
-  const detail::peak_list peaks = detail::current_peak_list(grv);
-  if (peaks.count() == 0) {
-    detail::warn("!No selected peaks !");
-    return;
-  }
-  if (grv.pattern_counters.help_switch != 0) shell::show_treor_guide(grv);
-  dialog_rows rows;
-  const treor_items it = build_dialog(rows, grv);
-  if (platform::DIALOG_BOX(rows.dialog(), kDialogTitle, grv.main_window.window) !=
-      platform::kAnswerOk) {
-    close_guide(grv);
-    return;
-  }
+// The values after OK: the remembered ones in the state; the lines of the file.
+std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items& it, grv_def& grv,
+                                     const std::vector<float>& positions) {
   shell::treor_dialog_values& v = grv.dialog_memory.treor;
   const std::string& typed = rows.item(it.title).text;
   const std::string title = typed.substr(0, std::min(typed.size(), kTitleLength));
@@ -114,13 +100,20 @@ void write_treor_input(grv_def& grv) {
   take(it.wave, wave);
   take(it.zero_shift, v.zero_shift);
   detail::set_current_wavelength(grv, wave);
+  return file_lines(grv, title, wave, positions);
+}
 
-  const std::string file = detail::data_name(grv) + ".inp";
-  grv.last_edited_files.inp_file = file;
-  if (detail::write_file_lines(grv, file, file_lines(grv, title, wave, peaks.position)))
-    grv.analysis_state.message_answer =
-        platform::message_box(std::string(common::trim_right(file)) + " file has been created");
-  close_guide(grv);
+}  // namespace
+
+void write_treor_input(grv_def& grv) {
+  const detail::peak_list peaks = detail::current_peak_list(grv);
+  const detail::indexing_program treor{kDialogTitle, ".inp", shell::show_treor_guide,
+                                       &shell::text_windows_record::treor_guide_window,
+                                       &shell::last_edited_files_record::inp_file};
+  treor_items items;
+  detail::write_indexing_input(
+      grv, treor, peaks, [&](dialog_rows& rows) { items = build_dialog(rows, grv); },
+      [&](const dialog_rows& rows) { return read_dialog(rows, items, grv, peaks.position); });
 }
 
 }  // namespace plotter::analysis

@@ -37,8 +37,10 @@ reading read_with_search_program(const std::string& path) {
   job.input_name = path;
   job.result_name = path + ".cbr";
   reading r;
-  EXPECT_TRUE(job.units.open(rurivaded::kInputUnit, job.input_name, platform::FileStatus::old_file));
-  EXPECT_TRUE(job.units.open(rurivaded::kResultUnit, job.result_name, platform::FileStatus::replace));
+  EXPECT_TRUE(
+      job.units.open(rurivaded::kInputUnit, job.input_name, platform::FileStatus::old_file));
+  EXPECT_TRUE(
+      job.units.open(rurivaded::kResultUnit, job.result_name, platform::FileStatus::replace));
   try {
     rurivaded::read_search_input(job);
     r.accepted = true;
@@ -69,11 +71,12 @@ class CobranteInput : public IndexingTest {
   std::vector<std::string> observed_lines() {
     const std::vector<std::string> lines = file_lines(sat());
     std::vector<std::string> observed;
-    for (std::size_t i = 6; i < lines.size() && lines[i][0] != '!'; ++i) observed.push_back(lines[i]);
+    for (std::size_t i = 6; i < lines.size() && lines[i][0] != '!'; ++i)
+      observed.push_back(lines[i]);
     return observed;
   }
-  const std::vector<float> kTenPoints{11.5f, 17.25f, 23.0f, 28.75f, 33.5f,
-                                      38.125f, 42.0f, 47.5f, 53.25f, 60.0f};
+  const std::vector<float> kTenPoints{11.5f,   17.25f, 23.0f, 28.75f, 33.5f,
+                                      38.125f, 42.0f,  47.5f, 53.25f, 60.0f};
 };
 
 TEST_F(CobranteInput, CommensurateDefaultsMatchTheGoldenFileAndAreRead) {
@@ -100,11 +103,12 @@ TEST_F(CobranteInput, CommensurateDefaultsMatchTheGoldenFileAndAreRead) {
 TEST_F(CobranteInput, PropagationVectorSearchMatchesTheGoldenFileAndIsRead) {
   grv.pattern_counters.x_space = 5;  // 1/d: the second IDAT button is preselected
   select_points({0.0625f, 0.1875f, 0.25f, 0.3125f});
-  answers("edit 2=\"Incommensurate test\" edit 7=0.002 edit 9=10 check 16=1 check 19=1 edit 22=4 "
-          "edit 24=4 edit 26=8",
-          "check 7=1 edit 10=2 check 15=1 check 17=1 check 21=1 check 22=1 edit 25=0 edit 27=0 "
-          "edit 29=0.25 edit 31=0.5 edit 33=0.5 edit 35=0.75 edit 38=10 edit 40=10 edit 42=20 "
-          "edit 45=2.5");
+  answers(
+      "edit 2=\"Incommensurate test\" edit 7=0.002 edit 9=10 check 16=1 check 19=1 edit 22=4 "
+      "edit 24=4 edit 26=8",
+      "check 7=1 edit 10=2 check 15=1 check 17=1 check 21=1 check 22=1 edit 25=0 edit 27=0 "
+      "edit 29=0.25 edit 31=0.5 edit 33=0.5 edit 35=0.75 edit 38=10 edit 40=10 edit 42=20 "
+      "edit 45=2.5");
   save_cobrante_points(grv);
   EXPECT_EQ(file_text(sat()), golden("incommensurate.SAT"));
   const reading r = read_with_search_program(sat());
@@ -143,11 +147,12 @@ TEST_F(CobranteInput, TheObservedLinesAreCheckedAgainstTheSelectedPoints) {
   select_points(kTenPoints);
   answers("edit 5=4");
   save_cobrante_points(grv);
-  EXPECT_EQ(observed_lines(), (std::vector<std::string>{" 11.50000", " 17.25000", " 23.00000",
-                                                        " 28.75000"}));
+  EXPECT_EQ(observed_lines(),
+            (std::vector<std::string>{" 11.50000", " 17.25000", " 23.00000", " 28.75000"}));
   // More lines than points: the writer takes only the points there are.
   platform::queue_script_line(kCobrante + std::string("ok edit 5=15"));
-  platform::queue_script_line("message \"! NOBS lowered to 10, the number of selected points !\" ok");
+  platform::queue_script_line(
+      "message \"! NOBS lowered to 10, the number of selected points !\" ok");
   platform::queue_script_line(kCobrante + std::string("ok"));
   saved();
   save_cobrante_points(grv);
@@ -158,7 +163,8 @@ TEST_F(CobranteInput, TheObservedLinesAreCheckedAgainstTheSelectedPoints) {
   for (int i = 0; i < 45; ++i) many.push_back(10.0f + static_cast<float>(i));
   select_points(many);
   platform::queue_script_line(kCobrante + std::string("ok"));
-  platform::queue_script_line("message \"! NOBS lowered to 40: Cobrante reads at most 40 lines !\" ok");
+  platform::queue_script_line(
+      "message \"! NOBS lowered to 40: Cobrante reads at most 40 lines !\" ok");
   platform::queue_script_line(kCobrante + std::string("ok"));
   saved();
   save_cobrante_points(grv);
@@ -246,8 +252,8 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
        ""},
       {1, twotheta, "edit 22=1e30 edit 24=1e30 edit 26=1e30 edit 34=1e30", "",
        "! A value is too large for the Cobrante input file !"},
-      {1, twotheta, "check 19=1", "edit 10=123 check 22=1 edit 25=-123456 edit 38=1 edit 40=2 edit 42=3 edit 45=1000",
-       ""},
+      {1, twotheta, "check 19=1",
+       "edit 10=123 check 22=1 edit 25=-123456 edit 38=1 edit 40=2 edit 42=3 edit 45=1000", ""},
       {1, twotheta, "check 19=1", "check 22=1 edit 38=0",
        "! N_div_a, N_div_b and N_div_c must be at least 1 !"},
       {1, twotheta, "check 19=1", "check 22=1 edit 40=-2",
@@ -279,10 +285,15 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
     EXPECT_EQ(r.input.Nsol, v.Nsol) << what;
     EXPECT_EQ(r.input.Idat, v.Idat) << what;
     EXPECT_EQ(r.input.Kvt, v.Kvt) << what;
-    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(r.input.cell[static_cast<std::size_t>(i)], v.cell[static_cast<std::size_t>(i)]) << what;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_FLOAT_EQ(r.input.cell[static_cast<std::size_t>(i)],
+                      v.cell[static_cast<std::size_t>(i)])
+          << what;
     EXPECT_FLOAT_EQ(r.input.lambda, v.wavelength) << what;
     for (int i = 0; i < v.NOBS; ++i)
-      EXPECT_FLOAT_EQ(r.input.obs_value[static_cast<std::size_t>(i)], c.points[static_cast<std::size_t>(i)]) << what;
+      EXPECT_FLOAT_EQ(r.input.obs_value[static_cast<std::size_t>(i)],
+                      c.points[static_cast<std::size_t>(i)])
+          << what;
     if (v.Kvt == 0) {
       EXPECT_EQ(r.input.IaMax, v.IaMax) << what;
       EXPECT_EQ(r.input.NTRIALS, v.NTRIALS) << what;

@@ -82,7 +82,8 @@ TEST_F(IndexingInput, EachSymmetryBoxSetsItsOwnFlag) {
     std::string flags(6, '0');
     flags[static_cast<std::size_t>(box - 1)] = '1';
     std::string written;
-    for (int k = 0; k < 6; ++k) written += file_lines("sample.dic")[3][static_cast<std::size_t>(11 + 4 * k)];
+    for (int k = 0; k < 6; ++k)
+      written += file_lines("sample.dic")[3][static_cast<std::size_t>(11 + 4 * k)];
     EXPECT_EQ(written, flags) << "box " << box;
   }
 }
@@ -93,8 +94,8 @@ TEST_F(IndexingInput, DicvolNumberOfLinesStaysWithinTheLinesWritten) {
     std::string typed;
     std::string written;
   };
-  for (const Case& c : std::vector<Case>{{"0", "   1"}, {"-4", "   1"}, {"50", "   5"},
-                                         {"4", "   4"}, {"x", "   5"}}) {
+  for (const Case& c : std::vector<Case>{
+           {"0", "   1"}, {"-4", "   1"}, {"50", "   5"}, {"4", "   4"}, {"x", "   5"}}) {
     platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok edit 4=" + c.typed);
     write_dicvol_input(grv);
     const std::vector<std::string> lines = file_lines("sample.dic");

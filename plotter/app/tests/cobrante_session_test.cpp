@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/plot/tests/mouse_testing.h"
 
 namespace plotter::app {
 namespace {
@@ -58,7 +58,8 @@ class CobranteSession : public ProgramTest {
     for (int i = 1; i <= kPoints; ++i) {
       const double x = kFirst + kStep * (i - 1);
       double y = 20;
-      for (const line& l : lines) y += l.height * std::exp(-0.5 * std::pow((x - l.two_theta) / sigma, 2));
+      for (const line& l : lines)
+        y += l.height * std::exp(-0.5 * std::pow((x - l.two_theta) / sigma, 2));
       grv.X(i, 1) = static_cast<float>(x);
       grv.Y(i, 1) = static_cast<float>(y);
     }
@@ -85,16 +86,6 @@ class CobranteSession : public ProgramTest {
     }
     return tops;
   }
-
-  void click(int kind, float X, float Y) {
-    const shell::plot_frame_record& f = grv.plot_frame;
-    platform::MouseEvent e;
-    e.kind = kind;
-    e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
-    e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
-    const platform::Window w = grv.main_window.window;
-    platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
-  }
 };
 
 TEST_F(CobranteSession, PeaksPickedOnTheDoubledCellPatternAreSolvedByCobrante) {
@@ -104,8 +95,9 @@ TEST_F(CobranteSession, PeaksPickedOnTheDoubledCellPatternAreSolvedByCobrante) {
   ASSERT_EQ(tops.size(), lines.size()) << "every line is resolved";
 
   command(46);
-  for (const int i : tops) click(platform::kMouseLeftClick, grv.X(i, 1), grv.Y(i, 1));
-  click(platform::kMouseRightClick, 35, 100);
+  using plot::testing::click_at;
+  for (const int i : tops) click_at(grv, platform::kMouseLeftClick, grv.X(i, 1), grv.Y(i, 1));
+  click_at(grv, platform::kMouseRightClick, 35, 100);
   ASSERT_EQ(grv.analysis_state.nb_selected_points, static_cast<int>(tops.size()));
   for (int k = 1; k <= grv.analysis_state.nb_selected_points; ++k)
     EXPECT_NEAR(grv.X(k, 2), grv.X(tops[static_cast<std::size_t>(k - 1)], 1), 0.03)
@@ -123,11 +115,13 @@ TEST_F(CobranteSession, PeaksPickedOnTheDoubledCellPatternAreSolvedByCobrante) {
   // Enter typed from its script.
   write_text(scratch.path() + "enter.script", "line \n");
   platform::set_environment("KIT_SCRIPT", scratch.path() + "enter.script");
-  const platform::ProgramRun run = platform::run_program({COBRANTE_PATH, "tetragonal"}, scratch.path());
+  const platform::ProgramRun run =
+      platform::run_program({COBRANTE_PATH, "tetragonal"}, scratch.path());
   platform::unset_environment("KIT_SCRIPT");
   ASSERT_EQ(run.exit_status, 0) << run.message;
 
-  const std::vector<std::string> result = platform::split_lines(read_text(scratch.path() + "tetragonal.cbr"));
+  const std::vector<std::string> result =
+      platform::split_lines(read_text(scratch.path() + "tetragonal.cbr"));
   std::size_t at = 0;
   while (at < result.size() && result[at].rfind(" => Best solution for  F.O.M", 0) != 0) ++at;
   ASSERT_LT(at + 2, result.size()) << "no best solution";
