@@ -53,19 +53,7 @@ dicvol_items build_dialog(dialog_rows& rows, const grv_def& grv, int lines) {
   rows.label("* NUMBER OF LINES USED:");
   rows.next_row();
   it.lines = rows.edit(text(static_cast<float>(lines)));
-  rows.next_row();
-  rows.label("* SPACING DATA TYPE:");
-  rows.next_row();
-  rows.start_column(200);
-  const int space = grv.pattern_counters.x_space;
-  const char* const spacings[] = {"1:  Theta bragg in degrees", "2:  2-theta angle in degrees",
-                                  "3:  d-spacing in angstroms",
-                                  "4:  Q specified in Q-units as E+04/d**2"};
-  for (int k = 1; k <= 4; ++k) {
-    const int index =
-        rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
-    if (k == 1) it.first_spacing = index;
-  }
+  it.first_spacing = detail::spacing_section(rows, grv.pattern_counters.x_space, 4, 200);
   rows.next_row();
   rows.label("* TESTED CRYSTAL SYMMETRY:");
   rows.next_row();
@@ -85,14 +73,9 @@ dicvol_items build_dialog(dialog_rows& rows, const grv_def& grv, int lines) {
   it.BEMIN = rows.labelled_edit("BEmin (\xB0):", text(v.BEMIN), 42);
   it.BEMAX = rows.labelled_edit("BEmax (\xB0):", text(v.BEMAX), 42);
   rows.next_row();
-  it.VOLMIN = rows.labelled_edit(
-      "VOLmin (\xC5"
-      "3):",
-      text(v.VOLMIN), 50);
-  it.VOLMAX = rows.labelled_edit(
-      "VOLmax (\xC5"
-      "3):",
-      text(v.VOLMAX), 50);
+  const std::string cubed = "3):";  // after the angstrom sign, which "\xC5" alone holds
+  it.VOLMIN = rows.labelled_edit("VOLmin (\xC5" + cubed, text(v.VOLMIN), 50);
+  it.VOLMAX = rows.labelled_edit("VOLmax (\xC5" + cubed, text(v.VOLMAX), 50);
   rows.next_row();
   rows.label("* EXPERIMENTAL PARAMETERS:");
   rows.next_row();

@@ -193,6 +193,23 @@ int selected_button(const dialog_rows& rows, int first, int last) {
 
 namespace plotter::analysis::detail {
 
+int spacing_section(dialog_rows& rows, int x_space, int buttons, double width) {
+  const char* const spacings[] = {"1:  Theta bragg in degrees", "2:  2-theta angle in degrees",
+                                  "3:  d-spacing in angstroms",
+                                  "4:  Q specified in Q-units as E+04/d**2"};
+  rows.next_row();
+  rows.label("* SPACING DATA TYPE:");
+  rows.next_row();
+  rows.start_column(width);
+  int first = 0;
+  for (int k = 1; k <= buttons && k <= 4; ++k) {
+    const bool selected = (k == 2 && x_space == 1) || (k == 3 && x_space == 3);
+    const int index = rows.radio(spacings[k - 1], selected, 1);
+    if (k == 1) first = index;
+  }
+  return first;
+}
+
 void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
                           const std::function<void(dialog_rows&)>& build,
                           const std::function<std::vector<std::string>(const dialog_rows&)>& take) {

@@ -91,6 +91,11 @@ class dialog_rows {
 // when none is selected.
 int selected_button(const dialog_rows& rows, int first, int last);
 
+// The section "* SPACING DATA TYPE:" of the indexing programs' dialogs: radio buttons for the
+// first `buttons` kinds of spacing (Theta, 2-theta, d, Q), the 2-theta button selected in X space
+// 1 and the d button in X space 3. Returns the index of the first button.
+int spacing_section(dialog_rows& rows, int x_space, int buttons, double width);
+
 // An indexing program's input file: its dialog's title, the file's extension, its guide and
 // where the name of the file written is remembered.
 struct indexing_program {

@@ -36,25 +36,12 @@ treor_items build_dialog(dialog_rows& rows, const grv_def& grv) {
   rows.label("* TITLE:");
   rows.next_row();
   it.title = rows.edit(detail::plot_title(grv, kTitleLength), 260);
-  rows.next_row();
-  rows.label("* SPACING DATA TYPE:");
-  rows.next_row();
-  rows.start_column(160);
-  const int space = grv.pattern_counters.x_space;
-  const char* const spacings[] = {"1:  Theta bragg in degrees", "2:  2-theta angle in degrees",
-                                  "3:  d-spacing in angstroms"};
-  for (int k = 1; k <= 3; ++k) {
-    const int index =
-        rows.radio(spacings[k - 1], (k == 2 && space == 1) || (k == 3 && space == 3), 1);
-    if (k == 1) it.first_spacing = index;
-  }
+  it.first_spacing = detail::spacing_section(rows, grv.pattern_counters.x_space, 3, 160);
   rows.next_row();
   rows.label("* UNIT CELL LIMITS:");
   rows.next_row();
-  it.VOLmax = rows.labelled_edit(
-      "VOLmax (\xC5"
-      "3):",
-      format_number_text(v.VOLmax), 52);
+  const std::string cubed = "3):";  // after the angstrom sign, which "\xC5" alone holds
+  it.VOLmax = rows.labelled_edit("VOLmax (\xC5" + cubed, format_number_text(v.VOLmax), 52);
   it.BETAmax = rows.labelled_edit("BETAmax (\xB0):", format_number_text(v.BETAmax), 52);
   rows.next_row();
   rows.label("* EXPERIMENTAL PARAMETERS:");
