@@ -280,13 +280,14 @@ struct FileFilter {
   std::string pattern;  // "*.pcr" or "*.sat; *.pic;*.inp"
 };
 // Asks for an existing file; returns its full path, or nothing on Cancel. The chosen file's folder
-// becomes the current folder. Headless: `open "<title>" <path>|cancel` (the file must exist);
-// without an answer it is cancelled.
+// becomes the current folder. Headless: `open "<title>" <path>|cancel` (the file must exist; the
+// path is the rest of the line, blanks included); without an answer it is cancelled.
 std::optional<std::string> open_file_dialog(const std::string& title, const std::string& folder,
                                             const std::vector<FileFilter>& filters,
                                             const std::string& file_name = "");
 // Asks for a file to write; as open_file_dialog, but the file need not exist and the dialog asks
-// before an existing file is replaced when ask_before_overwrite. Headless: `save "<title>" <path>`.
+// before an existing file is replaced when ask_before_overwrite. Headless: `save "<title>" <path>`
+// (the rest of the line).
 std::optional<std::string> save_file_dialog(const std::string& title, const std::string& folder,
                                             const std::string& file_name,
                                             const std::vector<FileFilter>& filters,

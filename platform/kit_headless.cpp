@@ -55,8 +55,15 @@ Entry parse_entry(const std::string& line) {
     e.match = tail.substr(1, close - 1);
     tail = tail.substr(close + 1);
   }
-  std::istringstream words(tail);
-  for (std::string w; words >> w;) e.words.push_back(w);
+  if (verb == "open" || verb == "save") {
+    // The rest of the line is the path, blanks and all.
+    const std::size_t first = tail.find_first_not_of(' ');
+    if (first != std::string::npos)
+      e.words.push_back(tail.substr(first, tail.find_last_not_of(' ') + 1 - first));
+  } else {
+    std::istringstream words(tail);
+    for (std::string w; words >> w;) e.words.push_back(w);
+  }
   static const char* known[] = {"message", "dialog", "open",  "save",  "colour", "print",
                                 "line",    "command", "timer", "mouse", "close"};
   bool ok = false;

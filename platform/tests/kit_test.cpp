@@ -147,6 +147,15 @@ TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
   ASSERT_TRUE(path);
   EXPECT_EQ(platform::current_folder(), start + "chosen/");
   platform::set_current_folder(start);
+  // The answer's path is the rest of the line: blanks, quotes and the like are part of it.
+  const std::string odd = start + "a b; c & \"d\" %e%/";
+  platform::make_folder(odd);
+  { std::ofstream(odd + "x y.pcr") << "x\n"; }
+  platform::queue_script_line("open \"PCR\" " + odd + "x y.pcr  ");
+  EXPECT_EQ(platform::open_file_dialog("Select input PCR file:", start, {}), odd + "x y.pcr");
+  platform::queue_script_line("save \"Save\" " + odd + "new file.txt");
+  EXPECT_EQ(platform::save_file_dialog("Save as:", start, "", {}), odd + "new file.txt");
+  platform::set_current_folder(start);
   platform::queue_script_line("open \"PCR\" /no/such/file.pcr");
   EXPECT_THROW(platform::open_file_dialog("Select input PCR file:", start, {}), platform::FatalStop);
 }
