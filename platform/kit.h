@@ -452,6 +452,7 @@ namespace platform {
 // A script line is one of:
 //   message "<match>" ok|yes|no|cancel
 //   dialog "<match>" ok|cancel|yes|no|<number> [edit <i>=<text>] [check <i>=<0|1>] [select <i>=<k>]
+//     (an edit text with blanks is quoted: edit 2="2 Theta (deg.)")
 //   open "<match>" <path>|cancel          save "<match>" <path>|cancel
 //   colour "<match>" <value>              print "<match>" ok|cancel
 //   line <typed text>

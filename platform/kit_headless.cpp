@@ -61,8 +61,24 @@ Entry parse_entry(const std::string& line) {
     if (first != std::string::npos)
       e.words.push_back(tail.substr(first, tail.find_last_not_of(' ') + 1 - first));
   } else {
-    std::istringstream words(tail);
-    for (std::string w; words >> w;) e.words.push_back(w);
+    // Words are split at blanks; a value written as <i>="..." runs to the closing quote, blanks
+    // included (an edit field's text with blanks).
+    for (std::size_t i = tail.find_first_not_of(' '); i != std::string::npos;
+         i = tail.find_first_not_of(' ', i)) {
+      std::size_t end = tail.find(' ', i);
+      const std::size_t quote = tail.find("=\"", i);
+      if (quote != std::string::npos && quote < end) {
+        const std::size_t close = tail.find('"', quote + 2);
+        if (close == std::string::npos)
+          platform::fatal_stop("window kit script: unclosed quote in " + describe(e));
+        e.words.push_back(tail.substr(i, quote + 1 - i) +
+                          tail.substr(quote + 2, close - quote - 2));
+        i = close + 1;
+        continue;
+      }
+      e.words.push_back(tail.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end;
+    }
   }
   static const char* known[] = {"message", "dialog", "open",  "save",  "colour", "print",
                                 "line",    "command", "timer", "mouse", "close"};

@@ -32,6 +32,20 @@ TEST_F(KitTest, ScriptedDialogFillsItemsAndReturnsButton) {
   EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
+TEST_F(KitTest, ScriptedEditTextsMayHoldBlanksWhenQuoted) {
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "X legend: ");
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", "2Theta");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemEdit, "", "old");
+  platform::SET_DIALOG_ITEM(d, 4, platform::kItemEdit, "", "old");
+  platform::SET_DIALOG_ITEM(d, 5, platform::kItemOk, "OK");
+  platform::queue_script_line(R"x(dialog "legend" ok edit 2="2 Theta (deg.)" edit 3= edit 4="")x");
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Enter plot legend:"), platform::kAnswerOk);
+  EXPECT_EQ(d[1].text, "2 Theta (deg.)");
+  EXPECT_EQ(d[2].text, "");
+  EXPECT_EQ(d[3].text, "");
+}
+
 TEST_F(KitTest, DefaultsWithoutScript) {
   EXPECT_EQ(platform::message_box("done", "Info"), platform::kAnswerOk);
   EXPECT_EQ(platform::message_box("Continue?", "Question", platform::kStyleYesNo), platform::kAnswerNo);

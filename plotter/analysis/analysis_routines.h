@@ -6,8 +6,8 @@
 
 namespace plotter::analysis {
 
-// Fills report_centroid, report_integration, calc_y_extrema_with_margins, the four shifts and
-// offsets and sort_with_companions of grv.routines.
+// Fills report_centroid, report_integration, start_profile_fitting, calc_y_extrema_with_margins,
+// the four shifts and offsets and sort_with_companions of grv.routines.
 void install_analysis_routines(shell::grv_def& grv);
 
 }  // namespace plotter::analysis

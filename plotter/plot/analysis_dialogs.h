@@ -9,5 +9,8 @@ namespace plotter::plot {
 void set_peak_search_options(shell::grv_def& grv);
 void ask_background_threshold(shell::grv_def& grv);
 void run_dos_command(shell::grv_def& grv);
+// The number of smoothing passes, read and written (unchanged after Cancel); sets
+// dialog_confirmed.
+void ask_smoothing_iterations(shell::grv_def& grv, int& passes);
 
 }  // namespace plotter::plot

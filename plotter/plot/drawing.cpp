@@ -100,17 +100,51 @@ std::string graduation_text(float value, int decimals) {
   return std::string(common::trim(common::fmt(layout, value)));
 }
 
+namespace {
+
+// The arrays that hold the options of slot j: the profile-file curves, the fit-result curves or
+// the slot's own.
+enum class option_source { own, prf, tvx };
+
+option_source source_of_slot(const grv_def& grv, int j, bool prf_allowed) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (prf_allowed && r.prf_loaded != 0 && j <= shell::kPrfCurves) return option_source::prf;
+  if (prf_allowed && r.tvx_loaded != 0 && j <= shell::kTvxCurves) return option_source::tvx;
+  return option_source::own;
+}
+
+}  // namespace
+
 curve_options options_of_slot(const grv_def& grv, int j, bool prf_allowed) {
   const auto at = [j](const auto& v) { return v[static_cast<std::size_t>(j)]; };
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (prf_allowed && r.prf_loaded != 0 && j <= shell::kPrfCurves)
-    return {at(grv.PRF_pattern_color), at(grv.PRF_marker_type), at(grv.PRF_marker_size),
-            at(grv.PRF_pattern_style), at(grv.PRF_pattern_pen_width)};
-  if (prf_allowed && r.tvx_loaded != 0 && j <= shell::kTvxCurves)
-    return {at(grv.TVX_pattern_color), at(grv.TVX_marker_type), at(grv.TVX_marker_size),
-            at(grv.TVX_pattern_style), at(grv.TVX_pattern_pen_width)};
+  switch (source_of_slot(grv, j, prf_allowed)) {
+    case option_source::prf:
+      return {at(grv.PRF_pattern_color), at(grv.PRF_marker_type), at(grv.PRF_marker_size),
+              at(grv.PRF_pattern_style), at(grv.PRF_pattern_pen_width)};
+    case option_source::tvx:
+      return {at(grv.TVX_pattern_color), at(grv.TVX_marker_type), at(grv.TVX_marker_size),
+              at(grv.TVX_pattern_style), at(grv.TVX_pattern_pen_width)};
+    case option_source::own:
+      break;
+  }
   return {at(grv.pattern_color), at(grv.marker_type), at(grv.marker_size), at(grv.pattern_style),
           at(grv.pattern_pen_width)};
+}
+
+curve_option_refs option_refs_of_slot(grv_def& grv, int j) {
+  const std::size_t s = static_cast<std::size_t>(j);
+  switch (source_of_slot(grv, j, true)) {
+    case option_source::prf:
+      return {grv.PRF_pattern_color.at(s), grv.PRF_marker_type.at(s), grv.PRF_marker_size.at(s),
+              grv.PRF_pattern_style.at(s), grv.PRF_pattern_pen_width.at(s)};
+    case option_source::tvx:
+      return {grv.TVX_pattern_color.at(s), grv.TVX_marker_type.at(s), grv.TVX_marker_size.at(s),
+              grv.TVX_pattern_style.at(s), grv.TVX_pattern_pen_width.at(s)};
+    case option_source::own:
+      break;
+  }
+  return {grv.pattern_color.at(s), grv.marker_type.at(s), grv.marker_size.at(s),
+          grv.pattern_style.at(s), grv.pattern_pen_width.at(s)};
 }
 
 void draw_marker(grv_def& grv, platform::Paint record, int type, float size, int color) {

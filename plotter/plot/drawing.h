@@ -36,6 +36,17 @@ struct curve_options {
 // fit-result curves too (the curves in a descending plot order).
 curve_options options_of_slot(const grv_def& grv, int j, bool prf_allowed = true);
 
+// The option arrays' entries of slot j by the option source rule, for the dialogs and the mouse
+// modes that change them.
+struct curve_option_refs {
+  int& color;
+  int& marker;
+  float& size;
+  int& style;
+  int& pen_width;
+};
+curve_option_refs option_refs_of_slot(grv_def& grv, int j);
+
 void draw_curves(grv_def& grv, platform::Paint record);
 void draw_axes(grv_def& grv, platform::Paint record);
 // A marker of the type (1 plus, 2 cross, 3 star, 4 circle, 5 filled circle, 6 square, 7 filled

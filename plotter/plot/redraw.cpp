@@ -6,6 +6,7 @@
 
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/legends.h"
+#include "plotter/plot/mouse_modes.h"
 #include "plotter/plot/plot_points.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/plotter_routines.h"
@@ -59,20 +60,6 @@ void graduate_axis(int automatic, int& count, float window_min, float window_max
   calc_graduation_step(low, high, step, count, first, last);
 }
 
-// The mouse handler of a mode: the routine of that name, or a note that it is not built yet
-// (for clicks; moves pass quietly).
-platform::MouseHandler mouse_handler(grv_def& grv,
-                                     shell::grv_mouse_handler shell::plotter_routines::*which,
-                                     const char* what) {
-  return [&grv, which, what](platform::Window window, const platform::MouseEvent& event) {
-    const shell::grv_mouse_handler& handler = grv.routines.*which;
-    if (handler)
-      handler(grv, window, event);
-    else if (event.kind != platform::kMouseMove)
-      shell::report_routine_not_built(what);
-  };
-}
-
 void set_cursor(platform::Window window, int cursor) {
   platform::WindowRedefinition change;
   change.cursor = platform::load_cursor(cursor);
@@ -83,30 +70,35 @@ void set_cursor(platform::Window window, int cursor) {
 void install_mouse_mode(grv_def& grv) {
   const platform::Window window = grv.main_window.window;
   const shell::analysis_state_record& a = grv.analysis_state;
-  using R = shell::plotter_routines;
+  using handler = void (*)(grv_def&, platform::Window, const platform::MouseEvent&);
   struct mode {
     int flag;
-    shell::grv_mouse_handler R::*handler;
-    const char* what;
+    handler on_mouse;
   };
   const mode modes[] = {
-      {a.background_mode, &R::on_mouse_background_points, "picking background points"},
-      {a.points_mode, &R::on_mouse_select_points, "selecting points"},
-      {a.integration_mode, &R::on_mouse_integration_limits, "integration limits"},
-      {a.fit_mode, &R::on_mouse_fit_setup, "the profile-fit set-up"},
-      {a.add_mode, &R::on_mouse_add_peaks, "adding points"},
-      {a.remove_mode, &R::on_mouse_remove_peaks, "removing points"},
+      {a.background_mode, on_mouse_background_points},
+      {a.points_mode, on_mouse_select_points},
+      {a.integration_mode, on_mouse_integration_limits},
+      {a.fit_mode, on_mouse_fit_setup},
+      {a.add_mode, on_mouse_add_peaks},
+      {a.remove_mode, on_mouse_remove_peaks},
+  };
+  const auto capture = [&grv, window](handler on_mouse, int mask) {
+    platform::CAPTURE_MOUSE_EVENTS(
+        window,
+        [&grv, on_mouse](platform::Window w, const platform::MouseEvent& e) {
+          on_mouse(grv, w, e);
+        },
+        mask);
   };
   for (const mode& m : modes) {
     if (m.flag == 0) continue;
     set_cursor(window, platform::kCursorCross);
-    platform::CAPTURE_MOUSE_EVENTS(window, mouse_handler(grv, m.handler, m.what), kPointerMask);
+    capture(m.on_mouse, kPointerMask);
     return;
   }
   set_cursor(window, platform::kCursorArrow);
-  platform::CAPTURE_MOUSE_EVENTS(
-      window, mouse_handler(grv, &R::on_mouse_select_reflection, "the mouse in the plot"),
-      kDefaultMask);
+  capture(on_mouse_select_reflection, kDefaultMask);
 }
 
 }  // namespace

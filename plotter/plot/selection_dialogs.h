@@ -2,6 +2,8 @@
 // file.
 #pragma once
 
+#include <vector>
+
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::plot {
@@ -9,5 +11,9 @@ namespace plotter::plot {
 void select_files_to_plot(shell::grv_def& grv);
 void select_sections_to_plot(shell::grv_def& grv);
 void select_detectors_to_plot(shell::grv_def& grv);
+// Which X and Y columns of the plotted slots the multicolumn writer saves: sel_x and sel_y get one
+// entry per slot (1 to the loaded patterns plus the extra curves; entry 0 unused), 1 when chosen.
+// dialog_confirmed tells the caller whether to go on.
+void select_columns_to_save(shell::grv_def& grv, std::vector<int>& sel_x, std::vector<int>& sel_y);
 
 }  // namespace plotter::plot

@@ -1,4 +1,5 @@
-// The dialogs of the X spaces: a pattern's wavelength and the kind of the raw abscissa.
+// The dialogs of the X spaces: a pattern's wavelength or coefficient p1, and the kind of the raw
+// abscissa.
 #pragma once
 
 #include "plotter/shell/grv_def.h"
@@ -9,5 +10,8 @@ namespace plotter::plot {
 void ask_wavelength(shell::grv_def& grv, int& slot);
 // Asks whether the raw abscissa is 2theta, a time of flight or an energy.
 void choose_x_data_space(shell::grv_def& grv);
+// Asks for the coefficient p1 of a slot (t.o.f. = p1 d, energy = p1 / d); p1_given tells whether
+// one was given.
+void ask_p1_coefficient(shell::grv_def& grv, int& slot);
 
 }  // namespace plotter::plot

@@ -214,6 +214,7 @@ struct analysis_state_record {
   // Profile-fit set-up and job.
   int fit_started = 0, fit_click_count = 0, nb_fit_peaks = 0, fit_job_flag = 0;
   int nb_selected_points = 0, nb_background_points = 0;  // picked and not yet saved
+  int integration_i1 = 0;  // the point of the first limit of the integration mouse mode
   int data_loaded = 0;  // at least one raw data pattern is loaded
   int current_section = 0, selected_section_count = 0;  // format-14 sections
   int counter_file = 0;       // the slots hold a format-14 file

@@ -1,13 +1,16 @@
-// The routines of higher layers that lower layers of the plotting program call: the drawing
-// calls the analysis, the redraw installs the mouse handler of the current mode, the readers
-// redraw. The program fills the record at start-up; a test fills what it needs. A member left
-// empty is a routine that is not built yet: call_routine says so in a message box instead.
+// The routines of other layers that a layer of the plotting program calls where it may not link
+// them: the drawing calls the analysis, the mouse modes and the view dialogs hand their results
+// to the analysis, the analysis and the pattern files ask the plot's dialogs, the text windows
+// draw. The program fills
+// the record at start-up; a test fills what it needs. A member left empty is a routine that is
+// not built yet: call_routine says so in a message box instead.
 #pragma once
 
 #include <functional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/kit.h"
 
@@ -17,40 +20,38 @@ struct grv_def;
 
 using grv_routine = std::function<void(grv_def&)>;
 using grv_paint_routine = std::function<void(grv_def&, platform::Paint)>;
-using grv_mouse_handler =
-    std::function<void(grv_def&, platform::Window, const platform::MouseEvent&)>;
+using grv_value_routine = std::function<void(grv_def&, float& value)>;
 
 struct plotter_routines {
   // The centroid report of the current pattern, drawn into the plot being drawn.
   grv_paint_routine report_centroid;
-  // Mouse handlers of the seven mouse modes; the redraw installs one of them.
-  grv_mouse_handler on_mouse_select_reflection;  // the default mode
-  grv_mouse_handler on_mouse_background_points;
-  grv_mouse_handler on_mouse_select_points;
-  grv_mouse_handler on_mouse_integration_limits;
-  grv_mouse_handler on_mouse_fit_setup;
-  grv_mouse_handler on_mouse_add_peaks;
-  grv_mouse_handler on_mouse_remove_peaks;
   // Draws the whole plot into a drawing record (the main window's or a printer page's).
   grv_paint_routine draw_plot;
   // Sets flag to 1 when X of point i of slot j lies in an excluded region; leaves it otherwise.
   std::function<void(grv_def&, int& i, int& j, int& flag)> is_in_excluded_region;
 
   // The analysis, for the parts below it: the integration report of the integration mouse mode
-  // (the two limit indices, put in increasing order), the profile-file layout of the readers and
-  // the focus, the shifts and offsets of their dialogs, and the sort of the peak-editing modes.
+  // (the two limit indices, put in increasing order), the profile fit that the fit set-up starts,
+  // the profile-file layout of the readers and the focus, the shifts and offsets of their
+  // dialogs, and the sort of the peak-editing modes.
   std::function<void(grv_def&, int& low, int& high)> report_integration;
+  grv_routine start_profile_fitting;
   grv_routine calc_y_extrema_with_margins;
-  std::function<void(grv_def&, float& value)> apply_x_shift, apply_y_shift, apply_x_offset,
-      apply_y_offset;
+  grv_value_routine apply_x_shift, apply_y_shift, apply_x_offset, apply_y_offset;
   std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
 
-  // Dialogs that the analysis asks and that are not built yet: the wavelength and p1 of slot j
-  // (they store the value typed in longueur_onde(j) or p1(j) and set wavelength_given or
-  // p1_given) and the number of smoothing passes (read and written; sets dialog_confirmed).
+  // The plot's dialogs that the analysis asks: the wavelength and p1 of slot j (they store the
+  // value typed in longueur_onde(j) or p1(j) and set wavelength_given or p1_given) and the number
+  // of smoothing passes (read and written; sets dialog_confirmed).
   std::function<void(grv_def&, int& slot)> ask_wavelength;
   std::function<void(grv_def&, int& slot)> ask_p1_coefficient;
   std::function<void(grv_def&, int& passes)> ask_smoothing_iterations;
+  // The plot's selection dialogs that the pattern files use: the columns of a multicolumn data
+  // file to plot (sets file_selection_confirmed), and the X and Y columns that the multicolumn
+  // writer saves (one flag per slot in each list; sets dialog_confirmed).
+  grv_routine select_files_to_plot;
+  std::function<void(grv_def&, std::vector<int>& sel_x, std::vector<int>& sel_y)>
+      select_columns_to_save;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.

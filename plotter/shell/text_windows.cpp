@@ -81,25 +81,8 @@ std::string vector_text(const grv_def& grv, int r) {
   return vectors[k];
 }
 
-// The line of reflection r of the tick curve: in "bragg.hkl" with its 16 index characters, in
-// the reflection-line window with the indices cut after their closing parenthesis.
-std::string reflection_line(const grv_def& grv, int r, bool whole_indices) {
-  const std::string& indices = grv.hkl[r];
-  if (whole_indices)
-    return common::fmt("(1X,I4,1X,F12.4,3X,A16,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
-                       grv.num_phase[r], vector_text(grv, r));
-  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
-                     grv.num_phase[r], vector_text(grv, r));
-}
-
 float list_value(const std::vector<float>& list, int r) {
   return r >= 1 && r < static_cast<int>(list.size()) ? list[r] : 0.0f;
-}
-
-std::string fitted_peak_line(const grv_def& grv, int r) {
-  return common::fmt("(1X,I4,1X,F10.4,3X,F10.2,2F8.4)", r, grv.X(r, kFitResultPeaks),
-                     list_value(grv.fit_peak_intensity, r), list_value(grv.fit_peak_fwhm, r),
-                     list_value(grv.fit_peak_eta, r));
 }
 
 bool in_excluded_region(grv_def& grv, int r, int slot) {
@@ -192,6 +175,23 @@ void step_to_reflection(grv_def& grv, direction way) {
 }
 
 }  // namespace
+
+// The line of reflection r of the tick curve: in "bragg.hkl" with its 16 index characters, in
+// the reflection-line window with the indices cut after their closing parenthesis.
+std::string reflection_line(const grv_def& grv, int r, bool whole_indices) {
+  const std::string& indices = grv.hkl[r];
+  if (whole_indices)
+    return common::fmt("(1X,I4,1X,F12.4,3X,A16,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
+                       grv.num_phase[r], vector_text(grv, r));
+  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
+                     grv.num_phase[r], vector_text(grv, r));
+}
+
+std::string fitted_peak_line(const grv_def& grv, int r) {
+  return common::fmt("(1X,I4,1X,F10.4,3X,F10.2,2F8.4)", r, grv.X(r, kFitResultPeaks),
+                     list_value(grv.fit_peak_intensity, r), list_value(grv.fit_peak_fwhm, r),
+                     list_value(grv.fit_peak_eta, r));
+}
 
 std::string file_infos_title(const grv_def& grv) {
   static const char* const kTitles[5][3] = {

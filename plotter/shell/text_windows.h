@@ -29,6 +29,12 @@ void show_next_reflection(grv_def& grv);
 void open_reflection_window(grv_def& grv, std::string_view line);
 void open_fitted_peak_window(grv_def& grv, std::string_view line);
 
+// The line of reflection r of the tick curve (slot 4): in "bragg.hkl" with its 16 index
+// characters, in the reflection-line window with the indices as stored.
+std::string reflection_line(const grv_def& grv, int r, bool whole_indices);
+// The line of fitted peak r (slot 5 of a fit-result file) in the fitted-peak window.
+std::string fitted_peak_line(const grv_def& grv, int r);
+
 // The message box "! No data on screen!" titled "WARNING !" and, with logging on, the log lines
 // " => WARNING: ! No data on screen!" and " ".
 void warn_no_data(grv_def& grv);

@@ -19,6 +19,7 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/records/capacities.h"
+#include "refine/records/cycle_work.h"
 #include "refine/records/cycle_routine_table.h"
 #include "refine/records/matrix_types.h"
 #include "refine/records/overlap_store.h"
@@ -544,6 +545,8 @@ struct refinement_job : job_control_records {
   line_reader_state line_reader;
   // The routines of a cycle (see cycle_routine_table.h).
   cycle_routine_table cycle_routines;
+  // The cycle's prepared reflections, pair profiles and threads (see cycle_work.h).
+  records::cycle_work cycle_work;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;

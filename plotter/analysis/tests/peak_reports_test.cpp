@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "plotter/analysis/analysis_routines.h"
 #include "plotter/plot/redraw.h"
@@ -251,6 +252,45 @@ TEST_F(Reports, IntegrationResults) {
   std::string file;
   platform::read_whole_file(scratch.path() + "results.INT", file);
   EXPECT_EQ(file, expected_file);
+}
+
+// The integration mouse mode of the plot hands each pair of clicks to the report: the points at
+// the two limits (the second click left of the first), integrated above the line through the two
+// clicks, and the results file and report window closed when the mode ends.
+TEST_F(Reports, IntegrationModeReportsEachPairOfClicks) {
+  put_pattern(grv, 1, {0, 1, 2, 3, 4}, {1, 1, 3, 1, 1}, "five.xy");
+  grv.pattern_counters.current_pattern = 1;
+  install_analysis_routines(grv);
+  platform::WindowOptions options;
+  options.title = "Graventa";
+  options.width = 800.0 / 1280;
+  options.height = 600.0 / 1024;
+  grv.main_window.window = platform::create_window(options);
+  open_integration_file(grv);
+  grv.analysis_state.integration_mode = 1;
+  plot::redraw_plot(grv);  // X from 0 to 4 over 560 pixels, Y from 1 to 3 over 420
+  const auto click = [&](int kind, double x, double y) {
+    platform::MouseEvent e;
+    e.kind = kind;
+    e.x = e.x2 = x;
+    e.y = e.y2 = y;
+    platform::deliver_mouse(grv.main_window.window,
+                            platform::complete_mouse_event(grv.main_window.window, e));
+  };
+  // Clicks at the background level 1.2: at X 3.5 (the limit is point 4, at X 3, the point
+  // before the click), then at X 0.5 (point 2, at X 1, the point after the click).
+  click(platform::kMouseLeftClick, 0.15 + 0.175 * 3.5, 0.78);
+  click(platform::kMouseLeftClick, 0.15 + 0.175 * 0.5, 0.78);
+  // Above 1.2 from X 1 to 3: 4 - 2.4 = 1.6, both steps of the trapezoid sum positive.
+  EXPECT_EQ(log_lines().back(),
+            "      1.00      3.00      2.00      1.00      1.00           1.60           1.60"
+            "           0.00");
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 0);
+  EXPECT_TRUE(platform::window_is_open(grv.plot_options.integration_window));
+  click(platform::kMouseRightClick, 0.5, 0.5);
+  EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
+  EXPECT_FALSE(platform::window_is_open(grv.plot_options.integration_window));
+  EXPECT_EQ(grv.analysis_state.integration_mode, 0);
 }
 
 // The results file takes the data file's folder and name up to its first "."; the title, which

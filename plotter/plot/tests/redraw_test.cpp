@@ -258,38 +258,25 @@ TEST_F(Redraw, ZoomKeepsTheWindowAndShowsTheNavigationButtons) {
 
 TEST_F(Redraw, MouseHandlerOfTheFirstModeSetOrTheDefault) {
   add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  std::vector<std::string> called;
-  grv.routines.on_mouse_select_reflection = [&](grv_def&, platform::Window,
-                                                const platform::MouseEvent&) {
-    called.push_back("reflection");
-  };
-  grv.routines.on_mouse_integration_limits = [&](grv_def&, platform::Window,
-                                                 const platform::MouseEvent&) {
-    called.push_back("integration");
-  };
+  grv.pattern_counters.free_slot = 1;
   const platform::Window w = grv.main_window.window;
   redraw_plot(grv);
   EXPECT_EQ(platform::mouse_mask(w), 39424);
   EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorArrow);
-  grv.analysis_state.integration_mode = 1;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 0) << "the default mode picks no point";
+  grv.analysis_state.points_mode = 1;
   grv.analysis_state.fit_mode = 1;  // later in the order of the modes
-  platform::deliver_mouse(w, click(platform::kMouseLeftClick));
   redraw_plot(grv);
   EXPECT_EQ(platform::mouse_mask(w), 6656);
   EXPECT_EQ(platform::window_options(w).cursor, platform::kCursorCross);
-  platform::deliver_mouse(w, click(platform::kMouseLeftClick));
-  EXPECT_EQ(called, (std::vector<std::string>{"reflection", "integration"}));
-}
-
-TEST_F(Redraw, ClickInAModeNotBuiltYetSaysSo) {
-  add_pattern(grv, {{0, 1}, {0, 1}, "a"});
-  grv.analysis_state.remove_mode = 1;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 1);
+  EXPECT_EQ(grv.analysis_state.fit_click_count, 0);
+  grv.analysis_state.points_mode = 0;
   redraw_plot(grv);
-  platform::queue_script_line("message \"! Not built yet: removing points !\" ok");
-  platform::deliver_mouse(grv.main_window.window, click(platform::kMouseMove));
-  EXPECT_EQ(platform::pending_script_entries(), 1u) << "a move says nothing";
-  platform::deliver_mouse(grv.main_window.window, click(platform::kMouseLeftClick));
-  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, click(platform::kMouseLeftClick)));
+  EXPECT_EQ(grv.analysis_state.fit_click_count, 1);
 }
 
 TEST_F(Redraw, CentroidReportDrawsLastIntoTheSameRecordAndTheBraggListFollowsTheRange) {

@@ -1,0 +1,98 @@
+// The commands that start a mouse mode, through the program's dispatcher and the plot's handlers:
+// the clicks that follow land in the mode the command started, and the right click ends it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/kit_backend.h"
+#include "plotter/app/tests/app_testing.h"
+#include "plotter/plot/redraw.h"
+
+namespace plotter::app {
+namespace {
+
+using namespace plotter::app::testing;
+
+class MouseCommands : public ProgramTest {
+ protected:
+  // One pattern, X from 0 to 20 and Y from 0 to 100, in a main window of 800 x 600 pixels.
+  void start_with_pattern() {
+    start();
+    platform::destroy_window(grv.main_window.window);
+    grv.main_window.window_width = 800.0f / 1280;
+    grv.main_window.window_height = 600.0f / 1024;
+    create_main_window(grv);
+    const float x[] = {0, 5, 10, 15, 20}, y[] = {0, 40, 100, 30, 10};
+    for (int i = 1; i <= 5; ++i) {
+      grv.X(i, 1) = x[i - 1];
+      grv.Y(i, 1) = y[i - 1];
+    }
+    grv.nombre_de_points[1] = 5;
+    grv.Titre_fichier[1] = "data";
+    grv.trace_pattern[1] = 1;
+    shell::pattern_counters_record& c = grv.pattern_counters;
+    c.pattern_count = c.files_read = c.current_pattern = c.free_slot = 1;
+    grv.analysis_state.data_loaded = 1;
+    plot::redraw_plot(grv);
+  }
+  // A click at a data point, delivered to the main window as the kit delivers it.
+  void click(int kind, float X, float Y) {
+    const shell::plot_frame_record& f = grv.plot_frame;
+    platform::MouseEvent e;
+    e.kind = kind;
+    e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
+    e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
+    const platform::Window w = grv.main_window.window;
+    platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
+  }
+};
+
+TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
+  start_with_pattern();
+  command(44);
+  EXPECT_EQ(platform::mouse_mask(grv.main_window.window), 6656);
+  click(platform::kMouseMove, 10, 50);
+  EXPECT_EQ(platform::status_text(grv.main_window.window, 1),
+            "Mouse: Left : select point / Right: exit");
+  EXPECT_EQ(platform::status_text(grv.main_window.window, 2), "X =     10.00000");
+  click(platform::kMouseLeftClick, 5, 20);
+  click(platform::kMouseLeftClick, 15, 10);
+  EXPECT_EQ(grv.analysis_state.nb_background_points, 2);
+  EXPECT_EQ(grv.Titre_fichier[2], "background_points");
+  click(platform::kMouseRightClick, 10, 50);
+  EXPECT_EQ(grv.analysis_state.background_mode, 0);
+  EXPECT_EQ(platform::mouse_mask(grv.main_window.window), 39424);
+  EXPECT_EQ(platform::status_items(grv.main_window.window).size(), 6u);
+  // The points wait to be saved: the next mode's command offers them to the writer.
+  answered(46, {"message \"write_background_file\" ok"});
+}
+
+TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {
+  start_with_pattern();
+  command(411);
+  EXPECT_EQ(grv.analysis_state.add_mode, 0);
+  click(platform::kMouseLeftClick, 12, 60);
+  EXPECT_EQ(grv.program_paths.nb_edited_points, 1) << "the add handler took the click";
+  plot::redraw_plot(grv);
+  click(platform::kMouseLeftClick, 14, 60);
+  EXPECT_EQ(grv.program_paths.nb_edited_points, 1) << "the default handler again";
+}
+
+TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
+  start_with_pattern();
+  command(69);
+  for (const auto& [X, Y] :
+       std::vector<std::pair<float, float>>{{2, 10}, {18, 20}, {6, 90}, {5, 55}})
+    click(platform::kMouseLeftClick, X, Y);
+  EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
+  // The profile fit is not built yet: it says so.
+  platform::queue_script_line("message \"start_profile_fitting\" ok");
+  click(platform::kMouseRightClick, 10, 50);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_NEAR(grv.fit_parameters.value[6], 4, 1e-4) << "W, the FWHM of 2 squared";
+}
+
+}  // namespace
+}  // namespace plotter::app

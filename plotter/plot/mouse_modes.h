@@ -1,0 +1,43 @@
+// The plot's answers to the mouse. The default mode shows the pointer's data coordinates, zooms
+// into a box dragged with the left button, returns to the whole data with a right click and lists
+// the reflection ticks or fitted peaks under a left click. Six further modes, each started by a
+// command, collect points: background points, selected points, integration limits, the start
+// values of a profile fit, and points added to or removed from the automatic peak or background
+// list. The redraw installs the handler of the mode in force; a right click ends a mode.
+//
+// Every handler takes the kit's event: a left click, a right click, a pointer move or the end of a
+// box dragged with the left button, with the pointer (and the box) in pixels of the window's
+// client area. A click counts in a collecting mode only inside the graduated frame.
+//
+// The extra slot: points picked are shown as a curve of their own in slot pattern_count + 1 while
+// free_slot is set; without it a collecting mode counts the click but keeps no point.
+#pragma once
+
+#include "platform/kit.h"
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::plot {
+
+using shell::grv_def;
+
+// The default mode (arrow cursor).
+void on_mouse_select_reflection(grv_def& grv, platform::Window window,
+                                const platform::MouseEvent& event);
+// The collecting modes (cross cursor).
+void on_mouse_background_points(grv_def& grv, platform::Window window,
+                                const platform::MouseEvent& event);
+void on_mouse_select_points(grv_def& grv, platform::Window window,
+                            const platform::MouseEvent& event);
+void on_mouse_integration_limits(grv_def& grv, platform::Window window,
+                                 const platform::MouseEvent& event);
+void on_mouse_fit_setup(grv_def& grv, platform::Window window, const platform::MouseEvent& event);
+void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::MouseEvent& event);
+void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
+                           const platform::MouseEvent& event);
+
+// Writes the data coordinates of the window point (x, y) into the status bar: "X = " with X in
+// F12.5 and "Y = " with Y in E12.5 inside the frame, the bare labels outside it; items 2 and 3 of
+// a mouse prompt's bar, 5 and 6 of the default bar.
+void show_cursor_position(grv_def& grv, float& x, float& y);
+
+}  // namespace plotter::plot
