@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "platform/testing.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/tests/shell_testing.h"
@@ -23,7 +24,6 @@ class ProgramTest : public AnalysisTest {
  protected:
   void SetUp() override {
     AnalysisTest::SetUp();
-    for (const char* name : kSaved) saved_.push_back(platform::get_environment(name));
     platform::unset_environment("VELTRANE");
     platform::unset_environment("GRAVENTA");
     platform::unset_environment("KIT_SCRIPT");
@@ -32,15 +32,6 @@ class ProgramTest : public AnalysisTest {
     grv.program_paths.working_folder = scratch.path();
     shell::define_menu_items(grv);
     shell::define_toolbar_items(grv);
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < std::size(kSaved); ++i) {
-      if (saved_[i])
-        platform::set_environment(kSaved[i], *saved_[i]);
-      else
-        platform::unset_environment(kSaved[i]);
-    }
-    AnalysisTest::TearDown();
   }
 
   // A program that appends "folder <its folder>" and each argument in brackets to the record,
@@ -60,7 +51,7 @@ class ProgramTest : public AnalysisTest {
   std::string path_folder() {
     const std::string folder = scratch.path() + "bin/";
     std::filesystem::create_directories(folder);
-    platform::set_environment("PATH", folder + ":" + saved_[0].value_or(""));
+    platform::set_environment("PATH", folder + ":" + environment_.value("PATH"));
     return folder;
   }
 
@@ -87,9 +78,8 @@ class ProgramTest : public AnalysisTest {
     grv.veltrane_progr[n] = refinement;
   }
 
-  static constexpr const char* kSaved[] = {"PATH", "VELTRANE", "GRAVENTA", "KIT_SCRIPT",
-                                           "KIT_HEADLESS", "GRV_TEST_RECORD"};
-  std::vector<std::optional<std::string>> saved_;
+  platform::testing::SavedEnvironment environment_{"PATH", "VELTRANE", "GRAVENTA", "KIT_SCRIPT",
+                                                   "GRV_TEST_RECORD"};
   std::string record_;
 };
 

@@ -6,12 +6,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "platform/testing.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/shell/start_up.h"
@@ -33,20 +33,10 @@ class OutsidePrograms : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    for (const char* name : kSaved) saved_.push_back(platform::get_environment(name));
     platform::unset_environment("VELTRANE");
     platform::unset_environment("KIT_SCRIPT");
     // The started programs run on the headless kit too.
     platform::set_environment("KIT_HEADLESS", "1");
-  }
-  void TearDown() override {
-    for (std::size_t i = 0; i < std::size(kSaved); ++i) {
-      if (saved_[i])
-        platform::set_environment(kSaved[i], *saved_[i]);
-      else
-        platform::unset_environment(kSaved[i]);
-    }
-    ProgramTest::TearDown();
   }
 
   // The settings file shipped with the program: it names kaltrix and cobrante without a folder.
@@ -58,11 +48,11 @@ class OutsidePrograms : public ProgramTest {
   void on_path(const std::vector<std::string>& folders) {
     std::string path;
     for (const std::string& f : folders) path += f + ":";
-    platform::set_environment("PATH", path + saved_[0].value_or(""));
+    platform::set_environment("PATH", path + environment_.value("PATH"));
   }
 
-  static constexpr const char* kSaved[] = {"PATH", "VELTRANE", "KIT_SCRIPT", "KIT_HEADLESS"};
-  std::vector<std::optional<std::string>> saved_;
+  platform::testing::SavedEnvironment environment_{"PATH", "VELTRANE", "KIT_SCRIPT",
+                                                   "KIT_HEADLESS"};
 };
 
 #ifdef KALTRIX_PATH
