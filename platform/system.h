@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -38,6 +39,8 @@ bool make_folder(const std::string& path);  // with missing parents
 bool read_whole_file(const std::string& path, std::string& text);
 // The lines of a text without their ends ("\n" or "\r\n"); no empty line after a final end.
 std::vector<std::string> split_lines(const std::string& text);
+// The same as views into the text.
+std::vector<std::string_view> split_line_views(std::string_view text);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written.
 bool write_file_atomically(const std::string& path, const std::string& text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/fatal.h"
@@ -86,6 +87,30 @@ TEST(FileUnits, AtomicUnitKeepsOldFileWhenStoppedMidway) {
   EXPECT_EQ(read_all("job.pcr"), "old contents\n");
   units.close(1);
   EXPECT_EQ(read_all("job.pcr"), "new contents\n");
+}
+
+TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  std::filesystem::create_directory("folder");
+  for (const auto status : {platform::FileStatus::old_file, platform::FileStatus::unknown}) {
+    EXPECT_FALSE(units.open(1, "folder", status));
+    EXPECT_EQ(units.last_error(), "is a folder");
+    EXPECT_FALSE(units.is_open(1));
+  }
+  write_all("data.txt", "one\r\ntwo\n\nfour");
+  ASSERT_TRUE(units.open(1, "data.txt", platform::FileStatus::old_file));
+  std::string line;
+  ASSERT_TRUE(units.read_line(1, line));
+  EXPECT_EQ(line, "one");
+  const auto lines = units.lines(1);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "two");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "four");
+  EXPECT_EQ(units.lines_read(1), 1);
+  ASSERT_TRUE(units.read_line(1, line));
+  EXPECT_EQ(line, "two");
 }
 
 TEST(FileUnits, WindowAndMessageUnits) {

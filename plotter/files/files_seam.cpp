@@ -1,6 +1,5 @@
-// STUB: the pattern files are not built yet. Each routine says so in the window and reports the
+// STUB: the pattern writers and the plot file are not built yet. Each routine says so in the window and reports the
 // failure or the cancel its callers test; the change that builds one removes it here.
-#include "plotter/files/data_loader.h"
 #include "plotter/files/pattern_writers.h"
 #include "plotter/files/plot_file.h"
 #include "plotter/shell/plotter_routines.h"
@@ -8,16 +7,6 @@
 namespace plotter::files {
 
 using shell::report_routine_not_built;
-
-void load_data_file(shell::grv_def& grv) {
-  report_routine_not_built("loading data files (load_data_file)");
-  grv.file_status.read_ok = 0;
-}
-
-void read_buffer_file(shell::grv_def& grv) {
-  report_routine_not_built("reading buffer files (read_buffer_file)");
-  grv.file_status.read_ok = 0;
-}
 
 void write_peak_file(shell::grv_def&) {
   report_routine_not_built("saving the peaks (write_peak_file)");

@@ -1,7 +1,6 @@
-// STUB: the data format dialog and the PostScript and HP-GL writers are not built yet. Each
+// STUB: the PostScript and HP-GL writers are not built yet. Each
 // routine says so in the window and reports a cancel where its caller tests one; the change that
 // builds one removes it here.
-#include "plotter/plot/format_dialogs.h"
 #include "plotter/plot/plot_writers.h"
 #include "plotter/shell/plotter_routines.h"
 
@@ -9,11 +8,6 @@ namespace plotter::plot {
 
 using shell::grv_def;
 using shell::report_routine_not_built;
-
-void choose_data_format(grv_def& grv, platform::FileFilter&) {
-  report_routine_not_built("the data format dialog (choose_data_format)");
-  grv.format_codes.current_format = 0;
-}
 
 void write_postscript(grv_def&) {
   report_routine_not_built("saving the plot as PostScript (write_postscript)");
