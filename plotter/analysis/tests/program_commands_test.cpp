@@ -267,12 +267,18 @@ TEST_F(ExchangePrograms, TFenixResultIsLoadedWithItsFormatCode) {
   auto fenix = [&](const std::string& result) {
     program(bin + "T_FENIX", "printf '" + result + "' > \"" + folder + "sum_dat.tmp\"");
   };
-  write_text(data + "made.uxd", "x");
+  write_text(data + "made.uxd",
+             read_text(std::string(SUITE_SOURCE_DIR) +
+                       "/plotter/files/tests/fixtures/format09.uxd"));
+  grv.pattern_counters.pattern_count = 3;  // what was loaded before goes
   fenix(data + "made.uxd\\n\\n  9\\n");
   run_user_program(grv, 1);
   EXPECT_EQ(grv.program_paths.previous_file, data + "made.uxd");
   EXPECT_EQ(grv.format_codes.current_format, 9);
-  EXPECT_EQ(grv.file_names.current_file, data + "made.uxd");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  EXPECT_EQ(slot_x(grv, 1), grid(20.0f, 0.02f, 5));
+  EXPECT_EQ(slot_y(grv, 1), (std::vector<float>{100, 200, 300, 400, 0}));
   EXPECT_FALSE(platform::file_exists(folder + "kvx_dat.tmp")) << "only KORVALW gets one";
 
   // No format code: nothing loaded, nothing said; a bad one: named.

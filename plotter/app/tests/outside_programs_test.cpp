@@ -14,6 +14,8 @@
 #include "platform/testing.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/files/tests/prf_testing.h"
+#include "plotter/shell/main_window_state.h"
 #include "plotter/shell/start_up.h"
 
 namespace plotter::app {
@@ -24,6 +26,7 @@ using ::testing::HasSubstr;
 
 constexpr int kRunRefinement = 98;
 constexpr int kRunCobrante = 911;
+constexpr int kNextProfileFile = 2016;
 
 std::string folder_of(const std::string& program) {
   return std::filesystem::path(program).parent_path().string() + "/";
@@ -80,6 +83,7 @@ TEST_F(OutsidePrograms, RefinementCommandRunsKaltrixAndPlotsItsProfileFile) {
   // The same file loaded on its own: observed, calculated and difference curves agree point for
   // point.
   shell::grv_def alone;
+  install_plotter_routines(alone);
   shell::start_up_shared_state(alone);
   alone.file_names.current_file = job + "rutile.prf";
   alone.format_codes.current_format = shell::kFormatProfileFile;
@@ -97,9 +101,34 @@ TEST_F(OutsidePrograms, RefinementCommandRunsKaltrixAndPlotsItsProfileFile) {
   // Observed minus calculated is the difference curve, shifted to its baseline.
   const float baseline = grv.Y(1, 3) - (grv.Y(1, 1) - grv.Y(1, 2));
   for (int i = 1; i <= grv.nombre_de_points[1]; ++i)
-    ASSERT_NEAR(grv.Y(i, 3) - baseline, grv.Y(i, 1) - grv.Y(i, 2), 1e-2f * std::abs(grv.Y(i, 1)) + 1)
+    ASSERT_NEAR(grv.Y(i, 3) - baseline, grv.Y(i, 1) - grv.Y(i, 2),
+                1e-2f * std::abs(grv.Y(i, 1)) + 1)
         << i;
   EXPECT_EQ(grv.program_paths.previous_file, job + "rutile.prf");
+  EXPECT_FALSE(platform::display_list(grv.main_window.window).empty()) << "the plot is drawn";
+}
+
+TEST_F(OutsidePrograms, AJobOfTwoPatternsShowsItsFirstProfileFileAndStepsToTheNext) {
+  start_with_shipped_settings();
+  on_path({folder_of(KALTRIX_PATH)});
+  const files::testing::job_files two = files::testing::two_pattern_job();
+  const std::string job = scratch.path() + "two/";
+  platform::make_folder(job);
+  write_text(job + "multi.pcr", two.pcr);
+  for (const auto& [name, text] : two.data_files) write_text(job + name, text);
+
+  answered(kRunRefinement, {"open \"Select Veltrane input file\" " + job + "multi.pcr"});
+
+  EXPECT_EQ(grv.file_names.current_file, "multi_1.prf") << "VELTRANE unset: the current folder";
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.nombre_de_points[1], 41);
+  EXPECT_EQ(grv.reflection_state.prf_count, 2);
+  EXPECT_EQ(grv.reflection_state.prf_index, 1);
+  for (int button : shell::kPrfButtons)
+    EXPECT_EQ(platform::toolbar_item_state(grv.main_window.window, button), platform::kToolEnabled);
+  command(kNextProfileFile);
+  EXPECT_EQ(grv.reflection_state.prf_index, 2);
+  EXPECT_EQ(grv.nombre_de_points[1], 51);
 }
 #endif
 
