@@ -465,7 +465,8 @@ namespace platform {
 // acknowledged, Yes/No questions answer No, dialogs close with Cancel or No when they have one,
 // file dialogs, colour choosers and print dialogs are cancelled, and READ_SCROLL_LINE reads
 // standard input (its end gives an empty line). The script file named by the environment variable
-// KIT_SCRIPT is queued at the first question.
+// KIT_SCRIPT is queued at the first question, and the variable is then removed from the
+// environment, so that the programs this one starts do not take its answers.
 void use_headless_backend();       // the default; resets every window and the script
 void queue_script_line(const std::string& line);
 void queue_script_text(const std::string& text);  // several lines

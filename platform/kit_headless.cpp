@@ -322,6 +322,8 @@ class HeadlessBackend : public Backend {
     script_loaded_ = true;
     const auto path = platform::get_environment("KIT_SCRIPT");
     if (!path || path->empty()) return;
+    // The answers are this program's: a program it starts does not read them again.
+    platform::unset_environment("KIT_SCRIPT");
     std::ifstream in(*path);
     if (!in) platform::fatal_stop("window kit: cannot open the script file named by KIT_SCRIPT: " + *path);
     std::deque<Entry> queued;

@@ -46,6 +46,19 @@ TEST_F(KitTest, ScriptedEditTextsMayHoldBlanksWhenQuoted) {
   EXPECT_EQ(d[3].text, "");
 }
 
+TEST_F(KitTest, TheScriptFileIsThisProgramsAlone) {
+  platform::testing::ScratchFolder scratch;
+  { std::ofstream("answers") << "message \"Continue?\" yes\n"; }
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  platform::use_headless_backend();
+  EXPECT_EQ(platform::message_box("Continue?", "", platform::kStyleYesNo), platform::kAnswerYes);
+  EXPECT_EQ(platform::get_environment("KIT_SCRIPT"), std::nullopt);
+  ASSERT_EQ(platform::run_program({"sh", "-c", "echo \"${KIT_SCRIPT-none}\" > seen"}), 0);
+  std::string seen;
+  platform::read_whole_file("seen", seen);
+  EXPECT_EQ(seen, "none\n") << "a started program does not take this program's answers";
+}
+
 TEST_F(KitTest, DefaultsWithoutScript) {
   EXPECT_EQ(platform::message_box("done", "Info"), platform::kAnswerOk);
   EXPECT_EQ(platform::message_box("Continue?", "Question", platform::kStyleYesNo), platform::kAnswerNo);
