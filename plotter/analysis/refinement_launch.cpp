@@ -85,7 +85,10 @@ bool record_job(grv_def& grv, const std::string& control_code) {
 
 }  // namespace
 
-void launch_refinement_program(grv_def& grv) {
+namespace {
+
+// The launch up to the start of the program; false when it ends before the program ran.
+bool run_refinement_program(grv_def& grv) {
   shell::program_paths_record& paths = grv.program_paths;
   // The folder of the last job as the dialog's first folder.
   const std::string folder_file = refinement_folder_file();
@@ -98,23 +101,38 @@ void launch_refinement_program(grv_def& grv) {
   std::string& control_file = grv.last_edited_files.pcr_file;
   const std::optional<std::string> chosen = platform::open_file_dialog(
       "Select Veltrane input file", paths.working_folder, {{"PCR files", "*.PCR"}}, control_file);
-  if (!chosen) return;
+  if (!chosen) return false;
   control_file = take_folder_of(grv, *chosen);
   const std::string control_code = code_of(control_file);
 
   const std::optional<int> job = scan_control_file(grv, *chosen, control_file);
-  if (!job) return;
+  if (!job) return false;
   std::string data_code;
   if (grv.reflection_state.prf_multi_pattern == 0 && *job != 2 && *job != 3 && *job != -3)
     data_code = find_data_code(grv, control_code);
 
-  if (!record_job(grv, control_code)) return;
+  if (!record_job(grv, control_code)) return false;
 
   program_command_line line{grv.run_programs.refinement_command, {control_code}};
   if (!data_code.empty()) line.arguments.push_back(data_code);
-  if (!start_program(grv, grv.run_programs.refinement_slot, line,
-                     grv.dialog_memory.program_arguments[shell::kRefinementProgram]))
+  return start_program(grv, grv.run_programs.refinement_slot, line,
+                       grv.dialog_memory.program_arguments[shell::kRefinementProgram]);
+}
+
+}  // namespace
+
+void launch_refinement_program(grv_def& grv) {
+  // The scan of the control file sets the multi-pattern fields afresh for this job; the plot
+  // on show keeps its own when the launch ends before the program ran.
+  shell::reflection_state_record& state = grv.reflection_state;
+  const int shown_multi_pattern = state.prf_multi_pattern, shown_prf_count = state.prf_count;
+  state.prf_multi_pattern = 0;
+  state.prf_count = 0;
+  if (!run_refinement_program(grv)) {
+    state.prf_multi_pattern = shown_multi_pattern;
+    state.prf_count = shown_prf_count;
     return;
+  }
   find_refinement_prf(grv);
   reload_prf_file(grv);
 }

@@ -137,21 +137,21 @@ TEST_F(OutsidePrograms, SearchCommandRunsCobranteOnTheInputFileItAsksFor) {
   start_with_shipped_settings();
   ASSERT_EQ(grv.run_programs.cobrante_command, "cobrante");
   on_path({folder_of(COBRANTE_PATH)});
-  const std::string folder = scratch.path() + "cells; 100% \"c\"/";
-  platform::make_folder(folder);
+  const std::string cells = scratch.path() + "cells; 100% \"c\"/";
+  platform::make_folder(cells);
   const std::string data = std::string(SUITE_SOURCE_DIR) + "/rurivaded/tests/data/";
-  write_text(folder + "doubled c.sat", read_text(data + "doubled_c.sat"));
-  grv.program_paths.working_folder = folder;
+  write_text(cells + "doubled c.sat", read_text(data + "doubled_c.sat"));
+  grv.program_paths.working_folder = cells;
   // The search program's own dialog and its final typed line come from a script of its own; this
   // kit has read its script (none) before the variable names that one.
   ASSERT_EQ(platform::pending_script_entries(), 0u);
   write_text(scratch.path() + "cobrante.script",
-             "open \"Select input Cobrante file:\" " + folder + "doubled c.sat\nline \n");
+             "open \"Select input Cobrante file:\" " + cells + "doubled c.sat\nline \n");
   platform::set_environment("KIT_SCRIPT", scratch.path() + "cobrante.script");
 
   answered(kRunCobrante, {});
 
-  EXPECT_EQ(read_text(folder + "doubled c.cbr"), read_text(data + "doubled_c.cbr"));
+  EXPECT_EQ(read_text(cells + "doubled c.cbr"), read_text(data + "doubled_c.cbr"));
 }
 #endif
 
@@ -170,6 +170,36 @@ TEST_F(OutsidePrograms, AMissingProgramIsNamedAndNothingChanges) {
   EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   EXPECT_EQ(grv.Y(1, 1), 5);
   EXPECT_THAT(log(), HasSubstr(" => Cannot start the program \"no-such-search-program\""));
+}
+
+}  // namespace
+}  // namespace plotter::app
+
+namespace plotter::app {
+namespace {
+
+using namespace plotter::app::testing;
+
+// The refinement command resets the session only when it loads what the run wrote: cancelled at
+// its control-file dialog, or with a refinement program that cannot start, it leaves the loaded
+// pattern on show.
+TEST_F(OutsidePrograms, ARefinementCommandThatEndsBeforeTheRunKeepsThePlot) {
+  start("! RUN PROGRAMS:\n  Veltrane = no-such-refinement-program ! Veltrane ! Windows version\n");
+  grv.X(1, 1) = 10;
+  grv.Y(1, 1) = 5;
+  grv.nombre_de_points[1] = 1;
+  grv.pattern_counters.pattern_count = 1;
+  grv.program_paths.working_folder = scratch.path();
+  answered(kRunRefinement, {"open \"Select Veltrane input file\" cancel"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  EXPECT_EQ(grv.Y(1, 1), 5);
+
+  write_text(scratch.path() + "abc.pcr", "T\nNPATT 2\n   0   5   1   0\n");
+  answered(kRunRefinement, {"open \"Select Veltrane input file\" " + scratch.path() + "abc.pcr",
+                            "message \"no-such-refinement-program\" ok"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  EXPECT_EQ(grv.Y(1, 1), 5);
+  EXPECT_EQ(grv.reflection_state.prf_multi_pattern, 0) << "the failed job's scan is not kept";
 }
 
 }  // namespace
