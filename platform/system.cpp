@@ -94,6 +94,31 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(normalise_path(path), ec);
 }
 
+std::optional<std::string> find_file_ignoring_case(const std::string& path) {
+  if (file_exists(path)) return path;
+  const std::string normal = normalise_path(path);
+  const std::size_t cut = normal.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : normal.substr(0, cut + 1);
+  const std::string name = normal.substr(cut == std::string::npos ? 0 : cut + 1);
+  if (name.empty()) return std::nullopt;
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string wanted = lower(name);
+  std::optional<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (lower(candidate) != wanted || !file_exists(folder + candidate)) continue;
+    if (!found || candidate < *found) found = candidate;
+  }
+  if (!found) return std::nullopt;
+  return folder + *found;
+}
+
 bool folder_exists(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(normalise_path(path), ec);

@@ -28,6 +28,10 @@ std::string normalise_path(const std::string& path);
 std::string current_folder();  // ends with '/'
 bool set_current_folder(const std::string& folder);
 bool file_exists(const std::string& path);
+// The file a path names, its name matched without regard to letter case when no file has it
+// exactly ("job.PRF" finds "job.prf"; the folder part must match exactly); nothing when none
+// matches. Of several case variants the first in byte order is taken.
+std::optional<std::string> find_file_ignoring_case(const std::string& path);
 bool folder_exists(const std::string& path);
 bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool delete_file(const std::string& path);

@@ -179,4 +179,20 @@ TEST(System, BackslashIsASeparator) {
   EXPECT_TRUE(platform::file_exists("sub\\dir\\f.txt"));
 }
 
+TEST(System, FileFoundWithoutRegardToCase) {
+  platform::testing::ScratchFolder scratch;
+  platform::make_folder("Jobs/run.PRF");  // a folder of the name is no file
+  write_all("Jobs/run.prf", "x");
+  write_all("Jobs/Run.Prf", "y");
+  write_all("top.DAT", "z");
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/run.prf"), "Jobs/run.prf");  // exact first
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/RUN.PRF"), "Jobs/Run.Prf");  // byte order
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs\\run.Prf"), "Jobs/Run.Prf");
+  EXPECT_EQ(platform::find_file_ignoring_case("top.dat"), "top.DAT");
+  EXPECT_EQ(platform::find_file_ignoring_case("jobs/run.prf"), std::nullopt);  // folder exact
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/other.prf"), std::nullopt);
+  EXPECT_EQ(platform::find_file_ignoring_case("Nowhere/run.prf"), std::nullopt);
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/"), std::nullopt);
+}
+
 }  // namespace
