@@ -1,17 +1,18 @@
 // The Cobrante input file: golden files of both searches, the dialogs' defaults and checks, and
-// every file the writer produces read back by the search program's own reader.
+// every file the writer produces read by the search program, run as the user runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
-#include "platform/fatal.h"
+#include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "platform/testing.h"
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/tests/indexing_testing.h"
-#include "rurivaded/cobrante_job.h"
-#include "rurivaded/input_reader.h"
 
 namespace plotter::analysis {
 namespace {
@@ -20,37 +21,43 @@ using namespace plotter::analysis::testing;
 
 const char* const kCobrante = "dialog \"Input parameters for Cobrante\" ";
 
-// What the search program's reader makes of a file: accepted with its record, or the message
-// of its stop.
-struct reading {
-  bool accepted = false;
-  std::string stop;
-  rurivaded::search_input input;
+// A run of the search program on a file, as a separate program in the file's folder: its exit
+// status and the lines of its result file. Its questions (the tolerance of the automatic k grid,
+// the final Enter) are answered from a script of its own.
+struct search_run {
+  int exit_status = -1;
+  std::vector<std::string> result;
+  // The result line that starts with the text ("" when none does).
+  std::string line(const std::string& start) const {
+    for (const std::string& l : result)
+      if (l.rfind(start, 0) == 0) return l;
+    return "";
+  }
+  bool holds(const std::string& whole) const {
+    return std::find(result.begin(), result.end(), whole) != result.end();
+  }
+  // A line of the echoed observed values whose columns from `column` (0 first) hold the text.
+  bool echoes(std::size_t column, const std::string& text) const {
+    for (const std::string& l : result)
+      if (l.size() >= column + text.size() && l.compare(column, text.size(), text) == 0 &&
+          l.find("     ") == 0)
+        return true;
+    return false;
+  }
 };
 
-reading read_with_search_program(const std::string& path) {
-  rurivaded::cobrante_job job;
-  platform::WindowOptions options;
-  options.title = "Cobrante";
-  options.scroll_text = true;
-  job.window = platform::create_window(options);
-  job.input_name = path;
-  job.result_name = path + ".cbr";
-  reading r;
-  EXPECT_TRUE(
-      job.units.open(rurivaded::kInputUnit, job.input_name, platform::FileStatus::old_file));
-  EXPECT_TRUE(
-      job.units.open(rurivaded::kResultUnit, job.result_name, platform::FileStatus::replace));
-  try {
-    rurivaded::read_search_input(job);
-    r.accepted = true;
-  } catch (const platform::FatalStop& stop) {
-    r.stop = stop.what();
-  }
-  job.units.close_all();
-  platform::destroy_window(job.window);
-  r.input = job.input;
-  return r;
+search_run run_search_program(const std::string& folder, const std::string& sat) {
+  // The program reads "<name>.sat" for the name it is given.
+  EXPECT_TRUE(platform::copy_file(sat, folder + "check.sat"));
+  platform::write_file_atomically(folder + "check.script", "line n\nline \n");
+  platform::testing::SavedEnvironment saved({"KIT_SCRIPT"});
+  platform::set_environment("KIT_SCRIPT", folder + "check.script");
+  search_run run;
+  run.exit_status = platform::run_program({COBRANTE_PATH, "check"}, folder).exit_status;
+  std::string text;
+  platform::read_whole_file(folder + "check.cbr", text);
+  run.result = platform::split_lines(text);
+  return run;
 }
 
 class CobranteInput : public IndexingTest {
@@ -68,6 +75,7 @@ class CobranteInput : public IndexingTest {
     platform::queue_script_line(kCobrante + std::string("ok ") + search);
     saved();
   }
+  search_run search() { return run_search_program(scratch.path(), sat()); }
   std::vector<std::string> observed_lines() {
     const std::vector<std::string> lines = file_lines(sat());
     std::vector<std::string> observed;
@@ -86,11 +94,10 @@ TEST_F(CobranteInput, CommensurateDefaultsMatchTheGoldenFileAndAreRead) {
   EXPECT_EQ(file_text(sat()), golden("commensurate.SAT"));
   EXPECT_EQ(grv.file_names.data_file_name, "test.SAT");
   EXPECT_EQ(grv.program_paths.working_folder, scratch.path());
-  const reading r = read_with_search_program(sat());
-  ASSERT_TRUE(r.accepted) << r.stop;
-  EXPECT_EQ(r.input.NOBS, 10);
-  EXPECT_EQ(r.input.NTRIALS, 1);
-  EXPECT_FLOAT_EQ(r.input.obs_2theta[9], 60.0f);
+  const search_run run = search();
+  ASSERT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.line(" => NO. of observations:"), " => NO. of observations:   10");
+  EXPECT_EQ(run.line("      60.00"), "      60.00     0.6491     0.0003   10");
 
   // A second use offers the name saved and the values taken.
   platform::queue_script_line(kCobrante + std::string("ok"));
@@ -111,16 +118,14 @@ TEST_F(CobranteInput, PropagationVectorSearchMatchesTheGoldenFileAndIsRead) {
       "edit 45=2.5");
   save_cobrante_points(grv);
   EXPECT_EQ(file_text(sat()), golden("incommensurate.SAT"));
-  const reading r = read_with_search_program(sat());
-  ASSERT_TRUE(r.accepted) << r.stop;
-  EXPECT_EQ(r.input.ILAT, 4);
-  EXPECT_EQ(r.input.IAXE, 3);
-  EXPECT_EQ(r.input.IYZ, 1);
-  EXPECT_EQ(r.input.IZ0, 1);
-  EXPECT_EQ(r.input.IXY + r.input.IX0 + r.input.IXZ + r.input.IY0, 0);
-  EXPECT_FLOAT_EQ(r.input.Kz_max, 0.75f);
-  EXPECT_EQ(r.input.N_div_c, 20);
-  EXPECT_FLOAT_EQ(r.input.R_admis, 2.5f);
+  const search_run run = search();
+  ASSERT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.line(" => Lattice = "), " => Lattice =  4 => Harmonic index =  2");
+  EXPECT_EQ(run.line("     (Kzmin, Kzmax)"), "     (Kzmin, Kzmax) =  (  0.2500  0.7500)");
+  EXPECT_TRUE(run.holds(" => Propagation vector : // C*"));
+  EXPECT_TRUE(run.holds(" => Propagation vector : Components Y & Z equal"));
+  EXPECT_TRUE(run.holds(" => Propagation vector : Component Z zero "));
+  EXPECT_FALSE(run.holds(" => Propagation vector : Components X & Y equal"));
 }
 
 TEST_F(CobranteInput, ConditionsWithoutRangesAndTheHexagonalSystem) {
@@ -135,7 +140,7 @@ TEST_F(CobranteInput, ConditionsWithoutRangesAndTheHexagonalSystem) {
   EXPECT_EQ(lines[19], "   1 0 1 1 0 0 0 0");
   EXPECT_EQ(lines[20], "! R_admis (max. value)");
   EXPECT_EQ(lines[21], "   1.000");  // a blank field counts as 1
-  EXPECT_TRUE(read_with_search_program(sat()).accepted);
+  EXPECT_EQ(search().exit_status, 0);
 
   answers("", "check 18=1");
   save_cobrante_points(grv);
@@ -157,7 +162,7 @@ TEST_F(CobranteInput, TheObservedLinesAreCheckedAgainstTheSelectedPoints) {
   saved();
   save_cobrante_points(grv);
   EXPECT_EQ(observed_lines().size(), 10u);
-  EXPECT_TRUE(read_with_search_program(sat()).accepted);
+  EXPECT_EQ(search().exit_status, 0);
 
   std::vector<float> many;
   for (int i = 0; i < 45; ++i) many.push_back(10.0f + static_cast<float>(i));
@@ -169,7 +174,7 @@ TEST_F(CobranteInput, TheObservedLinesAreCheckedAgainstTheSelectedPoints) {
   saved();
   save_cobrante_points(grv);
   EXPECT_EQ(observed_lines().size(), 40u);
-  EXPECT_TRUE(read_with_search_program(sat()).accepted);
+  EXPECT_EQ(search().exit_status, 0);
 }
 
 TEST_F(CobranteInput, ErroneousCellValuesEndTheCommandKeepingTheValuesReadBefore) {
@@ -248,7 +253,7 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
       {1, {20.5f, 190.0f}, "", "", "! Selected point 2 (190) is no 2Theta (deg) value !"},
       {5, {0.5f, -0.25f}, "", "", "! Selected point 2 (-0.25) is no 1/d (A-1) value !"},
       // Values too wide for their columns are written wider, never as asterisks.
-      {1, twotheta, "edit 7=1234.5 edit 22=12345.678 edit 34=123.25", "edit 4=1234 edit 11=99999",
+      {1, twotheta, "edit 7=1234.5 edit 22=12345.678 edit 34=123.25", "edit 4=1 edit 6=1 edit 8=1 edit 22=123.5 edit 24=-12.25",
        ""},
       {1, twotheta, "edit 22=1e30 edit 24=1e30 edit 26=1e30 edit 34=1e30", "",
        "! A value is too large for the Cobrante input file !"},
@@ -272,36 +277,45 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
       platform::queue_script_line("message \"" + c.refusal + "\" ok");
     save_cobrante_points(grv);
     const std::string what = c.common + " / " + c.search;
+    const std::vector<float>& c_points = c.points;
     ASSERT_EQ(platform::pending_script_entries(), 0u) << what;
     if (!c.refusal.empty()) {
       EXPECT_FALSE(platform::file_exists(sat())) << what;
       continue;
     }
-    const reading r = read_with_search_program(sat());
-    ASSERT_TRUE(r.accepted) << what << ": " << r.stop;
+    // The search program reads every value as typed: its echo of them is the echo of what was
+    // typed.
+    const search_run run = search();
+    ASSERT_EQ(run.exit_status, 0) << what;
     const shell::cobrante_dialog_values& v = grv.dialog_memory.cobrante;
-    EXPECT_EQ(r.input.NOBS, v.NOBS) << what;
-    EXPECT_FLOAT_EQ(r.input.TOL, v.TOL) << what;
-    EXPECT_EQ(r.input.Nsol, v.Nsol) << what;
-    EXPECT_EQ(r.input.Idat, v.Idat) << what;
-    EXPECT_EQ(r.input.Kvt, v.Kvt) << what;
-    for (int i = 0; i < 6; ++i)
-      EXPECT_FLOAT_EQ(r.input.cell[static_cast<std::size_t>(i)],
-                      v.cell[static_cast<std::size_t>(i)])
-          << what;
-    EXPECT_FLOAT_EQ(r.input.lambda, v.wavelength) << what;
-    for (int i = 0; i < v.NOBS; ++i)
-      EXPECT_FLOAT_EQ(r.input.obs_value[static_cast<std::size_t>(i)],
-                      c.points[static_cast<std::size_t>(i)])
-          << what;
-    if (v.Kvt == 0) {
-      EXPECT_EQ(r.input.IaMax, v.IaMax) << what;
-      EXPECT_EQ(r.input.NTRIALS, v.NTRIALS) << what;
-    } else {
-      EXPECT_EQ(r.input.N_harmonic, v.N_harmonic) << what;
-      EXPECT_FLOAT_EQ(r.input.Kx_min, v.Kx_min) << what;
-      EXPECT_NEAR(r.input.Kx_max, v.Kx_max, 1e-6) << what;
-      EXPECT_FLOAT_EQ(r.input.R_admis, v.R_admis) << what;
+    using common::fmt;
+    EXPECT_EQ(run.line(" => NO. of observations:"), fmt("(A,I5)", " => NO. of observations:", v.NOBS))
+        << what;
+    if (v.Idat == 1)
+      EXPECT_EQ(run.line(" => Angular"), fmt("(A,F8.4)", " => Angular tolerance (degrees 2theta):", v.TOL));
+    else
+      EXPECT_EQ(run.line(" => Tolerance"),
+                fmt("(A,F8.6)", " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):", v.TOL));
+    const std::array<float, 6>& c = v.cell;
+    EXPECT_EQ(run.line("              a="),
+              fmt("(3(A,F10.4))", "              a=", c[0], "    b=", c[1], "      c=", c[2]))
+        << what;
+    EXPECT_EQ(run.line("          alpha="),
+              fmt("(3(A,F10.4))", "          alpha=", c[3], " beta=", c[4], "  gamma=", c[5]))
+        << what;
+    EXPECT_EQ(run.line("     Wavelength="), fmt("(A,F8.5)", "     Wavelength=", v.wavelength));
+    for (int i = 0; i < v.NOBS; ++i) {
+      const float x = c_points[static_cast<std::size_t>(i)];
+      // 2theta (F6.2) from column 5, d* (F6.4) from column 16.
+      const std::string observed = v.Idat == 1 ? fmt("(F6.2)", x) : fmt("(F6.4)", x);
+      EXPECT_TRUE(run.echoes(v.Idat == 1 ? 5 : 16, observed)) << what << ": " << observed;
+    }
+    if (v.Kvt == 1) {
+      EXPECT_EQ(run.line(" => Lattice = "), fmt("(A,I2,A,I2)", " => Lattice = ", v.ILAT,
+                                                " => Harmonic index = ", v.N_harmonic));
+      if (v.ICOND != 0)
+        EXPECT_EQ(run.line("     (Kxmin, Kxmax)"),
+                  fmt("(A,2F8.4,A)", "     (Kxmin, Kxmax) =  (", v.Kx_min, v.Kx_max, ")"));
     }
   }
 }

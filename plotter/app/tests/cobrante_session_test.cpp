@@ -114,10 +114,10 @@ TEST_F(CobranteSession, PeaksPickedOnTheDoubledCellPatternAreSolvedByCobrante) {
   // The search program as the user runs it: its name and the file's base name, the final
   // Enter typed from its script.
   write_text(scratch.path() + "enter.script", "line \n");
+  platform::testing::SavedEnvironment saved({"KIT_SCRIPT"});
   platform::set_environment("KIT_SCRIPT", scratch.path() + "enter.script");
   const platform::ProgramRun run =
       platform::run_program({COBRANTE_PATH, "tetragonal"}, scratch.path());
-  platform::unset_environment("KIT_SCRIPT");
   ASSERT_EQ(run.exit_status, 0) << run.message;
 
   const std::vector<std::string> result =
