@@ -1,7 +1,5 @@
-// STUB: the peak search, the profile fit and the input files of the indexing and search programs
-// are not built yet. Each routine says so in the window; the change that builds one removes it
-// here.
-#include "plotter/analysis/indexing_input.h"
+// STUB: the peak search and the profile fit are not built yet. Each routine says so in the
+// window; the change that builds one removes it here.
 #include "plotter/analysis/peak_search.h"
 #include "plotter/analysis/profile_fit.h"
 #include "plotter/shell/plotter_routines.h"
@@ -18,18 +16,6 @@ void run_peak_search(grv_def& grv) {
 
 void start_profile_fitting(grv_def&) {
   report_routine_not_built("the profile fit (start_profile_fitting)");
-}
-
-void write_dicvol_input(grv_def&) {
-  report_routine_not_built("the DICVOL input file (write_dicvol_input)");
-}
-
-void write_treor_input(grv_def&) {
-  report_routine_not_built("the TREOR input file (write_treor_input)");
-}
-
-void save_cobrante_points(grv_def&) {
-  report_routine_not_built("the Cobrante input file (save_cobrante_points)");
 }
 
 }  // namespace plotter::analysis
