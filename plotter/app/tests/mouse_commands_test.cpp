@@ -87,11 +87,12 @@ TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
        std::vector<std::pair<float, float>>{{2, 10}, {18, 20}, {6, 90}, {5, 55}})
     click(platform::kMouseLeftClick, X, Y);
   EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
-  // The profile fit is not built yet: it says so.
-  platform::queue_script_line("message \"start_profile_fitting\" ok");
+  // The profile fit opens its starting-values dialog; Cancel ends the set-up.
+  platform::queue_script_line("dialog \"Starting parameters for profile fitting\" cancel");
   click(platform::kMouseRightClick, 10, 50);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_NEAR(grv.fit_parameters.value[6], 4, 1e-4) << "W, the FWHM of 2 squared";
+  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
 }
 
 }  // namespace
