@@ -32,3 +32,14 @@ function(suite_test name)
     SUITE_TEST_ENV="${environment}")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# suite_test_starts(test program ...): a test that starts the suite's own programs: they are built
+# before it, and each one's path is known to it as <PROGRAM>_PATH (KALTRIX_PATH for kaltrix). The
+# programs may belong to areas added after the test's.
+function(suite_test_starts test)
+  foreach(program IN LISTS ARGN)
+    string(TOUPPER ${program} name)
+    add_dependencies(${test} ${program})
+    target_compile_definitions(${test} PRIVATE ${name}_PATH="$<TARGET_FILE:${program}>")
+  endforeach()
+endfunction()

@@ -13,6 +13,18 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// The field without leading and trailing blanks when no blank stands inside it (the usual
+// field): the caller can read it as it stands.
+bool plain_field(std::string_view field, std::string_view& plain) {
+  std::size_t first = 0, last = field.size();
+  while (first < last && is_blank(field[first])) ++first;
+  while (last > first && is_blank(field[last - 1])) --last;
+  for (std::size_t i = first; i < last; ++i)
+    if (is_blank(field[i])) return false;
+  plain = field.substr(first, last - first);
+  return true;
+}
+
 // The field without its blanks and tabs.
 std::string compact(std::string_view field) {
   std::string out;
@@ -25,6 +37,21 @@ std::string compact(std::string_view field) {
 std::string quoted_char(char c) { return std::string("invalid character '") + c + "'"; }
 
 bool parse_integer(std::string_view field, long long& value, std::string& reason) {
+  std::string_view plain;
+  if (plain_field(field, plain) && !plain.empty() && plain.size() < 19) {
+    // Digits alone (after an optional sign) read at once.
+    std::size_t i = plain[0] == '-' || plain[0] == '+' ? 1 : 0;
+    long long magnitude = 0;
+    bool digits = i < plain.size();
+    for (; i < plain.size() && digits; ++i) {
+      digits = is_digit(plain[i]);
+      magnitude = magnitude * 10 + (plain[i] - '0');
+    }
+    if (digits) {
+      value = plain[0] == '-' ? -magnitude : magnitude;
+      return true;
+    }
+  }
   const std::string s = compact(field);
   value = 0;
   if (s.empty()) return true;
@@ -118,8 +145,29 @@ bool normalise_real(std::string_view field, int implied_decimals, std::string& o
   return true;
 }
 
+// A real field of digits with a decimal point or an exponent letter E, as from_chars reads it at
+// once; false for anything else (blanks inside, implied decimals, a D exponent, a sign before the
+// exponent without its letter, a value out of range), which takes the general way.
+template <class Real>
+bool parse_plain_real(std::string_view field, int implied_decimals, Real& value) {
+  std::string_view plain;
+  if (!plain_field(field, plain) || plain.empty()) return false;
+  if (plain[0] == '+') plain.remove_prefix(1);
+  if (plain.empty() || plain[0] == '+') return false;
+  if (implied_decimals != 0 && plain.find('.') == std::string_view::npos) return false;
+  for (const char c : plain)
+    if (!is_digit(c) && c != '.' && c != '-' && c != 'e' && c != 'E') return false;
+  const char* last = plain.data() + plain.size();
+  Real parsed = 0;
+  const auto [end, ec] = std::from_chars(plain.data(), last, parsed, std::chars_format::general);
+  if (ec != std::errc() || end != last) return false;
+  value = parsed;
+  return true;
+}
+
 template <class Real>
 bool parse_real(std::string_view field, int implied_decimals, Real& value, std::string& reason) {
+  if (parse_plain_real(field, implied_decimals, value)) return true;
   std::string normalised;
   if (!normalise_real(field, implied_decimals, normalised, reason)) return false;
   const char* first = normalised.data();

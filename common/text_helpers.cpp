@@ -1,5 +1,7 @@
 #include "common/text_helpers.h"
 
+#include <algorithm>
+
 namespace common {
 
 std::size_t trimmed_length(std::string_view text) {
@@ -50,6 +52,12 @@ std::string upper_copy(std::string_view text) {
 std::string lower_copy(std::string_view text) {
   std::string s(text);
   to_lower_case(s);
+  return s;
+}
+
+std::string fixed_length(std::string_view text, std::size_t n) {
+  std::string s(text.substr(0, std::min(n, text.size())));
+  s.resize(n, ' ');
   return s;
 }
 

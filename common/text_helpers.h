@@ -30,6 +30,9 @@ void to_lower_case(std::string& text);
 std::string upper_copy(std::string_view text);
 std::string lower_copy(std::string_view text);
 
+// The text cut or padded with blanks to n characters, as a text field of fixed length holds it.
+std::string fixed_length(std::string_view text, std::size_t n);
+
 // Adds a '/' to a non-empty folder that does not already end with a separator.
 std::string with_trailing_separator(std::string_view folder);
 

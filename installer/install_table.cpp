@@ -12,6 +12,11 @@ void fill_file_tables(install_state& state) {
                                group_destination::refinement,
                                "* Veltrane Files will be installed in ",
                                {{"kaltrix", "multi_patterns version"}, {"README.md", "(readme file)"}}});
+#ifdef SUITE_HAVE_QT
+  // The windowed backend of every program, loaded at run time; the plotting programs find it
+  // here through VELTRANE.
+  state.file_tables.back().files.push_back({"kit_qt.so", "(windows)"});
+#endif
   state.file_tables.push_back({"veltrane.docs",
                                group_destination::refinement_docs,
                                "* Veltrane text Files will be installed in ",

@@ -1,11 +1,16 @@
 // Window bookkeeping, drawing records and event delivery of the window kit, shared by every
 // backend.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/fatal.h"
 #include "platform/kit_backend.h"
@@ -173,8 +178,45 @@ void install_program_waiter() {
 }  // namespace
 
 std::unique_ptr<Backend> make_headless_backend();
+
 #ifdef SUITE_HAVE_QT
-std::unique_ptr<Backend> make_qt_backend();
+namespace {
+
+constexpr const char* kQtModule = "kit_qt.so";
+
+// The windowed backend from its module: beside the program, in the folders the installer names
+// (VELTRANE, GRAVENTA), or where the build put it. Null, with the reason in `error`, when none
+// loads.
+std::unique_ptr<Backend> load_qt_backend(std::string& error) {
+  std::vector<std::string> places;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) places.push_back((program.parent_path() / kQtModule).string());
+  for (const char* folder : {"VELTRANE", "GRAVENTA"})
+    if (const auto value = platform::get_environment(folder); value && !value->empty())
+      places.push_back(*value + "/" + kQtModule);
+  places.push_back(SUITE_KIT_QT_MODULE);
+  for (const std::string& place : places) {
+    if (!std::filesystem::exists(place, ec)) continue;
+    void* module = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char* reason = dlerror();
+      error = reason != nullptr ? reason : place;
+      continue;
+    }
+    using factory = Backend* (*)();
+    auto make = reinterpret_cast<factory>(dlsym(module, "suite_kit_qt_make_backend"));
+    if (make == nullptr) {
+      error = place + ": no backend in the module";
+      continue;
+    }
+    return std::unique_ptr<Backend>(make());  // the module stays loaded to the end
+  }
+  if (error.empty()) error = std::string(kQtModule) + " not found beside the program";
+  return nullptr;
+}
+
+}  // namespace
 #endif
 
 std::unique_ptr<Backend> make_default_backend() {
@@ -183,7 +225,12 @@ std::unique_ptr<Backend> make_default_backend() {
   const bool display = platform::get_environment("DISPLAY").has_value() ||
                        platform::get_environment("WAYLAND_DISPLAY").has_value() ||
                        platform::get_environment("QT_QPA_PLATFORM").has_value();
-  if (!headless_asked && display) return make_qt_backend();
+  if (!headless_asked && display) {
+    std::string error;
+    if (auto windowed = load_qt_backend(error)) return windowed;
+    std::fprintf(stderr, "window kit: the windowed backend could not be loaded (%s); running without windows\n",
+                 error.c_str());
+  }
 #endif
   return make_headless_backend();
 }

@@ -280,13 +280,14 @@ struct FileFilter {
   std::string pattern;  // "*.pcr" or "*.sat; *.pic;*.inp"
 };
 // Asks for an existing file; returns its full path, or nothing on Cancel. The chosen file's folder
-// becomes the current folder. Headless: `open "<title>" <path>|cancel` (the file must exist);
-// without an answer it is cancelled.
+// becomes the current folder. Headless: `open "<title>" <path>|cancel` (the file must exist; the
+// path is the rest of the line, blanks included); without an answer it is cancelled.
 std::optional<std::string> open_file_dialog(const std::string& title, const std::string& folder,
                                             const std::vector<FileFilter>& filters,
                                             const std::string& file_name = "");
 // Asks for a file to write; as open_file_dialog, but the file need not exist and the dialog asks
-// before an existing file is replaced when ask_before_overwrite. Headless: `save "<title>" <path>`.
+// before an existing file is replaced when ask_before_overwrite. Headless: `save "<title>" <path>`
+// (the rest of the line).
 std::optional<std::string> save_file_dialog(const std::string& title, const std::string& folder,
                                             const std::string& file_name,
                                             const std::vector<FileFilter>& filters,
@@ -464,7 +465,8 @@ namespace platform {
 // acknowledged, Yes/No questions answer No, dialogs close with Cancel or No when they have one,
 // file dialogs, colour choosers and print dialogs are cancelled, and READ_SCROLL_LINE reads
 // standard input (its end gives an empty line). The script file named by the environment variable
-// KIT_SCRIPT is queued at the first question.
+// KIT_SCRIPT is queued at the first question, and the variable is then removed from the
+// environment, so that the programs this one starts do not take its answers.
 void use_headless_backend();       // the default; resets every window and the script
 void queue_script_line(const std::string& line);
 void queue_script_text(const std::string& text);  // several lines

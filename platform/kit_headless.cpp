@@ -55,22 +55,30 @@ Entry parse_entry(const std::string& line) {
     e.match = tail.substr(1, close - 1);
     tail = tail.substr(close + 1);
   }
-  // Words are split at blanks; a value written as <i>="..." runs to the closing quote, blanks
-  // included (an edit field's text with blanks).
-  for (std::size_t i = tail.find_first_not_of(' '); i != std::string::npos;
-       i = tail.find_first_not_of(' ', i)) {
-    std::size_t end = tail.find(' ', i);
-    const std::size_t quote = tail.find("=\"", i);
-    if (quote != std::string::npos && quote < end) {
-      const std::size_t close = tail.find('"', quote + 2);
-      if (close == std::string::npos)
-        platform::fatal_stop("window kit script: unclosed quote in " + describe(e));
-      e.words.push_back(tail.substr(i, quote + 1 - i) + tail.substr(quote + 2, close - quote - 2));
-      i = close + 1;
-      continue;
+  if (verb == "open" || verb == "save") {
+    // The rest of the line is the path, blanks and all.
+    const std::size_t first = tail.find_first_not_of(' ');
+    if (first != std::string::npos)
+      e.words.push_back(tail.substr(first, tail.find_last_not_of(' ') + 1 - first));
+  } else {
+    // Words are split at blanks; a value written as <i>="..." runs to the closing quote, blanks
+    // included (an edit field's text with blanks).
+    for (std::size_t i = tail.find_first_not_of(' '); i != std::string::npos;
+         i = tail.find_first_not_of(' ', i)) {
+      std::size_t end = tail.find(' ', i);
+      const std::size_t quote = tail.find("=\"", i);
+      if (quote != std::string::npos && quote < end) {
+        const std::size_t close = tail.find('"', quote + 2);
+        if (close == std::string::npos)
+          platform::fatal_stop("window kit script: unclosed quote in " + describe(e));
+        e.words.push_back(tail.substr(i, quote + 1 - i) +
+                          tail.substr(quote + 2, close - quote - 2));
+        i = close + 1;
+        continue;
+      }
+      e.words.push_back(tail.substr(i, end == std::string::npos ? std::string::npos : end - i));
+      i = end;
     }
-    e.words.push_back(tail.substr(i, end == std::string::npos ? std::string::npos : end - i));
-    i = end;
   }
   static const char* known[] = {"message", "dialog", "open",  "save",  "colour", "print",
                                 "line",    "command", "timer", "mouse", "close"};
@@ -314,6 +322,8 @@ class HeadlessBackend : public Backend {
     script_loaded_ = true;
     const auto path = platform::get_environment("KIT_SCRIPT");
     if (!path || path->empty()) return;
+    // The answers are this program's: a program it starts does not read them again.
+    platform::unset_environment("KIT_SCRIPT");
     std::ifstream in(*path);
     if (!in) platform::fatal_stop("window kit: cannot open the script file named by KIT_SCRIPT: " + *path);
     std::deque<Entry> queued;

@@ -94,6 +94,31 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(normalise_path(path), ec);
 }
 
+std::optional<std::string> find_file_ignoring_case(const std::string& path) {
+  if (file_exists(path)) return path;
+  const std::string normal = normalise_path(path);
+  const std::size_t cut = normal.find_last_of('/');
+  const std::string folder = cut == std::string::npos ? std::string() : normal.substr(0, cut + 1);
+  const std::string name = normal.substr(cut == std::string::npos ? 0 : cut + 1);
+  if (name.empty()) return std::nullopt;
+  const auto lower = [](std::string text) {
+    for (char& c : text)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+  };
+  const std::string wanted = lower(name);
+  std::optional<std::string> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string candidate = it->path().filename().string();
+    if (lower(candidate) != wanted || !file_exists(folder + candidate)) continue;
+    if (!found || candidate < *found) found = candidate;
+  }
+  if (!found) return std::nullopt;
+  return folder + *found;
+}
+
 bool folder_exists(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(normalise_path(path), ec);
@@ -119,6 +144,22 @@ bool make_folder(const std::string& path) {
 bool read_whole_file(const std::string& path, std::string& text) {
   std::ifstream in(normalise_path(path), std::ios::binary);
   if (!in) return false;
+  // A file of known size is read in one piece; anything else (a pipe) through a stream.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in) {
+      std::ostringstream rest;  // what was added since the size was taken
+      rest << in.rdbuf();
+      text += rest.str();
+    }
+    return true;
+  }
+  in.clear();
   std::ostringstream buffer;
   buffer << in.rdbuf();
   text = buffer.str();
@@ -134,6 +175,20 @@ std::vector<std::string> split_lines(const std::string& text) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string_view> split_line_views(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
     start = end + 1;
   }
   return lines;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -27,6 +28,10 @@ std::string normalise_path(const std::string& path);
 std::string current_folder();  // ends with '/'
 bool set_current_folder(const std::string& folder);
 bool file_exists(const std::string& path);
+// The file a path names, its name matched without regard to letter case when no file has it
+// exactly ("job.PRF" finds "job.prf"; the folder part must match exactly); nothing when none
+// matches. Of several case variants the first in byte order is taken.
+std::optional<std::string> find_file_ignoring_case(const std::string& path);
 bool folder_exists(const std::string& path);
 bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool delete_file(const std::string& path);
@@ -34,6 +39,8 @@ bool make_folder(const std::string& path);  // with missing parents
 bool read_whole_file(const std::string& path, std::string& text);
 // The lines of a text without their ends ("\n" or "\r\n"); no empty line after a final end.
 std::vector<std::string> split_lines(const std::string& text);
+// The same as views into the text.
+std::vector<std::string_view> split_line_views(std::string_view text);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written.
 bool write_file_atomically(const std::string& path, const std::string& text);

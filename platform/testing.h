@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 
@@ -33,6 +36,42 @@ class ScratchFolder {
  private:
   std::filesystem::path previous_;
   std::filesystem::path path_;
+};
+
+// Saves the environment variables named and puts them back (set or unset as they were) when it
+// goes, so a test may change them freely.
+class SavedEnvironment {
+ public:
+  explicit SavedEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.push_back({name, value != nullptr, value != nullptr ? value : ""});
+    }
+  }
+  ~SavedEnvironment() {
+    for (const Variable& v : saved_) {
+      if (v.was_set)
+        ::setenv(v.name.c_str(), v.value.c_str(), 1);
+      else
+        ::unsetenv(v.name.c_str());
+    }
+  }
+  SavedEnvironment(const SavedEnvironment&) = delete;
+  SavedEnvironment& operator=(const SavedEnvironment&) = delete;
+  // The value the variable had (empty when it was unset).
+  std::string value(const std::string& name) const {
+    for (const Variable& v : saved_)
+      if (v.name == name) return v.value;
+    return {};
+  }
+
+ private:
+  struct Variable {
+    std::string name;
+    bool was_set;
+    std::string value;
+  };
+  std::vector<Variable> saved_;
 };
 
 }  // namespace platform::testing

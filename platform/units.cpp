@@ -27,6 +27,11 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     last_error_ = "empty file name";
     return false;
   }
+  std::error_code folder_error;
+  if (fs::is_directory(p, folder_error)) {
+    last_error_ = "is a folder";
+    return false;
+  }
   if (status == FileStatus::old_file && !exists) {
     last_error_ = "file not found";
     return false;
@@ -96,9 +101,10 @@ void FileUnits::io_failure(const std::string& what, const Unit& u, int unit) con
 
 void FileUnits::load(Unit& u, int unit) {
   if (u.loaded) return;
-  std::string text;
-  if (!read_whole_file(u.path, text)) io_failure("cannot read", u, unit);
-  u.lines = split_lines(text);
+  auto text = std::make_unique<std::string>();
+  if (!read_whole_file(u.path, *text)) io_failure("cannot read", u, unit);
+  u.lines = split_line_views(*text);
+  u.text = std::move(text);
   u.loaded = true;
 }
 
@@ -216,6 +222,13 @@ std::string FileUnits::file_name(int unit) const {
 int FileUnits::lines_read(int unit) const {
   const Unit* u = find(unit);
   return u ? static_cast<int>(u->position) : 0;
+}
+
+std::span<const std::string_view> FileUnits::lines(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind != Kind::file || u.writing) return {};
+  load(u, unit);
+  return u.lines;
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,10 @@ class FileUnits {
   std::string file_name(int unit) const;
   // Lines read from the unit since it was opened or rewound.
   int lines_read(int unit) const;
+  // Every line of the file open for reading on the unit (without their ends), read at the first
+  // call; lines_read() of them are behind the unit's position. Valid until the unit is closed,
+  // rewound or written. Empty for a unit that is not a file being read.
+  std::span<const std::string_view> lines(int unit);
   const std::string& last_error() const { return last_error_; }
 
  private:
@@ -63,7 +69,8 @@ class FileUnits {
     std::string path;
     FileStatus status = FileStatus::unknown;
     bool atomic = false;
-    std::vector<std::string> lines;  // contents for reading, loaded at the first read
+    std::unique_ptr<std::string> text;   // contents for reading, loaded at the first read ...
+    std::vector<std::string_view> lines; // ... and its lines
     bool loaded = false;
     std::size_t position = 0;
     bool writing = false;

@@ -2,15 +2,66 @@
 #include "common/formats/data_reading.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
+#include "common/field_conversion.h"
 #include "common/free_format.h"
 
 namespace formats {
 
-data_reading::data_reading(const std::vector<std::string>& lines, const read_settings& settings,
+data_lines::data_lines(std::span<const std::string_view> lines, const read_settings& settings,
+                       std::vector<report_line>& report)
+    : lines_(lines), settings_(settings), report_(report) {}
+
+bool data_lines::next_line(std::string& line) {
+  if (next_ >= lines_.size()) return false;
+  line = lines_[next_++];
+  return true;
+}
+
+bool data_lines::next_line(std::string_view& line) {
+  if (next_ >= lines_.size()) return false;
+  line = lines_[next_++];
+  return true;
+}
+
+common::line_source data_lines::lines() {
+  return [this](std::string& line) { return next_line(line); };
+}
+
+void data_lines::fail(read_stop stop, std::string message, int count) {
+  read_failure f;
+  f.stop = stop;
+  f.message = std::move(message);
+  f.file = settings_.file_name;
+  f.line = lines_read();
+  f.count = count;
+  throw reading_stopped{std::move(f)};
+}
+
+void data_lines::stop_read_error() {
+  fail(read_stop::data_error, "  Error on Intensity file, check your instr parameter! ");
+}
+
+void data_lines::stop_end_of_file() { fail(read_stop::end_of_file, " End of file *.DAT "); }
+
+void data_lines::stop_unreadable(std::string error) {
+  fail(read_stop::unreadable, std::move(error));
+}
+
+void data_lines::check_point_limit(int count) {
+  if (count > capacity())
+    fail(read_stop::too_many_points,
+         " Too many points: " + std::to_string(count) + " where " +
+             std::to_string(capacity()) + " can be read",
+         count);
+}
+
+data_reading::data_reading(std::span<const std::string_view> lines, const read_settings& settings,
                            read_result& result)
-    : x(settings.capacity + column_margin, 0.0f),
+    : data_lines(lines, settings, result.report),
+      x(settings.capacity + column_margin, 0.0f),
       y(settings.capacity + column_margin, 0.0f),
       variance(settings.capacity + column_margin, 0.0f),
       background(settings.capacity + column_margin, 0.0f),
@@ -22,52 +73,11 @@ data_reading::data_reading(const std::vector<std::string>& lines, const read_set
       tsample(settings.tsample),
       numor(settings.numor),
       data_set_number(settings.data_set_number),
-      conditions(settings.conditions != nullptr ? *settings.conditions : own_conditions_),
-      lines_(lines),
-      settings_(settings),
-      result_(result) {}
-
-bool data_reading::next_line(std::string& line) {
-  if (next_ >= lines_.size()) return false;
-  line = lines_[next_++];
-  return true;
-}
-
-common::line_source data_reading::lines() {
-  return [this](std::string& line) { return next_line(line); };
-}
-
-void data_reading::fail(read_stop stop, std::string message, int count) {
-  read_failure f;
-  f.stop = stop;
-  f.message = std::move(message);
-  f.file = settings_.file_name;
-  f.line = lines_read();
-  f.count = count;
-  throw reading_stopped{std::move(f)};
-}
-
-void data_reading::stop_read_error() {
-  fail(read_stop::data_error, "  Error on Intensity file, check your instr parameter! ");
-}
-
-void data_reading::stop_end_of_file() { fail(read_stop::end_of_file, " End of file *.DAT "); }
-
-void data_reading::stop_unreadable(std::string error) {
-  fail(read_stop::unreadable, std::move(error));
-}
-
-void data_reading::check_point_limit(int count) {
-  if (count > capacity())
-    fail(read_stop::too_many_points,
-         " Too many points: " + std::to_string(count) + " where " +
-             std::to_string(capacity()) + " can be read",
-         count);
-}
+      conditions(settings.conditions != nullptr ? *settings.conditions : own_conditions_) {}
 
 void data_reading::require_points(int count) {
   if (count < 1)
-    fail(read_stop::stop, " => No data points in the intensity file " + settings_.file_name);
+    fail(read_stop::stop, " => No data points in the intensity file " + settings().file_name);
 }
 
 void data_reading::write_datt_record() {
@@ -82,7 +92,7 @@ void data_reading::set_constant_step_abscissae(int count) {
 namespace {
 
 // Carries out the action for a fault; returns only where the fault ends the data.
-void on_fault(data_reading& r, read_fault_action action, bool end_of_file, std::string error) {
+void on_fault(data_lines& r, read_fault_action action, bool end_of_file, std::string error) {
   switch (action) {
     case read_fault_action::message_stop:
       if (end_of_file) r.stop_end_of_file();
@@ -92,13 +102,13 @@ void on_fault(data_reading& r, read_fault_action action, bool end_of_file, std::
   }
 }
 
-std::string at_line(const common::field_error& e, const data_reading& r) {
+std::string at_line(const common::field_error& e, const data_lines& r) {
   return e.what() + std::string(" at line ") + std::to_string(r.lines_read());
 }
 
 }  // namespace
 
-bool read_data_line(data_reading& r, data_read_checks checks, std::string& line,
+bool read_data_line(data_lines& r, data_read_checks checks, std::string& line,
                     std::size_t length) {
   if (!r.next_line(line)) {
     on_fault(r, checks.end_of_file, true, "end of file");
@@ -108,12 +118,20 @@ bool read_data_line(data_reading& r, data_read_checks checks, std::string& line,
   return true;
 }
 
-bool read_data_items(data_reading& r, std::string_view layout, data_read_checks checks,
+bool read_data_items(data_lines& r, std::string_view layout, data_read_checks checks,
                      std::span<const common::in_arg> targets) {
-  std::string line;
-  if (!read_data_line(r, checks, line)) return false;
+  return read_data_items(r, common::as_layout(layout), checks, targets);
+}
+
+bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
+                     std::span<const common::in_arg> targets) {
+  std::string_view line;
+  if (!r.next_line(line)) {
+    on_fault(r, checks.end_of_file, true, "end of file");
+    return false;
+  }
   try {
-    common::read_items(common::as_layout(layout), line, targets);
+    common::read_items(layout, line, targets);
   } catch (const common::field_error& e) {
     on_fault(r, checks.bad_value, false, at_line(e, r));
     return false;
@@ -121,7 +139,7 @@ bool read_data_items(data_reading& r, std::string_view layout, data_read_checks 
   return true;
 }
 
-bool read_free_data(data_reading& r, data_read_checks checks,
+bool read_free_data(data_lines& r, data_read_checks checks,
                     std::span<const common::in_arg> targets) {
   try {
     if (common::read_free_items(r.lines(), targets)) return true;
@@ -131,6 +149,52 @@ bool read_free_data(data_reading& r, data_read_checks checks,
   }
   on_fault(r, checks.end_of_file, true, "end of file");
   return false;
+}
+
+std::size_t free_values::read(std::span<float> targets) {
+  std::size_t n = 0;
+  std::string_view line;
+  while (n < targets.size()) {
+    if (!lines_.next_line(line)) return n;
+    std::size_t i = 0;
+    if (pass_comments_) {
+      const std::size_t first = line.find_first_not_of(" \t");
+      if (first != std::string_view::npos && (line[first] == '!' || line[first] == '#')) continue;
+    }
+    bool after_value = false;
+    while (n < targets.size()) {
+      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+      if (i == line.size()) break;
+      const auto bad = [&](std::string_view text, const std::string& reason) {
+        lines_.stop_unreadable("value " + std::to_string(n + 1) + " \"" + std::string(text) +
+                               "\" at line " + std::to_string(lines_.lines_read()) + ": " +
+                               reason);
+      };
+      if (line[i] == ',') {
+        if (!after_value) bad(",", "empty value between commas");
+        after_value = false;
+        ++i;
+        continue;
+      }
+      const std::size_t first = i;
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != ',') ++i;
+      const std::string_view word = line.substr(first, i - first);
+      // Plain numbers at once; the field rules (a D exponent, a sign for the exponent letter)
+      // otherwise.
+      const char lead = word[0] == '-' && word.size() > 1 ? word[1] : word[0];
+      const bool plain = (lead >= '0' && lead <= '9') || lead == '.';
+      const auto [end, ec] = plain ? std::from_chars(word.data(), word.data() + word.size(), targets[n])
+                                   : std::from_chars_result{word.data(), std::errc::invalid_argument};
+      if (ec != std::errc() || end != word.data() + word.size()) {
+        std::string reason;
+        if (!common::convert_field(word, common::in_arg::target::f32, &targets[n], 0, reason))
+          bad(word, reason);
+      }
+      ++n;
+      after_value = true;
+    }
+  }
+  return n;
 }
 
 std::span<float> point_span(std::vector<float>& column, int count) {

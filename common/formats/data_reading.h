@@ -3,6 +3,7 @@
 // reading, with which failure, and which end the data.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
@@ -34,30 +35,39 @@ inline constexpr data_read_checks untested{read_fault_action::untested_stop,
                                            read_fault_action::untested_stop};
 inline constexpr data_read_checks ends_data{read_fault_action::end_data,
                                             read_fault_action::end_data};
+// A malformed value stops the reading as an unchecked read does (with the field's error and the
+// line); the end of the file ends the data quietly.
+inline constexpr data_read_checks errors_stop_end_ends_data{read_fault_action::untested_stop,
+                                                            read_fault_action::end_data};
 
 // Thrown by a stop of the reading; read_intensity_data turns it into the result's failure.
 struct reading_stopped {
   read_failure failure;
 };
 
-// One file being read. The columns hold the points from index 1 (index 0 unused): the capacity,
-// and room for a layout that reads whole lines of ten values past its last point.
-class data_reading {
+// The lines of one data file being read: the next line and its number, the report lines of the
+// reading, and the stops of the reading, each naming the file and the line.
+class data_lines {
  public:
-  static constexpr int column_margin = 12;
-
-  data_reading(const std::vector<std::string>& lines, const read_settings& settings,
-               read_result& result);
+  data_lines(std::span<const std::string_view> lines, const read_settings& settings,
+             std::vector<report_line>& report);
+  data_lines(const data_lines&) = delete;
+  data_lines& operator=(const data_lines&) = delete;
 
   const read_settings& settings() const { return settings_; }
   int capacity() const { return settings_.capacity; }
 
   // The next line; false at the end of the file.
   bool next_line(std::string& line);
+  bool next_line(std::string_view& line);
   // Steps back one line, so the next read gives the last line again.
   void backspace() { if (next_ > 0) --next_; }
+  // Goes to the line after `line` (0: the first line), as reopening the file and reading that
+  // many lines does.
+  void go_to_line(int line) { next_ = std::min(static_cast<std::size_t>(std::max(line, 0)), lines_.size()); }
   // Lines read so far: the number of the last line read.
   int lines_read() const { return static_cast<int>(next_); }
+  bool at_end() const { return next_ >= lines_.size(); }
   common::line_source lines();
 
   void listing(std::string text) { report(report_to::listing, std::move(text)); }
@@ -74,6 +84,25 @@ class data_reading {
   [[noreturn]] void stop_unreadable(std::string error);
   // Refuses a point count above the capacity before any point is stored.
   void check_point_limit(int count);
+
+ private:
+  void report(report_to where, std::string text) { report_.push_back({where, std::move(text)}); }
+
+  std::span<const std::string_view> lines_;
+  std::size_t next_ = 0;
+  const read_settings& settings_;
+  std::vector<report_line>& report_;
+};
+
+// One file being read into a pattern. The columns hold the points from index 1 (index 0 unused):
+// the capacity, and room for a layout that reads whole lines of ten values past its last point.
+class data_reading : public data_lines {
+ public:
+  static constexpr int column_margin = 12;
+
+  data_reading(std::span<const std::string_view> lines, const read_settings& settings,
+               read_result& result);
+
   // Stops when a layout arrives at no point at all, naming the file.
   void require_points(int count);
   // "DATT " with the run number, the data-set number and the sample temperature.
@@ -96,36 +125,32 @@ class data_reading {
   uxd_conditions& conditions;
 
  private:
-  void report(report_to where, std::string text) { result_.report.push_back({where, std::move(text)}); }
-
-  const std::vector<std::string>& lines_;
-  std::size_t next_ = 0;
-  const read_settings& settings_;
-  read_result& result_;
   uxd_conditions own_conditions_;
 };
 
 // The next line cut to `length` characters; false only where the end ends the data.
-bool read_data_line(data_reading& r, data_read_checks checks, std::string& line,
+bool read_data_line(data_lines& r, data_read_checks checks, std::string& line,
                     std::size_t length = std::string::npos);
 
 // Reads the targets from the next line by the layout; false only where the fault ends the data.
-bool read_data_items(data_reading& r, std::string_view layout, data_read_checks checks,
+bool read_data_items(data_lines& r, std::string_view layout, data_read_checks checks,
+                     std::span<const common::in_arg> targets);
+bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
                      std::span<const common::in_arg> targets);
 
 template <class... T>
-bool read_data_record(data_reading& r, std::string_view layout, data_read_checks checks,
+bool read_data_record(data_lines& r, std::string_view layout, data_read_checks checks,
                       T&&... targets) {
   const std::array<common::in_arg, sizeof...(T)> items{common::in_arg(targets)...};
   return read_data_items(r, layout, checks, items);
 }
 
 // Free-format values from as many lines as they need; false only where the fault ends the data.
-bool read_free_data(data_reading& r, data_read_checks checks,
+bool read_free_data(data_lines& r, data_read_checks checks,
                     std::span<const common::in_arg> targets);
 
 template <class... T>
-bool read_free_record(data_reading& r, data_read_checks checks, T&&... targets) {
+bool read_free_record(data_lines& r, data_read_checks checks, T&&... targets) {
   const std::array<common::in_arg, sizeof...(T)> items{common::in_arg(targets)...};
   return read_free_data(r, checks, items);
 }
@@ -134,17 +159,36 @@ bool read_free_record(data_reading& r, data_read_checks checks, T&&... targets) 
 // the values of a point side by side (column 1, column 2 ...). Returns the points read: `count`,
 // or fewer where a fault ends the data (the line at fault gives none).
 template <class... Column>
-int read_point_lines(data_reading& r, std::string_view layout, int points_per_line, int count,
+int read_point_lines(data_lines& r, std::string_view layout, int points_per_line, int count,
                      data_read_checks checks, std::span<Column>... columns) {
+  const common::layout& compiled = common::as_layout(layout);
   std::vector<common::in_arg> items;
   for (int first = 0; first < count; first += points_per_line) {
     const int last = std::min(count, first + points_per_line);
     items.clear();
     for (int i = first; i < last; ++i) (items.emplace_back(columns[i]), ...);
-    if (!read_data_items(r, layout, checks, items)) return first;
+    if (!read_data_items(r, compiled, checks, items)) return first;
   }
   return count;
 }
+
+// Values read in free format, one read after another, as the plotting program reads its data:
+// every read starts on a fresh line and takes its values from as many lines as they need (blanks,
+// tabs or one comma between two values; blank lines give none); the rest of its last line is
+// passed over.
+class free_values {
+ public:
+  // With `pass_comments`, lines whose first non-blank character is "!" or "#" give no values.
+  explicit free_values(data_lines& lines, bool pass_comments = false)
+      : lines_(lines), pass_comments_(pass_comments) {}
+  // Fills the targets and returns how many were read: all, or fewer when the file ends first.
+  // A value that is not a number stops the reading as an unchecked read (the field and the line).
+  std::size_t read(std::span<float> targets);
+
+ private:
+  data_lines& lines_;
+  bool pass_comments_;
+};
 
 // The column's points 1..count as a span.
 std::span<float> point_span(std::vector<float>& column, int count);
@@ -152,6 +196,32 @@ std::span<float> point_span(std::vector<float>& column, int count);
 // INT((Thmax - Thmin)/Step + offset) in single precision, truncated toward zero; a range that
 // gives no finite count (a zero step) counts as more points than any table holds.
 int range_point_count(float thmin, float step, float thmax, float offset);
+
+// The "BANK" line of the GSAS layout: the items of columns 5 to 80 (those the line lacks stay
+// zero or blank; DATTYP is "STD" unless a ninth item gives it).
+struct gsas_bank {
+  int word_count = 0;
+  int IBANK = 0, NCHAN = 0, NREC = 0;
+  std::string BINTYP;
+  std::array<float, 5> COEFFS{};  // [1]..[4]
+  std::string DATTYP = "STD";
+};
+// Decodes the items of a "BANK" line; an item that cannot be read as its kind stops the reading
+// as an unchecked read.
+gsas_bank decode_gsas_bank_line(data_lines& r, std::string_view line);
+
+// The points of a GSAS bank, `count` of them from the line after the "BANK" line; each returns
+// the points read (fewer only where the checks let the end of the file end the data).
+// STD: counters and intensities, ten points a line, 10(I2,F6.0).
+int read_gsas_std_records(data_lines& r, int count, data_read_checks checks,
+                          std::span<int> counters, std::span<float> y);
+// ESD: intensities and standard deviations, five points a line, 10F8.0.
+int read_gsas_esd_records(data_lines& r, int count, data_read_checks checks, std::span<float> y,
+                          std::span<float> sigma);
+// ALT: abscissae (32 times the time of flight), intensities and standard deviations, four points
+// a line, 4(F8.0,F7.4,F5.4).
+int read_gsas_alt_records(data_lines& r, int count, data_read_checks checks, std::span<float> x,
+                          std::span<float> y, std::span<float> sigma);
 
 // The layouts, each reading the whole file into the pattern being read.
 void read_free_format_data(data_reading& r);    // 0

@@ -21,18 +21,10 @@ constexpr int heading_lines = 7;
 constexpr std::size_t type_length = 8;
 constexpr float time_of_flight_divisor = 32.0f;  // the ALT layout's abscissae are in 1/32 units
 
-// The values of the "BANK" line; items the line lacks stay zero or blank.
-struct bank_line {
-  int word_count = 0;
-  int IBANK = 0, NCHAN = 0, NREC = 0;
-  std::string BINTYP;
-  std::array<float, 5> COEFFS{};  // [1]..[4]
-  std::string DATTYP = "STD";
-};
-
 // The words of columns 5 to 80.
 std::vector<std::string> bank_words(std::string_view line) {
   std::vector<std::string> words;
+  if (line.size() > gsas_line_length) line = line.substr(0, gsas_line_length);
   const std::string_view items = line.size() > 4 ? line.substr(4) : std::string_view();
   std::size_t i = 0;
   while (i < items.size()) {
@@ -48,7 +40,7 @@ std::vector<std::string> bank_words(std::string_view line) {
 }
 
 template <class T>
-void read_word(data_reading& r, const std::string& word, T& value) {
+void read_word(data_lines& r, const std::string& word, T& value) {
   try {
     common::read_free(word, value);
   } catch (const common::field_error& e) {
@@ -60,9 +52,18 @@ std::string type_word(const std::string& word) {
   return word.substr(0, std::min(word.size(), type_length));
 }
 
-bank_line decode_bank_line(data_reading& r, const std::string& line) {
+// Mean of variance / intensity over the points, intensities floored at 0.001.
+float variance_ratio(const std::vector<float>& y, const std::vector<float>& variance, int count) {
+  double sum = 0;
+  for (int i = 1; i <= count; ++i) sum += variance[i] / std::max(y[i], 0.001f);
+  return static_cast<float>(sum / count);
+}
+
+}  // namespace
+
+gsas_bank decode_gsas_bank_line(data_lines& r, std::string_view line) {
   const std::vector<std::string> words = bank_words(line);
-  bank_line bank;
+  gsas_bank bank;
   bank.word_count = static_cast<int>(words.size());
   const auto word = [&](std::size_t k) -> const std::string* {
     return k <= words.size() ? &words[k - 1] : nullptr;
@@ -77,14 +78,22 @@ bank_line decode_bank_line(data_reading& r, const std::string& line) {
   return bank;
 }
 
-// Mean of variance / intensity over the points, intensities floored at 0.001.
-float variance_ratio(const std::vector<float>& y, const std::vector<float>& variance, int count) {
-  double sum = 0;
-  for (int i = 1; i <= count; ++i) sum += variance[i] / std::max(y[i], 0.001f);
-  return static_cast<float>(sum / count);
+int read_gsas_std_records(data_lines& r, int count, data_read_checks checks,
+                          std::span<int> counters, std::span<float> y) {
+  return read_point_lines(r, "(10(I2,F6.0))", 10, count, checks, counters.first(count),
+                          y.first(count));
 }
 
-}  // namespace
+int read_gsas_esd_records(data_lines& r, int count, data_read_checks checks, std::span<float> y,
+                          std::span<float> sigma) {
+  return read_point_lines(r, "(10F8.0)", 5, count, checks, y.first(count), sigma.first(count));
+}
+
+int read_gsas_alt_records(data_lines& r, int count, data_read_checks checks, std::span<float> x,
+                          std::span<float> y, std::span<float> sigma) {
+  return read_point_lines(r, "(4(F8.0,F7.4,F5.4))", 4, count, checks, x.first(count),
+                          y.first(count), sigma.first(count));
+}
 
 void read_gsas_data(data_reading& r) {
   const auto listing = [&](std::string text) { r.listing(std::move(text)); };
@@ -102,7 +111,7 @@ void read_gsas_data(data_reading& r) {
     if (line.starts_with("BANK")) break;
     if (k == heading_lines) r.fail(read_stop::stop, " => Error in the input GSAS-file: BANK not found!");
   }
-  const bank_line bank = decode_bank_line(r, line);
+  const gsas_bank bank = decode_gsas_bank_line(r, line);
   listing(fmt("(A,I2)", " => Number of items read in BANK line: ", bank.word_count));
   listing(fmt("(A,3I5)", " -> IBANK,NCHAN,NREC: ", bank.IBANK, bank.NCHAN, bank.NREC));
   listing(fmt("(A,A8)", " -> BINTYP          : ", bank.BINTYP));
@@ -137,8 +146,7 @@ void read_gsas_data(data_reading& r) {
   }
   if (bank.DATTYP == "STD") {
     std::vector<int> n(count);
-    read_point_lines(r, "(10(I2,F6.0))", 10, count, untested, std::span<int>(n),
-                     point_span(y, count));
+    read_gsas_std_records(r, count, untested, n, point_span(y, count));
     for (int i = 1; i <= count; ++i) {
       if (y[i] <= 1.0e-5f) y[i] = 1.0f;
       const int c = n[i - 1] <= 0 ? 1 : n[i - 1];
@@ -149,8 +157,7 @@ void read_gsas_data(data_reading& r) {
     return;
   }
   if (bank.DATTYP == "ESD") {
-    read_point_lines(r, "(10F8.0)", 5, count, untested, point_span(y, count),
-                     point_span(variance, count));
+    read_gsas_esd_records(r, count, untested, point_span(y, count), point_span(variance, count));
     for (int i = 1; i <= count; ++i) variance[i] *= variance[i];
     r.cnorm = variance_ratio(y, variance, count);
     return;
@@ -168,8 +175,8 @@ void read_gsas_data(data_reading& r) {
   } else {
     r.constant_step = true;
   }
-  read_point_lines(r, "(4(F8.0,F7.4,F5.4))", 4, count, untested,
-                   point_span(x, count), point_span(y, count), point_span(variance, count));
+  read_gsas_alt_records(r, count, untested, point_span(x, count), point_span(y, count),
+                        point_span(variance, count));
   for (int i = 1; i <= count; ++i) x[i] /= time_of_flight_divisor;
   if (!ralf) {
     for (int i = 1; i <= count; ++i) variance[i] *= variance[i];

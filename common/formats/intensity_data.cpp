@@ -39,8 +39,9 @@ std::vector<T> points(const std::vector<T>& column, int n) {
 
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings) {
+  const std::vector<std::string_view> views(lines.begin(), lines.end());
   read_result result;
-  data_reading r(lines, settings, result);
+  data_reading r(views, settings, result);
   try {
     read_layout(ins, r);
   } catch (const reading_stopped& stopped) {

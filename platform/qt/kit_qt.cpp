@@ -64,6 +64,16 @@ QString filter_text(const std::vector<FileFilter>& filters) {
   return parts.join(";;");
 }
 
+// Where a file dialog opens: the file name in the folder, or the name alone when it is a full
+// path already.
+std::string start_path(const std::string& folder, const std::string& file_name) {
+  const std::string name = platform::normalise_path(file_name);
+  if (!name.empty() && name[0] == '/') return name;
+  std::string start = platform::normalise_path(folder);
+  if (!start.empty() && !name.empty() && start.back() != '/') start += '/';
+  return start + name;
+}
+
 QApplication& application() {
   static int argc = 1;
   static char name[] = "suite";
@@ -607,7 +617,7 @@ class QtBackend : public Backend {
                                        const std::vector<FileFilter>& filters,
                                        const std::string& file_name) override {
     screenshot_all();
-    const QString start = qt_text(platform::normalise_path(folder + file_name));
+    const QString start = qt_text(start_path(folder, file_name));
     const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), qt_text(title),
                                                       start, filter_text(filters));
     if (path.isEmpty()) return std::nullopt;
@@ -619,7 +629,7 @@ class QtBackend : public Backend {
                                        const std::vector<FileFilter>& filters,
                                        bool ask_before_overwrite) override {
     screenshot_all();
-    const QString start = qt_text(platform::normalise_path(folder + file_name));
+    const QString start = qt_text(start_path(folder, file_name));
     const QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(), qt_text(title), start, filter_text(filters), nullptr,
         ask_before_overwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);

@@ -46,6 +46,19 @@ TEST_F(KitTest, ScriptedEditTextsMayHoldBlanksWhenQuoted) {
   EXPECT_EQ(d[3].text, "");
 }
 
+TEST_F(KitTest, TheScriptFileIsThisProgramsAlone) {
+  platform::testing::ScratchFolder scratch;
+  { std::ofstream("answers") << "message \"Continue?\" yes\n"; }
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  platform::use_headless_backend();
+  EXPECT_EQ(platform::message_box("Continue?", "", platform::kStyleYesNo), platform::kAnswerYes);
+  EXPECT_EQ(platform::get_environment("KIT_SCRIPT"), std::nullopt);
+  ASSERT_EQ(platform::run_program({"sh", "-c", "echo \"${KIT_SCRIPT-none}\" > seen"}), 0);
+  std::string seen;
+  platform::read_whole_file("seen", seen);
+  EXPECT_EQ(seen, "none\n") << "a started program does not take this program's answers";
+}
+
 TEST_F(KitTest, DefaultsWithoutScript) {
   EXPECT_EQ(platform::message_box("done", "Info"), platform::kAnswerOk);
   EXPECT_EQ(platform::message_box("Continue?", "Question", platform::kStyleYesNo), platform::kAnswerNo);
@@ -160,6 +173,15 @@ TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
   auto path = platform::open_file_dialog("Select input PCR file:", start, {{"PCR files", "*.pcr"}});
   ASSERT_TRUE(path);
   EXPECT_EQ(platform::current_folder(), start + "chosen/");
+  platform::set_current_folder(start);
+  // The answer's path is the rest of the line: blanks, quotes and the like are part of it.
+  const std::string odd = start + "a b; c & \"d\" %e%/";
+  platform::make_folder(odd);
+  { std::ofstream(odd + "x y.pcr") << "x\n"; }
+  platform::queue_script_line("open \"PCR\" " + odd + "x y.pcr  ");
+  EXPECT_EQ(platform::open_file_dialog("Select input PCR file:", start, {}), odd + "x y.pcr");
+  platform::queue_script_line("save \"Save\" " + odd + "new file.txt");
+  EXPECT_EQ(platform::save_file_dialog("Save as:", start, "", {}), odd + "new file.txt");
   platform::set_current_folder(start);
   platform::queue_script_line("open \"PCR\" /no/such/file.pcr");
   EXPECT_THROW(platform::open_file_dialog("Select input PCR file:", start, {}), platform::FatalStop);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/fatal.h"
@@ -88,6 +89,30 @@ TEST(FileUnits, AtomicUnitKeepsOldFileWhenStoppedMidway) {
   EXPECT_EQ(read_all("job.pcr"), "new contents\n");
 }
 
+TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  std::filesystem::create_directory("folder");
+  for (const auto status : {platform::FileStatus::old_file, platform::FileStatus::unknown}) {
+    EXPECT_FALSE(units.open(1, "folder", status));
+    EXPECT_EQ(units.last_error(), "is a folder");
+    EXPECT_FALSE(units.is_open(1));
+  }
+  write_all("data.txt", "one\r\ntwo\n\nfour");
+  ASSERT_TRUE(units.open(1, "data.txt", platform::FileStatus::old_file));
+  std::string line;
+  ASSERT_TRUE(units.read_line(1, line));
+  EXPECT_EQ(line, "one");
+  const auto lines = units.lines(1);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "two");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "four");
+  EXPECT_EQ(units.lines_read(1), 1);
+  ASSERT_TRUE(units.read_line(1, line));
+  EXPECT_EQ(line, "two");
+}
+
 TEST(FileUnits, WindowAndMessageUnits) {
   platform::testing::ScratchFolder scratch;
   platform::use_headless_backend();
@@ -152,6 +177,22 @@ TEST(System, BackslashIsASeparator) {
   EXPECT_TRUE(platform::folder_exists("sub/dir"));
   write_all("sub/dir/f.txt", "x");
   EXPECT_TRUE(platform::file_exists("sub\\dir\\f.txt"));
+}
+
+TEST(System, FileFoundWithoutRegardToCase) {
+  platform::testing::ScratchFolder scratch;
+  platform::make_folder("Jobs/run.PRF");  // a folder of the name is no file
+  write_all("Jobs/run.prf", "x");
+  write_all("Jobs/Run.Prf", "y");
+  write_all("top.DAT", "z");
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/run.prf"), "Jobs/run.prf");  // exact first
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/RUN.PRF"), "Jobs/Run.Prf");  // byte order
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs\\run.Prf"), "Jobs/Run.Prf");
+  EXPECT_EQ(platform::find_file_ignoring_case("top.dat"), "top.DAT");
+  EXPECT_EQ(platform::find_file_ignoring_case("jobs/run.prf"), std::nullopt);  // folder exact
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/other.prf"), std::nullopt);
+  EXPECT_EQ(platform::find_file_ignoring_case("Nowhere/run.prf"), std::nullopt);
+  EXPECT_EQ(platform::find_file_ignoring_case("Jobs/"), std::nullopt);
 }
 
 }  // namespace

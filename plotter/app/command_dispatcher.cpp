@@ -808,7 +808,8 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       break;
     case 98:
       log_command(grv, " > Run Rietveld Veltrane program");
-      shell::reset_session(grv);
+      // The launch resets the session itself when it loads the run's profile file, so a
+      // cancelled or failed launch leaves the plot as it was.
       analysis::launch_refinement_program(grv);
       break;
     case 99:

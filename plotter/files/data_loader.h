@@ -9,6 +9,11 @@ namespace plotter::files {
 // list_loading is 1, into slot pattern_count); read_ok tells whether it was loaded.
 void load_data_file(shell::grv_def& grv);
 
+// Counts the leading comment lines of the file open on the data unit (lines whose first
+// non-blank character is "!" or "#"; a blank line ends them) and leaves the unit on the first
+// line after them.
+void skip_comment_lines(shell::grv_def& grv);
+
 // Reads the buffer file named in current_file (a list of data file names) into Nom_fichier and
 // files_read; loads nothing. read_ok tells whether it was read.
 void read_buffer_file(shell::grv_def& grv);

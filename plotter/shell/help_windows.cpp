@@ -224,7 +224,7 @@ void edit_user_guide(grv_def& grv, std::string_view name) {
     return;
   }
   const platform::ProgramRun run = platform::run_program({editor, path}, "");
-  if (!run.started)
+  if (!run.message.empty())
     platform::message_box("! " + run.message + " !", "Graventa", platform::kStyleExclamation);
 }
 

@@ -42,8 +42,8 @@ std::string about_text();
 
 // Opens one of the five guide files of the program folder in the editor of the settings. The
 // editor is started directly with the file as its argument (no command interpreter, no batch
-// file) and the program waits until it ends; a missing file or an editor that cannot be started
-// is named in a message.
+// file) and the program waits until it ends; a missing file, or an editor that cannot be started
+// or ends with an error, is named in a message.
 void edit_user_guide(grv_def& grv, std::string_view name);
 
 }  // namespace plotter::shell

@@ -52,6 +52,11 @@ struct plotter_routines {
   grv_routine select_files_to_plot;
   std::function<void(grv_def&, std::vector<int>& sel_x, std::vector<int>& sel_y)>
       select_columns_to_save;
+  // The dialogs of the data formats that the readers run: normalised (kind 1) or raw (0) counts
+  // of format 10, which sets dialog_confirmed; the data kind of GSAS data, which sets tof_data
+  // or refuses the choice with read_ok 0.
+  std::function<void(grv_def&, int& kind)> choose_instrm11_kind;
+  grv_routine choose_gsas_data_kind;
 };
 
 // Shows "! Not built yet: <what> !" in a message box.

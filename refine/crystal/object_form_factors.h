@@ -11,27 +11,17 @@
 #include "refine/crystal/atom_record.h"
 #include "refine/crystal/numeric.h"
 #include "refine/crystal/scattering_species.h"
+#include "refine/records/form_factor_objects.h"
 
 namespace refine::crystal {
 
-inline constexpr int kMaxFormFactorObjects = 100;
+using records::kMaxFormFactorObjects;
 
 using atom_slot_values =
     std::array<float, records::NAT_P>;  // one value per atom slot, slot j at [j - 1]
 
-// Set-up of one oriented object, valid for one cycle.
-struct form_factor_object {
-  std::array<float, 3> angles{};       // Phi, Th, Chi (radians)
-  std::array<float, 13> parameters{};  // copies of atom slots 19-31
-  std::array<std::array<float, 3>, 3> orientation{};  // R = Rz(Chi) Ry(Th) Rz(Phi), [row][column]
-  bool evaluated = false;              // set up in the current cycle
-};
-
-// form_factor_objects: per atom row 1-100 the object's set-up, and the cycle of the last clearing.
-struct form_factor_objects {
-  std::array<form_factor_object, kMaxFormFactorObjects> rows{};
-  int cleared_cycle = -1;
-};
+using records::form_factor_object;
+using records::form_factor_objects;
 
 // What an object evaluation reads and writes of the job.
 struct object_form_factor_context {

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "refine/crystal/conical_structure_factor.h"
 #include "refine/crystal/element_tables.h"
 #include "refine/crystal/magnetic_structure_factor.h"
 #include "refine/crystal/rigid_body_structure_factor.h"
 #include "refine/crystal/structure_factor.h"
+#include "refine/records/unit_stream.h"
 
 namespace refine::crystal {
 
@@ -77,6 +79,20 @@ struct phase_structure_factor {
   std::vector<float> derivatives = std::vector<float>(MSZ, 0.0f);
   structure_factor_context context{atoms, species, derivatives};
 
+  // Atoms that are scattering objects: their set-up for the cycle and its listing.
+  struct object_atoms {
+    unit_stream listing, screen;
+    object_form_factor_context context;
+    object_atoms(phase_structure_factor& sf)
+        : listing(sf.job, listing_unit), screen(sf.job, main_window_unit),
+          context{sf.job.form_factor_objects[sf.phase], sf.atoms, sf.species,
+                  sf.job.phase_metric_tensors[sf.phase].inverse_cartesian,
+                  sf.job.run_control.current_cycle,
+                  sf.job.run_control.refined_count > 0 && sf.job.run_control.Cry != 2,
+                  listing.out, screen.out} {}
+  };
+  std::unique_ptr<object_atoms> objects;
+
   phase_structure_factor(refinement_job& j, int p, int ph)
       : job(j), pattern(p), phase(ph), atoms(phase_atom_records(j, ph)),
         species(pattern_species_tables(j, p)) {
@@ -87,6 +103,12 @@ struct phase_structure_factor {
     context.jtyp = j.phase_pattern_control[ph].Jtyp[p];
     context.refined_parameters = j.run_control.refined_count;
     context.cry = j.run_control.Cry;
+    for (const atom_record& atom : atoms) {
+      if (atom.pattern_scattering[p - 1][0] >= 0) continue;
+      objects = std::make_unique<object_atoms>(*this);
+      context.objects = &objects->context;
+      break;
+    }
   }
   structure_factor_phase view() const {
     return {job.phase_symmetry[phase], job.phase_control[phase].Nat, 0};

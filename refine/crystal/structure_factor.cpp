@@ -87,7 +87,15 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
   }
 }
 
-float phase_angle(float f2, float a, float b, float a2, float b2, bool acentric) {
+// Whether slot j (from 1) of an atom with N_t = n_t carries a derivative here.
+bool slot_routed(int j, int n_t) {
+  if (j <= kSlotOcc) return true;
+  return j >= kSlotBeta11 && n_t >= 2;
+}
+
+}  // namespace
+
+float structure_factor_phase_angle(float f2, float a, float b, float a2, float b2, bool acentric) {
   if (!acentric) return (a - b2 < 0.0f) ? kPi : 0.0f;
   const float g = f2 + 2.0f * (b * a2 - b2 * a);
   float sin_phi = std::abs(g) >= 1e-5f ? (b + a2) / std::sqrt(g) : 0.0f;
@@ -100,14 +108,6 @@ float phase_angle(float f2, float a, float b, float a2, float b2, bool acentric)
   }
   return phase;
 }
-
-// Whether slot j (from 1) of an atom with N_t = n_t carries a derivative here.
-bool slot_routed(int j, int n_t) {
-  if (j <= kSlotOcc) return true;
-  return j >= kSlotBeta11 && n_t >= 2;
-}
-
-}  // namespace
 
 std::array<float, 3> rotate_reflection(const std::array<float, 3>& hkl, int signed_rotation_index) {
   const rotation_matrix r = signed_table_rotation(signed_rotation_index);
@@ -140,7 +140,9 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   float& iobs = table.reflection_iobs[reflection - 1];
   float& sigma = table.reflection_sigma[reflection - 1];
   const bool acentric = phase.symmetry.Cen == 1;
-  std::vector<atom_sums> sums(static_cast<std::size_t>(phase.n_atoms));
+  // The per-atom sums live in a buffer of the thread that keeps its storage from call to call.
+  thread_local std::vector<atom_sums> sums;
+  sums.assign(static_cast<std::size_t>(phase.n_atoms), atom_sums{});
   float a = 0.0f, b = 0.0f, a2 = 0.0f, b2 = 0.0f;
   const int p = context.pattern - 1;
   for (int k = 0; k < phase.n_atoms; ++k) {
@@ -171,7 +173,7 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   }
   float f2 = a * a + b * b + a2 * a2 + b2 * b2;
   if (context.fou != 0) {
-    table.reflection_file_value[reflection - 1] = phase_angle(f2, a, b, a2, b2, acentric);
+    table.reflection_file_value[reflection - 1] = structure_factor_phase_angle(f2, a, b, a2, b2, acentric);
   }
   const bool friedel = context.jtyp == 0 && context.intensity_data_type < 2 &&
                        std::abs(context.irf) == 4;

@@ -51,6 +51,10 @@ float beta_exponent(const float* beta, const std::array<float, 3>& h, std::array
 float species_form_factor(const structure_factor_context& context, int species_slot, float s2,
                           bool magnetic);
 
+// The phase angle (radians, 0 to 2 pi) of F = (a - b2) + i (b + a2) from the sums a, b, a2, b2
+// and f2 = a^2 + b^2 + a2^2 + b2^2; 0 or pi for a centric phase.
+float structure_factor_phase_angle(float f2, float a, float b, float a2, float b2, bool acentric);
+
 // Returns F^2 of reflection `reflection` (from 1) of the pattern's table, with indices hkl and
 // s2 = (sin(theta)/lambda)^2, and adds dF^2/dp, times each parameter's multiplier, to
 // derivative_vector (unless no parameter is refined or Cry is 2). Stores the real and imaginary

@@ -10,6 +10,7 @@
 #include "common/fixed_format.h"
 #include "refine/engine/background.h"
 #include "refine/engine/peak_shapes.h"
+#include "refine/engine/point_kernel.h"
 #include "refine/engine/reflection_quantities.h"
 #include "refine/records/messages.h"
 
@@ -35,8 +36,14 @@ struct phase_sums {
 };
 
 // Observed and calculated integrated intensity of reflection k, or false when it is left out.
+// With the cycle's pair profiles (profile_sums not null), the profile sums of reflection k are
+// taken from them instead of evaluating its profile again.
+struct profile_sums {
+  std::vector<double> calc, obs;
+};
+
 bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
-                            double& i_calc) {
+                            double& i_calc, const profile_sums* sums) {
   const pattern_control_record& c = job.pattern_control[p];
   const reflection_table& table = job.reflections[p];
   const auto& pp = job.profile_parameters[ph];
@@ -116,6 +123,15 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
   const double lorentz = table.reflection_peak[k - 1][2];
   const double scale = P(1);
   const double q = lorentz * scale * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
+  if (sums != nullptr) {
+    const bool summed = k <= static_cast<int>(sums->calc.size());
+    i_calc = summed ? sums->calc[k - 1] : 0.0;
+    i_obs = summed ? sums->obs[k - 1] : 0.0;
+    if (i_obs < 0.0) i_obs = 1.0e-6;
+    i_obs *= q;
+    i_calc *= q;
+    return true;
+  }
   std::optional<numerical_profile> numerical;
   if (code == 9) numerical = numerical_profile_of(job);
   const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
@@ -190,6 +206,8 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
     int n = 0;
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
     reflection_table& table = job.reflections[p];
+    profile_sums cycle_sums;
+    const bool from_cycle = sum_reflection_profiles(job, p, cycle_sums.calc, cycle_sums.obs);
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
       phase_pattern_control_record& control = job.phase_pattern_control[ph];
       if (std::abs(control.Irf[p]) == 4) {
@@ -204,7 +222,8 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
         const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
         if (fields.phase != ph) continue;
         double i_obs = 0.0, i_calc = 0.0;
-        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc)) continue;
+        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, from_cycle ? &cycle_sums : nullptr))
+          continue;
         const double scale = job.profile_parameters[ph][1][p];
         const double sl = scale * table.reflection_peak[k - 1][2];
         const double f_calc = sl != 0.0 ? std::sqrt(std::fabs(i_calc / sl)) : 0.0;

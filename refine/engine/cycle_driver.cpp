@@ -15,6 +15,7 @@
 #include "platform/fatal.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_routines.h"
+#include "refine/engine/point_kernel.h"
 #include "refine/records/messages.h"
 
 namespace refine::engine {
@@ -81,6 +82,10 @@ void calc_pattern_points(refinement_job& job, cycle_state& s, int p) {
   write_message_value(job, " Calculation for pattern:", p, 0.0f, 1);
   const int kind = job.pattern_control[p].Uni;
   if (kind < 0 || kind > 2) return;
+  if (uses_fast_points(job, p)) {
+    compute_pattern_points_2theta(job, p, s.analytic_background[p] != 0);
+    return;
+  }
   const auto& reflection_routine = job.cycle_routines.calc_reflection[kind];
   const auto& point_routine = job.cycle_routines.calc_point[kind];
   auto& stats = job.pattern_statistics;
@@ -104,6 +109,7 @@ void calc_pattern_points(refinement_job& job, cycle_state& s, int p) {
 
 void calc_profiles(refinement_job& job, cycle_state& s, int cycle) {
   const int patterns = pattern_count(job);
+  job.cycle_work.pairs_current.fill(0);
   if (job.run_control.Ias == 1 || cycle == 1) {
     for (int p = 1; p <= patterns; ++p) {
       write_message_value(job, " Ordering reflections contributing to each point for pattern:", p,
@@ -278,6 +284,7 @@ void run_final_pass(refinement_job& job, cycle_state& s, int cycle) {
 }
 
 void run_end_block(refinement_job& job) {
+  job.cycle_work.pairs_current.fill(0);
   if (job.run_control.Cry == 0) {
     for (int p = 1; p <= pattern_count(job); ++p) {
       for (int i = 1; i <= job.points.point_count[p]; ++i) {

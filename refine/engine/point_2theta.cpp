@@ -10,6 +10,7 @@
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
+#include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
@@ -35,8 +36,7 @@ double asymmetry_sum_slope(double z, double p1, double p2, double p3, double p4,
 
 // Factor phi of a column entry of `kind` at the point.
 double derivative_factor(const refinement_job& job, int p, const point_profile& f, int kind,
-                         const shape_values& shape) {
-  const peak_work& work = job.peak_work;
+                         const shape_values& shape, const peak_work& work) {
   const int asym = job.pattern_control[p].Asym;
   if (f.code == 13) {
     // The factor a does not depend on the shape's own parameters: it cancels from their slopes.
@@ -95,136 +95,307 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
   }
 }
 
+
+// One pair of any profile code, as the shape library evaluates it: adds the pair's derivatives
+// to dv and returns its intensity; a_omega receives A x Omega (0 where the pair is out of reach).
+double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
+                           const prepared_reflection& r, const derivative_entry* column_begin,
+                           const derivative_entry* column_end, bool derivatives, shape_values& shape,
+                           peak_work& work, profile_tables& tables,
+                           std::optional<numerical_profile>& numerical, float* dv, double& a_omega) {
+  a_omega = 0.0;
+  const pattern_control_record& pattern = job.pattern_control[p];
+  const reflection_table& table = job.reflections[p];
+  const int ph = r.phase;
+  point_profile f;
+  if (r.code == 9 && !numerical) {
+    numerical = numerical_profile_of(job);
+    tables.numerical = &*numerical;
+  }
+  const reflection_place place{r.corrected, r.tan_theta, r.tan_2theta};
+  if (!eval_profile_2theta(job, p, k, xi, place, shape, work, tables, f)) return 0.0;
+  const auto& pp = job.profile_parameters[ph];
+  auto P = [&](int slot) { return pp[slot][p]; };
+  const float h_total = table.reflection_peak[k - 1][0];
+  const double t2 = f.tan_2theta;
+  const bool alternative_asymmetry = f.alternative_asymmetry;
+  // 9. Contribution.
+  const double lorentz = table.reflection_peak[k - 1][2];
+  const double scale = P(1);
+  const double c = f.a * lorentz * f.omega * scale;
+  const double k_factor = table.reflection_po_factor[k - 1];
+  const double f2 = table.reflection_f2[k - 1];
+  a_omega = f.a * f.omega;
+  const double y = c * k_factor * f2;
+  // A profile of no value here moves nothing (and its factors would divide by it).
+  if (!derivatives || f.omega == 0.0) return y;
+
+  // 12. Derivatives from the column.
+  f.s = work.log_slope;
+  f.g = 2.0 * f.s * f.x - 1.0;
+  f.position_slope = f.s * f.delta;
+  if (f.code == 5 && f.omega != 0.0) {
+    // The main peak and its two satellites each move and widen with their own distance.
+    const double d = work.satellite_shift;
+    const double left = work.left_satellite_weight, right = work.right_satellite_weight;
+    double sum_x = 0.0, sum_delta = 0.0;
+    for (const auto& [weight, distance] :
+         {std::pair{left, f.delta + d}, {1.0 - left - right, f.delta}, {right, f.delta - d}}) {
+      const double x = distance * distance / (f.h * f.h);
+      const double slope = weight * eval_pseudo_voigt_slope(f.eta, x);
+      sum_x += slope * x;
+      sum_delta += slope * distance;
+    }
+    const double shape_sum = f.omega * f.h;
+    f.g = 2.0 * sum_x / shape_sum - 1.0;
+    f.position_slope = sum_delta / shape_sum;
+  }
+  if (f.code == 13) {
+    // The axial profile's slopes in its position and width, in the form of the other codes.
+    f.position_slope = 0.5 * f.h * f.h * work.axial.d_position / f.omega;
+    f.g = f.h * work.axial.d_fwhm / f.omega;
+  }
+  if (f.code == 12) {
+    // Each half's width moves the profile through the shape of the half in use and through
+    // the common normalisation N of both halves.
+    const double own = 2.0 * f.s * f.x;
+    const double g_left = (f.high_side ? 0.0 : own) -
+                          0.25 * f.h_left * (kSplitArea + kSplitAreaEta * shape.shape_eta) / f.split_area;
+    const double g_right = (f.high_side ? own : 0.0) -
+                           0.25 * f.h_right * (kSplitArea + kSplitAreaEta * shape.shape_eta_right) / f.split_area;
+    f.g = f.high_side ? g_right : g_left;
+    f.phi_left = 0.5 * g_left / (f.h_left * f.h_left);
+    f.phi_right = 0.5 * g_right / (f.h_right * f.h_right);
+  }
+  if (f.asymmetric && pattern.Asym == 0) {
+    // The factor a = 1 - S(z) moves and widens with the peak through z = delta / H.
+    const double z = f.delta / f.h;
+    const double slope = asymmetry_sum_slope(z, P(14), P(35), P(36), P(37), f.tan_theta, t2);
+    f.tau = 0.5 * f.h * slope / f.a;
+    if (f.code == 12) {
+      (f.high_side ? f.phi_right : f.phi_left) += 0.5 * slope * z / (f.a * f.h * f.h);
+    } else {
+      f.g += slope * z / f.a;
+    }
+  }
+  const double asymmetry_derivative =
+      alternative_asymmetry
+          ? calc_asymmetric_profile_derivative(f.delta, f.h, P(14), t2, shape.shape_eta) *
+                scale * lorentz / f.h
+          : 0.0;
+  // Eta part of the TCH widths: per unit of (dHL - q dH) x F2 K.
+  double eta_part = 0.0, q = 0.0, dh_dhl = 0.0;
+  if (f.code == 8) {
+    float h_out = h_total, q_out = 0.0f, dh_dhg = 0.0f, dl = 0.0f, deta_dq = 0.0f;
+    q_out = table.reflection_hwl[k - 1] / h_total;
+    calc_tch_widths(1, table.reflection_hwg[k - 1], table.reflection_hwl[k - 1], h_out, q_out,
+                    nullptr, &dh_dhg, &dl);
+    calc_tch_widths(2, 0.0f, 0.0f, h_out, q_out, nullptr, nullptr, nullptr, &deta_dq);
+    q = q_out;
+    dh_dhl = dl;
+    eta_part = f.a * lorentz * scale * eval_pseudo_voigt_eta_derivative(f.x) / (f.h * f.h) * deta_dq;
+  }
+  // One factor per kind of entry at this point: phi x c, plus the eta part of code 8.
+  std::array<double, kind_count> factor{};
+  for (int kind = 0; kind < kind_count; ++kind) {
+    if ((r.kinds >> kind & 1u) == 0) continue;
+    factor[kind] = derivative_factor(job, p, f, kind, shape, work) * c;
+  }
+  if (alternative_asymmetry) factor[kind_asymmetry_main] = asymmetry_derivative;
+  if (f.code == 8) {
+    factor[kind_width] += eta_part * (-q / (2.0 * f.hg));
+    const double lorentz_eta = eta_part * ((dh_dhl != 0.0 ? 0.5 / dh_dhl : 0.0) - 0.5 * q);
+    factor[kind_lorentz_width] += lorentz_eta;
+    factor[kind_size] += lorentz_eta;
+  }
+  for (const derivative_entry* e = column_begin; e != column_end; ++e) {
+    dv[e->number] += static_cast<float>(factor[e->kind] * e->value);
+  }
+  return y;
+}
+
+constexpr double kFourLn2 = 2.77258873;
+constexpr double kTwoOverPi = 0.636619747;
+constexpr double kEightOverPi = 2.54647899;
+constexpr double kGaussPeak = 0.93943727;   // 2 sqrt(ln2 / pi)
+constexpr double kGaussSlope = 2.60467315;  // 4 ln2 x kGaussPeak
+
 }  // namespace
+
+void prepare_reflection_2theta(const refinement_job& job, int p, int k, const overlap_slot& slot,
+                               prepared_reflection& r, std::vector<derivative_entry>& columns) {
+  r = prepared_reflection{};
+  const reflection_table& table = job.reflections[p];
+  const pattern_control_record& pattern = job.pattern_control[p];
+  const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
+  if (ph < 1 || ph > NPHT || job.phase_pattern_control[ph].contribution[p] == 0) return;
+  const float h_total = table.reflection_peak[k - 1][0];
+  if (!(h_total > 0.0f)) return;  // beyond 180 degrees in this cycle
+  const auto& pp = job.profile_parameters[ph];
+  auto P = [&](int s) { return pp[s][p]; };
+  r.phase = ph;
+  r.code = job.phase_pattern_control[ph].Npr[p];
+  r.fwhm = h_total;
+  r.position = table.reflection_peak[k - 1][1];
+  r.asymmetric = r.position <= pattern.AsyLim;
+  r.corrected = slot.corrected_position;
+  r.tan_theta = slot.tan_theta;
+  r.tan_2theta = slot.tan_2theta;
+  r.lorentz = table.reflection_peak[k - 1][2];
+  r.scale = P(1);
+  r.correction = table.reflection_po_factor[k - 1];
+  r.f2 = table.reflection_f2[k - 1];
+  r.window2 = pattern.Wdt * pattern.Wdt;
+  r.asymmetry[0] = P(14);
+  r.asymmetry[1] = P(35);
+  r.asymmetry[2] = P(36);
+  r.asymmetry[3] = P(37);
+  r.column_begin = static_cast<int>(columns.size());
+  columns.insert(columns.end(), slot.column.begin(), slot.column.end());
+  r.column_end = static_cast<int>(columns.size());
+  r.kinds = slot.kinds;
+  const bool five_point_asymmetry = r.asymmetric && pattern.Asym == 1;
+  r.kind = (r.code == 6 || r.code == 8) && !five_point_asymmetry ? prepared_reflection::pseudo_voigt
+                                                                 : prepared_reflection::other_shape;
+  if (r.code == 6) r.eta = P(17) + P(15) * r.position;
+  if (r.code == 8) {
+    r.eta = table.reflection_eta[k - 1];
+    r.hg = table.reflection_hwg[k - 1];
+    float h_out = h_total, q_out = table.reflection_hwl[k - 1] / h_total;
+    float dh_dhg = 0.0f, dl = 0.0f, deta_dq = 0.0f;
+    calc_tch_widths(1, table.reflection_hwg[k - 1], table.reflection_hwl[k - 1], h_out, q_out,
+                    nullptr, &dh_dhg, &dl);
+    calc_tch_widths(2, 0.0f, 0.0f, h_out, q_out, nullptr, nullptr, nullptr, &deta_dq);
+    r.q = q_out;
+    r.dh_dhl = dl;
+    r.deta_dq = deta_dq;
+  }
+}
+
+double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, int last,
+                               const prepared_reflection* reflections,
+                               const derivative_entry* columns, point_buffers& out) {
+  const pattern_control_record& pattern = job.pattern_control[p];
+  const int n = job.run_control.refined_count;
+  const bool derivatives = std::abs(pattern.Job) <= 1 && n > 0;
+  const bool peak_asymmetry = pattern.Asym == 0;
+  float* dv = out.derivative_vector;
+  out.work->point_abscissa = xi;
+  std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
+  profile_tables tables{nullptr, &job.quadrature_tables};
+  double y = 0.0;
+  for (int k = first; k <= last; ++k) {
+    const prepared_reflection& r = reflections[k - 1];
+    double* pair_value = out.pair_values != nullptr ? out.pair_values + (k - first) : nullptr;
+    if (pair_value != nullptr) *pair_value = 0.0;
+    if (r.kind == prepared_reflection::skipped) continue;
+    shape_values& shape = *out.shapes[r.phase];
+    if (r.kind == prepared_reflection::other_shape) {
+      double a_omega = 0.0;
+      y += eval_pair_any_shape(job, p, k, xi, r, columns + r.column_begin, columns + r.column_end,
+                               derivatives, shape, *out.work, tables, numerical, dv, a_omega);
+      if (pair_value != nullptr) *pair_value = a_omega;
+      continue;
+    }
+    // Pseudo-Voigt (code 6) and Thompson-Cox-Hastings (code 8): the value and every slope of
+    // the pair from one Gaussian and one Lorentzian.
+    shape.shape_eta = r.eta;
+    const double h = r.fwhm;
+    const double delta = xi - r.corrected;
+    const double x = delta * delta / (h * h);
+    if (x > r.window2) continue;
+    double a = 1.0, z = 0.0, e = 0.0;
+    float fa = 0.0f, fb = 0.0f;
+    const bool asymmetry = r.asymmetric && peak_asymmetry;
+    if (asymmetry) {
+      z = delta / h;
+      e = std::exp(-z * z);
+      // Fa and Fb in single precision, as the asymmetry functions give them.
+      const float zf = static_cast<float>(z);
+      fa = 2.0f * zf * std::exp(-zf * zf);
+      fb = fa * (4.0f * zf * zf - 3.0f);
+      const double sum = (r.asymmetry[0] * fa + r.asymmetry[1] * fb) / r.tan_theta +
+                         (r.asymmetry[2] * fa + r.asymmetry[3] * fb) / r.tan_2theta;
+      a = 1.0 - sum;
+      if (a <= 0.0) a = 1.0e-4;
+    }
+    const double eta = r.eta;
+    const double gauss = std::exp(-kFourLn2 * x);
+    const double lorentz_shape = 1.0 / (1.0 + 4.0 * x);
+    const double value = eta * kTwoOverPi * lorentz_shape + (1.0 - eta) * kGaussPeak * gauss;
+    const double omega = value / h;
+    const double c = a * r.lorentz * omega * r.scale;
+    y += c * r.correction * r.f2;
+    if (pair_value != nullptr) *pair_value = a * omega;
+    if (!derivatives || omega == 0.0) continue;
+
+    const double slope = eta * kEightOverPi * lorentz_shape * lorentz_shape +
+                         (1.0 - eta) * kGaussSlope * gauss;
+    const double s = value != 0.0 ? static_cast<double>(static_cast<float>(slope / value)) : 0.0;
+    double g = 2.0 * s * x - 1.0;
+    const double position_slope = s * delta;
+    double tau = 0.0;
+    if (asymmetry) {
+      // dS/dz of S = (P1 Fa + P2 Fb) / tan(theta) + (P3 Fa + P4 Fb) / tan(2theta).
+      const double fa_d = 2.0 * z * e;
+      const double dfa = 2.0 * e * (1.0 - 2.0 * z * z);
+      const double dfb = dfa * (4.0 * z * z - 3.0) + 8.0 * z * fa_d;
+      const double dsum = (double(r.asymmetry[0]) * dfa + double(r.asymmetry[1]) * dfb) / r.tan_theta +
+                          (double(r.asymmetry[2]) * dfa + double(r.asymmetry[3]) * dfb) / r.tan_2theta;
+      tau = 0.5 * h * dsum / a;
+      g += dsum * z / a;
+    }
+    const double h2 = h * h;
+    std::array<double, kind_count> factor;
+    factor[kind_intensity] = c;
+    factor[kind_width] = (r.code == 8 ? 0.5 * g / (h * r.hg) : 0.5 * g / h2) * c;
+    factor[kind_lorentz_width] = factor[kind_size] = 0.5 * g / h * c;
+    factor[kind_position] = 2.0 * (position_slope + tau) / h2 * c;
+    factor[kind_metric] = (position_slope + tau) / h2 * c;
+    factor[kind_asymmetry_main] = factor[kind_asymmetry_a] = asymmetry ? double(fa) / a * c : 0.0;
+    factor[kind_asymmetry_b] = asymmetry ? double(fb) / a * c : 0.0;
+    const double eta_slope = kTwoOverPi * lorentz_shape - kGaussPeak * gauss;
+    factor[kind_eta] = r.code == 6 ? eta_slope / (h * omega) * c : 0.0;
+    if (r.code == 8) {
+      const double eta_part = a * r.lorentz * r.scale * eta_slope / h2 * r.deta_dq;
+      factor[kind_width] += eta_part * (-r.q / (2.0 * r.hg));
+      const double lorentz_eta = eta_part * ((r.dh_dhl != 0.0 ? 0.5 / r.dh_dhl : 0.0) - 0.5 * r.q);
+      factor[kind_lorentz_width] += lorentz_eta;
+      factor[kind_size] += lorentz_eta;
+    }
+    for (const derivative_entry* entry = columns + r.column_begin,
+                                *end = columns + r.column_end;
+         entry != end; ++entry) {
+      dv[entry->number] += static_cast<float>(factor[entry->kind] * entry->value);
+    }
+  }
+  return y;
+}
 
 void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
   const int n = job.run_control.refined_count;
   auto& dv = job.derivative_vector;
   std::fill(dv.begin() + 1, dv.begin() + 1 + n, 0.0f);
   const pattern_control_record& pattern = job.pattern_control[p];
-  const reflection_table& table = job.reflections[p];
   const int first = job.pattern_statistics.current_first_reflection[p];
   const int last = job.pattern_statistics.current_last_reflection[p];
   const bool derivatives = std::abs(pattern.Job) <= 1 && n > 0;
-  peak_work& work = job.peak_work;
-  work.point_abscissa = xi;
-  std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
-  profile_tables tables{nullptr, &job.quadrature_tables};
   double y = 0.0;
-
-  const bool has_range = first != 0 && last != 0;
-  const int k_begin = has_range ? first : 1;
-  const int k_end = has_range ? last : 0;
-  for (int k = k_begin; k <= k_end; ++k) {
-    const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
-    if (ph < 1 || ph > NPHT || job.phase_pattern_control[ph].contribution[p] == 0) continue;
-    point_profile f;
-    if (job.phase_pattern_control[ph].Npr[p] == 9 && !numerical) {
-      numerical = numerical_profile_of(job);
-      tables.numerical = &*numerical;
+  if (first != 0 && last != 0) {
+    // The reflections of the range prepared from their overlap slots, placed at their numbers.
+    std::vector<prepared_reflection> reflections(last);
+    std::vector<derivative_entry> columns;
+    for (int k = first; k <= last; ++k) {
+      prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)],
+                                reflections[k - 1], columns);
     }
-    shape_values& shape = job.phase_shape_values[ph][p];
-    const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    if (!eval_profile_2theta(job, p, k, xi, place_of_overlap_slot(store), shape, work, tables, f)) {
-      continue;
-    }
-    const auto& pp = job.profile_parameters[ph];
-    auto P = [&](int slot) { return pp[slot][p]; };
-    const float h_total = table.reflection_peak[k - 1][0];
-    const double t2 = f.tan_2theta;
-    const bool alternative_asymmetry = f.alternative_asymmetry;
-    // 9. Contribution.
-    const double lorentz = table.reflection_peak[k - 1][2];
-    const double scale = P(1);
-    const double c = f.a * lorentz * f.omega * scale;
-    const double k_factor = table.reflection_po_factor[k - 1];
-    const double f2 = table.reflection_f2[k - 1];
-    y += c * k_factor * f2;
-    // A profile of no value here moves nothing (and its factors would divide by it).
-    if (!derivatives || f.omega == 0.0) continue;
-
-    // 12. Derivatives from the column.
-    f.s = work.log_slope;
-    f.g = 2.0 * f.s * f.x - 1.0;
-    f.position_slope = f.s * f.delta;
-    if (f.code == 5 && f.omega != 0.0) {
-      // The main peak and its two satellites each move and widen with their own distance.
-      const double d = work.satellite_shift;
-      const double left = work.left_satellite_weight, right = work.right_satellite_weight;
-      double sum_x = 0.0, sum_delta = 0.0;
-      for (const auto& [weight, distance] :
-           {std::pair{left, f.delta + d}, {1.0 - left - right, f.delta}, {right, f.delta - d}}) {
-        const double x = distance * distance / (f.h * f.h);
-        const double slope = weight * eval_pseudo_voigt_slope(f.eta, x);
-        sum_x += slope * x;
-        sum_delta += slope * distance;
-      }
-      const double shape_sum = f.omega * f.h;
-      f.g = 2.0 * sum_x / shape_sum - 1.0;
-      f.position_slope = sum_delta / shape_sum;
-    }
-    if (f.code == 13) {
-      // The axial profile's slopes in its position and width, in the form of the other codes.
-      f.position_slope = 0.5 * f.h * f.h * work.axial.d_position / f.omega;
-      f.g = f.h * work.axial.d_fwhm / f.omega;
-    }
-    if (f.code == 12) {
-      // Each half's width moves the profile through the shape of the half in use and through
-      // the common normalisation N of both halves.
-      const double own = 2.0 * f.s * f.x;
-      const double g_left = (f.high_side ? 0.0 : own) -
-                            0.25 * f.h_left * (kSplitArea + kSplitAreaEta * shape.shape_eta) / f.split_area;
-      const double g_right = (f.high_side ? own : 0.0) -
-                             0.25 * f.h_right * (kSplitArea + kSplitAreaEta * shape.shape_eta_right) / f.split_area;
-      f.g = f.high_side ? g_right : g_left;
-      f.phi_left = 0.5 * g_left / (f.h_left * f.h_left);
-      f.phi_right = 0.5 * g_right / (f.h_right * f.h_right);
-    }
-    if (f.asymmetric && pattern.Asym == 0) {
-      // The factor a = 1 - S(z) moves and widens with the peak through z = delta / H.
-      const double z = f.delta / f.h;
-      const double slope = asymmetry_sum_slope(z, P(14), P(35), P(36), P(37), f.tan_theta, t2);
-      f.tau = 0.5 * f.h * slope / f.a;
-      if (f.code == 12) {
-        (f.high_side ? f.phi_right : f.phi_left) += 0.5 * slope * z / (f.a * f.h * f.h);
-      } else {
-        f.g += slope * z / f.a;
-      }
-    }
-    const double asymmetry_derivative =
-        alternative_asymmetry
-            ? calc_asymmetric_profile_derivative(f.delta, f.h, P(14), t2, shape.shape_eta) *
-                  scale * lorentz / f.h
-            : 0.0;
-    // Eta part of the TCH widths: per unit of (dHL - q dH) x F2 K.
-    double eta_part = 0.0, q = 0.0, dh_dhl = 0.0;
-    if (f.code == 8) {
-      float h_out = h_total, q_out = 0.0f, dh_dhg = 0.0f, dl = 0.0f, deta_dq = 0.0f;
-      q_out = table.reflection_hwl[k - 1] / h_total;
-      calc_tch_widths(1, table.reflection_hwg[k - 1], table.reflection_hwl[k - 1], h_out, q_out,
-                      nullptr, &dh_dhg, &dl);
-      calc_tch_widths(2, 0.0f, 0.0f, h_out, q_out, nullptr, nullptr, nullptr, &deta_dq);
-      q = q_out;
-      dh_dhl = dl;
-      eta_part = f.a * lorentz * scale * eval_pseudo_voigt_eta_derivative(f.x) / (f.h * f.h) * deta_dq;
-    }
-    // One factor per kind of entry at this point: phi x c, plus the eta part of code 8.
-    std::array<double, kind_count> factor{};
-    for (int kind = 0; kind < kind_count; ++kind) {
-      if ((store.kinds >> kind & 1u) == 0) continue;
-      factor[kind] = derivative_factor(job, p, f, kind, shape) * c;
-    }
-    if (alternative_asymmetry) factor[kind_asymmetry_main] = asymmetry_derivative;
-    if (f.code == 8) {
-      factor[kind_width] += eta_part * (-q / (2.0 * f.hg));
-      const double lorentz_eta = eta_part * ((dh_dhl != 0.0 ? 0.5 / dh_dhl : 0.0) - 0.5 * q);
-      factor[kind_lorentz_width] += lorentz_eta;
-      factor[kind_size] += lorentz_eta;
-    }
-    for (const derivative_entry& e : store.column) {
-      dv[e.number] += static_cast<float>(factor[e.kind] * e.value);
-    }
+    point_buffers out;
+    out.derivative_vector = dv.data();
+    out.work = &job.peak_work;
+    for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &job.phase_shape_values[ph][p];
+    y = calc_point_2theta_pairs(job, p, xi, first, last, reflections.data(), columns.data(), out);
   }
+  job.peak_work.point_abscissa = xi;
 
   // 3. Background derivatives.
   if (derivatives) {

@@ -15,10 +15,13 @@ namespace refine::engine {
 using namespace refine::records;
 
 void add_background_derivatives(refinement_job& job, int i, int p, float q) {
+  add_background_derivatives(job, i, p, q, job.derivative_vector.data());
+}
+
+void add_background_derivatives(const refinement_job& job, int i, int p, float q, float* dv) {
   const pattern_control_record& control = job.pattern_control[p];
   const auto& numbers = job.global_parameter_numbers;
   const auto& values = job.global_parameters;
-  auto& dv = job.derivative_vector;
   auto add = [&](int slot, double value) {
     const int v = numbers[slot][p];
     if (v != 0) dv[v] += static_cast<float>(value);
@@ -51,18 +54,27 @@ void add_background_derivatives(refinement_job& job, int i, int p, float q) {
 }
 
 void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
+  add_point_terms(job, i, p, y, job.derivative_vector.data(), job.normal_matrix.data(),
+                  job.normal_vector.data(), false);
+}
+
+void add_point_terms(refinement_job& job, int i, int p, float y, float* dv, double* matrix,
+                     double* vector, bool clear_derivatives) {
   const int n = job.run_control.refined_count;
+  auto leave = [&] {
+    if (clear_derivatives) std::fill(dv + 1, dv + 1 + n, 0.0f);
+  };
   const pattern_control_record& control = job.pattern_control[p];
   auto& points = job.points;
   const float background = get_background_at_point(job, i, p);
   const float r = points.point_yobs[p][i] - background - y;
   if (control.Iwg == 1) {
     const int count = points.point_counters[p][i];
-    if (count == 0) return;
+    if (count == 0) return leave();
     points.point_variance[p][i] = std::fabs((background + y) / static_cast<float>(count)) * control.Cnorm;
   }
   const float variance = points.point_variance[p][i];
-  if (n == 0 || !(variance > 0.0f)) return;
+  if (n == 0 || !(variance > 0.0f)) return leave();
   const double weight = control.W_PAT / static_cast<double>(variance);
   // The non-zero derivatives, compacted, and the runs of consecutive parameter numbers among
   // them: each run is a contiguous stretch of a matrix column.
@@ -70,18 +82,17 @@ void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {
   std::array<double, MSZ> d;
   std::array<int, MSZ + 1> run_start;
   int m = 0, runs = 0;
-  const auto& dv = job.derivative_vector;
   for (int v = 1; v <= n; ++v) {
     if (dv[v] == 0.0f) continue;
     if (m == 0 || number[m - 1] != v - 1) run_start[runs++] = m;
     number[m] = v;
     d[m++] = dv[v];
+    if (clear_derivatives) dv[v] = 0.0f;
   }
   run_start[runs] = m;
-  double* matrix = job.normal_matrix.data();
   for (int b = 0; b < m; ++b) {
     const int j = number[b];
-    job.normal_vector[j] += weight * d[b] * r;
+    vector[j] += weight * d[b] * r;
     const double wd = weight * d[b];
     for (int run = 0; run < runs && run_start[run] <= b; ++run) {
       const int first = run_start[run];

@@ -11,11 +11,18 @@ namespace refine::engine {
 // refined coefficients: the polynomial and Debye terms of an analytic background, the
 // transform a, b, c, d of a file background. q is the Debye variable at the point.
 void add_background_derivatives(records::refinement_job& job, int point, int pattern, float q);
+// The same into dv (entries 1..n).
+void add_background_derivatives(const records::refinement_job& job, int point, int pattern,
+                                float q, float* dv);
 
 // With y the point's calculated Bragg intensity: replaces the variance for Iwg = 1 and adds
 // W_PAT d_j r / variance and W_PAT d_j d_k / variance (k >= j) for the non-zero derivatives.
 // A point without a positive variance, or with a zero count under Iwg = 1, adds nothing.
 void add_point_to_normal_equations(records::refinement_job& job, int point, int pattern, float y);
+// The same from the derivatives dv (entries 1..n) into the normal matrix and vector given (laid
+// out as the job's); with clear_derivatives, dv is left zero.
+void add_point_terms(records::refinement_job& job, int point, int pattern, float y, float* dv,
+                     double* matrix, double* vector, bool clear_derivatives);
 
 // The start of a point routine: derivative entries 1..n cleared, and the point's reflection
 // range from the driver (empty when its first or last is 0).

@@ -235,10 +235,12 @@ void write_scattering_factors(pcr_output& out) {
   }
 }
 
-// Every codeword put together again from its refined-parameter number and multiplier.
+// Every codeword put together again from its refined-parameter number and multiplier. After a
+// configuration search (Cry 2 or -2) the atom codes are codewords already (the solution files
+// turned them into codewords) and are written as they stand.
 void rebuild_codewords(refinement_job& job) {
   const auto& rc = job.run_control;
-  if (rc.Cry != 2) {
+  if (std::abs(rc.Cry) != 2) {
     int atoms = 0;
     for (int ph = 1; ph <= rc.Nph; ++ph) atoms += job.phase_control[ph].Nat;
     for (int a = 1; a <= atoms && a <= NATS; ++a)

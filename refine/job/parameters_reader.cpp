@@ -204,7 +204,7 @@ void check_table_sizes(refinement_job& job) {
     int total = job.points.point_count[p];
     for (int ph = 1; ph <= NPHT; ++ph)
       total += job.phase_pattern_control[ph].phase_reflection_count[p] +
-               job.phase_observation_count[ph];
+               job.phase_control[ph].integrated_reflection_count;
     if (total >= IDSZ) stop_program(job, " Too many reflections or too many points! ");
   }
 }

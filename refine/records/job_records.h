@@ -19,13 +19,16 @@
 #include "platform/system.h"
 #include "platform/units.h"
 #include "refine/records/capacities.h"
+#include "refine/records/cycle_work.h"
 #include "refine/records/cycle_routine_table.h"
+#include "refine/records/form_factor_objects.h"
 #include "refine/records/matrix_types.h"
 #include "refine/records/overlap_store.h"
 #include "refine/records/plot_records.h"
 #include "refine/records/profile_records.h"
 #include "refine/records/reflection_table.h"
 #include "refine/records/resolution_records.h"
+#include "refine/records/rigid_body_records.h"
 #include "refine/records/symmetry_records.h"
 
 namespace refine::records {
@@ -191,6 +194,8 @@ struct phase_control_record {
   int Dis = 0;
   int Nat = 0;
   int integrated_observed_count = 0;     // integrated intensities above the sigma threshold
+  int integrated_reflection_count = 0;   // records of the integrated-intensity file stored
+  int integrated_data_kind = 0;          // 0, 1 single crystal; 2 (and above) powder clusters
 };
 
 // Values per phase and per phase and pattern of one phase.
@@ -351,6 +356,21 @@ struct restraint_sums_record {
   float moment_r = 0;
 };
 
+// The X-ray line of a powder integrated-intensity file: cos^2(2theta) of the monochromator and
+// the polarisation constant.
+struct integrated_xray_constants {
+  float monochromator_cos2 = 0;
+  float polarisation = 0;
+};
+
+// One kept configuration of the search: its RF2 and the values of the limited parameters by
+// refined-parameter number. An entry that holds no configuration has the RF2 no_search_solution.
+inline constexpr float no_search_solution = 9.9999E24f;
+struct search_solution {
+  float rf2 = no_search_solution;
+  table<float, MSZ> values{};
+};
+
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
 // IDSZ + 1 abscissae (one extrapolated after the last point).
 struct point_tables {
@@ -495,6 +515,11 @@ struct job_control_records {
   // the axis angles Phi and Theta; renewed at the phase's first reflection of every cycle.
   per_phase<std::array<std::array<float, 3>, 3>> cone_axis{};
   per_phase<float> intensity_chi2{};  // chi2 of a phase's integrated intensities
+  // Per phase: the sums of the observed integrated intensities above the sigma threshold (F,
+  // F^2 and the weighted F^2 terms), for the agreement factors.
+  per_phase<float> integrated_sum_f{};
+  per_phase<float> integrated_sum_f2{};
+  per_phase<float> integrated_sum_f2w{};
   std::string job_title;
   per_phase<std::string> phase_names{};
   // The instrumental resolution of every pattern whose Res is not 0, read at the job's start.
@@ -514,11 +539,18 @@ struct job_control_records {
   std::vector<overlap_slot> overlap_store = std::vector<overlap_slot>(NOV + 1);
   records::peak_work peak_work{};
   per_phase_pattern<shape_values> phase_shape_values{};
-  per_phase<int> phase_observation_count{};
   per_phase<float> integrated_wavelength{};
+  // The X-ray constants of the last integrated-intensity file read.
+  integrated_xray_constants integrated_xray{};
+  // The configuration search's kept configurations, best first.
+  table<search_solution, NSOL> search_solutions{};
   // The space group being processed: the last phase's after its header and profile blocks.
   records::symmetry_work symmetry_work;
   space_group_parse symmetry_parse;
+  // The rigid-body and TLS groups of the phases of kind 4, rebuilt once per cycle.
+  rigid_body_groups_record rigid_body_groups;
+  // Per phase the oriented scattering objects that stand in place of atoms, set up per cycle.
+  per_phase<records::form_factor_objects> form_factor_objects{};
 };
 
 // Position in the normal matrix (MSZ x MSZ, stored by columns) of element (i, j), both counted
@@ -544,6 +576,8 @@ struct refinement_job : job_control_records {
   line_reader_state line_reader;
   // The routines of a cycle (see cycle_routine_table.h).
   cycle_routine_table cycle_routines;
+  // The cycle's prepared reflections, pair profiles and threads (see cycle_work.h).
+  records::cycle_work cycle_work;
   run_clock_record run_clock;
   job_file_state job_files;
   main_routine_state main_routine;

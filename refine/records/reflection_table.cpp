@@ -19,6 +19,8 @@ reflection_table::reflection_table()
       reflection_iobs(IRS),
       reflection_sigma(IRS),
       reflection_integrated_data(IRS),
+      integrated_value(IRS),
+      integrated_sigma(IRS),
       reflection_magnetic_f2(IRS) {}
 
 int pack_reflection_code(int h, int k, int l, int phase, int wavelength) {

@@ -28,7 +28,9 @@ struct reflection_table {
   std::vector<float> reflection_file_value;  // value from a reflection file, or the phase angle
   std::vector<float> reflection_iobs;        // observed intensity, or real part of F
   std::vector<float> reflection_sigma;       // its sigma, or imaginary part of F
-  std::vector<int> reflection_integrated_data;
+  std::vector<int> reflection_integrated_data;  // scale code (1..6) of an integrated intensity
+  std::vector<float> integrated_value;  // observed integrated intensity (negative: cluster member)
+  std::vector<float> integrated_sigma;  // its sigma
   std::vector<float> reflection_magnetic_f2;  // magnetic F^2 of fundamental reflections
 
   reflection_table();

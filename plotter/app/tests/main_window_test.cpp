@@ -95,8 +95,8 @@ TEST_F(Quitting, NoKeepsTheProgramRunningAndEveryFileUntouched) {
 TEST_F(Quitting, YesOffersThePointsWritesTheFolderAndRemovesOnlyOurReflectionList) {
   platform::queue_script_text(
       "message \"Do you really want to quit Graventa?\" yes\n"
-      "message \"write_background_file\" ok\n"
-      "message \"write_points_file\" ok\n");
+      "message \"Save background points ?\" no\n"
+      "message \"Save selected points ?\" no\n");
   platform::request_close(grv.main_window.window);
   EXPECT_EQ(platform::pending_script_entries(), 0u) << "both pending sets were offered, in order";
   EXPECT_FALSE(platform::window_is_open(grv.main_window.window));

@@ -66,7 +66,7 @@ TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
   EXPECT_EQ(platform::mouse_mask(grv.main_window.window), 39424);
   EXPECT_EQ(platform::status_items(grv.main_window.window).size(), 6u);
   // The points wait to be saved: the next mode's command offers them to the writer.
-  answered(46, {"message \"write_background_file\" ok"});
+  answered(46, {"message \"Save background points ?\" no"});
 }
 
 TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {

@@ -190,6 +190,12 @@ TEST_F(HelpWindows, GuideOpensInTheEditorWithTheFileAsOneArgument) {
   platform::queue_script_line("message \"no-such-editor\" ok");
   edit_user_guide(grv, "graventa.ins");
   EXPECT_EQ(platform::pending_script_entries(), 0u) << "an editor that cannot start is named";
+
+  write_text(editor, "#!/bin/sh\nexit 4\n");
+  grv.run_programs.editor_command = editor;
+  platform::queue_script_line("message \"ended with status 4\" ok");
+  edit_user_guide(grv, "graventa.ins");
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "an editor that fails is named";
 }
 
 }  // namespace

@@ -264,6 +264,40 @@ const round_trip_case time_reversal{
     "  1.0 0.5 4.0 0 0 0 0\n  0 0 0 0 0 0 0\n" + ceria_profile("0", "4.445"),
     {}};
 
+// A rigid-body phase (kind 4): a listed sulfate group with its refined angles and origin, a
+// satellite on one of its oxygens, a TLS group with its 21 further parameters and a free atom.
+const round_trip_case rigid_body{
+    "rigid body",
+    "COMM Sulfate rigid body\n"
+    "   1   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+    "   0   0   1   0   1   0   0   0   0   1   0   0   0   0   0   0   0\n"
+    " 1.5 1.5 0 40 8 0 0 0 0\n"
+    " 5 0.1 1 1 1 1 20.0 0.5 40.0 0 0\n"
+    "  10\n"
+    " 0 0 0 0 0 0 0 0 0\n"
+    " 50 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    "Sulfate\n"
+    "   8   0   0 0.0 0.0 0.0   4   0   0   0  21 0.0   0   5   0\n"
+    "P 1 21/c 1\n"
+    "S1   S    0 0 0 0.5 1.0 -1.01 0.9 0.5\n 0 0 0 0 0 0 11.0 21.0\n"
+    " 0 0 0 0.24 0.31 0.18 0.3 0\n 0 0 0 41.0 51.0 61.0 31.0\n"
+    "S2   O    0 0 0 0.8 1.0 0 0 0\n 0 0 0 0 0 0 0 0\n 1.47 0 0 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    "S3   O    0 0 0 0.8 1.0 0 0 0\n 0 0 0 0 0 0 0 0\n 1.47 1.9106 0 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    "S4   O    0 0 0 0.8 1.0 0 0 0\n 0 0 0 0 0 0 0 0\n 1.47 1.9106 2.0944 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    "S5   O    0 0 0 0.8 1.0 0 0 0\n 0 0 0 0 0 0 0 0\n 1.47 1.9106 -2.0944 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    "H1   H    0 0 0 1.0 1.0 2.01 0 0\n 0 0 0 0 0 0 0 0\n 0.96 0.5 0 0 0 0 0 2.00\n 0 0 0 0 0 0 0\n"
+    "T1   K    0 0 0 0.0 1.0 -5.0 0.2 0.3\n 0 0 0 0 0 0 0 0\n 0 0 0 0.7 0.1 0.6 0.1 0\n 0 0 0 0 0 0 0\n"
+    "KA   K    0.1 0.65 0.8 0.7 1.0 0 0 0\n 71.0 81.0 91.0 0 0 0 0 0\n 0 0 0 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    " 1.0 0 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    " 0 0 0.05 0 0 0 0 0\n 0 0 0 0 0 0 0\n"
+    " 7.0 8.5 6.3 90 102 90\n 0 0 0 0 0 0\n"
+    " 0 0 0 0 0 0\n 0 0 0 0 0 0\n"
+    "T11 0.01 0\nT22 0.012 0\nT33 0.009 0\nT12 0.001 0\nT13 0 0\nT23 0 0\n"
+    "L11 0.002 101.0\nL22 0.003 0\nL33 0.0025 0\nL12 0 0\nL13 0 0\nL23 0 0\n"
+    "S11 0.001 0\nS22 -0.0005 0\nS33 -0.0005 0\nS12 0 0\nS13 0 0\nS23 0 0\n"
+    "S21 0 0\nS31 0 0\nS32 0 0\n",
+    {{"run", "Sulfate\n 20.0 0.5 40.0\n" + counts(41, 100)}}};
+
 class ControlFileWriterTest : public ::testing::TestWithParam<round_trip_case> {
  protected:
   platform::testing::ScratchFolder scratch;
@@ -306,7 +340,7 @@ TEST_P(ControlFileWriterTest, ReadWriteReadGivesTheSameRecords) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ControlFileWriterTest, ::testing::Values(single_xray, two_patterns,
                                                                    magnetic, time_of_flight,
-                                                                   profile_models, time_reversal),
+                                                                   profile_models, time_reversal, rigid_body),
                          [](const auto& test_info) {
                            std::string name = test_info.param.name;
                            std::replace_if(name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');

@@ -219,7 +219,9 @@ TEST_F(ParametersReaderTest, WholeControlFileToTheEndOfThePreliminaries) {
 }
 
 TEST_F(ParametersReaderTest, SearchJobsHaveNoPatternSection) {
-  // No data file exists: reading one would stop.
+  // No data file exists: reading one would stop. The phase's integrated intensities do.
+  testing::write_text_file("hkl1.hkl",
+                           "Ceria\n(3i4,2f12.2,i4,3f8.0)\n1.54 0 0\n   1   1   1       10.00        1.00\n");
   control_file("2\n" + ceria_phase(0, "11") + "3 0 1\n7 0 1\n4 0 1\n1000 3 50 0\nEND\n");
   job.run_control.Cry = 2;
   job.run_control.Nre = 3;
@@ -276,11 +278,11 @@ TEST_F(ParametersReaderTest, TooManyReflectionsOrPoints) {
   for (int i = 0; i < 19000; ++i) data << "5\n";
   testing::write_text_file("d.dat", data.str());
   job.data_file_names[1] = "d";
-  job.phase_observation_count[1] = 1000;
+  job.phase_control[1].integrated_reflection_count = 1000;
   control_file(pattern_lines(0) + ceria_phase(0));
   EXPECT_EQ(stop_reading(), " Too many reflections or too many points!");
   init_control_variables(job);
-  job.phase_observation_count[1] = 999;
+  job.phase_control[1].integrated_reflection_count = 999;
   control_file(pattern_lines(0) + ceria_phase(0));
   read_parameters_and_data(job);
 }

@@ -1,0 +1,88 @@
+#include "plotter/analysis/program_start.h"
+
+#include <optional>
+
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "plotter/shell/command_log.h"
+
+namespace plotter::analysis {
+
+using shell::grv_def;
+
+namespace {
+
+constexpr int kMaxFileArguments = 3;
+
+bool valid_slot(const grv_def& grv, int slot) {
+  return slot >= 1 && slot < static_cast<int>(grv.version.size()) &&
+         slot < static_cast<int>(grv.nb_dos_arg.size());
+}
+
+// The folder the program runs in: the working folder, or the current folder when that is blank
+// or no longer exists.
+std::string start_folder(const grv_def& grv) {
+  const std::string folder(common::trim(grv.program_paths.working_folder));
+  if (folder.empty() || !platform::folder_exists(folder)) return {};
+  return platform::normalise_path(folder);
+}
+
+void report_start_problem(grv_def& grv, const std::string& text) {
+  grv.analysis_state.message_answer =
+      platform::message_box("! " + text + " !", "Graventa", platform::kStyleExclamation);
+  shell::log_message(grv, text);
+}
+
+}  // namespace
+
+std::string command_line_text(const program_command_line& line) {
+  std::string text = "\"" + line.command + "\"";
+  for (const std::string& argument : line.arguments) text += " " + argument;
+  return text;
+}
+
+bool windows_kind(const grv_def& grv, int slot) {
+  if (!valid_slot(grv, slot)) return true;
+  const std::string& version = grv.version[static_cast<std::size_t>(slot)];
+  return !version.empty() && (version[0] == 'W' || version[0] == 'w');
+}
+
+void select_program_arguments(grv_def& grv, int slot, program_command_line& line,
+                              shell::table<std::string, 3>& names) {
+  if (!valid_slot(grv, slot)) return;
+  const int count = std::min(grv.nb_dos_arg[static_cast<std::size_t>(slot)], kMaxFileArguments);
+  if (count <= 0) return;
+  const std::string shown = command_line_text(line);
+  for (int i = 1; i <= count; ++i) {
+    const std::string title = "Select argument " + std::to_string(i) + " for " + shown + ": ";
+    std::string& name = names[static_cast<std::size_t>(i)];
+    const std::optional<std::string> chosen =
+        platform::open_file_dialog(title, grv.program_paths.working_folder, {}, name);
+    if (!chosen) {
+      grv.plot_options.dialog_confirmed = 0;
+      return;
+    }
+    std::string folder;
+    common::split_path(*chosen, name, folder, std::string::npos, std::string::npos);
+    grv.program_paths.working_folder = folder;
+    grv.plot_options.dialog_confirmed = 1;
+  }
+  for (int i = 1; i <= count; ++i) line.arguments.push_back(names[static_cast<std::size_t>(i)]);
+}
+
+bool start_program(grv_def& grv, int slot, program_command_line line,
+                   shell::table<std::string, 3>& names) {
+  line.command = std::string(common::trim(line.command));
+  if (!windows_kind(grv, slot)) select_program_arguments(grv, slot, line, names);
+  std::vector<std::string> argv{platform::normalise_path(line.command)};
+  argv.insert(argv.end(), line.arguments.begin(), line.arguments.end());
+  const platform::ProgramRun run = platform::run_program(argv, start_folder(grv));
+  if (run.started && run.exit_status == 0) return true;
+  report_start_problem(grv, run.message.empty() ? "The program \"" + line.command +
+                                                      "\" did not end normally"
+                                                : run.message);
+  return false;
+}
+
+}  // namespace plotter::analysis

@@ -1,0 +1,48 @@
+// Starting the outside programs that the settings name: the program's kind, its file-argument
+// dialogs and the start itself. Every program is started directly with an argument vector, in
+// the working folder, and waited for: no command interpreter and no batch file come between, so
+// no file or folder name can change what runs. A program named without a folder is looked up
+// beside graventa and then in the folders of PATH, never in the data folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::analysis {
+
+// What is started: the program (the command of the settings) and its arguments, each one word
+// to the program whatever blanks or other characters it holds.
+struct program_command_line {
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+// The command line as the user reads it: the command in double quotes, then each argument after
+// one blank.
+std::string command_line_text(const program_command_line& line);
+
+// True when the version text of the program slot (1 to 15) marks a program of the Windows kind
+// (it begins with W); any other slot holds a program of the DOS kind, which is asked for
+// nb_dos_arg file arguments before it starts.
+bool windows_kind(const shell::grv_def& grv, int slot);
+
+// The file arguments of a DOS-kind program: for i = 1 to nb_dos_arg of the slot an open-file
+// dialog "Select argument i for <command line>: " that starts at the working folder with the name
+// argument i had last time; each chosen file's folder becomes the working folder and its name
+// (without folder) argument name i. When all are chosen the names are appended to the command
+// line; a Cancel leaves the command line without any of them. Sets dialog_confirmed (1 chosen, 0
+// cancelled); a program without file arguments asks nothing and changes nothing.
+void select_program_arguments(shell::grv_def& grv, int slot, program_command_line& line,
+                              shell::table<std::string, 3>& names);
+
+// Starts the program of the slot and waits until it has ended: a DOS-kind program first gets its
+// file arguments (select_program_arguments with `names`, the names the starting command keeps).
+// The program runs in the working folder (the current folder when the working folder is not an
+// existing folder). True when it ran and ended with status 0; otherwise a message box and the log
+// name the program and what went wrong (not found, not startable, its exit status or signal).
+bool start_program(shell::grv_def& grv, int slot, program_command_line line,
+                   shell::table<std::string, 3>& names);
+
+}  // namespace plotter::analysis

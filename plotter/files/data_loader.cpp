@@ -1,0 +1,371 @@
+// Loading pattern files into the slots of the shared state (see data_loader.h).
+#include "plotter/files/data_loader.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/files/pattern_readers.h"
+#include "plotter/files/pattern_reading.h"
+#include "plotter/files/profile_file_reader.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/data_formats.h"
+#include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/start_up.h"
+
+namespace plotter::files {
+
+namespace {
+
+using shell::grv_def;
+
+constexpr int kCounterSlots = 70;
+constexpr int kLastColumnDialogCount = 80;  // the column dialog lists at most 80 columns
+
+// What a load changes besides the slots' arrays, kept to be put back when the load fails.
+struct load_snapshot {
+  explicit load_snapshot(const grv_def& grv)
+      : counters(grv.pattern_counters),
+        kind(grv.reflection_state),
+        legends(grv.plot_legends),
+        paths(grv.program_paths),
+        multi_column_file(grv.analysis_state.multi_column_file),
+        sigma_work(grv.sig.slot(1).begin(), grv.sig.slot(1).end()) {}
+
+  void restore(grv_def& grv) const {
+    grv.pattern_counters = counters;
+    grv.reflection_state = kind;
+    grv.plot_legends = legends;
+    grv.program_paths.header_point_count = paths.header_point_count;
+    grv.program_paths.header_start = paths.header_start;
+    grv.program_paths.header_step = paths.header_step;
+    grv.program_paths.header_end = paths.header_end;
+    grv.analysis_state.multi_column_file = multi_column_file;
+    restore_sigma_work(grv);
+  }
+  void restore_sigma_work(grv_def& grv) const {
+    std::copy(sigma_work.begin(), sigma_work.end(), grv.sig.slot(1).begin());
+  }
+
+  shell::pattern_counters_record counters;
+  shell::reflection_state_record kind;
+  shell::plot_legends_record legends;
+  shell::program_paths_record paths;
+  int multi_column_file;
+  std::vector<float> sigma_work;
+};
+
+void log_message(grv_def& grv, const std::string& text) { shell::append_to_log(grv, {text, " "}); }
+
+// The slots that a file of the format takes from the first one, p.
+int last_slot_needed(const grv_def& grv, int format, int p) {
+  switch (format) {
+    case shell::kFormatProfileFile: return grv.analysis_state.list_loading != 0 ? p : p + 3;
+    case shell::kFormatFitResult: return std::max(p + 4, shell::kTvxCurves);
+    case shell::kFormatCounterFile: return p;  // the arrays are made large enough first
+    default: return p;
+  }
+}
+
+void run_reader(grv_def& grv, int format) {
+  switch (format) {
+    case 1: read_xy_pattern(grv); break;
+    case 2: read_free_format_pattern(grv); break;
+    case 3: read_instrm1_pattern(grv); break;
+    case 4: read_instrm3_pattern(grv); break;
+    case 5: read_instrm4_pattern(grv); break;
+    case 6: read_instrm5_pattern(grv); break;
+    case 7: read_instrm6_pattern(grv); break;
+    case 8: read_instrm8_pattern(grv); break;
+    case 9: read_uxd_pattern(grv); break;
+    case 10: read_instrm11_pattern(grv); break;
+    case 11: read_prf_file(grv); break;
+    case 12: read_fit_result_file(grv); break;
+    case 13: read_gsas_pattern(grv); break;
+    case 14: read_format14_file(grv); break;
+    case 15: read_format15_file(grv); break;
+    case 16: read_format16_file(grv); break;
+    default: break;
+  }
+}
+
+// The format-14 file needs 70 slots: smaller arrays are made anew with 75 slots of 2500 points
+// (every loaded pattern is dropped). True when the arrays were made anew.
+bool make_room_for_counters(grv_def& grv) {
+  shell::program_paths_record& paths = grv.program_paths;
+  paths.previous_file = grv.file_names.current_file;
+  paths.previous_format = grv.format_codes.current_format;
+  if (paths.Max_Patterns >= shell::kCounterFileMinimumSlots) return false;
+  shell::redimension_arrays(grv, shell::kCounterFileSlots, shell::kCounterFilePoints);
+  grv.file_names.current_file = paths.previous_file;
+  grv.format_codes.current_format = paths.previous_format;
+  grv.pattern_counters.pattern_count = grv.pattern_counters.files_read = 1;
+  grv.pattern_counters.current_pattern = 1;
+  grv.Nom_fichier[1] = paths.previous_file;
+  grv.Format_fichier[1] = paths.previous_format;
+  return true;
+}
+
+// Step 6 after the reader, on success: the counts, flags and usable sigmas of the format.
+void record_format(grv_def& grv, int format, int p) {
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  shell::analysis_state_record& analysis = grv.analysis_state;
+  shell::reflection_state_record& kind = grv.reflection_state;
+  const auto no_sigmas = [&](int last) {
+    for (int j = 1; j <= last; ++j) grv.sigma_pat[j] = 0;
+  };
+  switch (format) {
+    case 1:
+      analysis.data_loaded = 1;
+      if (analysis.multi_column_file != 0)
+        no_sigmas(counters.pattern_count);
+      else
+        grv.sigma_pat[p] = 1;
+      break;
+    case 11: {
+      kind.prf_loaded = 1;
+      analysis.data_loaded = 0;
+      if (analysis.list_loading == 0) {
+        const int more = kind.prf_single_crystal != 0 ? 2 : 3;
+        counters.pattern_count += more;
+        counters.files_read += more;
+      }
+      no_sigmas(counters.pattern_count);
+      break;
+    }
+    case 12:
+      counters.pattern_count += 4;
+      counters.files_read += 4;
+      kind.tvx_loaded = 1;
+      analysis.data_loaded = 0;
+      no_sigmas(counters.pattern_count);
+      break;
+    case 13:
+      analysis.data_loaded = 0;
+      grv.sigma_pat[p] = 1;
+      break;
+    case 14:
+      analysis.data_loaded = 0;
+      counters.pattern_count = kCounterSlots;
+      counters.files_read = kCounterSlots;
+      analysis.counter_file = 1;
+      no_sigmas(kCounterSlots);
+      break;
+    default:  // 2 to 10, 15, 16
+      if (format <= 10) grv.Instrm_fichier[p] = shell::default_data_format(format).instrument_code;
+      analysis.data_loaded = 1;
+      grv.sigma_pat[p] = 1;
+      break;
+  }
+}
+
+// The file name of the path without its folder; the folder becomes the working folder.
+std::string name_and_folder(grv_def& grv, const std::string& path) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  grv.program_paths.working_folder = folder;
+  return name;
+}
+
+// Step 10: the titles of the slots.
+void set_titles(grv_def& grv, int format, int p) {
+  const int count = grv.pattern_counters.pattern_count;
+  const shell::reflection_state_record& kind = grv.reflection_state;
+  const auto name_slot_p = [&] { grv.Titre_fichier[p] = name_and_folder(grv, grv.Nom_fichier[p]); };
+  const auto name_slots = [&](std::initializer_list<const char*> titles) {
+    int j = 0;
+    for (const char* title : titles) grv.Titre_fichier[++j] = title;
+  };
+  if (kind.prf_loaded != 0) {
+    grv.file_names.prf_file_name = name_and_folder(grv, grv.Nom_fichier[1]);
+    if (kind.prf_single_crystal == 0 && count == 4) {
+      name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"});
+      for (int j = 1; j <= 4; ++j) grv.Format_fichier[j] = shell::kFormatProfileFile;
+    } else if (kind.prf_single_crystal != 0 && count == 3) {
+      name_slots({"F2obs", "F2calc", "F2obs-F2calc"});
+      grv.pattern_counters.x_space = 4;
+      for (int j = 1; j <= 3; ++j) grv.Format_fichier[j] = shell::kFormatProfileFile;
+    } else {
+      name_slot_p();
+    }
+  } else if (kind.tvx_loaded != 0) {
+    grv.file_names.data_file_name = name_and_folder(grv, grv.Nom_fichier[1]);
+    if (count == 5)
+      name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"});
+    else
+      name_slot_p();
+  } else if (format == shell::kFormatCounterFile) {
+    for (int j = 1; j <= kCounterSlots; ++j) grv.Titre_fichier[j] = "counter_" + std::to_string(j);
+  } else if (grv.analysis_state.multi_column_file != 0) {
+    for (int j = 1; j <= count; ++j) grv.Titre_fichier[j] = "column " + common::fmt("(I2)", j + 1);
+    if (count <= kLastColumnDialogCount)
+      shell::call_routine(grv.routines.select_files_to_plot, "select_files_to_plot", grv);
+  } else {
+    name_slot_p();
+  }
+}
+
+// Step 11: the axis legends of the data kind, unless the user typed them.
+void set_legends(grv_def& grv) {
+  if (grv.plot_options.user_legends != 0) return;
+  const shell::reflection_state_record& kind = grv.reflection_state;
+  shell::plot_legends_record& legends = grv.plot_legends;
+  if (kind.tof_data != 0)
+    legends.x_legend = "t.o.f. (microsec.)";
+  else if (kind.prf_single_crystal != 0)
+    legends.x_legend = "sin Theta / lambda (\xC5-1)";
+  else if (kind.energy_data != 0)
+    legends.x_legend = "Energy (Kev)";
+  else
+    legends.x_legend = "2 Theta (deg.)";
+  legends.y_legend = "Intensity (a.u.)";
+}
+
+// The first item of a line read in free format: a quoted text, or the text up to a blank, a
+// comma or a slash.
+std::string first_free_item(std::string_view line) {
+  line = common::trim_left(line);
+  if (!line.empty() && (line[0] == '\'' || line[0] == '"')) {
+    const std::size_t end = line.find(line[0], 1);
+    return std::string(line.substr(1, end == std::string_view::npos ? end : end - 1));
+  }
+  return std::string(line.substr(0, line.find_first_of(" \t,/")));
+}
+
+void show_opening_error(grv_def& grv, const std::string& file) {
+  grv.file_status.io_status = 1;
+  grv.plot_frame.message_text = "! ERROR OPENING THE " + file + " FILE !";
+  grv.analysis_state.message_answer = platform::message_box(grv.plot_frame.message_text);
+  grv.file_status.read_ok = 0;
+}
+
+}  // namespace
+
+void skip_comment_lines(grv_def& grv) {
+  std::string line;
+  while (grv.units.read_line(shell::kDataUnit, line)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || (line[first] != '!' && line[first] != '#')) {
+      grv.units.backspace(shell::kDataUnit);
+      break;
+    }
+  }
+  grv.file_status.io_status = 0;
+  grv.file_status.read_ok = 1;
+}
+
+void load_data_file(grv_def& grv) {
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  shell::analysis_state_record& analysis = grv.analysis_state;
+  const std::string file(common::trim_right(grv.file_names.current_file));
+  const int format = grv.format_codes.current_format;
+  if (format < 1 || format > shell::kFormatCount) {
+    const std::string text = "! Unknown data format: " + std::to_string(format) + " !";
+    analysis.message_answer = platform::message_box(text, file);
+    log_message(grv, " => " + text);
+    grv.file_status.read_ok = 0;
+    return;
+  }
+  if (!grv.units.open(shell::kDataUnit, file, platform::FileStatus::old_file)) {
+    show_opening_error(grv, file);
+    return;
+  }
+  grv.file_status.io_status = 0;
+  // Every slot the file takes must exist.
+  const int first = analysis.list_loading != 0 ? counters.pattern_count : counters.pattern_count + 1;
+  if (std::max(first, 1) > grv.program_paths.Max_Patterns ||
+      last_slot_needed(grv, format, first) > grv.program_paths.Max_Patterns) {
+    grv.units.close(shell::kDataUnit);
+    const std::string text = "!! Max_Patterns = " + common::fmt("(I3)", grv.program_paths.Max_Patterns) +
+                             " in Graventa.set !!";
+    analysis.message_answer = platform::message_box(text, "Warning!");
+    shell::log_warning(grv, text);
+    grv.file_status.read_ok = 0;
+    return;
+  }
+
+  const load_snapshot before(grv);
+  if (analysis.list_loading == 0) {
+    counters.pattern_count += 1;
+    counters.files_read += 1;
+    if (counters.files_read == 1) counters.current_pattern = 1;
+  }
+  int p = counters.pattern_count;
+  grv.Nom_fichier[p] = file;
+  grv.Format_fichier[p] = format;
+  analysis.multi_column_file = 0;
+  counters.extra_curves = 0;
+  skip_comment_lines(grv);
+
+  bool arrays_made_anew = false;
+  if (format == shell::kFormatCounterFile) {
+    arrays_made_anew = make_room_for_counters(grv);
+    if (arrays_made_anew) p = 1;
+  }
+  grv.file_status.read_ok = 1;
+  run_reader(grv, format);
+  grv.units.close(shell::kDataUnit);
+  bool loaded = grv.file_status.read_ok != 0;
+  if (loaded) record_format(grv, format, p);
+
+  // A pattern needs two points (a fit result excepted).
+  const int checked_slot = analysis.multi_column_file != 0 || arrays_made_anew ? 1 : p;
+  if (loaded && format != shell::kFormatFitResult && grv.nombre_de_points[checked_slot] < 2) {
+    const int n = grv.nombre_de_points[checked_slot];
+    analysis.message_answer = platform::message_box(point_count_text(n), file);
+    log_message(grv, point_count_log(n));
+    loaded = false;
+  }
+  if (!loaded) {
+    // The file gives back the slots it took and changes nothing else that is shown.
+    if (arrays_made_anew) {
+      counters.pattern_count = counters.files_read = counters.current_pattern = 0;
+      analysis.counter_file = 0;
+    } else {
+      before.restore(grv);
+      if (format == shell::kFormatCounterFile) analysis.counter_file = 0;
+    }
+    grv.file_status.read_ok = 0;
+    return;
+  }
+
+  set_titles(grv, format, p);
+  set_legends(grv);
+  // The standard deviations go to the slot's own column when there is one; the readers' work
+  // column, which is also slot 1's, gets back what it held.
+  if (grv.format_codes.sigma_arrays != 0 && grv.sigma_pat[p] == 1 && p != 1 && !arrays_made_anew) {
+    const int n = grv.nombre_de_points[p];
+    std::copy_n(grv.sig.slot(1).begin(), n, grv.sig.slot(p).begin());
+    before.restore_sigma_work(grv);
+  }
+  grv.file_status.read_ok = 1;
+}
+
+void read_buffer_file(grv_def& grv) {
+  const std::string file(common::trim_right(grv.file_names.current_file));
+  if (!grv.units.open(shell::kDataUnit, file, platform::FileStatus::old_file)) {
+    show_opening_error(grv, file);
+    return;
+  }
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  const std::string folder(common::trim_right(grv.program_paths.working_folder));
+  const int max_patterns = grv.program_paths.Max_Patterns;
+  int i = 1;
+  std::string line;
+  for (; i <= max_patterns; ++i) {
+    if (!grv.units.read_line(shell::kDataUnit, line) || common::trim(line).empty()) break;
+    grv.Nom_fichier[i] = folder + first_free_item(line);
+  }
+  counters.files_read = i - 1;
+  counters.free_slot = counters.files_read == max_patterns ? counters.free_slot : 1;
+  if (counters.files_read == 1) counters.current_pattern = 1;
+  grv.units.close(shell::kDataUnit);
+  grv.file_status.read_ok = 1;
+  grv.analysis_state.list_loading = 1;
+}
+
+}  // namespace plotter::files

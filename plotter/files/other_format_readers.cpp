@@ -1,0 +1,392 @@
+// The readers of the data formats 9 (keyword file), 12 (result of the profile fit, five curves),
+// 13 (GSAS bank file), 14 (70-counter file), 15 (K5A scan) and 16 (T3B/T5B multidetector).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/files/pattern_readers.h"
+#include "plotter/files/pattern_reading.h"
+#include "plotter/shell/module_arrays.h"
+#include "plotter/shell/plotter_routines.h"
+
+namespace plotter::files {
+
+namespace {
+
+using shell::grv_def;
+
+constexpr const char* kGsasTitle = "GSAS data";
+
+void keep_range(grv_def& grv, float start, float step, float end) {
+  grv.program_paths.header_start = start;
+  grv.program_paths.header_step = step;
+  grv.program_paths.header_end = end;
+}
+
+// x(i) = start + (i - 1) step and sigma = sqrt(|Y|), floored, for the points of the slot.
+void set_scan(pattern_reading& c, float start, float step, int count) {
+  const std::span<float> x = c.x();
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  for (int i = 0; i < count; ++i) {
+    x[i] = start + step * static_cast<float>(i);
+    sigma[i] = counting_sigma(y[i]);
+  }
+  keep_range(c.grv, start, step, start + step * static_cast<float>(std::max(count - 1, 0)));
+  c.grv.nombre_de_points[c.slot] = count;
+}
+
+// One value of a keyword line, in free format; a blank text leaves it.
+template <class T>
+void read_keyword_value(pattern_reading& c, std::string_view text, T& value) {
+  if (common::trim(text).empty()) return;
+  try {
+    common::read_free(text, value);
+  } catch (const common::field_error& e) {
+    c.lines().stop_unreadable(std::string(e.what()) + " at line " +
+                              std::to_string(c.lines().lines_read()));
+  }
+}
+
+// The text after the first `mark` of the line (empty without one).
+std::string_view text_after(const std::string& line, char mark) {
+  const std::size_t at = line.find(mark);
+  return at == std::string::npos ? std::string_view() : std::string_view(line).substr(at + 1);
+}
+
+// ---- Format 9
+
+void read_uxd_body(pattern_reading& c) {
+  float start = 0, step = 0;
+  int count = 0;
+  std::string line;
+  for (;;) {
+    if (!c.read_line(line)) c.refuse("! Erroneous format !", " => ! Erroneous format !");
+    const std::string_view value = text_after(line, '=');
+    if (line.starts_with("_SAMPLE=")) {
+      c.grv.plot_legends.main_title = std::string(common::trim_right(value));
+    } else if (line.starts_with("_2THETA=")) {
+      read_keyword_value(c, value, start);
+    } else if (line.starts_with("_STEPSIZE=")) {
+      read_keyword_value(c, value, step);
+    } else if (line.starts_with("_STEPCOUNT=")) {
+      read_keyword_value(c, value, count);
+      count = c.limit_points(std::max(count, 0));
+      c.grv.program_paths.header_point_count = count;
+    } else if (line.starts_with("_COUNTS")) {
+      break;
+    }
+  }
+  set_scan(c, start, step, read_free_values(c, c.y(), count));
+}
+
+// ---- Format 12
+
+// The count after the first ":" of a line.
+int read_count_line(pattern_reading& c) {
+  std::string line;
+  int count = 0;
+  if (c.read_line(line, shell::kNameLength))
+    read_keyword_value(c, text_after(line, ':'), count);
+  return std::max(count, 0);
+}
+
+void read_fit_result_body(pattern_reading& c) {
+  grv_def& grv = c.grv;
+  std::string line;
+  if (c.read_line(line, shell::kNameLength))
+    grv.plot_legends.main_title = std::string(common::trim_right(line));
+  for (int k = 2; k <= 4; ++k) c.read_line(line);
+  int points = read_count_line(c);
+  int peaks = read_count_line(c);
+  c.read_line(line);
+  if (points > c.max_points() || peaks > c.max_points()) warn_max_points(grv);
+  points = std::min(points, c.max_points());
+  peaks = std::min(peaks, c.max_points());
+  // The five curves and the peak values, kept until the whole file is read.
+  std::array<std::vector<float>, 6> x, y;  // curves 1..5
+  std::vector<float> intensity, fwhm, eta;
+  int read = 0;
+  for (int k = 1; k <= points; ++k) {
+    std::array<float, 5> v{};
+    float position = 0, field = 0, area = 0, width = 0, mixing = 0;
+    const bool ok = k <= peaks ? formats::read_data_record(
+                                     c.lines(), "(F10.4,4F10.2,F10.4,F3.0,1X,F10.2,2F8.4)",
+                                     kReaderChecks, v, position, field, area, width, mixing)
+                               : formats::read_data_record(c.lines(), "(F10.4,4F10.2)",
+                                                           kReaderChecks, v);
+    if (!ok) break;
+    for (int j = 1; j <= 4; ++j) {
+      x[j].push_back(v[0]);
+      y[j].push_back(v[j]);
+    }
+    if (k <= peaks) {
+      x[5].push_back(position);
+      y[5].push_back(field);
+      intensity.push_back(area);
+      fwhm.push_back(width);
+      eta.push_back(mixing);
+    }
+    read = k;
+  }
+  // Slot 5 holds the peaks read: at most one per point line.
+  const int peaks_read = static_cast<int>(x[5].size());
+  for (int j = 1; j <= 5; ++j) {
+    std::copy(x[j].begin(), x[j].end(), grv.X.slot(j).begin());
+    std::copy(y[j].begin(), y[j].end(), grv.Y.slot(j).begin());
+    grv.nombre_de_points[j] = j < 5 ? read : peaks_read;
+  }
+  shell::allocate_list(grv.fit_peak_intensity, peaks);
+  shell::allocate_list(grv.fit_peak_fwhm, peaks);
+  shell::allocate_list(grv.fit_peak_eta, peaks);
+  for (int k = 0; k < peaks_read; ++k) {
+    grv.fit_peak_intensity[k + 1] = intensity[k];
+    grv.fit_peak_fwhm[k + 1] = fwhm[k];
+    grv.fit_peak_eta[k + 1] = eta[k];
+  }
+}
+
+// ---- Format 13
+
+std::string trimmed(const std::string& text) { return std::string(common::trim(text)); }
+
+// The data-kind dialog of STD and ESD data: false when it refused the choice (it told why).
+void ask_gsas_data_kind(pattern_reading& c) {
+  grv_def& grv = c.grv;
+  if (!grv.routines.choose_gsas_data_kind) {
+    shell::report_routine_not_built("choose_gsas_data_kind");
+    c.refuse_titled("", "", "");
+  }
+  grv.file_status.read_ok = 1;
+  grv.routines.choose_gsas_data_kind(grv);
+  if (grv.file_status.read_ok == 0) c.refuse_titled("", "", "");
+}
+
+void read_gsas_body(pattern_reading& c) {
+  grv_def& grv = c.grv;
+  std::string line;
+  bool found = false;
+  for (int k = 1; k <= 7 && !found; ++k)
+    if (c.read_line(line, 80)) found = line.starts_with("BANK");
+  if (!found)
+    c.refuse_titled("=> Error in the input GSAS-file: BANK not found!", kGsasTitle,
+                    "=> Problem: Error in the input GSAS-file: BANK not found!");
+  const formats::gsas_bank bank = formats::decode_gsas_bank_line(c.lines(), line);
+  if (bank.NCHAN < 1)
+    c.refuse_titled("=> Error in the input GSAS-file: no points in the BANK line!", kGsasTitle,
+                    "=> Problem: Error in the input GSAS-file: no points in the BANK line!");
+  const int n = c.limit_points(bank.NCHAN);
+  const std::string type = trimmed(bank.DATTYP);
+  const std::string bins = trimmed(bank.BINTYP);
+  const std::span<float> x = c.x();
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  int count = 0;
+  float start = 0, step = 0, end = 0;
+  if (type == "STD" || type == "ESD") {
+    if (bins != "CONST") {
+      if (type == "STD")
+        c.refuse_titled(" => Only BINTYP=CONST is allowed for standard data", kGsasTitle,
+                        " => Problem: Only BINTYP=CONST is allowed for standard data");
+      c.refuse_titled("=> Only BINTYP=CONST is allowed for ESD data", kGsasTitle,
+                      "=> Problem: only BINTYP=CONST is allowed for ESD data");
+    }
+    ask_gsas_data_kind(c);
+    const float f = grv.reflection_state.tof_data != 0 ? 1.0f : 100.0f;
+    start = bank.COEFFS[1] / f;
+    step = bank.COEFFS[2] / f;
+    end = start + step * static_cast<float>(n - 1);
+    if (type == "STD") {
+      std::vector<int> counters(static_cast<std::size_t>(n));
+      count = formats::read_gsas_std_records(c.lines(), n, kReaderChecks, counters, y);
+      for (int i = 0; i < count; ++i) {
+        if (y[i] < 1.0e-5f) y[i] = 1.0f;
+        const float counted = counters[i] < 1 ? 1.0f : static_cast<float>(counters[i]);
+        sigma[i] = floor_sigma(std::sqrt(std::fabs(y[i] / counted)));
+      }
+    } else {
+      count = formats::read_gsas_esd_records(c.lines(), n, kReaderChecks, y, sigma);
+      for (int i = 0; i < count; ++i) sigma[i] = floor_sigma(sigma[i]);
+    }
+    for (int i = 0; i < count; ++i) x[i] = start + step * static_cast<float>(i);
+  } else if (type == "ALT") {
+    const bool ralf = bins == "RALF";
+    if (!ralf && bins != "CONST")
+      c.refuse_titled(" => Only BINTYP=RALF or CONST is allowed for ALT data", kGsasTitle,
+                      " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
+    count = formats::read_gsas_alt_records(c.lines(), n, kReaderChecks, x, y, sigma);
+    for (int i = 0; i < count; ++i) {
+      sigma[i] = floor_sigma(sigma[i]);
+      x[i] /= 32.0f;
+    }
+    end = count > 0 ? x[count - 1] : 0.0f;
+    if (ralf) {
+      // Intensities per unit of time: times 1000 over the width of the channel (the last point
+      // takes the last width).
+      float width = 0;
+      for (int i = 0; i < count; ++i) {
+        if (i + 1 < count) width = x[i + 1] - x[i];
+        if (width == 0.0f)
+          c.refuse_titled("=> Error in the input GSAS-file: equal TOF at points " +
+                              std::to_string(i + 1) + " and " + std::to_string(i + 2),
+                          kGsasTitle, "=> Problem: Error in the input GSAS-file: equal TOF");
+        y[i] = 1000.0f * y[i] / width;
+        if (i + 1 < count) sigma[i] = 1000.0f * sigma[i] / width;
+      }
+      start = bank.COEFFS[1] / 32.0f;
+      step = bank.COEFFS[2] / 32.0f;
+      shell::reflection_state_record& kind = grv.reflection_state;
+      if (start > 180.0f) kind.tof_data = 1;
+      if (kind.tof_data == 0)
+        c.refuse_titled(
+            "! Constant wavelength data can not be midex with time of flight data !", "",
+            " => Problem: Constant wavelength data can not be midex with time of flight data !");
+      kind.tof_data = 1;
+    } else {
+      start = bank.COEFFS[1];
+      step = bank.COEFFS[2];
+    }
+  } else {
+    c.refuse_titled(" => Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file", kGsasTitle,
+                    " => Problem: Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file");
+  }
+  keep_range(grv, start, step, end);
+  grv.program_paths.header_point_count = n;
+  grv.nombre_de_points[c.slot] = count;
+}
+
+// ---- Format 14
+
+constexpr int kCounters = 70;
+constexpr int kBanks = 7;
+constexpr int kCountersPerBank = 10;
+constexpr float kCounterSpacing = 2.0f;  // degrees between two counters of a bank
+
+void read_format14_body(pattern_reading& c) {
+  grv_def& grv = c.grv;
+  std::string line;
+  for (int k = 1; k <= 7; ++k) c.read_line(line);
+  // Records of 9 numbers (the 2theta of the first counter of each bank from the third) and the
+  // 70 intensities, kept until the whole file is read.
+  std::vector<std::array<float, 9>> heads;
+  std::vector<float> intensities;
+  std::array<float, kCounters> record{};
+  formats::free_values reader(c.lines());
+  try {
+    while (static_cast<int>(heads.size()) < c.max_points()) {
+      std::array<float, 9> head{};
+      if (reader.read(head) < head.size()) break;
+      if (head[2] > 360.0f)
+        c.refuse("! Erroneous format: 2THETA > 360. !",
+                 " => Problem: ! Erroneous format: 2THETA > 360. !");
+      if (reader.read(record) < record.size()) break;
+      heads.push_back(head);
+      intensities.insert(intensities.end(), record.begin(), record.end());
+    }
+  } catch (const formats::reading_stopped& stopped) {
+    c.refuse("! Problem !\n" + std::string(common::trim(stopped.failure.message)), " => Problem !");
+  }
+  const int records = static_cast<int>(heads.size());
+  // The 70 slots are written only for a file that loads.
+  if (records < 2) c.refuse(point_count_text(records), point_count_log(records));
+  for (int s = 1; s <= kCounters; ++s) {
+    const int bank = (s - 1) / kCountersPerBank;
+    const int counter = (s - 1) % kCountersPerBank;
+    const std::span<float> x = grv.X.slot(s);
+    const std::span<float> y = grv.Y.slot(s);
+    for (int r = 0; r < records; ++r) {
+      x[r] = heads[r][2 + bank] + kCounterSpacing * static_cast<float>(counter);
+      y[r] = intensities[static_cast<std::size_t>(r) * kCounters + (s - 1)];
+    }
+    grv.nombre_de_points[s] = records;
+  }
+  static_assert(kBanks * kCountersPerBank == kCounters);
+  grv.plot_options.write_section_legends = 0;
+}
+
+// ---- Format 15
+
+void read_format15_body(pattern_reading& c) {
+  std::string line;
+  c.read_line(line);
+  if (!c.read_line(line) || !line.starts_with("FILE"))
+    c.refuse_titled("=> Erroneous format !", "K5A data", " => Erroneous format !");
+  for (int k = 3; k <= 9; ++k) c.read_line(line);
+  const std::span<float> x = c.x();
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  formats::free_values reader(c.lines());
+  int count = 0;
+  while (count < c.max_points()) {
+    std::array<float, 5> v{};
+    if (reader.read(v) < v.size()) break;
+    x[count] = v[0] * 0.01f;
+    y[count] = v[4];
+    sigma[count] = counting_sigma(v[4]);
+    ++count;
+  }
+  const float start = count > 0 ? x[0] : 0.0f;
+  const float end = count > 0 ? x[count - 1] : 0.0f;
+  keep_range(c.grv, start, count > 1 ? (end - start) / static_cast<float>(count - 1) : 0.0f, end);
+  c.grv.nombre_de_points[c.slot] = count;
+}
+
+// ---- Format 16
+
+void read_format16_body(pattern_reading& c) {
+  std::string line;
+  if (c.read_line(line, 70)) c.grv.plot_legends.main_title = std::string(common::trim_right(line));
+  for (int k = 2; k <= 7; ++k) c.read_line(line);
+  // Records of a number and eight intensities up to the end of the file.
+  const std::span<float> y = c.y();
+  int points = 0;
+  for (;;) {
+    int number = 0;
+    std::array<float, 8> v{};
+    if (!formats::read_data_record(c.lines(), "(I3,8F9.0)", kReaderChecks, number, v)) break;
+    for (int k = 0; k < 8; ++k)
+      if (points + k < c.max_points()) y[points + k] = v[k];
+    points += 8;
+  }
+  // The start from the file's heading, by the number of points.
+  float start = 0, step = 0;
+  c.go_to_line(0);
+  if (points == 400) {
+    step = 0.2f;
+    for (int k = 1; k <= 7; ++k) c.read_line(line);
+    float v = 0;
+    if (line.size() > 18) read_keyword_value(c, std::string_view(line).substr(18, 7), v);
+    start = (v + 343.0f - 22300.0f) * 0.01f;
+  } else if (points == 800) {
+    step = 0.1f;
+    for (int k = 1; k <= 6; ++k) c.read_line(line);
+    const std::size_t at = line.find("DETEC. MOVE");
+    if (at == std::string::npos || line.size() <= at + 12)
+      c.refuse("! Erroneous format: no DETEC. MOVE on line 6 !",
+               " => ! Erroneous format: no DETEC. MOVE on line 6 !");
+    float v = 0;
+    read_keyword_value(c, std::string_view(line).substr(at + 12, 8), v);
+    start = v * 0.01f;
+  } else {
+    c.refuse("! Erroneous format: NPTS = " + std::to_string(points) + " (400 or 800) !",
+             " => ! Erroneous format: NPTS = " + std::to_string(points) + " (400 or 800) !");
+  }
+  set_scan(c, start, step, c.limit_points(points));
+}
+
+}  // namespace
+
+void read_uxd_pattern(grv_def& grv) { read_with(grv, read_uxd_body); }
+void read_fit_result_file(grv_def& grv) { read_with(grv, read_fit_result_body); }
+void read_gsas_pattern(grv_def& grv) { read_with(grv, read_gsas_body); }
+void read_format14_file(grv_def& grv) { read_with(grv, read_format14_body); }
+void read_format15_file(grv_def& grv) { read_with(grv, read_format15_body); }
+void read_format16_file(grv_def& grv) { read_with(grv, read_format16_body); }
+
+}  // namespace plotter::files

@@ -1,0 +1,91 @@
+// What the data-format readers share (see pattern_reading.h).
+#include "plotter/files/pattern_reading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/shell/command_log.h"
+
+namespace plotter::files {
+
+namespace {
+
+formats::read_settings reader_settings(const shell::grv_def& grv) {
+  formats::read_settings settings;
+  settings.file_name = grv.file_names.current_file;
+  settings.capacity = grv.program_paths.Max_Points;
+  return settings;
+}
+
+}  // namespace
+
+pattern_reading::pattern_reading(shell::grv_def& g)
+    : grv(g),
+      slot(g.pattern_counters.pattern_count),
+      settings_(reader_settings(g)),
+      all_lines_(g.units.lines(shell::kDataUnit)),
+      lines_(all_lines_, settings_, report_) {
+  lines_.go_to_line(g.units.lines_read(shell::kDataUnit));
+}
+
+void pattern_reading::go_to_line(int line) { lines_.go_to_line(line); }
+
+bool pattern_reading::read_line(std::string& line, std::size_t length) {
+  return formats::read_data_line(lines_, kReaderChecks, line, length);
+}
+
+void pattern_reading::refuse(std::string text, std::string log_line) {
+  throw reader_refusal{std::move(text), file_name(), std::move(log_line)};
+}
+
+void pattern_reading::refuse_titled(std::string text, std::string title, std::string log_line) {
+  throw reader_refusal{std::move(text), std::move(title), std::move(log_line)};
+}
+
+int pattern_reading::limit_points(int count) {
+  if (count <= max_points()) return count;
+  warn_max_points(grv);
+  return max_points();
+}
+
+void pattern_reading::run(const std::function<void()>& body) {
+  try {
+    body();
+    grv.file_status.io_status = 0;
+    grv.file_status.read_ok = 1;
+  } catch (const reader_refusal& refusal) {
+    grv.file_status.read_ok = 0;
+    // A refusal without text was already told (by a dialog).
+    if (!refusal.text.empty())
+      grv.analysis_state.message_answer = platform::message_box(refusal.text, refusal.title);
+    if (!refusal.log_line.empty()) shell::append_to_log(grv, {refusal.log_line, " "});
+  } catch (const formats::reading_stopped& stopped) {
+    grv.file_status.io_status = 1;
+    std::string detail = stopped.failure.message;
+    if (detail.find(" at line ") == std::string::npos && stopped.failure.line > 0)
+      detail += " at line " + std::to_string(stopped.failure.line);
+    report_file_problem(grv, file_name(), std::string(common::trim(detail)));
+  }
+}
+
+int read_free_values(pattern_reading& c, std::span<float> values, int count) {
+  formats::free_values reader(c.lines());
+  return static_cast<int>(reader.read(values.first(static_cast<std::size_t>(std::max(count, 0)))));
+}
+
+std::string point_count_text(int count) {
+  return "! Erroneous format: NPTS = " + std::to_string(count) + " ! ";
+}
+
+std::string point_count_log(int count) {
+  return " => ! Erroneous format: NPTS = " + std::to_string(count) + " !";
+}
+
+int grid_point_count(float thmin, float step, float thmax) {
+  return formats::range_point_count(thmin, step, thmax, 1.5f);
+}
+
+}  // namespace plotter::files

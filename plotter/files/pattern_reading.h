@@ -1,0 +1,95 @@
+// What the data-format readers share: the lines of the data file open on the data unit, read
+// from where the loader left it, the slot being filled, and the two ways a reader gives up: a
+// refusal (its own message box and log line) or a read that fails ("! Problem !" naming the file,
+// with the line and the field at fault).
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/formats/data_reading.h"
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::files {
+
+// A file that a reader refuses: the message box's text and title and the log line (none when
+// empty). Thrown inside pattern_reading::run.
+struct reader_refusal {
+  std::string text;
+  std::string title;
+  std::string log_line;
+};
+
+// The reads of the plotting program: a malformed value is a read error ("! Problem !"); the end
+// of the file is not, and ends the data read so far.
+inline constexpr formats::data_read_checks kReaderChecks = formats::errors_stop_end_ends_data;
+
+class pattern_reading {
+ public:
+  // Reads from the data unit, from the line after the last one read; the slot is pattern_count.
+  explicit pattern_reading(shell::grv_def& grv);
+
+  // Runs the reader's body: read_ok becomes 1 when it ends normally, 0 after a refusal (its
+  // message shown and logged) or a failed read ("! Problem !" titled with the file name).
+  void run(const std::function<void()>& body);
+
+  shell::grv_def& grv;
+  const int slot;
+  formats::data_lines& lines() { return lines_; }
+  const std::string& file_name() const { return settings_.file_name; }
+  int max_points() const { return grv.program_paths.Max_Points; }
+
+  // Moves to the line after `line` (0: the file's first line), as reopening and skipping does.
+  void go_to_line(int line);
+
+  // The next line as text of at most `length` characters; false at the end of the file.
+  bool read_line(std::string& line, std::size_t length = 132);
+
+  // The slot's columns (point 1 first) and the readers' work column of standard deviations.
+  std::span<float> x() { return grv.X.slot(slot); }
+  std::span<float> y() { return grv.Y.slot(slot); }
+  std::span<float> sigma() { return grv.sig.slot(1); }
+
+  // Refusals: titled with the file name, or with the given title.
+  [[noreturn]] void refuse(std::string text, std::string log_line);
+  [[noreturn]] void refuse_titled(std::string text, std::string title, std::string log_line);
+
+  // The point count limited to Max_Points; warn_max_points when it was above.
+  int limit_points(int count);
+
+ private:
+  formats::read_settings settings_;
+  std::vector<formats::report_line> report_;
+  std::span<const std::string_view> all_lines_;
+  formats::data_lines lines_;
+};
+
+// Runs a reader's body on the data unit (see pattern_reading::run).
+template <class Body>
+void read_with(shell::grv_def& grv, Body body) {
+  pattern_reading c(grv);
+  c.run([&] { body(c); });
+}
+
+// Up to `count` values in one free-format read into the first of `values`; returns how many the
+// file held before its end.
+int read_free_values(pattern_reading& c, std::span<float> values, int count);
+
+// The refusal of a pattern of fewer than two points: "! Erroneous format: NPTS = 1 ! " and its
+// log line " => ! Erroneous format: NPTS = 1 !" (with the count in place of 1).
+std::string point_count_text(int count);
+std::string point_count_log(int count);
+
+// A standard deviation (or a count) not above 1E-5 becomes 1.
+inline float floor_sigma(float value) { return value <= 1.0e-5f ? 1.0f : value; }
+// sqrt(|v|), not below 1.
+inline float counting_sigma(float v) { return floor_sigma(std::sqrt(std::fabs(v))); }
+
+// The regular grid: INT((THmax - THmin) / step + 1.5) points, truncated; a step that gives no
+// finite count counts as more points than any slot holds.
+int grid_point_count(float thmin, float step, float thmax);
+
+}  // namespace plotter::files

@@ -1,0 +1,357 @@
+// Writers of the peak, background, points, curve and multicolumn files (see pattern_writers.h).
+//
+// Each asks for its file in the save dialog (the folder becomes the working folder), writes the
+// whole file at once through a temporary file (the peak, background and points files are added
+// to, the curve and multicolumn files replaced) and copies what it wrote to the command log.
+// A file that cannot be written gives "! Problem !" under its name and is left as it was; the
+// pending points then stay pending. Numbers too wide for their fields are written wider, never
+// as asterisks.
+#include "plotter/files/pattern_writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/files/output_files.h"
+#include "plotter/shell/command_log.h"
+
+namespace plotter::files {
+
+namespace {
+
+using common::kept_apart;
+using shell::grv_def;
+
+constexpr std::string_view kTenBlanks = shell::kLogDetail;
+constexpr double kTiny = 1e-6;
+constexpr double kPi = std::numbers::pi;
+constexpr std::size_t kPointsHeaderLength = 128;
+constexpr std::size_t kMulticolumnLineLength = 1024;
+// The text of a multicolumn field whose slot has no point there.
+constexpr std::string_view kMulticolumnFiller = " 000000000000000";
+
+// The last occupied slot, where the peak search and the mouse modes put their results.
+int last_slot(const grv_def& grv) {
+  return grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
+}
+
+bool slot_exists(const grv_def& grv, int j) {
+  return j >= 1 && j <= grv.X.slots() && j <= grv.Y.slots() &&
+         j < static_cast<int>(grv.nombre_de_points.size()) &&
+         j < static_cast<int>(grv.trace_pattern.size());
+}
+
+// The points of slot j that can be read; none for a slot that does not exist.
+int points_of(const grv_def& grv, int j) {
+  if (!slot_exists(grv, j)) return 0;
+  return std::clamp(grv.nombre_de_points[static_cast<std::size_t>(j)], 0, grv.X.points());
+}
+
+bool plotted(const grv_def& grv, int j) {
+  return slot_exists(grv, j) && grv.trace_pattern[static_cast<std::size_t>(j)] != 0;
+}
+
+// One point as (2X,F12.5,2X,F12.5).
+std::string xy_line(const grv_def& grv, int i, int j) {
+  return common::fmt("(2X,F12.5,2X,F12.5)", kept_apart(grv.X(i, j)), kept_apart(grv.Y(i, j)));
+}
+
+// The question and the save dialog of pending points: the chosen file; nothing when none is
+// pending, when the user keeps them for later (No) or gives them up (Cancel, which clears the
+// pending count).
+std::optional<chosen_file> file_for_pending_points(grv_def& grv, int& pending,
+                                                   const std::string& question,
+                                                   const platform::FileFilter& filter) {
+  if (pending <= 0) return std::nullopt;
+  grv.analysis_state.message_answer = platform::message_box(question, "", platform::kStyleYesNo);
+  if (grv.analysis_state.message_answer == platform::kAnswerNo) return std::nullopt;
+  std::optional<chosen_file> file = choose_file_to_save(grv, "", filter, false);
+  if (!file) pending = 0;
+  return file;
+}
+
+// Writes the text into the chosen file; a failure is shown under the file's name.
+bool write_or_report(grv_def& grv, const chosen_file& file, const std::string& text, bool append) {
+  if (write_text_file(grv, file.path, text, append)) return true;
+  report_file_problem(grv, file.path, "The file cannot be written; it is left as it was.");
+  return false;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).push_back('\n');
+  return text;
+}
+
+// ---- The points file
+
+enum class data_kind { wavelength, time_of_flight, energy };
+
+data_kind kind_of_data(const grv_def& grv) {
+  if (grv.reflection_state.tof_data != 0) return data_kind::time_of_flight;
+  if (grv.reflection_state.energy_data != 0) return data_kind::energy;
+  return data_kind::wavelength;
+}
+
+// a / b, or 0 where b is too small for the value to mean anything.
+double ratio(double a, double b) { return std::fabs(b) > kTiny ? a / b : 0.0; }
+
+// d of a 2theta in degrees (0 at 2theta 0).
+double d_of_two_theta(double two_theta, double lambda) {
+  return ratio(lambda, 2.0 * std::sin(kPi * two_theta / 360.0));
+}
+
+// 2theta in degrees of a d: 180 where lambda / 2d is 1 within 1e-6, 0 where it cannot be
+// computed (d near 0, or lambda / 2d beyond 1).
+double two_theta_of_d(double d, double lambda) {
+  if (std::fabs(d) <= kTiny) return 0.0;
+  const double s = lambda / (2.0 * d);
+  if (std::fabs(s - 1.0) <= kTiny) return 180.0;
+  if (std::fabs(s) >= 1.0) return 0.0;
+  return 2.0 * std::atan(s / std::sqrt(1.0 - s * s)) * 180.0 / kPi;
+}
+
+// The header of the points file for the X space and data kind; `full` is false for the short
+// layout of X space 1 (no conversion value).
+std::string points_header(int space, data_kind kind, bool full) {
+  const char* third = kind == data_kind::wavelength       ? "2Theta(deg.)"
+                      : kind == data_kind::time_of_flight ? "tof(micrsec)"
+                                                          : "Energy(Kev) ";
+  const std::string tail = std::string(" ") + third + " intensity";
+  switch (space) {
+    case 2: return "           Q(\xC5-1)        d(\xC5)      sinTh/l" + tail;
+    case 3: return "             d(\xC5)      Q(\xC5-1)      sinTh/l" + tail;
+    case 4: return "          sinTh/l      Q(\xC5-1)         d(\xC5)" + tail;
+    case 5: return "         1/d(\xC5-1)      Q(\xC5-1)         d(\xC5)" + tail;
+    default: break;
+  }
+  const char* first = kind == data_kind::wavelength       ? "      2Theta(deg.)"
+                      : kind == data_kind::time_of_flight ? "     tof(micrsec.)"
+                                                          : "     Energy (KeV) ";
+  if (!full) return std::string(first) + "   intensity";
+  return std::string(first) + "        d(\xC5)       Q(\xC5-1)      sinTh/l    intensity";
+}
+
+// The values of one point after its number and before its intensity: x in the X space, then
+// the other quantities; v is the wavelength or the coefficient p1.
+std::vector<double> points_values(int space, data_kind kind, double v, double x) {
+  const bool known = v >= kTiny;
+  const double two_pi = 2.0 * kPi, four_pi = 4.0 * kPi;
+  // The third quantity of X spaces 2 to 5 from d (and x for energy in space 5).
+  const auto third = [&](double d) {
+    switch (kind) {
+      case data_kind::wavelength: return two_theta_of_d(d, v);
+      case data_kind::time_of_flight: return v * d;
+      case data_kind::energy: return ratio(v, d);
+    }
+    return 0.0;
+  };
+  switch (space) {
+    case 1: {
+      if (!known) return {x};
+      double d = 0, q = 0;
+      switch (kind) {
+        case data_kind::wavelength: d = d_of_two_theta(x, v); break;
+        case data_kind::time_of_flight: d = x / v; break;
+        case data_kind::energy: d = ratio(v, x); break;
+      }
+      q = kind == data_kind::energy ? two_pi * x / v : ratio(two_pi, d);
+      return {x, d, q, kind == data_kind::wavelength ? ratio(1.0, 2.0 * d) : q / four_pi};
+    }
+    case 2: {
+      if (!known && kind != data_kind::wavelength) return {x};
+      const double d = ratio(two_pi, x);
+      const double last = kind == data_kind::energy ? v * x / two_pi : third(d);
+      return {x, d, x / four_pi, last};
+    }
+    case 3:
+      if (!known && kind == data_kind::time_of_flight) return {x};
+      return {x, ratio(two_pi, x), ratio(1.0, 2.0 * x), third(x)};
+    case 4: {
+      const double q = four_pi * x, d = ratio(1.0, 2.0 * x);
+      if (!known && kind == data_kind::time_of_flight) return {x, q, d};
+      return {x, q, d, third(d)};
+    }
+    default: {  // 5: 1/d
+      const double q = two_pi * x, d = ratio(1.0, x);
+      if (!known && kind == data_kind::time_of_flight) return {x, q, d};
+      return {x, q, d, kind == data_kind::energy ? v * x : third(d)};
+    }
+  }
+}
+
+// The pattern whose wavelength or p1 converts the points: the current pattern when one data file
+// was read, else the first loaded pattern that is plotted (the current one when none is).
+int reference_pattern(const grv_def& grv) {
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  if (c.files_read != 1)
+    for (int j = 1; j <= c.pattern_count; ++j)
+      if (plotted(grv, j)) return j;
+  return c.current_pattern;
+}
+
+float conversion_value(const grv_def& grv, int j, data_kind kind) {
+  const std::vector<float>& values = kind == data_kind::wavelength ? grv.longueur_onde : grv.p1;
+  return j >= 1 && j < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(j)] : 0.0f;
+}
+
+}  // namespace
+
+void write_peak_file(grv_def& grv) {
+  const std::optional<chosen_file> file = choose_file_to_save(
+      grv, "", {"Save results of peak search (*.APS)", "*.APS"}, false);
+  if (!file) return;
+  const int j = last_slot(grv), n = points_of(grv, j);
+  const int current = grv.pattern_counters.current_pattern;
+  const std::string title =
+      current >= 1 && current < static_cast<int>(grv.Titre_fichier.size())
+          ? std::string(common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(current)]))
+          : std::string();
+  const std::string rule = "!" + std::string(64, '-');
+  std::vector<std::string> points;
+  for (int i = 1; i <= n; ++i) points.push_back(xy_line(grv, i, j));
+  std::vector<std::string> lines = {"! data file: " + title,
+                                    "! Results of the automatic peaks search:  position   intensity ",
+                                    rule};
+  lines.insert(lines.end(), points.begin(), points.end());
+  if (!write_or_report(grv, *file, joined(lines), true)) return;
+
+  const std::string ten(kTenBlanks);
+  std::vector<std::string> log = {
+      ten + "! " + file->name,
+      ten + "! Results of the automatic peaks search:    position   intensity ", ten + rule};
+  for (const std::string& line : points) log.push_back(ten + line);
+  shell::append_to_log(grv, log);
+}
+
+void write_background_file(grv_def& grv) {
+  int& pending = grv.analysis_state.nb_background_points;
+  const std::optional<chosen_file> file = file_for_pending_points(
+      grv, pending, "Save background points ?", {"Save as background file (*.BGR)", "*.BGR; *.BF"});
+  if (!file) return;
+  const int j = last_slot(grv), n = points_of(grv, j);
+  const std::string head = " background:  positions   intensity: ";
+  const std::string rule(38, '-');
+  std::vector<std::string> points;
+  for (int i = 1; i <= n; ++i) points.push_back(xy_line(grv, i, j));
+  std::vector<std::string> lines = {head, rule};
+  lines.insert(lines.end(), points.begin(), points.end());
+  if (!write_or_report(grv, *file, joined(lines), true)) return;
+
+  const std::string ten(kTenBlanks);
+  std::vector<std::string> log = {ten + " background file: " + file->name, ten + head, ten + rule};
+  log.insert(log.end(), points.begin(), points.end());
+  shell::append_to_log(grv, log);
+  pending = 0;
+}
+
+void write_points_file(grv_def& grv) {
+  int& pending = grv.analysis_state.nb_selected_points;
+  const std::optional<chosen_file> file = file_for_pending_points(
+      grv, pending, "Save selected points ?", {"Save selected points (.PIC)", "*.PIC"});
+  if (!file) return;
+  const data_kind kind = kind_of_data(grv);
+  const double v = conversion_value(grv, reference_pattern(grv), kind);
+  const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
+  const std::string header =
+      shell::padded(points_header(space, kind, space != 1 || v >= kTiny), kPointsHeaderLength);
+  const std::string rule(80, '-');
+
+  const int j = last_slot(grv), n = points_of(grv, j);
+  std::vector<std::string> points;
+  for (int i = 1; i <= n; ++i) {
+    std::vector<double> values = points_values(space, kind, v, grv.X(i, j));
+    values.push_back(grv.Y(i, j));
+    const std::string layout = "(1X,I3," + std::to_string(values.size()) + "(1X,F12.5))";
+    points.push_back(common::fmt(layout, kept_apart(i), kept_apart(values)));
+  }
+  std::vector<std::string> lines = {header, rule};
+  lines.insert(lines.end(), points.begin(), points.end());
+  if (!write_or_report(grv, *file, joined(lines), true)) return;
+
+  std::vector<std::string> log = {"! PIC file: " + file->name, header, rule};
+  log.insert(log.end(), points.begin(), points.end());
+  shell::append_to_log(grv, log);
+  pending = 0;
+}
+
+void write_curve_file(grv_def& grv, int slot) {
+  const std::optional<chosen_file> file = choose_file_to_save(
+      grv, "Select a file name to save the data:", {"Save data in a file", "*.*"}, true);
+  if (!file) return;
+  const std::string description =
+      shell::padded(grv.format_codes.curve_description, shell::kCurveDescriptionLength);
+  std::vector<std::string> lines = {"! " + description, "! " + std::string(80, '-')};
+  const int n = points_of(grv, slot);
+  for (int i = 1; i <= n; ++i)
+    lines.push_back(common::fmt("(10X,2X,F12.5,2X,F12.5)", kept_apart(grv.X(i, slot)),
+                                kept_apart(grv.Y(i, slot))));
+  if (!write_or_report(grv, *file, joined(lines), false)) return;
+  const std::string ten(kTenBlanks);
+  shell::append_to_log(grv, {ten + " Save data in " + file->name, ten + description});
+}
+
+void write_multicolumn_file(grv_def& grv) {
+  int slots = std::max(0, last_slot(grv));
+  while (slots > 0 && !slot_exists(grv, slots)) --slots;
+  std::vector<int> sel_x(static_cast<std::size_t>(slots) + 1, 0), sel_y = sel_x;
+  grv.plot_options.dialog_confirmed = 0;
+  shell::call_routine(grv.routines.select_columns_to_save, "the choice of the columns to save",
+                      grv, sel_x, sel_y);
+  if (grv.plot_options.dialog_confirmed == 0) return;
+  sel_x.resize(static_cast<std::size_t>(slots) + 1, 0);
+  sel_y.resize(static_cast<std::size_t>(slots) + 1, 0);
+  const std::optional<chosen_file> file = choose_file_to_save(
+      grv, "Select a file name to save the data:", {"Multicolumns files", "*.XYN"}, true);
+  if (!file) return;
+
+  // The header: " X_nn" and " Y_nn" right-aligned over the 16 characters of their columns.
+  const auto number = [](int s) { return s < 100 ? common::fmt("(I2)", s) : std::to_string(s); };
+  std::string header = "!";
+  int columns = 0, longest = 0;
+  for (int s = 1; s <= slots; ++s) {
+    if (!plotted(grv, s)) continue;
+    const std::size_t k = static_cast<std::size_t>(s);
+    longest = std::max(longest, points_of(grv, s));
+    if (sel_x[k] != 0) {
+      header = std::string(common::trim_right(header)) + std::string(kTenBlanks) + " X_" + number(s);
+      ++columns;
+    }
+    if (sel_y[k] != 0) {
+      header = std::string(common::trim_right(header)) + "            Y_" + number(s);
+      ++columns;
+    }
+  }
+  std::string rule = "!";
+  rule.append(16 * static_cast<std::size_t>(columns), '-');
+  std::vector<std::string> lines = {std::string(common::trim_right(header)), rule};
+  for (int k = 1; k <= longest; ++k) {
+    std::string line;
+    const auto field = [&](bool has_point, float value) {
+      line += has_point ? common::fmt("(1X,F15.5)", kept_apart(value)) : std::string(kMulticolumnFiller);
+    };
+    for (int s = 1; s <= slots; ++s) {
+      if (!plotted(grv, s)) continue;
+      const bool has_point = k <= points_of(grv, s);
+      const std::size_t t = static_cast<std::size_t>(s);
+      if (sel_x[t] != 0) field(has_point, has_point ? grv.X(k, s) : 0.0f);
+      if (sel_y[t] != 0) field(has_point, has_point ? grv.Y(k, s) : 0.0f);
+    }
+    if (line.size() < kMulticolumnLineLength) line.resize(kMulticolumnLineLength, ' ');
+    lines.push_back(std::move(line));
+  }
+  if (!write_or_report(grv, *file, joined(lines), false)) return;
+  grv.analysis_state.message_answer =
+      platform::message_box(" The multicolumns " + file->name + " file has been created", "");
+  shell::append_to_log(grv, {std::string(kTenBlanks) + " Save data in " + file->name});
+}
+
+}  // namespace plotter::files

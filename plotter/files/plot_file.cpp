@@ -1,0 +1,531 @@
+// The plot file ".grv" (see plot_file.h).
+//
+// The file is plain text, one record per line, each but the separators led by a label that ends
+// in a colon; it holds the view and options of the plot and one row per pattern with its file,
+// format code, options and title, and no data points.
+//
+// Names of data files are written so that they are found again from the plot file's folder (the
+// data directory of the file): the bare name for a file in that folder, else the path relative
+// to it, never cut to a field width. A name or title that is empty, holds a blank or begins with
+// a double quote is written between double quotes (an inner quote doubled), so that every row
+// keeps its eight words; a row of older files reads as before.
+#include "plotter/files/plot_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/files/output_files.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/settings.h"
+
+namespace plotter::files {
+
+namespace {
+
+namespace fs = std::filesystem;
+using common::kept_apart;
+using shell::grv_def;
+
+constexpr std::string_view kRowHeader =
+    "    File_name     format   color  marker_type   marker_size    style   pen_width   title";
+constexpr std::string_view kColorLabels[] = {
+    "   main title             :  ", "   X legend               :  ",
+    "   Y legend               :  ", "   X graduations          :  ",
+    "   Y graduations          :  ", "   background screen color:  ",
+    "   background text color  :  ", "   background plot color  :  ",
+    "   plot frame color       :  "};
+constexpr std::size_t kNameField = 16;
+constexpr int kRowWords = 8;
+constexpr float kFrameWidthMin = 0.2f, kFrameWidthMax = 0.8f, kFrameWidthDefault = 0.7f;
+
+const std::string kSeparator(80, '-');
+
+// The nine colours of the plot in the order of their records.
+std::vector<int*> plot_colors(grv_def& grv) {
+  shell::plot_options_record& o = grv.plot_options;
+  shell::main_window_record& w = grv.main_window;
+  return {&o.text_colors[shell::kMainTitle],    &o.text_colors[shell::kXLegend],
+          &o.text_colors[shell::kYLegend],      &o.text_colors[shell::kXGraduations],
+          &o.text_colors[shell::kYGraduations], &w.screen_background_color,
+          &w.text_background_color,             &w.plot_background_color,
+          &w.frame_color};
+}
+
+// The five display options of slot k as the plot file stores them: the profile-file curves for
+// code 11 (slots 1 to 4), the fit-result curves for code 12 (slots 1 to 5), else the slot's own.
+struct option_refs {
+  int& color;
+  int& marker;
+  float& size;
+  int& style;
+  int& pen_width;
+};
+
+option_refs options_of_row(grv_def& grv, int k, int code) {
+  const std::size_t s = static_cast<std::size_t>(k);
+  if (code == shell::kFormatProfileFile && k <= shell::kPrfCurves)
+    return {grv.PRF_pattern_color[s], grv.PRF_marker_type[s], grv.PRF_marker_size[s],
+            grv.PRF_pattern_style[s], grv.PRF_pattern_pen_width[s]};
+  if (code == shell::kFormatFitResult && k <= shell::kTvxCurves)
+    return {grv.TVX_pattern_color[s], grv.TVX_marker_type[s], grv.TVX_marker_size[s],
+            grv.TVX_pattern_style[s], grv.TVX_pattern_pen_width[s]};
+  return {grv.pattern_color[s], grv.marker_type[s], grv.marker_size[s], grv.pattern_style[s],
+          grv.pattern_pen_width[s]};
+}
+
+// ---- Writing
+
+// A word of a pattern row: as it is, or between double quotes when it would not stay one word.
+std::string row_word(std::string_view text) {
+  if (!text.empty() && text.find(' ') == std::string_view::npos && text.front() != '"')
+    return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+// An absolute, normalised path without a final separator.
+fs::path absolute_path(const std::string& path) {
+  fs::path p(platform::normalise_path(path));
+  if (p.is_relative()) p = fs::path(platform::current_folder()) / p;
+  std::string text = p.lexically_normal().generic_string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return fs::path(text);
+}
+
+// The name under which a row finds its file again from the data directory.
+std::string name_from_folder(const std::string& file, const std::string& folder) {
+  const std::string path(common::trim(file));
+  if (path.empty()) return path;
+  const fs::path target = absolute_path(path);
+  const fs::path relative = target.lexically_relative(absolute_path(folder.empty() ? "." : folder));
+  return (relative.empty() ? target : relative).generic_string();
+}
+
+// The file that the row of slot s names: the loaded profile file or fit-result file for their
+// codes (the loader keeps its path in slot 1), else the slot's own file.
+std::string file_of_slot(const grv_def& grv, int s, int code) {
+  const auto loaded = [&](const std::string& bare) {
+    if (grv.Format_fichier[1] == code && !common::trim(grv.Nom_fichier[1]).empty())
+      return grv.Nom_fichier[1];
+    return bare;
+  };
+  if (code == shell::kFormatProfileFile) return loaded(grv.file_names.prf_file_name);
+  if (code == shell::kFormatFitResult) return loaded(grv.file_names.data_file_name);
+  return grv.Nom_fichier[static_cast<std::size_t>(s)];
+}
+
+std::string pattern_row(grv_def& grv, int s, const std::string& folder) {
+  const int code = grv.Format_fichier[static_cast<std::size_t>(s)];
+  const option_refs o = options_of_row(grv, s, code);
+  std::string name = row_word(name_from_folder(file_of_slot(grv, s, code), folder));
+  if (name.size() < kNameField) name.resize(kNameField, ' ');
+  const std::string title(common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(s)]));
+  return "  " + name +
+         common::fmt("(I3,2X,I10,2X,I6,8X,F5.2,8X,I3,8X,I3)", kept_apart(code),
+                     kept_apart(o.color), kept_apart(o.marker), kept_apart(o.size),
+                     kept_apart(o.style), kept_apart(o.pen_width)) +
+         std::string(8, ' ') + row_word(title);
+}
+
+// The slots in the plot order (every slot shown when no plot was drawn yet).
+std::vector<int> slots_in_plot_order(const grv_def& grv) {
+  const shell::plot_options_record& o = grv.plot_options;
+  const int slots = std::min({grv.X.slots(), static_cast<int>(grv.Format_fichier.size()) - 1,
+                              static_cast<int>(grv.Titre_fichier.size()) - 1});
+  std::vector<int> order;
+  if (o.order_step == 0) {
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    for (int j = 1; j <= std::min(slots, c.pattern_count + c.extra_curves); ++j) order.push_back(j);
+    return order;
+  }
+  for (int j = o.order_first; o.order_step > 0 ? j <= o.order_last : j >= o.order_last;
+       j += o.order_step)
+    if (j >= 1 && j <= slots) order.push_back(j);
+  return order;
+}
+
+int data_kind_code(const grv_def& grv) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.cw_data != 0) return 0;
+  if (r.tof_data != 0) return 1;
+  if (r.energy_data != 0) return 2;
+  return 0;
+}
+
+std::string plot_file_text(grv_def& grv, const std::string& folder) {
+  const shell::plot_frame_record& f = grv.plot_frame;
+  const shell::plot_options_record& o = grv.plot_options;
+  const shell::plot_legends_record& l = grv.plot_legends;
+  const auto pair = [](float a, float b) {
+    return common::fmt("(2(2X,F15.5))", kept_apart(a), kept_apart(b));
+  };
+  const auto on = [](int v) { return v != 0 ? 1 : 0; };
+  std::vector<std::string> lines = {
+      " X_space: " + common::fmt("(2I3)", 1, data_kind_code(grv)),
+      " Main legend: " + std::string(common::trim_right(l.main_title)),
+      " X legend: " + std::string(common::trim_right(l.x_legend)),
+      " Y legend: " + std::string(common::trim_right(l.y_legend)),
+      " Xmin Xmax:         " + pair(f.window_xmin, f.window_xmax),
+      " Ymin Ymax:         " + pair(f.window_ymin, f.window_ymax),
+      " X_shift Y_shift:   " + pair(o.x_shift, o.y_shift),
+      " X_offset Y_offset: " + pair(o.x_offset, o.y_offset),
+      " X and Y graduations: " +
+          common::fmt("(2I3)", kept_apart(f.x_graduations_auto != 0 ? 0 : f.nb_x_graduations),
+                      kept_apart(f.y_graduations_auto != 0 ? 0 : f.nb_y_graduations)),
+      " Write text (X grad., Y grad. , Yneg. grad. , file_name): " +
+          common::fmt("(4I3)", on(f.write_x_graduations), on(f.write_y_graduations),
+                      on(o.write_negative_graduations), on(o.write_section_legends)),
+      " Grid (X and Y):                 " + common::fmt("(2I3)", on(f.grid_x), on(f.grid_y)),
+      " Frame width [0.2-0.8]:          " + common::fmt("(F3.2)", kept_apart(f.frame_width)),
+      " Hidden part / 3Dlines step:     " +
+          common::fmt("(2(2X,I3))", o.hidden_parts_shown != 0 ? 0 : 1, kept_apart(o.lines3d_step)),
+      " Data directory:                 " + shell::padded(folder, std::max(folder.size(), shell::kNameLength)),
+      kSeparator,
+      std::string(kRowHeader)};
+  for (const int s : slots_in_plot_order(grv)) lines.push_back(pattern_row(grv, s, folder));
+  lines.push_back(kSeparator);
+  lines.push_back(" COLORS:");
+  const std::vector<int*> colors = plot_colors(grv);
+  for (std::size_t k = 0; k < colors.size(); ++k)
+    lines.push_back(std::string(kColorLabels[k]) + common::fmt("(I10)", kept_apart(*colors[k])));
+  std::string text;
+  for (const std::string& line : lines) text.append(line).push_back('\n');
+  return text;
+}
+
+// ---- Reading
+
+// The words of a line separated by blanks; a word that begins with a double quote runs to the
+// closing quote (two quotes inside stand for one) and loses its quotes.
+std::vector<std::string> row_words(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i == line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      while (i < line.size()) {
+        if (line[i] == '"') {
+          if (i + 1 < line.size() && line[i + 1] == '"') {
+            word += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        word += line[i++];
+      }
+      while (i < line.size() && line[i] != ' ') word += line[i++];
+    } else {
+      while (i < line.size() && line[i] != ' ') word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+// What follows the first colon of a line (the whole line without one), without trailing blanks.
+std::string_view value_part(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon != std::string_view::npos) line.remove_prefix(colon + 1);
+  return common::trim_right(line);
+}
+
+// A legend: the value part without the one blank that the writer puts after the colon.
+std::string legend_value(std::string_view line) {
+  std::string_view value = value_part(line);
+  if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  return std::string(value);
+}
+
+int word_count(std::string_view text) {
+  int n = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) break;
+    ++n;
+    while (i < text.size() && text[i] != ' ') ++i;
+  }
+  return n;
+}
+
+class plot_file_reader {
+ public:
+  plot_file_reader(grv_def& grv, std::vector<std::string> lines)
+      : grv_(grv), lines_(std::move(lines)) {}
+
+  // Reads the records into the state; false when the file cannot be used.
+  bool read() {
+    try {
+      return read_records();
+    } catch (const common::field_error&) {
+      return false;
+    }
+  }
+
+ private:
+  bool next(std::string& line) {
+    if (at_ >= lines_.size()) return false;
+    line = lines_[at_++];
+    return true;
+  }
+  // The value part of the next line; nothing at the end of the file.
+  std::optional<std::string> next_value() {
+    std::string line;
+    if (!next(line)) return std::nullopt;
+    return std::string(value_part(line));
+  }
+
+  bool read_records() {
+    grv_def& grv = grv_;
+    shell::plot_frame_record& f = grv.plot_frame;
+    shell::plot_options_record& o = grv.plot_options;
+    std::string line;
+
+    // X space and data kind.
+    std::optional<std::string> v = next_value();
+    if (!v) return false;
+    int space = 0, kind = 0;
+    const int words = word_count(*v);
+    if (words == 0) return false;
+    if (words == 1)
+      common::read_free(*v, space);
+    else
+      common::read_free(*v, space, kind);
+    if (space != 1 || kind < 0 || kind > 2) return false;
+    shell::reflection_state_record& r = grv.reflection_state;
+    r.cw_data = kind == 0 ? 1 : 0;
+    r.tof_data = kind == 1 ? 1 : 0;
+    r.energy_data = kind == 2 ? 1 : 0;
+    grv.pattern_counters.x_space = 1;
+
+    // Legends.
+    if (!next(line)) return false;
+    grv.plot_legends.held_main_title = legend_value(line);
+    if (!next(line)) return false;
+    grv.plot_legends.x_legend = legend_value(line);
+    if (!next(line)) return false;
+    grv.plot_legends.y_legend = legend_value(line);
+
+    // The plot window: an unreadable X pair is passed over (a good pattern row makes the file
+    // good again).
+    if (!(v = next_value())) return false;
+    try {
+      common::read_free(*v, f.window_xmin, f.window_xmax);
+    } catch (const common::field_error&) {
+      grv.file_status.read_ok = 0;
+    }
+    if (!(v = next_value())) return false;
+    common::read_free(*v, f.window_ymin, f.window_ymax);
+    o.zoomed = 1;
+    shell::file_status_record& all = grv.file_status;
+    all.all_xmin = f.window_xmin;
+    all.all_xmax = f.window_xmax;
+    all.all_ymin = f.window_ymin;
+    all.all_ymax = f.window_ymax;
+
+    // Shifts, offsets, graduations, text and grid switches.
+    if (!(v = next_value())) return false;
+    common::read_free(*v, o.x_shift, o.y_shift);
+    if (!(v = next_value())) return false;
+    common::read_free(*v, o.x_offset, o.y_offset);
+    if (!(v = next_value())) return false;
+    common::read_free(*v, f.nb_x_graduations, f.nb_y_graduations);
+    f.x_graduations_auto = f.nb_x_graduations == 0 ? 1 : 0;
+    f.y_graduations_auto = f.nb_y_graduations == 0 ? 1 : 0;
+    int switches[4] = {};
+    if (!(v = next_value())) return false;
+    common::read_free(*v, switches[0], switches[1], switches[2], switches[3]);
+    f.write_x_graduations = switches[0] == 1 ? 1 : 0;
+    f.write_y_graduations = switches[1] == 1 ? 1 : 0;
+    o.write_negative_graduations = switches[2] == 1 ? 1 : 0;
+    o.write_section_legends = switches[3] == 1 ? 1 : 0;
+    if (!(v = next_value())) return false;
+    common::read_free(*v, switches[0], switches[1]);
+    f.grid_x = switches[0] == 1 ? 1 : 0;
+    f.grid_y = switches[1] == 1 ? 1 : 0;
+
+    // Frame width.
+    if (!(v = next_value())) return false;
+    float width = 0;
+    common::read_free(*v, width);
+    if (!(width >= kFrameWidthMin && width <= kFrameWidthMax)) width = kFrameWidthDefault;
+    f.frame_width = width;
+    f.frame_left = 0.5f - width / 2;
+    f.frame_right = 0.5f + width / 2;
+    f.frame_width_unit = 0.01f * width;
+
+    // Hidden parts and 3D lines.
+    if (!(v = next_value())) return false;
+    int hidden = 0, step = 0;
+    if (word_count(*v) >= 2)
+      common::read_free(*v, hidden, step);
+    else
+      common::read_free(*v, hidden);
+    o.hidden_parts_shown = hidden == 1 ? 0 : 1;
+    o.lines3d_step = step;
+    o.lines3d_on = step != 0 ? 1 : 0;
+
+    // Data directory.
+    if (!(v = next_value())) return false;
+    const std::string folder = common::with_trailing_separator(common::trim(*v));
+    grv.program_paths.working_folder = folder;
+
+    // The separator and the column header.
+    if (!next(line) || !next(line)) return false;
+    bool rows_ended_by_file = true;
+    const int count = read_rows(folder, rows_ended_by_file);
+    if (count < 0) return false;
+
+    if (!rows_ended_by_file) {
+      // The line that ended the rows was the separator; then the title of the colours.
+      if (!next(line)) return false;
+      for (int* color : plot_colors(grv)) {
+        if (!(v = next_value())) return false;
+        common::read_free(*v, *color);
+      }
+      if (!read_fonts()) return false;
+    }
+    grv.pattern_counters.free_slot = count != grv.program_paths.Max_Patterns ? 1 : 0;
+    grv.pattern_counters.files_read = count;
+    return count > 0;
+  }
+
+  // The pattern rows, up to a line that does not hold eight words. The number of rows taken, or
+  // -1 for a row that cannot be read.
+  int read_rows(const std::string& folder, bool& ended_by_file) {
+    grv_def& grv = grv_;
+    const int capacity = grv.program_paths.Max_Patterns;
+    int count = 0, rows = 0, common_color = 0;
+    bool same_color = true, dropped = false;
+    std::string line;
+    ended_by_file = true;
+    while (next(line)) {
+      const std::vector<std::string> words = row_words(line);
+      if (static_cast<int>(words.size()) != kRowWords) {
+        ended_by_file = false;
+        break;
+      }
+      int code = 0, color = 0, marker = 0, style = 0, pen_width = 0;
+      float size = 0;
+      try {
+        common::read_free(words[1], code);
+        common::read_free(words[2], color);
+        common::read_free(words[3], marker);
+        common::read_free(words[4], size);
+        common::read_free(words[5], style);
+        common::read_free(words[6], pen_width);
+      } catch (const common::field_error&) {
+        return -1;
+      }
+      grv.file_status.read_ok = 1;
+      if (rows++ == 0) common_color = color;
+      same_color = same_color && color == common_color;
+      if (count == capacity) {
+        dropped = true;
+        continue;
+      }
+      const int k = ++count;
+      const std::size_t s = static_cast<std::size_t>(k);
+      const std::string& name = words[0];
+      grv.Nom_fichier[s] = !name.empty() && name.front() == '/' ? name : folder + name;
+      grv.Format_fichier[s] = code;
+      grv.Titre_fichier[s] = words[7];
+      const option_refs o = options_of_row(grv, k, code);
+      o.color = color;
+      o.marker = marker;
+      o.size = size;
+      o.style = style;
+      o.pen_width = pen_width;
+    }
+    grv.plot_options.lines3d_color = same_color ? common_color : 0;
+    if (dropped) {
+      grv.analysis_state.message_answer = platform::message_box(
+          " !! Increase MaxPoints in " + grv.program_paths.settings_file_path +
+              " to plot all the data files !!",
+          "");
+    }
+    return count;
+  }
+
+  // The font section after the colours: two lines of any content, then the five font numbers.
+  // Blank lines after the colours do not begin it.
+  bool read_fonts() {
+    std::string line;
+    do {
+      if (!next(line)) return true;
+    } while (common::trim(line).empty());
+    if (!next(line)) return false;
+    for (int k = 1; k <= shell::kTextItems; ++k) {
+      const std::optional<std::string> v = next_value();
+      if (!v) return false;
+      int number = 0;
+      common::read_free(*v, number);
+      shell::apply_font_number(grv_.plot_options.fonts[k], number);
+    }
+    return true;
+  }
+
+  grv_def& grv_;
+  std::vector<std::string> lines_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+void write_plot_file(grv_def& grv) {
+  if (grv.pattern_counters.x_space != 1) {
+    const std::string text = "Please plot in 2Theta/TOF/Energy space !";
+    grv.analysis_state.message_answer = platform::message_box(text, "");
+    shell::log_warning(grv, text);
+    return;
+  }
+  std::optional<chosen_file> file = choose_file_to_save(
+      grv, "Select a file name to save the plot:", {"Graventa file (*.grv)", "*.GRV"}, true);
+  if (!file) return;
+  if (file->name.find('.') == std::string::npos) {
+    const std::string completed = file->path + ".GRV";
+    if (!may_write_completed_name(completed)) return;
+    file = take_chosen_path(grv, completed);
+  }
+  grv.file_names.grv_file_name = file->path;
+  grv.file_names.current_file = file->path;
+  const std::string text = plot_file_text(grv, grv.program_paths.working_folder);
+  if (!write_text_file(grv, file->path, text, false)) {
+    report_file_problem(grv, file->path, "The plot file cannot be written; nothing was changed.");
+    return;
+  }
+  grv.analysis_state.message_answer =
+      platform::message_box(file->name + " file has been created", "");
+}
+
+void read_plot_file(grv_def& grv) {
+  const std::string path(common::trim(grv.file_names.current_file));
+  std::string text;
+  grv.file_status.read_ok = 1;
+  if (path.empty() || platform::folder_exists(path) || !platform::read_whole_file(path, text)) {
+    grv.file_status.read_ok = 0;
+    return;
+  }
+  plot_file_reader reader(grv, platform::split_lines(text));
+  if (!reader.read()) grv.file_status.read_ok = 0;
+}
+
+}  // namespace plotter::files

@@ -1,0 +1,464 @@
+// The readers of the data formats 1 to 8 and 10: the intensity-data layouts of the refinement
+// program's instrument codes 10, 0, 1, 3, 4, 5, 6, 8 and 11, as the plotting program reads them
+// (each into one slot, format 1 also into several).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/files/pattern_readers.h"
+#include "plotter/files/pattern_reading.h"
+#include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/utilities.h"
+
+namespace plotter::files {
+
+namespace {
+
+using shell::grv_def;
+
+constexpr const char* kThminAboveThmax = "! THmin <= THmax !";
+constexpr const char* kBadRange = "! Problem with THmin, step & THmax !";
+constexpr const char* kBadRangeLog = " => ! Problem with THmin, step & THmax !";
+constexpr const char* kErroneous = "! Erroneous format ! ";
+constexpr const char* kErroneousLog = " => ! Erroneous format !";
+constexpr const char* kMixedData =
+    "! Constant wavelength data can not be midex with time of flight data !";
+constexpr const char* kMixedDataLog =
+    " => ! Problem: constant wavelength data can not be midex with time of flight data !";
+// The abscissa above which a pattern is time-of-flight data.
+constexpr float kLargestAngle = 180.0f;
+
+template <class... T>
+bool read_record(pattern_reading& c, std::string_view layout, T&&... targets) {
+  return formats::read_data_record(c.lines(), layout, kReaderChecks, targets...);
+}
+
+template <class... T>
+bool read_free(pattern_reading& c, T&&... targets) {
+  return formats::read_free_record(c.lines(), kReaderChecks, targets...);
+}
+
+void skip_lines(pattern_reading& c, int count) {
+  std::string line;
+  for (int k = 0; k < count; ++k) c.read_line(line);
+}
+
+void read_main_title(pattern_reading& c, std::size_t length = shell::kNameLength) {
+  std::string line;
+  if (c.read_line(line, length)) c.grv.plot_legends.main_title = std::string(common::trim_right(line));
+}
+
+// THmin, step and THmax as a header gives them, with the point count of the grid (limited to
+// Max_Points); the header values are kept for the file information.
+struct grid {
+  float thmin = 0, step = 0, thmax = 0;
+  int points = 0;
+};
+
+void keep_header(pattern_reading& c, const grid& g) {
+  shell::program_paths_record& paths = c.grv.program_paths;
+  paths.header_start = g.thmin;
+  paths.header_step = g.step;
+  paths.header_end = g.thmax;
+  paths.header_point_count = g.points;
+}
+
+// The grid of the header: refused when THmax is not above THmin (with the reader's log text, when
+// it checks), when the step is not positive or when fewer than 2 points result.
+grid make_grid(pattern_reading& c, float thmin, float step, float thmax, const char* order_log) {
+  if (order_log != nullptr && thmax <= thmin) c.refuse(kThminAboveThmax, order_log);
+  grid g{thmin, step, thmax, 0};
+  if (!(step > 0)) c.refuse(kBadRange, kBadRangeLog);
+  g.points = c.limit_points(grid_point_count(thmin, step, thmax));
+  if (g.points < 2) c.refuse(kBadRange, kBadRangeLog);
+  keep_header(c, g);
+  return g;
+}
+
+void set_grid_abscissae(pattern_reading& c, const grid& g, int count) {
+  const std::span<float> x = c.x();
+  for (int i = 1; i <= count; ++i) x[i - 1] = g.step * static_cast<float>(i - 1) + g.thmin;
+}
+
+void finish_slot(pattern_reading& c, int count) { c.grv.nombre_de_points[c.slot] = count; }
+
+// The pairs of counter number and count of one line, n(k) and v(k) side by side.
+std::vector<common::in_arg> pair_items(std::array<int, 10>& n, std::array<float, 10>& v) {
+  std::vector<common::in_arg> items;
+  for (int k = 0; k < 10; ++k) {
+    items.emplace_back(n[k]);
+    items.emplace_back(v[k]);
+  }
+  return items;
+}
+
+// Counts with the number of counters of each: sigma = sqrt(|Y| / n), both floored at 1.
+void store_counted(pattern_reading& c, std::span<const float> counters, int count) {
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  for (int i = 0; i < count; ++i) {
+    y[i] = floor_sigma(y[i]);
+    const float n = floor_sigma(counters[i]);
+    sigma[i] = floor_sigma(std::sqrt(std::fabs(y[i]) * (1.0f / n)));
+  }
+}
+
+// ---- Format 1
+
+void check_data_kind(pattern_reading& c, float first_x, bool multi_column) {
+  shell::reflection_state_record& kind = c.grv.reflection_state;
+  if (first_x <= kLargestAngle) {
+    if (kind.tof_data != 0) c.refuse(kMixedData, kMixedDataLog);
+    return;
+  }
+  if (!multi_column && kind.tof_data == 0 && c.slot != 1) c.refuse(kMixedData, kMixedDataLog);
+  kind.tof_data = 1;
+}
+
+// True when a line with something on it follows.
+bool more_data(pattern_reading& c) {
+  std::string_view line;
+  while (c.lines().next_line(line))
+    if (!common::trim(line).empty()) return true;
+  return false;
+}
+
+// Points of `per_point` values, one free-format read each, into the slot; returns the count.
+int read_xy_points(pattern_reading& c, int per_point) {
+  const std::span<float> x = c.x();
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  formats::free_values reader(c.lines(), true);
+  std::array<float, 3> values{};
+  const std::span<float> point = std::span<float>(values).first(per_point);
+  int count = 0;
+  while (count < c.max_points()) {
+    if (reader.read(point) < point.size()) break;
+    x[count] = values[0];
+    y[count] = values[1];
+    sigma[count] = per_point == 3 ? floor_sigma(values[2]) : counting_sigma(values[1]);
+    ++count;
+  }
+  if (count == c.max_points() && more_data(c)) warn_max_points(c.grv);
+  return count;
+}
+
+// A multi-column file: X and `columns` intensities a point into slots 1 to columns, staged until
+// the whole file is read.
+void read_xy_columns(pattern_reading& c, int columns) {
+  grv_def& grv = c.grv;
+  std::vector<float> values(static_cast<std::size_t>(columns) + 1);
+  std::vector<std::vector<float>> stage(static_cast<std::size_t>(columns) + 1);
+  formats::free_values reader(c.lines(), true);
+  int count = 0;
+  while (count < c.max_points()) {
+    if (reader.read(values) < values.size()) break;
+    for (int j = 0; j <= columns; ++j) stage[j].push_back(values[j]);
+    ++count;
+  }
+  if (count == c.max_points() && more_data(c)) warn_max_points(grv);
+  // The columns replace the slots only when the file is loaded.
+  if (count < 2) c.refuse(point_count_text(count), point_count_log(count));
+  check_data_kind(c, stage[0][0], true);
+  grv.analysis_state.multi_column_file = 1;
+  grv.pattern_counters.pattern_count = columns;
+  for (int j = 1; j <= columns; ++j) {
+    std::copy(stage[0].begin(), stage[0].end(), grv.X.slot(j).begin());
+    std::copy(stage[j].begin(), stage[j].end(), grv.Y.slot(j).begin());
+    grv.nombre_de_points[j] = count;
+  }
+}
+
+void read_xy_body(pattern_reading& c) {
+  grv_def& grv = c.grv;
+  const int first_line = c.lines().lines_read();
+  std::string line;
+  int data_line = first_line;
+  if (c.read_line(line)) {
+    if (line.starts_with("XYDATA")) {
+      read_main_title(c);
+      skip_lines(c, 4);
+      bool data_found = false;
+      while (!data_found && c.read_line(line)) data_found = !line.starts_with("!");
+      data_line = c.lines().lines_read() - (data_found ? 1 : 0);
+    } else if (c.read_line(line) && line.starts_with("----------")) {
+      data_line = c.lines().lines_read();
+    }
+  }
+  c.go_to_line(data_line);
+  // The first data line decides the layout; its items are separated by blanks only.
+  std::string_view first;
+  if (!c.lines().next_line(first)) c.refuse(kErroneous, kErroneousLog);
+  std::string items_line(first);
+  const int items = shell::count_items(items_line);
+  if (items <= 1) c.refuse(kErroneous, kErroneousLog);
+  c.go_to_line(data_line);
+  if (items >= 4) {
+    read_xy_columns(c, std::min(items - 1, grv.program_paths.Max_Patterns));
+    return;
+  }
+  const int count = read_xy_points(c, items);
+  if (count > 0) check_data_kind(c, c.x()[0], false);
+  finish_slot(c, count);
+  grv.Instrm_fichier[c.slot] = 10;
+}
+
+// ---- Formats 2 to 8 and 10
+
+// Line 1 of format 2: THmin, step, THmax and, as a fourth item, a title word (or quoted text).
+void read_free_format_header(pattern_reading& c, float& thmin, float& step, float& thmax) {
+  std::string line;
+  c.read_line(line);
+  std::string counted = line;
+  const int items = shell::count_items(counted);
+  try {
+    common::read_free(line, thmin, step, thmax);
+  } catch (const common::field_error& e) {
+    // A line of fewer values leaves the others at zero (then refused as a range).
+    if (e.what_kind() != common::field_error::kind::missing_value)
+      c.lines().stop_unreadable(std::string(e.what()) + " at line " +
+                                std::to_string(c.lines().lines_read()));
+  }
+  if (items < 4) return;
+  std::string_view rest = counted;
+  for (int k = 0; k < 3; ++k) {
+    rest = common::trim_left(rest.substr(std::min(rest.size(), rest.find_first_of(" \t"))));
+  }
+  std::string title;
+  if (!rest.empty() && (rest[0] == '\'' || rest[0] == '"')) {
+    const std::size_t end = rest.find(rest[0], 1);
+    title = std::string(rest.substr(1, end == std::string_view::npos ? end : end - 1));
+  } else {
+    title = std::string(rest.substr(0, rest.find_first_of(" \t,")));
+  }
+  c.grv.plot_legends.main_title = title;
+}
+
+void read_free_format_body(pattern_reading& c) {
+  float thmin = 0, step = 0, thmax = 0;
+  read_free_format_header(c, thmin, step, thmax);
+  const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
+  const int count = read_free_values(c, c.y(), g.points);
+  set_grid_abscissae(c, g, count);
+  for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(c.y()[i]);
+  finish_slot(c, count);
+}
+
+void read_instrm1_body(pattern_reading& c) {
+  float thmin = 0, step = 0, thmax = 0;
+  read_free(c, thmin, step, thmax);
+  const grid g = make_grid(c, thmin, step, thmax, " => Problem: THmin <= THmax ! ");
+  std::vector<float> counters(static_cast<std::size_t>(g.points));
+  const int count = formats::read_point_lines(c.lines(), "(10(F2.0,F6.0))", 10, g.points,
+                                              kReaderChecks, std::span<float>(counters),
+                                              c.y().first(static_cast<std::size_t>(g.points)));
+  store_counted(c, counters, count);
+  set_grid_abscissae(c, g, count);
+  finish_slot(c, count);
+}
+
+void read_instrm3_body(pattern_reading& c) {
+  std::string line;
+  skip_lines(c, 1);
+  if (c.read_line(line, shell::kNameLength) && line.size() > 32)
+    c.grv.plot_legends.main_title = std::string(common::trim_right(line.substr(32)));
+  skip_lines(c, 1);
+  std::array<float, 9> values{};
+  read_free(c, values);
+  grid g{values[2], values[8], 0, 0};
+  if (g.thmin > kLargestAngle)
+    c.refuse("! Erroneous format: THmin > 180.00 !", " => ! Erroneous format: THmin > 180.00 !");
+  int announced = 0;
+  read_record(c, "(I4)", announced);
+  g.points = c.limit_points(std::max(announced, 0));
+  // Lines of ten pairs: a line that cannot be read gives its points no count (then 1).
+  std::vector<float> counters(static_cast<std::size_t>(g.points));
+  const std::span<float> y = c.y();
+  int count = 0;
+  while (count < g.points) {
+    std::string_view pairs;
+    if (!c.lines().next_line(pairs)) break;
+    std::array<int, 10> n{};
+    std::array<float, 10> v{};
+    try {
+      common::read_items(common::as_layout("(10(I2,F8.0))"), pairs, pair_items(n, v));
+    } catch (const common::field_error&) {
+      n.fill(0);
+      v.fill(0);
+    }
+    for (int k = 0; k < 10 && count < g.points; ++k, ++count) {
+      counters[count] = static_cast<float>(n[k]);
+      y[count] = v[k];
+    }
+  }
+  store_counted(c, counters, count);
+  set_grid_abscissae(c, g, count);
+  g.thmax = count > 0 ? c.x()[count - 1] : g.thmin;
+  keep_header(c, g);
+  if (g.thmax > kLargestAngle)
+    c.refuse("! Erroneous format: THmax > 180.00 !", " => ! Erroneous format: THmax > 180.00 !");
+  finish_slot(c, count);
+}
+
+void read_instrm4_body(pattern_reading& c) {
+  float thmin = 0, step = 0, thmax = 0;
+  read_free(c, thmin, step, thmax);
+  grid g{thmin, step, thmax, 0};
+  g.points = c.limit_points(std::max(grid_point_count(thmin, step, thmax), 0));
+  keep_header(c, g);
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  // Blocks of a line of ten counts and a line of their ten standard deviations.
+  int count = 0;
+  for (int block = 0; block <= g.points / 10; ++block) {
+    std::array<float, 10> counts{}, sigmas{};
+    if (!read_record(c, "(10F8.0)", counts) || !read_record(c, "(10F8.1)", sigmas)) break;
+    for (int k = 0; k < 10 && count < g.points; ++k, ++count) {
+      y[count] = counts[k];
+      sigma[count] = sigmas[k];
+    }
+  }
+  // Point 1 is taken as read; a later count below 1E-5 takes the count before it.
+  if (count > 0) sigma[0] = floor_sigma(sigma[0]);
+  for (int i = 1; i < count; ++i) {
+    if (y[i] < 1.0e-5f) y[i] = y[i - 1];
+    if (sigma[i] < 1.0e-5f) sigma[i] = 1.0f;
+  }
+  set_grid_abscissae(c, g, count);
+  finish_slot(c, count);
+}
+
+void read_instrm5_body(pattern_reading& c) {
+  read_main_title(c);
+  skip_lines(c, 2);
+  int announced = 0, flag = 0;
+  float t1 = 0, t2 = 0, m1 = 0, m2 = 0;
+  read_record(c, "(I6,1X,2F10.3,I5,2F10.1)", announced, t1, t2, flag, m1, m2);
+  float thmin = 0, step = 0, thmax = 0;
+  read_free(c, thmin, step, thmax);
+  const grid g = make_grid(c, thmin, step, thmax, " => ! THmin <= THmax !");
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  int count = read_free_values(c, y, g.points);
+  if (flag != 0) {
+    count = formats::read_point_lines(c.lines(), "(10F8.2)", 10, count, kReaderChecks,
+                                      sigma.first(static_cast<std::size_t>(count)));
+    for (int i = 0; i < count; ++i) sigma[i] = floor_sigma(sigma[i]);
+  } else {
+    const float f = m1 <= 1.0f || m2 <= 1.0f ? 1.0f : (m1 / m2) * (m1 / m2);
+    for (int i = 0; i < count; ++i) sigma[i] = counting_sigma(f * y[i]);
+  }
+  set_grid_abscissae(c, g, count);
+  finish_slot(c, count);
+}
+
+void read_instrm6_body(pattern_reading& c) {
+  read_main_title(c);
+  grid g;
+  float a = 0, b = 0;
+  read_record(c, "(16X,F8.3)", g.step);
+  read_record(c, "(F8.3)", g.thmin);
+  read_record(c, "(2F8.3)", a, b);
+  const float f = b < 1.0f ? 1.0f : a / b;
+  // Lines of ten pairs up to the line whose first count is -1000; the line before it gives no
+  // point.
+  const int line_limit = c.max_points() / 10;
+  std::vector<float> counters(static_cast<std::size_t>(line_limit) * 10);
+  const std::span<float> y = c.y();
+  int lines = 0;
+  while (lines < line_limit) {
+    std::array<int, 10> n{};
+    std::array<float, 10> v{};
+    if (!formats::read_data_items(c.lines(), "(10(I2,F6.0))", kReaderChecks, pair_items(n, v)))
+      break;
+    if (std::fabs(v[0] + 1000.0f) <= 0.001f) break;
+    for (int k = 0; k < 10; ++k) {
+      counters[10 * lines + k] = static_cast<float>(n[k]);
+      y[10 * lines + k] = v[k];
+    }
+    ++lines;
+  }
+  const int count = std::max(10 * lines - 10, 0);
+  const std::span<float> sigma = c.sigma();
+  for (int i = 0; i < count; ++i) {
+    if (y[i] < 1.0e-6f) y[i] = 1.0f;
+    const float n = counters[i] < 1.0e-6f ? 1.0f : counters[i];
+    sigma[i] = floor_sigma(std::sqrt((1.0f / n) * std::fabs(y[i]) * f));
+  }
+  g.points = count;
+  g.thmax = g.thmin + g.step * static_cast<float>(std::max(count - 1, 0));
+  keep_header(c, g);
+  set_grid_abscissae(c, g, count);
+  finish_slot(c, count);
+}
+
+void read_instrm8_body(pattern_reading& c) {
+  read_main_title(c);
+  skip_lines(c, 1);
+  float thmin = 0, step = 0, thmax = 0;
+  read_free(c, thmin, step, thmax);
+  const grid g = make_grid(c, thmin, step, thmax, nullptr);
+  const std::span<float> y = c.y();
+  const std::span<float> sigma = c.sigma();
+  const int count = read_free_values(c, y, g.points);
+  const int sigmas = read_free_values(c, sigma, count);
+  for (int i = 0; i < count; ++i)
+    sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(y[i]);
+  set_grid_abscissae(c, g, count);
+  finish_slot(c, count);
+}
+
+void read_instrm11_body(pattern_reading& c, bool normalised) {
+  skip_lines(c, 4);
+  float thmin = 0, step = 0, thmax = 0;
+  read_free(c, thmin, step, thmax);
+  const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
+  std::vector<float> times(static_cast<std::size_t>(g.points));
+  const std::span<float> y = c.y();
+  const int count =
+      formats::read_point_lines(c.lines(), "(5(F6.0,F10.0))", 5, g.points, kReaderChecks,
+                                std::span<float>(times), y.first(static_cast<std::size_t>(g.points)));
+  if (normalised) {
+    double time_sum = 0;
+    for (int i = 0; i < count; ++i) {
+      if (times[i] < 1.0e-6f)
+        c.refuse_titled(common::fmt("(A,I5,A)", " ! Zero time at ", i + 1, "point !"), "", "");
+      time_sum += times[i];
+    }
+    const float mean_time = static_cast<float>(time_sum / std::max(count, 1));
+    for (int i = 0; i < count; ++i) y[i] = y[i] * (1.0f / times[i]) * mean_time;
+  }
+  for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(y[i]);
+  set_grid_abscissae(c, g, count);
+  finish_slot(c, count);
+}
+
+}  // namespace
+
+void read_xy_pattern(grv_def& grv) { read_with(grv, read_xy_body); }
+void read_free_format_pattern(grv_def& grv) { read_with(grv, read_free_format_body); }
+void read_instrm1_pattern(grv_def& grv) { read_with(grv, read_instrm1_body); }
+void read_instrm3_pattern(grv_def& grv) { read_with(grv, read_instrm3_body); }
+void read_instrm4_pattern(grv_def& grv) { read_with(grv, read_instrm4_body); }
+void read_instrm5_pattern(grv_def& grv) { read_with(grv, read_instrm5_body); }
+void read_instrm6_pattern(grv_def& grv) { read_with(grv, read_instrm6_body); }
+void read_instrm8_pattern(grv_def& grv) { read_with(grv, read_instrm8_body); }
+
+void read_instrm11_pattern(grv_def& grv) {
+  int kind = 1;
+  grv.plot_options.dialog_confirmed = 0;
+  shell::call_routine(grv.routines.choose_instrm11_kind, "choose_instrm11_kind", grv, kind);
+  if (grv.plot_options.dialog_confirmed == 0) {
+    grv.file_status.read_ok = 0;
+    return;
+  }
+  read_with(grv, [kind](pattern_reading& c) { read_instrm11_body(c, kind == 1); });
+}
+
+}  // namespace plotter::files

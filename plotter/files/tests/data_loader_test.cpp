@@ -1,0 +1,335 @@
+// The loader's rules around the readers: comment lines, slots taken and given back, refused and
+// broken files (their messages, and nothing changed), the Max_Points and Max_Patterns limits,
+// multi-column files, the standard deviations' columns, format-14 re-dimensioning and buffer files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "plotter/shell/start_up.h"
+#include "plotter/files/tests/loader_testing.h"
+
+namespace plotter::files::testing {
+namespace {
+
+// The X, Y and standard deviations of a slot.
+std::vector<float> column(const shell::point_table<float>& table, int slot, int n) {
+  std::vector<float> values;
+  for (int i = 1; i <= n; ++i) values.push_back(table(i, slot));
+  return values;
+}
+
+TEST_F(LoaderTest, LeadingCommentLinesAreSkippedUpToTheFirstOtherLine) {
+  load_text("! first\n   # second\n10.0 0.5 11.0 Title\n1 4 9\n", 2);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.plot_legends.main_title, "Title");
+  EXPECT_EQ(column(grv.Y, 1, 3), (std::vector<float>{1, 4, 9}));
+  // A blank line ends the comment block: the reader then meets it as its first line.
+  load_text("! comment\n\n10.0 0.5 11.0\n1 4 9\n", 2, "blank.dat");
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+}
+
+TEST_F(LoaderTest, XyHeaderFormsAndDataKind) {
+  load_text("title line\n----------\n10.0 100\n10.5 400 20\n", 1);  // the third value is read
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.nombre_de_points[1], 2);
+  EXPECT_EQ(column(grv.sig, 1, 2), (std::vector<float>{10, 20}));
+  // Three columns: the standard deviations from the file, 1 for a zero one.
+  load_text("10.0 100 7\n10.5 400 0\n", 1, "three.dat");
+  EXPECT_EQ(column(grv.sig, 1, 2), (std::vector<float>{7, 1}));
+  // A time-of-flight file after 2theta patterns is refused, and the reverse.
+  const std::string said = load_text("1000 5\n1010 6\n", 1, "tof.dat");
+  EXPECT_NE(said.find("! Constant wavelength data can not be midex with time of flight data !"),
+            std::string::npos);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 2);
+  EXPECT_NE(log().find(" => ! Problem: constant wavelength data can not be midex with time of "
+                       "flight data !"),
+            std::string::npos);
+  shell::reset_plot_state(grv);
+  load_text("1000 5\n1010 6\n", 1, "tof.dat");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.reflection_state.tof_data, 1);
+  EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+  load_text("10.0 100\n10.5 400\n", 1, "cw.dat");
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  // Legends typed by the user stay.
+  shell::reset_plot_state(grv);
+  grv.plot_options.user_legends = 1;
+  grv.plot_legends.x_legend = "mine";
+  load_text("1000 5\n1010 6\n", 1, "tof.dat");
+  EXPECT_EQ(grv.plot_legends.x_legend, "mine");
+}
+
+TEST_F(LoaderTest, MultiColumnFileFillsSlotsFromOne) {
+  load_text("10.0 100\n10.5 200\n", 1, "first.dat");
+  load_text("10.0 1 2 3 4\n10.5 5 6 7 8\n10.7 9 10 11 12\n", 1, "columns.dat");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 4);
+  EXPECT_EQ(grv.analysis_state.multi_column_file, 1);
+  EXPECT_EQ(column_dialogs, 1);
+  for (int j = 1; j <= 4; ++j) {
+    EXPECT_EQ(grv.nombre_de_points[j], 3);
+    EXPECT_EQ(column(grv.X, j, 3), (std::vector<float>{10.0f, 10.5f, 10.7f}));
+    EXPECT_EQ(grv.Y(2, j), static_cast<float>(4 + j));
+    EXPECT_EQ(grv.sigma_pat[j], 0);
+  }
+  EXPECT_EQ(grv.Titre_fichier[1], "column  2");
+  EXPECT_EQ(grv.Titre_fichier[4], "column  5");
+  // With three slots, six numbers a line keep the first three intensity columns.
+  redimension(3, 100);
+  load_text("10.0 1 2 3 4 5\n10.5 6 7 8 9 10\n", 1, "six.dat");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 3);
+  EXPECT_EQ(column(grv.Y, 3, 2), (std::vector<float>{3, 8}));
+}
+
+TEST_F(LoaderTest, SigmasGoToTheSlotsOwnColumnAndSlotOneKeepsItsOwn) {
+  redimension(15, 100, true);  // sig has a column per slot
+  load_text("10.0 0.5 11.0\n100 400 900\n", 2, "one.dat");
+  load_text("10.0 0.5 11.0\n16 25 36\n", 2, "two.dat");
+  EXPECT_EQ(column(grv.sig, 1, 3), (std::vector<float>{10, 20, 30}));
+  EXPECT_EQ(column(grv.sig, 2, 3), (std::vector<float>{4, 5, 6}));
+}
+
+// Files that are refused or cannot be read: the message, the log, and nothing that was loaded
+// before changes.
+struct refused_file {
+  const char* name;
+  int format;
+  std::string text;
+  const char* message;  // in what the boxes said
+};
+
+class RefusedFiles : public LoaderTest, public ::testing::WithParamInterface<refused_file> {};
+
+TEST_P(RefusedFiles, GiveTheirMessageAndChangeNothing) {
+  const refused_file& f = GetParam();
+  if (f.format == 14) redimension(75, 100);  // room for the counters: nothing is made anew
+  load_text("10.0 0.5 11.0 Before\n100 400 900\n", 2, "before.dat");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  const std::string before = dump(1, 1);
+  const std::string path = scratch.path() + f.name;
+  if (f.text == "<folder>")
+    std::filesystem::create_directory(path);
+  else if (f.text != "<none>")
+    write_text(path, f.text);
+  const std::string said = load(path, f.format);
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  EXPECT_NE(said.find(f.message), std::string::npos) << said;
+  EXPECT_EQ(dump(1, 1), before.substr(0, before.size()).replace(before.find("read_ok 1"), 9,
+                                                                 "read_ok 0"));
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+}
+
+std::string binary_junk() {
+  std::string junk;
+  for (int i = 0; i < 4000; ++i) junk += static_cast<char>((i * 37 + 11) % 256);
+  return junk;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, RefusedFiles,
+    ::testing::Values(
+        refused_file{"missing.dat", 2, "<none>", "! ERROR OPENING THE "},
+        refused_file{"folder", 2, "<folder>", "! ERROR OPENING THE "},
+        refused_file{"empty.dat", 1, "", "! Erroneous format ! "},
+        refused_file{"empty2.dat", 2, "", "! THmin <= THmax !"},
+        refused_file{"junk.dat", 2, binary_junk(), "! Problem !"},
+        refused_file{"junk13.dat", 13, binary_junk(), "BANK not found!"},
+        refused_file{"junk14.dat", 14, binary_junk(), "! Problem !"},
+        refused_file{"one.dat", 1, "10.0 100\n", "! Erroneous format: NPTS = 1 ! "},
+        refused_file{"single.dat", 1, "10.0\n10.5\n", "! Erroneous format ! "},
+        refused_file{"order.dat", 2, "10.0 0.05 10.0\n1 2\n", "! THmin <= THmax !"},
+        refused_file{"short.dat", 2, "10.0 0.05 10.02\n1 2\n", "! Problem with THmin, step & THmax !"},
+        refused_file{"step.dat", 3, "10.0 0 11.0\n 1   100\n", "! Problem with THmin, step & THmax !"},
+        refused_file{"angle.dat", 4, "1\n2\n3\n0 0 181 0 0 0 0 0 0.1\n   2\n 1   100 1   200\n",
+                     "! Erroneous format: THmin > 180.00 !"},
+        refused_file{"bad.dat", 2, "10.0 0.5 11.0\n1 x 3\n", "! Problem !"},
+        refused_file{"nocounts.uxd", 9, "_2THETA=10\n_STEPSIZE=0.1\n", "! Erroneous format !"},
+        refused_file{"bank8.gsa", 13, "1\n2\n3\n4\n5\n6\n7\nBANK 1 2 1 CONST 1000 5 0 0\n 1   1 1   2\n",
+                     "=> Error in the input GSAS-file: BANK not found!"},
+        refused_file{"ralfstd.gsa", 13, "BANK 1 2 1 RALF 1000 5 0 0 STD\n 1   1 1   2\n",
+                     " => Only BINTYP=CONST is allowed for standard data"},
+        refused_file{"nchan.gsa", 13, "BANK 1 0 1 CONST 1000 5 0 0 STD\n",
+                     "no points in the BANK line"},
+        refused_file{"type.gsa", 13, "BANK 1 2 1 CONST 1000 5 0 0 XYZ\n 1   1 1   2\n",
+                     "Only DATTYP=STD, ESD or ALT"},
+        refused_file{"zero.dat", 10, "1\n2\n3\n4\n10.0 0.5 11.0\n   1.0      10.0   0.0      20.0   1.0      10.0\n",
+                     " ! Zero time at     2point !"},
+        refused_file{"angle.mcd", 14, "1\n2\n3\n4\n5\n6\n7\n0 0 360.5 1 2 3 4 5 6\n",
+                     "! Erroneous format: 2THETA > 360. !"},
+        refused_file{"nofile.k5a", 15, "K5A\nNOT A FILE LINE\n", "=> Erroneous format !"},
+        refused_file{"short.00", 16, "t\n2\n3\n4\n5\n6\n7\n  1      100      101      102      103      104      105      106      107\n",
+                     "(400 or 800)"},
+        refused_file{"unknown.dat", 17, "10 100\n11 200\n", "! Unknown data format: 17 !"}),
+    [](const ::testing::TestParamInfo<refused_file>& param) {
+      std::string name = param.param.name;
+      for (char& ch : name)
+        if (ch == '.') ch = '_';
+      return name;
+    });
+
+TEST_F(LoaderTest, MissingFileKeepsTheCountsAndNamesTheFile) {
+  const std::string said = load("/no/such/folder/X.DAT", 2);
+  EXPECT_NE(said.find("! ERROR OPENING THE /no/such/folder/X.DAT FILE !"), std::string::npos);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+  EXPECT_EQ(grv.pattern_counters.files_read, 0);
+}
+
+TEST_F(LoaderTest, CancelledKindDialogFailsWithoutMessage) {
+  instrm11_answer = -1;
+  const std::string said = load(fixture_path("format10.dat"), 10);
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  EXPECT_EQ(said.find("Problem"), std::string::npos);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+  // Raw counts: sqrt of the counts as read.
+  instrm11_answer = 0;
+  load(fixture_path("format10.dat"), 10);
+  EXPECT_EQ(column(grv.Y, 1, 3), (std::vector<float>{10, 20, 10}));
+}
+
+TEST_F(LoaderTest, CountsBeyondMaxPointsAreCutWithTheWarning) {
+  redimension(15, 10);
+  const char* warning = "! Increase MaxPoints in \"Graventa.set\" to plot all data points !";
+  std::string said = load_text("10.0 1.0 29.0\n1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20\n", 2);
+  EXPECT_NE(said.find(warning), std::string::npos);
+  EXPECT_EQ(grv.nombre_de_points[grv.pattern_counters.pattern_count], 10);
+  said = load_text("_STEPCOUNT=12\n_COUNTS\n1 2 3 4 5 6 7 8 9 10 11 12\n", 9, "long.uxd");
+  EXPECT_NE(said.find(warning), std::string::npos);
+  EXPECT_EQ(grv.nombre_de_points[grv.pattern_counters.pattern_count], 10);
+  std::string xy;
+  for (int i = 0; i < 12; ++i) xy += std::to_string(10 + i) + " 5\n";
+  said = load_text(xy, 1, "long.xy");
+  EXPECT_NE(said.find(warning), std::string::npos);
+  EXPECT_EQ(grv.nombre_de_points[grv.pattern_counters.pattern_count], 10);
+  EXPECT_NE(log().find(" => ! Increase MaxPoints in \"Graventa.set\" to plot all data points !"),
+            std::string::npos);
+}
+
+TEST_F(LoaderTest, EverySlotTakenRefusesTheLoad) {
+  redimension(2, 100);
+  load(fixture_path("format02.dat"), 2);
+  load(fixture_path("format02.dat"), 2);
+  const std::string said = load(fixture_path("format02.dat"), 2);
+  EXPECT_NE(said.find("!! Max_Patterns =   2 in Graventa.set !!"), std::string::npos);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 2);
+  // A fit result needs five slots.
+  shell::reset_plot_state(grv);
+  load(fixture_path("format12.tvx"), 12);
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+}
+
+TEST_F(LoaderTest, CounterFileEnlargesTheArraysAndFailedOneGivesBackItsSlots) {
+  load(fixture_path("format02.dat"), 2);
+  load(fixture_path("format14.mcd"), 14);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.program_paths.Max_Patterns, 75);
+  EXPECT_EQ(grv.program_paths.Max_Points, 2500);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 70);
+  EXPECT_EQ(grv.Titre_fichier[70], "counter_70");
+  EXPECT_EQ(grv.analysis_state.counter_file, 1);
+  EXPECT_EQ(grv.plot_options.write_section_legends, 0);
+  // Room enough: a broken counter file changes neither the slots nor their count.
+  shell::reset_plot_state(grv);
+  load(fixture_path("format02.dat"), 2);
+  load_text("1\n2\n3\n4\n5\n6\n7\n0 0 5 1 2 3 4 5 6\n1 2 x\n", 14, "bad.mcd");
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  EXPECT_EQ(grv.analysis_state.counter_file, 0);
+  EXPECT_EQ(grv.Y(1, 1), 100.0f);
+}
+
+TEST_F(LoaderTest, FitResultWithFewerPeaksThanPointsAndPeakLists) {
+  load(fixture_path("format12.tvx"), 12);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  ASSERT_EQ(grv.fit_peak_intensity.size(), 3u);
+  EXPECT_EQ(grv.fit_peak_intensity[2], 800.0f);
+  EXPECT_FLOAT_EQ(grv.fit_peak_fwhm[1], 0.1f);
+  EXPECT_FLOAT_EQ(grv.fit_peak_eta[2], 0.6f);
+}
+
+TEST_F(LoaderTest, GsasKindsAndTimeOfFlight) {
+  // Time of flight as the first pattern: the step in microseconds.
+  gsas_time_of_flight = true;
+  load(fixture_path("format13.gsa"), 13);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(column(grv.X, 1, 2), (std::vector<float>{1000, 1050}));
+  // ESD records, and ALT records of variable bins (RALF), per unit of time.
+  shell::reset_plot_state(grv);
+  load_text("BANK 1 3 1 CONST 1000 50 0 0 ESD\n     100      10     400       0       9       3\n",
+            13, "esd.gsa");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(column(grv.sig, 1, 3), (std::vector<float>{10, 1, 3}));
+  shell::reset_plot_state(grv);
+  load_text("BANK 1 3 1 RALF 320000 3200 0 0 ALT\n"
+            "  32000010.00001.000  32320020.00002.000  33280040.00004.000\n",
+            13, "ralf.gsa");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.reflection_state.tof_data, 1);
+  EXPECT_EQ(column(grv.X, 1, 3), (std::vector<float>{10000, 10100, 10400}));
+  // 1000 Y / width of the channel; the last point takes the last width.
+  EXPECT_EQ(column(grv.Y, 1, 3), (std::vector<float>{100, 1000.0f * 20 / 300, 1000.0f * 40 / 300}));
+}
+
+TEST_F(LoaderTest, BufferFileNamesAreRelativeToTheWorkingFolder) {
+  write_text("list.buf", "a.dat 2\n'b c.dat'\n\nc.dat\n");
+  grv.program_paths.working_folder = "/data/D/";
+  grv.file_names.current_file = scratch.path() + "list.buf";
+  read_buffer_file(grv);
+  EXPECT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.pattern_counters.files_read, 2);
+  EXPECT_EQ(grv.Nom_fichier[1], "/data/D/a.dat");
+  EXPECT_EQ(grv.Nom_fichier[2], "/data/D/b c.dat");
+  EXPECT_EQ(grv.analysis_state.list_loading, 1);
+  EXPECT_EQ(grv.pattern_counters.free_slot, 1);
+}
+
+}  // namespace
+}  // namespace plotter::files::testing
+
+namespace plotter::files::testing {
+namespace {
+
+// A profile file in the compact layout: one phase of two reflections, five points from 20.0.
+std::string compact_profile_file() {
+  using common::fmt;
+  return " One phase\n3111   1.0000   0.0000\n" + fmt("(2F8.3,F8.5,2I8)", 20.4, 20.0, 0.1, 8, 0) +
+         "\n" + fmt("(I3,I7,5F10.5)", 1, 5, 1.5406, 1.5444, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", std::vector<int>{2}, std::vector<int>{0}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{100, 120, 300, 180, 110}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{98, 125, 290, 185, 108}) + "\n" +
+         fmt("(8I10)", std::vector<int>{8 * (1 << 24) + 129 * 65536 + 129 * 256 + 128,
+                                        8 * (1 << 24) + 130 * 65536 + 128 * 256 + 128}) +
+         "\n" + fmt("(10F8.3)", std::vector<float>{20.1f, 20.3f}) + "\n" + fmt("(I8)", 0) + "\n";
+}
+
+TEST_F(LoaderTest, ProfileFileTakesFourSlotsAndAFailedOneGivesThemBack) {
+  grv.routines.calc_y_extrema_with_margins = [](grv_def&) {};
+  load_text(compact_profile_file(), 11, "job.prf");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 4);
+  EXPECT_EQ(grv.reflection_state.prf_loaded, 1);
+  EXPECT_EQ(grv.Titre_fichier[1], "Yobs");
+  EXPECT_EQ(grv.Titre_fichier[4], "Bragg_position");
+  EXPECT_EQ(grv.Format_fichier[3], 11);
+  EXPECT_EQ(grv.file_names.prf_file_name, "job.prf");
+  // A data file that fails after it gives back its one slot; the profile file's stay.
+  load_text("10.0 100\n", 1, "one.dat");
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 4);
+  EXPECT_EQ(grv.reflection_state.prf_loaded, 1);
+  // A cut profile file gives back the four slots it took.
+  shell::reset_plot_state(grv);
+  std::string cut = compact_profile_file();
+  cut.resize(cut.find("  100."));
+  load_text(cut, 11, "cut.prf");
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+  EXPECT_EQ(grv.reflection_state.prf_loaded, 0);
+}
+
+}  // namespace
+}  // namespace plotter::files::testing

@@ -1,0 +1,263 @@
+// The writers of peaks, background points, selected points, curves and multicolumn files: their
+// files and log copies written out by hand, a points file per X space and data kind against
+// golden files worked out from the conversions, the questions and pending points, and what a
+// failed write leaves.
+#include "plotter/files/pattern_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "plotter/files/tests/writer_testing.h"
+#include "plotter/shell/command_log.h"
+
+namespace plotter::files::testing {
+namespace {
+
+const std::string kDash64(64, '-');
+const std::string kTen(10, ' ');
+
+class PatternWriters : public WriterTest {
+ protected:
+  // Slot 1 a data pattern (the current one), slot 2 the result of a peak search or of the mouse.
+  void data_and_points(const std::vector<float>& x, const std::vector<float>& y) {
+    fill(1, {10, 20}, {1, 2}, "ni.dat");
+    fill(2, x, y, "points");
+    grv.pattern_counters.pattern_count = 1;
+    grv.pattern_counters.extra_curves = 1;
+    grv.pattern_counters.files_read = 1;
+    grv.pattern_counters.current_pattern = 1;
+  }
+};
+
+TEST_F(PatternWriters, PeakFileGetsOneBlockPerSaveAndTheLogItsCopy) {
+  data_and_points({12.5f, 44.123456f}, {1500.25f, 87.5f});
+  log_on();
+  const std::string path = scratch.path() + "peaks.APS";
+  EXPECT_EQ(run({"save \"*\" " + path}, [&] { write_peak_file(grv); }), "");
+  EXPECT_EQ(run({"save \"*\" " + path}, [&] { write_peak_file(grv); }), "");
+  const std::string block =
+      "! data file: ni.dat\n"
+      "! Results of the automatic peaks search:  position   intensity \n"
+      "!" + kDash64 + "\n"
+      "      12.50000    1500.25000\n"
+      "      44.12346      87.50000\n";
+  EXPECT_EQ(read_text(path), block + block);
+  const std::string copy = kTen + "! peaks.APS\n" + kTen +
+                           "! Results of the automatic peaks search:    position   intensity \n" +
+                           kTen + "!" + kDash64 + "\n" + kTen + "      12.50000    1500.25000\n" +
+                           kTen + "      44.12346      87.50000\n";
+  EXPECT_EQ(log(), copy + copy);
+  EXPECT_EQ(grv.program_paths.working_folder, scratch.path());
+
+  // Cancel writes nothing.
+  EXPECT_EQ(run({"save \"*\" cancel"}, [&] { write_peak_file(grv); }), "");
+  EXPECT_EQ(read_text(path), block + block);
+}
+
+TEST_F(PatternWriters, BackgroundPointsAreSavedOnYesKeptOnNoAndDroppedOnCancel) {
+  data_and_points({20.25f, 60}, {10, 12.5f});
+  log_on();
+  grv.analysis_state.nb_background_points = 2;
+  const std::string path = scratch.path() + "bg.BGR";
+
+  // No: nothing written, the points stay pending for the next request and the quit.
+  EXPECT_EQ(run({"message \"Save background points ?\" no"}, [&] { write_background_file(grv); }),
+            "[] Save background points ?\n");
+  EXPECT_EQ(grv.analysis_state.nb_background_points, 2);
+  EXPECT_EQ(grv.analysis_state.message_answer, platform::kAnswerNo);
+  EXPECT_FALSE(platform::file_exists(path));
+
+  write_text(path, "earlier\n");
+  run({"message \"Save background points ?\" yes", "save \"*\" " + path},
+      [&] { write_background_file(grv); });
+  const std::string head = " background:  positions   intensity: ";
+  const std::string rule(38, '-');
+  EXPECT_EQ(read_text(path), "earlier\n" + head + "\n" + rule + "\n" +
+                                 "      20.25000      10.00000\n"
+                                 "      60.00000      12.50000\n");
+  EXPECT_EQ(log(), kTen + " background file: bg.BGR\n" + kTen + head + "\n" + kTen + rule + "\n" +
+                       "      20.25000      10.00000\n      60.00000      12.50000\n");
+  EXPECT_EQ(grv.analysis_state.nb_background_points, 0);
+
+  // Nothing pending: no question at all.
+  EXPECT_EQ(run({}, [&] { write_background_file(grv); }), "");
+
+  // Cancel in the save dialog drops the pending points.
+  grv.analysis_state.nb_background_points = 1;
+  run({"message \"Save background points ?\" yes", "save \"*\" cancel"},
+      [&] { write_background_file(grv); });
+  EXPECT_EQ(grv.analysis_state.nb_background_points, 0);
+}
+
+// One points file per X space, each block appended by one save: every data kind, with and
+// without the wavelength or p1 that converts the abscissa.
+TEST_F(PatternWriters, PointsFilesOfEveryXSpaceAndDataKindMatchTheGoldenFiles) {
+  constexpr double pi = std::numbers::pi;
+  struct block {
+    int kind;  // 0 constant wavelength, 1 time of flight, 2 energy
+    float v;   // wavelength or p1 of the reference pattern
+    std::vector<float> x;
+  };
+  const std::vector<std::vector<block>> spaces = {
+      {{0, 1.5406f, {20, 45.5f, 90}},
+       {0, 0, {20, 45.5f, 90}},
+       {1, 5000, {10000, 20000, 30000}},
+       {1, 0, {10000, 20000, 30000}},
+       {2, 6.19926f, {20, 30, 40}},
+       {2, 0, {20, 30, 40}}},
+      // Q: the second point at 4 pi / lambda reflects at 2theta 180, the third lies beyond.
+      {{0, 1.5406f, {2, static_cast<float>(4 * pi / 1.5406), 9}},
+       {1, 5000, {2, 3, 4}},
+       {1, 0, {2, 3, 4}},
+       {2, 6.19926f, {2, 3, 4}},
+       {2, 0, {2, 3, 4}}},
+      {{0, 1.5406f, {1, 2, 0.7703f}}, {1, 5000, {1, 2, 3}}, {1, 0, {1, 2, 3}}, {2, 6.19926f, {1, 2, 3}}},
+      {{0, 1.5406f, {0.1f, 0.2f, 0.3f}},
+       {1, 5000, {0.1f, 0.2f, 0.3f}},
+       {1, 0, {0.1f, 0.2f, 0.3f}},
+       {2, 6.19926f, {0.1f, 0.2f, 0.3f}}},
+      {{0, 1.5406f, {0.5f, 1, 1.2f}},
+       {1, 5000, {0.5f, 1, 1.2f}},
+       {1, 0, {0.5f, 1, 1.2f}},
+       {2, 6.19926f, {0.5f, 1, 1.2f}}}};
+  for (std::size_t s = 0; s < spaces.size(); ++s) {
+    const std::string name = "points_space" + std::to_string(s + 1) + ".PIC";
+    for (const block& b : spaces[s]) {
+      data_and_points(b.x, {100, 250.5f, 1234.25f});
+      grv.pattern_counters.x_space = static_cast<int>(s) + 1;
+      grv.reflection_state.cw_data = b.kind == 0;
+      grv.reflection_state.tof_data = b.kind == 1;
+      grv.reflection_state.energy_data = b.kind == 2;
+      grv.longueur_onde[1] = b.kind == 0 ? b.v : 99;
+      grv.p1[1] = b.kind == 0 ? 99 : b.v;
+      grv.analysis_state.nb_selected_points = 3;
+      run({"message \"Save selected points ?\" yes", "save \"*\" " + scratch.path() + name},
+          [&] { write_points_file(grv); });
+      EXPECT_EQ(grv.analysis_state.nb_selected_points, 0);
+    }
+    EXPECT_EQ(read_text(scratch.path() + name), read_text(golden_path(name))) << name;
+  }
+}
+
+TEST_F(PatternWriters, PointsAreConvertedWithThePatternThatIsPlottedFirst) {
+  // Two data files read: the first plotted slot (2) gives the wavelength, not the current one.
+  fill(1, {1}, {1});
+  fill(2, {1}, {1});
+  fill(3, {90}, {7});
+  grv.trace_pattern[1] = 0;
+  grv.longueur_onde[1] = 1.0f;
+  grv.longueur_onde[2] = 2.0f;
+  grv.pattern_counters.pattern_count = 2;
+  grv.pattern_counters.extra_curves = 1;
+  grv.pattern_counters.files_read = 2;
+  grv.pattern_counters.current_pattern = 1;
+  grv.pattern_counters.x_space = 1;
+  grv.reflection_state.cw_data = 1;
+  grv.analysis_state.nb_selected_points = 1;
+  log_on();
+  const std::string path = scratch.path() + "two.PIC";
+  run({"message \"*\" yes", "save \"*\" " + path}, [&] { write_points_file(grv); });
+  // d = 2 / (2 sin 45 deg) = sqrt(2).
+  const std::string line = "   1     90.00000      1.41421      4.44288      0.35355      7.00000";
+  EXPECT_NE(read_text(path).find(line), std::string::npos) << read_text(path);
+  EXPECT_NE(log().find("! PIC file: two.PIC\n      2Theta(deg.)"), std::string::npos);
+  EXPECT_NE(log().find(line), std::string::npos);
+}
+
+TEST_F(PatternWriters, CurveFileReplacesTheFileAndHoldsOnlyItsHeadWithoutPoints) {
+  log_on();
+  grv.format_codes.curve_description = "Sum of the patterns 1 to 2";
+  fill(1, {}, {});
+  const std::string path = scratch.path() + "sum.dat";
+  write_text(path, "an older file\n");
+  run({"save \"Select a file name to save the data:\" " + path}, [&] { write_curve_file(grv, 1); });
+  const std::string description = shell::padded("Sum of the patterns 1 to 2", 128);
+  EXPECT_EQ(read_text(path), "! " + description + "\n! " + std::string(80, '-') + "\n");
+  EXPECT_EQ(log(), kTen + " Save data in sum.dat\n" + kTen + description + "\n");
+
+  fill(1, {1.5f, 2.25f}, {-3, 40000.125f});
+  run({"save \"*\" " + path}, [&] { write_curve_file(grv, 1); });
+  EXPECT_EQ(read_text(path), "! " + description + "\n! " + std::string(80, '-') + "\n" +
+                                 "                 1.50000      -3.00000\n"
+                                 "                 2.25000   40000.12500\n");
+}
+
+class Multicolumn : public PatternWriters {
+ protected:
+  // Slots 1 and 3 plotted (3 and 2 points), slot 2 not; the column dialog takes X and Y of
+  // slot 1 and Y of slot 3 unless told otherwise.
+  void SetUp() override {
+    PatternWriters::SetUp();
+    fill(1, {10.5f, 11, 11.5f}, {100, 200, 300});
+    fill(2, {1, 2, 3, 4}, {1, 2, 3, 4});
+    fill(3, {10.5f, 11}, {5.25f, -6});
+    grv.trace_pattern[2] = 0;
+    grv.pattern_counters.pattern_count = 3;
+    grv.routines.select_columns_to_save = [this](grv_def& g, std::vector<int>& x,
+                                                 std::vector<int>& y) {
+      dialog_slots = static_cast<int>(x.size()) - 1;
+      x.assign(x.size(), 0);
+      y.assign(y.size(), 0);
+      x[1] = y[1] = y[3] = chosen ? 1 : 0;
+      g.plot_options.dialog_confirmed = chosen ? 1 : 0;
+    };
+  }
+  bool chosen = true;
+  int dialog_slots = -1;
+};
+
+TEST_F(Multicolumn, ChosenColumnsSideBySideWithFillersUpToTheLongestPattern) {
+  log_on();
+  const std::string path = scratch.path() + "all.XYN";
+  write_text(path, "old\n");
+  EXPECT_EQ(run({"save \"Select a file name to save the data:\" " + path},
+                [&] { write_multicolumn_file(grv); }),
+            "[]  The multicolumns all.XYN file has been created\n");
+  EXPECT_EQ(dialog_slots, 3);
+  const auto line = [](const std::string& fields) { return shell::padded(fields, 1024) + "\n"; };
+  EXPECT_EQ(read_text(path),
+            "!           X_ 1            Y_ 1            Y_ 3\n"
+            "!" + std::string(48, '-') + "\n" +
+                line("        10.50000       100.00000         5.25000") +
+                line("        11.00000       200.00000        -6.00000") +
+                line("        11.50000       300.00000 000000000000000"));
+  EXPECT_EQ(log(), kTen + " Save data in all.XYN\n");
+
+  // No column chosen: the dialog says so itself, and nothing is asked or written.
+  chosen = false;
+  EXPECT_EQ(run({}, [&] { write_multicolumn_file(grv); }), "");
+  EXPECT_EQ(log(), kTen + " Save data in all.XYN\n");
+}
+
+TEST_F(Multicolumn, WithoutTheColumnDialogNothingIsWritten) {
+  grv.routines.select_columns_to_save = nullptr;
+  const std::string shown = run({}, [&] { write_multicolumn_file(grv); });
+  EXPECT_NE(shown.find("Not built yet"), std::string::npos) << shown;
+  EXPECT_TRUE(files_ending(".XYN").empty());
+}
+
+// A file that cannot be written gives "! Problem !" under its name and leaves everything as it
+// was: no temporary file, the old contents, the points still pending.
+TEST_F(PatternWriters, AFailedWriteIsReportedAndLeavesTheFileAndThePendingPoints) {
+  data_and_points({1, 2}, {3, 4});
+  grv.analysis_state.nb_selected_points = 2;
+  const std::string missing = scratch.path() + "no_such_folder/points.PIC";
+  const std::string shown = run({"message \"*\" yes", "save \"*\" " + missing}, [&] { write_points_file(grv); });
+  EXPECT_NE(shown.find("[" + missing + "] ! Problem !"), std::string::npos) << shown;
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 2);
+  EXPECT_EQ(grv.file_status.read_ok, 0);
+
+  // A folder in place of the file: the folder stays as it was.
+  std::filesystem::create_directory(scratch.path() + "taken.dat");
+  write_text(scratch.path() + "taken.dat/inside", "x");
+  run({"save \"*\" " + scratch.path() + "taken.dat"}, [&] { write_curve_file(grv, 2); });
+  EXPECT_EQ(read_text(scratch.path() + "taken.dat/inside"), "x");
+  EXPECT_TRUE(files_ending("~").empty());
+}
+
+}  // namespace
+}  // namespace plotter::files::testing

@@ -1,0 +1,278 @@
+// The points of a 2theta pattern in shares on the cycle's threads, and the pairs' profiles
+// summed per reflection for the Bragg R-factors (see point_kernel.h).
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/worker_pool.h"
+#include "refine/engine/background.h"
+#include "refine/engine/point_calculation.h"
+#include "refine/engine/point_kernel.h"
+#include "refine/engine/point_normal_equations.h"
+
+namespace refine::engine {
+
+using namespace refine::records;
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.2957795130823;
+// A share is worth a thread from about this many pairs on; fewer points run on fewer threads.
+constexpr long long kPairsPerShare = 4000;
+constexpr int kPointCost = 8;  // the normal-equation terms of a point, in pairs
+
+bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
+
+common::worker_pool& pool_of(refinement_job& job) {
+  if (!job.cycle_work.pool) job.cycle_work.pool = std::make_unique<common::worker_pool>();
+  return *job.cycle_work.pool;
+}
+
+// Splits the points (with their costs) into at most `shares` contiguous stretches of about equal
+// cost: bounds[t] .. bounds[t + 1] - 1 are the indices of share t.
+std::vector<int> split_points(const std::vector<long long>& cost, int shares) {
+  long long total = 0;
+  for (long long c : cost) total += c;
+  shares = static_cast<int>(std::clamp<long long>(total / kPairsPerShare, 1, shares));
+  std::vector<int> bounds(shares + 1, static_cast<int>(cost.size()));
+  bounds[0] = 0;
+  long long sum = 0;
+  int t = 1;
+  for (int index = 0; index < static_cast<int>(cost.size()) && t < shares; ++index) {
+    sum += cost[index];
+    while (t < shares && sum * shares >= total * t) bounds[t++] = index + 1;
+  }
+  return bounds;
+}
+
+// The reflections whose profile the pairs cannot evaluate off the main thread: a Pearson VII
+// exponent below its limit, or the axial profile without its tables, stop the program, and must
+// do so at the same pair as in a run on one thread.
+bool stops_possible(const refinement_job& job, const prepared_reflection& r, int p) {
+  if (r.kind != prepared_reflection::other_shape) return false;
+  if (r.code == 13) return job.quadrature_tables.loaded == 0;
+  if (r.code == 7) {
+    const auto& pp = job.profile_parameters[r.phase];
+    const float tt = r.position;
+    const float m = pp[17][p] + 100.0f * pp[15][p] / tt + 10000.0f * pp[16][p] / (tt * tt);
+    return !(m >= 0.6f);
+  }
+  return false;
+}
+
+}  // namespace
+
+int cycle_thread_count(const refinement_job& job) {
+  if (job.cycle_work.thread_count > 0) return job.cycle_work.thread_count;
+  return common::thread_count_setting("KALTRIX_THREADS");
+}
+
+bool uses_fast_points(const refinement_job& job, int p) {
+  if (job.pattern_control[p].Uni != 0) return false;
+  using point_routine = void (*)(refinement_job&, int, int, float);
+  using reflection_routine = void (*)(refinement_job&, int, int);
+  const auto* point = job.cycle_routines.calc_point[0].target<point_routine>();
+  const auto* reflection = job.cycle_routines.calc_reflection[0].target<reflection_routine>();
+  return point != nullptr && *point == &calc_point_2theta && reflection != nullptr &&
+         *reflection == &calc_reflection_2theta;
+}
+
+void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_background) {
+  cycle_work& work = job.cycle_work;
+  pattern_statistics_record& stats = job.pattern_statistics;
+  const int npts = job.points.point_count[p];
+  const auto& ranges = job.points.point_reflection_range[p];
+  const int n = job.run_control.refined_count;
+  const pattern_control_record& pattern = job.pattern_control[p];
+  const bool refining = std::abs(pattern.Job) <= 1;
+  const bool derivatives = refining && n > 0;
+
+  // Each reflection set up in order just as the points first reach it, and prepared at once
+  // (its overlap slot serves a later reflection after NOV more).
+  work.reflections.clear();
+  work.columns.clear();
+  work.points.clear();
+  auto& offsets = work.pair_offsets[p];
+  offsets.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
+  std::vector<long long> cost;
+  int next = 1;
+  long long pairs = 0;
+  bool main_thread_only = false;
+  for (int i = 1; i <= npts; ++i) {
+    const std::array<int, 2> range = ranges[i];
+    if (is_excluded(range)) continue;
+    const int first = range[0], last = range[1];
+    stats.current_last_reflection[p] = last;
+    stats.current_first_reflection[p] = first;
+    ++stats.points_used[p];
+    if (first != 0 && last != 0) {
+      ++stats.points_with_bragg[p];
+      if (last >= next) work.reflections.resize(last);
+      for (int k = next; k <= last; ++k) {
+        calc_reflection_2theta(job, k, p);
+        prepared_reflection& r = work.reflections[k - 1];
+        prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
+                                  work.columns);
+        main_thread_only = main_thread_only || stops_possible(job, r, p);
+      }
+      next = std::max(next, last + 1);
+      offsets[i] = static_cast<int>(pairs);
+      pairs += last - first + 1;
+      work.points.push_back(i);
+      cost.push_back(last - first + 1 + kPointCost);
+    } else if (analytic_background) {
+      offsets[i] = static_cast<int>(pairs);
+      work.points.push_back(i);
+      cost.push_back(kPointCost);
+    }
+  }
+  work.pair_profiles[p].assign(static_cast<std::size_t>(pairs), 0.0);
+
+  const std::vector<int> bounds = split_points(cost, main_thread_only ? 1 : cycle_thread_count(job));
+  const int shares = static_cast<int>(bounds.size()) - 1;
+  if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
+  for (int t = 0; t < shares; ++t) {
+    point_share& share = work.shares[t];
+    share.derivative_vector.assign(MSZ + 1, 0.0f);
+    share.work = job.peak_work;
+    for (int ph = 1; ph <= NPHT; ++ph) share.shapes[ph] = job.phase_shape_values[ph][p];
+    share.shape_used.fill(0);
+    if (t == 0 || !refining) continue;
+    share.normal_vector.assign(MSZ + 1, 0.0);
+    if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
+      share.normal_matrix.assign(static_cast<std::size_t>(MSZ) * MSZ, 0.0);
+    } else {
+      for (int j = 1; j <= n; ++j)
+        std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
+    }
+  }
+
+  auto run_share = [&](int t) {
+    point_share& share = work.shares[t];
+    point_buffers out;
+    out.derivative_vector = share.derivative_vector.data();
+    out.work = &share.work;
+    for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
+    double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
+    double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
+    for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
+      const int i = work.points[index];
+      const float xi = job.points.point_x[p][i];
+      const int first = ranges[i][0], last = ranges[i][1];
+      double y = 0.0;
+      share.work.point_abscissa = xi;
+      if (first != 0 && last != 0) {
+        out.pair_values = work.pair_profiles[p].data() + offsets[i];
+        y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(),
+                                    work.columns.data(), out);
+        for (int k = first; k <= last; ++k) {
+          const prepared_reflection& r = work.reflections[k - 1];
+          if (r.kind != prepared_reflection::skipped) share.shape_used[r.phase] = 1;
+        }
+      }
+      if (derivatives) {
+        const double theta = 0.5 * xi / kDegreesPerRadian;
+        const float q = static_cast<float>(12.566371 * std::sin(theta) / pattern.lambda1);
+        add_background_derivatives(job, i, p, q, out.derivative_vector);
+      }
+      job.points.point_ycalc[p][i] = static_cast<float>(y);
+      if (refining) add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, matrix, vector, true);
+    }
+  };
+  if (shares == 1) {
+    run_share(0);
+  } else {
+    pool_of(job).run(shares, run_share);
+  }
+
+  // The shares' normal equations added in share order; the work records as the last pair left
+  // them.
+  if (refining) {
+    for (int t = 1; t < shares; ++t) {
+      const point_share& share = work.shares[t];
+      for (int j = 1; j <= n; ++j) {
+        job.normal_vector[j] += share.normal_vector[j];
+        const double* source = share.normal_matrix.data() + normal_index(1, j);
+        double* target = job.normal_matrix.data() + normal_index(1, j);
+        for (int i = 0; i < j; ++i) target[i] += source[i];
+      }
+    }
+  }
+  for (int t = 0; t < shares; ++t) {
+    const point_share& share = work.shares[t];
+    for (int ph = 1; ph <= NPHT; ++ph)
+      if (share.shape_used[ph] != 0) job.phase_shape_values[ph][p] = share.shapes[ph];
+    if (bounds[t + 1] > bounds[t]) job.peak_work = share.work;
+  }
+  work.pairs_current[p] = 1;
+}
+
+bool sum_reflection_profiles(refinement_job& job, int p, std::vector<double>& sum_calc,
+                             std::vector<double>& sum_obs) {
+  cycle_work& work = job.cycle_work;
+  if (work.pairs_current[p] == 0 || job.pattern_control[p].Uni != 0) return false;
+  const auto& pts = job.points;
+  const auto& ranges = pts.point_reflection_range[p];
+  const int npts = pts.point_count[p];
+  const auto& offsets = work.pair_offsets[p];
+  const auto& values = work.pair_profiles[p];
+  // The points with pairs, their costs and the reflections they reach.
+  std::vector<int> points;
+  std::vector<long long> cost;
+  int reflections = 0;
+  for (int i = 1; i <= npts; ++i) {
+    const auto& range = ranges[i];
+    if (range[0] == 0 || range[1] == 0) continue;
+    points.push_back(i);
+    cost.push_back(range[1] - range[0] + 1);
+    reflections = std::max(reflections, range[1]);
+  }
+  sum_calc.assign(reflections, 0.0);
+  sum_obs.assign(reflections, 0.0);
+  const std::vector<int> bounds = split_points(cost, cycle_thread_count(job));
+  const int shares = static_cast<int>(bounds.size()) - 1;
+  if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
+  auto run_share = [&](int t) {
+    point_share& share = work.shares[t];
+    if (bounds[t + 1] <= bounds[t]) return;
+    int low = reflections, high = 1;
+    for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
+      low = std::min(low, ranges[points[index]][0]);
+      high = std::max(high, ranges[points[index]][1]);
+    }
+    share.first_reflection = low;
+    share.sum_calc.assign(high - low + 1, 0.0);
+    share.sum_obs.assign(high - low + 1, 0.0);
+    for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
+      const int i = points[index];
+      const double width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
+                                    : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
+      double y = pts.point_ycalc[p][i];
+      if (y <= 1.0) y = 1.0;
+      const double net = pts.point_yobs[p][i] - get_background_at_point(job, i, p);
+      const double* pair = values.data() + offsets[i];
+      for (int k = ranges[i][0]; k <= ranges[i][1]; ++k, ++pair) {
+        const double omega = *pair;
+        if (omega == 0.0) continue;
+        share.sum_calc[k - low] += width * omega;
+        share.sum_obs[k - low] += net * width * omega / y;
+      }
+    }
+  };
+  if (shares == 1) {
+    run_share(0);
+  } else {
+    pool_of(job).run(shares, run_share);
+  }
+  for (int t = 0; t < shares; ++t) {
+    const point_share& share = work.shares[t];
+    if (bounds[t + 1] <= bounds[t]) continue;
+    for (std::size_t j = 0; j < share.sum_calc.size(); ++j) {
+      sum_calc[share.first_reflection - 1 + j] += share.sum_calc[j];
+      sum_obs[share.first_reflection - 1 + j] += share.sum_obs[j];
+    }
+  }
+  return true;
+}
+
+}  // namespace refine::engine

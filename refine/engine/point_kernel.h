@@ -1,0 +1,59 @@
+// The 2theta point calculation of a cycle in its fast form: every reflection's quantities
+// prepared once per cycle, every point-reflection pair evaluated once (its value and all its
+// slopes from one exponential), and the points of a pattern split into fixed shares that run on
+// separate threads, each with its own derivatives and partial normal equations, added in share
+// order so that a given thread count gives the same result every time.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "refine/records/job_records.h"
+
+namespace refine::engine {
+
+// Where the pairs of one point go: the point's derivatives (entries 1..n), the work records of
+// the shapes, and (when not null) A x Omega of each pair of the point's range, in order.
+struct point_buffers {
+  float* derivative_vector = nullptr;
+  records::peak_work* work = nullptr;
+  std::array<records::shape_values*, records::NPHT + 1> shapes{};  // by phase
+  double* pair_values = nullptr;
+};
+
+// Prepares reflection k of pattern p from the table and the overlap slot that its reflection
+// routine has just filled; its derivative entries are appended to columns.
+void prepare_reflection_2theta(const records::refinement_job& job, int p, int k,
+                               const records::overlap_slot& slot,
+                               records::prepared_reflection& reflection,
+                               std::vector<records::derivative_entry>& columns);
+
+// The pairs of reflections first..last at abscissa xi (reflections[k - 1] prepared for k):
+// returns the calculated Bragg intensity and adds the derivatives to out.derivative_vector.
+double calc_point_2theta_pairs(records::refinement_job& job, int p, float xi, int first, int last,
+                               const records::prepared_reflection* reflections,
+                               const records::derivative_entry* columns, point_buffers& out);
+
+// The threads a cycle uses: job.cycle_work.thread_count, or when that is 0 the environment
+// variable KALTRIX_THREADS (a whole number 1..256), or else the number of cores.
+int cycle_thread_count(const records::refinement_job& job);
+
+// True when pattern p is computed by compute_pattern_points_2theta: a 2theta pattern whose
+// reflection and point routines are the engine's own.
+bool uses_fast_points(const records::refinement_job& job, int p);
+
+// The cycle's points of 2theta pattern p as the cycle driver computes them: each reflection set
+// up once, in order, before the first point it reaches (set-up stops as they would), then the
+// points that a reflection reaches (or every non-excluded point with an analytic background) in
+// shares on the cycle's threads. Counts the points in the pattern statistics, leaves the last
+// point's range there, and keeps the pairs' profiles for the Bragg R-factors of the cycle.
+void compute_pattern_points_2theta(records::refinement_job& job, int p, bool analytic_background);
+
+// Sums of the last cycle's pair profiles of pattern p per reflection k (entry k - 1): of
+// width x A x Omega over its points, and of the net observed count times the same over the
+// calculated count (at least 1). False, and nothing summed, when the pattern's pairs are not
+// those of the current cycle.
+bool sum_reflection_profiles(records::refinement_job& job, int p, std::vector<double>& sum_calc,
+                             std::vector<double>& sum_obs);
+
+}  // namespace refine::engine

@@ -1,0 +1,70 @@
+// Working records of a cycle's profile calculation: each reflection's quantities prepared once
+// per cycle for the points, the profile value of every point-reflection pair (kept for the
+// Bragg R-factors of the cycle), the shares of the work that run on separate threads and the
+// thread-count setting.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "common/worker_pool.h"
+#include "refine/records/capacities.h"
+#include "refine/records/overlap_store.h"
+#include "refine/records/profile_records.h"
+
+namespace refine::records {
+
+// What the point calculation reads of a reflection, prepared once per reflection and cycle.
+struct prepared_reflection {
+  enum kind : int { skipped = 0, pseudo_voigt = 1, other_shape = 2 };
+  int kind = skipped;  // skipped: no share in the pattern or no width this cycle
+  int phase = 0;
+  int code = 0;                // stored profile code
+  bool asymmetric = false;     // position at or below AsyLim
+  float fwhm = 0.0f;
+  float eta = 0.0f;            // mixing of codes 6 and 8
+  float position = 0.0f;       // position without Zero and displacement
+  double corrected = 0.0;      // position with Zero and displacement terms
+  double tan_theta = 0.0, tan_2theta = 0.0;
+  double lorentz = 0.0, scale = 0.0, correction = 0.0, f2 = 0.0;
+  double window2 = 0.0;        // Wdt^2: the reach in (delta / H)^2
+  float asymmetry[4] = {};     // profile slots 14, 35, 36, 37
+  // Code 8: Gaussian FWHM, q = HL / H, dH/dHL and deta/dq.
+  double hg = 0.0, q = 0.0, dh_dhl = 0.0, deta_dq = 0.0;
+  int column_begin = 0, column_end = 0;  // its derivative entries in cycle_work::columns
+  unsigned kinds = 0;                    // bit k set when the column holds an entry of kind k
+};
+
+// One share of the point loop, on its own thread: a contiguous stretch of points with their own
+// derivatives, partial normal equations, work records and counts.
+struct point_share {
+  std::vector<double> normal_matrix;  // MSZ x MSZ by columns (share 0 uses the job's)
+  std::vector<double> normal_vector;  // 1..MSZ
+  std::vector<float> derivative_vector;  // 1..MSZ
+  peak_work work{};
+  std::array<shape_values, NPHT + 1> shapes{};  // of the pattern in hand, by phase
+  std::array<int, NPHT + 1> shape_used{};
+  std::vector<double> sum_calc, sum_obs;  // Bragg R-factors: per reflection of its stretch
+  int first_reflection = 0;               // reflection at sum_calc[0]
+};
+
+struct cycle_work {
+  // Threads of the cycle: 0 takes KALTRIX_THREADS, or the number of cores when that is unset.
+  int thread_count = 0;
+  // The reflections of the pattern being computed (entry k - 1 for reflection k) and their
+  // derivative entries.
+  std::vector<prepared_reflection> reflections;
+  std::vector<derivative_entry> columns;
+  // Per pattern: A x Omega of every pair of the last cycle's points, point by point (the pairs of
+  // point i from pair_offsets[i], one per reflection of its range), and whether they are
+  // those of the current cycle.
+  std::array<std::vector<double>, NPATT + 1> pair_profiles;
+  std::array<std::vector<int>, NPATT + 1> pair_offsets;
+  std::array<int, NPATT + 1> pairs_current{};
+  std::vector<int> points;  // the points computed this cycle, in order
+  std::vector<point_share> shares;
+  std::unique_ptr<common::worker_pool> pool;
+};
+
+}  // namespace refine::records
