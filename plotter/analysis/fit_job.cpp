@@ -244,7 +244,7 @@ void write_parameter_description(grv_def& grv) {
 }
 
 // Loads the job's data again into slot 1 (or copies the current column of a multicolumn file
-// there); returns the slot to fit, or 0 when the data could not be read.
+// there); returns the slot to fit (1), or 0 when the data could not be read.
 int reload_data(grv_def& grv, const std::string& data_path, int format) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
   if (grv.analysis_state.multi_column_file != 0) {
@@ -263,13 +263,16 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
     if (!grv.sigma_pat.empty()) grv.sigma_pat[1] = 1;
     return n > 0 ? 1 : 0;
   }
+  // The slots hold the data file again, no fit result.
   counters.pattern_count = 0;
   counters.files_read = 0;
+  counters.extra_curves = 0;
+  grv.reflection_state.tvx_loaded = 0;
   grv.file_names.current_file = data_path;
   grv.format_codes.current_format = format;
   files::load_data_file(grv);
   if (grv.file_status.read_ok == 0 || counters.pattern_count < 1) return 0;
-  return counters.pattern_count;
+  return 1;
 }
 
 // Every point of the slot in the range, with its weight 1/sigma^2.

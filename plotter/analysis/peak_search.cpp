@@ -110,26 +110,10 @@ void set_up_fit_from_peaks(grv_def& grv, const std::vector<float>& window_x,
   c.Ang_init = window_x.front();
   c.Ang_fin = window_x.back();
 
-  // Background points: the first and last found, or the lowest of each group of five.
-  const int nb = static_cast<int>(background.position.size());
+  const background_points chosen_points = choose_fit_background(background);
   std::vector<std::pair<float, float>> chosen;
-  if (nb <= kFewBackgroundPoints) {
-    chosen = {{background.position.front(), background.value.front()},
-              {background.position.back(), background.value.back()}};
-  } else {
-    for (int start = 1; start <= nb - 4 && static_cast<int>(chosen.size()) < shell::kFitBackgroundPoints;
-         start += kBackgroundGroup) {
-      int lowest = start;
-      for (int k = start + 1; k < start + kBackgroundGroup; ++k)
-        if (el(background.value, k) < el(background.value, lowest)) lowest = k;
-      // A point repeated by an empty grid interval stands once.
-      if (!chosen.empty() && el(background.position, lowest) <= chosen.back().first) continue;
-      chosen.emplace_back(el(background.position, lowest), el(background.value, lowest));
-    }
-    if (chosen.size() < 2)
-      chosen = {{background.position.front(), background.value.front()},
-                {background.position.back(), background.value.back()}};
-  }
+  for (std::size_t k = 0; k < chosen_points.position.size(); ++k)
+    chosen.emplace_back(chosen_points.position[k], chosen_points.value[k]);
   c.Nbac = static_cast<int>(chosen.size());
   for (int b = 1; b <= c.Nbac; ++b) {
     c.background_positions[at(b)] = chosen[at(b - 1)].first;
@@ -186,6 +170,33 @@ void set_up_fit_from_peaks(grv_def& grv, const std::vector<float>& window_x,
 }
 
 }  // namespace
+
+background_points choose_fit_background(const background_points& found) {
+  const int nb = static_cast<int>(found.position.size());
+  background_points chosen;
+  auto take = [&](int k) {
+    chosen.position.push_back(el(found.position, k));
+    chosen.value.push_back(el(found.value, k));
+  };
+  if (nb < 2) return chosen;
+  if (nb > kFewBackgroundPoints) {
+    for (int start = 1; start <= nb - 4 &&
+                        static_cast<int>(chosen.position.size()) < shell::kFitBackgroundPoints;
+         start += kBackgroundGroup) {
+      int lowest = start;
+      for (int k = start + 1; k < start + kBackgroundGroup; ++k)
+        if (el(found.value, k) < el(found.value, lowest)) lowest = k;
+      // A point repeated by an empty grid interval stands once.
+      if (!chosen.position.empty() && el(found.position, lowest) <= chosen.position.back()) continue;
+      take(lowest);
+    }
+    if (chosen.position.size() >= 2) return chosen;
+    chosen = background_points{};
+  }
+  take(1);
+  take(nb);
+  return chosen;
+}
 
 background_points find_background_points(std::span<const float> x, std::span<const float> y,
                                          int n, std::span<const float> d, int m, int capacity,

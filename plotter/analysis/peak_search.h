@@ -28,6 +28,11 @@ background_points find_background_points(std::span<const float> x, std::span<con
                                          int n, std::span<const float> d, int m, int capacity,
                                          float threshold);
 
+// The background points of the profile-fit set-up: the first and the last found when 10 or
+// fewer were found; else the lowest of each whole group of five consecutive points (at most 30;
+// a point that repeats the one before stands once).
+background_points choose_fit_background(const background_points& found);
+
 // Peaks (main maxima, then shoulders on the falling and rising sides), sorted by position, with
 // the curve's height there.
 struct found_peaks {
