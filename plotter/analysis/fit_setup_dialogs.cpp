@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,7 @@ struct peak_row {
   std::array<float, 4> value{};
   std::array<int, 4> flag{};
   bool keep = true;
+  float picked_fwhm = 0;  // the FWHM the mouse set-up picked for the peak
 };
 
 void read(grv_def& grv, grid_dialog& d, int item, float& value, const char* label) {
@@ -92,6 +94,7 @@ void store_peaks(grv_def& grv, const std::vector<peak_row>& rows) {
       p.value[at(first + j)] = rows[r].value[at(j)];
       p.refine_flag[at(first + j)] = rows[r].flag[at(j)];
     }
+    if (r < static_cast<std::size_t>(shell::kFitPeaks)) p.picked_fwhm[r + 1] = rows[r].picked_fwhm;
   }
   grv.analysis_state.nb_fit_peaks = static_cast<int>(rows.size());
 }
@@ -223,6 +226,7 @@ void set_fit_start_parameters(grv_def& grv) {
         values[at(k)].flag[at(j)] = d.state(rows[at(k)].f[at(j)].box);
       }
       values[at(k)].keep = d.state(rows[at(k)].keep) != 0;
+      values[at(k)].picked_fwhm = p.picked_fwhm[at(k + 1)];
     }
     // 4. Peaks whose keep box was cleared go (all stay when every box was cleared); each peak
     // keeps its own refine flags.
@@ -259,6 +263,16 @@ void set_fit_start_parameters(grv_def& grv) {
   } else if (answer == kAddPeaksButton) {
     a.fit_add_mode = 1;
     a.fit_mode = 1;
+    // The mouse set-up ends by turning every peak's height into an area with its picked FWHM
+    // and W into the mean FWHM squared: the peaks already set go back to heights and widths.
+    const float root_w = std::sqrt(std::max(p.value[kFitW], 0.0f));
+    for (int k = 1; k <= peaks; ++k) {
+      const int first = fit_peak_parameter(c.Nbac, k);
+      const float fwhm = root_w + p.value[at(first + 2)];
+      if (!(fwhm > 0)) continue;
+      p.picked_fwhm[at(k)] = fwhm;
+      p.value[at(first + 1)] /= fwhm;
+    }
   } else {
     a.fit_add_mode = 0;
     a.fit_mode = 0;

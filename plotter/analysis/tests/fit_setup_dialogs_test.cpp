@@ -151,6 +151,11 @@ TEST_F(FitSetUp, AddPeaksHandsOverToTheMouse) {
   EXPECT_EQ(grv.analysis_state.fit_mode, 1);
   EXPECT_EQ(grv.fit_parameters.value[kFitEta0], 0.02f) << "nothing is read";
   EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 3);
+  // The peaks set go back to the heights and widths of the mouse set-up, which turns them into
+  // areas again when it ends.
+  const int k = fit_peak_parameter(2, 2);
+  EXPECT_FLOAT_EQ(grv.fit_parameters.value[k + 1], 200.0f / 0.1f);
+  EXPECT_FLOAT_EQ(grv.fit_parameters.picked_fwhm[2], 0.1f);
 }
 
 TEST_F(FitSetUp, ThePresetsGiveTheResolutionAndRecordTheChoice) {
