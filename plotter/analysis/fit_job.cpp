@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -469,15 +470,20 @@ bool run_profile_fit_job(grv_def& grv) {
   }
 
   // 2. The job's files and header.
-  grv.units.open_or_stop(kFitSummaryUnit, job.base + ".SUM", platform::FileStatus::append);
-  grv.units.open_or_stop(kFitReflectionUnit, job.base + ".REF", platform::FileStatus::append);
-  grv.units.open_or_stop(kFitListingUnit, job.base + ".out", platform::FileStatus::append);
   struct closer {
     grv_def& g;
     ~closer() {
       for (int unit : {kFitSummaryUnit, kFitReflectionUnit, kFitListingUnit}) g.units.close(unit);
     }
   } close_files{grv};
+  // A folder where the job's files cannot be written is named, and nothing is fitted.
+  for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"}, std::pair{kFitReflectionUnit, ".REF"},
+                                        std::pair{kFitListingUnit, ".out"}})
+    if (!grv.units.open(unit, job.base + extension, platform::FileStatus::append)) {
+      platform::message_box("! Problem !", (job.base + extension).substr(0, 128), platform::kStyleExclamation);
+      shell::append_to_log(grv, {" => ! Problem !", " "});
+      return false;
+    }
   write_job_header(grv, title);
 
   // 3.-5. Parameters.
