@@ -320,15 +320,6 @@ void put_curve(grv_def& grv, int slot, const std::string& title, const std::stri
 
 std::string point_line(float x, float y) { return fmt("(2(2X,F12.5))", x, y); }
 
-void write_text_file(grv_def& grv, const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  if (!platform::write_file_atomically(path, text)) {
-    platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
-    shell::append_to_log(grv, {" => ! Problem !", " "});
-  }
-}
-
 // The result curves of a fit set up on the screen: the fitted range, one curve per peak, the
 // calculated profile, the difference and the peak positions, in the slots after slot 1.
 void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<float>& curves,
@@ -346,7 +337,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
             grv.marker_size[1], 0, 255);
   std::vector<std::string> dom{"! TITLE: " + shell::padded(title, shell::kNameLength)};
   for (int i = 0; i < pts.count; ++i) dom.push_back(point_line(pts.x[at(i)], pts.observed[at(i)]));
-  write_text_file(grv, platform::current_folder() + "grv_fit.dom", dom);
+  write_lines_file(grv, platform::current_folder() + "grv_fit.dom", dom);
 
   const std::string folder = working_folder(grv);
   int slot = 1;
@@ -370,7 +361,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
         y[at(i)] = curves[at(n - 1) * at(pts.count) + at(i)];
         lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
       }
-      write_text_file(grv, folder + name, lines);
+      write_lines_file(grv, folder + name, lines);
       grv.fit_job.peak_files.push_back(folder + name);
       put_curve(grv, ++slot, name, folder + name, pts.x, y, 1, 0.0f, 1, std::nullopt);
     }
@@ -381,7 +372,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
         "! TITLE: " + title,
         "! Calculated profile with " + fmt("(I2)", c.Npeak) + (c.Npeak == 1 ? " peak" : " peaks")};
     for (int i = 0; i < pts.count; ++i) lines.push_back(point_line(pts.x[at(i)], pts.calculated[at(i)]));
-    write_text_file(grv, folder + "grv_fit.cal", lines);
+    write_lines_file(grv, folder + "grv_fit.cal", lines);
     put_curve(grv, ++slot, "grv_fit.cal", folder + "grv_fit.cal", pts.x, pts.calculated, 1, 0.0f, 1, 0);
   }
   // 3. The difference, below the pattern.
@@ -392,7 +383,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       y[at(i)] = (pts.observed[at(i)] - pts.calculated[at(i)]) + y_min - 0.2f * (y_max - y_min);
       lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
     }
-    write_text_file(grv, folder + "obs_calc.xy", lines);
+    write_lines_file(grv, folder + "obs_calc.xy", lines);
     put_curve(grv, ++slot, "Yobs-Ycalc", folder + "obs_calc.xy", pts.x, y, 1, 0.0f, 1, 16711680);
   }
   // 4. The positions of the peaks inside the range.
@@ -405,7 +396,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       y.push_back(y_min - 0.1f * (y_max - y_min));
       lines.push_back(point_line(x.back(), y.back()));
     }
-    write_text_file(grv, folder + "peaks.xy", lines);
+    write_lines_file(grv, folder + "peaks.xy", lines);
     put_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, 8, 2.5f, 0, 32768);
   }
   grv.pattern_counters.pattern_count = slot;
@@ -480,8 +471,7 @@ bool run_profile_fit_job(grv_def& grv) {
   for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"}, std::pair{kFitReflectionUnit, ".REF"},
                                         std::pair{kFitListingUnit, ".out"}})
     if (!grv.units.open(unit, job.base + extension, platform::FileStatus::append)) {
-      platform::message_box("! Problem !", (job.base + extension).substr(0, 128), platform::kStyleExclamation);
-      shell::append_to_log(grv, {" => ! Problem !", " "});
+      report_fit_file_problem(grv, job.base + extension);
       return false;
     }
   write_job_header(grv, title);
@@ -608,7 +598,7 @@ pik_outcome read_pik_file(grv_def& grv) {
             platform::kAnswerYes)
       return pik_outcome::cancelled;
     if (!platform::copy_file(path, copy)) {
-      platform::message_box("! Problem !", copy.substr(0, 128), platform::kStyleExclamation);
+      report_fit_file_problem(grv, copy);
       return pik_outcome::abandoned;
     }
     path = copy;
@@ -617,7 +607,7 @@ pik_outcome read_pik_file(grv_def& grv) {
 
   // 3. First pass: the title and the header up to Inst.
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
-    platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
+    report_fit_file_problem(grv, path);
     return pik_outcome::abandoned;
   }
   std::optional<pik_fault> fault = read_job_header(grv);
@@ -649,7 +639,7 @@ pik_outcome read_pik_file(grv_def& grv) {
 
   // 5. Every job of the file.
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
-    platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
+    report_fit_file_problem(grv, path);
     return pik_outcome::abandoned;
   }
   pik_outcome outcome = pik_outcome::abandoned;

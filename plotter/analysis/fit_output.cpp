@@ -2,6 +2,7 @@
 #include "plotter/analysis/fit_output.h"
 
 #include "common/text_helpers.h"
+#include "platform/system.h"
 #include "plotter/shell/command_log.h"
 
 namespace plotter::analysis {
@@ -30,6 +31,18 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines) {
   if (!grv.units.is_open(kFitListingUnit)) return;
   for (const std::string& line : lines) grv.units.write_line(kFitListingUnit, line);
+}
+
+void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
+  platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
+  shell::append_to_log(grv, {" => ! Problem !", " "});
+}
+
+void write_lines_file(shell::grv_def& grv, const std::string& path,
+                      const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  if (!platform::write_file_atomically(path, text)) report_fit_file_problem(grv, path);
 }
 
 void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines) {

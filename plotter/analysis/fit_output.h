@@ -32,6 +32,14 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 // nowhere).
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
 
+// Replaces the file by the lines (never left half-written); a file that cannot be written is
+// named in a message box and in the log.
+void write_lines_file(shell::grv_def& grv, const std::string& path,
+                      const std::vector<std::string>& lines);
+
+// The "! Problem !" message box for a file and its log lines.
+void report_fit_file_problem(shell::grv_def& grv, const std::string& path);
+
 // A message group of the fit: to the message window, to the listing between blank lines, and to
 // the log with a blank line after it.
 void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines);

@@ -178,15 +178,6 @@ void write_unit(grv_def& grv, int unit, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) grv.units.write_line(unit, line);
 }
 
-// Replaces a whole result file; a file that cannot be written is named in a message box.
-void replace_file(grv_def& grv, const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  if (platform::write_file_atomically(path, text)) return;
-  platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
-  shell::append_to_log(grv, {" => ! Problem !", " "});
-}
-
 void write_cycle_report(grv_def& grv, int cycle, double chi2) {
   const std::string line = " => Cycle No.:" + fmt("(I3)", cycle) + "  Chi2 =" + fmt("(E14.6)", chi2);
   std::vector<std::string> lines{"", "", line};
@@ -233,7 +224,7 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   shell::append_to_log(grv, correlations);
 
   // 4. The rewritten input file.
-  if (!grv.fit_job.base.empty()) replace_file(grv, grv.fit_job.base + ".new", fit_input_lines(grv, chi2));
+  if (!grv.fit_job.base.empty()) write_lines_file(grv, grv.fit_job.base + ".new", fit_input_lines(grv, chi2));
 
   // 5. The summary.
   std::vector<std::string> summary = global_lines(grv);
@@ -279,7 +270,7 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
 
   // 8. The fit result file.
   if (!grv.fit_job.base.empty())
-    replace_file(grv, grv.fit_job.base + ".tvx",
+    write_lines_file(grv, grv.fit_job.base + ".tvx",
                  fit_result_lines(grv, points, x, observed, calculated));
 
   // 9. Flush: the units write through.

@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "plotter/analysis/curve_math.h"
 #include "plotter/analysis/fit_model.h"
+#include "plotter/analysis/fit_output.h"
 #include "plotter/analysis/slots.h"
 #include "plotter/shell/command_log.h"
 
@@ -49,12 +50,6 @@ std::vector<float> list_of(const std::vector<float>& values) {
   std::vector<float> list{0.0f};
   list.insert(list.end(), values.begin(), values.end());
   return list;
-}
-
-void write_lines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& l : lines) text += l + "\n";
-  platform::write_file_atomically(path, text);
 }
 
 platform::Window results_window(platform::Window& handle, const std::string& title, bool replace) {
@@ -431,7 +426,7 @@ void run_peak_search(grv_def& grv) {
   std::vector<std::string> lines{"! " + title, "! position      background_value"};
   for (int k = 0; k < nb; ++k)
     lines.push_back(fmt("(2F15.5)", background.position[at(k)], background.value[at(k)]));
-  write_lines(platform::current_folder() + "backgrd.xy", lines);
+  write_lines_file(grv, platform::current_folder() + "backgrd.xy", lines);
 
   // 9.-10. The background search ends here.
   if (!peak_search) {
@@ -480,7 +475,7 @@ void run_peak_search(grv_def& grv) {
   for (int k = 0; k < npk; ++k)
     lines.push_back(fmt("(3F15.5)", peaks.position[at(k)], peaks.intensity[at(k)],
                         peaks.background[at(k)]));
-  write_lines(platform::current_folder() + "peak.aps", lines);
+  write_lines_file(grv, platform::current_folder() + "peak.aps", lines);
   append_extra_pattern(grv, peaks.position, peaks.intensity, "peaks", 1, 0.0f, 4, kRed, true);
   const platform::Window window =
       results_window(grv.text_windows.peak_search_window, kPeakResultsTitle, false);

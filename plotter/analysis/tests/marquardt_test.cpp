@@ -38,6 +38,15 @@ class Marquardt : public ::testing::Test {
     calculated.assign(x.size(), 0.0f);
   }
 
+  // One peak, noise-free, on a flat background over 29 to 31 degrees.
+  const std::vector<test_peak> one_peak = {{30.0, 400, 0.20, 0.3}};
+  void one_peak_points(int count, double background) {
+    const std::vector<double> xs = testing::linspace(29.0, 31.0, count);
+    std::vector<float> ys;
+    for (double v : xs) ys.push_back(static_cast<float>(testing::synthetic_value(v, one_peak, background, 0)));
+    make_points(xs, ys);
+  }
+
   int fit() {
     int converged = 0;
     iterate_profile_fit(grv, static_cast<int>(x.size()), x, observed, calculated, weights, converged);
@@ -156,11 +165,8 @@ TEST_F(Marquardt, AFitThatStartsAtItsMinimumConvergesInTheSecondCycleWithoutATri
 }
 
 TEST_F(Marquardt, CyclesWithoutConvergenceEndAfterNcyc) {
-  const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}};
-  const std::vector<double> xs = testing::linspace(29.0, 31.0, 201);
-  std::vector<float> ys;
-  for (double v : xs) ys.push_back(static_cast<float>(testing::synthetic_value(v, truth, 50, 0)));
-  make_points(xs, ys);
+  const std::vector<test_peak>& truth = one_peak;
+  one_peak_points(201, 50);
   std::vector<test_peak> start = truth;
   start[0].position += 0.05;
   testing::set_up_single_lines(grv, 29.0, 31.0, start, 50, 50, 0.0f);
@@ -174,11 +180,8 @@ TEST_F(Marquardt, CyclesWithoutConvergenceEndAfterNcyc) {
 TEST_F(Marquardt, TheConstraintSwitchFreezesANegativeIntensityAtItsStart) {
   // A background held 5 counts too high, and a second peak where the data have none: its
   // intensity runs below 0 to bring the level down.
-  const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}};
-  const std::vector<double> xs = testing::linspace(29.0, 31.0, 401);
-  std::vector<float> ys;
-  for (double v : xs) ys.push_back(static_cast<float>(testing::synthetic_value(v, truth, 100, 0)));
-  make_points(xs, ys);
+  const std::vector<test_peak>& truth = one_peak;
+  one_peak_points(401, 100);
   std::vector<test_peak> start = truth;
   start.push_back({30.6, 20, 0.2, 0.3});
   testing::set_up_single_lines(grv, 29.0, 31.0, start, 105, 105, 0.0f);
@@ -208,11 +211,8 @@ TEST_F(Marquardt, TheConstraintSwitchFreezesANegativeIntensityAtItsStart) {
 }
 
 TEST_F(Marquardt, WeightOneTakesTheWeightsFromTheCalculatedValues) {
-  const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}};
-  const std::vector<double> xs = testing::linspace(29.0, 31.0, 101);
-  std::vector<float> ys;
-  for (double v : xs) ys.push_back(static_cast<float>(testing::synthetic_value(v, truth, 50, 0)));
-  make_points(xs, ys);
+  const std::vector<test_peak>& truth = one_peak;
+  one_peak_points(101, 50);
   testing::set_up_single_lines(grv, 29.0, 31.0, truth, 50, 50, 0.0f);
   grv.fit_control.Weight = 1;
   grv.fit_control.Ncyc = 1;
@@ -226,11 +226,8 @@ TEST_F(Marquardt, WeightOneTakesTheWeightsFromTheCalculatedValues) {
 
 TEST_F(Marquardt, AParameterWithoutEffectIsNamedAndLeftWhileTheOthersConverge) {
   // Z refined at 0 has no derivative: its column of the normal matrix is empty.
-  const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}};
-  const std::vector<double> xs = testing::linspace(29.0, 31.0, 201);
-  std::vector<float> ys;
-  for (double v : xs) ys.push_back(static_cast<float>(testing::synthetic_value(v, truth, 50, 0)));
-  make_points(xs, ys);
+  const std::vector<test_peak>& truth = one_peak;
+  one_peak_points(201, 50);
   std::vector<test_peak> start = truth;
   start[0].area = 450;
   testing::set_up_single_lines(grv, 29.0, 31.0, start, 50, 50, 0.0f);

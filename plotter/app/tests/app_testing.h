@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/app/command_dispatcher.h"
@@ -22,6 +23,18 @@ namespace plotter::app::testing {
 
 using shell::testing::read_text;
 using shell::testing::write_text;
+
+// A mouse event at a data point (X, Y) of the plot, delivered to the main window as the kit
+// delivers it.
+inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
+  const shell::plot_frame_record& f = grv.plot_frame;
+  platform::MouseEvent e;
+  e.kind = kind;
+  e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
+  e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
+  const platform::Window w = grv.main_window.window;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
+}
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -37,16 +37,7 @@ class MouseCommands : public ProgramTest {
     grv.analysis_state.data_loaded = 1;
     plot::redraw_plot(grv);
   }
-  // A click at a data point, delivered to the main window as the kit delivers it.
-  void click(int kind, float X, float Y) {
-    const shell::plot_frame_record& f = grv.plot_frame;
-    platform::MouseEvent e;
-    e.kind = kind;
-    e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
-    e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
-    const platform::Window w = grv.main_window.window;
-    platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
-  }
+  void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
 };
 
 TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {

@@ -49,15 +49,7 @@ class ProfileFitCommands : public ProgramTest {
     grv.pattern_counters.free_slot = 1;
     plot::redraw_plot(grv);
   }
-  void click(int kind, float X, float Y) {
-    const shell::plot_frame_record& f = grv.plot_frame;
-    platform::MouseEvent e;
-    e.kind = kind;
-    e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
-    e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
-    const platform::Window w = grv.main_window.window;
-    platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
-  }
+  void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
 };
 
 TEST_F(ProfileFitCommands, TheMouseSetUpAndTheDialogFitThePatternAndLeaveTheCurves) {
