@@ -17,6 +17,7 @@
 #include "plotter/analysis/fit_setup_dialogs.h"
 #include "plotter/analysis/marquardt.h"
 #include "plotter/analysis/profile_fit.h"
+#include "plotter/analysis/slots.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
@@ -298,24 +299,13 @@ fit_points collect_points(const grv_def& grv, int slot, float low, float high) {
   return pts;
 }
 
-// Puts a curve into a slot with its display.
-void put_curve(grv_def& grv, int slot, const std::string& title, const std::string& path,
-               const std::vector<float>& x, const std::vector<float>& y, int marker, float size,
-               int style, std::optional<int> colour) {
-  const int n = std::min(static_cast<int>(x.size()), grv.X.points());
-  for (int i = 1; i <= n; ++i) {
-    grv.X(i, slot) = x[at(i - 1)];
-    grv.Y(i, slot) = y[at(i - 1)];
-  }
-  grv.nombre_de_points[at(slot)] = n;
-  grv.Titre_fichier[at(slot)] = title;
+// Puts a result curve, read from the file at path, into a slot.
+void put_result_curve(grv_def& grv, int slot, const std::string& title, const std::string& path,
+                      const std::vector<float>& x, const std::vector<float>& y,
+                      const curve_display& display) {
+  put_curve(grv, slot, title, x, y, display);
   grv.Nom_fichier[at(slot)] = path;
   grv.Format_fichier[at(slot)] = shell::kFormatXY;
-  grv.trace_pattern[at(slot)] = 1;
-  grv.marker_type[at(slot)] = marker;
-  grv.marker_size[at(slot)] = size;
-  grv.pattern_style[at(slot)] = style;
-  if (colour) grv.pattern_color[at(slot)] = *colour;
 }
 
 std::string point_line(float x, float y) { return fmt("(2(2X,F12.5))", x, y); }
@@ -333,8 +323,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
     y_min = *std::min_element(pts.observed.begin(), pts.observed.end());
     y_max = *std::max_element(pts.observed.begin(), pts.observed.end());
   }
-  put_curve(grv, 1, "Yobs", grv.Nom_fichier[1], pts.x, pts.observed, grv.marker_type[1],
-            grv.marker_size[1], 0, 255);
+  put_curve(grv, 1, "Yobs", pts.x, pts.observed, {grv.marker_type[1], grv.marker_size[1], 0, 255});
   std::vector<std::string> dom{"! TITLE: " + shell::padded(title, shell::kNameLength)};
   for (int i = 0; i < pts.count; ++i) dom.push_back(point_line(pts.x[at(i)], pts.observed[at(i)]));
   write_lines_file(grv, platform::current_folder() + "grv_fit.dom", dom);
@@ -363,7 +352,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       }
       write_lines_file(grv, folder + name, lines);
       grv.fit_job.peak_files.push_back(folder + name);
-      put_curve(grv, ++slot, name, folder + name, pts.x, y, 1, 0.0f, 1, std::nullopt);
+      put_result_curve(grv, ++slot, name, folder + name, pts.x, y, {1, 0.0f, 1, std::nullopt});
     }
   }
   // 2. The calculated profile.
@@ -373,7 +362,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
         "! Calculated profile with " + fmt("(I2)", c.Npeak) + (c.Npeak == 1 ? " peak" : " peaks")};
     for (int i = 0; i < pts.count; ++i) lines.push_back(point_line(pts.x[at(i)], pts.calculated[at(i)]));
     write_lines_file(grv, folder + "grv_fit.cal", lines);
-    put_curve(grv, ++slot, "grv_fit.cal", folder + "grv_fit.cal", pts.x, pts.calculated, 1, 0.0f, 1, 0);
+    put_result_curve(grv, ++slot, "grv_fit.cal", folder + "grv_fit.cal", pts.x, pts.calculated, {1, 0.0f, 1, 0});
   }
   // 3. The difference, below the pattern.
   if (next_slot()) {
@@ -384,7 +373,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
     }
     write_lines_file(grv, folder + "obs_calc.xy", lines);
-    put_curve(grv, ++slot, "Yobs-Ycalc", folder + "obs_calc.xy", pts.x, y, 1, 0.0f, 1, 16711680);
+    put_result_curve(grv, ++slot, "Yobs-Ycalc", folder + "obs_calc.xy", pts.x, y, {1, 0.0f, 1, 16711680});
   }
   // 4. The positions of the peaks inside the range.
   if (next_slot()) {
@@ -397,7 +386,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       lines.push_back(point_line(x.back(), y.back()));
     }
     write_lines_file(grv, folder + "peaks.xy", lines);
-    put_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, 8, 2.5f, 0, 32768);
+    put_result_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, {8, 2.5f, 0, 32768});
   }
   grv.pattern_counters.pattern_count = slot;
   grv.pattern_counters.files_read = slot;

@@ -71,27 +71,15 @@ platform::Window results_window(platform::Window& handle, const std::string& tit
 
 // Appends the points as the extra pattern after the loaded ones.
 void append_extra_pattern(grv_def& grv, const std::vector<float>& x, const std::vector<float>& y,
-                          const std::string& title, int marker, float size, int style, int colour,
-                          bool peaks) {
+                          const std::string& title, const curve_display& display, bool peaks) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   const int slot = c.pattern_count + 1;
   if (slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size())) return;
-  const int n = std::min(static_cast<int>(x.size()), grv.X.points());
-  for (int i = 1; i <= n; ++i) {
-    grv.X(i, slot) = x[at(i - 1)];
-    grv.Y(i, slot) = y[at(i - 1)];
-  }
-  grv.nombre_de_points[at(slot)] = n;
-  grv.Titre_fichier[at(slot)] = title;
+  put_curve(grv, slot, title, x, y, display);
   if (peaks) {
     grv.Nom_fichier[at(slot)] = "peak.aps";
     grv.Format_fichier[at(slot)] = shell::kFormatXY;
   }
-  grv.trace_pattern[at(slot)] = 1;
-  grv.marker_type[at(slot)] = marker;
-  grv.marker_size[at(slot)] = size;
-  grv.pattern_style[at(slot)] = style;
-  grv.pattern_color[at(slot)] = colour;
   c.pattern_count = slot;
   c.extra_curves = 0;
 }
@@ -440,8 +428,8 @@ void run_peak_search(grv_def& grv) {
     a.nb_background_points = nb;
   }
   if (background_search) {
-    append_extra_pattern(grv, background.position, background.value, "background", 5, 3.0f, 2,
-                         kGreen, false);
+    append_extra_pattern(grv, background.position, background.value, "background",
+                         {5, 3.0f, 2, kGreen}, false);
     a.nb_background_found = nb;
     return;
   }
@@ -476,7 +464,7 @@ void run_peak_search(grv_def& grv) {
     lines.push_back(fmt("(3F15.5)", peaks.position[at(k)], peaks.intensity[at(k)],
                         peaks.background[at(k)]));
   write_lines_file(grv, platform::current_folder() + "peak.aps", lines);
-  append_extra_pattern(grv, peaks.position, peaks.intensity, "peaks", 1, 0.0f, 4, kRed, true);
+  append_extra_pattern(grv, peaks.position, peaks.intensity, "peaks", {1, 0.0f, 4, kRed}, true);
   const platform::Window window =
       results_window(grv.text_windows.peak_search_window, kPeakResultsTitle, false);
   platform::WRITE_SCROLL_LINE(window, " ");
