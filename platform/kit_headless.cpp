@@ -4,6 +4,7 @@
 // left to deliver.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "platform/fatal.h"
+#include "platform/font_metrics.h"
 #include "platform/kit_backend.h"
 #include "platform/system.h"
 
@@ -108,30 +110,67 @@ int parse_button(const std::string& word, const Entry& e) {
 // The texts of a drawing as terminal lines: texts at one height form one line, each placed at its
 // horizontal position on an 80-column line (never over the text before it), lines from the top
 // down; trailing blanks are dropped.
+// A text as the terminal shows it: the characters its font face shows (the Western code page's
+// degree sign and angstrom, the Symbol face's Greek letters), in UTF-8.
+std::string terminal_text(const std::string& text, const std::string& face) {
+  std::string out;
+  for (char32_t ch : decode_text(text, face)) {
+    const auto c = static_cast<std::uint32_t>(ch);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> drawing_text_lines(const DisplayList& drawing) {
   struct Placed {
     double x, y;
-    const std::string* text;
+    std::string text;
   };
   std::vector<Placed> texts;
-  for (const DrawCommand& c : drawing)
-    if (c.op == DrawCommand::kText && c.values.size() >= 2) texts.push_back({c.values[0], c.values[1], &c.text});
+  std::string face;
+  for (const DrawCommand& c : drawing) {
+    if (c.op == DrawCommand::kFont) face = c.text;
+    if (c.op == DrawCommand::kText && c.values.size() >= 2)
+      texts.push_back({c.values[0], c.values[1], terminal_text(c.text, face)});
+  }
   std::stable_sort(texts.begin(), texts.end(), [](const Placed& a, const Placed& b) {
     return std::fabs(a.y - b.y) > 1e-3 ? a.y < b.y : a.x < b.x;
   });
+  // Columns count characters, not the bytes of their UTF-8 form.
+  const auto columns = [](const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  };
   std::vector<std::string> lines;
   double row_y = 0;
+  std::size_t used = 0;  // columns of the current line
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i == 0 || std::fabs(texts[i].y - row_y) > 1e-3) {
       lines.emplace_back();
       row_y = texts[i].y;
+      used = 0;
     }
     std::string& line = lines.back();
     const long column = std::lround(std::clamp(texts[i].x, 0.0, 1.0) * 80);
     std::size_t start = static_cast<std::size_t>(column);
-    if (!line.empty() && start <= line.size()) start = line.size() + 1;
-    line.resize(start, ' ');
-    line += *texts[i].text;
+    if (used > 0 && start <= used) start = used + 1;
+    line.append(start - used, ' ');
+    line += texts[i].text;
+    used = start + columns(texts[i].text);
   }
   for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
   return lines;

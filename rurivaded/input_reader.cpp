@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fixed_format.h"
+#include "common/search_input_format.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "rurivaded/cell_angles.h"
@@ -14,8 +15,8 @@ namespace rurivaded {
 namespace {
 
 using common::fmt;
+namespace format = common::search_file;
 constexpr float kRadToDeg = 57.29578f;
-constexpr std::size_t kDataLineLength = 120;
 
 int lines_read(cobrante_job& job) { return job.units.lines_read(kInputUnit); }
 
@@ -42,15 +43,6 @@ std::string required_line(cobrante_job& job, const std::string& message) {
   stop_reading(job, message, lines_read(job), false);
 }
 
-bool cell_is_usable(const search_input& in) {
-  if (!(in.lambda > 0)) return false;
-  for (int i = 0; i < 3; ++i)
-    if (!(in.cell[i] > 0) || !(in.cell[i + 3] > 0 && in.cell[i + 3] < 180)) return false;
-  const double ca = std::cos(in.cell[3] * kDegToRad), cb = std::cos(in.cell[4] * kDegToRad),
-               cg = std::cos(in.cell[5] * kDegToRad);
-  return 1 - (ca * ca + cb * cb + cg * cg) + 2 * ca * cb * cg > 1e-6;
-}
-
 void read_observed_lines(cobrante_job& job) {
   search_input& in = job.input;
   for (int i = 0; i < in.NOBS; ++i) {
@@ -59,17 +51,17 @@ void read_observed_lines(cobrante_job& job) {
     float value = 0;
     read_values(line, value);
     in.obs_value[i] = value;
-    if (in.Idat == 1) {
+    if (in.Idat == format::kObserved2Theta) {
       in.obs_2theta[i] = value;
       in.obs_dstar[i] = (1.0f / in.lambda) * std::sin(0.5f * value * kDegToRad) * 2.0f;
       in.obs_tolerance[i] = (1.0f / in.lambda) * std::cos(0.5f * value * kDegToRad) * (kDegToRad * in.TOL);
-      if (!(value > 0 && value < 180)) reject_line(job, " => Invalid observed value (2theta/ d*)");
     } else {
       in.obs_dstar[i] = value;
       in.obs_tolerance[i] = in.TOL;
       in.obs_2theta[i] = std::asin(0.5f * in.lambda * value) * 2.0f * kRadToDeg;
-      if (!(value > 0)) reject_line(job, " => Invalid observed value (2theta/ d*)");
     }
+    if (!format::observed_value_usable(in.Idat, value))
+      reject_line(job, " => Invalid observed value (2theta/ d*)");
   }
   double sum = 0;
   for (int i = 0; i < in.NOBS; ++i) sum += (1.0f / in.obs_dstar[i]) * in.obs_tolerance[i];
@@ -114,7 +106,7 @@ void write_echo(cobrante_job& job) {
   title.resize(kTitleLength, ' ');
   out(" => Title: " + title);
   out(fmt("(A,I5)", " => NO. of observations:", in.NOBS));
-  if (in.Idat == 1)
+  if (in.Idat == format::kObserved2Theta)
     out(fmt("(A,F8.4)", " => Angular tolerance (degrees 2theta):", in.TOL));
   else
     out(fmt("(A,F8.6)", " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):", in.obs_tolerance[0]));
@@ -140,7 +132,7 @@ void write_echo(cobrante_job& job) {
   out(expected);
   window_line(job, "");
   window_line(job, expected);
-  if (in.Kvt == 0) {
+  if (in.Kvt == format::kCommensurateSearch) {
     out("");
     out(fmt("(A,I2,A,I2,A,I2,A)", " => Maximum cell:", in.IaMax, "a x", in.IbMax, "b x", in.IcMax, "c"));
     out("");
@@ -177,7 +169,7 @@ void read_propagation_lines(cobrante_job& job) {
                     in.Ky_max, in.Kz_min, in.Kz_max);
     const std::string message = " => Error reading number of divisions of k-vector ranges";
     read_block_line(job, message, in.N_div_a, in.N_div_b, in.N_div_c);
-    if (in.N_div_a <= 0 || in.N_div_b <= 0 || in.N_div_c <= 0)
+    if (!format::divisions_usable(in.N_div_a, in.N_div_b, in.N_div_c))
       reject_line(job, " => The numbers of divisions of k-vector ranges must be positive");
     out("");
     out(" => Propagation vector to be searched between:");
@@ -208,9 +200,9 @@ void read_propagation_lines(cobrante_job& job) {
 bool read_data_line(cobrante_job& job, std::string& line) {
   std::string raw;
   while (job.units.read_line(kInputUnit, raw)) {
-    if (raw.size() > kDataLineLength) raw.resize(kDataLineLength);
+    if (raw.size() > format::kDataLineLength) raw.resize(format::kDataLineLength);
     line = std::string(common::trim_left(raw));
-    if (!line.empty() && line[0] == '!') continue;
+    if (!line.empty() && line[0] == format::kCommentMark) continue;
     return true;
   }
   return false;
@@ -232,19 +224,19 @@ void read_search_input(cobrante_job& job) {
   if (in.NOBS < 0) reject_line(job, " => The number of lines must not be negative");
   if (in.Nsol > kMaxSolutions)
     reject_line(job, fmt("(A,I4)", " => Too many solutions!, the maximum is: ", kMaxSolutions));
-  if (in.Idat != 1 && in.Idat != 2)
+  if (!format::observed_kind_usable(in.Idat))
     reject_line(job, " => The kind of observed values must be 1 (2theta) or 2 (d*)");
 
   line = required_line(job, " => Error reading cell parameters & Wavelength");
   {
     read_values(line, in.cell, in.lambda);
   }
-  if (!cell_is_usable(in)) reject_line(job, " => Invalid cell parameters or wavelength");
+  if (!format::cell_usable(in.cell, in.lambda)) reject_line(job, " => Invalid cell parameters or wavelength");
 
   read_observed_lines(job);
-  if (in.Kvt == 0) read_commensurate_lines(job);
+  if (in.Kvt == format::kCommensurateSearch) read_commensurate_lines(job);
   write_echo(job);
-  if (in.Kvt == 1) read_propagation_lines(job);
+  if (in.Kvt == format::kPropagationSearch) read_propagation_lines(job);
 
   for (int pass = 0; pass < 2; ++pass) {
     auto out = [&](const std::string& text) {

@@ -6,11 +6,13 @@
 #include <array>
 #include <string>
 
+#include "common/search_input_format.h"
+
 namespace rurivaded {
 
-inline constexpr int kMaxObservedLines = 40;
-inline constexpr int kMaxSolutions = 6000;  // capacity of both solution tables
-inline constexpr std::size_t kTitleLength = 80;
+inline constexpr int kMaxObservedLines = common::search_file::kMaxObservedLines;
+inline constexpr int kMaxSolutions = common::search_file::kMaxSolutions;  // both solution tables
+inline constexpr std::size_t kTitleLength = common::search_file::kTitleLength;
 
 struct search_input {
   std::string title;  // cut to 80 characters

@@ -82,3 +82,25 @@ TEST_F(HeadlessDrawingText, ShownOncePerChangeAndOnlyForShownWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The terminal shows what the font shows: the Western code page's degree sign (byte 0xB0) as "°"
+// and the Symbol face's "q" as "θ", in UTF-8, with columns counted in characters.
+TEST_F(HeadlessDrawingText, TextsAreShownAsTheirFontShowsThem) {
+  const platform::Window plot = window("Plot");
+  const std::string out = output_of([&] {
+    const platform::Paint paint = platform::START_AUTOPAINT(plot);
+    platform::NEW_FONT(paint, platform::create_font("Arial", 10));
+    platform::WRITE_TEXT(paint, "2", 0.5, 0.5);
+    platform::NEW_FONT(paint, platform::create_font("Symbol", 10));
+    platform::WRITE_TEXT(paint, "q", 0.5125, 0.5);
+    platform::NEW_FONT(paint, platform::create_font("Arial", 10));
+    platform::WRITE_TEXT(paint, "(\xB0)", 0.55, 0.5);
+    platform::WRITE_TEXT(paint, "end", 0.6, 0.5);
+    platform::END_AUTOPAINT(paint);
+  });
+  EXPECT_EQ(out, "[Plot]\n" + std::string(40, ' ') + "2 \xCE\xB8 (\xC2\xB0) end\n");
+}
+
+}  // namespace

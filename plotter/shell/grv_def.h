@@ -456,6 +456,7 @@ struct cobrante_dialog_values {
   float Kx_max = 1, Ky_max = 1, Kz_max = 1;
   int N_div_a = 0, N_div_b = 0, N_div_c = 0;
   float R_admis = 0;
+  std::string saved_name;  // the file last written, offered by the next save dialog
 };
 
 struct dicvol_dialog_values {

@@ -1,0 +1,235 @@
+// Shared by the input-file writers of the indexing and search programs (see indexing_support.h).
+#include "plotter/analysis/indexing_support.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "plotter/files/file_problems.h"
+#include "plotter/files/output_files.h"
+
+namespace plotter::analysis::detail {
+
+namespace {
+
+constexpr double kMargin = 7;
+constexpr double kGap = 3;
+constexpr double kEditHeight = 12;
+constexpr double kLabelHeight = 8;
+constexpr double kBoxHeight = 10;  // a radio button or check box
+constexpr double kButtonWidth = 50, kButtonHeight = 14;
+constexpr double kUnitsPerCharacter = 4.4;  // dialog units across a mean character, and a little
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+bool valid_pattern(const grv_def& grv, int j) {
+  return j >= 1 && j < static_cast<int>(grv.Titre_fichier.size()) &&
+         j < static_cast<int>(grv.longueur_onde.size());
+}
+
+float entry(const std::vector<float>& list, int i) {
+  return i >= 1 && i < static_cast<int>(list.size()) ? list[at(i)] : 0.0f;
+}
+
+}  // namespace
+
+std::vector<float> selected_positions(const grv_def& grv) {
+  std::vector<float> positions;
+  const int slot = grv.pattern_counters.pattern_count + 1;
+  if (slot < 1 || slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size()))
+    return positions;
+  const int n = std::clamp(grv.nombre_de_points[at(slot)], 0, grv.X.points());
+  for (int i = 1; i <= n; ++i) positions.push_back(grv.X(i, slot));
+  return positions;
+}
+
+peak_list current_peak_list(const grv_def& grv) {
+  peak_list list;
+  const int peaks =
+      std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
+  if (grv.analysis_state.nb_peaks > 0) {
+    list.automatic = true;
+    for (int i = 1; i <= peaks; ++i) {
+      list.position.push_back(grv.peak_position[at(i)]);
+      list.intensity.push_back(entry(grv.peak_intensity, i));
+      list.background.push_back(entry(grv.peak_background, i));
+    }
+    return list;
+  }
+  list.position = selected_positions(grv);
+  return list;
+}
+
+std::string data_name(const grv_def& grv) {
+  const int c = grv.pattern_counters.current_pattern;
+  if (!valid_pattern(grv, c)) return {};
+  const std::string title(common::trim_right(grv.Titre_fichier[at(c)]));
+  return title.substr(0, title.find('.'));
+}
+
+std::string plot_title(const grv_def& grv, std::size_t length) {
+  return grv.plot_legends.main_title.substr(0, length);
+}
+
+float current_wavelength(const grv_def& grv) {
+  const int c = grv.pattern_counters.current_pattern;
+  return valid_pattern(grv, c) ? grv.longueur_onde[at(c)] : 0.0f;
+}
+
+void set_current_wavelength(grv_def& grv, float wavelength) {
+  const int c = grv.pattern_counters.current_pattern;
+  if (valid_pattern(grv, c)) grv.longueur_onde[at(c)] = wavelength;
+}
+
+std::optional<float> read_real(std::string_view text) {
+  float value = 0;
+  try {
+    common::read_free(text, value);
+  } catch (const common::field_error&) {
+    return std::nullopt;
+  }
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<int> read_integer(std::string_view text) {
+  int value = 0;
+  try {
+    common::read_free(text, value);
+  } catch (const common::field_error&) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool write_file_lines(grv_def& grv, const std::string& path,
+                      const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text.append(line).push_back('\n');
+  if (files::write_text_file(grv, path, text, false)) return true;
+  files::report_file_problem(grv, path, "The file cannot be written; it is left as it was.");
+  return false;
+}
+
+void warn(const std::string& text) { platform::message_box(text, "", platform::kStyleExclamation); }
+
+// ---- Dialog rows
+
+void dialog_rows::next_row() {
+  row_top_ = dialog_.empty() ? kMargin : row_bottom_ + kGap;
+  row_bottom_ = row_top_;
+  x_ = kMargin;
+  in_column_ = false;
+}
+
+int dialog_rows::place(int kind, const std::string& caption, const std::string& text, int state,
+                       double width, double height, int group) {
+  double x = x_, y = row_top_;
+  if (in_column_) {
+    x = column_x_;
+    y = column_y_;
+    column_y_ += height + 1;
+  } else {
+    if (kind == platform::kItemLabel) y += (kEditHeight - kLabelHeight) / 2;
+    x_ += width + kGap;
+  }
+  row_bottom_ = std::max(row_bottom_, y + height);
+  const int index = static_cast<int>(dialog_.size()) + 1;
+  platform::SET_DIALOG_ITEM(dialog_, index, kind, caption, text, state,
+                            {.x = x, .y = y, .width = width, .height = height, .group = group});
+  return index;
+}
+
+int dialog_rows::label(const std::string& text, double width) {
+  in_column_ = false;
+  if (width < 0) width = kUnitsPerCharacter * static_cast<double>(text.size()) + 4;
+  return place(platform::kItemLabel, text, "", 0, width, kLabelHeight, 0);
+}
+
+int dialog_rows::edit(const std::string& text, double width) {
+  in_column_ = false;
+  return place(platform::kItemEdit, "", text, 0, width, kEditHeight, 0);
+}
+
+int dialog_rows::labelled_edit(const std::string& label_text, const std::string& text,
+                               double label_width, double edit_width) {
+  label(label_text, label_width);
+  return edit(text, edit_width);
+}
+
+void dialog_rows::start_column(double width) {
+  in_column_ = true;
+  column_x_ = x_;
+  column_y_ = row_top_;
+  column_width_ = width;
+  x_ += width + kGap;
+}
+
+int dialog_rows::radio(const std::string& caption, bool selected, int group) {
+  return place(platform::kItemRadio, caption, "", selected ? 1 : 0, column_width_, kBoxHeight,
+               group);
+}
+
+int dialog_rows::check(const std::string& caption, bool ticked) {
+  return place(platform::kItemCheck, caption, "", ticked ? 1 : 0, column_width_, kBoxHeight, 0);
+}
+
+int dialog_rows::ok_cancel() {
+  next_row();
+  row_top_ += kGap;
+  const int ok = place(platform::kItemOk, "", "", 0, kButtonWidth, kButtonHeight, 0);
+  place(platform::kItemCancel, "", "", 0, kButtonWidth, kButtonHeight, 0);
+  return ok;
+}
+
+int selected_button(const dialog_rows& rows, int first, int last) {
+  for (int k = first; k <= last; ++k)
+    if (rows.item(k).state != 0) return k - first + 1;
+  return 0;
+}
+
+}  // namespace plotter::analysis::detail
+
+namespace plotter::analysis::detail {
+
+int spacing_section(dialog_rows& rows, int x_space, int buttons, double width) {
+  const char* const spacings[] = {"1:  Theta bragg in degrees", "2:  2-theta angle in degrees",
+                                  "3:  d-spacing in angstroms",
+                                  "4:  Q specified in Q-units as E+04/d**2"};
+  rows.next_row();
+  rows.label("* SPACING DATA TYPE:");
+  rows.next_row();
+  rows.start_column(width);
+  int first = 0;
+  for (int k = 1; k <= buttons && k <= 4; ++k) {
+    const bool selected = (k == 2 && x_space == 1) || (k == 3 && x_space == 3);
+    const int index = rows.radio(spacings[k - 1], selected, 1);
+    if (k == 1) first = index;
+  }
+  return first;
+}
+
+void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
+                          const std::function<void(dialog_rows&)>& build,
+                          const std::function<std::vector<std::string>(const dialog_rows&)>& take) {
+  if (peaks.count() == 0) {
+    warn("!No selected peaks !");
+    return;
+  }
+  if (grv.pattern_counters.help_switch != 0) program.show_guide(grv);
+  dialog_rows rows;
+  build(rows);
+  if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
+      platform::kAnswerOk) {
+    const std::vector<std::string> lines = take(rows);
+    const std::string file = data_name(grv) + program.extension;
+    grv.last_edited_files.*program.written_name = file;
+    if (write_file_lines(grv, file, lines))
+      grv.analysis_state.message_answer = platform::message_box(file + " file has been created");
+  }
+  platform::Window& guide = grv.text_windows.*program.guide_window;
+  if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
+}
+
+}  // namespace plotter::analysis::detail

@@ -1,0 +1,118 @@
+// What the writers of the indexing-program and search-program input files share: the list of
+// peak positions they write, the name of the data they come from, the current pattern's
+// wavelength, numbers read from dialog fields and the rows of their dialogs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/kit.h"
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::analysis::detail {
+
+using shell::grv_def;
+
+// The current list of peak positions: the automatic peak list (with intensities and backgrounds)
+// while the peak search's list is valid, otherwise the selected points (the X values of the slot
+// after the loaded patterns). Positions stand in the current X space, unconverted.
+struct peak_list {
+  bool automatic = false;
+  std::vector<float> position, intensity, background;
+  int count() const { return static_cast<int>(position.size()); }
+};
+peak_list current_peak_list(const grv_def& grv);
+
+// The selected points alone (the X values of the slot after the loaded patterns).
+std::vector<float> selected_positions(const grv_def& grv);
+
+// The current pattern's title up to, not including, its first "." (the whole title when it holds
+// none).
+std::string data_name(const grv_def& grv);
+
+// The first `length` characters of the plot's main title.
+std::string plot_title(const grv_def& grv, std::size_t length);
+
+// The current pattern's wavelength (0 without a current pattern), and setting it.
+float current_wavelength(const grv_def& grv);
+void set_current_wavelength(grv_def& grv, float wavelength);
+
+// One number of a dialog field read in free format; nothing when the field is blank or does not
+// start with a number of that kind.
+std::optional<float> read_real(std::string_view text);
+std::optional<int> read_integer(std::string_view text);
+
+// Writes the lines into the file through a temporary file that replaces it at the end. A file
+// that cannot be written is named in the "! Problem !" box and left as it was; false then.
+bool write_file_lines(grv_def& grv, const std::string& path, const std::vector<std::string>& lines);
+
+// A message box with the exclamation icon and no caption.
+void warn(const std::string& text);
+
+// Builds a dialog row by row: items placed side by side across a row, radio buttons and check
+// boxes in columns that start at the row's top. Positions are in dialog units.
+class dialog_rows {
+ public:
+  // Starts a new row below everything placed so far.
+  void next_row();
+  // Items placed at the row's next free place; each returns its 1-based index.
+  int label(const std::string& text, double width = -1);
+  int edit(const std::string& text, double width = 44);
+  // A label and an edit field beside it.
+  int labelled_edit(const std::string& label_text, const std::string& text, double label_width,
+                    double edit_width = 44);
+  // A column at the row's next free place; its buttons and boxes are placed one below the other.
+  void start_column(double width);
+  int radio(const std::string& caption, bool selected, int group);
+  int check(const std::string& caption, bool ticked);
+  // The OK and Cancel buttons in a row of their own; returns the index of OK.
+  int ok_cancel();
+
+  platform::Dialog& dialog() { return dialog_; }
+  const platform::DialogItem& item(int index) const {
+    return dialog_[static_cast<std::size_t>(index - 1)];
+  }
+  platform::DialogItem& item(int index) { return dialog_[static_cast<std::size_t>(index - 1)]; }
+
+ private:
+  int place(int kind, const std::string& caption, const std::string& text, int state, double width,
+            double height, int group);
+
+  platform::Dialog dialog_;
+  double row_top_ = 0, row_bottom_ = 0, x_ = 0;
+  bool in_column_ = false;
+  double column_x_ = 0, column_y_ = 0, column_width_ = 0;
+};
+
+// The number of the selected radio button among the items first..last (1 for the first), or 0
+// when none is selected.
+int selected_button(const dialog_rows& rows, int first, int last);
+
+// The section "* SPACING DATA TYPE:" of the indexing programs' dialogs: radio buttons for the
+// first `buttons` kinds of spacing (Theta, 2-theta, d, Q), the 2-theta button selected in X space
+// 1 and the d button in X space 3. Returns the index of the first button.
+int spacing_section(dialog_rows& rows, int x_space, int buttons, double width);
+
+// An indexing program's input file: its dialog's title, the file's extension, its guide and
+// where the name of the file written is remembered.
+struct indexing_program {
+  const char* dialog_title;
+  const char* extension;  // ".dic"
+  void (*show_guide)(grv_def&);
+  platform::Window shell::text_windows_record::*guide_window;
+  std::string shell::last_edited_files_record::*written_name;
+};
+
+// The course of both indexing-program writers: without a position the message "!No selected
+// peaks !"; the guide while the help-files switch is on; the dialog that `build` makes; after
+// OK the lines that `take` gives from its items, written to the file named after the current
+// pattern in the current folder, and the message that it was created; the guide closed in the
+// end, also after Cancel.
+void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
+                          const std::function<void(dialog_rows&)>& build,
+                          const std::function<std::vector<std::string>(const dialog_rows&)>& take);
+
+}  // namespace plotter::analysis::detail

@@ -1,0 +1,233 @@
+// The DICVOL and TREOR input files: golden files from a fixed peak list and from selected points,
+// every dialog value at its place in the file, the remembered values and the edge cases.
+#include "plotter/analysis/indexing_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "plotter/analysis/tests/analysis_testing.h"
+#include "plotter/analysis/tests/indexing_testing.h"
+
+namespace plotter::analysis {
+namespace {
+
+using namespace plotter::analysis::testing;
+
+class IndexingInput : public IndexingTest {};
+
+// ---- DICVOL
+
+TEST_F(IndexingInput, DicvolFileFromThePeakListMatchesTheGoldenFile) {
+  set_peak_list();
+  platform::queue_script_line(
+      "dialog \"Input parameters for DICVOL\" ok edit 2=\"LaB6 test\" check 12=1 check 14=1 "
+      "edit 19=20 edit 21=20 edit 23=30 edit 25=90 edit 27=125 edit 31=2500 edit 43=0.03 "
+      "edit 45=10");
+  platform::queue_script_line("message \"sample.dic file has been created\" ok");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_text("sample.dic"), golden("peaks.dic"));
+  EXPECT_EQ(grv.last_edited_files.dic_file, "sample.dic");
+  EXPECT_EQ(grv.analysis_state.message_answer, platform::kAnswerOk);
+}
+
+TEST_F(IndexingInput, DicvolFileFromSelectedPointsMatchesTheGoldenFile) {
+  // Blank title, N typed 2 (all three points are written), no symmetry ticked, VOLMAX too wide.
+  select_points({12.0f, 24.5f, 37.25f});
+  platform::queue_script_line(
+      "dialog \"Input parameters for DICVOL\" ok edit 2=\" \" edit 4=2 edit 19=20 edit 21=20 "
+      "edit 23=30 edit 25=90 edit 27=125 edit 31=10000 edit 36=250.5 edit 38=4.5 edit 40=0.02 "
+      "edit 43=0.03 edit 45=10");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_text("sample.dic"), golden("points.dic"));
+}
+
+TEST_F(IndexingInput, EveryDicvolValueLandsInItsColumnsAndIsOfferedAgain) {
+  set_peak_list();
+  const std::string typed =
+      "edit 4=3 check 6=1 edit 19=11 edit 21=12 edit 23=13 edit 25=14 edit 27=15 edit 29=16 "
+      "edit 31=17 edit 34=1.8 edit 36=19 edit 38=20 edit 40=21 edit 43=0.22 edit 45=23";
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok " + typed);
+  write_dicvol_input(grv);
+  // A second use offers what the first one took (the wavelength now the pattern's own).
+  const std::vector<std::string> first = file_lines("sample.dic");
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  write_dicvol_input(grv);
+  const std::vector<std::string> second = file_lines("sample.dic");
+  // (8(1X,I3)): N, ITYPE, then the six flags. N, the spacing button and the symmetry boxes are
+  // set afresh at each use.
+  ASSERT_EQ(first.size(), 12u);
+  ASSERT_EQ(second.size(), 12u);
+  EXPECT_EQ(first[3].substr(0, 32), "   3   1   1   0   0   0   0   0");
+  EXPECT_EQ(second[3].substr(0, 32), "   5   2   1   0   0   0   0   0");
+  for (const std::vector<std::string>& lines : {first, second}) {
+    // (7(1X,F6.1)); (1X,F8.5,3(1X,F8.3)); (2(1X,F8.3),1X,I3).
+    EXPECT_EQ(lines[4].substr(0, 49), "   11.0   12.0   13.0   16.0   17.0   14.0   15.0");
+    EXPECT_EQ(lines[5].substr(0, 36), "  1.80000   19.000   20.000   21.000");
+    EXPECT_EQ(lines[6].substr(0, 22), "    0.220   23.000   1");
+  }
+  EXPECT_FLOAT_EQ(grv.longueur_onde[1], 1.8f) << "the typed wavelength is the pattern's";
+}
+
+TEST_F(IndexingInput, EachSymmetryBoxSetsItsOwnFlag) {
+  set_peak_list();
+  for (int box = 1; box <= 6; ++box) {
+    platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok check " +
+                                std::to_string(10 + box) + "=1");
+    write_dicvol_input(grv);
+    std::string flags(6, '0');
+    flags[static_cast<std::size_t>(box - 1)] = '1';
+    std::string written;
+    for (int k = 0; k < 6; ++k)
+      written += file_lines("sample.dic")[3][static_cast<std::size_t>(11 + 4 * k)];
+    EXPECT_EQ(written, flags) << "box " << box;
+  }
+}
+
+TEST_F(IndexingInput, DicvolNumberOfLinesStaysWithinTheLinesWritten) {
+  set_peak_list();
+  struct Case {
+    std::string typed;
+    std::string written;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"0", "   1"}, {"-4", "   1"}, {"50", "   5"}, {"4", "   4"}, {"x", "   5"}}) {
+    platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok edit 4=" + c.typed);
+    write_dicvol_input(grv);
+    const std::vector<std::string> lines = file_lines("sample.dic");
+    EXPECT_EQ(lines[3].substr(0, 4), c.written) << c.typed;
+    EXPECT_EQ(lines.size(), 12u) << "every peak is written";
+  }
+}
+
+TEST_F(IndexingInput, SpacingTypeFollowsTheXSpaceOrTheLastChoice) {
+  set_peak_list();
+  grv.pattern_counters.x_space = 3;  // d: button 3 preselected
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   3");
+  grv.pattern_counters.x_space = 2;  // Q: none preselected, the last choice stands
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   3");
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok check 9=1");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   4");
+}
+
+TEST_F(IndexingInput, DicvolFileIsNamedAfterThePatternTitle) {
+  set_peak_list();
+  grv.Titre_fichier[1] = "run7";
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  platform::queue_script_line("message \"run7.dic file has been created\" ok");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_lines("run7.dic")[0], "! DATA FILE: run7");
+}
+
+TEST_F(IndexingInput, CancelWritesNothingAndKeepsEveryValue) {
+  set_peak_list();
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" cancel edit 19=99 edit 34=2");
+  write_dicvol_input(grv);
+  platform::queue_script_line("dialog \"Input parameters for TREOR\" cancel edit 9=99 edit 14=2");
+  write_treor_input(grv);
+  EXPECT_FALSE(platform::file_exists("sample.dic"));
+  EXPECT_FALSE(platform::file_exists("sample.inp"));
+  EXPECT_FLOAT_EQ(grv.longueur_onde[1], 1.5406f);
+  EXPECT_EQ(grv.dialog_memory.dicvol.AMAX, 0.0f);
+  EXPECT_EQ(grv.dialog_memory.treor.VOLmax, 0.0f);
+}
+
+TEST_F(IndexingInput, NoPointsAtAllGiveTheMessageAndNoDialog) {
+  grv.analysis_state.nb_selected_points = 1;  // counted, but the slot holds none
+  platform::queue_script_line("message \"!No selected peaks !\" ok");
+  write_dicvol_input(grv);
+  platform::queue_script_line("message \"!No selected peaks !\" ok");
+  write_treor_input(grv);
+  EXPECT_FALSE(platform::file_exists("sample.dic"));
+}
+
+TEST_F(IndexingInput, GuidesShowWhileTheDialogsAreOpenAndCloseAfter) {
+  set_peak_list();
+  grv.pattern_counters.help_switch = 1;
+  grv.program_paths.program_folder = scratch.path().substr(0, scratch.path().size() - 1);
+  platform::write_file_atomically(scratch.path() + "dicvol.ins", "DICVOL guide\n");
+  platform::write_file_atomically(scratch.path() + "treor.ins", "TREOR guide\n");
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" cancel");
+  write_dicvol_input(grv);
+  platform::queue_script_line("dialog \"Input parameters for TREOR\" ok");
+  write_treor_input(grv);
+  EXPECT_NE(grv.text_windows.dicvol_guide_window, 0);
+  EXPECT_FALSE(platform::window_is_open(grv.text_windows.dicvol_guide_window));
+  EXPECT_NE(grv.text_windows.treor_guide_window, 0);
+  EXPECT_FALSE(platform::window_is_open(grv.text_windows.treor_guide_window));
+}
+
+// ---- TREOR
+
+TEST_F(IndexingInput, TreorFileFromThePeakListMatchesTheGoldenFile) {
+  set_peak_list();
+  // The dialog is titled for TREOR.
+  platform::queue_script_line(
+      "dialog \"Input parameters for TREOR\" ok edit 2=\"LaB6 test\" edit 9=1500 edit 11=120 "
+      "edit 16=0.25");
+  platform::queue_script_line("message \"sample.inp file has been created\" ok");
+  write_treor_input(grv);
+  EXPECT_EQ(file_text("sample.inp"), golden("peaks.inp"));
+  EXPECT_EQ(grv.last_edited_files.inp_file, "sample.inp");
+}
+
+TEST_F(IndexingInput, TreorKeywordLinesFollowTheDialog) {
+  set_peak_list();
+  struct Case {
+    std::string answers;
+    std::vector<std::string> keywords;  // the lines after the blank line
+  };
+  const std::vector<Case> cases = {
+      // First use in X space 1: button 2 (2-theta), no volume, no monoclinic angle.
+      {"", {"  CHOICE=3,", "  WAVE=1.54060,", "  VOL=2000.,", "  END*"}},
+      {"check 4=1 edit 9=-5 edit 11=-1 edit 14=0.70930",
+       {"  CHOICE=2,", "  WAVE=0.70930,", "  VOL=2000.,", "  END*"}},
+      {"check 6=1 edit 9=10000 edit 11=95.5",
+       {"  CHOICE=4,", "  WAVE=0.70930,", "  MONO= 95.50,", "  VOL=*****,", "  END*"}},
+      // Nothing typed: the values of the last use are offered again (the spacing button by
+      // the X space).
+      {"", {"  CHOICE=3,", "  WAVE=0.70930,", "  MONO= 95.50,", "  VOL=*****,", "  END*"}},
+  };
+  for (const Case& c : cases) {
+    platform::queue_script_line("dialog \"Input parameters for TREOR\" ok " + c.answers);
+    write_treor_input(grv);
+    const std::vector<std::string> lines = file_lines("sample.inp");
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[6], " ");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.end()), c.keywords) << c.answers;
+  }
+}
+
+TEST_F(IndexingInput, TreorChoiceIsZeroAtFirstUseWithoutAButtonInQ) {
+  set_peak_list();
+  grv.pattern_counters.x_space = 2;
+  platform::queue_script_line("dialog \"Input parameters for TREOR\" ok");
+  write_treor_input(grv);
+  EXPECT_EQ(file_lines("sample.inp")[7], "  CHOICE=0,");
+}
+
+TEST_F(IndexingInput, TreorWritesSelectedPointsLessTheZeroShift) {
+  select_points({12.0f, 24.5f, 37.25f});
+  platform::queue_script_line("dialog \"Input parameters for TREOR\" ok edit 2=\" \" edit 16=0.05");
+  write_treor_input(grv);
+  const std::vector<std::string> lines = file_lines("sample.inp");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "  TREOR input parameters:");
+  const float expected[] = {11.95f, 24.45f, 37.2f};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[static_cast<std::size_t>(i + 1)].size(), 15u);
+    EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(i + 1)]), expected[i], 2e-6);
+  }
+}
+
+}  // namespace
+}  // namespace plotter::analysis
