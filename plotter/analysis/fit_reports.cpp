@@ -333,12 +333,12 @@ std::vector<std::string> fit_result_lines(grv_def& grv, int points, std::span<co
   const auto& P = grv.fit_parameters.value;
   const std::string title = grv.fit_job.source == 3 ? c.title : grv.plot_legends.main_title;
   std::vector<std::string> lines{
-      " " + std::string(common::trim(title)),
-      " => Data file name: " + std::string(common::trim(grv.fit_job.data_name)),
-      " => Instrm        : " + fmt("(I4)", grv.fit_job.data_format),
-      " => Lambda(1&2)   : " + fmt("(2F9.5)", c.lambda1, c.lambda2),
-      " => Numb.of.points: " + fmt("(I9)", points),
-      " => Numb.of.peaks : " + fmt("(I9)", c.Npeak),
+      fmt("(1X,A)", std::string(common::trim(title))),
+      fmt("(A,A)", " => Data file name: ", std::string(common::trim(grv.fit_job.data_name))),
+      fmt("(A,I4)", " => Instrm        : ", grv.fit_job.data_format),
+      fmt("(A,2F9.5)", " => Lambda(1&2)   : ", c.lambda1, c.lambda2),
+      fmt("(A,I9)", " => Numb.of.points: ", points),
+      fmt("(A,I9)", " => Numb.of.peaks : ", c.Npeak),
       "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  Intensity   FWHM    Eta"};
   float y_max = 0, y_min = 0;
   for (int i = 0; i < points; ++i) {
