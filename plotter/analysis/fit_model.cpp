@@ -326,6 +326,7 @@ void calc_fit_profile_block(grv_def& grv, std::span<const float> x, int first_po
     build_parameter_vector(grv, refined);
     set_up_lines(grv, with_derivatives);
   }
+  if (count <= 0) return;
   const auto& P = t.values;
   const std::span<const float> values(P.data(), P.size());
   const auto& index = t.refined_index;
@@ -357,24 +358,42 @@ void calc_fit_profile_block(grv_def& grv, std::span<const float> x, int first_po
   // The global parameters' derivatives, summed over the peaks per point.
   global_block globals{};
   line_block l1, l2;
+  // A line whose reach holds none of the block's points gives them nothing.
+  const float x_low = *std::min_element(x.begin(), x.begin() + count);
+  const float x_high = *std::max_element(x.begin(), x.begin() + count);
+  auto beyond_reach = [&](float position, float width) {
+    const float reach = 0.5f * kReach * width * 1.0001f;
+    return width > 0 && (x_high < position - reach || x_low > position + reach);
+  };
+  auto clear = [&](line_block& l) {
+    std::fill(std::begin(l.y), std::end(l.y), 0.0f);
+    std::fill(std::begin(l.q), std::end(l.q), 0.0f);
+    std::fill(std::begin(l.d_position), std::end(l.d_position), 0.0f);
+    std::fill(std::begin(l.d_width), std::end(l.d_width), 0.0f);
+    std::fill(std::begin(l.d_first_width), std::end(l.d_first_width), 0.0f);
+    std::fill(std::begin(l.d_eta), std::end(l.d_eta), 0.0f);
+    std::fill(std::begin(l.d_asymmetry), std::end(l.d_asymmetry), 0.0f);
+  };
   for (int n = 1; n <= peaks; ++n) {
     const int first = fit_peak_parameter(c.Nbac, n);
     const float H1 = t.H1[n];
-    evaluate_line_block(x.data(), count, {P[first], H1, t.eta1[n], t.I1[n], H1, a1, false},
-                        with_derivatives, l1);
-    if (second_line)
+    const bool near1 = !beyond_reach(P[first], H1);
+    const bool near2 = second_line && !beyond_reach(t.T2[n], t.H2[n]);
+    if (!near1 && !near2) continue;
+    if (near1)
+      evaluate_line_block(x.data(), count, {P[first], H1, t.eta1[n], t.I1[n], H1, a1, false},
+                          with_derivatives, l1);
+    else
+      clear(l1);
+    if (near2)
       evaluate_line_block(x.data(), count, {t.T2[n], t.H2[n], t.eta2[n], t.I2[n], H1, a1, true},
                           with_derivatives && second_derivatives, l2);
-    for (int i = 0; i < count; ++i) y[static_cast<std::size_t>(i)] += l1.y[i] + (second_line ? l2.y[i] : 0.0f);
+    else
+      clear(l2);
+    for (int i = 0; i < count; ++i) y[static_cast<std::size_t>(i)] += l1.y[i] + l2.y[i];
     if (!with_derivatives) continue;
-    if (!second_derivatives) {
-      std::fill(std::begin(l2.q), std::end(l2.q), 0.0f);
-      std::fill(std::begin(l2.d_position), std::end(l2.d_position), 0.0f);
-      std::fill(std::begin(l2.d_width), std::end(l2.d_width), 0.0f);
-      std::fill(std::begin(l2.d_first_width), std::end(l2.d_first_width), 0.0f);
-      std::fill(std::begin(l2.d_eta), std::end(l2.d_eta), 0.0f);
-      std::fill(std::begin(l2.d_asymmetry), std::end(l2.d_asymmetry), 0.0f);
-    }
+    // With Jobt 3 the second line enters the profile, not the derivatives.
+    if (near2 && !second_derivatives) clear(l2);
     combine_peak_derivatives(count, l1, l2, peak_factors_of(t, n, X, c1, R), D, count,
                              {index[first], index[first + 1], index[first + 2], index[first + 3]},
                              globals);
