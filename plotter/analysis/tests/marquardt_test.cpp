@@ -1,4 +1,5 @@
-// Marquardt least squares: the matrix inversion against a known inverse, synthetic single lines
+// Marquardt least squares: the normal equations of a block against a plain sum, the matrix
+// inversion against a known inverse, synthetic single lines
 // and Kalpha1/Kalpha2 doublets recovered, the convergence and failure rules, the freezing of
 // diverging parameters, weights from the model, and parameters without effect.
 #include "plotter/analysis/marquardt.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/kit.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_output.h"
+#include "plotter/analysis/normal_accumulation.h"
 #include "plotter/analysis/tests/fit_testing.h"
 
 namespace plotter::analysis {
@@ -75,6 +78,46 @@ TEST(InvertFitMatrix, GivesTheInverseAndTheSolutionAndFailsOnASingularMatrix) {
   std::vector<double> singular = {1, 2, 2, 4};
   std::vector<double> rhs = {1, 1};
   EXPECT_FALSE(invert_fit_matrix(singular, rhs, 2).ok());
+}
+
+// A block of 20 parameters (3 tiles) whose second tile no point moves: the normal equations
+// are the plain sums (the skipped products add nothing), and a derivative that is not a number
+// still reaches every element it multiplies, also those of the zero tile.
+TEST(NormalEquations, TilesThatNoPointMovesAddNothingAndANumberThatIsNotOneStillSpreads) {
+  const int n = 20, count = 37, stride = padded_stride(n);
+  auto sums = [&](double not_a_number) {
+    std::vector<double> rows(static_cast<std::size_t>(stride) * count, 0.0), weighted(rows.size());
+    std::vector<double> residual(count), triangle(n * (n + 1) / 2, 0.5), beta(n, 0.0);
+    for (int b = 0; b < count; ++b) {
+      residual[b] = std::sin(b + 0.5);
+      for (int k = 0; k < n; ++k)
+        if (k / kNormalTile != 1) rows[b * stride + k] = std::cos(0.37 * b * (k + 1)) + 0.01 * k;
+    }
+    rows[5 * stride + 17] = not_a_number;
+    for (std::size_t e = 0; e < rows.size(); ++e) weighted[e] = rows[e] * (1.0 + e % 3);
+    accumulate_normal_equations(triangle.data(), beta.data(), rows.data(), weighted.data(), stride,
+                                residual.data(), n, count);
+    return std::pair(triangle, beta);
+  };
+  const auto [triangle, beta] = sums(0.25);
+  for (int k = 0; k < n; ++k) {
+    double plain_beta = 0;
+    for (int j = 0; j <= k; ++j) {
+      double plain = 0.5;
+      for (int b = 0; b < count; ++b) {
+        const double row_k = k / kNormalTile == 1 ? 0 : (b == 5 && k == 17) ? 0.25 : std::cos(0.37 * b * (k + 1)) + 0.01 * k;
+        const double row_j = j / kNormalTile == 1 ? 0 : (b == 5 && j == 17) ? 0.25 : std::cos(0.37 * b * (j + 1)) + 0.01 * j;
+        plain += row_k * (1.0 + (b * stride + k) % 3) * row_j;
+        if (j == 0) plain_beta += std::sin(b + 0.5) * row_k;
+      }
+      EXPECT_NEAR(triangle[k * (k + 1) / 2 + j], plain, 1e-12 * (1 + std::fabs(plain))) << k << ' ' << j;
+    }
+    EXPECT_NEAR(beta[k], plain_beta, 1e-12 * (1 + std::fabs(plain_beta))) << k;
+  }
+  const auto [with_nan, beta_nan] = sums(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(std::isnan(with_nan[17 * 18 / 2 + 9]));   // row 17 with the zero tile's column 9
+  EXPECT_TRUE(std::isnan(with_nan[17 * 18 / 2 + 3]));
+  EXPECT_EQ(with_nan[12 * 13 / 2 + 3], triangle[12 * 13 / 2 + 3]);  // rows without it keep theirs
 }
 
 TEST_F(Marquardt, RecoversOverlappingSingleLines) {
