@@ -21,6 +21,8 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
+// The columns of the global values: "Right background:" is the longest label.
+constexpr double kLabelWidth = 66, kColumnWidth = kLabelWidth + 64;
 constexpr float kLambda1Shown = 1.54056f;  // the wavelength fields always open with Cu
 constexpr float kLambda2Shown = 1.54433f;
 constexpr float kSmallestEta0 = 0.001f;
@@ -131,33 +133,35 @@ void set_fit_start_parameters(grv_def& grv) {
 
   grid_dialog d;
   auto value_and_box = [&](const char* label, int k, double x, int row) {
-    d.label(label, x, row, 52);
+    d.label(label, x, row, kLabelWidth);
     field f;
-    f.edit = d.edit(p.value[at(k)], x + 54, row);
-    f.box = d.check(p.refine_flag[at(k)], x + 100, row);
+    f.edit = d.edit(p.value[at(k)], x + kLabelWidth + 2, row);
+    f.box = d.check(p.refine_flag[at(k)], x + kLabelWidth + 48, row);
     return f;
   };
-  d.label("Xmin:", 7, 0, 52);
-  const int xmin = d.edit(c.Ang_init, 61, 0);
-  d.label("Xmax:", 122, 0, 52);
-  const int xmax = d.edit(c.Ang_fin, 176, 0);
-  d.label("lambda1 (Å):", 7, 1, 52);
-  const int lambda1 = d.edit(kLambda1Shown, 61, 1);
-  d.label("lambda2 (Å):", 122, 1, 52);
-  const int lambda2 = d.edit(kLambda2Shown, 176, 1);
-  d.label("Ka1/Ka2 ratio:", 237, 1, 52);
-  const int ratio = d.edit(p.value[kFitRatio], 291, 1);
-  const int ratio_box = d.check(0, 337, 1);
-  const field left = value_and_box("Left background:", kFitFirstBackground, 7, 2);
-  const field right = value_and_box("Right background:", kFitFirstBackground + 1, 122, 2);
-  const field asym1 = value_and_box("Asymmetry 1:", kFitAsymmetry1, 7, 3);
-  const field asym2 = value_and_box("Asymmetry 2:", kFitAsymmetry2, 122, 3);
-  const field u = value_and_box("U:", kFitU, 7, 4);
-  const field v = value_and_box("V:", kFitV, 122, 4);
-  const field w = value_and_box("W:", kFitW, 237, 4);
-  const field z = value_and_box("Z:", kFitZ, 7, 5);
-  const field eta0 = value_and_box("Eta0:", kFitEta0, 7, 6);
-  const field x = value_and_box("X:", kFitX, 122, 6);
+  // Three columns of a label, a field and a box.
+  constexpr double kColumn[] = {7, 7 + kColumnWidth, 7 + 2 * kColumnWidth};
+  d.label("Xmin:", kColumn[0], 0, kLabelWidth);
+  const int xmin = d.edit(c.Ang_init, kColumn[0] + kLabelWidth + 2, 0);
+  d.label("Xmax:", kColumn[1], 0, kLabelWidth);
+  const int xmax = d.edit(c.Ang_fin, kColumn[1] + kLabelWidth + 2, 0);
+  d.label("lambda1 (Å):", kColumn[0], 1, kLabelWidth);
+  const int lambda1 = d.edit(kLambda1Shown, kColumn[0] + kLabelWidth + 2, 1);
+  d.label("lambda2 (Å):", kColumn[1], 1, kLabelWidth);
+  const int lambda2 = d.edit(kLambda2Shown, kColumn[1] + kLabelWidth + 2, 1);
+  d.label("Ka1/Ka2 ratio:", kColumn[2], 1, kLabelWidth);
+  const int ratio = d.edit(p.value[kFitRatio], kColumn[2] + kLabelWidth + 2, 1);
+  const int ratio_box = d.check(0, kColumn[2] + kLabelWidth + 48, 1);
+  const field left = value_and_box("Left background:", kFitFirstBackground, kColumn[0], 2);
+  const field right = value_and_box("Right background:", kFitFirstBackground + 1, kColumn[1], 2);
+  const field asym1 = value_and_box("Asymmetry 1:", kFitAsymmetry1, kColumn[0], 3);
+  const field asym2 = value_and_box("Asymmetry 2:", kFitAsymmetry2, kColumn[1], 3);
+  const field u = value_and_box("U:", kFitU, kColumn[0], 4);
+  const field v = value_and_box("V:", kFitV, kColumn[1], 4);
+  const field w = value_and_box("W:", kFitW, kColumn[2], 4);
+  const field z = value_and_box("Z:", kFitZ, kColumn[0], 5);
+  const field eta0 = value_and_box("Eta0:", kFitEta0, kColumn[0], 6);
+  const field x = value_and_box("X:", kFitX, kColumn[1], 6);
   static constexpr const char* kTitles[] = {" Peak", " Position", " Intensity", " Shift FWHM",
                                             " Shift eta"};
   for (int j = 0; j < 5; ++j) d.label(kTitles[j], 7 + 60.0 * j, 7, 56);
