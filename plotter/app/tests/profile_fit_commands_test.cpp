@@ -3,8 +3,6 @@
 // the plot; the automatic peak search and the fit from its peak list; the fit of an input file.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,7 +10,6 @@
 #include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "plotter/app/tests/app_testing.h"
-#include "plotter/files/data_loader.h"
 #include "plotter/plot/redraw.h"
 
 namespace plotter::app {
@@ -22,32 +19,9 @@ using namespace plotter::app::testing;
 
 class ProfileFitCommands : public ProgramTest {
  protected:
-  // Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
-  // 29 to 32, saved as "pattern.xy" with its sigmas and loaded.
   void start_with_pattern() {
     start();
-    std::string text;
-    char line[64];
-    for (int i = 0; i <= 600; ++i) {
-      const double x = 29.0 + 0.005 * i;
-      double y = 100;
-      for (const auto& [position, area, fwhm, eta] :
-           {std::array<double, 4>{30.0, 400, 0.2, 0.3}, std::array<double, 4>{30.75, 1000, 0.22, 0.55}}) {
-        const double u = 2 * (x - position) / fwhm;
-        y += area / fwhm *
-             (eta * 0.63661975 / (1 + u * u) + (1 - eta) * 0.93943727 * std::exp(-std::log(2.0) * u * u));
-      }
-      std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x, y, std::sqrt(y));
-      text += line;
-    }
-    write_text(scratch.path() + "pattern.xy", text);
-    grv.file_names.current_file = scratch.path() + "pattern.xy";
-    grv.format_codes.current_format = 1;
-    files::load_data_file(grv);
-    ASSERT_EQ(grv.file_status.read_ok, 1);
-    grv.pattern_counters.current_pattern = 1;
-    grv.pattern_counters.free_slot = 1;
-    plot::redraw_plot(grv);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
   }
   void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
 };
