@@ -9,7 +9,6 @@
 #include <QPixmap>
 #include <QWidget>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/kit.h"
@@ -23,19 +22,8 @@ namespace {
 using analysis::testing::expect_message;
 using analysis::testing::fill;
 
-class ProfileFitQt : public testing::ProgramTest {
+class ProfileFitQt : public analysis::testing::WindowedTest<testing::ProgramTest> {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    platform::use_backend(platform::make_qt_backend());
-    answers.emplace();  // its timer needs the application that the backend made
-  }
-  void TearDown() override {
-    EXPECT_TRUE(answers->done()) << "a window was not asked for";
-    answers.reset();
-    ProgramTest::TearDown();
-    platform::use_headless_backend();
-  }
   // Saves the window as it shows now (in KIT_SCREENSHOT_DIR when set, else the scratch folder).
   QImage screenshot(platform::Window window, const std::string& name) {
     QCoreApplication::processEvents();
@@ -56,7 +44,6 @@ class ProfileFitQt : public testing::ProgramTest {
       }
     return count;
   }
-  std::optional<analysis::testing::modal_answerer> answers;
 };
 
 TEST_F(ProfileFitQt, ThePeakSearchThenTheFitOfItsPeakList) {

@@ -4,12 +4,10 @@
 // picture.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
-#include "platform/qt/kit_qt.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_setup_dialogs.h"
 #include "plotter/analysis/tests/analysis_testing.h"
@@ -25,19 +23,8 @@ using namespace plotter::analysis::testing;
 constexpr int kXmax = 4, kWBox = 32, kFirstPeakItem = 47, kItemsPerPeak = 10;
 int keep_box(int peak) { return kFirstPeakItem + kItemsPerPeak * (peak - 1); }
 
-class FitWindowed : public AnalysisTest {
+class FitWindowed : public WindowedTest<AnalysisTest> {
  protected:
-  void SetUp() override {
-    AnalysisTest::SetUp();
-    platform::use_backend(platform::make_qt_backend());
-    answers.emplace();  // its timer needs the application that the backend made
-  }
-  void TearDown() override {
-    EXPECT_TRUE(answers->done()) << "a window was not asked for";
-    answers.reset();
-    platform::use_headless_backend();
-    AnalysisTest::TearDown();
-  }
   // `count` peaks one degree apart from 21 in a range of 20 to 21 + count, peak n refining its
   // n-th value (of four) alone.
   void peaks(int count) {
@@ -62,7 +49,6 @@ class FitWindowed : public AnalysisTest {
       v.push_back(grv.fit_parameters.value[fit_peak_parameter(2, n)]);
     return v;
   }
-  std::optional<modal_answerer> answers;
 };
 
 TEST_F(FitWindowed, TheStartingValuesDialogKeepsThePeaksLeftWithTheirOwnFlags) {

@@ -5,11 +5,9 @@
 
 #include <QDialog>
 #include <QFileDialog>
-#include <optional>
 #include <string>
 
 #include "platform/kit.h"
-#include "platform/qt/kit_qt.h"
 #include "platform/system.h"
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/tests/indexing_testing.h"
@@ -20,21 +18,7 @@ namespace {
 
 using namespace plotter::analysis::testing;
 
-class IndexingWindowed : public IndexingTest {
- protected:
-  void SetUp() override {
-    IndexingTest::SetUp();
-    platform::use_backend(platform::make_qt_backend());
-    answers.emplace();  // its timer needs the application that the backend made
-  }
-  void TearDown() override {
-    EXPECT_TRUE(answers->done()) << "a window was not asked for";
-    answers.reset();
-    platform::use_headless_backend();
-    IndexingTest::TearDown();
-  }
-  std::optional<modal_answerer> answers;
-};
+using IndexingWindowed = WindowedTest<IndexingTest>;
 
 TEST_F(IndexingWindowed, DicvolAndTreorDialogsWriteTheGoldenFiles) {
   set_peak_list();

@@ -16,10 +16,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/kit.h"
+#include "platform/qt/kit_qt.h"
 #include "platform/system.h"
 
 namespace plotter::analysis::testing {
@@ -104,5 +107,25 @@ inline modal_answerer::answer expect_message(const std::string& text) {
     message->accept();
   };
 }
+
+// A test fixture `Base` run on the windowed backend, with an answerer for its modal windows;
+// every answer must have been asked for by the end of the test. The fixture's own tear-down runs
+// while the windowed backend still holds its windows.
+template <class Base>
+class WindowedTest : public Base {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    platform::use_backend(platform::make_qt_backend());
+    answers.emplace();  // its timer needs the application that the backend made
+  }
+  void TearDown() override {
+    EXPECT_TRUE(answers->done()) << "a window was not asked for";
+    answers.reset();
+    Base::TearDown();
+    platform::use_headless_backend();
+  }
+  std::optional<modal_answerer> answers;
+};
 
 }  // namespace plotter::analysis::testing
