@@ -98,9 +98,8 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
   const bool weights_from_model = grv.fit_control.Weight == 1;
 
   // The normal equations at the current values, a block of points at a time: the lower
-  // triangle, row by row, and the gradient.
-  std::vector<double> triangle(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2,
-                               0.0);
+  // triangle, tile by tile, and the gradient.
+  std::vector<double> tiles(normal_tiles_size(n), 0.0);
   std::vector<float> columns(static_cast<std::size_t>(std::max(n, 1)) * kFitBlock);
   const int stride = padded_stride(n);
   std::vector<double> rows(static_cast<std::size_t>(stride) * kFitBlock, 0.0);
@@ -125,19 +124,15 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
         weighted_rows[at_bk] = weight[b] * rows[at_bk];
       }
     }
-    accumulate_normal_equations(triangle.data(), w.beta.data(), rows.data(),
+    accumulate_normal_equations(tiles.data(), w.beta.data(), rows.data(),
                                 weighted_rows.data(), stride, weighted_residual, n, count);
   }
-  {
-    const double* row = triangle.data();
-    for (int k = 0; k < n; ++k) {
-      for (int j = 0; j <= k; ++j) {
-        w.alpha[static_cast<std::size_t>(j) * n + k] = row[j];
-        w.alpha[static_cast<std::size_t>(k) * n + j] = row[j];
-      }
-      row += k + 1;
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j <= k; ++j) {
+      const double a = normal_tile_element(tiles.data(), k, j);
+      w.alpha[static_cast<std::size_t>(j) * n + k] = a;
+      w.alpha[static_cast<std::size_t>(k) * n + j] = a;
     }
-  }
   w.ycalc_current.assign(ycalc.begin(), ycalc.begin() + points);
   const double chi2_old = calc_fit_chi2(w.degrees_of_freedom, points, observed, weights, ycalc);
   result.chi2 = result.chi2_values = chi2_old;

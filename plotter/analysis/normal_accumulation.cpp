@@ -1,6 +1,6 @@
 // The normal equations of the profile fit (see normal_accumulation.h): the lower triangle goes by
-// tiles of 8 x 8 elements held in vector registers over the block's points; each element starts
-// from its value and adds the points in their order. This loop is most of the fit's time: its
+// tiles of 8 x 8 elements, stored tile by tile, held in vector registers over the block's points;
+// each element starts from its value and adds the points in their order. This loop is most of the fit's time: its
 // clones for processors with fused multiply-add use it (their sums may differ from the others'
 // in the last bit). The tiles of parameters that no point of a block moves are skipped.
 #include "plotter/analysis/normal_accumulation.h"
@@ -21,7 +21,7 @@ using tile_vector = double __attribute__((vector_size(kNormalTile * sizeof(doubl
 }  // namespace
 
 SUITE_VECTOR_CLONES
-void accumulate_normal_equations(double* __restrict triangle, double* __restrict beta,
+void accumulate_normal_equations(double* __restrict tiles, double* __restrict beta,
                                  const double* __restrict rows,
                                  const double* __restrict weighted, int stride,
                                  const double* __restrict weighted_residual, int n, int count) {
@@ -32,9 +32,9 @@ void accumulate_normal_equations(double* __restrict triangle, double* __restrict
   // The tiles of parameters that no point of the block moves.
   constexpr int kMostTiles = 64;
   unsigned char zero_tile[kMostTiles] = {};
-  const int tiles = (n + kNormalTile - 1) / kNormalTile;
-  bool finite = tiles <= kMostTiles;
-  for (int tile = 0; finite && tile < tiles; ++tile) {
+  const int tile_count = (n + kNormalTile - 1) / kNormalTile;
+  bool finite = tile_count <= kMostTiles;
+  for (int tile = 0; finite && tile < tile_count; ++tile) {
     tile_vector r_sum{}, w_sum{};
     for (int b = 0; b < count; ++b) {
       const std::size_t at = static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) +
@@ -54,22 +54,14 @@ void accumulate_normal_equations(double* __restrict triangle, double* __restrict
     zero_tile[tile] = zero ? 1 : 0;
   }
   if (!finite) std::memset(zero_tile, 0, sizeof zero_tile);
-  auto element = [triangle](int k, int j) -> double& {
-    return triangle[static_cast<std::size_t>(k) * static_cast<std::size_t>(k + 1) / 2 +
-                    static_cast<std::size_t>(j)];
-  };
   for (int k0 = 0; k0 < n; k0 += kNormalTile) {
     if (zero_tile[k0 / kNormalTile] != 0) continue;
     for (int j0 = 0; j0 <= k0; j0 += kNormalTile) {
       if (zero_tile[j0 / kNormalTile] != 0) continue;
-      double start[kNormalTile][kNormalTile];
-      for (int t = 0; t < kNormalTile; ++t)
-        for (int c = 0; c < kNormalTile; ++c) {
-          const int k = k0 + t, j = j0 + c;
-          start[t][c] = k < n && j <= k ? element(k, j) : 0.0;
-        }
+      double* tile = tiles + normal_tile_offset(k0 / kNormalTile, j0 / kNormalTile);
       tile_vector acc[kNormalTile];
-      for (int t = 0; t < kNormalTile; ++t) std::memcpy(&acc[t], start[t], sizeof(tile_vector));
+      for (int t = 0; t < kNormalTile; ++t)
+        std::memcpy(&acc[t], tile + t * kNormalTile, sizeof(tile_vector));
       for (int b = 0; b < count; ++b) {
         const std::size_t at = static_cast<std::size_t>(b) * static_cast<std::size_t>(stride);
         tile_vector r;
@@ -77,12 +69,8 @@ void accumulate_normal_equations(double* __restrict triangle, double* __restrict
         const double* w = weighted + at + static_cast<std::size_t>(k0);
         for (int t = 0; t < kNormalTile; ++t) acc[t] += w[t] * r;
       }
-      for (int t = 0; t < kNormalTile; ++t) std::memcpy(start[t], &acc[t], sizeof(tile_vector));
       for (int t = 0; t < kNormalTile; ++t)
-        for (int c = 0; c < kNormalTile; ++c) {
-          const int k = k0 + t, j = j0 + c;
-          if (k < n && j <= k) element(k, j) = start[t][c];
-        }
+        std::memcpy(tile + t * kNormalTile, &acc[t], sizeof(tile_vector));
     }
   }
 }

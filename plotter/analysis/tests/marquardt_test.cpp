@@ -87,7 +87,7 @@ TEST(NormalEquations, TilesThatNoPointMovesAddNothingAndANumberThatIsNotOneStill
   const int n = 20, count = 37, stride = padded_stride(n);
   auto sums = [&](double not_a_number) {
     std::vector<double> rows(static_cast<std::size_t>(stride) * count, 0.0), weighted(rows.size());
-    std::vector<double> residual(count), triangle(n * (n + 1) / 2, 0.5), beta(n, 0.0);
+    std::vector<double> residual(count), tiles(normal_tiles_size(n), 0.5), beta(n, 0.0);
     for (int b = 0; b < count; ++b) {
       residual[b] = std::sin(b + 0.5);
       for (int k = 0; k < n; ++k)
@@ -95,11 +95,11 @@ TEST(NormalEquations, TilesThatNoPointMovesAddNothingAndANumberThatIsNotOneStill
     }
     rows[5 * stride + 17] = not_a_number;
     for (std::size_t e = 0; e < rows.size(); ++e) weighted[e] = rows[e] * (1.0 + e % 3);
-    accumulate_normal_equations(triangle.data(), beta.data(), rows.data(), weighted.data(), stride,
+    accumulate_normal_equations(tiles.data(), beta.data(), rows.data(), weighted.data(), stride,
                                 residual.data(), n, count);
-    return std::pair(triangle, beta);
+    return std::pair(tiles, beta);
   };
-  const auto [triangle, beta] = sums(0.25);
+  const auto [tiles, beta] = sums(0.25);
   for (int k = 0; k < n; ++k) {
     double plain_beta = 0;
     for (int j = 0; j <= k; ++j) {
@@ -110,14 +110,15 @@ TEST(NormalEquations, TilesThatNoPointMovesAddNothingAndANumberThatIsNotOneStill
         plain += row_k * (1.0 + (b * stride + k) % 3) * row_j;
         if (j == 0) plain_beta += std::sin(b + 0.5) * row_k;
       }
-      EXPECT_NEAR(triangle[k * (k + 1) / 2 + j], plain, 1e-12 * (1 + std::fabs(plain))) << k << ' ' << j;
+      EXPECT_NEAR(normal_tile_element(tiles.data(), k, j), plain, 1e-12 * (1 + std::fabs(plain))) << k << ' ' << j;
     }
     EXPECT_NEAR(beta[k], plain_beta, 1e-12 * (1 + std::fabs(plain_beta))) << k;
   }
   const auto [with_nan, beta_nan] = sums(std::numeric_limits<double>::quiet_NaN());
-  EXPECT_TRUE(std::isnan(with_nan[17 * 18 / 2 + 9]));   // row 17 with the zero tile's column 9
-  EXPECT_TRUE(std::isnan(with_nan[17 * 18 / 2 + 3]));
-  EXPECT_EQ(with_nan[12 * 13 / 2 + 3], triangle[12 * 13 / 2 + 3]);  // rows without it keep theirs
+  EXPECT_TRUE(std::isnan(normal_tile_element(with_nan.data(), 17, 9)));  // with the zero tile
+  EXPECT_TRUE(std::isnan(normal_tile_element(with_nan.data(), 17, 3)));
+  EXPECT_EQ(normal_tile_element(with_nan.data(), 12, 3), normal_tile_element(tiles.data(), 12, 3))
+      << "rows without it keep theirs";
 }
 
 TEST_F(Marquardt, RecoversOverlappingSingleLines) {
