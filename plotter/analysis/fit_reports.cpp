@@ -371,8 +371,8 @@ std::vector<std::string> fit_input_lines(const grv_def& grv, double chi2) {
       fmt("(2F12.6)", c.lambda1, c.lambda2) + "  <=  Lambda1 & Lambda2",
       "!  Global Profile Parameters:"};
   for (int k = 1; k <= kFitGlobals; ++k)
-    lines.push_back(fmt("(F14.4,4X,I2,5X)", p.new_value[at(k)], p.refine_flag[at(k)]) +
-                    kNewLabels[k - 1]);
+    lines.push_back(fmt("(F14.4,4X,I2,5X,A)", p.new_value[at(k)], p.refine_flag[at(k)],
+                        kNewLabels[k - 1]));
   lines.emplace_back("!  Background Parameters:");
   lines.emplace_back("!    2Theta/TOF/Energy   Background    Flag");
   for (int b = 1; b <= std::clamp(c.Nbac, 0, shell::kFitBackgroundPoints); ++b) {
