@@ -1,7 +1,8 @@
 // Hot loops built for several instruction sets at once: the program picks the widest vector unit
-// of the processor it runs on (AVX-512, AVX2, or the baseline SSE2) when it starts. The
-// arithmetic of each clone is the same element by element (no reassociation, no contraction
-// into fused multiply-adds), so every clone gives the same numbers.
+// of the processor it runs on (AVX-512, AVX2, or the baseline SSE2) when it starts. The compiler
+// does not reassociate, so in a file built with -ffp-contract=off (no fused multiply-adds) every
+// clone gives the same numbers; elsewhere the clones with fused multiply-adds may differ from
+// the baseline in the last bit.
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
