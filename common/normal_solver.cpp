@@ -77,16 +77,19 @@ status solve_normal_equations(std::span<double> a, std::span<double> b, int n, i
     W(r, k) = 1.0 / W(r, k);
     const double pivot_inverse = W(r, k);
     y(r) = y(r) * pivot_inverse;
-    for (int j = 1; j <= n; ++j)
-      if (j != k) W(r, j) = W(r, j) * pivot_inverse;
+    // Column k apart, so that the loops over the other columns run in vector registers.
+    double* const pivot_row = &W(r, 1);
+    for (int j = 0; j < k - 1; ++j) pivot_row[j] = pivot_row[j] * pivot_inverse;
+    for (int j = k; j < n; ++j) pivot_row[j] = pivot_row[j] * pivot_inverse;
     for (int i = 1; i <= n; ++i) {
       if (i == k) continue;
       const int c = perm(i);
       const double f = W(c, k);
       y(c) = y(c) - f * y(r);
       W(c, k) = -f * W(r, k);
-      for (int j = 1; j <= n; ++j)
-        if (j != k) W(c, j) = W(c, j) - f * W(r, j);
+      double* const target = &W(c, 1);
+      for (int j = 0; j < k - 1; ++j) target[j] = target[j] - f * pivot_row[j];
+      for (int j = k; j < n; ++j) target[j] = target[j] - f * pivot_row[j];
     }
   }
 

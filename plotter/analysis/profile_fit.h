@@ -1,11 +1,30 @@
-// The profile fit.
+// The profile fit as a job: one range of one pattern with its background points and peaks,
+// started from the screen (the set-up dialog and the mouse), from the automatic peak list, or
+// from a profile-fitting input file (".PIK", or a ".new" that a fit wrote), which may hold
+// several jobs. A job writes its listing (".out"), summary (".SUM"), reflection list (".REF"),
+// rewritten input (".new") and fit result (".tvx"), named after its data file, and leaves the
+// fitted curves in the plot.
 #pragma once
+
+#include <string>
 
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
 
-// Runs the fit from the mouse set-up, or from a ".PIK" input file when fit_job_flag is 1.
+// The profile-fit command, the end of the mouse set-up and "Fit with .PIK" (fit_job_flag 1).
 void start_profile_fitting(shell::grv_def& grv);
+
+// "Fit with .PIK": asks for the input file and the data file and runs every job of the file.
+enum class pik_outcome { cancelled, abandoned, fitted };
+pik_outcome read_pik_file(shell::grv_def& grv);
+
+// Runs one job from fit_control, fit_parameters and nb_fit_peaks; fit_job.source tells where it
+// was set up (1 screen, 2 automatic peak list, 3 input file). False when it ended without
+// fitting (its message was shown).
+bool run_profile_fit_job(shell::grv_def& grv);
+
+// The format code of the data format of an input file's `Inst` (0 when it has none).
+int fit_instrument_format(int inst);
 
 }  // namespace plotter::analysis

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "plotter/shell/grv_def.h"
 
@@ -28,6 +31,33 @@ inline bool plotted(const shell::grv_def& grv, int j) { return grv.trace_pattern
 // The points of slot j, at most the points the arrays hold.
 inline int point_count(const shell::grv_def& grv, int j) {
   return std::clamp(grv.nombre_de_points[j], 0, grv.X.points());
+}
+
+// How a curve put into a slot is drawn; a colour left out keeps the slot's.
+struct curve_display {
+  int marker = 0;
+  float size = 0;
+  int style = 0;
+  std::optional<int> colour;
+};
+
+// Puts the points (at most the arrays hold) into slot j, titled and plotted, drawn as given.
+inline void put_curve(shell::grv_def& grv, int j, const std::string& title,
+                      const std::vector<float>& x, const std::vector<float>& y,
+                      const curve_display& display) {
+  const std::size_t slot = static_cast<std::size_t>(j);
+  const int n = std::min(static_cast<int>(x.size()), grv.X.points());
+  for (int i = 1; i <= n; ++i) {
+    grv.X(i, j) = x[static_cast<std::size_t>(i - 1)];
+    grv.Y(i, j) = y[static_cast<std::size_t>(i - 1)];
+  }
+  grv.nombre_de_points[slot] = n;
+  grv.Titre_fichier[slot] = title;
+  grv.trace_pattern[slot] = 1;
+  grv.marker_type[slot] = display.marker;
+  grv.marker_size[slot] = display.size;
+  grv.pattern_style[slot] = display.style;
+  if (display.colour) grv.pattern_color[slot] = *display.colour;
 }
 
 }  // namespace plotter::analysis

@@ -213,6 +213,7 @@ struct analysis_state_record {
       fit_mode = 0;
   // Profile-fit set-up and job.
   int fit_started = 0, fit_click_count = 0, nb_fit_peaks = 0, fit_job_flag = 0;
+  int fit_add_mode = 0;  // add-peak mouse mode: the set-up dialog's "Add peak(s)" went to the mouse
   int nb_selected_points = 0, nb_background_points = 0;  // picked and not yet saved
   int integration_i1 = 0;  // the point of the first limit of the integration mouse mode
   int data_loaded = 0;  // at least one raw data pattern is loaded
@@ -402,6 +403,44 @@ struct fit_parameters_record {
   table<float, kFitPeaks> picked_fwhm{};      // FWHM picked per peak by the mouse set-up
 };
 
+// The profile fit's per-peak line table, rebuilt by every per-peak set-up of the model (peaks
+// 1..100): the two lines of each peak (Kalpha1, Kalpha2), with the factors that carry the
+// derivatives of the global parameters to the lines. The set-up also keeps here the full
+// parameter vector it used and where each refined parameter stands among the refined ones.
+struct fit_line_table_record {
+  table<float, kFitPeaks> I1{}, I2{}, H1{}, H2{}, eta1{}, eta2{}, T2{}, dT2_dT{};
+  table<float, kFitPeaks> dH1_dU{}, dH1_dV{}, dH1_dW{}, dH1_dZ{}, deta1_dX{};
+  table<float, kFitPeaks> dH2_dU{}, dH2_dV{}, dH2_dW{}, dH2_dZ{}, deta2_dX{};
+  table<float, kFitPeaks> dH1_dT{}, dH2_dT{};  // widths' change with the peak's position
+  table<float, kFitParameters> values{};       // the parameter vector of the last set-up
+  table<int, kFitParameters> refined_index{};  // 1.. among the refined parameters, 0 not refined
+  int refined_count = 0;
+};
+
+// Working storage of the Marquardt least squares (sized to the refined parameters at each
+// cycle). Sums and the solution are kept in double precision.
+struct marquardt_work_record {
+  int order = 0;                    // refined parameters of the last cycle
+  std::vector<double> alpha;        // normal matrix, order x order, by columns
+  std::vector<double> scaled;       // the damped, scaled matrix; its inverse after the solve
+  std::vector<double> beta, solution;
+  std::vector<int> active;          // refined indices (from 0) that enter the solve
+  std::vector<float> trial, ycalc_current;
+  int degrees_of_freedom = 0;
+  int accepted = 0, increases = 0;
+  int inverse_valid = 0;            // 1 when scaled holds the inverse of the last solve
+};
+
+// The profile-fit job in progress: its name and files, and the per-peak curve files written by
+// the fits of this run.
+struct fit_job_record {
+  std::string base;        // folder and job name: the files are base + ".out", ".SUM", ...
+  std::string data_name;   // the data file without folder
+  int data_format = 0;     // its format code
+  int source = 0;          // 1 set up on the screen, 2 from the automatic peak list, 3 input file
+  std::vector<std::string> peak_files;  // "peak<N>.xy" files written; the next fit deletes these only
+};
+
 // Values that dialogs and commands keep from one use to the next until the program ends.
 struct cobrante_dialog_values {
   std::string title;  // 80 characters
@@ -541,6 +580,9 @@ struct grv_def {
   last_edited_files_record last_edited_files;
   fit_control_record fit_control;
   fit_parameters_record fit_parameters;
+  fit_line_table_record fit_line_table;
+  marquardt_work_record marquardt_work;
+  fit_job_record fit_job;
   dialog_memory_record dialog_memory;
 
   // The program's numbered files.

@@ -92,7 +92,7 @@ void reset_plot_state(grv_def& grv) {
   analysis.remove_mode = analysis.add_mode = analysis.points_mode = 0;
   analysis.background_mode = analysis.integration_mode = analysis.fit_mode = 0;
   analysis.fit_started = analysis.fit_click_count = analysis.nb_fit_peaks = 0;
-  analysis.fit_job_flag = 0;
+  analysis.fit_job_flag = analysis.fit_add_mode = 0;
   analysis.nb_selected_points = analysis.nb_background_points = 0;
   analysis.peak_search_option = 1;
 

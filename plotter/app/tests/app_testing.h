@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 
 #include "platform/kit.h"
+#include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/app/command_dispatcher.h"
 #include "plotter/app/main_window.h"
 #include "plotter/app/plotting_program.h"
+#include "plotter/files/data_loader.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/tests/shell_testing.h"
 
@@ -22,6 +28,45 @@ namespace plotter::app::testing {
 
 using shell::testing::read_text;
 using shell::testing::write_text;
+
+// A mouse event at a data point (X, Y) of the plot, delivered to the main window as the kit
+// delivers it.
+inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
+  const shell::plot_frame_record& f = grv.plot_frame;
+  platform::MouseEvent e;
+  e.kind = kind;
+  e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
+  e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
+  const platform::Window w = grv.main_window.window;
+  platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
+}
+
+// Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
+// 29 to 32, saved at `path` with their sigmas, loaded as the current pattern and drawn.
+inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path) {
+  std::string text;
+  char line[64];
+  for (int i = 0; i <= 600; ++i) {
+    const double x = 29.0 + 0.005 * i;
+    double y = 100;
+    for (const auto& [position, area, fwhm, eta] :
+         {std::array<double, 4>{30.0, 400, 0.2, 0.3}, std::array<double, 4>{30.75, 1000, 0.22, 0.55}}) {
+      const double u = 2 * (x - position) / fwhm;
+      y += area / fwhm *
+           (eta * 0.63661975 / (1 + u * u) + (1 - eta) * 0.93943727 * std::exp(-std::log(2.0) * u * u));
+    }
+    std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x, y, std::sqrt(y));
+    text += line;
+  }
+  write_text(path, text);
+  grv.file_names.current_file = path;
+  grv.format_codes.current_format = 1;
+  files::load_data_file(grv);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  grv.pattern_counters.current_pattern = 1;
+  grv.pattern_counters.free_slot = 1;
+  plot::redraw_plot(grv);
+}
 
 class ProgramTest : public ::testing::Test {
  protected:

@@ -37,16 +37,7 @@ class MouseCommands : public ProgramTest {
     grv.analysis_state.data_loaded = 1;
     plot::redraw_plot(grv);
   }
-  // A click at a data point, delivered to the main window as the kit delivers it.
-  void click(int kind, float X, float Y) {
-    const shell::plot_frame_record& f = grv.plot_frame;
-    platform::MouseEvent e;
-    e.kind = kind;
-    e.x = e.x2 = f.frame_left + (X - f.x_first) * f.x_scale;
-    e.y = e.y2 = f.frame_bottom - (Y - f.y_first) * f.y_scale;
-    const platform::Window w = grv.main_window.window;
-    platform::deliver_mouse(w, platform::complete_mouse_event(w, e));
-  }
+  void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
 };
 
 TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
@@ -87,11 +78,12 @@ TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
        std::vector<std::pair<float, float>>{{2, 10}, {18, 20}, {6, 90}, {5, 55}})
     click(platform::kMouseLeftClick, X, Y);
   EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
-  // The profile fit is not built yet: it says so.
-  platform::queue_script_line("message \"start_profile_fitting\" ok");
+  // The profile fit opens its starting-values dialog; Cancel ends the set-up.
+  platform::queue_script_line("dialog \"Starting parameters for profile fitting\" cancel");
   click(platform::kMouseRightClick, 10, 50);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_NEAR(grv.fit_parameters.value[6], 4, 1e-4) << "W, the FWHM of 2 squared";
+  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
 }
 
 }  // namespace

@@ -1,0 +1,724 @@
+// The profile-fit job (see profile_fit.h).
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "common/free_format.h"
+#include "common/text_helpers.h"
+#include "platform/system.h"
+#include "plotter/analysis/fit_model.h"
+#include "plotter/analysis/fit_output.h"
+#include "plotter/analysis/fit_reports.h"
+#include "plotter/analysis/fit_setup_dialogs.h"
+#include "plotter/analysis/marquardt.h"
+#include "plotter/analysis/profile_fit.h"
+#include "plotter/analysis/slots.h"
+#include "plotter/files/data_loader.h"
+#include "plotter/plot/redraw.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/main_window_state.h"
+#include "plotter/shell/menu_state.h"
+
+namespace plotter::analysis {
+
+using common::fmt;
+using shell::grv_def;
+
+namespace {
+
+constexpr int kSourceScreen = 1, kSourcePeakList = 2, kSourceInputFile = 3;
+constexpr int kFewPeaksForCurves = 16;  // per-peak curves only below this many peaks
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// The part of a name up to, not including, its first "." (the folder is kept as it is).
+std::string up_to_first_dot(const std::string& path) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  const std::size_t dot = name.find('.');
+  return folder + (dot == std::string::npos ? name : name.substr(0, dot));
+}
+
+std::string name_of(const std::string& path) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  return name;
+}
+
+std::string folder_of(const std::string& path) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  return folder;
+}
+
+std::string working_folder(const grv_def& grv) {
+  const std::string& folder = grv.program_paths.working_folder;
+  return folder.empty() ? platform::current_folder() : common::with_trailing_separator(folder);
+}
+
+int current_slot(const grv_def& grv) {
+  const int c = grv.pattern_counters.current_pattern;
+  return c >= 1 && c < static_cast<int>(grv.Nom_fichier.size()) ? c : 1;
+}
+
+// A message box and, with logging on, the message in the log.
+void fit_warning(grv_def& grv, const std::string& text, const std::string& title) {
+  platform::message_box(text, title, platform::kStyleExclamation);
+  shell::log_message(grv, std::string(common::trim(text)));
+}
+
+// ---- The input file
+
+// Reads the next line that is not a comment, left-adjusted and cut to 132 characters.
+bool read_pik_line(grv_def& grv, int unit, std::string& buffer) {
+  std::string line;
+  while (grv.units.read_line(unit, line)) {
+    std::string adjusted(common::trim_left(line));
+    if (!adjusted.empty() && adjusted[0] == '!') continue;
+    if (adjusted.size() > shell::kFitTitleLength) adjusted.resize(shell::kFitTitleLength);
+    buffer = adjusted;
+    return true;
+  }
+  return false;
+}
+
+// A fault in the input file: what is wrong, and where.
+struct pik_fault {
+  std::string text;
+  int line = 0;
+};
+
+// Reads the values of the next line; a missing line or a bad value is a fault.
+template <class... T>
+std::optional<pik_fault> read_values(grv_def& grv, const char* what, T&... targets) {
+  std::string line;
+  if (!read_pik_line(grv, kFitInputUnit, line))
+    return pik_fault{std::string("the file ends before ") + what, grv.units.lines_read(kFitInputUnit)};
+  try {
+    common::read_free(line, targets...);
+  } catch (const common::field_error& e) {
+    return pik_fault{std::string(what) + ": " + e.reason(), grv.units.lines_read(kFitInputUnit)};
+  }
+  return std::nullopt;
+}
+
+// Shows a fault of the input file (the message names the file and the line) and logs it.
+void report_pik_fault(grv_def& grv, const std::string& text, const std::string& path,
+                      const pik_fault& fault) {
+  const std::string where = name_of(path) + ", line " + std::to_string(fault.line) + ": " + fault.text;
+  platform::message_box(text + "\n" + where, "Profile fitting input file", platform::kStyleExclamation);
+  shell::append_to_log(grv, {" => " + text + " " + where, " "});
+}
+
+// Line 1 (title) and line 2 (header) of a job into fit_control; the peak count of the set-up
+// and the constraint switch follow the header.
+std::optional<pik_fault> read_job_header(grv_def& grv) {
+  shell::fit_control_record& c = grv.fit_control;
+  std::string title;
+  if (!read_pik_line(grv, kFitInputUnit, title))
+    return pik_fault{"the file ends before the title", grv.units.lines_read(kFitInputUnit)};
+  c.title = std::string(common::trim_right(title));
+  int constraint = 0;
+  if (auto f = read_values(grv, "the header line", c.Ang_init, c.Ang_fin, c.Nbac, c.Npeak, c.Ncyc,
+                           c.Inte, c.Inst, c.Jobt, c.Cont, c.Weight, c.Corr, constraint))
+    return f;
+  c.constraint_switch = constraint != 0 ? 1 : 0;
+  grv.analysis_state.nb_fit_peaks = c.Npeak;
+  return std::nullopt;
+}
+
+// The rest of a job: wavelengths, the nine global lines, the background and the peaks, checked
+// against the capacities and the model's needs.
+std::optional<pik_fault> read_job_body(grv_def& grv, std::string& message) {
+  shell::fit_control_record& c = grv.fit_control;
+  shell::fit_parameters_record& p = grv.fit_parameters;
+  const int header_line = grv.units.lines_read(kFitInputUnit);
+  message = "! Unknown format !";
+  if (auto f = read_values(grv, "the wavelengths", c.lambda1, c.lambda2)) return f;
+  c.wavelength_ratio = c.lambda1 != 0 ? c.lambda2 / c.lambda1 : 1.0f;
+  if (c.Nbac > shell::kFitBackgroundPoints) {
+    message = " ! WARNING: too many background parameters !";
+    return pik_fault{"Nbac = " + std::to_string(c.Nbac) + ", at most 30", header_line};
+  }
+  if (c.Nbac < 2) return pik_fault{"Nbac = " + std::to_string(c.Nbac) + ", at least 2", header_line};
+  if (c.Npeak < 0 || c.Npeak > shell::kFitPeaks)
+    return pik_fault{"Npeak = " + std::to_string(c.Npeak) + ", at most 100", header_line};
+  if (c.Jobt < 1 || c.Jobt > 3)
+    return pik_fault{"Jobt = " + std::to_string(c.Jobt) + ", not 1, 2 or 3", header_line};
+  if (c.Jobt != 2 && !(c.lambda1 > 0 && c.lambda2 > 0))
+    return pik_fault{"a doublet needs two wavelengths above 0", header_line + 1};
+  for (int k = 1; k <= kFitGlobals; ++k)
+    if (auto f = read_values(grv, "a global parameter line", p.value[at(k)], p.refine_flag[at(k)]))
+      return f;
+  for (int b = 1; b <= c.Nbac; ++b) {
+    const int k = kFitFirstBackground + b - 1;
+    if (auto f = read_values(grv, "a background line", c.background_positions[at(b)],
+                             p.value[at(k)], p.refine_flag[at(k)]))
+      return f;
+    if (b > 1 && !(c.background_positions[at(b)] > c.background_positions[at(b - 1)]))
+      return pik_fault{"the background positions do not ascend", grv.units.lines_read(kFitInputUnit)};
+  }
+  for (int n = 1; n <= c.Npeak; ++n) {
+    const int k = fit_peak_parameter(c.Nbac, n);
+    if (auto f = read_values(grv, "a peak line", p.value[at(k)], p.value[at(k + 1)],
+                             p.value[at(k + 2)], p.value[at(k + 3)], p.refine_flag[at(k)],
+                             p.refine_flag[at(k + 1)], p.refine_flag[at(k + 2)],
+                             p.refine_flag[at(k + 3)]))
+      return f;
+  }
+  c.Ang_init = std::min(c.Ang_init, c.background_positions[1]);
+  c.Ang_fin = std::max(c.Ang_fin, c.background_positions[at(c.Nbac)]);
+  if (c.Jobt == 2) {
+    p.value[kFitRatio] = 0;
+    p.refine_flag[kFitRatio] = 0;
+  }
+  return std::nullopt;
+}
+
+// ---- The job
+
+struct fit_points {
+  std::vector<float> x, observed, calculated, weights;
+  int count = 0;
+};
+
+void write_job_header(grv_def& grv, const std::string& title) {
+  const shell::fit_control_record& c = grv.fit_control;
+  const std::vector<std::string> lines{
+      " ", " ",
+      "            ------------------------------------ ",
+      "                  --- PROGRAM: TAVEX ---",
+      "                 (version 3.0 October 1998) ",
+      "            ------------------------------------ ",
+      "",
+      " => TITLE: " + title,
+      "",
+      " => 2Theta range, peaks and cycles read ",
+      " => 2Theta(init)    : " + fmt("(F8.3)", c.Ang_init),
+      " => 2Theta(fin )    : " + fmt("(F8.3)", c.Ang_fin),
+      " => Number of peaks : " + fmt("(I5)", grv.analysis_state.nb_fit_peaks),
+      " => Number of background points : " + fmt("(I5)", c.Nbac),
+      " => Number of cycles: " + fmt("(I5)", c.Ncyc)};
+  write_fit_listing(grv, lines);
+  shell::append_to_log(grv, lines);
+  for (int unit : {kFitSummaryUnit, kFitReflectionUnit}) {
+    grv.units.write_line(unit, "");
+    grv.units.write_line(unit, " => TITLE: " + title);
+  }
+}
+
+void write_parameter_description(grv_def& grv) {
+  const shell::fit_control_record& c = grv.fit_control;
+  const shell::fit_parameters_record& p = grv.fit_parameters;
+  auto global = [&](int k) {
+    return std::string(fit_global_label(k)) + fmt("(F12.4,I3)", p.value[at(k)], p.refine_flag[at(k)]);
+  };
+  std::vector<std::string> lines{"", " => Global parameters                 Flag", global(1),
+                                 global(2), global(3), "",
+                                 "      Profile Parameters for Pseudo-Voigt",
+                                 "        pV(x) = ETA* L(x) + (1-ETA)* G(x)",
+                                 "    FWHM = SQRT((U tanT + V) tanT + W) + Z/cosT",
+                                 "    ETA  = Eta0 + X * 2T ", ""};
+  for (int k = kFitU; k <= kFitX; ++k) lines.push_back(global(k));
+  lines.insert(lines.end(), {"", " => Background parameters", "      Scatt. Variable     Background  Flag"});
+  for (int b = 1; b <= c.Nbac; ++b) {
+    const int k = kFitFirstBackground + b - 1;
+    lines.push_back(fmt("(2F18.4,I4)", c.background_positions[at(b)], p.value[at(k)],
+                        p.refine_flag[at(k)]));
+  }
+  lines.insert(lines.end(),
+               {"", "    Position    Intensity    D-Gamma       D-Eta          Flags", ""});
+  for (int n = 1; n <= c.Npeak; ++n) {
+    const int k = fit_peak_parameter(c.Nbac, n);
+    lines.push_back(fmt("(F12.4,F12.0,2F12.4,5X,4I3)", p.value[at(k)], p.value[at(k + 1)],
+                        p.value[at(k + 2)], p.value[at(k + 3)], p.refine_flag[at(k)],
+                        p.refine_flag[at(k + 1)], p.refine_flag[at(k + 2)],
+                        p.refine_flag[at(k + 3)]));
+  }
+  lines.insert(lines.end(), {"", " => Total number of refined parameters: " + fmt("(I4)", c.refined_count), ""});
+  write_fit_listing(grv, lines);
+  shell::append_to_log(grv, lines);
+}
+
+// Loads the job's data again into slot 1 (or copies the current column of a multicolumn file
+// there); returns the slot to fit (1), or 0 when the data could not be read.
+int reload_data(grv_def& grv, const std::string& data_path, int format) {
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  if (grv.analysis_state.multi_column_file != 0) {
+    const int c = current_slot(grv);
+    const int n = std::clamp(grv.nombre_de_points[at(c)], 0, grv.X.points());
+    const int column = grv.sig.slots() >= 1 ? 1 : 0;
+    for (int i = 1; i <= n; ++i) {
+      const float X = grv.X(i, c), Y = grv.Y(i, c);
+      grv.X(i, 1) = X;
+      grv.Y(i, 1) = Y;
+      float sigma = Y > 0 ? std::sqrt(Y) : 0.0f;
+      if (sigma < 0.00001f) sigma = 1;
+      if (column != 0 && grv.sig.points() >= i) grv.sig(i, 1) = sigma;
+    }
+    grv.nombre_de_points[1] = n;
+    if (!grv.sigma_pat.empty()) grv.sigma_pat[1] = 1;
+    return n > 0 ? 1 : 0;
+  }
+  // The slots hold the data file again, no fit result.
+  counters.pattern_count = 0;
+  counters.files_read = 0;
+  counters.extra_curves = 0;
+  grv.reflection_state.tvx_loaded = 0;
+  grv.file_names.current_file = data_path;
+  grv.format_codes.current_format = format;
+  files::load_data_file(grv);
+  if (grv.file_status.read_ok == 0 || counters.pattern_count < 1) return 0;
+  return 1;
+}
+
+// Every point of the slot in the range, with its weight 1/sigma^2.
+fit_points collect_points(const grv_def& grv, int slot, float low, float high) {
+  fit_points pts;
+  const int n = std::clamp(grv.nombre_de_points[at(slot)], 0, grv.X.points());
+  const bool own_sigma = slot < static_cast<int>(grv.sigma_pat.size()) && grv.sigma_pat[at(slot)] != 0;
+  const int column = grv.sig.slots() >= slot ? slot : 1;
+  for (int i = 1; i <= n; ++i) {
+    const float X = grv.X(i, slot);
+    if (!(low <= X && X <= high)) continue;
+    const float Y = grv.Y(i, slot);
+    float sigma = own_sigma && grv.sig.allocated() && i <= grv.sig.points() ? grv.sig(i, column)
+                                                                            : std::sqrt(std::max(Y, 0.0f));
+    pts.x.push_back(X);
+    pts.observed.push_back(Y);
+    // A point without a positive standard deviation weighs as one of unit deviation.
+    pts.weights.push_back(sigma > 0 && std::isfinite(sigma) ? 1.0f / (sigma * sigma) : 1.0f);
+  }
+  pts.count = static_cast<int>(pts.x.size());
+  pts.calculated.assign(pts.x.size(), 0.0f);
+  return pts;
+}
+
+// Puts a result curve, read from the file at path, into a slot.
+void put_result_curve(grv_def& grv, int slot, const std::string& title, const std::string& path,
+                      const std::vector<float>& x, const std::vector<float>& y,
+                      const curve_display& display) {
+  put_curve(grv, slot, title, x, y, display);
+  grv.Nom_fichier[at(slot)] = path;
+  grv.Format_fichier[at(slot)] = shell::kFormatXY;
+}
+
+std::string point_line(float x, float y) { return fmt("(2(2X,F12.5))", x, y); }
+
+// The result curves of a fit set up on the screen: the fitted range, one curve per peak, the
+// calculated profile, the difference and the peak positions, in the slots after slot 1.
+void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<float>& curves,
+                        bool curves_computed, const std::string& title) {
+  const shell::fit_control_record& c = grv.fit_control;
+  const auto& P = grv.fit_parameters.value;
+  const int max_patterns = grv.program_paths.Max_Patterns;
+  const int slots = std::min(max_patterns, grv.X.slots());
+  float y_min = 0, y_max = 0;
+  if (pts.count > 0) {
+    y_min = *std::min_element(pts.observed.begin(), pts.observed.end());
+    y_max = *std::max_element(pts.observed.begin(), pts.observed.end());
+  }
+  put_curve(grv, 1, "Yobs", pts.x, pts.observed, {grv.marker_type[1], grv.marker_size[1], 0, 255});
+  std::vector<std::string> dom{"! TITLE: " + shell::padded(title, shell::kNameLength)};
+  for (int i = 0; i < pts.count; ++i) dom.push_back(point_line(pts.x[at(i)], pts.observed[at(i)]));
+  write_lines_file(grv, platform::current_folder() + "grv_fit.dom", dom);
+
+  const std::string folder = working_folder(grv);
+  int slot = 1;
+  auto next_slot = [&]() { return slot + 1 < max_patterns && slot + 1 <= slots; };
+  const int npeak = std::min(c.Npeak, shell::kFitPeaks);
+  auto inside = [&](int n) {
+    const float position = P[at(fit_peak_parameter(c.Nbac, n))];
+    return c.Ang_init < position && position < c.Ang_fin;
+  };
+
+  // 1. One curve per peak (only where they were computed).
+  if (npeak >= 2 && npeak + 4 < max_patterns && curves_computed) {
+    for (const std::string& old : grv.fit_job.peak_files) platform::delete_file(old);
+    grv.fit_job.peak_files.clear();
+    for (int n = 1; n <= npeak; ++n) {
+      if (!inside(n) || !next_slot()) continue;
+      const std::string name = "peak" + std::to_string(n) + ".xy";
+      std::vector<std::string> lines{"! TITLE: " + title, "! Peak: " + fmt("(I2)", n)};
+      std::vector<float> y(at(pts.count));
+      for (int i = 0; i < pts.count; ++i) {
+        y[at(i)] = curves[at(n - 1) * at(pts.count) + at(i)];
+        lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
+      }
+      write_lines_file(grv, folder + name, lines);
+      grv.fit_job.peak_files.push_back(folder + name);
+      put_result_curve(grv, ++slot, name, folder + name, pts.x, y, {1, 0.0f, 1, std::nullopt});
+    }
+  }
+  // 2. The calculated profile.
+  if (next_slot()) {
+    std::vector<std::string> lines{
+        "! TITLE: " + title,
+        "! Calculated profile with " + fmt("(I2)", c.Npeak) + (c.Npeak == 1 ? " peak" : " peaks")};
+    for (int i = 0; i < pts.count; ++i) lines.push_back(point_line(pts.x[at(i)], pts.calculated[at(i)]));
+    write_lines_file(grv, folder + "grv_fit.cal", lines);
+    put_result_curve(grv, ++slot, "grv_fit.cal", folder + "grv_fit.cal", pts.x, pts.calculated, {1, 0.0f, 1, 0});
+  }
+  // 3. The difference, below the pattern.
+  if (next_slot()) {
+    std::vector<std::string> lines{"! TITLE: " + title, "! Yobs - Ycalc "};
+    std::vector<float> y(at(pts.count));
+    for (int i = 0; i < pts.count; ++i) {
+      y[at(i)] = (pts.observed[at(i)] - pts.calculated[at(i)]) + y_min - 0.2f * (y_max - y_min);
+      lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
+    }
+    write_lines_file(grv, folder + "obs_calc.xy", lines);
+    put_result_curve(grv, ++slot, "Yobs-Ycalc", folder + "obs_calc.xy", pts.x, y, {1, 0.0f, 1, 16711680});
+  }
+  // 4. The positions of the peaks inside the range.
+  if (next_slot()) {
+    std::vector<std::string> lines{"! TITLE: " + title, "! peaks position"};
+    std::vector<float> x, y;
+    for (int n = 1; n <= npeak; ++n) {
+      if (!inside(n)) continue;
+      x.push_back(P[at(fit_peak_parameter(c.Nbac, n))]);
+      y.push_back(y_min - 0.1f * (y_max - y_min));
+      lines.push_back(point_line(x.back(), y.back()));
+    }
+    write_lines_file(grv, folder + "peaks.xy", lines);
+    put_result_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, {8, 2.5f, 0, 32768});
+  }
+  grv.pattern_counters.pattern_count = slot;
+  grv.pattern_counters.files_read = slot;
+  grv.pattern_counters.extra_curves = 0;
+}
+
+}  // namespace
+
+int fit_instrument_format(int inst) {
+  switch (inst) {
+    case 0: return 2;
+    case 1: return 3;
+    case 3: return 4;
+    case 4: return 5;
+    case 5: return 6;
+    case 6: return 7;
+    case 8: return 8;
+    case 9: return 9;
+    case 10: return 1;
+    case 11: return 10;
+    default: return 0;
+  }
+}
+
+bool run_profile_fit_job(grv_def& grv) {
+  shell::fit_control_record& c = grv.fit_control;
+  shell::fit_parameters_record& p = grv.fit_parameters;
+  shell::fit_job_record& job = grv.fit_job;
+  const bool fit_result_loaded = grv.reflection_state.tvx_loaded != 0;
+
+  // 1. Job name and title.
+  std::string data_path;
+  std::string title;
+  int format = grv.format_codes.current_format;
+  if (job.source == kSourceInputFile) {
+    data_path = grv.file_names.current_file;
+    title = name_of(data_path);
+  } else if (fit_result_loaded) {
+    data_path = folder_of(grv.Nom_fichier[1]) + grv.file_names.data_file_name;
+    title = grv.file_names.data_file_name;
+  } else {
+    const int s = current_slot(grv);
+    data_path = grv.Nom_fichier[at(s)];
+    format = grv.Format_fichier[at(s)];
+    grv.file_names.data_file_name = name_of(data_path);
+    title = grv.Titre_fichier[at(s)];
+  }
+  job.base = up_to_first_dot(data_path);
+  job.data_name = name_of(data_path);
+  job.data_format = format;
+
+  // Capacities, before anything is written.
+  const int npeak = grv.analysis_state.nb_fit_peaks;
+  if (npeak < 0 || npeak > shell::kFitPeaks || c.Nbac < 2 || c.Nbac > shell::kFitBackgroundPoints) {
+    fit_warning(grv,
+                " ! Profile fitting: " + std::to_string(npeak) + " peaks and " +
+                    std::to_string(c.Nbac) +
+                    " background points (at most 100 peaks and 2 to 30 background points) !",
+                "Profile fitting");
+    return false;
+  }
+
+  // 2. The job's files and header.
+  struct closer {
+    grv_def& g;
+    ~closer() {
+      for (int unit : {kFitSummaryUnit, kFitReflectionUnit, kFitListingUnit}) g.units.close(unit);
+    }
+  } close_files{grv};
+  // A folder where the job's files cannot be written is named, and nothing is fitted.
+  for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"}, std::pair{kFitReflectionUnit, ".REF"},
+                                        std::pair{kFitListingUnit, ".out"}})
+    if (!grv.units.open(unit, job.base + extension, platform::FileStatus::append)) {
+      report_fit_file_problem(grv, job.base + extension);
+      return false;
+    }
+  write_job_header(grv, title);
+
+  // 3.-5. Parameters.
+  c.Npeak = npeak;
+  c.parameter_count = fit_parameter_count(c);
+  write_fit_window(grv, {"TITLE: " + std::string(common::trim(title))});
+  if (c.Jobt == 2) {
+    p.value[kFitRatio] = 0;
+    p.refine_flag[kFitRatio] = 0;
+  }
+  p.refine_flag[kFitAsymmetry2] = 0;
+  c.refined_count = 0;
+  for (int k = 1; k <= c.parameter_count; ++k) {
+    p.start_value[at(k)] = p.value[at(k)];
+    if (p.refine_flag[at(k)] != 0) ++c.refined_count;
+  }
+  // 6. Their description.
+  write_parameter_description(grv);
+
+  // 7. The data.
+  if (fit_result_loaded && job.source != kSourceInputFile) {
+    std::string text;
+    if (platform::read_whole_file(job.base + ".tvx", text)) {
+      const std::vector<std::string> lines = platform::split_lines(text);
+      if (lines.size() > 2) {
+        const std::size_t colon = lines[1].find(':');
+        if (colon != std::string::npos)
+          data_path = folder_of(job.base) + std::string(common::trim(lines[1].substr(colon + 1)));
+        const std::size_t colon3 = lines[2].find(':');
+        if (colon3 != std::string::npos) {
+          try {
+            common::read_free(lines[2].substr(colon3 + 1), format);
+          } catch (const common::field_error&) {
+          }
+        }
+      }
+    }
+    job.data_name = name_of(data_path);
+    job.data_format = format;
+  }
+  const int slot = reload_data(grv, data_path, format);
+  if (slot == 0) {
+    write_fit_message(grv, {" => The data file " + name_of(data_path) + " could not be read: no fit"});
+    return false;
+  }
+
+  // 8. The points of the range.
+  fit_points pts;
+  try {
+    pts = collect_points(grv, slot, std::min(c.Ang_init, c.Ang_fin), std::max(c.Ang_init, c.Ang_fin));
+  } catch (const std::bad_alloc&) {
+    // 9. No memory for the working arrays.
+    platform::message_box(" => Decrease the X range", " ! Error allocating arrays ! ");
+    shell::append_to_log(grv, {" => Error allocating arrays:  Decrease the X range !", " "});
+    return false;
+  }
+  if (pts.count == 0) {
+    fit_warning(grv, " ! No data point in the range of the fit !", "Profile fitting");
+    return false;
+  }
+  c.Ang_init = std::min(pts.x.front(), pts.x.back());
+  c.Ang_fin = std::max(pts.x.front(), pts.x.back());
+  c.background_positions[1] = c.Ang_init;
+  c.background_positions[at(c.Nbac)] = c.Ang_fin;
+  for (int b = 2; b <= c.Nbac; ++b)
+    if (!(c.background_positions[at(b)] > c.background_positions[at(b - 1)])) {
+      fit_warning(grv, " ! The background points do not ascend within the fitted range !",
+                  "Profile fitting");
+      return false;
+    }
+  if (pts.count <= c.refined_count) {
+    fit_warning(grv,
+                " ! " + std::to_string(pts.count) + " points for " +
+                    std::to_string(c.refined_count) + " refined parameters: widen the range !",
+                "Profile fitting");
+    return false;
+  }
+
+  // 10. The cycles, again while the user asks.
+  const bool with_curves = c.Npeak < kFewPeaksForCurves;
+  std::vector<float> curves;
+  for (;;) {
+    int converged = 0;
+    iterate_profile_fit(grv, pts.count, pts.x, pts.observed, pts.calculated, pts.weights, converged);
+    if (with_curves) {
+      curves.assign(at(pts.count) * at(std::max(c.Npeak, 1)), 0.0f);
+      calc_fit_curves(grv, pts.count, pts.x, c.Npeak, curves);
+    }
+    if (converged != 0) {
+      platform::message_box(" Convergence Reached! ", " Profile fitting ");
+      shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
+      break;
+    }
+    if (platform::message_box("Continue ?", "Profile fitting", platform::kStyleYesNo) !=
+        platform::kAnswerYes)
+      break;
+  }
+
+  // 11.-12. The result curves of a fit set up on the screen.
+  if (c.Cont == 1 || job.source != kSourceScreen) return true;
+  show_result_curves(grv, pts, curves, with_curves, title);
+  return true;
+}
+
+pik_outcome read_pik_file(grv_def& grv) {
+  // 1. The input file.
+  const std::optional<std::string> chosen = platform::open_file_dialog(
+      "Select Profile fitting input file to edit", working_folder(grv),
+      {{"Profile fitting input files", "*.PIK;*.new"}});
+  if (!chosen) return pik_outcome::cancelled;
+  std::string path = *chosen;
+
+  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new".
+  std::string name = name_of(path);
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos && common::lower_copy(name.substr(dot)) == ".new") {
+    const std::string copy = folder_of(path) + name.substr(0, dot) + ".pik";
+    if (platform::file_exists(copy) &&
+        platform::message_box("The file " + name_of(copy) + " exists. Replace it with a copy of " +
+                                  name + " ?",
+                              "Profile fitting input file", platform::kStyleYesNo) !=
+            platform::kAnswerYes)
+      return pik_outcome::cancelled;
+    if (!platform::copy_file(path, copy)) {
+      report_fit_file_problem(grv, copy);
+      return pik_outcome::abandoned;
+    }
+    path = copy;
+  }
+  grv.last_edited_files.pik_file = path;
+
+  // 3. First pass: the title and the header up to Inst.
+  if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
+    report_fit_file_problem(grv, path);
+    return pik_outcome::abandoned;
+  }
+  std::optional<pik_fault> fault = read_job_header(grv);
+  grv.units.close(kFitInputUnit);
+  if (fault) {
+    report_pik_fault(grv, "! Unknown format !", path, *fault);
+    return pik_outcome::abandoned;
+  }
+  const int format = fit_instrument_format(grv.fit_control.Inst);
+  if (format == 0) {
+    platform::message_box("!  Format non compatible with Graventa ! ", "",
+                          platform::kStyleExclamation);
+    shell::log_message(grv, "!  Format non compatible with Graventa ! ");
+    return pik_outcome::abandoned;
+  }
+
+  // 4. The data file.
+  const std::optional<std::string> data = platform::open_file_dialog(
+      "Select a data file:", working_folder(grv),
+      {{grv.File_type.size() > at(format) ? grv.File_type[at(format)] : "",
+        grv.File_extension.size() > at(format) ? grv.File_extension[at(format)] : "*.*"}});
+  if (!data) return pik_outcome::cancelled;
+  std::string data_name, data_folder;
+  common::split_path(*data, data_name, data_folder);
+  grv.program_paths.working_folder = data_folder;
+  grv.file_names.current_file = *data;
+  grv.file_names.data_file_name = data_name;
+  grv.format_codes.current_format = format;
+
+  // 5. Every job of the file.
+  if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
+    report_fit_file_problem(grv, path);
+    return pik_outcome::abandoned;
+  }
+  pik_outcome outcome = pik_outcome::abandoned;
+  for (;;) {
+    std::string message = "! Unknown format !";
+    fault = read_job_header(grv);
+    if (!fault) fault = read_job_body(grv, message);
+    if (fault) {
+      report_pik_fault(grv, message, path, *fault);
+      break;
+    }
+    grv.fit_job.source = kSourceInputFile;
+    grv.file_names.current_file = *data;
+    grv.format_codes.current_format = format;
+    if (run_profile_fit_job(grv)) outcome = pik_outcome::fitted;
+    if (grv.fit_control.Cont == 0) break;
+  }
+  grv.units.close(kFitInputUnit);
+  return outcome;
+}
+
+void start_profile_fitting(grv_def& grv) {
+  shell::analysis_state_record& a = grv.analysis_state;
+  if (a.nb_peaks == 0 && a.fit_job_flag == 0) {
+    // 1. The set-up on the screen.
+    set_fit_start_parameters(grv);
+    if (a.fit_add_mode != 0) {
+      shell::show_mouse_prompt(grv);
+      grv.status_items.item[1] = {platform::kStatusText, 0.5f,
+                                  "Mouse: Left: select intensity / Right: cancel"};
+      shell::show_status_bar(grv, shell::kStatusItems);
+    } else if (a.nb_fit_peaks == 0 || a.fit_mode == 0) {
+      a.nb_fit_peaks = 0;
+      a.fit_started = 0;
+      shell::show_mouse_prompt(grv);
+      if (a.fit_mode == 0) shell::set_default_status_bar(grv);
+      shell::show_status_bar(grv, grv.status_items.status_item_count);
+    } else {
+      grv.fit_job.source = kSourceScreen;
+      run_profile_fit_job(grv);
+      plot::calc_fit_plot_extrema(grv);
+      a.fit_started = 1;
+      a.fit_mode = 0;
+      shell::set_default_status_bar(grv);
+      shell::show_status_bar(grv, shell::kStatusItems);
+    }
+    shell::update_menu_state(grv);
+    plot::redraw_plot(grv);
+    return;
+  }
+  if (a.fit_job_flag != 0) {
+    // 2. From an input file.
+    const pik_outcome outcome = read_pik_file(grv);
+    if (outcome == pik_outcome::cancelled) a.nb_peaks = 0;
+    if (outcome != pik_outcome::fitted) return;
+  } else {
+    // 3. From the automatic peak list.
+    const int s = current_slot(grv);
+    const int code = grv.Diffractometer[at(s)];
+    if (code == 0) {
+      choose_diffractometer(grv);
+      if (grv.Diffractometer[at(s)] == 0) return;
+    } else {
+      // The pattern's resolution, which the peak search's set-up does not know.
+      shell::fit_parameters_record& p = grv.fit_parameters;
+      const shell::analysis_state_record& own = grv.analysis_state;
+      const resolution_preset& preset = diffractometer_preset(code);
+      p.value[kFitU] = code == 7 ? own.res_u : preset.U;
+      p.value[kFitV] = code == 7 ? own.res_v : preset.V;
+      p.value[kFitW] = code == 7 ? own.res_w : preset.W;
+    }
+    grv.fit_job.source = kSourcePeakList;
+    if (!run_profile_fit_job(grv)) return;
+  }
+
+  // 4. Load the fit result.
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  grv.file_names.current_file = grv.fit_job.base + ".tvx";
+  grv.format_codes.current_format = shell::kFormatFitResult;
+  grv.plot_frame.write_x_graduations = 1;
+  grv.plot_frame.write_y_graduations = 1;
+  counters.pattern_count = 0;
+  counters.files_read = 0;
+  files::load_data_file(grv);
+  counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
+  if (grv.file_status.read_ok != 0) {
+    if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
+    plot::redraw_plot(grv);
+    shell::update_menu_state(grv);
+  }
+}
+
+}  // namespace plotter::analysis

@@ -1,0 +1,59 @@
+// Where a profile fit writes (see fit_output.h).
+#include "plotter/analysis/fit_output.h"
+
+#include "common/text_helpers.h"
+#include "platform/system.h"
+#include "plotter/shell/command_log.h"
+
+namespace plotter::analysis {
+
+platform::Window open_fit_window(shell::grv_def& grv) {
+  platform::Window& window = grv.plot_options.fit_job_window;
+  if (window != 0 && platform::window_is_open(window)) return window;
+  platform::WindowOptions options;
+  options.title = kFitWindowTitle;
+  options.x = 0.55;
+  options.y = 0.05;
+  options.width = 0.45;
+  options.height = 0.35;
+  options.scroll_text = true;
+  options.icon = platform::load_icon("graventa_icon");
+  window = platform::create_window(options);
+  return window;
+}
+
+void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines) {
+  const platform::Window window = open_fit_window(grv);
+  for (const std::string& line : lines)
+    platform::WRITE_SCROLL_LINE(window, std::string(common::trim_right(line)));
+}
+
+void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines) {
+  if (!grv.units.is_open(kFitListingUnit)) return;
+  for (const std::string& line : lines) grv.units.write_line(kFitListingUnit, line);
+}
+
+void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
+  platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
+  shell::append_to_log(grv, {" => ! Problem !", " "});
+}
+
+void write_lines_file(shell::grv_def& grv, const std::string& path,
+                      const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  if (!platform::write_file_atomically(path, text)) report_fit_file_problem(grv, path);
+}
+
+void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines) {
+  write_fit_window(grv, lines);
+  std::vector<std::string> listing{""};
+  listing.insert(listing.end(), lines.begin(), lines.end());
+  listing.emplace_back("");
+  write_fit_listing(grv, listing);
+  std::vector<std::string> log = lines;
+  log.emplace_back(" ");
+  shell::append_to_log(grv, log);
+}
+
+}  // namespace plotter::analysis

@@ -1,0 +1,47 @@
+// Where a profile fit writes: its job files on numbered units, its message window, and the log.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plotter/shell/grv_def.h"
+
+namespace plotter::analysis {
+
+// Units of the job files while a fit job runs.
+inline constexpr int kFitListingUnit = 71;  // job ".out"
+inline constexpr int kFitSummaryUnit = 72;  // job ".SUM"
+inline constexpr int kFitReflectionUnit = 73;  // job ".REF"
+inline constexpr int kFitNewUnit = 74;      // job ".new", the rewritten input file
+inline constexpr int kFitResultUnit = 75;   // job ".tvx"
+inline constexpr int kFitInputUnit = 76;    // the ".PIK" input file being read
+inline constexpr int kFitCurveUnit = 77;    // the result curve files
+
+// The title of the fit's message window.
+inline constexpr const char* kFitWindowTitle = "Profile fitting";
+
+// Opens the fit's message window when it is not open (right of the plot, with the program's
+// icon) and returns it.
+platform::Window open_fit_window(shell::grv_def& grv);
+
+// Appends the lines to the message window (opened when needed), each without trailing blanks.
+void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines);
+
+// Appends the lines to the job's listing when it is open (a fit run without job files writes
+// nowhere).
+void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
+
+// Replaces the file by the lines (never left half-written); a file that cannot be written is
+// named in a message box and in the log.
+void write_lines_file(shell::grv_def& grv, const std::string& path,
+                      const std::vector<std::string>& lines);
+
+// The "! Problem !" message box for a file and its log lines.
+void report_fit_file_problem(shell::grv_def& grv, const std::string& path);
+
+// A message group of the fit: to the message window, to the listing between blank lines, and to
+// the log with a blank line after it.
+void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines);
+
+}  // namespace plotter::analysis

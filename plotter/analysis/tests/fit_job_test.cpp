@@ -1,0 +1,297 @@
+// The profile-fit job: a ".PIK" input file run through the loader, its report and result files
+// against golden copies, the ".new" it writes fitted again, input files that are refused with a
+// message naming the file and the line, several jobs in one file, and the result curves of a fit
+// set up on the screen.
+#include "plotter/analysis/profile_fit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/system.h"
+#include "plotter/analysis/analysis_routines.h"
+#include "plotter/analysis/fit_model.h"
+#include "plotter/analysis/peak_search.h"
+#include "plotter/analysis/tests/analysis_testing.h"
+#include "plotter/analysis/tests/fit_testing.h"
+#include "plotter/files/data_loader.h"
+#include "plotter/plot/plot_routines.h"
+
+namespace plotter::analysis {
+namespace {
+
+using testing::test_peak;
+
+const std::vector<test_peak> kTruth = {{30.0, 400, 0.20, 0.3}, {30.75, 1000, 0.22, 0.55}};
+
+std::string golden_path(const std::string& name) {
+  return std::string(SUITE_SOURCE_DIR) + "/plotter/analysis/tests/golden/" + name;
+}
+
+std::string read_text(const std::string& path) {
+  std::string text;
+  platform::read_whole_file(path, text);
+  return text;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The header, wavelengths and nine global lines of a job on the test pattern.
+std::string job_head(const std::string& title, int nbac, int npeak, int cont = 0, int jobt = 2,
+                     const std::string& globals_w = "0.04") {
+  return title + "\n" +
+         "! Ang_init  Ang_fin Nbac Npeak Ncyc Inte Inst Jobt Cont Weight Corr Constr\n" +
+         "  29.0  32.0  " + std::to_string(nbac) + "  " + std::to_string(npeak) + "  20  1  10  " +
+         std::to_string(jobt) + "  " + std::to_string(cont) + "  0  50.  0\n" +
+         "1.540598 1.54439\n"
+         "0.0 0\n0.0 0\n0.0 0\n0.0 0\n0.0 0\n" + globals_w + " 0\n0.0 0\n0.0 0\n0.0 0\n";
+}
+
+// Two background points and the two peaks a little off.
+std::string job_body() {
+  return "29.0 100.0 1\n"
+         "32.0 100.0 1\n"
+         "! position  intensity  FWHM shift  eta shift  flags\n"
+         "30.02 450.0 0.0 0.35 1 1 1 1\n"
+         "30.74 900.0 0.03 0.5 1 1 1 1\n";
+}
+
+class FitJob : public testing::AnalysisTest {
+ protected:
+  void SetUp() override {
+    AnalysisTest::SetUp();
+    install_analysis_routines(grv);
+    plot::install_plot_routines(grv);
+    grv.program_paths.working_folder = scratch.path();
+    // The pattern: the two peaks on a flat background, counting noise of seed 3, with sigmas.
+    const std::vector<double> xs = testing::linspace(29.0, 32.0, 601);
+    std::vector<double> clean;
+    for (double x : xs) clean.push_back(testing::synthetic_value(x, kTruth, 100, 0));
+    const std::vector<float> noisy = testing::with_noise(clean, 3);
+    std::string text;
+    char line[64];
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", xs[i], noisy[i], std::sqrt(clean[i]));
+      text += line;
+    }
+    write_text(data_path(), text);
+  }
+
+  std::string data_path() const { return scratch.path() + "pattern.xy"; }
+
+  // "Fit with .PIK" on the input file, with the data file chosen, and the answers given.
+  void fit_with_pik(const std::string& input, const std::vector<std::string>& answers = {},
+                    bool choose_data = true, const std::vector<std::string>& later = {}) {
+    platform::queue_script_line("open \"Select Profile fitting input file\" " + input);
+    for (const std::string& a : answers) platform::queue_script_line(a);
+    if (choose_data) platform::queue_script_line("open \"Select a data file:\" " + data_path());
+    for (const std::string& a : later) platform::queue_script_line(a);
+    grv.analysis_state.fit_job_flag = 1;
+    start_profile_fitting(grv);
+    grv.analysis_state.fit_job_flag = 0;
+  }
+
+  // Loads the pattern into slot 1 as the current pattern.
+  void files_loaded() {
+    files::load_data_file(grv);
+    ASSERT_EQ(grv.file_status.read_ok, 1);
+    grv.pattern_counters.current_pattern = 1;
+  }
+
+  std::vector<std::string> window_lines() const {
+    const platform::Window w = grv.plot_options.fit_job_window;
+    return w != 0 ? platform::scroll_lines(w) : std::vector<std::string>{};
+  }
+};
+
+TEST_F(FitJob, AnInputFileIsFittedAndItsResultLoadedWithReportsAsTheGoldenCopies) {
+  write_text(scratch.path() + "job.pik", job_head("Two peaks of the test pattern", 2, 2) + job_body());
+  fit_with_pik(scratch.path() + "job.pik");
+
+  // The peaks, found again within their standard deviations.
+  const shell::fit_parameters_record& p = grv.fit_parameters;
+  for (int n = 1; n <= 2; ++n) {
+    const int k = fit_peak_parameter(2, n);
+    const test_peak& t = kTruth[static_cast<std::size_t>(n - 1)];
+    EXPECT_NEAR(p.value[k], t.position, 4 * p.sigma[k]) << n;
+    EXPECT_NEAR(p.value[k + 1], t.area, 4 * p.sigma[k + 1]) << n;
+    EXPECT_NEAR(0.2 + p.value[k + 2], t.fwhm, 4 * p.sigma[k + 2]) << n;
+    EXPECT_GT(p.sigma[k], 0.0f);
+  }
+  // The fit result is loaded: observed, calculated, difference, background and peak positions.
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 5);
+  EXPECT_EQ(grv.nombre_de_points[1], 601);
+  EXPECT_EQ(grv.nombre_de_points[5], 2);
+  EXPECT_NEAR(grv.X(1, 5), p.value[fit_peak_parameter(2, 1)], 1e-4);
+  EXPECT_EQ(grv.plot_legends.main_title, " Two peaks of the test pattern");
+
+  // The reports (SUITE_WRITE_GOLDEN=1 writes them, to be read through before they are kept).
+  for (const std::string ext : {".out", ".SUM", ".REF", ".new", ".tvx"}) {
+    const std::string written = read_text(scratch.path() + "pattern" + ext);
+    if (std::getenv("SUITE_WRITE_GOLDEN") != nullptr) write_text(golden_path("pattern" + ext), written);
+    EXPECT_EQ(written, read_text(golden_path("pattern" + ext))) << ext;
+  }
+  // The message window has the title, the cycles and the summary.
+  const std::vector<std::string> lines = window_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "TITLE: pattern.xy");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "! 2Theta(in)    2Theta(fin)    No. of Peaks"),
+            lines.end());
+}
+
+TEST_F(FitJob, FittingTheNewFileAgainReproducesTheResult) {
+  write_text(scratch.path() + "job.pik", job_head("Two peaks of the test pattern", 2, 2) + job_body());
+  fit_with_pik(scratch.path() + "job.pik");
+  const shell::fit_parameters_record first = grv.fit_parameters;
+  const std::string first_new = read_text(scratch.path() + "pattern.new");
+
+  // The ".new" is copied to "pattern.pik" and fitted from there.
+  fit_with_pik(scratch.path() + "pattern.new");
+  EXPECT_TRUE(platform::file_exists(scratch.path() + "pattern.pik"));
+  for (int k = 1; k <= grv.fit_control.parameter_count; ++k)
+    EXPECT_NEAR(grv.fit_parameters.value[k], first.value[k],
+                std::max(2e-4 * std::fabs(first.value[k]), 0.02 * first.sigma[k]) + 1e-6)
+        << "parameter " << k;
+  EXPECT_EQ(grv.fit_control.Nbac, 2);
+  EXPECT_EQ(grv.fit_control.Npeak, 2);
+
+  // A second time the ".pik" exists: it is replaced only when the user agrees.
+  write_text(scratch.path() + "pattern.pik", "kept\n");
+  fit_with_pik(scratch.path() + "pattern.new", {"message \"pattern.pik exists\" no"}, false);
+  EXPECT_EQ(read_text(scratch.path() + "pattern.pik"), "kept\n");
+}
+
+TEST_F(FitJob, AMalformedInputFileIsNamedWithItsLineAndNothingIsFitted) {
+  struct bad_file {
+    std::string text, message, where;
+  };
+  const std::string head = job_head("Faulty", 2, 2);
+  std::string descending = job_body();
+  descending.replace(descending.find("32.0 100.0 1"), 12, "28.0 100.0 1");
+  const std::vector<bad_file> cases = {
+      {"Title\n  29.0 32.0 2 two\n", "! Unknown format !", "line 2"},
+      {job_head("Too many", 31, 1), "! WARNING: too many background parameters !", "Nbac = 31"},
+      {job_head("Too many peaks", 2, 101), "! Unknown format !", "Npeak = 101"},
+      {job_head("Doublet", 2, 2, 0, 5), "! Unknown format !", "Jobt = 5"},
+      {head + "29.0 100.0 1\n32.0 100.0 1\n30.02 450.0 0.0 x 1 1 1 1\n", "! Unknown format !",
+       "line 16"},
+      {head + "29.0 100.0 1\n", "! Unknown format !", "the file ends before a background line"},
+      {head + descending, "! Unknown format !", "do not ascend"},
+  };
+  for (const bad_file& c : cases) {
+    write_text(scratch.path() + "bad.pik", c.text);
+    const bool header_fault = c.where == "line 2";
+    fit_with_pik(scratch.path() + "bad.pik", {}, !header_fault,
+                 {"message \"" + c.where + "\" ok"});
+    EXPECT_FALSE(platform::file_exists(scratch.path() + "pattern.out")) << c.where;
+    EXPECT_EQ(grv.reflection_state.tvx_loaded, 0) << c.where;
+    const std::string log = log_text();
+    EXPECT_NE(log.find(c.message), std::string::npos) << c.where;
+    EXPECT_NE(log.find("bad.pik"), std::string::npos) << c.where;
+  }
+  // An instrument code of no known format.
+  write_text(scratch.path() + "bad.pik", job_head("Unknown", 2, 2) + job_body());
+  std::string text = read_text(scratch.path() + "bad.pik");
+  text.replace(text.find("  10  2"), 7, "  7  2 ");
+  write_text(scratch.path() + "bad.pik", text);
+  fit_with_pik(scratch.path() + "bad.pik", {}, false, {"message \"Format non compatible\" ok"});
+  EXPECT_FALSE(platform::file_exists(scratch.path() + "pattern.out"));
+}
+
+TEST_F(FitJob, TwoJobsOfOneFileAddUpInTheListingAndTheLastOneStaysInTheNewFile) {
+  std::string second = job_body();
+  second.replace(second.find("30.74 900.0"), 11, "30.74 950.0");
+  write_text(scratch.path() + "two.pik", job_head("First job", 2, 2, 1) + job_body() +
+                                             job_head("Second job", 2, 1) +
+                                             "29.0 100.0 1\n32.0 100.0 1\n30.02 450.0 0.0 0.35 1 1 1 1\n");
+  fit_with_pik(scratch.path() + "two.pik");
+  const std::string listing = read_text(scratch.path() + "pattern.out");
+  std::size_t banners = 0;
+  for (std::size_t at = listing.find("--- PROGRAM: TAVEX ---"); at != std::string::npos;
+       at = listing.find("--- PROGRAM: TAVEX ---", at + 1))
+    ++banners;
+  EXPECT_EQ(banners, 2u);
+  const std::string new_file = read_text(scratch.path() + "pattern.new");
+  EXPECT_NE(new_file.find("  29.0000   32.0000     2     1"), std::string::npos) << new_file;
+  EXPECT_EQ(grv.nombre_de_points[5], 1) << "the result of the last job is loaded";
+}
+
+TEST_F(FitJob, AFitSetUpOnTheScreenLeavesItsCurvesAndDeletesOnlyItsOwnPeakFiles) {
+  // The pattern loaded, two peaks picked (as the mouse set-up leaves them).
+  grv.file_names.current_file = data_path();
+  grv.format_codes.current_format = 1;
+  files_loaded();
+  write_text(scratch.path() + "peak7.xy", "a file of the user\n");
+  write_text(scratch.path() + "peak3.xy", "written by an earlier fit\n");
+  grv.fit_job.peak_files = {scratch.path() + "peak3.xy"};
+  testing::set_up_single_lines(grv, 29.0, 32.0, {{30.02, 450, 0.2, 0.35}, {30.74, 900, 0.25, 0.5}},
+                               100, 100, 0.04f);
+  grv.analysis_state.fit_mode = 1;
+  platform::queue_script_line("dialog \"Starting parameters for profile fitting\" ok");
+  start_profile_fitting(grv);
+
+  EXPECT_EQ(grv.analysis_state.fit_started, 1);
+  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
+  const std::vector<std::string> titles = {"Yobs", "peak1.xy", "peak2.xy", "grv_fit.cal",
+                                           "Yobs-Ycalc", "peaks positions"};
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 6);
+  for (int j = 1; j <= 6; ++j) EXPECT_EQ(grv.Titre_fichier[j], titles[static_cast<std::size_t>(j - 1)]);
+  EXPECT_EQ(grv.nombre_de_points[6], 2);
+  EXPECT_EQ(grv.pattern_color[5], 16711680);
+  EXPECT_TRUE(platform::file_exists(scratch.path() + "peak7.xy")) << "not written by a fit";
+  EXPECT_FALSE(platform::file_exists(scratch.path() + "peak3.xy"));
+  for (const char* name : {"peak1.xy", "peak2.xy", "grv_fit.cal", "obs_calc.xy", "peaks.xy", "grv_fit.dom"})
+    EXPECT_TRUE(platform::file_exists(scratch.path() + name)) << name;
+  // The calculated curve is the profile at the fitted values.
+  const std::vector<float> refined = collect_refined_values(grv);
+  EXPECT_NEAR(grv.Y(300, 4), calc_fit_profile(grv, grv.X(300, 4), 1, refined, false), 1e-2);
+}
+
+TEST_F(FitJob, AFitFromThePeakListAsksForTheDiffractometerOnceAndLoadsItsResult) {
+  grv.file_names.current_file = data_path();
+  grv.format_codes.current_format = 1;
+  files_loaded();
+  grv.plot_frame.x_first = 29.0f;
+  grv.plot_frame.x_last = 32.0f;
+  // Thresholds for a background of 100 counts with its noise.
+  grv.analysis_state.detection_threshold_1 = 0.5f;
+  grv.analysis_state.background_threshold = 0.3f;
+  grv.analysis_state.nb_peaks = 1;
+  platform::queue_script_line("message \"peaks have been found\" ok");
+  run_peak_search(grv);
+  ASSERT_EQ(grv.analysis_state.nb_peaks, 2);
+  // The conventional X-ray diffractometer.
+  platform::queue_script_line("dialog \"Select your diffractometer\" ok check 2=1");
+  start_profile_fitting(grv);
+  EXPECT_EQ(grv.Diffractometer[1], 1);
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(grv.Titre_fichier[5], "Bragg_position");
+  EXPECT_TRUE(platform::file_exists(scratch.path() + "pattern.tvx"));
+
+  // Again on the data: no question, and the pattern's diffractometer gives U, V and W, not the
+  // search's defaults.
+  grv.pattern_counters.pattern_count = 0;
+  grv.reflection_state.tvx_loaded = 0;
+  grv.file_names.current_file = data_path();
+  grv.format_codes.current_format = 1;
+  files_loaded();
+  grv.Diffractometer[1] = 1;
+  grv.analysis_state.nb_peaks = 1;
+  platform::queue_script_line("message \"peaks have been found\" ok");
+  run_peak_search(grv);
+  start_profile_fitting(grv);
+  EXPECT_EQ(grv.fit_parameters.value[kFitU], 0.008f);
+  EXPECT_EQ(grv.fit_parameters.value[kFitW], 0.009f);
+}
+
+}  // namespace
+}  // namespace plotter::analysis

@@ -1,0 +1,94 @@
+// The peak search and the profile fit through the program's commands: a pattern loaded from its
+// file, the fit set up with the mouse and the starting-values dialog, the fitted curves left in
+// the plot; the automatic peak search and the fit from its peak list; the fit of an input file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kit.h"
+#include "platform/kit_backend.h"
+#include "platform/system.h"
+#include "plotter/app/tests/app_testing.h"
+#include "plotter/plot/redraw.h"
+
+namespace plotter::app {
+namespace {
+
+using namespace plotter::app::testing;
+
+class ProfileFitCommands : public ProgramTest {
+ protected:
+  void start_with_pattern() {
+    start();
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+  }
+  void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
+};
+
+TEST_F(ProfileFitCommands, TheMouseSetUpAndTheDialogFitThePatternAndLeaveTheCurves) {
+  start_with_pattern();
+  command(69);
+  ASSERT_EQ(grv.analysis_state.fit_mode, 1);
+  // The background at both ends, then each peak's top and a point at half its height.
+  for (const auto& [X, Y] : std::vector<std::pair<float, float>>{
+           {29.0f, 100}, {32.0f, 100}, {30.0f, 1550}, {30.1f, 800}, {30.75f, 3400}, {30.86f, 1700}})
+    click(platform::kMouseLeftClick, X, Y);
+  EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 2);
+  // The right click opens the starting values; OK with the two background values and every
+  // peak value refined (their boxes: 14, 17, and from 50 and 60 every other item) runs the fit.
+  std::string boxes = " check 14=1 check 17=1";
+  for (int item : {50, 52, 54, 56, 60, 62, 64, 66}) boxes += " check " + std::to_string(item) + "=1";
+  platform::queue_script_line("dialog \"Starting parameters for profile fitting\" ok" + boxes);
+  platform::queue_script_line("message \"Convergence Reached\" ok");
+  click(platform::kMouseRightClick, 31, 500);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_EQ(grv.analysis_state.fit_started, 1);
+  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 6);
+  EXPECT_EQ(grv.Titre_fichier[4], "grv_fit.cal");
+  // The peaks where they are, with their areas.
+  const shell::fit_parameters_record& p = grv.fit_parameters;
+  EXPECT_NEAR(p.value[12], 30.0, 1e-3);
+  EXPECT_NEAR(p.value[13], 400, 8);
+  EXPECT_NEAR(p.value[16], 30.75, 1e-3);
+  EXPECT_NEAR(p.value[17], 1000, 20);
+  for (const char* name : {"pattern.out", "pattern.SUM", "pattern.REF", "pattern.new", "pattern.tvx"})
+    EXPECT_TRUE(platform::file_exists(scratch.path() + name)) << name;
+  // The next profile-fitting command starts from this set-up: the dialog again.
+  platform::queue_script_line("dialog \"Starting parameters for profile fitting\" cancel");
+  command(69);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+}
+
+TEST_F(ProfileFitCommands, TheAutomaticPeakSearchThenTheFitOfItsPeakList) {
+  start_with_pattern();
+  answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3", "message \"2 peaks have been found\" ok"});
+  ASSERT_EQ(grv.analysis_state.nb_peaks, 2);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 2);
+  EXPECT_EQ(grv.Titre_fichier[2], "peaks");
+  answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+  EXPECT_EQ(grv.Diffractometer[1], 2) << "the synchrotron";
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 5);
+}
+
+TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {
+  start_with_pattern();
+  write_text(scratch.path() + "job.pik",
+             "Two peaks\n"
+             "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
+             "1.540598 1.54439\n"
+             "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
+             "29.0 100 1\n32.0 100 1\n"
+             "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n");
+  answered(611, {"open \"Select Profile fitting input file\" " + scratch.path() + "job.pik",
+                 "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
+                 "message \"Convergence Reached\" ok"});
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(grv.fit_control.constraint_switch, 1);
+  EXPECT_NEAR(grv.fit_parameters.value[16], 30.75, 1e-3);
+}
+
+}  // namespace
+}  // namespace plotter::app
