@@ -91,6 +91,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   // (its overlap slot serves a later reflection after NOV more).
   work.reflections.clear();
   work.columns.clear();
+  work.dense.clear();
   work.points.clear();
   auto& offsets = work.pair_offsets[p];
   offsets.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
@@ -112,7 +113,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
         calc_reflection_2theta(job, k, p);
         prepared_reflection& r = work.reflections[k - 1];
         prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
-                                  work.columns);
+                                  work.columns, &work.dense);
         main_thread_only = main_thread_only || stops_possible(job, r, p);
       }
       next = std::max(next, last + 1);
@@ -140,7 +141,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     if (t == 0 || !refining) continue;
     share.normal_vector.assign(MSZ + 1, 0.0);
     if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
-      share.normal_matrix.assign(static_cast<std::size_t>(MSZ) * MSZ, 0.0);
+      // Fresh zero pages: only the columns of the refined parameters are ever touched.
+      share.normal_matrix = make_zeroed_column<double>(
+          static_cast<std::size_t>(MSZ) * MSZ, std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
     } else {
       for (int j = 1; j <= n; ++j)
         std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
@@ -152,9 +155,11 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     point_buffers out;
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
+    out.dense = work.dense.data();
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
+    normal_block block(n);
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -176,8 +181,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
         add_background_derivatives(job, i, p, q, out.derivative_vector);
       }
       job.points.point_ycalc[p][i] = static_cast<float>(y);
-      if (refining) add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, matrix, vector, true);
+      if (refining) add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, matrix, vector, block);
     }
+    block.flush(matrix);
   };
   if (shares == 1) {
     run_share(0);
