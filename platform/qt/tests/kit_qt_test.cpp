@@ -132,6 +132,25 @@ TEST_F(QtKitTest, RecordingIsPaintedWhereItWasDrawn) {
   EXPECT_GT(dark, 50);
 }
 
+// The axis legends write "2q" in the Symbol face for "2θ": the θ must show on the screen, not
+// only in the recording.
+TEST_F(QtKitTest, SymbolFaceLettersAreDrawnAsGreekOnes) {
+  platform::WindowOptions o;
+  o.title = "Legend";
+  const platform::Window w = platform::create_window(o);
+  QWidget* canvas = platform::qt_client_widget(w);
+  canvas->resize(200, 100);
+  platform::Paint p = platform::START_AUTOPAINT(w);
+  platform::NEW_FONT(p, platform::create_font("Symbol", 36));
+  platform::WRITE_TEXT(p, "q", 0.1, 0.1, platform::kBlack);
+  platform::END_AUTOPAINT(p);
+  const QImage image = canvas->grab().toImage();
+  int dark = 0;
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 100; ++y) dark += QColor(image.pixel(x, y)).lightness() < 100;
+  EXPECT_GT(dark, 30) << "no glyph drawn for the Symbol face's q (theta)";
+}
+
 TEST_F(QtKitTest, MenuCommandAndCloseCallback) {
   std::vector<int> commands;
   platform::WindowOptions o;
