@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -352,6 +353,31 @@ TEST_F(QtKitTest, ItemPositionsLayTheDialogOutInColumns) {
   EXPECT_GE(size.width(), places["item21"].right());
   EXPECT_GE(size.height(), places["item27"].bottom());
   EXPECT_EQ(d[0].state, 1);
+}
+
+TEST_F(QtKitTest, ADialogTallerThanTheScreenScrollsInsideIt) {
+  platform::Dialog d;
+  for (int i = 1; i <= 120; ++i) platform::SET_DIALOG_ITEM(d, i, platform::kItemEdit, "", std::to_string(i));
+  platform::SET_DIALOG_ITEM(d, 121, platform::kItemOk, "OK");
+  QSize size, room;
+  bool scrolls = false;
+  when_modal([&](QWidget* box) {
+    size = box->size();
+    room = box->screen()->availableGeometry().size();
+    auto* scroller = box->findChild<QScrollArea*>("scroller");
+    scrolls = scroller != nullptr;
+    auto* last = box->findChild<QLineEdit*>("item120");
+    ASSERT_NE(last, nullptr);
+    if (scroller) scroller->ensureWidgetVisible(last);
+    last->selectAll();
+    QTest::keyClicks(last, "7");
+    box->findChild<QPushButton*>("item121")->click();
+  });
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Peaks"), platform::kAnswerOk);
+  EXPECT_TRUE(scrolls);
+  EXPECT_LE(size.height(), room.height());
+  EXPECT_LE(size.width(), room.width());
+  EXPECT_EQ(d[119].text, "7") << "an item scrolled into view is answered like any other";
 }
 
 // ---- Printing
