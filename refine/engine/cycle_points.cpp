@@ -19,7 +19,9 @@ namespace {
 constexpr double kDegreesPerRadian = 57.2957795130823;
 // A share is worth a thread from about this many pairs on; fewer points run on fewer threads.
 constexpr long long kPairsPerShare = 4000;
-constexpr int kPointCost = 8;  // the normal-equation terms of a point, in pairs
+// The normal-equation terms of a point with n refined parameters, in pairs: about n^2 / 256
+// (a pair costs some 35 ns, the n (n + 1) / 2 matrix terms of a point some 0.13 ns each).
+int point_cost(int n) { return 4 + n * n / 256; }
 
 bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
 
@@ -120,11 +122,11 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       offsets[i] = static_cast<int>(pairs);
       pairs += last - first + 1;
       work.points.push_back(i);
-      cost.push_back(last - first + 1 + kPointCost);
+      cost.push_back(last - first + 1 + point_cost(n));
     } else if (analytic_background) {
       offsets[i] = static_cast<int>(pairs);
       work.points.push_back(i);
-      cost.push_back(kPointCost);
+      cost.push_back(point_cost(n));
     }
   }
   work.pair_profiles[p].assign(static_cast<std::size_t>(pairs), 0.0);
