@@ -247,7 +247,12 @@ std::string READ_SCROLL_LINE(Window window);
 // Scrolls the text so that `line` (1-based) is the first line shown and `column` (1-based) the
 // first column. Headless: remembered (scroll_position).
 void SET_SCROLL_POSITION(Window window, int line, int column = 1);
-// The lines of a scrolling text window (written, typed or read from its file).
+// The lines a scrolling text window keeps: like a real scrolling window it forgets its oldest
+// written or typed lines beyond this many (at most twice this many are held at any time), so a
+// long run's memory stays flat.
+inline constexpr std::size_t kScrollHistoryLines = 20000;
+// The lines of a scrolling text window (written, typed or read from its file), the latest
+// kScrollHistoryLines of them at least.
 const std::vector<std::string>& scroll_lines(Window window);
 // The last position set by SET_SCROLL_POSITION: {line, column}; {1, 1} at first.
 std::pair<int, int> scroll_position(Window window);

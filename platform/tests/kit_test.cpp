@@ -164,6 +164,26 @@ TEST_F(KitTest, ScrollTextAndTypedLines) {
   EXPECT_EQ(platform::scroll_lines(w), (std::vector<std::string>{" => Give the code: pbso4 data", "next"}));
 }
 
+// A long run writes millions of lines: the window keeps only its latest ones, in order, with the
+// typed lines among them.
+TEST_F(KitTest, ScrollHistoryIsBoundedAndKeepsTheLatestLines) {
+  platform::WindowOptions o;
+  o.scroll_text = true;
+  const platform::Window w = platform::create_window(o);
+  const std::size_t written = 5 * platform::kScrollHistoryLines + 7;
+  for (std::size_t i = 1; i <= written; ++i) {
+    platform::WRITE_SCROLL_LINE(w, std::to_string(i));
+    EXPECT_LE(platform::scroll_lines(w).size(), 2 * platform::kScrollHistoryLines) << i;
+  }
+  platform::queue_script_line("line typed");
+  platform::READ_SCROLL_LINE(w);
+  const std::vector<std::string>& lines = platform::scroll_lines(w);
+  ASSERT_GE(lines.size(), platform::kScrollHistoryLines);
+  EXPECT_EQ(lines.back(), "typed");
+  for (std::size_t i = 1; i < lines.size(); ++i)  // the latest lines, without a gap
+    EXPECT_EQ(lines[lines.size() - 1 - i], std::to_string(written + 1 - i)) << i;
+}
+
 TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
   platform::testing::ScratchFolder scratch;
   const std::string start = platform::current_folder();
