@@ -8,13 +8,26 @@
 
 namespace fuzzing {
 
+namespace {
+std::string& scratch_folder() {
+  static std::string folder;
+  return folder;
+}
+}  // namespace
+
 void enter_scratch_folder() {
-  static const bool entered = [] {
-    char folder[] = "/tmp/suite-fuzz-XXXXXX";
-    if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
-    return true;
-  }();
-  (void)entered;
+  if (!scratch_folder().empty()) return;
+  char folder[] = "/tmp/suite-fuzz-XXXXXX";
+  if (!::mkdtemp(folder) || ::chdir(folder) != 0) std::abort();
+  scratch_folder() = folder;
+}
+
+void remove_scratch_folder() {
+  if (scratch_folder().empty()) return;
+  std::error_code ec;
+  std::filesystem::current_path("/", ec);
+  std::filesystem::remove_all(scratch_folder(), ec);
+  scratch_folder().clear();
 }
 
 std::string input_text(const std::uint8_t* data, std::size_t size) {

@@ -13,6 +13,8 @@ namespace fuzzing {
 // Moves the process into a scratch folder of its own, once: the readers write and read files
 // beside the input.
 void enter_scratch_folder();
+// Removes the scratch folder (if it was entered) at the end of a replay.
+void remove_scratch_folder();
 
 // The input as text, and the same written to a file of the scratch folder.
 std::string input_text(const std::uint8_t* data, std::size_t size);

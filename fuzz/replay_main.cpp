@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
+  fuzzing::remove_scratch_folder();
   std::cout << inputs.size() << " inputs replayed\n";
   return inputs.empty() ? 1 : 0;
 }
