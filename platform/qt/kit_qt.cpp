@@ -673,11 +673,12 @@ class QtBackend : public Backend {
 
   void run_event_loop(Window main_window) override {
     if (!find(main_window)) return;
-    screenshot(main_window);
     QEventLoop loop;
     loop_ = &loop;
     loop_window_ = main_window;
-    loop.exec();
+    // After the loop is known: a window closed while the screenshot lets events through ends it.
+    screenshot(main_window);
+    if (find(main_window)) loop.exec();
     loop_ = nullptr;
   }
 
