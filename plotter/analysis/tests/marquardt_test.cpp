@@ -185,6 +185,58 @@ TEST_F(Marquardt, RecoversCuKalphaDoubletsWithTheirRatio) {
   }
 }
 
+// The points are split over the threads: any thread count gives the same fit within rounding,
+// and the same count gives the same numbers every time.
+TEST_F(Marquardt, AnyThreadCountGivesTheSameFitAndTheSameCountTheSameNumbers) {
+  const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}, {30.3, 900, 0.22, 0.6},
+                                        {31.1, 250, 0.18, 0.1}, {32.0, 600, 0.25, 0.5},
+                                        {33.5, 300, 0.20, 0.4}};
+  const std::vector<double> xs = testing::linspace(29.0, 35.0, 3000);
+  std::vector<double> clean;
+  for (double v : xs) clean.push_back(testing::synthetic_value(v, truth, 50, 2));
+  make_points(xs, testing::with_noise(clean, 5));
+  std::vector<test_peak> start = truth;
+  for (test_peak& p : start) {
+    p.position += 0.01;
+    p.area *= 1.1;
+  }
+  struct outcome {
+    std::vector<float> value, sigma, calculated;
+    int converged = 0;
+  };
+  auto fit_on = [&](int threads) {
+    auto own = std::make_unique<grv_def>();
+    testing::set_up_single_lines(*own, 29.0, 35.0, start, 100, 100, 0.01f);
+    own->marquardt_work.thread_count = threads;
+    std::vector<float> w = weights;
+    outcome o;
+    o.calculated.assign(x.size(), 0.0f);
+    iterate_profile_fit(*own, static_cast<int>(x.size()), x, observed, o.calculated, w, o.converged);
+    for (int k = 1; k <= own->fit_control.parameter_count; ++k) {
+      o.value.push_back(own->fit_parameters.value[k]);
+      o.sigma.push_back(own->fit_parameters.sigma[k]);
+    }
+    return o;
+  };
+  const outcome one = fit_on(1);
+  ASSERT_EQ(one.converged, 1);
+  for (int threads : {2, 5}) {
+    const outcome first = fit_on(threads), again = fit_on(threads);
+    EXPECT_EQ(first.converged, 1) << threads;
+    for (std::size_t k = 0; k < one.value.size(); ++k) {
+      // Far below the standard deviations, and a few units of the last place.
+      EXPECT_NEAR(first.value[k], one.value[k], 1e-3 * one.sigma[k] + 1e-6 * std::fabs(one.value[k]))
+          << threads << " threads, parameter " << k + 1;
+      EXPECT_NEAR(first.sigma[k], one.sigma[k], 1e-4 * one.sigma[k]) << threads << " threads, " << k + 1;
+    }
+    for (std::size_t i = 0; i < x.size(); i += 100)
+      EXPECT_NEAR(first.calculated[i], one.calculated[i], 1e-5 * std::fabs(one.calculated[i])) << i;
+    EXPECT_EQ(first.value, again.value) << threads;
+    EXPECT_EQ(first.sigma, again.sigma) << threads;
+    EXPECT_EQ(first.calculated, again.calculated) << threads;
+  }
+}
+
 TEST_F(Marquardt, AFitThatStartsAtItsMinimumConvergesInTheSecondCycleWithoutATrial) {
   const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}};
   const std::vector<double> xs = testing::linspace(29.0, 31.0, 201);
