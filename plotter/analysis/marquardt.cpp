@@ -183,13 +183,9 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
         if (weights_from_model && yc != 0) weights[at + static_cast<std::size_t>(b)] = 1.0f / yc;
         weight[b] = weights[at + static_cast<std::size_t>(b)];
         weighted_residual[b] = (static_cast<double>(observed[at + static_cast<std::size_t>(b)]) - yc) * weight[b];
-        for (int k = 0; k < n; ++k) {
-          const std::size_t at_bk = static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) +
-                                    static_cast<std::size_t>(k);
-          sw.rows[at_bk] = sw.columns[static_cast<std::size_t>(k) * count + b];
-          sw.weighted_rows[at_bk] = weight[b] * sw.rows[at_bk];
-        }
       }
+      spread_block_rows(sw.columns.data(), count, n, weight, stride, sw.rows.data(),
+                        sw.weighted_rows.data());
       accumulate_normal_equations(sw.tiles.data(), sw.beta.data(), sw.rows.data(),
                                   sw.weighted_rows.data(), stride, weighted_residual, n, count);
     }

@@ -83,6 +83,28 @@ TEST(InvertFitMatrix, GivesTheInverseAndTheSolutionAndFailsOnASingularMatrix) {
 // A block of 20 parameters (3 tiles) whose second tile no point moves: the normal equations
 // are the plain sums (the skipped products add nothing), and a derivative that is not a number
 // still reaches every element it multiplies, also those of the zero tile.
+// The model's derivatives (parameter by parameter) turned into the rows of the points, whole
+// groups of eight and the parameters and points left over; the padding is not touched.
+TEST(NormalEquations, BlockRowsAreTheDerivativesPointByPointAndTheirWeightedCopies) {
+  for (const auto [n, count] : {std::pair(82, 64), std::pair(16, 64), std::pair(13, 25),
+                                std::pair(8, 8), std::pair(3, 5)}) {
+    const int stride = padded_stride(n);
+    std::vector<float> columns(static_cast<std::size_t>(n) * count);
+    std::vector<double> weight(count);
+    for (int k = 0; k < n; ++k)
+      for (int b = 0; b < count; ++b) columns[k * count + b] = static_cast<float>(1000 * k + b) + 0.25f;
+    for (int b = 0; b < count; ++b) weight[b] = 1.0 / (b + 3);
+    std::vector<double> rows(static_cast<std::size_t>(stride) * count, -1.0), weighted(rows.size(), -1.0);
+    spread_block_rows(columns.data(), count, n, weight.data(), stride, rows.data(), weighted.data());
+    for (int b = 0; b < count; ++b)
+      for (int k = 0; k < stride; ++k) {
+        const double expected = k < n ? 1000.0 * k + b + 0.25 : -1.0;
+        ASSERT_EQ(rows[b * stride + k], expected) << n << ' ' << count << ": " << b << ' ' << k;
+        ASSERT_EQ(weighted[b * stride + k], k < n ? weight[b] * expected : -1.0) << b << ' ' << k;
+      }
+  }
+}
+
 TEST(NormalEquations, TilesThatNoPointMovesAddNothingAndANumberThatIsNotOneStillSpreads) {
   const int n = 20, count = 37, stride = padded_stride(n);
   auto sums = [&](double not_a_number) {
