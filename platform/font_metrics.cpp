@@ -91,10 +91,22 @@ ResolvedFont resolve_locked(FaceCache& c, const std::string& face, bool bold, bo
   if (auto it = c.resolved.find(key); it != c.resolved.end()) return it->second;
   ResolvedFont result;
   if (FcPattern* pattern = FcPatternCreate()) {
-    if (!face.empty())
+    // The Symbol face's letters are drawn as Unicode Greek (decode_text). The symbol fonts
+    // installed under that name keep their Greek in a private encoding, so a text font that
+    // holds the Greek letters draws them instead.
+    const bool symbol = lower(face) == "symbol";
+    if (!face.empty() && !symbol)
       FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
     const std::string generic = generic_family(face);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic.c_str()));
+    if (symbol) {
+      if (FcCharSet* greek = FcCharSetCreate()) {
+        FcCharSetAddChar(greek, 0x03B8);  // theta
+        FcCharSetAddChar(greek, 0x03BB);  // lambda
+        FcPatternAddCharSet(pattern, FC_CHARSET, greek);
+        FcCharSetDestroy(greek);
+      }
+    }
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

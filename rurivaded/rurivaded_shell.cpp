@@ -1,6 +1,7 @@
 // The search program's main routine.
 #include "rurivaded/rurivaded_shell.h"
 
+#include <optional>
 #include <string>
 
 #include "common/fixed_format.h"
@@ -78,6 +79,11 @@ void run_rurivaded_search(cobrante_job& job) {
         blank != std::string::npos ? command.substr(0, blank)
                                    : (command.size() < kCommandLength ? command : std::string());
     job.input_name = base + ".sat";
+    // The plotting program writes its search input as "*.SAT": take the name in any case.
+    if (!base.empty() && !platform::file_exists(job.input_name)) {
+      if (const std::optional<std::string> found = platform::find_file_ignoring_case(job.input_name))
+        job.input_name = *found;
+    }
     job.result_name = base + ".cbr";
   } else {
     const std::optional<std::string> chosen = platform::open_file_dialog(

@@ -35,8 +35,10 @@
 #include <QRadioButton>
 #include <QRubberBand>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -531,6 +533,20 @@ class QtBackend : public Backend {
     const double uy = metrics.height() / 8;
     const DialogLayout layout = layout_dialog(
         dialog, width, height, [&](const std::string& t) { return metrics.horizontalAdvance(qt_text(t)) / ux; });
+    // A dialog larger than the screen (a hundred peaks to set up) shows its items on a page that
+    // scrolls inside a box that fits the screen.
+    const QSize full(int(std::lround(layout.width * ux)), int(std::lround(layout.height * uy)));
+    QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, full.width(), full.height());
+    const QSize fits(int(room.width() * 0.9), int(room.height() * 0.9));
+    QWidget* page = &box;
+    QScrollArea* scroller = nullptr;
+    if (full.width() > fits.width() || full.height() > fits.height()) {
+      scroller = new QScrollArea(&box);
+      scroller->setObjectName("scroller");
+      page = new QWidget;
+      page->setFixedSize(full);
+    }
     std::vector<QWidget*> widgets(dialog.size(), nullptr);
     std::map<int, QButtonGroup*> groups;
     int result = kAnswerCancel;
@@ -538,21 +554,21 @@ class QtBackend : public Backend {
       DialogItem& item = dialog[i];
       const QString caption = qt_text(item.caption);
       switch (item.kind) {
-        case kItemLabel: widgets[i] = new QLabel(caption, &box); break;
+        case kItemLabel: widgets[i] = new QLabel(caption, page); break;
         case kItemEdit: {
-          auto* e = new QLineEdit(qt_text(item.text), &box);
+          auto* e = new QLineEdit(qt_text(item.text), page);
           e->setMaxLength(256);
           widgets[i] = e;
           break;
         }
         case kItemCheck: {
-          auto* c = new QCheckBox(caption, &box);
+          auto* c = new QCheckBox(caption, page);
           c->setChecked(item.state != 0);
           widgets[i] = c;
           break;
         }
         case kItemRadio: {
-          auto* r = new QRadioButton(caption, &box);
+          auto* r = new QRadioButton(caption, page);
           QButtonGroup*& group = groups[item.group];
           if (!group) group = new QButtonGroup(&box);
           group->addButton(r);
@@ -561,14 +577,14 @@ class QtBackend : public Backend {
           break;
         }
         case kItemList: {
-          auto* l = new QListWidget(&box);
+          auto* l = new QListWidget(page);
           for (const std::string& c : item.choices) l->addItem(qt_text(c));
           l->setCurrentRow(item.selected - 1);
           widgets[i] = l;
           break;
         }
         case kItemCombo: {
-          auto* c = new QComboBox(&box);
+          auto* c = new QComboBox(page);
           for (const std::string& s : item.choices) c->addItem(qt_text(s));
           c->setCurrentIndex(item.selected - 1);
           widgets[i] = c;
@@ -583,7 +599,7 @@ class QtBackend : public Backend {
                    : item.kind == kItemYes    ? "Yes"
                    : item.kind == kItemNo     ? "No"
                                               : "Button";
-          auto* b = new QPushButton(text, &box);
+          auto* b = new QPushButton(text, page);
           b->setAutoDefault(false);
           if (item.kind == kItemOk || item.kind == kItemYes) b->setDefault(true);
           QObject::connect(b, &QPushButton::clicked, [&box, &result, value] {
@@ -599,7 +615,16 @@ class QtBackend : public Backend {
       widgets[i]->setGeometry(int(std::lround(place.x * ux)), int(std::lround(place.y * uy)),
                               int(std::lround(place.width * ux)), int(std::lround(place.height * uy)));
     }
-    box.setFixedSize(int(std::lround(layout.width * ux)), int(std::lround(layout.height * uy)));
+    if (scroller) {
+      scroller->setWidget(page);
+      const int bar = scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+      const QSize shown(std::min(full.width() + bar, fits.width()),
+                        std::min(full.height() + bar, fits.height()));
+      scroller->setGeometry(0, 0, shown.width(), shown.height());
+      box.setFixedSize(shown);
+    } else {
+      box.setFixedSize(full);
+    }
     screenshot_all();
     screenshot_dialog(box, title);
     box.exec();

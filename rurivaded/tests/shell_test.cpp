@@ -42,6 +42,15 @@ TEST(CobranteRun, PropagationVectorSatellitesMatchGoldenResultFile) {
   EXPECT_TRUE(has_line(run.window, "    0.2500    0.0000    0.2500      0.3788"));
 }
 
+// The plotting program saves the search input as "<base>.SAT"; the base name alone finds it.
+TEST(CobranteRun, BaseNameFindsTheInputInAnyLetterCase) {
+  platform::testing::ScratchFolder scratch;
+  write_text("kq.SAT", read_text(data_path("k_quarter.sat")));
+  const run_outcome run = run_cobrante({"kq"});
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_EQ(read_text("kq.cbr"), read_text(data_path("k_quarter.cbr")));
+}
+
 // A small commensurate input with the search kind and maximum cell given.
 std::string small_input(int kvt, const std::string& maximum_cell) {
   return "Small input\n4 0.0005 5 2 3 " + std::to_string(kvt) +

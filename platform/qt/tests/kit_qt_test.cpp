@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -130,6 +131,25 @@ TEST_F(QtKitTest, RecordingIsPaintedWhereItWasDrawn) {
   for (int x = 20; x < 150; ++x)
     for (int y = 225; y < 260; ++y) dark += QColor(image.pixel(x, y)).lightness() < 100;
   EXPECT_GT(dark, 50);
+}
+
+// The axis legends write "2q" in the Symbol face for "2θ": the θ must show on the screen, not
+// only in the recording.
+TEST_F(QtKitTest, SymbolFaceLettersAreDrawnAsGreekOnes) {
+  platform::WindowOptions o;
+  o.title = "Legend";
+  const platform::Window w = platform::create_window(o);
+  QWidget* canvas = platform::qt_client_widget(w);
+  canvas->resize(200, 100);
+  platform::Paint p = platform::START_AUTOPAINT(w);
+  platform::NEW_FONT(p, platform::create_font("Symbol", 36));
+  platform::WRITE_TEXT(p, "q", 0.1, 0.1, platform::kBlack);
+  platform::END_AUTOPAINT(p);
+  const QImage image = canvas->grab().toImage();
+  int dark = 0;
+  for (int x = 0; x < 200; ++x)
+    for (int y = 0; y < 100; ++y) dark += QColor(image.pixel(x, y)).lightness() < 100;
+  EXPECT_GT(dark, 30) << "no glyph drawn for the Symbol face's q (theta)";
 }
 
 TEST_F(QtKitTest, MenuCommandAndCloseCallback) {
@@ -333,6 +353,31 @@ TEST_F(QtKitTest, ItemPositionsLayTheDialogOutInColumns) {
   EXPECT_GE(size.width(), places["item21"].right());
   EXPECT_GE(size.height(), places["item27"].bottom());
   EXPECT_EQ(d[0].state, 1);
+}
+
+TEST_F(QtKitTest, ADialogTallerThanTheScreenScrollsInsideIt) {
+  platform::Dialog d;
+  for (int i = 1; i <= 120; ++i) platform::SET_DIALOG_ITEM(d, i, platform::kItemEdit, "", std::to_string(i));
+  platform::SET_DIALOG_ITEM(d, 121, platform::kItemOk, "OK");
+  QSize size, room;
+  bool scrolls = false;
+  when_modal([&](QWidget* box) {
+    size = box->size();
+    room = box->screen()->availableGeometry().size();
+    auto* scroller = box->findChild<QScrollArea*>("scroller");
+    scrolls = scroller != nullptr;
+    auto* last = box->findChild<QLineEdit*>("item120");
+    ASSERT_NE(last, nullptr);
+    if (scroller) scroller->ensureWidgetVisible(last);
+    last->selectAll();
+    QTest::keyClicks(last, "7");
+    box->findChild<QPushButton*>("item121")->click();
+  });
+  EXPECT_EQ(platform::DIALOG_BOX(d, "Peaks"), platform::kAnswerOk);
+  EXPECT_TRUE(scrolls);
+  EXPECT_LE(size.height(), room.height());
+  EXPECT_LE(size.width(), room.width());
+  EXPECT_EQ(d[119].text, "7") << "an item scrolled into view is answered like any other";
 }
 
 // ---- Printing

@@ -1,10 +1,10 @@
-// Magnetic powder lines of antiferromagnets against an explicit supercell: a calculated neutron
-// pattern of a magnetic phase (P 1, every atom listed) is read from its control file, and the
-// program's intensities, multiplicity x F^2 of every generated reflection, are summed over each
-// powder line. The reference puts the moments m_j(R) = M_j cos(2 pi k.R) on every cell R of a
-// supercell of n x n x n cells that holds the modulation (n k on the reciprocal lattice) and sums
-// |F_M perp|^2 per cell over every reciprocal vector of the supercell on the line, with the
-// magnetic form factor of the atom and the magnetic length of a Bohr magneton.
+// Magnetic powder lines of antiferromagnets against an explicit magnetic cell: a calculated
+// neutron pattern of a magnetic phase (P 1, every atom listed) is read from its control file, and
+// the program's intensities, multiplicity x F^2 of every generated reflection, are summed over each
+// powder line. The reference puts the moments m_j(R) = M_j cos(2 pi k.R) on every cell R of an
+// enlarged cell of n x n x n cells that holds the modulation (n k on the reciprocal lattice) and
+// sums |F_M perp|^2 per cell over every reciprocal vector of the enlarged cell on the line, with
+// the magnetic form factor of the atom and the magnetic length of a Bohr magneton.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,7 +55,7 @@ struct magnetic_case {
   vec3 k;
   std::vector<magnetic_atom> atoms;
   bool opposite_vectors = false;  // the control file asks for [-K]
-  int supercell = 2;              // cells along each axis
+  int cells_per_axis = 2;         // of the enlarged cell
 };
 
 // The cell's axis vectors as rows, in an orthonormal frame.
@@ -85,9 +85,9 @@ bool well_inside(double q) {
   return tt > kThmin + 0.2 && tt < kThmax - 0.2;
 }
 
-// The supercell reference: |F_perp(Q)|^2 / N^2 at every reciprocal vector Q = (n1, n2, n3) / n of
-// the supercell of N = n^3 cells.
-line_map supercell_lines(const magnetic_case& c) {
+// The enlarged-cell reference: |F_perp(Q)|^2 / N^2 at every reciprocal vector Q = (n1, n2, n3) / n
+// of the enlarged cell of N = n^3 cells.
+line_map enlarged_cell_lines(const magnetic_case& c) {
   const auto axes = axis_vectors(c.cell);
   const double volume = dot(axes[0], cross(axes[1], axes[2]));
   const std::array<vec3, 3> reciprocal = {cross(axes[1], axes[2]), cross(axes[2], axes[0]),
@@ -105,7 +105,7 @@ line_map supercell_lines(const magnetic_case& c) {
     return v;
   };
   line_map lines;
-  const int n = c.supercell;
+  const int n = c.cells_per_axis;
   // |h_i| = |a_i . Q| <= a_i Q_max.
   const double q_max = 2 * std::sin(kThmax * kPi / 360) / kLambda;
   std::array<int, 3> limit{};
@@ -239,7 +239,7 @@ std::vector<powder_line> gather_lines(const line_map& reference, const line_map&
 
 void expect_same_lines(const magnetic_case& c) {
   platform::testing::ScratchFolder scratch;
-  const std::vector<powder_line> lines = gather_lines(supercell_lines(c), program_lines(c));
+  const std::vector<powder_line> lines = gather_lines(enlarged_cell_lines(c), program_lines(c));
   int magnetic_lines = 0;
   for (const powder_line& line : lines) {
     if (line.reference > 1e-3) ++magnetic_lines;
@@ -253,7 +253,7 @@ void expect_same_lines(const magnetic_case& c) {
 const std::array<double, 6> kCubic = {4.2, 4.2, 4.2, 90, 90, 90};
 const std::array<double, 6> kMonoclinic = {4.6, 5.1, 5.7, 90, 103.5, 90};
 
-TEST(MagneticPowderLines, SelfOppositeVectorsMatchTheSupercell) {
+TEST(MagneticPowderLines, SelfOppositeVectorsMatchTheEnlargedCell) {
   const magnetic_case cases[] = {
       {"G-type, k = (1/2 1/2 1/2), cubic", kCubic, {0.5, 0.5, 0.5}, {{{0, 0, 0}, {0, 0, 4}}}},
       {"A-type, k = (1/2 0 0), cubic", kCubic, {0.5, 0, 0}, {{{0, 0, 0}, {0, 3, 1}}}},
@@ -279,8 +279,8 @@ TEST(MagneticPowderLines, SelfOppositeVectorsMatchTheSupercell) {
 }
 
 // Vectors that differ from their opposite, given with the "[-K]" option (the cosine puts half of
-// each moment on k and half on -k), against a supercell of 4 x 4 x 4 cells.
-TEST(MagneticPowderLines, VectorsWithTheirListedOppositesMatchTheSupercell) {
+// each moment on k and half on -k), against an enlarged cell of 4 x 4 x 4 cells.
+TEST(MagneticPowderLines, VectorsWithTheirListedOppositesMatchTheEnlargedCell) {
   const magnetic_case cases[] = {
       {"k = (1/4 0 0), cubic", kCubic, {0.25, 0, 0}, {{{0, 0, 0}, {0, 0, 4}}}, true, 4},
       {"non-collinear, k = (1/4 0 1/2), monoclinic",
