@@ -489,16 +489,19 @@ class QtBackend : public Backend {
     }
     text->input->setEnabled(true);
     text->input->setFocus();
-    screenshot(window);
     QEventLoop loop;
     line_loop_ = &loop;
     line_window_ = window;
     QString typed;
+    bool entered = false;
     auto connection = QObject::connect(text->input, &QLineEdit::returnPressed, [&] {
       typed = text->input->text();
+      entered = true;
       loop.quit();
     });
-    loop.exec();
+    // Connected first: a line entered while the screenshot lets events through is not lost.
+    screenshot(window);
+    if (!entered && find(window)) loop.exec();
     line_loop_ = nullptr;
     if (find(window)) {
       QObject::disconnect(connection);
@@ -538,7 +541,7 @@ class QtBackend : public Backend {
     const QSize full(int(std::lround(layout.width * ux)), int(std::lround(layout.height * uy)));
     QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, full.width(), full.height());
-    const QSize fits(int(room.width() * 0.9), int(room.height() * 0.9));
+    const QSize fits(room.width() - 40, room.height() - 60);  // room for the frame and title
     QWidget* page = &box;
     QScrollArea* scroller = nullptr;
     if (full.width() > fits.width() || full.height() > fits.height()) {

@@ -64,20 +64,31 @@ TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
   EXPECT_EQ(d[2].state, 1);
 }
 
+// Also with screenshots on: the screenshot taken as the window waits lets events through, and a
+// line entered then must not be lost.
 TEST_F(QtKitTest, TypedLineReachesReadScrollLine) {
-  platform::WindowOptions o;
-  o.title = "Veltrane";
-  o.scroll_text = true;
-  const platform::Window w = platform::create_window(o);
-  platform::WRITE_SCROLL_LINE(w, " => Give the data code: ", false);
-  QTimer::singleShot(0, [w] {
-    auto* input = platform::qt_widget(w)->findChild<QLineEdit*>();
-    ASSERT_NE(input, nullptr);
-    QTest::keyClicks(input, "pbso4");
-    QTest::keyClick(input, Qt::Key_Return);
-  });
-  EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4");
-  EXPECT_EQ(platform::scroll_lines(w).back(), " => Give the data code: pbso4");
+  platform::testing::ScratchFolder scratch;
+  const std::optional<std::string> folder = platform::get_environment("KIT_SCREENSHOT_DIR");
+  platform::unset_environment("KIT_SCREENSHOT_DIR");
+  for (const bool screenshots : {false, true}) {
+    SCOPED_TRACE(screenshots ? "with screenshots" : "without screenshots");
+    if (screenshots) platform::set_environment("KIT_SCREENSHOT_DIR", scratch.path() + "shots");
+    platform::WindowOptions o;
+    o.title = "Veltrane";
+    o.scroll_text = true;
+    const platform::Window w = platform::create_window(o);
+    platform::WRITE_SCROLL_LINE(w, " => Give the data code: ", false);
+    QTimer::singleShot(0, [w] {
+      auto* input = platform::qt_widget(w)->findChild<QLineEdit*>();
+      ASSERT_NE(input, nullptr);
+      QTest::keyClicks(input, "pbso4");
+      QTest::keyClick(input, Qt::Key_Return);
+    });
+    EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4");
+    EXPECT_EQ(platform::scroll_lines(w).back(), " => Give the data code: pbso4");
+  }
+  if (folder) platform::set_environment("KIT_SCREENSHOT_DIR", *folder);
+  else platform::unset_environment("KIT_SCREENSHOT_DIR");
 }
 
 TEST_F(QtKitTest, MouseClickReachesHandlerInFractions) {
