@@ -198,6 +198,7 @@ void BM_PointReflectionPairs(benchmark::State& state) {
   refine::records::peak_work peak = j.peak_work;
   out.derivative_vector = derivatives.data();
   out.work = &peak;
+  out.dense = work.dense.data();
   for (int ph = 1; ph <= refine::records::NPHT; ++ph) out.shapes[ph] = &j.phase_shape_values[ph][1];
   const int points = j.points.point_count[1];
   const auto& ranges = j.points.point_reflection_range[1];

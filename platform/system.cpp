@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <algorithm>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -182,6 +183,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 std::vector<std::string_view> split_line_views(std::string_view text) {
   std::vector<std::string_view> lines;
+  // Sized once: a million-line file grows no table by doubling (each growth a copy and new pages).
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

@@ -490,16 +490,19 @@ class QtBackend : public Backend {
     }
     text->input->setEnabled(true);
     text->input->setFocus();
-    screenshot(window);
     QEventLoop loop;
     line_loop_ = &loop;
     line_window_ = window;
     QString typed;
+    bool entered = false;
     auto connection = QObject::connect(text->input, &QLineEdit::returnPressed, [&] {
       typed = text->input->text();
+      entered = true;
       loop.quit();
     });
-    loop.exec();
+    // Connected first: a line entered while the screenshot lets events through is not lost.
+    screenshot(window);
+    if (!entered && find(window)) loop.exec();
     line_loop_ = nullptr;
     if (find(window)) {
       QObject::disconnect(connection);
@@ -539,7 +542,7 @@ class QtBackend : public Backend {
     const QSize full(int(std::lround(layout.width * ux)), int(std::lround(layout.height * uy)));
     QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, full.width(), full.height());
-    const QSize fits(int(room.width() * 0.9), int(room.height() * 0.9));
+    const QSize fits(room.width() - 40, room.height() - 60);  // room for the frame and title
     QWidget* page = &box;
     QScrollArea* scroller = nullptr;
     if (full.width() > fits.width() || full.height() > fits.height()) {
@@ -671,11 +674,12 @@ class QtBackend : public Backend {
 
   void run_event_loop(Window main_window) override {
     if (!find(main_window)) return;
-    screenshot(main_window);
     QEventLoop loop;
     loop_ = &loop;
     loop_window_ = main_window;
-    loop.exec();
+    // After the loop is known: a window closed while the screenshot lets events through ends it.
+    screenshot(main_window);
+    if (find(main_window)) loop.exec();
     loop_ = nullptr;
   }
 

@@ -15,9 +15,9 @@ using namespace refine::records;
 namespace {
 
 // new(i) = old(order(i)) over the block.
-template <class T>
-void permute(std::vector<T>& column, int start, const std::vector<int>& order) {
-  std::vector<T> moved(order.size());
+template <class Column>
+void permute(Column& column, int start, const std::vector<int>& order) {
+  std::vector<typename Column::value_type> moved(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) moved[i] = column[start + order[i]];
   std::copy(moved.begin(), moved.end(), column.begin() + start);
 }

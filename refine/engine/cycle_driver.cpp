@@ -53,7 +53,7 @@ struct cycle_state {
   int final_pass_code = 0;
   std::string control_line;
   per_pattern<std::string> pattern_lines{};
-  common::normal_solver_work solver_work{MSZ};
+  common::normal_solver_work solver_work{1};  // sized to the refined parameters
 };
 
 int pattern_count(const refinement_job& job) { return job.run_control.pattern_count; }
@@ -300,6 +300,7 @@ cycle_state start_cycles(const refinement_job& job, int n) {
   cycle_state s;
   s.n = n;
   s.previous_shift.assign(n + 1, 0.0f);
+  s.solver_work = common::normal_solver_work(std::max(n, 1));
   s.control_line =
       line_of_80(" Control file *.pcr: " + std::string(common::trim_right(job.job_code)));
   for (int p = 1; p <= pattern_count(job); ++p) {

@@ -19,7 +19,9 @@ namespace {
 constexpr double kDegreesPerRadian = 57.2957795130823;
 // A share is worth a thread from about this many pairs on; fewer points run on fewer threads.
 constexpr long long kPairsPerShare = 4000;
-constexpr int kPointCost = 8;  // the normal-equation terms of a point, in pairs
+// The normal-equation terms of a point with n refined parameters, in pairs: about n^2 / 256
+// (a pair costs some 35 ns, the n (n + 1) / 2 matrix terms of a point some 0.13 ns each).
+int point_cost(int n) { return 4 + n * n / 256; }
 
 bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
 
@@ -91,6 +93,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   // (its overlap slot serves a later reflection after NOV more).
   work.reflections.clear();
   work.columns.clear();
+  work.dense.clear();
   work.points.clear();
   auto& offsets = work.pair_offsets[p];
   offsets.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
@@ -112,18 +115,18 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
         calc_reflection_2theta(job, k, p);
         prepared_reflection& r = work.reflections[k - 1];
         prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
-                                  work.columns);
+                                  work.columns, &work.dense);
         main_thread_only = main_thread_only || stops_possible(job, r, p);
       }
       next = std::max(next, last + 1);
       offsets[i] = static_cast<int>(pairs);
       pairs += last - first + 1;
       work.points.push_back(i);
-      cost.push_back(last - first + 1 + kPointCost);
+      cost.push_back(last - first + 1 + point_cost(n));
     } else if (analytic_background) {
       offsets[i] = static_cast<int>(pairs);
       work.points.push_back(i);
-      cost.push_back(kPointCost);
+      cost.push_back(point_cost(n));
     }
   }
   work.pair_profiles[p].assign(static_cast<std::size_t>(pairs), 0.0);
@@ -140,7 +143,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     if (t == 0 || !refining) continue;
     share.normal_vector.assign(MSZ + 1, 0.0);
     if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
-      share.normal_matrix.assign(static_cast<std::size_t>(MSZ) * MSZ, 0.0);
+      // Fresh zero pages: only the columns of the refined parameters are ever touched.
+      share.normal_matrix = make_zeroed_column<double>(
+          static_cast<std::size_t>(MSZ) * MSZ, std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
     } else {
       for (int j = 1; j <= n; ++j)
         std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
@@ -152,9 +157,11 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     point_buffers out;
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
+    out.dense = work.dense.data();
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
+    normal_block block(n);
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -176,8 +183,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
         add_background_derivatives(job, i, p, q, out.derivative_vector);
       }
       job.points.point_ycalc[p][i] = static_cast<float>(y);
-      if (refining) add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, matrix, vector, true);
+      if (refining) add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, matrix, vector, block);
     }
+    block.flush(matrix);
   };
   if (shares == 1) {
     run_share(0);

@@ -214,6 +214,12 @@ double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
   return y;
 }
 
+// target[j] += c x value[j], each term rounded to single precision as a column entry's is.
+__attribute__((target_clones("avx2", "default"))) void add_dense_entries(
+    float* __restrict target, const float* __restrict value, int count, double c) {
+  for (int j = 0; j < count; ++j) target[j] += static_cast<float>(c * static_cast<double>(value[j]));
+}
+
 constexpr double kFourLn2 = 2.77258873;
 constexpr double kTwoOverPi = 0.636619747;
 constexpr double kEightOverPi = 2.54647899;
@@ -223,7 +229,8 @@ constexpr double kGaussSlope = 2.60467315;  // 4 ln2 x kGaussPeak
 }  // namespace
 
 void prepare_reflection_2theta(const refinement_job& job, int p, int k, const overlap_slot& slot,
-                               prepared_reflection& r, std::vector<derivative_entry>& columns) {
+                               prepared_reflection& r, std::vector<derivative_entry>& columns,
+                               std::vector<float>* dense) {
   r = prepared_reflection{};
   const reflection_table& table = job.reflections[p];
   const pattern_control_record& pattern = job.pattern_control[p];
@@ -250,13 +257,34 @@ void prepare_reflection_2theta(const refinement_job& job, int p, int k, const ov
   r.asymmetry[1] = P(35);
   r.asymmetry[2] = P(36);
   r.asymmetry[3] = P(37);
-  r.column_begin = static_cast<int>(columns.size());
-  columns.insert(columns.end(), slot.column.begin(), slot.column.end());
-  r.column_end = static_cast<int>(columns.size());
   r.kinds = slot.kinds;
   const bool five_point_asymmetry = r.asymmetric && pattern.Asym == 1;
   r.kind = (r.code == 6 || r.code == 8) && !five_point_asymmetry ? prepared_reflection::pseudo_voigt
                                                                  : prepared_reflection::other_shape;
+  // The leading intensity entries (in rising numbers) as one dense stretch, when they fill it
+  // well enough.
+  auto entry = slot.column.begin();
+  if (dense != nullptr && r.kind == prepared_reflection::pseudo_voigt) {
+    auto end = entry;
+    while (end != slot.column.end() && end->kind == kind_intensity &&
+           (end == entry || end->number > (end - 1)->number))
+      ++end;
+    const int count = static_cast<int>(end - entry);
+    if (count >= 4) {
+      const int first = entry->number, span = (end - 1)->number - first + 1;
+      if (span <= 2 * count) {
+        r.dense_first = first;
+        r.dense_count = span;
+        r.dense_begin = static_cast<int>(dense->size());
+        dense->resize(dense->size() + span, 0.0f);
+        for (auto e = entry; e != end; ++e) (*dense)[r.dense_begin + e->number - first] = e->value;
+        entry = end;
+      }
+    }
+  }
+  r.column_begin = static_cast<int>(columns.size());
+  columns.insert(columns.end(), entry, slot.column.end());
+  r.column_end = static_cast<int>(columns.size());
   if (r.code == 6) r.eta = P(17) + P(15) * r.position;
   if (r.code == 8) {
     r.eta = table.reflection_eta[k - 1];
@@ -363,6 +391,7 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       factor[kind_lorentz_width] += lorentz_eta;
       factor[kind_size] += lorentz_eta;
     }
+    if (r.dense_count > 0) add_dense_entries(dv + r.dense_first, out.dense + r.dense_begin, r.dense_count, c);
     for (const derivative_entry* entry = columns + r.column_begin,
                                 *end = columns + r.column_end;
          entry != end; ++entry) {

@@ -19,14 +19,17 @@ struct point_buffers {
   records::peak_work* work = nullptr;
   std::array<records::shape_values*, records::NPHT + 1> shapes{};  // by phase
   double* pair_values = nullptr;
+  const float* dense = nullptr;  // cycle_work::dense of the prepared reflections
 };
 
 // Prepares reflection k of pattern p from the table and the overlap slot that its reflection
-// routine has just filled; its derivative entries are appended to columns.
+// routine has just filled; its derivative entries are appended to columns (and, given `dense`,
+// the intensity entries of a pseudo-Voigt reflection to dense as one stretch).
 void prepare_reflection_2theta(const records::refinement_job& job, int p, int k,
                                const records::overlap_slot& slot,
                                records::prepared_reflection& reflection,
-                               std::vector<records::derivative_entry>& columns);
+                               std::vector<records::derivative_entry>& columns,
+                               std::vector<float>* dense = nullptr);
 
 // The pairs of reflections first..last at abscissa xi (reflections[k - 1] prepared for k):
 // returns the calculated Bragg intensity and adds the derivatives to out.derivative_vector.

@@ -104,6 +104,130 @@ void add_point_terms(refinement_job& job, int i, int p, float y, float* dv, doub
   }
 }
 
+namespace {
+
+// The point's residual and weight (false: the point adds nothing); replaces the variance for
+// Iwg = 1.
+bool point_weight(refinement_job& job, int i, int p, float y, double& weight, float& r) {
+  const int n = job.run_control.refined_count;
+  const pattern_control_record& control = job.pattern_control[p];
+  auto& points = job.points;
+  const float background = get_background_at_point(job, i, p);
+  r = points.point_yobs[p][i] - background - y;
+  if (control.Iwg == 1) {
+    const int count = points.point_counters[p][i];
+    if (count == 0) return false;
+    points.point_variance[p][i] = std::fabs((background + y) / static_cast<float>(count)) * control.Cnorm;
+  }
+  const float variance = points.point_variance[p][i];
+  if (n == 0 || !(variance > 0.0f)) return false;
+  weight = control.W_PAT / static_cast<double>(variance);
+  return true;
+}
+
+using v4d = double __attribute__((vector_size(32)));
+
+// Column j of the block: target[t] += sum over the points k of wd[k] x source[k][t], the
+// points in order, for t < length.
+__attribute__((target_clones("avx2", "default"))) void add_block_column(
+    double* __restrict target, const double* __restrict source, std::size_t stride,
+    const double* __restrict wd, int points, int length) {
+  int t = 0;
+  for (; t + 4 <= length; t += 4) {
+    v4d acc;
+    __builtin_memcpy(&acc, target + t, sizeof acc);
+    for (int k = 0; k < points; ++k) {
+      v4d s;
+      __builtin_memcpy(&s, source + k * stride + t, sizeof s);
+      acc += wd[k] * s;
+    }
+    __builtin_memcpy(target + t, &acc, sizeof acc);
+  }
+  for (; t < length; ++t) {
+    double acc = target[t];
+    for (int k = 0; k < points; ++k) acc += wd[k] * source[k * stride + t];
+    target[t] = acc;
+  }
+}
+
+}  // namespace
+
+normal_block::normal_block(int n)
+    : n_(n),
+      d_(static_cast<std::size_t>(capacity) * (n + 1), 0.0),
+      used_(static_cast<std::size_t>(n) + 1, 0) {
+  numbers_.reserve(n);
+  gathered_.resize(static_cast<std::size_t>(capacity) * n);
+}
+
+void normal_block::add(double weight, const int* number, const double* d, int m, double* matrix) {
+  double* row = d_.data() + static_cast<std::size_t>(count_) * (n_ + 1);
+  for (int b = 0; b < m; ++b) {
+    row[number[b]] = d[b];
+    if (used_[number[b]] == 0) {
+      used_[number[b]] = 1;
+      numbers_.push_back(number[b]);
+    }
+  }
+  weight_[count_++] = weight;
+  if (count_ == capacity) flush(matrix);
+}
+
+void normal_block::flush(double* matrix) {
+  if (count_ == 0) return;
+  std::sort(numbers_.begin(), numbers_.end());
+  const int m = static_cast<int>(numbers_.size());
+  const std::size_t stride = static_cast<std::size_t>(m);
+  // The derivatives of the moved numbers, point by point, and the runs of consecutive numbers.
+  for (int k = 0; k < count_; ++k) {
+    double* row = d_.data() + static_cast<std::size_t>(k) * (n_ + 1);
+    double* out = gathered_.data() + k * stride;
+    for (int b = 0; b < m; ++b) {
+      out[b] = row[numbers_[b]];
+      row[numbers_[b]] = 0.0;
+    }
+  }
+  std::array<double, capacity> wd;
+  for (int b = 0; b < m; ++b) {
+    const int j = numbers_[b];
+    for (int k = 0; k < count_; ++k) wd[k] = weight_[k] * gathered_[k * stride + b];
+    // Rows of the earlier runs, then of this run up to the diagonal.
+    int first = 0;
+    while (first <= b) {
+      int end = first + 1;
+      while (end <= b && numbers_[end] == numbers_[end - 1] + 1) ++end;
+      add_block_column(matrix + normal_index(numbers_[first], j), gathered_.data() + first, stride,
+                       wd.data(), count_, end - first);
+      first = end;
+    }
+  }
+  for (int v : numbers_) used_[v] = 0;
+  numbers_.clear();
+  count_ = 0;
+}
+
+void add_point_terms(refinement_job& job, int i, int p, float y, float* dv, double* matrix,
+                     double* vector, normal_block& block) {
+  const int n = job.run_control.refined_count;
+  double weight = 0.0;
+  float r = 0.0f;
+  if (!point_weight(job, i, p, y, weight, r)) {
+    std::fill(dv + 1, dv + 1 + n, 0.0f);
+    return;
+  }
+  std::array<int, MSZ> number;
+  std::array<double, MSZ> d;
+  int m = 0;
+  for (int v = 1; v <= n; ++v) {
+    if (dv[v] == 0.0f) continue;
+    number[m] = v;
+    d[m++] = dv[v];
+    dv[v] = 0.0f;
+  }
+  for (int b = 0; b < m; ++b) vector[number[b]] += weight * d[b] * r;
+  block.add(weight, number.data(), d.data(), m, matrix);
+}
+
 point_setup begin_point(refinement_job& job, int pattern) {
   point_setup setup;
   setup.n = job.run_control.refined_count;

@@ -3,6 +3,9 @@
 // upper triangle of the normal matrix.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "refine/records/job_records.h"
 
 namespace refine::engine {
@@ -23,6 +26,33 @@ void add_point_to_normal_equations(records::refinement_job& job, int point, int 
 // out as the job's); with clear_derivatives, dv is left zero.
 void add_point_terms(records::refinement_job& job, int point, int pattern, float y, float* dv,
                      double* matrix, double* vector, bool clear_derivatives);
+
+// The matrix terms of up to `capacity` points gathered and added at once: each element of the
+// matrix receives the same products in the same point order as point by point, but is read and
+// written once per block, over the parameters that any point of the block moves.
+class normal_block {
+ public:
+  static constexpr int capacity = 16;
+  explicit normal_block(int n);
+  // The point's weight and its non-zero derivatives (numbers rising); the block is added to
+  // matrix when it is full.
+  void add(double weight, const int* number, const double* d, int m, double* matrix);
+  // Adds the points gathered so far.
+  void flush(double* matrix);
+
+ private:
+  int n_;
+  int count_ = 0;
+  std::array<double, capacity> weight_{};
+  std::vector<double> d_;          // [point][parameter number], zero where not moved
+  std::vector<unsigned char> used_;  // by parameter number: moved by a point of the block
+  std::vector<int> numbers_;       // the numbers moved, as met
+  std::vector<double> gathered_;   // [point][index into the sorted numbers]
+};
+
+// add_point_terms with the matrix terms gathered in `block` (flushed by the caller at the end).
+void add_point_terms(records::refinement_job& job, int point, int pattern, float y, float* dv,
+                     double* matrix, double* vector, normal_block& block);
 
 // The start of a point routine: derivative entries 1..n cleared, and the point's reflection
 // range from the driver (empty when its first or last is 0).

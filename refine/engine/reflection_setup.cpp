@@ -38,7 +38,7 @@ float slot(const refinement_job& job, int phase, int n, int pattern) {
 
 float mean_step(const refinement_job& job, int pattern) {
   const int n = job.points.point_count[pattern];
-  const std::vector<float>& x = job.points.point_x[pattern];
+  const auto& x = job.points.point_x[pattern];
   if (n < 2) return job.pattern_control[pattern].Step;
   return (x[n] - x[1]) / static_cast<float>(n - 1);
 }

@@ -35,8 +35,8 @@ void read_uxd_data(refinement_job& job, int pattern) { read_data_layout(job, pat
 
 void read_gsas_data(refinement_job& job, int Job, int data_unit, int listing_file,
                     int& constant_step, int capacity, int& point_count, float& Cnorm, float& Thmin,
-                    float& Step, float& Thmax, std::vector<float>& x, std::vector<float>& y,
-                    std::vector<float>& variance, std::vector<int>& counters) {
+                    float& Step, float& Thmax, std::span<float> x, std::span<float> y,
+                    std::span<float> variance, std::span<int> counters) {
   std::vector<std::string> lines;
   for (std::string line; job.units.read_line(data_unit, line);) lines.push_back(std::move(line));
   formats::read_settings settings;

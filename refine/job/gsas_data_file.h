@@ -2,6 +2,7 @@
 // naming the bin and data types, then the points in the layout of those types.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "refine/records/job_records.h"
@@ -13,7 +14,7 @@ namespace refine::job {
 // `Job` negative means time-of-flight abscissae; `capacity` is the tables' point capacity.
 void read_gsas_data(records::refinement_job& job, int Job, int data_unit, int listing_file,
                     int& constant_step, int capacity, int& point_count, float& Cnorm, float& Thmin,
-                    float& Step, float& Thmax, std::vector<float>& x, std::vector<float>& y,
-                    std::vector<float>& variance, std::vector<int>& counters);
+                    float& Step, float& Thmax, std::span<float> x, std::span<float> y,
+                    std::span<float> variance, std::span<int> counters);
 
 }  // namespace refine::job

@@ -127,7 +127,7 @@ void read_background_file(refinement_job& job, int p) {
   std::string line;
   if (!job.units.read_line(background_file_unit, line)) stop_background_end(job);
   const int n = job.points.point_count[p];
-  std::vector<float>& background = job.points.point_background[p];
+  auto& background = job.points.point_background[p];
   try {
     if (job.pattern_control[p].constant_step == 1) {
       std::span<float> points = std::span<float>(background).subspan(1, n);
@@ -167,8 +167,8 @@ void interpolate_background(refinement_job& job, int p, int kind, std::span<floa
   const background_points_record& bp = job.background_points[p];
   const int count = pc.Nba;
   const int n = job.points.point_count[p];
-  std::vector<float>& background = job.points.point_background[p];
-  const std::vector<float>& x = job.points.point_x[p];
+  auto& background = job.points.point_background[p];
+  const auto& x = job.points.point_x[p];
   if (count < 1 || n < 1) return;
   // Working copy with room for the appended end point.
   std::vector<float> pos(bp.position.begin() + 1, bp.position.begin() + 1 + count);

@@ -26,7 +26,7 @@ constexpr int background_file_unit = 12;
 void write_values(refinement_job& job, int p, const std::string& heading,
                   const std::vector<float>& values) {
   const pattern_control_record& pc = job.pattern_control[p];
-  const std::vector<float>& x = job.points.point_x[p];
+  const auto& x = job.points.point_x[p];
   std::string text;
   if (pc.constant_step == 1) {
     std::vector<int> counts;

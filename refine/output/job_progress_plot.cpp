@@ -24,7 +24,7 @@ progress_plot_pattern plot_pattern(const refinement_job& job, int p) {
     pattern.excluded_regions.push_back({job.excluded_regions[p].low[j], job.excluded_regions[p].high[j]});
   const int n = std::clamp(job.points.point_count[p], 0, IDSZ);
   pattern.point_count = n;
-  const auto points = [n](const std::vector<float>& column) {
+  const auto points = [n](const auto& column) {
     return std::vector<float>(column.begin() + 1, column.begin() + 1 + n);
   };
   pattern.point_x = points(job.points.point_x[p]);

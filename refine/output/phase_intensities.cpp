@@ -221,10 +221,10 @@ bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
       work.right_satellite_weight = static_cast<float>(P(16) + P(42) * t1);
       work.satellite_shift = static_cast<float>(180.0 / kPi * P(41) * t1);
     }
-    const std::vector<float>& x = job.points.point_x[p];
-    const std::vector<float>& yobs = job.points.point_yobs[p];
-    const std::vector<float>& ycalc = job.points.point_ycalc[p];
-    const std::vector<float>& variance = job.points.point_variance[p];
+    const auto& x = job.points.point_x[p];
+    const auto& yobs = job.points.point_yobs[p];
+    const auto& ycalc = job.points.point_ycalc[p];
+    const auto& variance = job.points.point_variance[p];
     const int npts = job.points.point_count[p];
     std::optional<numerical_profile> numerical;  // the numerical shapes of profile 8
     if (npr == 8) numerical = numerical_profile_of(job);

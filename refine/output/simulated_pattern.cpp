@@ -41,7 +41,7 @@ void write_simulated_pattern(refinement_job& job, int p) {
   seed_random_generator();
 
   const pattern_control_record& pc = job.pattern_control[p];
-  std::vector<float>& yobs = job.points.point_yobs[p];
+  auto& yobs = job.points.point_yobs[p];
   const int n = job.points.point_count[p];
   std::vector<int> counts(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {

@@ -12,6 +12,7 @@
 #include "refine/records/capacities.h"
 #include "refine/records/overlap_store.h"
 #include "refine/records/profile_records.h"
+#include "refine/records/zeroed_column.h"
 
 namespace refine::records {
 
@@ -33,13 +34,17 @@ struct prepared_reflection {
   // Code 8: Gaussian FWHM, q = HL / H, dH/dHL and deta/dq.
   double hg = 0.0, q = 0.0, dh_dhl = 0.0, deta_dq = 0.0;
   int column_begin = 0, column_end = 0;  // its derivative entries in cycle_work::columns
+  // Of a pseudo-Voigt reflection: its intensity entries as one dense stretch of parameter
+  // numbers dense_first .. dense_first + dense_count - 1 (zero where it has none), from
+  // cycle_work::dense[dense_begin]; its column then holds only the entries of other kinds.
+  int dense_first = 0, dense_count = 0, dense_begin = 0;
   unsigned kinds = 0;                    // bit k set when the column holds an entry of kind k
 };
 
 // One share of the point loop, on its own thread: a contiguous stretch of points with their own
 // derivatives, partial normal equations, work records and counts.
 struct point_share {
-  std::vector<double> normal_matrix;  // MSZ x MSZ by columns (share 0 uses the job's)
+  zeroed_column<double> normal_matrix;  // MSZ x MSZ by columns (share 0 uses the job's)
   std::vector<double> normal_vector;  // 1..MSZ
   std::vector<float> derivative_vector;  // 1..MSZ
   peak_work work{};
@@ -56,6 +61,7 @@ struct cycle_work {
   // derivative entries.
   std::vector<prepared_reflection> reflections;
   std::vector<derivative_entry> columns;
+  std::vector<float> dense;
   // Per pattern: A x Omega of every pair of the last cycle's points, point by point (the pairs of
   // point i from pair_offsets[i], one per reflection of its range), and whether they are
   // those of the current cycle.

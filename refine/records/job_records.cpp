@@ -6,28 +6,24 @@
 namespace refine::records {
 
 point_tables::point_tables() {
+  // One block for every column of every pattern: six of 4 bytes and the ranges of 8, each with
+  // room for IDSZ + 2 points.
+  const std::size_t column = zeroed_block::room_for((IDSZ + 2) * 4);
+  const auto block = std::make_shared<zeroed_block>(
+      NPATT * (6 * column + zeroed_block::room_for((IDSZ + 1) * 8)));
   for (int p = 1; p <= NPATT; ++p) {
-    point_x[p].assign(IDSZ + 2, 0.0f);
-    point_yobs[p].assign(IDSZ + 1, 0.0f);
-    point_variance[p].assign(IDSZ + 1, 0.0f);
-    point_ycalc[p].assign(IDSZ + 1, 0.0f);
-    point_background[p].assign(IDSZ + 1, 0.0f);
-    point_counters[p].assign(IDSZ + 1, 0);
-    point_reflection_range[p].assign(IDSZ + 1, {0, 0});
+    point_x[p] = make_zeroed_column<float>(IDSZ + 2, block);
+    point_yobs[p] = make_zeroed_column<float>(IDSZ + 1, block);
+    point_variance[p] = make_zeroed_column<float>(IDSZ + 1, block);
+    point_ycalc[p] = make_zeroed_column<float>(IDSZ + 1, block);
+    point_background[p] = make_zeroed_column<float>(IDSZ + 1, block);
+    point_counters[p] = make_zeroed_column<int>(IDSZ + 1, block);
+    point_reflection_range[p] = make_zeroed_column<std::array<int, 2>>(IDSZ + 1, block);
   }
 }
 
-void point_tables::clear() {
-  for (int p = 1; p <= NPATT; ++p) {
-    for (auto* column : {&point_x[p], &point_yobs[p], &point_variance[p], &point_ycalc[p],
-                         &point_background[p]})
-      std::fill(column->begin(), column->end(), 0.0f);
-    std::fill(point_counters[p].begin(), point_counters[p].end(), 0);
-    std::fill(point_reflection_range[p].begin(), point_reflection_range[p].end(),
-              std::array<int, 2>{0, 0});
-  }
-  point_count.fill(0);
-}
+// Fresh zeroed columns in place of the old: only the pages a job writes are ever touched.
+void point_tables::clear() { *this = point_tables(); }
 
 void init_control_variables(refinement_job& job) {
   const run_control_record kept = job.run_control;

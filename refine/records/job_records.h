@@ -374,14 +374,14 @@ struct search_solution {
 // Observed and calculated points of every pattern, pattern first: point_x[p][i]. point_x holds
 // IDSZ + 1 abscissae (one extrapolated after the last point).
 struct point_tables {
-  per_pattern<std::vector<float>> point_x;
-  per_pattern<std::vector<float>> point_yobs;
-  per_pattern<std::vector<float>> point_variance;
-  per_pattern<std::vector<float>> point_ycalc;
-  per_pattern<std::vector<float>> point_background;
-  per_pattern<std::vector<int>> point_counters;  // counts; after the cycles the ranges
+  per_pattern<zeroed_column<float>> point_x;
+  per_pattern<zeroed_column<float>> point_yobs;
+  per_pattern<zeroed_column<float>> point_variance;
+  per_pattern<zeroed_column<float>> point_ycalc;
+  per_pattern<zeroed_column<float>> point_background;
+  per_pattern<zeroed_column<int>> point_counters;  // counts; after the cycles the ranges
   // First and last reflection reaching the point: {0, 0} none, {0, 1} an excluded point.
-  per_pattern<std::vector<std::array<int, 2>>> point_reflection_range;
+  per_pattern<zeroed_column<std::array<int, 2>>> point_reflection_range;
   per_pattern<int> point_count{};
   point_tables();
   void clear();
@@ -505,7 +505,8 @@ struct job_control_records {
   // The least-squares store: the normal matrix (MSZ x MSZ by columns, element (i, j) at
   // normal_index(i, j); after a cycle's solution the covariance matrix), the right-hand side
   // (then the shifts) and the derivatives of the value being computed, by parameter number.
-  std::vector<double> normal_matrix = std::vector<double>(MSZ * MSZ, 0.0);
+  zeroed_column<double> normal_matrix = make_zeroed_column<double>(
+      MSZ * MSZ, std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
   table<double, MSZ> normal_vector{};
   table<float, MSZ> derivative_vector{};
   pattern_statistics_record pattern_statistics;

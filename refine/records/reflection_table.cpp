@@ -3,25 +3,29 @@
 
 namespace refine::records {
 
-reflection_table::reflection_table()
-    : reflection_code(IRS),
-      reflection_peak(IRS),
-      reflection_hwg(IRS),
-      reflection_hwl(IRS),
-      reflection_eta(IRS),
-      reflection_f2(IRS),
-      reflection_po_factor(IRS),
-      reflection_kvector(IRS),
-      reflection_multiplicity(IRS),
-      reflection_instrumental_hg2(IRS),
-      reflection_instrumental_hl(IRS),
-      reflection_file_value(IRS),
-      reflection_iobs(IRS),
-      reflection_sigma(IRS),
-      reflection_integrated_data(IRS),
-      integrated_value(IRS),
-      integrated_sigma(IRS),
-      reflection_magnetic_f2(IRS) {}
+namespace {
+
+// One block for all the columns of a table: 17 columns of 4 bytes and the peak column of 12.
+std::shared_ptr<zeroed_block> table_block() {
+  const std::size_t column = zeroed_block::room_for(IRS * 4);
+  return std::make_shared<zeroed_block>(17 * column + zeroed_block::room_for(IRS * 12));
+}
+
+}  // namespace
+
+reflection_table::reflection_table() {
+  const std::shared_ptr<zeroed_block> block = table_block();
+  reflection_code = make_zeroed_column<int>(IRS, block);
+  reflection_peak = make_zeroed_column<std::array<float, 3>>(IRS, block);
+  for (auto* column : {&reflection_hwg, &reflection_hwl, &reflection_eta, &reflection_f2,
+                       &reflection_po_factor, &reflection_instrumental_hg2,
+                       &reflection_instrumental_hl, &reflection_file_value, &reflection_iobs,
+                       &reflection_sigma, &integrated_value, &integrated_sigma,
+                       &reflection_magnetic_f2})
+    *column = make_zeroed_column<float>(IRS, block);
+  for (auto* column : {&reflection_kvector, &reflection_multiplicity, &reflection_integrated_data})
+    *column = make_zeroed_column<int>(IRS, block);
+}
 
 int pack_reflection_code(int h, int k, int l, int phase, int wavelength) {
   const unsigned code = (static_cast<unsigned>(8 * phase + wavelength) << 24) |

@@ -7,31 +7,33 @@
 #include <vector>
 
 #include "refine/records/capacities.h"
+#include "refine/records/zeroed_column.h"
 
 namespace refine::records {
 
-// One pattern's table, every column sized for IRS reflections; entry i - 1 holds reflection i.
+// One pattern's table, every column sized for IRS reflections (in fresh zeroed memory, see
+// zeroed_column.h); entry i - 1 holds reflection i.
 struct reflection_table {
-  std::vector<int> reflection_code;  // packed h, k, l, 8 x phase + wavelength number
+  zeroed_column<int> reflection_code;  // packed h, k, l, 8 x phase + wavelength number
   // FWHM; position without Zero and displacement terms; Lorentz factor (during the cycles:
   // multiplicity x reduced_set_factor x LP).
-  std::vector<std::array<float, 3>> reflection_peak;
-  std::vector<float> reflection_hwg;        // Gaussian FWHM (code 8) or variance (time of flight)
-  std::vector<float> reflection_hwl;        // Lorentzian FWHM, gamma, or high-angle FWHM
-  std::vector<float> reflection_eta;        // pseudo-Voigt mixing
-  std::vector<float> reflection_f2;         // squared structure factor
-  std::vector<float> reflection_po_factor;  // product of the intensity corrections
-  std::vector<int> reflection_kvector;      // 0 fundamental, j satellite of vector j
-  std::vector<int> reflection_multiplicity;
-  std::vector<float> reflection_instrumental_hg2;  // instrumental Gaussian FWHM squared
-  std::vector<float> reflection_instrumental_hl;   // instrumental Lorentzian FWHM
-  std::vector<float> reflection_file_value;  // value from a reflection file, or the phase angle
-  std::vector<float> reflection_iobs;        // observed intensity, or real part of F
-  std::vector<float> reflection_sigma;       // its sigma, or imaginary part of F
-  std::vector<int> reflection_integrated_data;  // scale code (1..6) of an integrated intensity
-  std::vector<float> integrated_value;  // observed integrated intensity (negative: cluster member)
-  std::vector<float> integrated_sigma;  // its sigma
-  std::vector<float> reflection_magnetic_f2;  // magnetic F^2 of fundamental reflections
+  zeroed_column<std::array<float, 3>> reflection_peak;
+  zeroed_column<float> reflection_hwg;        // Gaussian FWHM (code 8) or variance (time of flight)
+  zeroed_column<float> reflection_hwl;        // Lorentzian FWHM, gamma, or high-angle FWHM
+  zeroed_column<float> reflection_eta;        // pseudo-Voigt mixing
+  zeroed_column<float> reflection_f2;         // squared structure factor
+  zeroed_column<float> reflection_po_factor;  // product of the intensity corrections
+  zeroed_column<int> reflection_kvector;      // 0 fundamental, j satellite of vector j
+  zeroed_column<int> reflection_multiplicity;
+  zeroed_column<float> reflection_instrumental_hg2;  // instrumental Gaussian FWHM squared
+  zeroed_column<float> reflection_instrumental_hl;   // instrumental Lorentzian FWHM
+  zeroed_column<float> reflection_file_value;  // value from a reflection file, or the phase angle
+  zeroed_column<float> reflection_iobs;        // observed intensity, or real part of F
+  zeroed_column<float> reflection_sigma;       // its sigma, or imaginary part of F
+  zeroed_column<int> reflection_integrated_data;  // scale code (1..6) of an integrated intensity
+  zeroed_column<float> integrated_value;  // observed integrated intensity (negative: cluster member)
+  zeroed_column<float> integrated_sigma;  // its sigma
+  zeroed_column<float> reflection_magnetic_f2;  // magnetic F^2 of fundamental reflections
 
   reflection_table();
 };

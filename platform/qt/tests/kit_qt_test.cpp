@@ -35,12 +35,19 @@ class QtKitTest : public ::testing::Test {
   void TearDown() override { platform::use_headless_backend(); }
 };
 
-// Runs `action` on the next modal widget once the event loop is waiting in it.
+// Runs `action` on the next modal widget once the event loop is waiting in it (events can be
+// let through before, while screenshots are taken: it waits for the widget).
 void when_modal(std::function<void(QWidget*)> action) {
-  QTimer::singleShot(0, [action] {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal) action(modal);
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    action(modal);
   });
+  timer->start();
 }
 
 TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
@@ -64,20 +71,31 @@ TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
   EXPECT_EQ(d[2].state, 1);
 }
 
+// Also with screenshots on: the screenshot taken as the window waits lets events through, and a
+// line entered then must not be lost.
 TEST_F(QtKitTest, TypedLineReachesReadScrollLine) {
-  platform::WindowOptions o;
-  o.title = "Veltrane";
-  o.scroll_text = true;
-  const platform::Window w = platform::create_window(o);
-  platform::WRITE_SCROLL_LINE(w, " => Give the data code: ", false);
-  QTimer::singleShot(0, [w] {
-    auto* input = platform::qt_widget(w)->findChild<QLineEdit*>();
-    ASSERT_NE(input, nullptr);
-    QTest::keyClicks(input, "pbso4");
-    QTest::keyClick(input, Qt::Key_Return);
-  });
-  EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4");
-  EXPECT_EQ(platform::scroll_lines(w).back(), " => Give the data code: pbso4");
+  platform::testing::ScratchFolder scratch;
+  const std::optional<std::string> folder = platform::get_environment("KIT_SCREENSHOT_DIR");
+  platform::unset_environment("KIT_SCREENSHOT_DIR");
+  for (const bool screenshots : {false, true}) {
+    SCOPED_TRACE(screenshots ? "with screenshots" : "without screenshots");
+    if (screenshots) platform::set_environment("KIT_SCREENSHOT_DIR", scratch.path() + "shots");
+    platform::WindowOptions o;
+    o.title = "Veltrane";
+    o.scroll_text = true;
+    const platform::Window w = platform::create_window(o);
+    platform::WRITE_SCROLL_LINE(w, " => Give the data code: ", false);
+    QTimer::singleShot(0, [w] {
+      auto* input = platform::qt_widget(w)->findChild<QLineEdit*>();
+      ASSERT_NE(input, nullptr);
+      QTest::keyClicks(input, "pbso4");
+      QTest::keyClick(input, Qt::Key_Return);
+    });
+    EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4");
+    EXPECT_EQ(platform::scroll_lines(w).back(), " => Give the data code: pbso4");
+  }
+  if (folder) platform::set_environment("KIT_SCREENSHOT_DIR", *folder);
+  else platform::unset_environment("KIT_SCREENSHOT_DIR");
 }
 
 TEST_F(QtKitTest, MouseClickReachesHandlerInFractions) {

@@ -21,7 +21,7 @@ namespace {
 class ObservedDataTest : public testing::PhaseBlockTest {
  protected:
   pattern_control_record& pc() { return job.pattern_control[1]; }
-  std::vector<float>& background() { return job.points.point_background[1]; }
+  auto& background() { return job.points.point_background[1]; }
 
   // A calculated pattern Thmin .. Thmax by Step.
   void calculated(float thmin, float step, float thmax) {

@@ -120,7 +120,7 @@ TEST_F(PlotFilesTest, FreeFormatClearsExcludedPointsInTheFilesOnly) {
   job.excluded_regions[1].high[1] = 12.0f;
   job.reflections[1].reflection_peak[1][1] = 11.0f;  // inside: no record
   job.reflections[1].reflection_peak[0][1] = 10.0f;  // at the low limit: kept
-  const std::vector<float> yobs = job.points.point_yobs[1];
+  const auto yobs = job.points.point_yobs[1];
   write_pl_files_listdirected(job, 1, 3, 20.0f, 2200.0f);
   EXPECT_EQ(job.points.point_yobs[1], yobs);
 

@@ -136,7 +136,7 @@ TEST_F(PhaseContributionTest, VariableStepFileOfAMultiPatternJob) {
   job.job_files.file_suffix_mode = 1;
   job.pattern_control[1].constant_step = 0;
   job.pattern_control[1].Ipr = 2;
-  const std::vector<float> ycalc = job.points.point_ycalc[1];
+  const auto ycalc = job.points.point_ycalc[1];
   write_phase_contribution_file(job, 1, 2);
   EXPECT_EQ(job.points.point_ycalc[1], ycalc);
   const std::vector<std::string> lines = file_lines("abc2_1.sub");
