@@ -175,6 +175,7 @@ class ScrollText : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     output = new QPlainTextEdit(this);
     output->setReadOnly(true);
+    if (!shows_file) output->setMaximumBlockCount(static_cast<int>(kScrollHistoryLines));
     output->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont f(qt_text(font.face == "courier" ? "Monospace" : font.face));
     f.setStyleHint(QFont::TypeWriter);
