@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 # The builds run by CMake are sub-makes of this one: without their folder lines.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all configure build test example distribution deps clean
+.PHONY: all configure build test example distribution deps clean sanitize fuzz
 
 all: build
 
@@ -34,6 +34,35 @@ example: configure
 distribution: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target distribution
 	@echo "Distribution in $(BUILD)/distribution: run ./install there (see README.md)"
+
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (g++), in its
+# own build folder; any report fails the test that caused it.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BUILD_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/cmake/sanitize.supp:print_suppressions=0 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets (libFuzzer, clang from Debian, installed on demand), each run for
+# FUZZ_SECONDS on a working copy of its corpus, FUZZ_PARALLEL of them at once.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -g
+fuzz:
+	@./.ci/install-deps fuzz
+	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON \
+	  -DSUITE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@./fuzz/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,10 +1,14 @@
 // Normal-equation solver (see normal_solver.h): row equilibration, partial pivoting through an
 // index permutation, and in-place Gauss-Jordan inversion with the right-hand side alongside.
+// The elimination runs along rows in vector registers; built without fused multiply-adds, every
+// instruction set gives the same numbers.
 #include "common/normal_solver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
+
+#include "common/vector_clones.h"
 
 namespace common {
 
@@ -14,6 +18,7 @@ constexpr double kSmallestPivot = static_cast<double>(1e-38f);
 
 }  // namespace
 
+SUITE_VECTOR_CLONES
 status solve_normal_equations(std::span<double> a, std::span<double> b, int n, int ld, float& cond,
                               normal_solver_work& work) {
   const int capacity = std::min(ld, work.capacity);

@@ -387,12 +387,26 @@ std::vector<Window> open_windows() {
 
 // ---- Scrolling text
 
+namespace {
+
+// Appends to the open line or starts a new one; past twice the history the oldest lines go, in
+// one step, so that the cost per line stays constant.
+void append_scroll_text(WindowState& w, const std::string& text) {
+  if (w.line_open && !w.lines.empty()) {
+    w.lines.back() += text;
+    return;
+  }
+  if (w.lines.size() >= 2 * kScrollHistoryLines)
+    w.lines.erase(w.lines.begin(),
+                  w.lines.begin() + static_cast<std::ptrdiff_t>(w.lines.size() - kScrollHistoryLines));
+  w.lines.push_back(text);
+}
+
+}  // namespace
+
 void WRITE_SCROLL_LINE(Window window, const std::string& text, bool end_line) {
   WindowState& w = window_state(window);
-  if (w.line_open && !w.lines.empty())
-    w.lines.back() += text;
-  else
-    w.lines.push_back(text);
+  append_scroll_text(w, text);
   w.line_open = !end_line;
   backend().scroll_line(window, text, end_line);
 }
@@ -406,10 +420,7 @@ std::string READ_SCROLL_LINE(Window window) {
   }
   if (line.size() > 256) line.resize(256);
   WindowState& w = window_state(window);
-  if (w.line_open && !w.lines.empty())
-    w.lines.back() += line;
-  else
-    w.lines.push_back(line);
+  append_scroll_text(w, line);
   w.line_open = false;
   return line;
 }

@@ -247,7 +247,12 @@ std::string READ_SCROLL_LINE(Window window);
 // Scrolls the text so that `line` (1-based) is the first line shown and `column` (1-based) the
 // first column. Headless: remembered (scroll_position).
 void SET_SCROLL_POSITION(Window window, int line, int column = 1);
-// The lines of a scrolling text window (written, typed or read from its file).
+// The lines a scrolling text window keeps: like a real scrolling window it forgets its oldest
+// written or typed lines beyond this many (at most twice this many are held at any time), so a
+// long run's memory stays flat.
+inline constexpr std::size_t kScrollHistoryLines = 20000;
+// The lines of a scrolling text window (written, typed or read from its file), the latest
+// kScrollHistoryLines of them at least.
 const std::vector<std::string>& scroll_lines(Window window);
 // The last position set by SET_SCROLL_POSITION: {line, column}; {1, 1} at first.
 std::pair<int, int> scroll_position(Window window);
@@ -465,12 +470,15 @@ namespace platform {
 // acknowledged, Yes/No questions answer No, dialogs close with Cancel or No when they have one,
 // file dialogs, colour choosers and print dialogs are cancelled, and READ_SCROLL_LINE reads
 // standard input (its end gives an empty line). The script file named by the environment variable
-// KIT_SCRIPT is queued at the first question, and the variable is then removed from the
-// environment, so that the programs this one starts do not take its answers.
+// KIT_SCRIPT is read when the program starts (load_kit_script) or at the latest at the first
+// question, and the variable is then removed from the environment, so that the programs this one
+// starts do not take its answers. A script that cannot be read (missing, a folder) or a line
+// that is malformed (an unknown entry, a bad number) stops the program with the file and line.
 void use_headless_backend();       // the default; resets every window and the script
 void queue_script_line(const std::string& line);
 void queue_script_text(const std::string& text);  // several lines
 std::size_t pending_script_entries();
+void load_kit_script();            // the KIT_SCRIPT file read and checked now (headless only)
 void set_scroll_echo(bool on);     // scrolling text to standard output (on by default)
 
 // The display list as text (one call per line) and as an SVG picture of the window.

@@ -3,7 +3,9 @@
 // by tests), events delivered from the same script, and an event loop that ends when nothing is
 // left to deliver.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <deque>
 #include <fstream>
@@ -26,9 +28,34 @@ struct Entry {
   std::vector<std::string> words;  // the rest of the line, split at blanks
   std::string rest;                // the rest of the line as written (typed lines)
   std::string source;              // the whole line, for messages
+  std::string where;               // "<script file>, line <n>" (empty for a queued line)
 };
 
-std::string describe(const Entry& e) { return "\"" + e.source + "\""; }
+std::string describe(const Entry& e) {
+  return (e.where.empty() ? "" : e.where + ": ") + "\"" + e.source + "\"";
+}
+
+[[noreturn]] void bad_entry(const Entry& e, const std::string& problem) {
+  platform::fatal_stop("window kit script: " + problem + " in " + describe(e));
+}
+
+// A whole word as an integer or a real number; anything else stops with the entry named.
+int whole_number(const std::string& word, const Entry& e) {
+  int value = 0;
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  if (word.empty() || error != std::errc() || stop != end) bad_entry(e, "bad whole number \"" + word + "\"");
+  return value;
+}
+
+double real_number(const std::string& word, const Entry& e) {
+  double value = 0;
+  const char* end = word.data() + word.size();
+  const auto [stop, error] = std::from_chars(word.data(), end, value);
+  if (word.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+    bad_entry(e, "bad number \"" + word + "\"");
+  return value;
+}
 
 // Splits `text` into the first word and the rest.
 std::pair<std::string, std::string> first_word(const std::string& text) {
@@ -40,9 +67,13 @@ std::pair<std::string, std::string> first_word(const std::string& text) {
   return {text.substr(i, j - i), k == std::string::npos ? "" : text.substr(k)};
 }
 
-Entry parse_entry(const std::string& line) {
+int parse_button(const std::string& word, const Entry& e);
+void check_entry_values(const Entry& e);
+
+Entry parse_entry(const std::string& line, const std::string& where) {
   Entry e;
   e.source = line;
+  e.where = where;
   auto [verb, rest] = first_word(line);
   e.verb = verb;
   if (verb == "line") {
@@ -53,7 +84,7 @@ Entry parse_entry(const std::string& line) {
   if (!tail.empty() && tail[0] == '"') {
     const std::size_t close = tail.find('"', 1);
     if (close == std::string::npos)
-      platform::fatal_stop("window kit script: unclosed quote in " + describe(e));
+      bad_entry(e, "unclosed quote");
     e.match = tail.substr(1, close - 1);
     tail = tail.substr(close + 1);
   }
@@ -71,8 +102,7 @@ Entry parse_entry(const std::string& line) {
       const std::size_t quote = tail.find("=\"", i);
       if (quote != std::string::npos && quote < end) {
         const std::size_t close = tail.find('"', quote + 2);
-        if (close == std::string::npos)
-          platform::fatal_stop("window kit script: unclosed quote in " + describe(e));
+        if (close == std::string::npos) bad_entry(e, "unclosed quote");
         e.words.push_back(tail.substr(i, quote + 1 - i) +
                           tail.substr(quote + 2, close - quote - 2));
         i = close + 1;
@@ -86,7 +116,8 @@ Entry parse_entry(const std::string& line) {
                                 "line",    "command", "timer", "mouse", "close"};
   bool ok = false;
   for (const char* k : known) ok = ok || verb == k;
-  if (!ok) platform::fatal_stop("window kit script: unknown entry " + describe(e));
+  if (!ok) bad_entry(e, "unknown entry");
+  check_entry_values(e);
   return e;
 }
 
@@ -100,10 +131,37 @@ int parse_button(const std::string& word, const Entry& e) {
   if (word == "cancel") return kAnswerCancel;
   if (word == "yes") return kAnswerYes;
   if (word == "no") return kAnswerNo;
-  try {
-    return std::stoi(word);
-  } catch (...) {
-    platform::fatal_stop("window kit script: bad button " + word + " in " + describe(e));
+  return whole_number(word, e);
+}
+
+// The numbers of an entry, checked when the script is read (so that a bad one is reported before
+// the program has done anything).
+void check_entry_values(const Entry& e) {
+  const std::vector<std::string>& w = e.words;
+  if (e.verb == "message" || e.verb == "print") {
+    if (!w.empty()) parse_button(w[0], e);
+  } else if (e.verb == "colour") {
+    if (!w.empty()) whole_number(w[0], e);
+  } else if (e.verb == "command" || e.verb == "timer") {
+    if (w.empty()) bad_entry(e, e.verb + " without id");
+    whole_number(w[0], e);
+  } else if (e.verb == "dialog") {
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (i == 0) {
+        parse_button(w[0], e);
+      } else if ((w[i] == "edit" || w[i] == "check" || w[i] == "select") && i + 1 < w.size()) {
+        const std::string& setting = w[++i];
+        const std::size_t eq = setting.find('=');
+        if (eq == std::string::npos) bad_entry(e, "expected <item>=<value>");
+        whole_number(setting.substr(0, eq), e);
+        if (w[i - 1] != "edit") whole_number(setting.substr(eq + 1), e);
+      }
+    }
+  } else if (e.verb == "mouse") {
+    if (w.size() < 3) bad_entry(e, "incomplete mouse event");
+    if (w[0] != "move" && w[0] != "left" && w[0] != "right" && w[0] != "box")
+      bad_entry(e, "unknown mouse event");
+    for (std::size_t i = 1; i < w.size() && i < 5; ++i) real_number(w[i], e);
   }
 }
 
@@ -178,13 +236,15 @@ std::vector<std::string> drawing_text_lines(const DisplayList& drawing) {
 
 class HeadlessBackend : public Backend {
  public:
-  void queue(const std::string& line) {
+  void queue(const std::string& line, const std::string& where = "") {
     std::string trimmed = line;
     while (!trimmed.empty() && (trimmed.back() == '\r' || trimmed.back() == '\n')) trimmed.pop_back();
     const std::size_t first = trimmed.find_first_not_of(' ');
     if (first == std::string::npos || trimmed[first] == '#') return;
-    entries_.push_back(parse_entry(trimmed.substr(first)));
+    entries_.push_back(parse_entry(trimmed.substr(first), where));
   }
+
+  void load_script() { load_script_file(); }
 
   std::size_t pending() {
     load_script_file();
@@ -254,9 +314,8 @@ class HeadlessBackend : public Backend {
       if ((w == "edit" || w == "check" || w == "select") && i + 1 < e.words.size()) {
         const std::string& setting = e.words[++i];
         const std::size_t eq = setting.find('=');
-        if (eq == std::string::npos)
-          platform::fatal_stop("window kit script: expected <item>=<value> in " + describe(e));
-        const int index = std::stoi(setting.substr(0, eq));
+        if (eq == std::string::npos) bad_entry(e, "expected <item>=<value>");
+        const int index = whole_number(setting.substr(0, eq), e);
         if (index < 1 || index > static_cast<int>(dialog.size()))
           platform::fatal_stop("window kit script: no dialog item " + std::to_string(index) +
                                " in \"" + title + "\"");
@@ -265,10 +324,10 @@ class HeadlessBackend : public Backend {
         if (w == "edit") {
           item.text = value;
         } else if (w == "check") {
-          item.state = std::stoi(value);
+          item.state = whole_number(value, e);
           if (item.kind == kItemRadio && item.state != 0) clear_other_radios(dialog, index);
         } else {
-          item.selected = std::stoi(value);
+          item.selected = whole_number(value, e);
         }
       }
     }
@@ -317,7 +376,7 @@ class HeadlessBackend : public Backend {
     load_script_file();
     if (entries_.empty()) return -1;
     Entry e = take("colour", title, "");
-    return e.words.empty() ? -1 : std::stoi(e.words[0]);
+    return e.words.empty() ? -1 : whole_number(e.words[0], e);
   }
 
   void run_event_loop(Window main_window) override {
@@ -332,13 +391,14 @@ class HeadlessBackend : public Backend {
         platform::fatal_stop("window kit script: " + describe(e) +
                              " was not asked for; the program waits for an event");
       entries_.pop_front();
-      Window target = e.match.empty() ? main_window : find_window_by_title(e.match);
+      // "*" (or no title) is any window: the main one.
+      Window target = e.match.empty() || e.match == "*" ? main_window : find_window_by_title(e.match);
       if (target == 0)
         platform::fatal_stop("window kit script: no open window titled \"" + e.match + "\" for " +
                              describe(e));
       if (e.verb == "command" || e.verb == "timer") {
-        if (e.words.empty()) platform::fatal_stop("window kit script: " + e.verb + " without id");
-        const int id = std::stoi(e.words[0]);
+        if (e.words.empty()) bad_entry(e, e.verb + " without id");
+        const int id = whole_number(e.words[0], e);
         if (e.verb == "command") {
           deliver_command(target, id);
         } else {
@@ -363,11 +423,17 @@ class HeadlessBackend : public Backend {
     if (!path || path->empty()) return;
     // The answers are this program's: a program it starts does not read them again.
     platform::unset_environment("KIT_SCRIPT");
+    std::error_code folder_error;
+    if (std::filesystem::is_directory(*path, folder_error))
+      platform::fatal_stop("window kit: the script named by KIT_SCRIPT is a folder: " + *path);
     std::ifstream in(*path);
     if (!in) platform::fatal_stop("window kit: cannot open the script file named by KIT_SCRIPT: " + *path);
     std::deque<Entry> queued;
     queued.swap(entries_);
-    for (std::string line; std::getline(in, line);) queue(line);
+    int number = 0;
+    for (std::string line; std::getline(in, line);)
+      queue(line, *path + ", line " + std::to_string(++number));
+    if (in.bad()) platform::fatal_stop("window kit: cannot read the script file " + *path);
     for (Entry& e : queued) entries_.push_back(std::move(e));
   }
 
@@ -413,11 +479,11 @@ class HeadlessBackend : public Backend {
              : kind == "right" ? kMouseRightClick
              : kind == "box"   ? kMouseLeftBox
                                : 0;
-    if (m.kind == 0) platform::fatal_stop("window kit script: unknown mouse event in " + describe(e));
-    m.x = std::stod(e.words[1]);
-    m.y = std::stod(e.words[2]);
-    m.x2 = e.words.size() > 3 ? std::stod(e.words[3]) : m.x;
-    m.y2 = e.words.size() > 4 ? std::stod(e.words[4]) : m.y;
+    if (m.kind == 0) bad_entry(e, "unknown mouse event");
+    m.x = real_number(e.words[1], e);
+    m.y = real_number(e.words[2], e);
+    m.x2 = e.words.size() > 3 ? real_number(e.words[3], e) : m.x;
+    m.y2 = e.words.size() > 4 ? real_number(e.words[4], e) : m.y;
     return m;
   }
 
@@ -440,6 +506,10 @@ void queue_script_line(const std::string& line) {
 void queue_script_text(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) queue_script_line(line);
+}
+
+void load_kit_script() {
+  if (auto* h = headless()) h->load_script();
 }
 
 std::size_t pending_script_entries() {

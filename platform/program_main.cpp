@@ -13,6 +13,7 @@ namespace {
 
 int run_program_body(const std::function<void()>& program) {
   try {
+    load_kit_script();  // a bad script stops the program before it has done anything
     program();
   } catch (const FatalStop& stop) {
     std::cout.flush();

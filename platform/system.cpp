@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <algorithm>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -182,6 +183,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 std::vector<std::string_view> split_line_views(std::string_view text) {
   std::vector<std::string_view> lines;
+  // Sized once: a million-line file grows no table by doubling (each growth a copy and new pages).
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -194,8 +197,36 @@ std::vector<std::string_view> split_line_views(std::string_view text) {
   return lines;
 }
 
+std::string replacement_target(const std::string& path) {
+  std::error_code ec;
+  fs::path target = path;
+  // A chain of links, followed a bounded number of steps (a loop of links ends it).
+  for (int step = 0; step < 40 && fs::is_symlink(target, ec); ++step) {
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target.string();
+}
+
+bool file_writable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return true;  // missing: it may be created
+  // A file without any write permission is write-protected, for the superuser too.
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
+bool rename_into_place(const std::string& temporary, const std::string& target) {
+  std::error_code ec;
+  const fs::file_status old = fs::status(target, ec);
+  if (!ec && fs::exists(old)) fs::permissions(temporary, old.permissions(), ec);
+  fs::rename(temporary, target, ec);
+  return !ec;
+}
+
 bool write_file_atomically(const std::string& path, const std::string& text) {
-  const std::string target = normalise_path(path);
+  const std::string target = replacement_target(normalise_path(path));
+  if (!file_writable(target)) return false;
   const std::string temporary = target + ".tmp~";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -208,10 +239,10 @@ bool write_file_atomically(const std::string& path, const std::string& text) {
       return false;
     }
   }
+  if (rename_into_place(temporary, target)) return true;
   std::error_code ec;
-  fs::rename(temporary, target, ec);
-  if (ec) fs::remove(temporary, ec);
-  return !ec;
+  fs::remove(temporary, ec);
+  return false;
 }
 
 DateTime now() {

@@ -41,8 +41,16 @@ bool read_whole_file(const std::string& path, std::string& text);
 std::vector<std::string> split_lines(const std::string& text);
 // The same as views into the text.
 std::vector<std::string_view> split_line_views(std::string_view text);
+// The file that rewriting a path replaces: the path itself, or the final target of a symbolic
+// link (the link stays a link).
+std::string replacement_target(const std::string& path);
+// False for an existing file that its permissions do not let this program write.
+bool file_writable(const std::string& path);
+// Replaces target by its temporary file (target + ".tmp~"), which takes the target's permissions.
+bool rename_into_place(const std::string& temporary, const std::string& target);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
-// target is never left half-written.
+// target is never left half-written; a link's target is rewritten, and a write-protected file is
+// not (false).
 bool write_file_atomically(const std::string& path, const std::string& text);
 
 // ---- Clocks

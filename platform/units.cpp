@@ -40,12 +40,27 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     last_error_ = "file already exists";
     return false;
   }
+  const std::string target = atomic ? replacement_target(p) : p;
+  if (atomic) {
+    std::error_code stale;
+    fs::remove(target + ".tmp~", stale);
+  }
   if (exists) {
     std::ifstream probe(p);
     if (!probe) {
       last_error_ = std::strerror(errno);
       return false;
     }
+  } else if (atomic) {
+    // Only the rename at the close creates the file: its temporary file shows a failure now.
+    std::ofstream create(target + ".tmp~");
+    if (!create) {
+      last_error_ = std::strerror(errno);
+      return false;
+    }
+    create.close();
+    std::error_code ec;
+    fs::remove(target + ".tmp~", ec);
   } else {
     // Create it now, as opening a missing file does, so that a failure shows at the open.
     std::ofstream create(p, std::ios::app);
@@ -59,6 +74,7 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   u.path = p;
   u.status = status;
   u.atomic = atomic;
+  u.target = target;
   if (status == FileStatus::replace) start_writing(u, unit);
   return true;
 }
@@ -136,7 +152,8 @@ void FileUnits::backspace(int unit) {
 
 void FileUnits::start_writing(Unit& u, int unit) {
   const bool appending = u.status == FileStatus::append;
-  const std::string target = u.atomic ? u.path + ".tmp~" : u.path;
+  if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
+  const std::string target = u.atomic ? u.target + ".tmp~" : u.path;
   if (appending && !u.atomic) {
     u.out.open(target, std::ios::app);
   } else {
@@ -174,10 +191,9 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
   }
   std::error_code ec;
   if (keep && !failed) {
-    fs::rename(u.path + ".tmp~", u.path, ec);
-    if (ec) io_failure("cannot replace", u, unit);
+    if (!rename_into_place(u.target + ".tmp~", u.target)) io_failure("cannot replace", u, unit);
   } else {
-    fs::remove(u.path + ".tmp~", ec);
+    fs::remove(u.target + ".tmp~", ec);
   }
 }
 
@@ -214,9 +230,27 @@ void FileUnits::close_all() {
   }
 }
 
+void FileUnits::discard_all() {
+  while (!units_.empty()) {
+    auto it = units_.begin();
+    const int unit = it->first;
+    Unit u = std::move(it->second);
+    units_.erase(it);
+    try {
+      finish(u, unit, false);
+    } catch (...) {  // a failure is being handled already
+    }
+  }
+}
+
 std::string FileUnits::file_name(int unit) const {
   const Unit* u = find(unit);
   return u ? u->path : std::string();
+}
+
+bool FileUnits::writable(int unit) const {
+  const Unit* u = find(unit);
+  return u && file_writable(u->atomic ? u->target : u->path);
 }
 
 int FileUnits::lines_read(int unit) const {

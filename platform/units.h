@@ -31,8 +31,11 @@ class FileUnits {
 
   // Opens a file on a unit (an open unit is closed first). A unit opened `atomic` writes into a
   // temporary file that replaces the target only when the unit is closed normally, so a file
-  // being rewritten is never left half-written. Returns false, with the reason in last_error(),
-  // when the file cannot be opened.
+  // being rewritten is never left half-written: a missing target is not created before then, a
+  // symbolic link's target is replaced (not the link), a write-protected target is never
+  // replaced (the write stops with an error), and a temporary file left by an earlier run that
+  // was killed is removed. Returns false, with the reason in last_error(), when the file cannot
+  // be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
@@ -52,8 +55,12 @@ class FileUnits {
   void close(int unit);
   // Closes every unit; during a fatal stop an atomic unit's temporary file is discarded.
   void close_all();
+  // Closes every unit after a failure: an atomic unit's target stays as it was.
+  void discard_all();
 
   std::string file_name(int unit) const;
+  // False when the unit's file exists and its permissions do not let it be written.
+  bool writable(int unit) const;
   // Lines read from the unit since it was opened or rewound.
   int lines_read(int unit) const;
   // Every line of the file open for reading on the unit (without their ends), read at the first
@@ -69,6 +76,7 @@ class FileUnits {
     std::string path;
     FileStatus status = FileStatus::unknown;
     bool atomic = false;
+    std::string target;  // atomic: the file the temporary file replaces
     std::unique_ptr<std::string> text;   // contents for reading, loaded at the first read ...
     std::vector<std::string_view> lines; // ... and its lines
     bool loaded = false;

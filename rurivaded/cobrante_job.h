@@ -18,6 +18,10 @@ inline constexpr int kResultUnit = 2;
 inline constexpr int kMaxReflections = 50000;  // reflection list of a trial rurivaded
 inline constexpr int kMaxParents = 50000;      // parent reflections of the k search
 inline constexpr int kMaxCandidates = 24;      // candidates kept per observed line
+// The most work a search takes on: trial cells of the commensurate search (trials times the
+// multiples of a, b and c) and points of the propagation-vector grid.
+inline constexpr double kMaxTrialCells = 1e7;
+inline constexpr double kMaxGridPoints = 1e8;
 
 // Reciprocal metric of a trial cell as the reflection generator uses it.
 struct cell_metric {
@@ -65,6 +69,7 @@ struct rurivaded_tables {
   float best_fom_key = 9999999.0f;
   std::array<matched_line, kMaxObservedLines> best_fom_lines{};
   bool random_cells = false;
+  bool table_full = false;  // the search stopped at "Too many solutions!"
 };
 
 struct k_solution {

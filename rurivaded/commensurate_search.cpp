@@ -144,6 +144,7 @@ bool search_rurivadeds(cobrante_job& job) {
   t.best_fom_key = 9999999.0f;
   t.best_r_solution = t.best_fom_solution = 0;
   t.random_cells = in.NTRIALS > 1;
+  t.table_full = false;
 
   bool full = false;
   for (int trial = 1; trial <= in.NTRIALS && !full; ++trial) {
@@ -168,6 +169,7 @@ bool search_rurivadeds(cobrante_job& job) {
             window_line(job, message);
             result_line(job, message);
             full = true;
+            t.table_full = true;
             break;
           }
           const int nref = static_cast<int>(t.reflection_list.size());

@@ -1,6 +1,7 @@
 // Reading and echo of the search input file.
 #include "rurivaded/input_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -85,12 +86,19 @@ void read_commensurate_lines(cobrante_job& job) {
   }
   if (!read_data_line(job, line) || !read_values(line, in.cell_deviation)) {
     in.NTRIALS = 1;
-    return;
+  } else {
+    for (int i = 0; i < 6; ++i) {
+      in.cell_lower[i] = in.cell[i] - in.cell_deviation[i];
+      in.cell_upper[i] = in.cell[i] + in.cell_deviation[i];
+    }
   }
-  for (int i = 0; i < 6; ++i) {
-    in.cell_lower[i] = in.cell[i] - in.cell_deviation[i];
-    in.cell_upper[i] = in.cell[i] + in.cell_deviation[i];
-  }
+  // Counted in double: the counts may be anything up to the largest integer. A count below 1
+  // counts as 1, so that no single loop runs up to the largest integer either.
+  const double cells = std::max(in.NTRIALS, 1) * static_cast<double>(std::max(in.IaMax, 1)) *
+                       std::max(in.IbMax, 1) * std::max(in.IcMax, 1);
+  if (cells > kMaxTrialCells)
+    reject_line(job, " => Too many trial cells: NTRIALS x IaMax x IbMax x IcMax is above " +
+                         std::to_string(static_cast<long long>(kMaxTrialCells)));
 }
 
 void write_echo(cobrante_job& job) {
@@ -171,6 +179,11 @@ void read_propagation_lines(cobrante_job& job) {
     read_block_line(job, message, in.N_div_a, in.N_div_b, in.N_div_c);
     if (!format::divisions_usable(in.N_div_a, in.N_div_b, in.N_div_c))
       reject_line(job, " => The numbers of divisions of k-vector ranges must be positive");
+    // Counted in double: a division count may be the largest integer.
+    const double points = (in.N_div_a + 1.0) * (in.N_div_b + 1.0) * (in.N_div_c + 1.0);
+    if (points > kMaxGridPoints)
+      reject_line(job, " => Too many points in the grid of k-vectors: above " +
+                           std::to_string(static_cast<long long>(kMaxGridPoints)));
     out("");
     out(" => Propagation vector to be searched between:");
     out(fmt("(A,2F8.4,A)", "     (Kxmin, Kxmax) =  (", in.Kx_min, in.Kx_max, ")"));

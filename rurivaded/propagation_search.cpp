@@ -127,17 +127,34 @@ grid_limits automatic_grid(cobrante_job& job, const basic_metric& m) {
     platform::fatal_stop(job.input_name + ": the tolerance must be positive for the automatic grid");
   }
   while (true) {
-    in.N_div_a = static_cast<int>(std::llround(m.sa / t.grid_tolerance)) + 1;
-    in.N_div_b = static_cast<int>(std::llround(m.sb / t.grid_tolerance)) + 1;
-    in.N_div_c = static_cast<int>(std::llround(m.sc / t.grid_tolerance)) + 1;
-    grid_limits g{in.N_div_a, in.N_div_b, in.N_div_c};
-    if (in.ILAT == 1) g = {g.imax / 2 + 1, g.jmax / 2 + 1, g.kmax / 2 + 1};
-    if (in.IAXE == 1) g.jmax = g.kmax = 0;
-    if (in.IAXE == 2) g.imax = g.kmax = 0;
-    if (in.IAXE == 3) g.imax = g.jmax = 0;
-    if (in.IX0 == 1) g.imax = 0;
-    if (in.IY0 == 1) g.jmax = 0;
-    if (in.IZ0 == 1) g.kmax = 0;
+    // A tolerance so fine that the grid cannot be searched asks for another one.
+    const double steps[] = {std::round(m.sa / t.grid_tolerance) + 1.0,
+                            std::round(m.sb / t.grid_tolerance) + 1.0,
+                            std::round(m.sc / t.grid_tolerance) + 1.0};
+    grid_limits g;
+    bool searchable = steps[0] <= kMaxGridPoints && steps[1] <= kMaxGridPoints &&
+                      steps[2] <= kMaxGridPoints;
+    if (searchable) {
+      in.N_div_a = static_cast<int>(steps[0]);
+      in.N_div_b = static_cast<int>(steps[1]);
+      in.N_div_c = static_cast<int>(steps[2]);
+      g = {in.N_div_a, in.N_div_b, in.N_div_c};
+      if (in.ILAT == 1) g = {g.imax / 2 + 1, g.jmax / 2 + 1, g.kmax / 2 + 1};
+      if (in.IAXE == 1) g.jmax = g.kmax = 0;
+      if (in.IAXE == 2) g.imax = g.kmax = 0;
+      if (in.IAXE == 3) g.imax = g.jmax = 0;
+      if (in.IX0 == 1) g.imax = 0;
+      if (in.IY0 == 1) g.jmax = 0;
+      if (in.IZ0 == 1) g.kmax = 0;
+      searchable = (g.imax + 1.0) * (g.jmax + 1.0) * (g.kmax + 1.0) <= kMaxGridPoints;
+    }
+    if (!searchable) {
+      window_line(job, fmt("(A,F10.7,A,I10)", " => Too many points in the grid for tolerance ",
+                           t.grid_tolerance, ": above ", static_cast<long long>(kMaxGridPoints)));
+      t.grid_tolerance = read_new_tolerance(job);
+      in.TOL = t.grid_tolerance;
+      continue;
+    }
     window_line(job, fmt("(A,I10,A,F6.4)", " => The number of points is ", g.points(), " for tolerance ",
                          t.grid_tolerance));
     window_line(job, " => Do you want to chage the tolerance? (y/n): ");

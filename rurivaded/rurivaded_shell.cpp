@@ -106,12 +106,24 @@ void run_rurivaded_search(cobrante_job& job) {
   const float start = static_cast<float>(platform::cpu_seconds());
 
   read_search_input(job);
+  // A search cut short by its table, or not run at all, keeps its messages and result file but
+  // ends with a non-zero status.
+  std::string failure;
   if (job.input.Kvt == 0) {
-    if (!search_rurivadeds(job)) return;
+    const bool listed = search_rurivadeds(job);
+    if (job.rurivadeds.table_full)
+      failure = job.input_name + ": too many solutions, the search stopped at " +
+                std::to_string(kMaxSolutions);
+    if (!listed) {
+      if (!failure.empty()) platform::fatal_stop(failure);
+      return;
+    }
   } else if (job.input.Kvt == 1) {
     search_propagation_vector(job);
   } else {
     window_line(job, " => Invalid KV parameter!");
+    failure = job.input_name + ": invalid KV parameter " + std::to_string(job.input.Kvt) +
+              " (0 commensurate search, 1 propagation-vector search)";
   }
 
   write_cpu_time(job, start);
@@ -125,6 +137,7 @@ void run_rurivaded_search(cobrante_job& job) {
   if (!remembered.empty() && platform::file_exists(folder_file))
     platform::write_folder_file(folder_file, remembered);
   job.units.close_all();
+  if (!failure.empty()) platform::fatal_stop(failure);
 }
 
 }  // namespace rurivaded

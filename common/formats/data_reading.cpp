@@ -81,8 +81,10 @@ void data_reading::require_points(int count) {
 }
 
 void data_reading::write_datt_record() {
-  accumulation(common::fmt("(A,I8,I4,F12.2)", "DATT ", static_cast<int>(numor), data_set_number,
-                           tsample));
+  // The run number is kept as a real: one read near the end of the int range rounds past it.
+  const long long run =
+      std::isfinite(numor) && std::fabs(numor) < 1e18f ? static_cast<long long>(numor) : 0;
+  accumulation(common::fmt("(A,I8,I4,F12.2)", "DATT ", run, data_set_number, tsample));
 }
 
 void data_reading::set_constant_step_abscissae(int count) {

@@ -1,6 +1,8 @@
 // Reading an intensity data file of a given layout (see intensity_data.h).
 #include "common/formats/intensity_data.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <istream>
 
@@ -37,6 +39,32 @@ std::vector<T> points(const std::vector<T>& column, int n) {
 
 }  // namespace
 
+namespace {
+
+// No detector gives a count near the end of the single-precision range: such a value would turn
+// every sum over the pattern into infinity (an R-factor of 100 %). It is refused, naming the point.
+constexpr float kLargestCount = 1e15f;
+
+void check_point_values(read_result& result, const read_settings& settings) {
+  const pattern_data& d = result.data;
+  const std::size_t n = std::min({d.x.size(), d.y.size(), d.variance.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool usable = std::isfinite(d.x[i]) && std::isfinite(d.y[i]) &&
+                        std::fabs(d.y[i]) <= kLargestCount && std::isfinite(d.variance[i]) &&
+                        std::fabs(d.variance[i]) <= kLargestCount * kLargestCount;
+    if (usable) continue;
+    read_failure f;
+    f.stop = read_stop::stop;
+    f.message = " => Intensity or abscissa out of range at point " + std::to_string(i + 1) +
+                " of " + settings.file_name + " (no detector counts beyond 1.0E+15)";
+    f.file = settings.file_name;
+    result.failure = std::move(f);
+    return;
+  }
+}
+
+}  // namespace
+
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings) {
   const std::vector<std::string_view> views(lines.begin(), lines.end());
@@ -65,6 +93,7 @@ read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
   d.title = r.title;
   d.background_work_points = r.background_work_points;
   d.calculated_work_points = r.calculated_work_points;
+  if (!result.failure) check_point_values(result, settings);
   return result;
 }
 

@@ -56,7 +56,9 @@ done
 
 # The programs as a login shell finds them: only the start-up file sets the environment.
 mkdir -p "$work/run"
+# (A sanitizer build's settings, when there are some, pass through.)
 env -i HOME="$work/user" PATH=/usr/bin:/bin KIT_HEADLESS=1 \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
   work="$work" source_dir="$source_dir" with_plotting="$with_plotting" /bin/sh -c '
   set -e
   . "$HOME/.profile"

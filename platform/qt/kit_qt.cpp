@@ -175,6 +175,7 @@ class ScrollText : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     output = new QPlainTextEdit(this);
     output->setReadOnly(true);
+    if (!shows_file) output->setMaximumBlockCount(static_cast<int>(kScrollHistoryLines));
     output->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont f(qt_text(font.face == "courier" ? "Monospace" : font.face));
     f.setStyleHint(QFont::TypeWriter);
@@ -673,11 +674,12 @@ class QtBackend : public Backend {
 
   void run_event_loop(Window main_window) override {
     if (!find(main_window)) return;
-    screenshot(main_window);
     QEventLoop loop;
     loop_ = &loop;
     loop_window_ = main_window;
-    loop.exec();
+    // After the loop is known: a window closed while the screenshot lets events through ends it.
+    screenshot(main_window);
+    if (find(main_window)) loop.exec();
     loop_ = nullptr;
   }
 

@@ -104,6 +104,8 @@ TEST_F(KitEvents, ExitHandedBackToTheKitClosesThroughTheCloseCallback) {
     platform::post_command(w, c.id);
     EXPECT_EQ(asked, c.close_asked) << c.id << " answered " << c.handler_answer;
     EXPECT_EQ(platform::window_is_open(w), c.stays_open) << c.id << " answered " << c.handler_answer;
+    // Its callbacks see this case only: it must not take the script's command below.
+    if (platform::window_is_open(w)) platform::destroy_window(w);
   }
   platform::WindowOptions o;
   o.title = "Graventa";

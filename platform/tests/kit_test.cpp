@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fatal.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 
@@ -57,6 +58,68 @@ TEST_F(KitTest, TheScriptFileIsThisProgramsAlone) {
   std::string seen;
   platform::read_whole_file("seen", seen);
   EXPECT_EQ(seen, "none\n") << "a started program does not take this program's answers";
+}
+
+// A script that cannot serve is reported when it is read (at the program's start), with its file
+// and line: a malformed number, a folder, a missing file.
+TEST_F(KitTest, ScriptErrorsNameTheFileAndLineWhenTheScriptIsRead) {
+  platform::testing::ScratchFolder scratch;
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"message \"a\" ok\n# note\nmouse \"Plot\" left 0.5 x.25\n", "answers, line 3: "},
+      {"dialog \"Limits\" ok edit 2=25 check z=1\n", "answers, line 1: "},
+      {"\ncommand 12345678901234567890\n", "answers, line 2: "},
+      {"message \"a\" maybe\n", "answers, line 1: "},
+      {"timer \"Plot\"\n", "answers, line 1: "},
+      {"mouse \"Plot\" left 0.5 nan\n", "answers, line 1: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    { std::ofstream("answers") << c.text; }
+    platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+    platform::use_headless_backend();
+    try {
+      platform::load_kit_script();
+      ADD_FAILURE() << "the script was accepted";
+    } catch (const platform::FatalStop& stop) {
+      const std::string what = stop.what();
+      EXPECT_NE(what.find(scratch.path() + c.expected), std::string::npos) << what;
+    }
+  }
+  for (const std::string& path : {scratch.path(), scratch.path() + "missing"}) {
+    platform::set_environment("KIT_SCRIPT", path);
+    platform::use_headless_backend();
+    EXPECT_THROW(platform::load_kit_script(), platform::FatalStop) << path;
+  }
+  // A program with a bad script stops before its body runs.
+  { std::ofstream("answers") << "line ok\nmessage \"x\" 1.5\n"; }
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  platform::use_headless_backend();
+  char name[] = "prog";
+  char* argv[] = {name};
+  bool ran = false;
+  testing::internal::CaptureStderr();
+  EXPECT_NE(platform::run_main(1, argv, [&] { ran = true; }), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("answers, line 2"), std::string::npos);
+  EXPECT_FALSE(ran);
+  platform::unset_environment("KIT_SCRIPT");
+}
+
+// "*" matches any question and any window: the main window's events.
+TEST_F(KitTest, StarMatchesAnyWindowTitle) {
+  platform::WindowOptions o;
+  o.title = "My neutron periodic table";
+  const platform::Window w = platform::create_window(o);
+  std::vector<platform::MouseEvent> events;
+  platform::CAPTURE_MOUSE_EVENTS(
+      w, [&](platform::Window, const platform::MouseEvent& e) { events.push_back(e); }, 39424);
+  platform::queue_script_text("mouse \"*\" left 0.40 0.40\nclose \"*\"\n");
+  platform::run_event_loop(w);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_DOUBLE_EQ(events[0].x, 0.40);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
 }
 
 TEST_F(KitTest, DefaultsWithoutScript) {
@@ -162,6 +225,26 @@ TEST_F(KitTest, ScrollTextAndTypedLines) {
   EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4 data");
   platform::WRITE_SCROLL_LINE(w, "next");
   EXPECT_EQ(platform::scroll_lines(w), (std::vector<std::string>{" => Give the code: pbso4 data", "next"}));
+}
+
+// A long run writes millions of lines: the window keeps only its latest ones, in order, with the
+// typed lines among them.
+TEST_F(KitTest, ScrollHistoryIsBoundedAndKeepsTheLatestLines) {
+  platform::WindowOptions o;
+  o.scroll_text = true;
+  const platform::Window w = platform::create_window(o);
+  const std::size_t written = 5 * platform::kScrollHistoryLines + 7;
+  for (std::size_t i = 1; i <= written; ++i) {
+    platform::WRITE_SCROLL_LINE(w, std::to_string(i));
+    EXPECT_LE(platform::scroll_lines(w).size(), 2 * platform::kScrollHistoryLines) << i;
+  }
+  platform::queue_script_line("line typed");
+  platform::READ_SCROLL_LINE(w);
+  const std::vector<std::string>& lines = platform::scroll_lines(w);
+  ASSERT_GE(lines.size(), platform::kScrollHistoryLines);
+  EXPECT_EQ(lines.back(), "typed");
+  for (std::size_t i = 1; i < lines.size(); ++i)  // the latest lines, without a gap
+    EXPECT_EQ(lines[lines.size() - 1 - i], std::to_string(written + 1 - i)) << i;
 }
 
 TEST_F(KitTest, OpenDialogSetsCurrentFolder) {

@@ -89,6 +89,62 @@ TEST(FileUnits, AtomicUnitKeepsOldFileWhenStoppedMidway) {
   EXPECT_EQ(read_all("job.pcr"), "new contents\n");
 }
 
+// A rewrite creates its file only by the rename at the close, and clears what a killed run left.
+TEST(FileUnits, AtomicUnitCreatesItsFileOnlyAtTheCloseAndClearsStaleTemporaries) {
+  platform::testing::ScratchFolder scratch;
+  write_all("job.new.tmp~", "left by a killed run\n");
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(19, "job.new", platform::FileStatus::unknown, true));
+  EXPECT_FALSE(platform::file_exists("job.new"));
+  EXPECT_FALSE(platform::file_exists("job.new.tmp~"));
+  units.write_line(19, "complete");
+  EXPECT_FALSE(platform::file_exists("job.new"));
+  units.close(19);
+  EXPECT_EQ(read_all("job.new"), "complete\n");
+  EXPECT_FALSE(platform::file_exists("job.new.tmp~"));
+
+  // A unit opened and closed without a line leaves nothing behind.
+  ASSERT_TRUE(units.open(19, "other.new", platform::FileStatus::unknown, true));
+  units.close(19);
+  EXPECT_FALSE(platform::file_exists("other.new"));
+  // A folder that cannot take the file fails at the open, as before.
+  EXPECT_FALSE(units.open(19, "no/such/folder/job.new", platform::FileStatus::unknown, true));
+}
+
+// The file's own permission is honoured (for the superuser too) and a link's target is rewritten.
+TEST(FileUnits, AtomicRewriteKeepsPermissionsAndLinks) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  write_all("locked.pcr", "old\n");
+  fs::permissions("locked.pcr", fs::perms::owner_read | fs::perms::group_read);
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(1, "locked.pcr", platform::FileStatus::old_file, true));
+  EXPECT_FALSE(units.writable(1));
+  units.rewind(1);
+  EXPECT_THROW(units.write_line(1, "new"), platform::FatalStop);
+  units.close(1);
+  EXPECT_EQ(read_all("locked.pcr"), "old\n");
+  EXPECT_FALSE(platform::write_file_atomically("locked.pcr", "new\n"));
+  EXPECT_EQ(read_all("locked.pcr"), "old\n");
+  fs::permissions("locked.pcr", fs::perms::owner_all);
+
+  platform::make_folder("real");
+  write_all("real/job.pcr", "old\n");
+  fs::permissions("real/job.pcr", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real/job.pcr", "job.pcr");
+  ASSERT_TRUE(units.open(1, "job.pcr", platform::FileStatus::old_file, true));
+  EXPECT_TRUE(units.writable(1));
+  units.rewind(1);
+  units.write_line(1, "new");
+  units.close(1);
+  EXPECT_TRUE(fs::is_symlink("job.pcr"));
+  EXPECT_EQ(read_all("real/job.pcr"), "new\n");
+  EXPECT_EQ(fs::status("real/job.pcr").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(platform::write_file_atomically("job.pcr", "again\n"));
+  EXPECT_TRUE(fs::is_symlink("job.pcr"));
+  EXPECT_EQ(read_all("real/job.pcr"), "again\n");
+}
+
 TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
   platform::testing::ScratchFolder scratch;
   platform::FileUnits units;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "common/vector_clones.h"
@@ -151,34 +152,63 @@ peak_factors peak_factors_of(const fit_line_table_record& t, int n, float X, flo
           t.dH2_dU[n], t.dH2_dV[n], t.dH2_dW[n], t.dH2_dZ[n], t.deta2_dX[n]};
 }
 
-// A peak's derivatives over a block from its two lines (the second line's terms 0 where it
-// takes no part): its own four parameters' rows of D (refined indices, 0 when not refined), and
-// the global parameters' sums.
+// A peak's derivatives over a block from its two lines (without the second line's terms where
+// it takes no part): its own four parameters' rows of D (refined indices, 0 when not refined),
+// and the global parameters' sums. Leaving out the terms of a second line that takes no part
+// leaves out additions of zeros: the sums are the same.
+template <bool SecondLine>
+inline void combine_loop(int count, const line_block& __restrict l1, const line_block& __restrict l2,
+                         const peak_factors& f, float* __restrict position,
+                         float* __restrict intensity, float* __restrict width,
+                         float* __restrict eta, global_block& __restrict g) {
+  for (int i = 0; i < count; ++i) {
+    if constexpr (SecondLine) {
+      // Everything that moves with the first line's width (its own profile, and the asymmetry
+      // of both lines), and with the second line's.
+      const float by_h1 = l1.d_width[i] + l1.d_first_width[i] + l2.d_first_width[i];
+      const float by_h2 = l2.d_width[i];
+      const float by_eta1 = l1.d_eta[i], by_eta2 = l2.d_eta[i];
+      position[i] = l1.d_position[i] + l2.d_position[i] * f.dT2_dT + by_h1 * f.dH1_dT +
+                    by_h2 * f.dH2_dT + by_eta1 * f.X + by_eta2 * f.X * f.dT2_dT;
+      intensity[i] = f.c1 * l1.q[i] + f.R * f.c1 * l2.q[i];
+      width[i] = by_h1 + by_h2;
+      eta[i] = by_eta1 + by_eta2;
+      g.U[i] += by_h1 * f.dH1_dU + by_h2 * f.dH2_dU;
+      g.V[i] += by_h1 * f.dH1_dV + by_h2 * f.dH2_dV;
+      g.W[i] += by_h1 * f.dH1_dW + by_h2 * f.dH2_dW;
+      g.Z[i] += by_h1 * f.dH1_dZ + by_h2 * f.dH2_dZ;
+      g.Eta0[i] += by_eta1 + by_eta2;
+      g.X[i] += by_eta1 * f.deta1_dX + by_eta2 * f.deta2_dX;
+      g.A1[i] += l1.d_asymmetry[i] + l2.d_asymmetry[i];
+      g.R[i] += f.c1_I1 * (l2.q[i] - l1.q[i]);
+    } else {
+      const float by_h1 = l1.d_width[i] + l1.d_first_width[i];
+      const float by_eta1 = l1.d_eta[i];
+      position[i] = l1.d_position[i] + by_h1 * f.dH1_dT + by_eta1 * f.X;
+      intensity[i] = f.c1 * l1.q[i];
+      width[i] = by_h1;
+      eta[i] = by_eta1;
+      g.U[i] += by_h1 * f.dH1_dU;
+      g.V[i] += by_h1 * f.dH1_dV;
+      g.W[i] += by_h1 * f.dH1_dW;
+      g.Z[i] += by_h1 * f.dH1_dZ;
+      g.Eta0[i] += by_eta1;
+      g.X[i] += by_eta1 * f.deta1_dX;
+      g.A1[i] += l1.d_asymmetry[i];
+      g.R[i] += f.c1_I1 * (0.0f - l1.q[i]);
+    }
+  }
+}
+
 SUITE_VECTOR_CLONES
 void combine_peak_derivatives(int count, const line_block& l1, const line_block& l2,
-                              const peak_factors f, float* D, int stride,
+                              bool second_line, const peak_factors f, float* D, int stride,
                               const std::array<int, 4> rows, global_block& g) {
   float position[kFitBlock], intensity[kFitBlock], width[kFitBlock], eta[kFitBlock];
-  for (int i = 0; i < count; ++i) {
-    // Everything that moves with the first line's width (its own profile, and the asymmetry of
-    // both lines), and with the second line's.
-    const float by_h1 = l1.d_width[i] + l1.d_first_width[i] + l2.d_first_width[i];
-    const float by_h2 = l2.d_width[i];
-    const float by_eta1 = l1.d_eta[i], by_eta2 = l2.d_eta[i];
-    position[i] = l1.d_position[i] + l2.d_position[i] * f.dT2_dT + by_h1 * f.dH1_dT +
-                  by_h2 * f.dH2_dT + by_eta1 * f.X + by_eta2 * f.X * f.dT2_dT;
-    intensity[i] = f.c1 * l1.q[i] + f.R * f.c1 * l2.q[i];
-    width[i] = by_h1 + by_h2;
-    eta[i] = by_eta1 + by_eta2;
-    g.U[i] += by_h1 * f.dH1_dU + by_h2 * f.dH2_dU;
-    g.V[i] += by_h1 * f.dH1_dV + by_h2 * f.dH2_dV;
-    g.W[i] += by_h1 * f.dH1_dW + by_h2 * f.dH2_dW;
-    g.Z[i] += by_h1 * f.dH1_dZ + by_h2 * f.dH2_dZ;
-    g.Eta0[i] += by_eta1 + by_eta2;
-    g.X[i] += by_eta1 * f.deta1_dX + by_eta2 * f.deta2_dX;
-    g.A1[i] += l1.d_asymmetry[i] + l2.d_asymmetry[i];
-    g.R[i] += f.c1_I1 * (l2.q[i] - l1.q[i]);
-  }
+  if (second_line)
+    combine_loop<true>(count, l1, l2, f, position, intensity, width, eta, g);
+  else
+    combine_loop<false>(count, l1, l2, f, position, intensity, width, eta, g);
   const float* const values[4] = {position, intensity, width, eta};
   for (int j = 0; j < 4; ++j) {
     if (rows[static_cast<std::size_t>(j)] == 0) continue;
@@ -380,6 +410,7 @@ void calc_fit_profile_block(grv_def& grv, std::span<const float> x, int first_po
     const bool near1 = !beyond_reach(P[first], H1);
     const bool near2 = second_line && !beyond_reach(t.T2[n], t.H2[n]);
     if (!near1 && !near2) continue;
+    // A line that takes no part adds zeros: it is left out.
     if (near1)
       evaluate_line_block(x.data(), count, {P[first], H1, t.eta1[n], t.I1[n], H1, a1, false},
                           with_derivatives, l1);
@@ -388,26 +419,27 @@ void calc_fit_profile_block(grv_def& grv, std::span<const float> x, int first_po
     if (near2)
       evaluate_line_block(x.data(), count, {t.T2[n], t.H2[n], t.eta2[n], t.I2[n], H1, a1, true},
                           with_derivatives && second_derivatives, l2);
+    if (near2)
+      for (int i = 0; i < count; ++i) y[static_cast<std::size_t>(i)] += l1.y[i] + l2.y[i];
     else
-      clear(l2);
-    for (int i = 0; i < count; ++i) y[static_cast<std::size_t>(i)] += l1.y[i] + l2.y[i];
+      for (int i = 0; i < count; ++i) y[static_cast<std::size_t>(i)] += l1.y[i];
     if (!with_derivatives) continue;
     // With Jobt 3 the second line enters the profile, not the derivatives.
-    if (near2 && !second_derivatives) clear(l2);
-    combine_peak_derivatives(count, l1, l2, peak_factors_of(t, n, X, c1, R), D, count,
+    combine_peak_derivatives(count, l1, l2, near2 && second_derivatives,
+                             peak_factors_of(t, n, X, c1, R), D, count,
                              {index[first], index[first + 1], index[first + 2], index[first + 3]},
                              globals);
   }
   if (!with_derivatives) return;
-  for (int i = 0; i < count; ++i) {
-    if (second_derivatives) add(kFitRatio, i, globals.R[i]);
-    add(kFitAsymmetry1, i, globals.A1[i]);
-    add(kFitU, i, globals.U[i]);
-    add(kFitV, i, globals.V[i]);
-    add(kFitW, i, globals.W[i]);
-    add(kFitZ, i, globals.Z[i]);
-    add(kFitEta0, i, globals.Eta0[i]);
-    add(kFitX, i, globals.X[i]);
+  const std::pair<int, const float*> global_rows[] = {
+      {second_derivatives ? kFitRatio : 0, globals.R}, {kFitAsymmetry1, globals.A1},
+      {kFitU, globals.U}, {kFitV, globals.V}, {kFitW, globals.W}, {kFitZ, globals.Z},
+      {kFitEta0, globals.Eta0}, {kFitX, globals.X}};
+  for (const auto& [parameter, sums] : global_rows) {
+    const int r = parameter != 0 ? index[parameter] : 0;
+    if (r == 0) continue;
+    float* row = D + static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(count);
+    for (int i = 0; i < count; ++i) row[i] += sums[i];
   }
 }
 

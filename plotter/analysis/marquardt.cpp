@@ -13,17 +13,26 @@
 // the solve for that cycle (not moved, sigma 0) and named in the messages. A singular scaled
 // matrix counts as a rejected try (more damping); without damping it leaves the standard
 // deviations at 0.
+//
+// The points are split into shares of consecutive blocks, each share summed on its own thread
+// from zero and the shares' sums added in share order: the same thread count gives the same
+// numbers every time, and another count the same numbers within rounding. A fit of fewer than
+// 2 x kBlocksPerShare blocks is one share (the threads would cost more than they save). The
+// calculated values do not depend on the shares.
 #include "plotter/analysis/marquardt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <string>
 
 #include "common/fixed_format.h"
 #include "common/normal_solver.h"
 #include "common/vector_clones.h"
+#include "common/worker_pool.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_output.h"
 #include "plotter/analysis/normal_accumulation.h"
@@ -44,6 +53,7 @@ constexpr double kNoDamping = 1e-20;
 constexpr int kTryLimit = 50;
 constexpr int kTryLimitManyPoints = 10;
 constexpr int kManyPoints = 1000;
+constexpr int kBlocksPerShare = 8;  // the fewest blocks of points a share of the work takes
 
 void size_work(marquardt_work_record& w, int n) {
   w.order = n;
@@ -55,6 +65,52 @@ void size_work(marquardt_work_record& w, int n) {
   w.trial.assign(static_cast<std::size_t>(n), 0.0f);
   w.active.clear();
   w.inverse_valid = 0;
+  if (w.solver.capacity < n) w.solver = common::normal_solver_work(n);
+}
+
+// The shares the points of a fit are split into, and the first block of share s.
+struct point_shares {
+  int count = 1, blocks = 0;
+  int first_block(int s) const {
+    return static_cast<int>(static_cast<long long>(blocks) * s / count);
+  }
+};
+
+point_shares shares_of(marquardt_work_record& w, int points) {
+  point_shares p;
+  p.blocks = (points + kFitBlock - 1) / kFitBlock;
+  const int threads =
+      w.thread_count > 0 ? w.thread_count : common::thread_count_setting("GRAVENTA_THREADS");
+  p.count = std::clamp(std::min(threads, p.blocks / kBlocksPerShare), 1, std::max(p.blocks, 1));
+  if (p.count > 1 && !w.pool) w.pool = std::make_unique<common::worker_pool>();
+  return p;
+}
+
+void run_shares(marquardt_work_record& w, const point_shares& p,
+                const std::function<void(int)>& share) {
+  if (p.count == 1)
+    share(0);
+  else
+    w.pool->run(p.count, share);
+}
+
+// The point number that calc_fit_profile_block takes for the block from point `from` (from 0)
+// once the pass's set-up is done: never 1, so that no block repeats the set-up.
+int block_point(int from) { return from == 0 ? 0 : from + 1; }
+
+// The calculated values of the trial values at every point (the same for any shares).
+void calculate_trial(grv_def& grv, const point_shares& p, std::span<const float> x, int points,
+                     std::span<const float> trial, std::span<float> ycalc) {
+  calc_fit_profile_block(grv, {}, 1, trial, {}, {});  // the set-up of the pass
+  run_shares(grv.marquardt_work, p, [&](int s) {
+    for (int block = p.first_block(s); block < p.first_block(s + 1); ++block) {
+      const int from = block * kFitBlock;
+      const std::size_t at = static_cast<std::size_t>(from);
+      const std::size_t count = static_cast<std::size_t>(std::min(kFitBlock, points - from));
+      calc_fit_profile_block(grv, x.subspan(at, count), block_point(from), trial,
+                             ycalc.subspan(at, count), {});
+    }
+  });
 }
 
 const std::vector<std::string> kFailureLines = {
@@ -97,35 +153,50 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
   const int try_limit = points > kManyPoints ? kTryLimitManyPoints : kTryLimit;
   const bool weights_from_model = grv.fit_control.Weight == 1;
 
-  // The normal equations at the current values, a block of points at a time: the lower
-  // triangle, tile by tile, and the gradient.
-  std::vector<double> tiles(normal_tiles_size(n), 0.0);
-  std::vector<float> columns(static_cast<std::size_t>(std::max(n, 1)) * kFitBlock);
+  // The normal equations at the current values, a block of points at a time and a share of the
+  // blocks per thread: the lower triangle, tile by tile, and the gradient.
+  const point_shares shares = shares_of(w, points);
   const int stride = padded_stride(n);
-  std::vector<double> rows(static_cast<std::size_t>(stride) * kFitBlock, 0.0);
-  std::vector<double> weighted_rows(rows.size(), 0.0);
-  double weighted_residual[kFitBlock], weight[kFitBlock];
-  for (int from = 0; from < points; from += kFitBlock) {
-    const int count = std::min(kFitBlock, points - from);
-    const std::size_t at = static_cast<std::size_t>(from);
-    calc_fit_profile_block(grv, x.subspan(at, static_cast<std::size_t>(count)), from + 1, values,
-                           ycalc.subspan(at, static_cast<std::size_t>(count)),
-                           std::span<float>(columns.data(), static_cast<std::size_t>(n) * count));
-    for (int b = 0; b < count; ++b) {
-      const float yc = ycalc[at + static_cast<std::size_t>(b)];
-      if (weights_from_model && yc != 0) weights[at + static_cast<std::size_t>(b)] = 1.0f / yc;
-      weight[b] = weights[at + static_cast<std::size_t>(b)];
-      weighted_residual[b] = (static_cast<double>(observed[at + static_cast<std::size_t>(b)]) - yc) * weight[b];
-      for (int k = 0; k < n; ++k)
-      {
-        const std::size_t at_bk = static_cast<std::size_t>(b) * static_cast<std::size_t>(stride) +
-                                  static_cast<std::size_t>(k);
-        rows[at_bk] = columns[static_cast<std::size_t>(k) * count + b];
-        weighted_rows[at_bk] = weight[b] * rows[at_bk];
+  w.shares.resize(static_cast<std::size_t>(std::max(shares.count, static_cast<int>(w.shares.size()))));
+  {
+    // The set-up of the pass, with derivatives.
+    float none = 0;
+    calc_fit_profile_block(grv, {}, 1, values, {}, std::span<float>(&none, 1));
+  }
+  run_shares(w, shares, [&](int s) {
+    marquardt_work_record::share_work& sw = w.shares[static_cast<std::size_t>(s)];
+    sw.tiles.assign(normal_tiles_size(n), 0.0);
+    sw.beta.assign(static_cast<std::size_t>(n), 0.0);
+    sw.columns.resize(static_cast<std::size_t>(std::max(n, 1)) * kFitBlock);
+    sw.rows.assign(static_cast<std::size_t>(stride) * kFitBlock, 0.0);
+    sw.weighted_rows.assign(sw.rows.size(), 0.0);
+    double weighted_residual[kFitBlock], weight[kFitBlock];
+    for (int block = shares.first_block(s); block < shares.first_block(s + 1); ++block) {
+      const int from = block * kFitBlock;
+      const int count = std::min(kFitBlock, points - from);
+      const std::size_t at = static_cast<std::size_t>(from);
+      calc_fit_profile_block(grv, x.subspan(at, static_cast<std::size_t>(count)), block_point(from),
+                             values, ycalc.subspan(at, static_cast<std::size_t>(count)),
+                             std::span<float>(sw.columns.data(), static_cast<std::size_t>(n) * count));
+      for (int b = 0; b < count; ++b) {
+        const float yc = ycalc[at + static_cast<std::size_t>(b)];
+        if (weights_from_model && yc != 0) weights[at + static_cast<std::size_t>(b)] = 1.0f / yc;
+        weight[b] = weights[at + static_cast<std::size_t>(b)];
+        weighted_residual[b] = (static_cast<double>(observed[at + static_cast<std::size_t>(b)]) - yc) * weight[b];
       }
+      spread_block_rows(sw.columns.data(), count, n, weight, stride, sw.rows.data(),
+                        sw.weighted_rows.data());
+      accumulate_normal_equations(sw.tiles.data(), sw.beta.data(), sw.rows.data(),
+                                  sw.weighted_rows.data(), stride, weighted_residual, n, count);
     }
-    accumulate_normal_equations(tiles.data(), w.beta.data(), rows.data(),
-                                weighted_rows.data(), stride, weighted_residual, n, count);
+  });
+  // The shares' sums in share order.
+  std::vector<double>& tiles = w.shares[0].tiles;
+  w.beta = w.shares[0].beta;
+  for (int s = 1; s < shares.count; ++s) {
+    const marquardt_work_record::share_work& sw = w.shares[static_cast<std::size_t>(s)];
+    for (std::size_t e = 0; e < tiles.size(); ++e) tiles[e] += sw.tiles[e];
+    for (int k = 0; k < n; ++k) w.beta[static_cast<std::size_t>(k)] += sw.beta[static_cast<std::size_t>(k)];
   }
   for (int k = 0; k < n; ++k)
     for (int j = 0; j <= k; ++j) {
@@ -144,7 +215,8 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
   }
 
   // Parameters that enter the solve: those with a non-zero diagonal.
-  std::vector<double> root(static_cast<std::size_t>(n), 0.0);
+  std::vector<double>& root = w.root;
+  root.assign(static_cast<std::size_t>(n), 0.0);
   for (int k = 0; k < n; ++k) {
     const double a = w.alpha[static_cast<std::size_t>(k) * n + k];
     if (a > 0 && std::isfinite(a)) {
@@ -155,28 +227,37 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
     }
   }
   const int m = static_cast<int>(w.active.size());
-  std::vector<double> matrix(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
-  std::vector<double> rhs(static_cast<std::size_t>(m));
+  std::vector<double>& matrix = w.matrix;
+  std::vector<double>& rhs = w.rhs;
+  rhs.resize(static_cast<std::size_t>(m));
+  // The scaled matrix once for the cycle; each try puts its damping on the diagonal.
+  w.undamped.resize(static_cast<std::size_t>(m) * static_cast<std::size_t>(m));
+  for (int b = 0; b < m; ++b) {
+    const int kb = w.active[static_cast<std::size_t>(b)];
+    for (int a = 0; a < m; ++a) {
+      const int ka = w.active[static_cast<std::size_t>(a)];
+      w.undamped[static_cast<std::size_t>(b) * m + a] =
+          a == b ? 0.0
+                 : w.alpha[static_cast<std::size_t>(kb) * n + ka] /
+                       (root[static_cast<std::size_t>(ka)] * root[static_cast<std::size_t>(kb)]);
+    }
+  }
 
   double chi2 = chi2_old;
   for (int attempt = 1;; ++attempt) {
     bool solved = false;
     if (m > 0) {
+      matrix.assign(w.undamped.begin(), w.undamped.end());
       for (int b = 0; b < m; ++b) {
         const int kb = w.active[static_cast<std::size_t>(b)];
-        for (int a = 0; a < m; ++a) {
-          const int ka = w.active[static_cast<std::size_t>(a)];
-          matrix[static_cast<std::size_t>(b) * m + a] =
-              a == b ? 1.0 + lambda
-                     : w.alpha[static_cast<std::size_t>(kb) * n + ka] /
-                           (root[static_cast<std::size_t>(ka)] * root[static_cast<std::size_t>(kb)]);
-        }
+        matrix[static_cast<std::size_t>(b) * m + b] = 1.0 + lambda;
         rhs[static_cast<std::size_t>(b)] =
             w.beta[static_cast<std::size_t>(kb)] / root[static_cast<std::size_t>(kb)];
       }
-      solved = invert_fit_matrix(matrix, rhs, m).ok();
+      float cond = 0;
+      solved = common::solve_normal_equations(matrix, rhs, m, m, cond, w.solver).ok();
       w.inverse_valid = solved ? 1 : 0;
-      if (solved) w.scaled = matrix;
+      if (solved) std::swap(w.scaled, matrix);
     }
     if (lambda < kNoDamping) {
       if (m > 0 && !solved) result.singular = 1;
@@ -195,12 +276,7 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
             values[static_cast<std::size_t>(kb)] +
             rhs[static_cast<std::size_t>(b)] / root[static_cast<std::size_t>(kb)]);
       }
-      for (int from = 0; from < points; from += kFitBlock) {
-        const std::size_t at = static_cast<std::size_t>(from);
-        const std::size_t count = static_cast<std::size_t>(std::min(kFitBlock, points - from));
-        calc_fit_profile_block(grv, x.subspan(at, count), from + 1, w.trial,
-                               ycalc.subspan(at, count), {});
-      }
+      calculate_trial(grv, shares, x, points, w.trial, ycalc);
       chi2 = calc_fit_chi2(w.degrees_of_freedom, points, observed, weights, ycalc);
       if (chi2_change_percent(chi2_old, chi2, chi2_old) <= kConvergencePercent) {
         lambda = 0;

@@ -21,6 +21,62 @@ using tile_vector = double __attribute__((vector_size(kNormalTile * sizeof(doubl
 }  // namespace
 
 SUITE_VECTOR_CLONES
+void spread_block_rows(const float* __restrict columns, int count, int n,
+                       const double* __restrict weight, int stride, double* __restrict rows,
+                       double* __restrict weighted) {
+  // Eight parameters by eight points at a time: eight columns read as vectors, turned in
+  // registers into the eight points' rows.
+  using float8 = float __attribute__((vector_size(8 * sizeof(float))));
+  using index8 = long long __attribute__((vector_size(8 * sizeof(long long))));
+  constexpr int kSide = 8;
+  static_assert(kNormalTile == kSide);
+  const int full_parameters = n / kSide * kSide, full_points = count / kSide * kSide;
+  for (int b0 = 0; b0 < full_points; b0 += kSide) {
+    for (int k0 = 0; k0 < full_parameters; k0 += kSide) {
+      tile_vector c[kSide];
+      for (int t = 0; t < kSide; ++t) {
+        float8 f;
+        std::memcpy(&f, columns + static_cast<std::size_t>(k0 + t) * count + b0, sizeof f);
+        c[t] = __builtin_convertvector(f, tile_vector);
+      }
+      constexpr index8 even{0, 8, 2, 10, 4, 12, 6, 14}, odd{1, 9, 3, 11, 5, 13, 7, 15};
+      constexpr index8 low_pairs{0, 1, 8, 9, 4, 5, 12, 13}, high_pairs{2, 3, 10, 11, 6, 7, 14, 15};
+      constexpr index8 low_half{0, 1, 2, 3, 8, 9, 10, 11}, high_half{4, 5, 6, 7, 12, 13, 14, 15};
+      tile_vector t[kSide], u[kSide], r[kSide];
+      for (int q = 0; q < kSide; q += 2) {
+        t[q] = __builtin_shuffle(c[q], c[q + 1], even);
+        t[q + 1] = __builtin_shuffle(c[q], c[q + 1], odd);
+      }
+      for (int q : {0, 1, 4, 5}) {
+        u[q] = __builtin_shuffle(t[q], t[q + 2], low_pairs);
+        u[q + 2] = __builtin_shuffle(t[q], t[q + 2], high_pairs);
+      }
+      for (int q = 0; q < 4; ++q) {
+        r[q] = __builtin_shuffle(u[q], u[q + 4], low_half);
+        r[q + 4] = __builtin_shuffle(u[q], u[q + 4], high_half);
+      }
+      // r[p] is point b0 + p.
+      for (int p = 0; p < kSide; ++p) {
+        const std::size_t at = static_cast<std::size_t>(b0 + p) * static_cast<std::size_t>(stride) +
+                               static_cast<std::size_t>(k0);
+        const tile_vector w = weight[b0 + p] * r[p];
+        std::memcpy(rows + at, &r[p], sizeof r[p]);
+        std::memcpy(weighted + at, &w, sizeof w);
+      }
+    }
+  }
+  // The parameters past the last eight, and the points past the last eight.
+  for (int b = 0; b < count; ++b) {
+    const std::size_t at = static_cast<std::size_t>(b) * static_cast<std::size_t>(stride);
+    for (int k = b < full_points ? full_parameters : 0; k < n; ++k) {
+      const double value = columns[static_cast<std::size_t>(k) * count + b];
+      rows[at + k] = value;
+      weighted[at + k] = weight[b] * value;
+    }
+  }
+}
+
+SUITE_VECTOR_CLONES
 void accumulate_normal_equations(double* __restrict tiles, double* __restrict beta,
                                  const double* __restrict rows,
                                  const double* __restrict weighted, int stride,

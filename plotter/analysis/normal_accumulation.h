@@ -27,6 +27,12 @@ inline double normal_tile_element(const double* tiles, int k, int j) {
                static_cast<std::size_t>(k % kNormalTile * kNormalTile + j % kNormalTile)];
 }
 
+// The derivatives of a block of points as accumulate_normal_equations takes them, from those of
+// the model (dy(b)/dp(k) at element k count + b of columns): rows(b, k) in double precision and
+// weighted(b, k) = weight(b) rows(b, k), for k below n (the padding past n is left as it is).
+void spread_block_rows(const float* columns, int count, int n, const double* weight, int stride,
+                       double* rows, double* weighted);
+
 // Adds the points of a block to the lower triangle of the normal matrix (the tiles above, 0 at
 // the start) and to the gradient: rows(b, k) (element b stride + k) is dy(b)/dp(k), weighted(b, k) the same
 // times the point's weight, weighted_residual(b) the point's weight times Yobs - Ycalc. Where

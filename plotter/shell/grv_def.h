@@ -14,11 +14,14 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/normal_solver.h"
+#include "common/worker_pool.h"
 #include "platform/kit.h"
 #include "platform/units.h"
 #include "plotter/shell/plotter_routines.h"
@@ -429,6 +432,20 @@ struct marquardt_work_record {
   int degrees_of_freedom = 0;
   int accepted = 0, increases = 0;
   int inverse_valid = 0;            // 1 when scaled holds the inverse of the last solve
+
+  // Storage kept from one cycle to the next, so that no cycle or try allocates; what it holds
+  // between cycles does not matter.
+  struct share_work {               // the sums of one share of the fitted points
+    std::vector<double> tiles, beta, rows, weighted_rows;
+    std::vector<float> columns;
+  };
+  std::vector<share_work> shares;
+  std::vector<double> undamped;     // the scaled matrix of the cycle, its diagonal apart
+  std::vector<double> matrix, rhs, root;
+  common::normal_solver_work solver{1};
+  // Threads of the fit: 0 takes GRAVENTA_THREADS, or the number of cores when that is unset.
+  int thread_count = 0;
+  std::unique_ptr<common::worker_pool> pool;
 };
 
 // The profile-fit job in progress: its name and files, and the per-peak curve files written by

@@ -10,6 +10,7 @@
 #include "refine/job/control_file_writer_sections.h"
 #include "refine/job/observed_data.h"
 #include "refine/records/job_files.h"
+#include "refine/records/messages.h"
 
 namespace refine::job {
 
@@ -332,8 +333,14 @@ void write_global_parameters(pcr_output& out, int p) {
 }
 
 // The file the text goes to: the control file itself (Pcr 1) or the ".new" file.
+// A write-protected control file is left as it is: no unit (0), and the run says so.
 int open_output(refinement_job& job) {
   if (job.run_control.Pcr == 1) {
+    if (!job.units.writable(control_file_unit)) {
+      write_message(job, " => The control file " + job.units.file_name(control_file_unit) +
+                             " is write-protected: it is not rewritten");
+      return 0;
+    }
     job.units.rewind(control_file_unit);
     return control_file_unit;
   }
@@ -346,6 +353,7 @@ int open_output(refinement_job& job) {
 void write_control_file(refinement_job& job, int Iscale, int Idif, float two_theta_1,
                         float two_theta_2) {
   pcr_output out{job, open_output(job)};
+  if (out.unit == 0) return;
   const auto& rc = job.run_control;
   write_head(out);
   write_instrument_lines(out);

@@ -137,9 +137,9 @@ void write_final_output(refinement_job& job, int phase_slots) {
     std::string line;
     if (next_tail_line(job, line)) read_tail_pair(line, job.saved_window_low, job.saved_window_high);
   }
-  // 3.-4. The control file written back, then closed.
+  // 3.-4. The control file written back. Its unit stays open until the job has written every
+  // other output (run_job closes it last), so a run that stops on the way leaves it as it was.
   if (rc.Pcr != 0) write_control_file(job, iscale, idif, job.saved_window_low, job.saved_window_high);
-  job.units.close(control_file_unit);
 
   // 5.-6.
   write_correlation_matrix(job);

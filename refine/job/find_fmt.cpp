@@ -1,6 +1,9 @@
 // The free-format line reader: template check, layout of the line and error report.
 #include "refine/job/find_fmt.h"
 
+#include <cmath>
+#include <type_traits>
+
 #include "common/fixed_format.h"
 #include "common/fixed_layout.h"
 #include "common/formats/line_template.h"
@@ -18,6 +21,47 @@ namespace {
                                   int column) {
   report_findfmt_error(job, error, line, column);
   stop_at_input_line(job);
+}
+
+// No count, flag, index or physical value of these files comes near the ends of its type:
+// beyond these bounds a value is refused when read, so that no sum, product or conversion of it
+// overflows later.
+constexpr long long kLargestInteger = 99999999;
+constexpr double kLargestReal = 1e30;
+
+template <class T>
+std::string out_of_range_text(const T* values, std::size_t count, std::size_t first_index) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const double v = static_cast<double>(values[k]);
+    const bool integer = std::is_integral_v<T>;
+    if (integer ? std::fabs(v) <= kLargestInteger : std::isfinite(v) && std::fabs(v) <= kLargestReal)
+      continue;
+    return "Value " + std::to_string(first_index + k) + " is out of range: " +
+           (integer ? std::to_string(static_cast<long long>(values[k])) : common::fmt("(E12.4)", v)) +
+           " (at most " + (integer ? std::to_string(kLargestInteger) : std::string("1.0E+30")) +
+           " in size)";
+  }
+  return {};
+}
+
+// The first value read beyond its bounds, described; empty when all are within them.
+std::string value_out_of_range(std::span<const common::in_arg> targets) {
+  using kind = common::in_arg::target;
+  std::size_t index = 1;
+  for (const common::in_arg& t : targets) {
+    std::string problem;
+    switch (t.kind()) {
+      case kind::i32: problem = out_of_range_text(static_cast<const int*>(t.data()), t.size(), index); break;
+      case kind::i64: problem = out_of_range_text(static_cast<const long*>(t.data()), t.size(), index); break;
+      case kind::i64ll: problem = out_of_range_text(static_cast<const long long*>(t.data()), t.size(), index); break;
+      case kind::f32: problem = out_of_range_text(static_cast<const float*>(t.data()), t.size(), index); break;
+      case kind::f64: problem = out_of_range_text(static_cast<const double*>(t.data()), t.size(), index); break;
+      default: break;
+    }
+    if (!problem.empty()) return problem;
+    index += t.size();
+  }
+  return {};
 }
 
 }  // namespace
@@ -52,6 +96,16 @@ void report_findfmt_error(refinement_job& job, int error, const std::string& lin
 void stop_at_input_line(refinement_job& job) {
   stop_program(job, "  => Please check your input file at line: " +
                         common::fmt("(I4)", job.line_reader.line_count) + " !");
+}
+
+void check_read_range(refinement_job& job, int file_number, std::string_view name,
+                      long long value, long long low, long long high) {
+  if (value >= low && value <= high) return;
+  write_message(job, " => " + std::string(name) + " = " + std::to_string(value) +
+                         " is outside its range " + std::to_string(low) + ".." +
+                         std::to_string(high));
+  write_message(job, " File: " + job.units.file_name(file_number));
+  stop_at_input_line(job);
 }
 
 void FindFMT(refinement_job& job, int file_number, std::string& line, std::string& line_template,
@@ -96,7 +150,8 @@ void read_fitted_line(refinement_job& job, int file_number,
   } else {
     try {
       common::read_items(common::layout(r.line_layout), r.current_line, targets);
-      return;
+      problem = value_out_of_range(targets);
+      if (problem.empty()) return;
     } catch (const common::field_error& e) {
       problem = "Value " + std::to_string(e.field_index()) + " in columns " +
                 std::to_string(e.first_column()) + "-" + std::to_string(e.last_column()) +

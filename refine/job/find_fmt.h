@@ -41,6 +41,11 @@ std::string findfmt_error_text(int error);
 // Ends the program with the stop box that names the line being read.
 [[noreturn]] void stop_at_input_line(records::refinement_job& job);
 
+// A value just read from the file checked against its meaningful range: outside low..high the
+// message names the value, the range and the file, and the program stops at the line.
+void check_read_range(records::refinement_job& job, int file_number, std::string_view name,
+                      long long value, long long low, long long high);
+
 // Reads the values of the line that FindFMT left in job.line_reader; a layout that cannot be read
 // (an empty field, a value its kind cannot hold) is reported with the file, the line and the
 // stop box.

@@ -103,6 +103,8 @@ void run_job(refinement_job& job) {
   write_message(job, time_stamp_line(" => END   Date:", date, time));
   job.units.close(listing_unit);
   job.units.close(summary_unit);
+  // Last: the rewritten control file replaces the old one only now that the run has ended well.
+  job.units.close(control_file_unit);
 }
 
 }  // namespace refine::job

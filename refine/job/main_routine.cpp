@@ -193,6 +193,9 @@ void run_refinement_jobs(refinement_job& job) {
     run_job_sets(job);
   } catch (const program_end&) {
     return;  // the template was written: the program ends normally
+  } catch (...) {
+    job.units.discard_all();  // a run that fails leaves the files it was rewriting as they were
+    throw;
   }
   if (state.folder_file_open == 1) rewrite_folder_file(job, false);
   // The " END " box: once acknowledged the program ends normally (exit status 0).

@@ -158,6 +158,8 @@ void read_refined_count(refinement_job& job) {
   run_control_record& rc = job.run_control;
   read_template_line(job, control_file_unit, "i", rc.refined_count);
   if (any_calculated_pattern(job)) rc.refined_count = 0;
+  check_read_range(job, control_file_unit, "Number of refined parameters", rc.refined_count, 0,
+                   MSZ);
   to_listing(job, fmt("(A,I5)", " => Number of Least-Squares parameters varied: ",
                       rc.refined_count));
 }

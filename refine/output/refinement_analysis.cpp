@@ -108,7 +108,7 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
   const point_tables& pts = job.points;
   const reflection_table& table = job.reflections[p];
   const int npts = pts.point_count[p];
-  const bool rpa = job.run_control.Rpa != 0;
+  const bool rpa = job.run_control.Rpa > 0;  // the file is open for a positive flag only
 
   // Phase fractions of the integrated intensity and the weighted averages.
   per_phase<double> t4{};

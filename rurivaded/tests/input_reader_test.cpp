@@ -115,6 +115,11 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
       {pv + "0 0 0 0 0 0 0 1\n0 1 0 1\n", " => Error reading k-vector ranges", "t.sat, line 7:"},
       {pv + "0 0 0 0 0 0 0 1\n0 1 0 1 0 1\n", " => Error reading number of divisions of k-vector ranges", "t.sat, line 8 (end of file)"},
       {pv + "0 0 0 0 0 0 0 1\n0 1 0 1 0 1\n4 0 4\n", " => The numbers of divisions of k-vector ranges must be positive", "t.sat, line 8:"},
+      {pv + "0 0 0 0 0 0 0 1\n0 1 0 1 0 1\n2147483647 1 1\n", " => Too many points in the grid of k-vectors: above 100000000", "t.sat, line 8:"},
+      {pv + "0 0 0 0 0 0 0 1\n0 1 0 1 0 1\n1000 1000 1000\n", " => Too many points in the grid of k-vectors: above 100000000", "t.sat, line 8:"},
+      {head + "2147483647 1 1\n", " => Too many trial cells: NTRIALS x IaMax x IbMax x IcMax is above 10000000", "t.sat, line 5:"},
+      {head + "1 1 0\n2147483647 1\n0.1 0.1 0.1 0 0 0\n", " => Too many trial cells: NTRIALS x IaMax x IbMax x IcMax is above 10000000", "t.sat, line 7:"},
+      {head + "100 100 100\n100 1\n0.1 0.1 0.1 0 0 0\n", " => Too many trial cells: NTRIALS x IaMax x IbMax x IcMax is above 10000000", "t.sat, line 7:"},
       {pv + "0 0 0 0 0 0 0 0\n", " => Error reading R-max to output solutions", "t.sat, line 7 (end of file)"},
       {pv + "0 0 0 0 0 0 0 0\nfive\n", " => Error reading R-max to output solutions", "t.sat, line 7:"},
   };

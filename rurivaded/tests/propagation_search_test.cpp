@@ -43,6 +43,19 @@ TEST(PropagationSearch, AutomaticGridAlongAStarWithToleranceChanged) {
   EXPECT_EQ(job.propagation.best_solutions[0].k[2], 0.0f);
 }
 
+// A tolerance so fine that the automatic grid could never be searched asks for another one.
+TEST(PropagationSearch, AutomaticGridTooFineToSearchAsksForAnotherTolerance) {
+  platform::testing::ScratchFolder scratch;
+  cobrante_job job;
+  const std::string text =
+      "Fine\n1 1e-9 2 2 3 1\n5 5 5 90 90 90 1.5406\n0.05\n1 0\n0 0 0 0 0 0 0 0\n5.0\n";
+  const std::vector<std::string> lines = run_search(job, text, {"0.02", "no"});
+  const std::vector<std::string>& window = platform::scroll_lines(job.window);
+  EXPECT_TRUE(has_line(window, " => Too many points in the grid for tolerance  0.0000000: above  100000000"));
+  EXPECT_FLOAT_EQ(job.input.TOL, 0.02f);
+  EXPECT_TRUE(has_line(lines, " => Brillouin Zone divided in       11 steps along a*"));
+}
+
 TEST(PropagationSearch, UnreadableTypedToleranceStops) {
   platform::testing::ScratchFolder scratch;
   cobrante_job job;

@@ -121,16 +121,31 @@ TEST(CobranteRun, NamesCutLikeTheirFixedFields) {
   EXPECT_TRUE(platform::file_exists(".cbr"));
 }
 
-TEST(CobranteRun, UnknownSearchKindEndsNormallyWithEchoOnly) {
+// An unknown search kind and a search cut short by its solution table end like a normal run
+// (messages, result file, the wait) but with a non-zero status; no solution is a result.
+TEST(CobranteRun, InvalidSearchKindAndFullSolutionTableEndNonZero) {
   platform::testing::ScratchFolder scratch;
   write_text("test.sat", small_input(2, ""));
-  const run_outcome run = run_cobrante({"test"});
-  ASSERT_FALSE(run.stopped) << run.stop_message;
+  run_outcome run = run_cobrante({"test"});
+  ASSERT_TRUE(run.stopped);
+  EXPECT_NE(run.stop_message.find("test.sat: invalid KV parameter 2"), std::string::npos);
   EXPECT_TRUE(has_line(run.window, " => Invalid KV parameter!"));
   EXPECT_EQ(count_of(run.window, "                  Total CPU-Time"), 2);
   EXPECT_TRUE(has_line(run.window, " Press Enter key to exit. Bye..."));
   const std::string result = read_text("test.cbr");
   EXPECT_EQ(result.substr(result.size() - 34), "\n => Writing partial results ...\n\n");
+
+  for (const char* kept : {"5", "0"}) {  // with and without a ranking to list
+    SCOPED_TRACE(kept);
+    write_text("many.sat", std::string("Many\n0 0.002 ") + kept +
+                               " 2 3 0\n3.0 3.0 5.0 90 90 90 1.5406\n19 19 19\n");
+    run = run_cobrante({"many"});
+    ASSERT_TRUE(run.stopped);
+    EXPECT_NE(run.stop_message.find("too many solutions"), std::string::npos) << run.stop_message;
+    EXPECT_TRUE(has_line(run.window, " => Too many solutions!, the maximum is: 6000"));
+    EXPECT_NE(read_text("many.cbr").find(" => Too many solutions!, the maximum is: 6000"),
+              std::string::npos);
+  }
 }
 
 TEST(CobranteRun, NoSolutionEndsAfterTheWaitWithoutTimeOrFolderFile) {

@@ -148,6 +148,12 @@ TEST(IntensityData, MalformedFilesFailWithMessageFileAndLine) {
        " => Error in the input GSAS-file: BANK not found!", 7},
       {"a code without a layout", 13, "1 2 3\n", read_stop::stop, " Invalid INSTR parameter ",
        0},
+      {"counts that no detector gives", 0, "20 0.5 22\n10 20 1e38 40 50\n", read_stop::stop,
+       " => Intensity or abscissa out of range at point 3 of pattern.dat (no detector counts "
+       "beyond 1.0E+15)", 0},
+      {"an X-Y count that no detector gives", 10, xy_heading + "1.0 2e20\n1.1 3\n",
+       read_stop::stop, " => Intensity or abscissa out of range at point 1 of pattern.dat (no "
+       "detector counts beyond 1.0E+15)", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

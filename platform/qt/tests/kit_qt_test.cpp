@@ -35,12 +35,19 @@ class QtKitTest : public ::testing::Test {
   void TearDown() override { platform::use_headless_backend(); }
 };
 
-// Runs `action` on the next modal widget once the event loop is waiting in it.
+// Runs `action` on the next modal widget once the event loop is waiting in it (events can be
+// let through before, while screenshots are taken: it waits for the widget).
 void when_modal(std::function<void(QWidget*)> action) {
-  QTimer::singleShot(0, [action] {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  QObject::connect(timer, &QTimer::timeout, [timer, action] {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal) action(modal);
+    if (!modal) return;
+    timer->stop();
+    timer->deleteLater();
+    action(modal);
   });
+  timer->start();
 }
 
 TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {

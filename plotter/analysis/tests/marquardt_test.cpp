@@ -83,6 +83,28 @@ TEST(InvertFitMatrix, GivesTheInverseAndTheSolutionAndFailsOnASingularMatrix) {
 // A block of 20 parameters (3 tiles) whose second tile no point moves: the normal equations
 // are the plain sums (the skipped products add nothing), and a derivative that is not a number
 // still reaches every element it multiplies, also those of the zero tile.
+// The model's derivatives (parameter by parameter) turned into the rows of the points, whole
+// groups of eight and the parameters and points left over; the padding is not touched.
+TEST(NormalEquations, BlockRowsAreTheDerivativesPointByPointAndTheirWeightedCopies) {
+  for (const auto [n, count] : {std::pair(82, 64), std::pair(16, 64), std::pair(13, 25),
+                                std::pair(8, 8), std::pair(3, 5)}) {
+    const int stride = padded_stride(n);
+    std::vector<float> columns(static_cast<std::size_t>(n) * count);
+    std::vector<double> weight(count);
+    for (int k = 0; k < n; ++k)
+      for (int b = 0; b < count; ++b) columns[k * count + b] = static_cast<float>(1000 * k + b) + 0.25f;
+    for (int b = 0; b < count; ++b) weight[b] = 1.0 / (b + 3);
+    std::vector<double> rows(static_cast<std::size_t>(stride) * count, -1.0), weighted(rows.size(), -1.0);
+    spread_block_rows(columns.data(), count, n, weight.data(), stride, rows.data(), weighted.data());
+    for (int b = 0; b < count; ++b)
+      for (int k = 0; k < stride; ++k) {
+        const double expected = k < n ? 1000.0 * k + b + 0.25 : -1.0;
+        ASSERT_EQ(rows[b * stride + k], expected) << n << ' ' << count << ": " << b << ' ' << k;
+        ASSERT_EQ(weighted[b * stride + k], k < n ? weight[b] * expected : -1.0) << b << ' ' << k;
+      }
+  }
+}
+
 TEST(NormalEquations, TilesThatNoPointMovesAddNothingAndANumberThatIsNotOneStillSpreads) {
   const int n = 20, count = 37, stride = padded_stride(n);
   auto sums = [&](double not_a_number) {
@@ -182,6 +204,58 @@ TEST_F(Marquardt, RecoversCuKalphaDoubletsWithTheirRatio) {
     EXPECT_NEAR(p.position, t.position, 1e-4) << n;
     EXPECT_NEAR(p.area, t.area, 2e-4 * t.area) << n;
     EXPECT_NEAR(p.fwhm, t.fwhm, 2e-4 * t.fwhm) << n;
+  }
+}
+
+// The points are split over the threads: any thread count gives the same fit within rounding,
+// and the same count gives the same numbers every time.
+TEST_F(Marquardt, AnyThreadCountGivesTheSameFitAndTheSameCountTheSameNumbers) {
+  const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}, {30.3, 900, 0.22, 0.6},
+                                        {31.1, 250, 0.18, 0.1}, {32.0, 600, 0.25, 0.5},
+                                        {33.5, 300, 0.20, 0.4}};
+  const std::vector<double> xs = testing::linspace(29.0, 35.0, 3000);
+  std::vector<double> clean;
+  for (double v : xs) clean.push_back(testing::synthetic_value(v, truth, 50, 2));
+  make_points(xs, testing::with_noise(clean, 5));
+  std::vector<test_peak> start = truth;
+  for (test_peak& p : start) {
+    p.position += 0.01;
+    p.area *= 1.1;
+  }
+  struct outcome {
+    std::vector<float> value, sigma, calculated;
+    int converged = 0;
+  };
+  auto fit_on = [&](int threads) {
+    auto own = std::make_unique<grv_def>();
+    testing::set_up_single_lines(*own, 29.0, 35.0, start, 100, 100, 0.01f);
+    own->marquardt_work.thread_count = threads;
+    std::vector<float> w = weights;
+    outcome o;
+    o.calculated.assign(x.size(), 0.0f);
+    iterate_profile_fit(*own, static_cast<int>(x.size()), x, observed, o.calculated, w, o.converged);
+    for (int k = 1; k <= own->fit_control.parameter_count; ++k) {
+      o.value.push_back(own->fit_parameters.value[k]);
+      o.sigma.push_back(own->fit_parameters.sigma[k]);
+    }
+    return o;
+  };
+  const outcome one = fit_on(1);
+  ASSERT_EQ(one.converged, 1);
+  for (int threads : {2, 5}) {
+    const outcome first = fit_on(threads), again = fit_on(threads);
+    EXPECT_EQ(first.converged, 1) << threads;
+    for (std::size_t k = 0; k < one.value.size(); ++k) {
+      // Far below the standard deviations, and a few units of the last place.
+      EXPECT_NEAR(first.value[k], one.value[k], 1e-3 * one.sigma[k] + 1e-6 * std::fabs(one.value[k]))
+          << threads << " threads, parameter " << k + 1;
+      EXPECT_NEAR(first.sigma[k], one.sigma[k], 1e-4 * one.sigma[k]) << threads << " threads, " << k + 1;
+    }
+    for (std::size_t i = 0; i < x.size(); i += 100)
+      EXPECT_NEAR(first.calculated[i], one.calculated[i], 1e-5 * std::fabs(one.calculated[i])) << i;
+    EXPECT_EQ(first.value, again.value) << threads;
+    EXPECT_EQ(first.sigma, again.sigma) << threads;
+    EXPECT_EQ(first.calculated, again.calculated) << threads;
   }
 }
 

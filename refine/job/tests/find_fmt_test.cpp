@@ -237,6 +237,45 @@ TEST(FindFMT, ValueThatItsKindCannotHoldStopsWithFileAndLine) {
   EXPECT_NE(window[1].find("input.txt"), std::string::npos);
 }
 
+// Values at the ends of their type would overflow the flag checks, counts and writers that use
+// them: they are refused when read, naming the value, the file and the line.
+TEST(FindFMT, ValuesNearTheEndsOfTheirTypeStopWithFileAndLine) {
+  platform::testing::ScratchFolder scratch;
+  struct Case {
+    const char* line;
+    const char* problem;
+  } cases[] = {
+      {"1 2147483647 0.5", " Value 2 is out of range: 2147483647 (at most 99999999 in size)"},
+      {"-2147483648 0 0.5", " Value 1 is out of range: -2147483648 (at most 99999999 in size)"},
+      {"1 -100000000 0.5", " Value 2 is out of range: -100000000 (at most 99999999 in size)"},
+      {"1 2 1e38", " Value 3 is out of range:   0.1000E+39 (at most 1.0E+30 in size)"},
+      {"1 2 -3e35", " Value 3 is out of range:  -0.3000E+36 (at most 1.0E+30 in size)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto job = job_reading(std::string("! flags\n") + c.line + "\n");
+    int i = 0, j = 0;
+    float x = 0;
+    try {
+      read_template_line(*job, 1, "iif", i, j, x);
+      ADD_FAILURE() << "no stop";
+    } catch (const platform::FatalStop& stop) {
+      EXPECT_STREQ(stop.what(), "  => Please check your input file at line:    2 !");
+    }
+    const Lines& window = platform::scroll_lines(job->main_window);
+    ASSERT_GE(window.size(), 2u);
+    EXPECT_EQ(window[0], std::string(" =>") + c.problem);
+    EXPECT_EQ(window[1], " => File: input.txt");
+  }
+  auto job = job_reading("-99999999 99999999 -1e29\n");
+  int i = 0, j = 0;
+  float x = 0;
+  read_template_line(*job, 1, "iif", i, j, x);
+  EXPECT_EQ(i, -99999999);
+  EXPECT_EQ(j, 99999999);
+  EXPECT_FLOAT_EQ(x, -1e29f);
+}
+
 TEST(FindFMT, ErrorTextsOfReadFailuresAndUnknownCodes) {
   EXPECT_EQ(findfmt_error_text(-105), "FindFMT: data line file-unit read error nber:   5");
   EXPECT_EQ(findfmt_error_text(13), "FMT decode error number:13");

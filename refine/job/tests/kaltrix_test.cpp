@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "common/fixed_format.h"
 #include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -277,6 +278,86 @@ TEST_F(Kaltrix, ProgramRunsWithScriptedAnswersAndExitStatus) {
   write_text_file("answers.txt", "message \" => Error opening file: nope.pcr Unit: 1\" ok\n");
   EXPECT_NE(platform::run_program({KALTRIX_PATH, "nope"}), 0);
   platform::set_environment("KIT_SCRIPT", "");
+}
+
+// The rutile example copied into the scratch folder, its output flags replaced.
+void copy_rutile(const std::string& flags, const std::string& pcr_path = "rutile.pcr") {
+  const std::string folder = std::string(SUITE_SOURCE_DIR) + "/examples/rutile/";
+  std::string pcr, dat;
+  ASSERT_TRUE(platform::read_whole_file(folder + "rutile.pcr", pcr));
+  ASSERT_TRUE(platform::read_whole_file(folder + "rutile.dat", dat));
+  const std::string example_flags =
+      "   0   0   1   1   1   0   0   0   0   3   0   0   0   1   1   1   1\n";
+  const std::size_t at = pcr.find(example_flags);
+  ASSERT_NE(at, std::string::npos);
+  pcr.replace(at, example_flags.size(), flags + "\n");
+  write_text_file(pcr_path, pcr);
+  write_text_file("rutile.dat", dat);
+}
+
+std::string text_of_file(const std::string& path) {
+  std::string text;
+  platform::read_whole_file(path, text);
+  return text;
+}
+
+// Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 Syo Prf Ins Rpa Sym Hkl Fou Sho Ana, the control file rewritten
+// (Pcr 1) with the run-accumulation flag given.
+std::string rewrite_flags(int rpa) {
+  return "   0   0   1   1   1   0   0   0   0   3   0  " + common::fmt("(I2)", rpa) +
+         "   0   1   1   1   1";
+}
+
+// A run that stops after the refinement (its profile file cannot be written) leaves the control
+// file as it was; the same job that ends normally replaces it, also with a negative
+// run-accumulation flag (no file, so none of its records).
+TEST_F(Kaltrix, ControlFileIsReplacedLastAndOnlyOnANormalEnd) {
+  copy_rutile(rewrite_flags(0));
+  const std::string before = text_of_file("rutile.pcr");
+  platform::make_folder("rutile.prf");
+  program_run failed = run_kaltrix({"rutile"}, "");
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(text_of_file("rutile.pcr"), before);
+  EXPECT_FALSE(platform::file_exists("rutile.pcr.tmp~"));
+  std::filesystem::remove("rutile.prf");
+
+  for (int rpa : {0, -1}) {
+    SCOPED_TRACE(rpa);
+    copy_rutile(rewrite_flags(rpa));
+    program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+    EXPECT_EQ(run.status, 0);
+    const std::string after = text_of_file("rutile.pcr");
+    EXPECT_NE(after, before);
+    EXPECT_NE(after.find(rewrite_flags(rpa)), std::string::npos);
+    EXPECT_FALSE(platform::file_exists("rutile.rpa"));
+    EXPECT_FALSE(platform::file_exists("rutile.pcr.tmp~"));
+  }
+}
+
+// A write-protected control file is not rewritten (the run says so and ends well); a control
+// file that is a link has its target rewritten and stays a link.
+TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
+  namespace fs = std::filesystem;
+  copy_rutile(rewrite_flags(0));
+  const std::string before = text_of_file("rutile.pcr");
+  fs::permissions("rutile.pcr", fs::perms::owner_read | fs::perms::group_read);
+  program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(text_of_file("rutile.pcr"), before);
+  EXPECT_EQ(fs::status("rutile.pcr").permissions(), fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_NE(std::find(run.window.begin(), run.window.end(),
+                      " => The control file rutile.pcr is write-protected: it is not rewritten"),
+            run.window.end());
+  fs::permissions("rutile.pcr", fs::perms::owner_all);
+  fs::remove("rutile.pcr");
+
+  platform::make_folder("jobs");
+  copy_rutile(rewrite_flags(0), "jobs/rutile.pcr");
+  fs::create_symlink("jobs/rutile.pcr", "rutile.pcr");
+  run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::is_symlink("rutile.pcr"));
+  EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
 }
 
 }  // namespace

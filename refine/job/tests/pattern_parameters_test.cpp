@@ -43,6 +43,25 @@ TEST_F(PatternParametersTest, RefinedCountIsZeroWithACalculatedPattern) {
   EXPECT_TRUE(contains(listing(), " => Number of Least-Squares parameters varied:     0"));
 }
 
+// A count far beyond the capacity would make the hole check write one message per number: it is
+// refused when read, naming the file and the line.
+TEST_F(PatternParametersTest, RefinedCountOutsideItsCapacityStopsAtItsLine) {
+  for (const char* count : {"100000000", "301", "-1", "2147483647"}) {
+    SCOPED_TRACE(count);
+    control_file(std::string("! count\n") + count + "\n");
+    job.line_reader.line_count = 0;
+    const std::string stop = stop_text([&] { read_refined_count(job); });
+    EXPECT_NE(stop.find("at line:    2"), std::string::npos) << stop;
+    job.units.close(control_file_unit);
+  }
+  control_file("300\n");
+  read_refined_count(job);
+  EXPECT_EQ(job.run_control.refined_count, 300);
+  const auto& window = platform::scroll_lines(job.main_window);
+  EXPECT_TRUE(contains(window, " => Number of refined parameters = 301 is outside its range 0..300"));
+  EXPECT_TRUE(contains(window, " => File: job.pcr"));
+}
+
 TEST_F(PatternParametersTest, TwoThetaGlobalLineAndPolynomialBackground) {
   control_file(
       "! Zero Code Sycos Code Sysin Code Lambda Code MORE\n"
