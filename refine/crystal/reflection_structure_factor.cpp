@@ -92,6 +92,7 @@ struct phase_structure_factor {
                   listing.out, screen.out} {}
   };
   std::unique_ptr<object_atoms> objects;
+  bool write_back = true;
 
   phase_structure_factor(refinement_job& j, int p, int ph)
       : job(j), pattern(p), phase(ph), atoms(phase_atom_records(j, ph)),
@@ -126,9 +127,11 @@ struct phase_structure_factor {
   }
   // Carries the derivatives into the job and the refined atom values changed by the magnetic
   // routines (the once-per-cycle reduction of phases) back into the atom tables.
-  float finish(float f2) {
+  float finish(float f2, float* target) {
     const int n = job.run_control.refined_count;
-    for (int v = 1; v <= n; ++v) job.derivative_vector[v] += derivatives[v - 1];
+    for (int v = 1; v <= n; ++v) target[v] += derivatives[v - 1];
+    // A nuclear phase without object atoms reads its atoms and leaves them as they are.
+    if (!write_back && objects == nullptr) return f2;
     const int offset = phase_atom_offset(job, phase);
     for (std::size_t a = 0; a < atoms.size(); ++a) {
       for (int slot = 1; slot <= NAT_P; ++slot) {
@@ -140,17 +143,19 @@ struct phase_structure_factor {
 };
 
 float nuclear_f2(refinement_job& job, int reflection, int pattern, int phase,
-                 const std::array<float, 3>& h, float s2) {
+                 const std::array<float, 3>& h, float s2, float* target) {
   phase_structure_factor sf(job, pattern, phase);
+  sf.write_back = false;
   return sf.finish(calc_structure_factor(sf.context, sf.view(), job.reflections[pattern],
-                                         reflection, h, s2));
+                                         reflection, h, s2), target);
 }
 
 float magnetic_f2(refinement_job& job, int reflection, int pattern, int phase,
                   const std::array<float, 3>& h, float s2) {
   phase_structure_factor sf(job, pattern, phase);
   return sf.finish(calc_magnetic_structure_factor(sf.context, sf.magnetic_view(),
-                                                  job.reflections[pattern], reflection, h, s2));
+                                                  job.reflections[pattern], reflection, h, s2),
+                   job.derivative_vector.data());
 }
 
 float conical_f2(refinement_job& job, int reflection, int pattern, int phase,
@@ -159,19 +164,22 @@ float conical_f2(refinement_job& job, int reflection, int pattern, int phase,
   return sf.finish(calc_conical_magnetic_structure_factor(sf.context, sf.magnetic_view(),
                                                           job.cone_axis[phase],
                                                           job.reflections[pattern], reflection,
-                                                          hkl, h, s2));
+                                                          hkl, h, s2),
+                   job.derivative_vector.data());
 }
 
 }  // namespace
 
 float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int phase,
-                         const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2) {
+                         const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2,
+                         float* derivative_target) {
+  float* target = derivative_target != nullptr ? derivative_target : job.derivative_vector.data();
   reflection_table& table = job.reflections[pattern];
   const int jbt = job.phase_control[phase].Jbt;
   float f2 = 0.0f;
   switch (std::abs(jbt)) {
     case 0:
-      f2 = nuclear_f2(job, reflection, pattern, phase, h, s2);
+      f2 = nuclear_f2(job, reflection, pattern, phase, h, s2, target);
       break;
     case 1:
       f2 = magnetic_f2(job, reflection, pattern, phase, h, s2);
@@ -188,7 +196,7 @@ float calc_reflection_f2(refinement_job& job, int reflection, int pattern, int p
       break;
     case 10:
       if (table.reflection_kvector[reflection - 1] == 0) {
-        f2 = nuclear_f2(job, reflection, pattern, phase, h, s2);
+        f2 = nuclear_f2(job, reflection, pattern, phase, h, s2, target);
         const phase_control_record& control = job.phase_control[phase];
         if (control.MagMat > 0 && control.Nvk == 0) {
           const float magnetic = magnetic_f2(job, reflection, pattern, phase, h, s2);

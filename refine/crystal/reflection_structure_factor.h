@@ -20,9 +20,11 @@ species_tables pattern_species_tables(const records::refinement_job& job, int pa
 int phase_atom_offset(const records::refinement_job& job, int phase);
 
 // F^2 of reflection k of pattern p (indices hkl, shifted indices h, s2 = Q/4) by Jbt; adds its
-// derivatives to job.derivative_vector. Also stores the magnetic share of a kind-10 phase's
+// derivatives to job.derivative_vector (or, given derivative_target, to that vector of 1..MSZ,
+// which a nuclear phase without object atoms may be given on a thread of its own). Also stores the magnetic share of a kind-10 phase's
 // fundamental reflection in reflection_magnetic_f2. Stores F^2 in reflection_f2.
 float calc_reflection_f2(records::refinement_job& job, int reflection, int pattern, int phase,
-                         const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2);
+                         const std::array<int, 3>& hkl, const std::array<float, 3>& h, float s2,
+                         float* derivative_target = nullptr);
 
 }  // namespace refine::crystal

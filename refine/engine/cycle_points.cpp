@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/worker_pool.h"
+#include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/background.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_kernel.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr double kDegreesPerRadian = 57.2957795130823;
 // A share is worth a thread from about this many pairs on; fewer points run on fewer threads.
 constexpr long long kPairsPerShare = 4000;
+// Reflections set up per share at the least.
+constexpr long long kReflectionsPerShare = 32;
 // The normal-equation terms of a point with n refined parameters, in pairs: about n^2 / 256
 // (a pair costs some 35 ns, the n (n + 1) / 2 matrix terms of a point some 0.13 ns each).
 int point_cost(int n) { return 4 + n * n / 256; }
@@ -62,6 +65,79 @@ bool stops_possible(const refinement_job& job, const prepared_reflection& r, int
   return false;
 }
 
+// Whether the reflection routine of every phase of pattern p may run on a thread of its own:
+// nuclear phases without object atoms, or phases whose F^2 is given.
+bool reflections_on_threads(const refinement_job& job, int p) {
+  for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
+    if (job.phase_pattern_control[ph].contribution[p] == 0) continue;
+    const int jbt = std::abs(job.phase_control[ph].Jbt);
+    if (jbt == 2 || jbt == 3) continue;
+    if (jbt != 0) return false;
+    const int offset = refine::crystal::phase_atom_offset(job, ph);
+    for (int a = 1; a <= job.phase_control[ph].Nat; ++a)
+      if (job.atom_pattern_scattering[offset + a][p][0] < 0) return false;
+  }
+  return true;
+}
+
+// Reflections 1 .. count of pattern p set up and prepared in order into work.reflections,
+// work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
+// stretch with its own work buffers, and the stretches' entries are joined in order, so the
+// records are those of one thread. False (nothing kept) when the reflections stay on this thread:
+// one thread, too few reflections, a phase whose routine must run here, or a reflection that
+// would stop the program (the set-up in order then stops at it with the same messages).
+bool set_up_reflections_on_threads(refinement_job& job, int p, int count) {
+  cycle_work& work = job.cycle_work;
+  const int shares = static_cast<int>(std::clamp<long long>(
+      count / kReflectionsPerShare, 1, cycle_thread_count(job)));
+  if (shares <= 1 || !reflections_on_threads(job, p)) return false;
+  if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
+  auto stretch = [&](int t) {
+    return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
+                              static_cast<int>(static_cast<long long>(count) * (t + 1) / shares)};
+  };
+  auto run_share = [&](int t) {
+    point_share& share = work.shares[t];
+    share.setup_derivatives.assign(MSZ + 1, 0.0f);
+    share.setup_columns.clear();
+    share.setup_dense.clear();
+    share.setup_stopped = false;
+    const auto [begin, end] = stretch(t);
+    for (int k = begin; k <= end; ++k) {
+      std::fill(share.setup_derivatives.begin(), share.setup_derivatives.end(), 0.0f);
+      if (!setup_reflection_2theta(job, k, p, share.setup_derivatives.data(), share.setup_slot,
+                                   true)) {
+        share.setup_stopped = true;
+        return;
+      }
+      prepare_reflection_2theta(job, p, k, share.setup_slot, work.reflections[k - 1],
+                                share.setup_columns, &share.setup_dense);
+    }
+  };
+  pool_of(job).run(shares, run_share);
+  for (int t = 0; t < shares; ++t)
+    if (work.shares[t].setup_stopped) return false;
+  for (int t = 0; t < shares; ++t) {
+    const point_share& share = work.shares[t];
+    const int column_base = static_cast<int>(work.columns.size());
+    const int dense_base = static_cast<int>(work.dense.size());
+    const auto [begin, end] = stretch(t);
+    for (int k = begin; k <= end; ++k) {
+      prepared_reflection& r = work.reflections[k - 1];
+      r.column_begin += column_base;
+      r.column_end += column_base;
+      if (r.dense_count > 0) r.dense_begin += dense_base;
+    }
+    work.columns.insert(work.columns.end(), share.setup_columns.begin(), share.setup_columns.end());
+    work.dense.insert(work.dense.end(), share.setup_dense.begin(), share.setup_dense.end());
+  }
+  // The job's derivative vector as the last reflection left it.
+  const std::vector<float>& last = work.shares[shares - 1].setup_derivatives;
+  std::copy_n(last.begin(), std::min(last.size(), job.derivative_vector.size()),
+              job.derivative_vector.begin());
+  return true;
+}
+
 }  // namespace
 
 int cycle_thread_count(const refinement_job& job) {
@@ -90,17 +166,27 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   const bool derivatives = refining && n > 0;
 
   // Each reflection set up in order just as the points first reach it, and prepared at once
-  // (its overlap slot serves a later reflection after NOV more).
+  // (its overlap slot serves a later reflection after NOV more); or all of them beforehand in
+  // shares on the cycle's threads, to the same records.
   work.reflections.clear();
   work.columns.clear();
   work.dense.clear();
   work.points.clear();
+  int reached = 0;
+  for (int i = 1; i <= npts; ++i) {
+    const std::array<int, 2>& range = ranges[i];
+    if (!is_excluded(range) && range[0] != 0 && range[1] != 0) reached = std::max(reached, range[1]);
+  }
+  work.reflections.resize(reached);
+  const int set_up = set_up_reflections_on_threads(job, p, reached) ? reached : 0;
   auto& offsets = work.pair_offsets[p];
   offsets.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
   std::vector<long long> cost;
-  int next = 1;
+  int next = set_up + 1;
   long long pairs = 0;
   bool main_thread_only = false;
+  for (int k = 1; k <= set_up; ++k)
+    main_thread_only = main_thread_only || stops_possible(job, work.reflections[k - 1], p);
   for (int i = 1; i <= npts; ++i) {
     const std::array<int, 2> range = ranges[i];
     if (is_excluded(range)) continue;
@@ -110,7 +196,6 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     ++stats.points_used[p];
     if (first != 0 && last != 0) {
       ++stats.points_with_bragg[p];
-      if (last >= next) work.reflections.resize(last);
       for (int k = next; k <= last; ++k) {
         calc_reflection_2theta(job, k, p);
         prepared_reflection& r = work.reflections[k - 1];

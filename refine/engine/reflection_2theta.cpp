@@ -36,9 +36,15 @@ constexpr double kThreeSixtyOverPi = 114.591559026165;
 
 void calc_reflection_2theta(refinement_job& job, int k, int p) {
   std::fill(job.derivative_vector.begin(), job.derivative_vector.end(), 0.0f);
+  setup_reflection_2theta(job, k, p, job.derivative_vector.data(),
+                          job.overlap_store[overlap_slot_index(k)], false);
+}
+
+bool setup_reflection_2theta(refinement_job& job, int k, int p, float* dv, overlap_slot& store,
+                             bool trial) {
   reflection_table& table = job.reflections[p];
   reflection_setup r;
-  if (!begin_reflection(job, k, p, r)) return;
+  if (!begin_reflection(job, k, p, r)) return true;
   const int ph = r.phase;
   const pattern_control_record& pattern = job.pattern_control[p];
   const int code = job.phase_pattern_control[ph].Npr[p];
@@ -46,7 +52,6 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   auto N = [&](int slot) { return job.profile_parameter_numbers[ph][slot][p]; };
   auto G = [&](int slot) { return job.global_parameters[slot][p]; };
   auto GN = [&](int slot) { return job.global_parameter_numbers[slot][p]; };
-  overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
 
   const int uvw = (r.wavelength == 2 && pattern.uvw2_flag == 1) ? 43 : 3;
   const double u = P(uvw), v = P(uvw + 1), w = P(uvw + 2), gau_siz = P(28);
@@ -58,7 +63,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
     table.reflection_peak[k - 1][0] = 0.0f;
     store.column.clear();
     store.tan_theta = 0.0f;
-    return;
+    return true;
   }
   const double cos2 = 1.0 - sin2;
   const double tan_theta = std::sqrt(sin2 / cos2);
@@ -85,6 +90,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
                table.reflection_instrumental_hg2[k - 1];
   if (code == 12 && corrected <= 90.0) hg2 += P(41) / tan2;
   if (!(hg2 > 0.0)) {
+    if (trial) return false;
     stop_negative_width(job, static_cast<float>(two_theta), ph,
                         " Square of FWHM <0 at 2theta/TOF/E(KeV):");
   }
@@ -105,6 +111,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
     double hr2 = (P(46) + terms.strain) * tan2 + P(47) * tan_theta + P(48) + gau_siz / cos2;
     if (corrected > 90.0) hr2 += P(42) / tan2;
     if (!(hr2 > 0.0)) {
+      if (trial) return false;
       stop_negative_width(job, static_cast<float>(corrected), ph,
                           " Square of FWHM <0 at 2theta/TOF/E(KeV): ");
     }
@@ -112,18 +119,18 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
   }
   table.reflection_peak[k - 1][0] = h;
 
-  float f2 = calc_reflection_f2(job, k, p, ph, r.hkl, r.h_float(), static_cast<float>(r.q / 4.0));
+  float f2 = calc_reflection_f2(job, k, p, ph, r.hkl, r.h_float(), static_cast<float>(r.q / 4.0), dv);
   const int n = job.run_control.refined_count;
   const float correction = calc_intensity_corrections_2theta(
       reflection_correction_inputs(job, ph, p), r.wavelength, r.q, r.q / 4.0, r.h, r.metric, sin2, f2,
-      std::span<float>(job.derivative_vector.data() + 1, static_cast<std::size_t>(n)), n > 0);
+      std::span<float>(dv + 1, static_cast<std::size_t>(n)), n > 0);
   table.reflection_po_factor[k - 1] = correction;
 
   // The point calculation's corrected position and tan(2theta) of the reflection.
   const reflection_place place = place_2theta(job, p, two_theta, tan_theta);
   store.corrected_position = place.corrected_position;
   store.tan_2theta = place.tan_2theta;
-  if (!start_derivative_column(job, store, N(1), P(1), f2)) return;
+  if (!start_derivative_column(job, store, N(1), P(1), f2, dv)) return true;
   auto add = [&store](int number, derivative_kind kind, double value) {
     add_column_entry(store, number, kind, value);
   };
@@ -219,6 +226,7 @@ void calc_reflection_2theta(refinement_job& job, int k, int p) {
     add(N(37), kind_asymmetry_b, -F / tan_2theta);
   }
   finish_derivative_column(store);
+  return true;
 }
 
 }  // namespace refine::engine

@@ -147,16 +147,21 @@ intensity_correction_inputs reflection_correction_inputs(const refinement_job& j
 
 bool start_derivative_column(refinement_job& job, overlap_slot& store, int scale_number,
                              double scale, double f2) {
+  return start_derivative_column(job, store, scale_number, scale, f2, job.derivative_vector.data());
+}
+
+bool start_derivative_column(const refinement_job& job, overlap_slot& store, int scale_number,
+                             double scale, double f2, float* derivative_vector) {
   store.column.clear();
   store.kinds = 0;
   const int n = job.run_control.refined_count;
   if (n == 0) return false;
   if (scale_number != 0 && scale != 0.0) {
-    job.derivative_vector[scale_number] += static_cast<float>(f2 / scale);
+    derivative_vector[scale_number] += static_cast<float>(f2 / scale);
   }
   for (int i = 1; i <= n; ++i) {
-    if (job.derivative_vector[i] != 0.0f) {
-      store.column.push_back({i, kind_intensity, job.derivative_vector[i]});
+    if (derivative_vector[i] != 0.0f) {
+      store.column.push_back({i, kind_intensity, derivative_vector[i]});
     }
   }
   return true;

@@ -69,6 +69,9 @@ intensity_correction_inputs reflection_correction_inputs(const records::refineme
 // add_column_entry; finishing the column marks the kinds that it holds.
 bool start_derivative_column(records::refinement_job& job, records::overlap_slot& store,
                              int scale_number, double scale, double f2);
+// The same with the reflection's derivatives in derivative_vector (1..MSZ) in place of the job's.
+bool start_derivative_column(const records::refinement_job& job, records::overlap_slot& store,
+                             int scale_number, double scale, double f2, float* derivative_vector);
 inline void add_column_entry(records::overlap_slot& store, int number,
                              records::derivative_kind kind, double value) {
   if (number != 0) store.column.push_back({number, kind, static_cast<float>(value)});

@@ -52,6 +52,13 @@ struct point_share {
   std::array<int, NPHT + 1> shape_used{};
   std::vector<double> sum_calc, sum_obs;  // Bragg R-factors: per reflection of its stretch
   int first_reflection = 0;               // reflection at sum_calc[0]
+  // Reflection set-up of a stretch of reflections: the derivatives of one reflection (1..MSZ),
+  // its column, and the stretch's derivative entries and dense intensity entries.
+  std::vector<float> setup_derivatives;
+  overlap_slot setup_slot;
+  std::vector<derivative_entry> setup_columns;
+  std::vector<float> setup_dense;
+  bool setup_stopped = false;  // a reflection of the stretch would stop the program
 };
 
 struct cycle_work {

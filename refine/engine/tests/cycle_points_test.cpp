@@ -1,0 +1,133 @@
+// The reflections of a cycle set up in shares on several threads: the prepared records, their
+// derivative entries and the computed profile are those of one thread, bit for bit; and a
+// reflection whose width goes negative stops the program at that reflection with the messages of
+// one thread.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fatal.h"
+#include "platform/testing.h"
+#include "refine/engine/point_kernel.h"
+#include "refine/engine/tests/cw_job_fixture.h"
+
+namespace refine::testing {
+
+using namespace refine::records;
+using namespace refine::engine;
+
+namespace {
+
+std::vector<cw_phase> two_phases() {
+  cw_phase first;
+  first.code = 6;
+  first.atoms = {{{0.1f, 0.2f, 0.3f}, 0.6f, 1.0f, 0.58f}, {{0.7f, 0.15f, 0.45f}, 0.9f, 0.8f, 0.94f}};
+  cw_phase second;
+  second.code = 8;
+  second.cell = {4.4f, 4.9f, 8.1f};
+  second.atoms = {{{0.0f, 0.0f, 0.0f}, 0.5f, 1.0f, 0.67f}, {{0.3f, 0.4f, 0.2f}, 0.7f, 1.0f, 0.45f}};
+  return {first, second};
+}
+
+// A job of both phases with scale, widths, cell, zero and atoms refined, its reflections ordered.
+cw_job make_job() {
+  cw_job c(15.0f, 0.02f, 4001, two_phases());
+  c.profile(2, 15) = 0.02f;
+  c.profile(2, 16) = 0.01f;
+  c.refine_profile(1, 1, "Scale1");
+  c.refine_profile(2, 1, "Scale2");
+  c.refine_profile(1, 3, "U1");
+  c.refine_profile(1, 5, "W1");
+  c.refine_profile(2, 15, "X2");
+  c.refine_profile(1, 6, "A1");
+  c.refine_global(1, "Zero");
+  c.refine_atom(1, 1, "x1");
+  c.refine_atom(4, 3, "z4");
+  c.order();
+  return c;
+}
+
+struct cycle_records {
+  std::vector<prepared_reflection> reflections;
+  std::vector<derivative_entry> columns;
+  std::vector<float> dense, ycalc;
+};
+
+cycle_records compute(cw_job& c, int threads) {
+  refinement_job& j = *c.job;
+  j.cycle_work.thread_count = threads;
+  const int n = j.run_control.refined_count;
+  for (int a = 1; a <= n; ++a) {
+    j.normal_vector[a] = 0.0;
+    for (int b = 1; b <= n; ++b) j.normal_matrix[normal_index(a, b)] = 0.0;
+  }
+  compute_pattern_points_2theta(j, 1, false);
+  cycle_records r;
+  r.reflections = j.cycle_work.reflections;
+  r.columns = j.cycle_work.columns;
+  r.dense = j.cycle_work.dense;
+  for (int i = 1; i <= c.points; ++i) r.ycalc.push_back(j.points.point_ycalc[1][i]);
+  return r;
+}
+
+bool same(const prepared_reflection& a, const prepared_reflection& b) {
+  return a.kind == b.kind && a.phase == b.phase && a.code == b.code && a.fwhm == b.fwhm &&
+         a.eta == b.eta && a.position == b.position && a.corrected == b.corrected &&
+         a.tan_theta == b.tan_theta && a.lorentz == b.lorentz && a.correction == b.correction &&
+         a.f2 == b.f2 && a.hg == b.hg && a.q == b.q && a.column_begin == b.column_begin &&
+         a.column_end == b.column_end && a.dense_first == b.dense_first &&
+         a.dense_count == b.dense_count && a.dense_begin == b.dense_begin && a.kinds == b.kinds;
+}
+
+TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
+  platform::testing::ScratchFolder scratch;
+  cw_job c = make_job();
+  const cycle_records one = compute(c, 1);
+  ASSERT_GT(one.reflections.size(), 200u);  // enough reflections for several shares
+  for (int threads : {2, 3, 8}) {
+    const cycle_records other = compute(c, threads);
+    ASSERT_EQ(other.reflections.size(), one.reflections.size()) << threads;
+    for (std::size_t k = 0; k < one.reflections.size(); ++k)
+      EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1 << " on " << threads;
+    ASSERT_EQ(other.columns.size(), one.columns.size()) << threads;
+    for (std::size_t e = 0; e < one.columns.size(); ++e) {
+      EXPECT_EQ(other.columns[e].number, one.columns[e].number);
+      EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
+      EXPECT_EQ(other.columns[e].value, one.columns[e].value);
+    }
+    EXPECT_EQ(other.dense, one.dense) << threads;
+    // The points' profile is split by points too; the values of every point stay the same.
+    EXPECT_EQ(other.ycalc, one.ycalc) << threads;
+  }
+}
+
+TEST(CyclePoints, NegativeWidthOnThreadsStopsAtTheReflectionOfOneThread) {
+  std::vector<std::string> listings;
+  for (int threads : {1, 4}) {
+    platform::testing::ScratchFolder scratch;
+    cw_job c = make_job();
+    // U tan^2 + V tan + W below zero for tan(theta) between 0.5 and 0.6 (2theta 53 to 62).
+    c.profile(1, 3) = 1.0f;
+    c.profile(1, 4) = -1.1f;
+    c.profile(1, 5) = 0.3f;
+    c.job->cycle_work.thread_count = threads;
+    platform::queue_script_line("message \" Square of FWHM <0\" ok");
+    std::string stopped;
+    try {
+      compute_pattern_points_2theta(*c.job, 1, false);
+    } catch (const platform::FatalStop& stop) {
+      stopped = stop.what();
+    }
+    EXPECT_EQ(stopped, " Square of FWHM <0") << threads;
+    c.job->units.close(listing_unit);
+    std::string text;
+    for (const std::string& line : file_lines("cw.out")) text += line + "\n";
+    EXPECT_NE(text.find("Square of FWHM <0 at position"), std::string::npos) << threads;
+    listings.push_back(text);
+  }
+  EXPECT_EQ(listings[1], listings[0]);
+}
+
+}  // namespace
+}  // namespace refine::testing
