@@ -1,5 +1,5 @@
-// One least-squares cycle of a time-of-flight two-phase pattern: 9,000 points from 3,000 to
-// 21,000 microseconds (d from 0.6 to 4.2 angstrom), some 2,400 reflections and 26 refined
+// One least-squares cycle of a time-of-flight two-phase pattern: 9,000 points from 3,400 to
+// 21,000 microseconds (d from 0.68 to 4.2 angstrom), some 2,400 reflections and 24 refined
 // parameters, on one thread and on every core (reports the cycle in milliseconds and points x
 // contributing reflections per second).
 #include <benchmark/benchmark.h>
@@ -22,7 +22,7 @@ namespace {
 using refine::records::refinement_job;
 
 constexpr float kDtt1 = 5000.0f;  // microseconds per angstrom
-constexpr float kFirst = 3000.0f, kLast = 21000.0f;
+constexpr float kFirst = 3400.0f, kLast = 21000.0f;
 
 struct bench_phase {
   float a, b, c;  // orthorhombic cell
@@ -143,6 +143,17 @@ std::unique_ptr<refinement_job> build_job(int points) {
   refine::engine::complete_cycle_routines(j.cycle_routines);
   for (std::size_t k = 1; k <= list.size(); ++k)
     j.cycle_routines.calc_reflection[1](j, static_cast<int>(k), 1);
+  // The observed counts are the calculated ones over the background, so the cycles stay at the
+  // minimum however often they run.
+  const auto write_results = j.cycle_routines.write_cycle_results;
+  j.cycle_routines.write_cycle_results = [](refinement_job&, int, int) {};
+  int stop_flag = 0;
+  refine::engine::run_refinement_cycles(j, stop_flag, number);
+  for (int i = 1; i <= points; ++i) {
+    j.points.point_yobs[1][i] = j.points.point_ycalc[1][i] + j.points.point_background[1][i];
+    j.points.point_variance[1][i] = std::max(j.points.point_yobs[1][i], 1.0f);
+  }
+  j.cycle_routines.write_cycle_results = write_results;
   return owner;
 }
 

@@ -17,10 +17,11 @@ using namespace refine::records;
 
 namespace {
 
-// A time-of-flight or energy pair costs about this many 2theta pairs: the back-to-back
-// exponentials with their exponential integrals, or a profile without the prepared reflection.
-constexpr long long kTofPairCost = 30;
-constexpr long long kEnergyPairCost = 4;
+// A time-of-flight or energy pair costs about this many 2theta pairs (some 35 ns): the
+// back-to-back exponentials with their complex exponential integrals take some 3 us, an energy
+// profile without a prepared reflection some 70 ns.
+constexpr long long kTofPairCost = 90;
+constexpr long long kEnergyPairCost = 2;
 
 bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
 
