@@ -84,7 +84,7 @@ std::unique_ptr<refinement_job> build_job(int points) {
     const bench_phase& s = phases[ph - 1];
     auto& control = j.phase_pattern_control[ph];
     control.contribution[1] = 1;
-    control.Npr[1] = 9;
+    control.Npr[1] = 10;  // stored code of profile function 9, the time-of-flight shape
     control.Jtyp[1] = 1;
     control.Pr[1] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
     j.phase_control[ph].Nat = s.atoms;

@@ -13,6 +13,7 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
+#include "refine/engine/bragg_r_factors.h"
 #include "refine/engine/contributing_reflections.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/dispersive_points.h"
@@ -54,7 +55,7 @@ dispersive_job make_job(const pattern_case& c) {
   constexpr float a = 14.0f;
   dispersive_job t(c.kind, a);
   refinement_job& j = *t.job;
-  j.phase_pattern_control[1].Npr[1] = c.kind == 1 ? 9 : c.code;
+  j.phase_pattern_control[1].Npr[1] = c.kind == 1 ? 10 : c.code;  // 10: the time-of-flight shape
   std::vector<parameter_ref> refined;
   int points = 0;
   float first = 0.0f, step = 0.0f;
@@ -280,6 +281,48 @@ INSTANTIATE_TEST_SUITE_P(
                       pattern_case{"EnergyPseudoVoigt", 2, 6, false},
                       pattern_case{"EnergyThompsonCoxHastings", 2, 8, true}),
     [](const ::testing::TestParamInfo<pattern_case>& param_info) { return param_info.param.name; });
+
+// The Bragg R-factors of a pattern whose profile sums are shared over the threads by
+// reflections: the same R-factor, extracted intensities (profile matching) and work records as on
+// one thread, bit for bit.
+TEST(DispersivePoints, BraggRFactorsOnThreadsAreThoseOfOneThread) {
+  for (const pattern_case& c : {pattern_case{"tof", 1, 0, false}, pattern_case{"energy", 2, 8, false}}) {
+    platform::testing::ScratchFolder scratch;
+    dispersive_job t = make_job(c);
+    refinement_job& j = *t.job;
+    compute_on_threads(t, 8, false);
+    reflection_table& table = j.reflections[1];
+    const int reflections = j.phase_pattern_control[1].phase_reflection_count[1];
+    const std::vector<float> f2(table.reflection_f2.begin(), table.reflection_f2.begin() + reflections);
+    struct result {
+      float r_bragg;
+      std::vector<float> extracted;
+      peak_work work;
+      float eta;
+    };
+    std::vector<result> results;
+    for (int threads : {1, 8}) {
+      std::copy(f2.begin(), f2.end(), table.reflection_f2.begin());
+      j.cycle_work.thread_count = threads;
+      j.peak_work = peak_work{};
+      calc_bragg_r_factors(j, 0);
+      results.push_back({j.phase_pattern_control[1].R_Bragg[1],
+                         {table.reflection_f2.begin(), table.reflection_f2.begin() + reflections},
+                         j.peak_work, j.phase_shape_values[1][1].shape_eta});
+    }
+    EXPECT_GT(results[0].r_bragg, 0.0f) << c.name;
+    EXPECT_EQ(results[1].r_bragg, results[0].r_bragg) << c.name;
+    EXPECT_NE(results[0].extracted, f2) << c.name;
+    EXPECT_EQ(results[1].extracted, results[0].extracted) << c.name;
+    EXPECT_EQ(results[1].eta, results[0].eta) << c.name;
+    const peak_work& a = results[0].work;
+    const peak_work& b = results[1].work;
+    EXPECT_EQ(b.corrected_peak_position, a.corrected_peak_position) << c.name;
+    EXPECT_EQ(b.tof.tof_d, a.tof.tof_d) << c.name;
+    EXPECT_EQ(b.tof.tof_sigma2, a.tof.tof_sigma2) << c.name;
+    EXPECT_EQ(b.tof.tof_beta1, a.tof.tof_beta1) << c.name;
+  }
+}
 
 TEST(DispersivePoints, SubstitutedRoutinesAndOverfullRangesStayOnTheDriversLoop) {
   platform::testing::ScratchFolder scratch;
