@@ -5,9 +5,15 @@
 // the baseline in the last bit.
 #pragma once
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// A ThreadSanitizer build takes the baseline: its run-time is not ready when the clones'
+// resolvers run.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(__SANITIZE_THREAD__)
 #define SUITE_VECTOR_CLONES \
   __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+// Loops of single-precision entries that gain from AVX2 alone.
+#define SUITE_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define SUITE_VECTOR_CLONES
+#define SUITE_AVX2_CLONES
 #endif

@@ -3,10 +3,30 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace common {
+
+namespace {
+
+// How long a thread watches for what it waits on before it sleeps.
+constexpr std::chrono::microseconds kWatch{1000};
+
+// Watches `ready` for up to kWatch, giving the core away between looks; true when it came.
+template <class Ready>
+bool watch(const Ready& ready) {
+  if (ready()) return true;
+  const auto until = std::chrono::steady_clock::now() + kWatch;
+  do {
+    std::this_thread::yield();
+    if (ready()) return true;
+  } while (std::chrono::steady_clock::now() < until);
+  return false;
+}
+
+}  // namespace
 
 worker_pool::~worker_pool() {
   {
@@ -17,58 +37,89 @@ worker_pool::~worker_pool() {
   threads_.clear();  // joins
 }
 
-void worker_pool::work(int share) {
-  long long seen = 0;
+void worker_pool::take_chunks() {
   for (;;) {
-    const std::function<void(int)>* task = nullptr;
-    {
-      std::unique_lock lock(mutex_);
-      start_.wait(lock, [&] { return stopping_ || round_ != seen; });
-      if (stopping_) return;
-      seen = round_;
-      if (share >= shares_) continue;
-      task = task_;
-    }
-    std::exception_ptr error;
+    if (stop_on_failure_ && failed_.load(std::memory_order_relaxed)) return;
+    const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
+    if (chunk >= chunks_) return;
     try {
-      (*task)(share);
+      (*task_)(chunk);
     } catch (...) {
-      error = std::current_exception();
+      errors_[chunk] = std::current_exception();
+      failed_.store(true, std::memory_order_relaxed);
     }
-    std::lock_guard lock(mutex_);
-    errors_[share] = error;
-    if (--pending_ == 0) done_.notify_one();
   }
 }
 
-void worker_pool::run(int shares, const std::function<void(int)>& task) {
-  if (shares <= 1) {
-    task(0);
+void worker_pool::work(int index) {
+  long long seen = 0;
+  for (;;) {
+    auto begun = [&] {
+      return stopping_.load(std::memory_order_acquire) ||
+             round_.load(std::memory_order_acquire) != seen;
+    };
+    bool take = false;
+    {
+      const bool came = watch(begun);
+      std::unique_lock lock(mutex_);
+      if (!came) start_.wait(lock, begun);
+      if (stopping_) return;
+      seen = round_;
+      take = index < threads_wanted_;
+    }
+    if (!take) continue;
+    take_chunks();
+    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      std::lock_guard lock(mutex_);
+      done_.notify_one();
+    }
+  }
+}
+
+void worker_pool::start(int threads, int chunks, const std::function<void(int)>& task,
+                        bool stop_on_failure) {
+  threads = std::min(threads, chunks);
+  if (threads <= 1) {
+    // All on this thread, in chunk order.
+    std::exception_ptr first;
+    for (int chunk = 0; chunk < chunks; ++chunk) {
+      try {
+        task(chunk);
+      } catch (...) {
+        if (!first) first = std::current_exception();
+        if (stop_on_failure) break;
+      }
+    }
+    if (first) std::rethrow_exception(first);
     return;
   }
-  while (static_cast<int>(threads_.size()) < shares - 1) {
-    const int share = static_cast<int>(threads_.size()) + 1;
-    threads_.emplace_back([this, share] { work(share); });
+  while (static_cast<int>(threads_.size()) < threads - 1) {
+    const int index = static_cast<int>(threads_.size()) + 1;
+    threads_.emplace_back([this, index] { work(index); });
   }
   {
     std::lock_guard lock(mutex_);
     task_ = &task;
-    shares_ = shares;
-    pending_ = shares - 1;
-    errors_.assign(shares, nullptr);
-    ++round_;
+    threads_wanted_ = threads;
+    chunks_ = chunks;
+    stop_on_failure_ = stop_on_failure;
+    errors_.assign(chunks, nullptr);
+    next_.store(0, std::memory_order_relaxed);
+    failed_.store(false, std::memory_order_relaxed);
+    pending_.store(threads - 1, std::memory_order_relaxed);
+    round_.fetch_add(1, std::memory_order_release);
   }
   start_.notify_all();
-  std::exception_ptr first;
-  try {
-    task(0);
-  } catch (...) {
-    first = std::current_exception();
+  take_chunks();
+  auto finished = [&] { return pending_.load(std::memory_order_acquire) == 0; };
+  if (!watch(finished)) {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, finished);
   }
-  std::unique_lock lock(mutex_);
-  done_.wait(lock, [&] { return pending_ == 0; });
-  task_ = nullptr;
-  if (!first) {
+  std::exception_ptr first;
+  {
+    std::lock_guard lock(mutex_);
+    task_ = nullptr;
     for (const std::exception_ptr& e : errors_) {
       if (e) {
         first = e;
@@ -76,8 +127,17 @@ void worker_pool::run(int shares, const std::function<void(int)>& task) {
       }
     }
   }
-  lock.unlock();
   if (first) std::rethrow_exception(first);
+}
+
+void worker_pool::run_chunks(int threads, int chunks, const std::function<void(int)>& task) {
+  if (chunks <= 0) return;
+  start(std::max(threads, 1), chunks, task, true);
+}
+
+void worker_pool::run(int shares, const std::function<void(int)>& task) {
+  if (shares <= 0) return;
+  start(shares, shares, task, false);
 }
 
 int thread_count_setting(const char* variable) {

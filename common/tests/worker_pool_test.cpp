@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace common {
@@ -40,6 +41,46 @@ TEST(WorkerPool, RethrowsTheLowestFailingSharesException) {
   int sum = 0;
   pool.run(1, [&](int share) { sum += share + 1; });
   EXPECT_EQ(sum, 1);
+}
+
+TEST(WorkerPool, ChunksRunOnceEachOnAnyNumberOfThreads) {
+  worker_pool pool;
+  for (const auto& [threads, chunks] : std::vector<std::pair<int, int>>{
+           {1, 5}, {4, 4}, {3, 40}, {8, 3}, {2, 1000}, {8, 0}, {0, 2}}) {
+    std::vector<std::atomic<int>> runs(chunks);
+    pool.run_chunks(threads, chunks, [&](int chunk) { ++runs[chunk]; });
+    for (int c = 0; c < chunks; ++c) EXPECT_EQ(runs[c], 1) << threads << " threads, chunk " << c;
+  }
+  // Repeated runs in quick succession, as the cycles of a refinement make them: each sees its
+  // own chunks, and chunk results added in chunk order do not depend on the threads.
+  for (int round = 0; round < 200; ++round) {
+    std::vector<double> part(16);
+    pool.run_chunks(1 + round % 8, 16, [&](int chunk) { part[chunk] = 0.1 * chunk + round; });
+    double sum = 0.0, expected = 0.0;
+    for (int c = 0; c < 16; ++c) {
+      sum += part[c];
+      expected += 0.1 * c + round;
+    }
+    ASSERT_EQ(sum, expected) << "round " << round;
+  }
+}
+
+TEST(WorkerPool, RethrowsTheLowestFailingChunksExceptionAndTakesNoChunkAfterIt) {
+  worker_pool pool;
+  for (int threads : {1, 4}) {
+    std::atomic<int> after = 0;
+    try {
+      pool.run_chunks(threads, 100, [&](int chunk) {
+        if (chunk == 3 || chunk == 7) throw std::runtime_error("chunk " + std::to_string(chunk));
+        if (chunk > 3 + threads + 8) ++after;  // well after the failure was seen
+      });
+      FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "chunk 3") << threads << " threads";
+    }
+    EXPECT_LT(after, 90) << threads << " threads";
+    if (threads == 1) EXPECT_EQ(after, 0);
+  }
 }
 
 TEST(WorkerPool, ThreadCountFromTheEnvironmentOrTheCores) {

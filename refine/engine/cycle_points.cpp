@@ -7,6 +7,7 @@
 #include "common/worker_pool.h"
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/background.h"
+#include "refine/engine/cycle_shares.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
@@ -18,37 +19,10 @@ using namespace refine::records;
 namespace {
 
 constexpr double kDegreesPerRadian = 57.2957795130823;
-// A share is worth a thread from about this many pairs on; fewer points run on fewer threads.
-constexpr long long kPairsPerShare = 4000;
 // Reflections set up per share at the least.
 constexpr long long kReflectionsPerShare = 32;
-// The normal-equation terms of a point with n refined parameters, in pairs: about n^2 / 256
-// (a pair costs some 35 ns, the n (n + 1) / 2 matrix terms of a point some 0.13 ns each).
-int point_cost(int n) { return 4 + n * n / 256; }
 
 bool is_excluded(const std::array<int, 2>& range) { return range[0] == 0 && range[1] == 1; }
-
-common::worker_pool& pool_of(refinement_job& job) {
-  if (!job.cycle_work.pool) job.cycle_work.pool = std::make_unique<common::worker_pool>();
-  return *job.cycle_work.pool;
-}
-
-// Splits the points (with their costs) into at most `shares` contiguous stretches of about equal
-// cost: bounds[t] .. bounds[t + 1] - 1 are the indices of share t.
-std::vector<int> split_points(const std::vector<long long>& cost, int shares) {
-  long long total = 0;
-  for (long long c : cost) total += c;
-  shares = static_cast<int>(std::clamp<long long>(total / kPairsPerShare, 1, shares));
-  std::vector<int> bounds(shares + 1, static_cast<int>(cost.size()));
-  bounds[0] = 0;
-  long long sum = 0;
-  int t = 1;
-  for (int index = 0; index < static_cast<int>(cost.size()) && t < shares; ++index) {
-    sum += cost[index];
-    while (t < shares && sum * shares >= total * t) bounds[t++] = index + 1;
-  }
-  return bounds;
-}
 
 // The reflections whose profile the pairs cannot evaluate off the main thread: a Pearson VII
 // exponent below its limit, or the axial profile without its tables, stop the program, and must
@@ -88,8 +62,9 @@ bool reflections_on_threads(const refinement_job& job, int p) {
 // would stop the program (the set-up in order then stops at it with the same messages).
 bool set_up_reflections_on_threads(refinement_job& job, int p, int count) {
   cycle_work& work = job.cycle_work;
-  const int shares = static_cast<int>(std::clamp<long long>(
-      count / kReflectionsPerShare, 1, cycle_thread_count(job)));
+  const int threads = cycle_thread_count(job);
+  const int shares = static_cast<int>(
+      std::clamp<long long>(count / kReflectionsPerShare, 1, share_count(threads)));
   if (shares <= 1 || !reflections_on_threads(job, p)) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
@@ -114,7 +89,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count) {
                                 share.setup_columns, &share.setup_dense);
     }
   };
-  pool_of(job).run(shares, run_share);
+  cycle_pool(job).run_chunks(threads, shares, run_share);
   for (int t = 0; t < shares; ++t)
     if (work.shares[t].setup_stopped) return false;
   for (int t = 0; t < shares; ++t) {
@@ -207,38 +182,23 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       offsets[i] = static_cast<int>(pairs);
       pairs += last - first + 1;
       work.points.push_back(i);
-      cost.push_back(last - first + 1 + point_cost(n));
+      cost.push_back(last - first + 1 + point_terms_cost(n));
     } else if (analytic_background) {
       offsets[i] = static_cast<int>(pairs);
       work.points.push_back(i);
-      cost.push_back(point_cost(n));
+      cost.push_back(point_terms_cost(n));
     }
   }
-  work.pair_profiles[p].assign(static_cast<std::size_t>(pairs), 0.0);
+  work.pair_profiles[p].resize(static_cast<std::size_t>(pairs));  // every pair is written
 
-  const std::vector<int> bounds = split_points(cost, main_thread_only ? 1 : cycle_thread_count(job));
+  const int threads = main_thread_only ? 1 : cycle_thread_count(job);
+  const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
-  for (int t = 0; t < shares; ++t) {
-    point_share& share = work.shares[t];
-    share.derivative_vector.assign(MSZ + 1, 0.0f);
-    share.work = job.peak_work;
-    for (int ph = 1; ph <= NPHT; ++ph) share.shapes[ph] = job.phase_shape_values[ph][p];
-    share.shape_used.fill(0);
-    if (t == 0 || !refining) continue;
-    share.normal_vector.assign(MSZ + 1, 0.0);
-    if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
-      // Fresh zero pages: only the columns of the refined parameters are ever touched.
-      share.normal_matrix = make_zeroed_column<double>(
-          static_cast<std::size_t>(MSZ) * MSZ, std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
-    } else {
-      for (int j = 1; j <= n; ++j)
-        std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
-    }
-  }
 
   auto run_share = [&](int t) {
     point_share& share = work.shares[t];
+    prepare_point_share(job, share, t, p, refining, n);
     point_buffers out;
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
@@ -275,28 +235,20 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   if (shares == 1) {
     run_share(0);
   } else {
-    pool_of(job).run(shares, run_share);
+    cycle_pool(job).run_chunks(threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work records as the last pair left
   // them.
-  if (refining) {
-    for (int t = 1; t < shares; ++t) {
-      const point_share& share = work.shares[t];
-      for (int j = 1; j <= n; ++j) {
-        job.normal_vector[j] += share.normal_vector[j];
-        const double* source = share.normal_matrix.data() + normal_index(1, j);
-        double* target = job.normal_matrix.data() + normal_index(1, j);
-        for (int i = 0; i < j; ++i) target[i] += source[i];
-      }
-    }
-  }
+  if (refining) add_share_normal_equations(job, shares, n);
+  int last_share = -1;
   for (int t = 0; t < shares; ++t) {
     const point_share& share = work.shares[t];
     for (int ph = 1; ph <= NPHT; ++ph)
       if (share.shape_used[ph] != 0) job.phase_shape_values[ph][p] = share.shapes[ph];
-    if (bounds[t + 1] > bounds[t]) job.peak_work = share.work;
+    if (bounds[t + 1] > bounds[t]) last_share = t;
   }
+  if (last_share >= 0) job.peak_work = work.shares[last_share].work;
   work.pairs_current[p] = 1;
 }
 
@@ -322,7 +274,8 @@ bool sum_reflection_profiles(refinement_job& job, int p, std::vector<double>& su
   }
   sum_calc.assign(reflections, 0.0);
   sum_obs.assign(reflections, 0.0);
-  const std::vector<int> bounds = split_points(cost, cycle_thread_count(job));
+  const int threads = cycle_thread_count(job);
+  const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto run_share = [&](int t) {
@@ -355,7 +308,7 @@ bool sum_reflection_profiles(refinement_job& job, int p, std::vector<double>& su
   if (shares == 1) {
     run_share(0);
   } else {
-    pool_of(job).run(shares, run_share);
+    cycle_pool(job).run_chunks(threads, shares, run_share);
   }
   for (int t = 0; t < shares; ++t) {
     const point_share& share = work.shares[t];

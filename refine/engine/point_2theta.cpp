@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/vector_clones.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
@@ -215,7 +216,7 @@ double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
 }
 
 // target[j] += c x value[j], each term rounded to single precision as a column entry's is.
-__attribute__((target_clones("avx2", "default"))) void add_dense_entries(
+SUITE_AVX2_CLONES void add_dense_entries(
     float* __restrict target, const float* __restrict value, int count, double c) {
   for (int j = 0; j < count; ++j) target[j] += static_cast<float>(c * static_cast<double>(value[j]));
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/vector_clones.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/background.h"
 #include "refine/records/job_records.h"
@@ -129,7 +130,7 @@ using v4d = double __attribute__((vector_size(32)));
 
 // Column j of the block: target[t] += sum over the points k of wd[k] x source[k][t], the
 // points in order, for t < length.
-__attribute__((target_clones("avx2", "default"))) void add_block_column(
+SUITE_AVX2_CLONES void add_block_column(
     double* __restrict target, const double* __restrict source, std::size_t stride,
     const double* __restrict wd, int points, int length) {
   int t = 0;

@@ -1,0 +1,87 @@
+// The shares of a cycle's work (see cycle_shares.h).
+#include "refine/engine/cycle_shares.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "refine/engine/point_kernel.h"
+#include "refine/engine/point_normal_equations.h"
+
+namespace refine::engine {
+
+using namespace refine::records;
+
+namespace {
+// A share is worth taking from about this many pairs on; fewer points make fewer shares.
+constexpr long long kPairsPerShare = 2000;
+}  // namespace
+
+int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
+
+std::vector<int> split_point_shares(const std::vector<long long>& cost, int shares) {
+  long long total = 0;
+  for (long long c : cost) total += c;
+  shares = static_cast<int>(std::clamp<long long>(total / kPairsPerShare, 1, shares));
+  std::vector<int> bounds(shares + 1, static_cast<int>(cost.size()));
+  bounds[0] = 0;
+  long long sum = 0;
+  int t = 1;
+  for (int index = 0; index < static_cast<int>(cost.size()) && t < shares; ++index) {
+    sum += cost[index];
+    while (t < shares && sum * shares >= total * t) bounds[t++] = index + 1;
+  }
+  return bounds;
+}
+
+int point_terms_cost(int n) { return 4 + n * n / 256; }
+
+common::worker_pool& cycle_pool(refinement_job& job) {
+  if (!job.cycle_work.pool) job.cycle_work.pool = std::make_unique<common::worker_pool>();
+  return *job.cycle_work.pool;
+}
+
+void prepare_point_share(refinement_job& job, point_share& share, int index, int p, bool refining,
+                         int n) {
+  share.derivative_vector.assign(MSZ + 1, 0.0f);
+  share.work = job.peak_work;
+  for (int ph = 1; ph <= NPHT; ++ph) share.shapes[ph] = job.phase_shape_values[ph][p];
+  share.shape_used.fill(0);
+  if (index == 0 || !refining) return;
+  share.normal_vector.assign(MSZ + 1, 0.0);
+  if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
+    // Fresh zero pages: only the columns of the refined parameters are ever touched.
+    share.normal_matrix = make_zeroed_column<double>(
+        static_cast<std::size_t>(MSZ) * MSZ,
+        std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
+  } else {
+    for (int j = 1; j <= n; ++j) std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
+  }
+}
+
+void add_share_normal_equations(refinement_job& job, int shares, int n) {
+  if (shares <= 1 || n <= 0) return;
+  const std::vector<point_share>& all = job.cycle_work.shares;
+  for (int t = 1; t < shares; ++t)
+    for (int j = 1; j <= n; ++j) job.normal_vector[j] += all[t].normal_vector[j];
+  // Columns in stretches of about equal numbers of terms (column j has j of them).
+  const int threads = std::min(cycle_thread_count(job), std::max(1, n * n / 4096));
+  const int chunks = std::min(share_count(threads), n);
+  std::vector<int> first(chunks + 1, n + 1);
+  first[0] = 1;
+  for (int c = 1, j = 1; c < chunks; ++c) {
+    const long long want = static_cast<long long>(n) * (n + 1) / 2 * c / chunks;
+    while (j <= n && static_cast<long long>(j) * (j + 1) / 2 < want) ++j;
+    first[c] = std::max(j, first[c - 1]);
+  }
+  cycle_pool(job).run_chunks(threads, chunks, [&](int c) {
+    for (int j = first[c]; j < first[c + 1]; ++j) {
+      double* target = job.normal_matrix.data() + normal_index(1, j);
+      for (int t = 1; t < shares; ++t) {
+        const double* source = all[t].normal_matrix.data() + normal_index(1, j);
+        for (int i = 0; i < j; ++i) target[i] += source[i];
+      }
+    }
+  });
+}
+
+}  // namespace refine::engine

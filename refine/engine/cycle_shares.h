@@ -1,0 +1,42 @@
+// How a cycle cuts its work into shares for its threads. A pattern's points (or reflections) are
+// cut into a fixed number of contiguous shares, several per thread, that the threads take as
+// they come free: a thread slowed by the machine holds up only its current share. Each share has
+// its own buffers and partial sums, added in share order, so the share count alone fixes the
+// order of operations: a given thread count gives the same result every time.
+#pragma once
+
+#include <vector>
+
+#include "common/worker_pool.h"
+#include "refine/records/job_records.h"
+
+namespace refine::engine {
+
+inline constexpr int shares_per_thread = 4;
+
+// The shares to cut a cycle's work into on `threads` threads: 1 on one thread.
+int share_count(int threads);
+
+// Cuts points of the given costs (in pairs) into at most `shares` contiguous shares of about
+// equal cost, none much below kPairsPerShare pairs unless there is only one: share t holds the
+// indices bounds[t] .. bounds[t + 1] - 1.
+std::vector<int> split_point_shares(const std::vector<long long>& cost, int shares);
+
+// The cost of a point's normal-equation terms with n refined parameters, in pairs: about
+// n^2 / 256 (a pair costs some 35 ns, each of the n (n + 1) / 2 matrix terms some 0.13 ns).
+int point_terms_cost(int n);
+
+// The cycle's worker pool, started on first use.
+common::worker_pool& cycle_pool(records::refinement_job& job);
+
+// Readies share `index` of pattern p for its points: zeroed derivatives, the job's work and
+// shape records, and (refining, index > 0) zeroed partial normal equations of the n refined
+// parameters; share 0 adds to the job's own normal equations.
+void prepare_point_share(records::refinement_job& job, records::point_share& share, int index,
+                         int p, bool refining, int n);
+
+// Adds the partial normal equations of shares 1 .. shares - 1 to the job's, share by share in
+// order for every term (the columns split over the cycle's threads).
+void add_share_normal_equations(records::refinement_job& job, int shares, int n);
+
+}  // namespace refine::engine
