@@ -1,7 +1,8 @@
 // One least-squares cycle of a constant-wavelength two-phase pattern: 10,000 points, about 1,000
 // reflections and 60 refined parameters, on one thread and on every core (reports the cycle in
 // milliseconds and points x contributing reflections per second); and the point-reflection pairs
-// of that pattern alone on one thread (reports nanoseconds per pair).
+// of that pattern alone on one thread (reports nanoseconds per pair); and of the same pattern after
+// a cycle, the contributing-reflection ranges and the agreement factors alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "refine/engine/agreement_factors.h"
+#include "refine/engine/contributing_reflections.h"
 #include "refine/engine/cycle_driver.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/point_kernel.h"
@@ -223,5 +226,37 @@ void BM_PointReflectionPairs(benchmark::State& state) {
   state.counters["ns_per_pair"] = pairs > 0 ? seconds * 1e9 / static_cast<double>(pairs) : 0.0;
 }
 BENCHMARK(BM_PointReflectionPairs)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The contributing-reflection ranges of every point (sorting the sorted reflections, the windows
+// and the ranges), as each cycle orders them.
+void BM_ContributingRanges(benchmark::State& state) {
+  auto job = build_job(static_cast<int>(state.range(0)));
+  refinement_job& j = *job;
+  j.cycle_work.thread_count = 1;
+  int stop_flag = 0;
+  refine::engine::run_refinement_cycles(j, stop_flag, j.run_control.refined_count);
+  for (auto _ : state) refine::engine::order_contributing_reflections(j, 1, j.points.point_count[1]);
+  benchmark::DoNotOptimize(j.points.point_reflection_range[1][1]);
+}
+BENCHMARK(BM_ContributingRanges)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The agreement sums of the pattern after a cycle (no Scor), on one thread and on every core.
+void BM_AgreementFactors(benchmark::State& state) {
+  auto job = build_job(static_cast<int>(state.range(0)));
+  refinement_job& j = *job;
+  j.cycle_work.thread_count = 1;
+  int stop_flag = 0;
+  refine::engine::run_refinement_cycles(j, stop_flag, j.run_control.refined_count);
+  j.cycle_work.thread_count = static_cast<int>(state.range(1));
+  state.counters["threads"] = refine::engine::cycle_thread_count(j);
+  for (auto _ : state) refine::engine::calc_agreement_factors(j, 1, 0, 0);
+  benchmark::DoNotOptimize(j.pattern_statistics.rwp[1]);
+}
+BENCHMARK(BM_AgreementFactors)
+    ->ArgNames({"points", "threads"})
+    ->Args({10000, 1})
+    ->Args({10000, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

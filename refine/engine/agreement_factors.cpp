@@ -2,10 +2,14 @@
 // reflections reach, the profile R-factors, Durbin-Watson, deviance, and Scor in a last call.
 #include "refine/engine/agreement_factors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/fixed_format.h"
 #include "refine/engine/background.h"
+#include "refine/engine/cycle_shares.h"
+#include "refine/engine/point_kernel.h"
 
 namespace refine::engine {
 
@@ -74,14 +78,26 @@ void store_sums(pattern_statistics_record& st, int p, const point_sums& s, bool 
   (st.*f.deviance_term)[p] = static_cast<float>(s.deviance_term / 6.0);
 }
 
-bool point_excluded(const refinement_job& job, int p, int i) {
+// The points a pattern uses: used[i] is false for a point of an excluded region (1..npts).
+std::vector<char> used_points(const refinement_job& job, int p) {
+  const int npts = job.points.point_count[p];
   const auto& regions = job.excluded_regions[p];
+  // Regions opened at their first point and closed after their last, then counted point by point.
+  std::vector<int> opened(static_cast<std::size_t>(std::max(npts, 0)) + 2, 0);
   for (int r = 1; r <= job.pattern_control[p].Nex; ++r) {
-    if (point_index_of(job, p, regions.low[r]) <= i && i <= point_index_of(job, p, regions.high[r])) {
-      return true;
-    }
+    const int lo = std::max(point_index_of(job, p, regions.low[r]), 1);
+    const int hi = std::min(point_index_of(job, p, regions.high[r]), npts);
+    if (lo > hi) continue;
+    ++opened[lo];
+    --opened[hi + 1];
   }
-  return false;
+  std::vector<char> used(opened.size() - 1, 0);
+  int open = 0;
+  for (int i = 1; i <= npts; ++i) {
+    open += opened[i];
+    used[i] = open == 0;
+  }
+  return used;
 }
 
 bool has_bragg(const std::array<int, 2>& range) {
@@ -89,14 +105,15 @@ bool has_bragg(const std::array<int, 2>& range) {
 }
 
 // The correlated-residuals factor over the Bragg points used.
-float calc_scor(const refinement_job& job, int p, double weighted_residual_bragg) {
+float calc_scor(const refinement_job& job, int p, const std::vector<char>& used,
+                double weighted_residual_bragg) {
   const auto& pts = job.points;
   double run = 0.0, total = 0.0;
   int flag = 0;
   int previous = -1;
   double r_prev = 0.0, v_prev = 1.0;
   for (int i = 1; i <= pts.point_count[p]; ++i) {
-    if (!has_bragg(pts.point_reflection_range[p][i]) || point_excluded(job, p, i)) continue;
+    if (!has_bragg(pts.point_reflection_range[p][i]) || !used[i]) continue;
     const double variance = pts.point_variance[p][i];
     const double r = pts.point_yobs[p][i] - get_background_at_point(job, i, p) - pts.point_ycalc[p][i];
     if (i - previous == 1 && r * r_prev > 0.0) {
@@ -125,46 +142,108 @@ float calc_scor(const refinement_job& job, int p, double weighted_residual_bragg
                                        : 0.0f;
 }
 
+// The terms of point i except the Durbin-Watson one; returns the point's weighted residual u.
+double point_terms(const refinement_job& job, int p, int i, point_sums& t) {
+  const auto& pts = job.points;
+  const double b = get_background_at_point(job, i, p);
+  const double yobs = pts.point_yobs[p][i];
+  const double ytot = b + pts.point_ycalc[p][i];
+  const double r = yobs - ytot;
+  const double ynet = yobs - b;
+  const double variance = pts.point_variance[p][i];
+  // A point without a positive variance carries no weight.
+  const double w = variance > 0.0 ? 1.0 / variance : 0.0;
+  t.deviance = (std::fabs(ytot) <= 1e-10 || std::fabs(yobs) <= 1e-10)
+                   ? 0.0
+                   : yobs * std::log(std::fabs(yobs / ytot)) - r;
+  t.deviance_term = ytot != 0.0 ? 1.0 / ytot : 0.0;
+  t.ydif = std::fabs(r);
+  t.wr2 = w * r * r;
+  t.ycal = ytot;
+  t.yobs = yobs;
+  t.w_yobs2 = w * yobs * yobs;
+  t.ynet = ynet;
+  t.w_ynet2 = w * ynet * ynet;
+  return variance > 0.0 ? r / std::sqrt(variance) : 0.0;
+}
+
+// The weighted residual u of point i alone, as point_terms gives it.
+double point_u(const refinement_job& job, int p, int i) {
+  const auto& pts = job.points;
+  const double ytot = static_cast<double>(get_background_at_point(job, i, p)) + pts.point_ycalc[p][i];
+  const double r = pts.point_yobs[p][i] - ytot;
+  const double variance = pts.point_variance[p][i];
+  return variance > 0.0 ? r / std::sqrt(variance) : 0.0;
+}
+
+void add_sums(point_sums& s, const point_sums& t) {
+  for (double point_sums::*field : kSumFields) s.*field += t.*field;
+}
+
+// The sums over the used points first..last in order (all, and those no reflection reaches); the
+// Durbin-Watson term of the first of them takes u_prev when has_prev.
+struct stretch_sums {
+  point_sums all, partial;
+};
+stretch_sums sum_points(const refinement_job& job, int p, const std::vector<char>& used, int first,
+                        int last, bool has_prev, double u_prev) {
+  const auto& ranges = job.points.point_reflection_range[p];
+  point_sums all, partial;  // local to the thread until the stretch is done
+  for (int i = first; i <= last; ++i) {
+    if (!used[i]) continue;
+    point_sums t;
+    const double u = point_terms(job, p, i, t);
+    if (has_prev) t.dw = (u - u_prev) * (u - u_prev);
+    u_prev = u;
+    has_prev = true;
+    add_sums(all, t);
+    if (!has_bragg(ranges[i])) add_sums(partial, t);
+  }
+  return {all, partial};
+}
+
+// A stretch of points is worth a thread from about this many points on.
+constexpr int kPointsPerStretch = 1000;
+
+// The sums over the used points on the cycle's threads: contiguous stretches of points, each with
+// its own sums, added in stretch order (so the thread count alone fixes the order of operations).
+// On one thread, or with too few points for two stretches, the points are summed in order.
+void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
+                    point_sums& partial) {
+  const int npts = job.points.point_count[p];
+  const int threads = cycle_thread_count(job);
+  const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
+  if (threads <= 1 || stretches <= 1) {
+    const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
+    all = sums.all;
+    partial = sums.partial;
+    return;
+  }
+  std::vector<stretch_sums> sums(stretches);
+  auto first_point = [npts, stretches](int s) {
+    return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);
+  };
+  cycle_pool(job).run_chunks(threads, stretches, [&](int s) {
+    const int first = first_point(s);
+    // The Durbin-Watson term of the stretch's first used point takes the last used point before.
+    int previous = first - 1;
+    while (previous >= 1 && !used[previous]) --previous;
+    const double u_prev = previous >= 1 ? point_u(job, p, previous) : 0.0;
+    sums[s] = sum_points(job, p, used, first, first_point(s + 1) - 1, previous >= 1, u_prev);
+  });
+  for (int s = 0; s < stretches; ++s) {
+    add_sums(all, sums[s].all);
+    add_sums(partial, sums[s].partial);
+  }
+}
+
 }  // namespace
 
 void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pass_code) {
   auto& st = job.pattern_statistics;
-  const auto& pts = job.points;
+  const std::vector<char> used = used_points(job, p);
   point_sums all, partial;
-  int m = 0;
-  double u_prev = 0.0;
-  for (int i = 1; i <= pts.point_count[p]; ++i) {
-    if (point_excluded(job, p, i)) continue;
-    ++m;
-    const double b = get_background_at_point(job, i, p);
-    const double yobs = pts.point_yobs[p][i];
-    const double ytot = b + pts.point_ycalc[p][i];
-    const double r = yobs - ytot;
-    const double ynet = yobs - b;
-    const double variance = pts.point_variance[p][i];
-    // A point without a positive variance carries no weight.
-    const double w = variance > 0.0 ? 1.0 / variance : 0.0;
-    const double u = variance > 0.0 ? r / std::sqrt(variance) : 0.0;
-    point_sums t;
-    if (m > 1) t.dw = (u - u_prev) * (u - u_prev);
-    u_prev = u;
-    t.deviance = (std::fabs(ytot) <= 1e-10 || std::fabs(yobs) <= 1e-10)
-                     ? 0.0
-                     : yobs * std::log(std::fabs(yobs / ytot)) - r;
-    t.deviance_term = ytot != 0.0 ? 1.0 / ytot : 0.0;
-    t.ydif = std::fabs(r);
-    t.wr2 = w * r * r;
-    t.ycal = ytot;
-    t.yobs = yobs;
-    t.w_yobs2 = w * yobs * yobs;
-    t.ynet = ynet;
-    t.w_ynet2 = w * ynet * ynet;
-    auto add = [&t](point_sums& s) {
-      for (double point_sums::*field : kSumFields) s.*field += t.*field;
-    };
-    add(all);
-    if (!has_bragg(pts.point_reflection_range[p][i])) add(partial);
-  }
+  sum_all_points(job, p, used, all, partial);
 
   // The Bragg-point sums: the all-point sums less those of the points without reflections.
   point_sums bragg;
@@ -173,7 +252,7 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
   store_sums(st, p, bragg, true);
 
   if (cycle != job.run_control.NCY && final_pass_code != kFinalPass) return;
-  st.scor[p] = calc_scor(job, p, bragg.wr2);
+  st.scor[p] = calc_scor(job, p, used, bragg.wr2);
   job.units.write_line(summary_unit, common::fmt("(A,F7.4)", " => Scor:", st.scor[p]));
   job.units.write_line(listing_unit, "");
   job.units.write_line(listing_unit, "");

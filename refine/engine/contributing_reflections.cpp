@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/fixed_format.h"
 #include "refine/crystal/reflection_sort.h"
@@ -102,6 +103,39 @@ void list_points(refinement_job& job, int p, int npts) {
 
 }  // namespace
 
+void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int npts,
+                              std::span<std::array<int, 2>> ranges) {
+  for (int i = 1; i <= npts; ++i) ranges[i] = {0, 0};
+  // next[i] is a point at or after i that may still be unassigned, npts + 1 past the last; the
+  // unassigned point at or after i is found by following next (halving the path on the way),
+  // so every point is assigned once and skipped in near-constant time afterwards.
+  std::vector<int> next(static_cast<std::size_t>(npts) + 2);
+  auto find = [&next](int i) {
+    while (next[i] != i) {
+      next[i] = next[next[i]];
+      i = next[i];
+    }
+    return i;
+  };
+  // Sweeping the reflections in one order, each point takes the first reflection that reaches it.
+  auto sweep = [&](int slot, int first, int last, int step) {
+    for (int i = 0; i <= npts + 1; ++i) next[i] = i;
+    for (int j = first; j != last + step; j += step) {
+      const int lo = std::max(windows[j - 1][0], 1);
+      const int hi = std::min(windows[j - 1][1], npts);
+      if (lo > hi) continue;
+      for (int i = find(lo); i <= hi; i = find(i)) {
+        ranges[i][slot] = j;
+        next[i] = i + 1;
+      }
+    }
+  };
+  const int n = static_cast<int>(windows.size());
+  if (n == 0) return;
+  sweep(1, n, 1, -1);  // the last reflection reaching each point
+  sweep(0, 1, n, 1);   // the first
+}
+
 void order_contributing_reflections(refinement_job& job, int p, int npts) {
   // A pattern without points (no data read) has nothing to order.
   if (npts <= 0) return;
@@ -109,13 +143,14 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   const int n = reflection_count(job, p);
   if (job.run_control.Nph > 1) sort_reflections(job, p, IRS, sort_all_phases);
   auto& ranges = job.points.point_reflection_range[p];
-  for (int i = 1; i <= npts; ++i) ranges[i] = {0, 0};
   if (c.Ls3 != 0) list_reflections(job, p, n);
 
   const reflection_table& table = job.reflections[p];
   const auto& g = job.global_parameters;
   const float zero = g[1][p];
   float delta = 0.0f;  // the shift term of the last reflection (kinds 3 and 4 have none)
+  // The points reached by each reflection; a reflection of no valid phase reaches none.
+  std::vector<std::array<int, 2>> windows(n, std::array<int, 2>{1, 0});
   for (int j = 1; j <= n; ++j) {
     const int ph = unpack_reflection_code(table.reflection_code[j - 1]).phase;
     if (ph < 1 || ph > NPHT) continue;
@@ -142,13 +177,10 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
     const float xlo = static_cast<float>(x + zero + delta - lo);
     const float xhi = static_cast<float>(x + zero + delta + hi);
     // A window wholly above the last point reaches no point (it is not drawn onto the last).
-    const int ilo = std::max(point_index_of(job, p, xlo), 1);
-    const int ihi = std::min(point_index_of(job, p, xhi), npts);
-    for (int i = ilo; i <= ihi; ++i) {
-      ranges[i][1] = j;
-      if (ranges[i][0] == 0) ranges[i][0] = j;
-    }
+    windows[j - 1] = {std::max(point_index_of(job, p, xlo), 1),
+                      std::min(point_index_of(job, p, xhi), npts)};
   }
+  fill_contributing_ranges(windows, npts, std::span(ranges.data(), npts + 1));
 
   const auto& regions = job.excluded_regions[p];
   for (int r = 1; r <= c.Nex; ++r) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/testing.h"
 #include "refine/engine/bragg_r_factors.h"
@@ -105,6 +106,162 @@ TEST(AgreementFactors, EmptySumsGiveZeroNotInfinity) {
                   s.deviance_term[1], s.scor[1], s.rp_bragg[1], s.dw_stat_bragg[1]}) {
     EXPECT_EQ(v, 0.0f);
   }
+}
+
+// A long pattern of 19,000 points (at 10, 11, ...; step 1) that several threads sum in stretches:
+// excluded regions at the start and the end, one wider than a stretch, and many narrow ones (some
+// overlapping) so that stretch ends fall in and next to them on any thread count; some points
+// without variance or observed count, and runs of points that no reflection reaches.
+struct long_case {
+  static constexpr int points = 19000;
+  std::unique_ptr<refinement_job> job = fresh_job_with_window();
+  std::vector<char> excluded = std::vector<char>(points + 1, 0);
+  long_case() {
+    refinement_job& j = *job;
+    pattern_control_record& pc = j.pattern_control[1];
+    pc.Thmin = 10.0f;
+    pc.Step = 1.0f;
+    pc.constant_step = 1;
+    pc.Nba = 2;
+    pc.nba_sign = 1;
+    j.run_control.NCY = 5;
+    std::vector<std::array<int, 2>> regions = {{1, 3}, {4100, 6900}, {18990, 19005}};
+    for (int k = 1; k <= 24; ++k) regions.push_back({k * 761 - 3 * (k % 5), k * 761 + 20 * (k % 4)});
+    regions.push_back({9990, 10012});
+    pc.Nex = static_cast<int>(regions.size());
+    for (int r = 1; r <= pc.Nex; ++r) {
+      const auto [first, last] = regions[r - 1];
+      // The region's abscissae lie a little inside the points before and after it.
+      j.excluded_regions[1].low[r] = 9.0f + static_cast<float>(first) - 0.4f;
+      j.excluded_regions[1].high[r] = 9.0f + static_cast<float>(last) + 0.4f;
+      for (int i = first; i <= std::min(last, points); ++i) excluded[i] = 1;
+    }
+    auto& pts = j.points;
+    pts.point_count[1] = points;
+    for (int i = 1; i <= points + 1; ++i) pts.point_x[1][i] = 9.0f + static_cast<float>(i);
+    for (int i = 1; i <= points; ++i) {
+      const float yobs = i % 211 == 0 ? 0.0f : 100.0f + 50.0f * std::sin(0.013f * i) + 10.0f * (i % 7);
+      pts.point_yobs[1][i] = yobs;
+      pts.point_variance[1][i] = i % 53 == 0 ? 0.0f : yobs;
+      pts.point_ycalc[1][i] = yobs * (0.85f + 0.03f * static_cast<float>(i % 11)) - 20.0f;
+      pts.point_background[1][i] = 20.0f + 0.001f * static_cast<float>(i);
+      pts.point_reflection_range[1][i] = excluded[i] ? std::array<int, 2>{0, 1}
+                                         : (i / 37) % 3 == 0 ? std::array<int, 2>{0, 0}
+                                                             : std::array<int, 2>{1, 2};
+    }
+  }
+};
+
+// The sums over the points used in order, from their definitions: all points, and the Bragg
+// points as all less those no reflection reaches; Durbin-Watson from the previous used point.
+struct reference_sums {
+  double dw = 0, deviance = 0, wr2 = 0, ydif = 0, yobs = 0, ycal = 0, w_yobs2 = 0, ynet = 0,
+         w_ynet2 = 0, deviance_term = 0;
+};
+std::array<reference_sums, 2> reference_agreement_sums(const long_case& c) {
+  const auto& pts = c.job->points;
+  reference_sums all, partial;
+  bool first = true;
+  double u_prev = 0.0;
+  for (int i = 1; i <= long_case::points; ++i) {
+    if (c.excluded[i]) continue;
+    const double yobs = pts.point_yobs[1][i], b = pts.point_background[1][i];
+    const double ytot = b + pts.point_ycalc[1][i], variance = pts.point_variance[1][i];
+    const double r = yobs - ytot, w = variance > 0.0 ? 1.0 / variance : 0.0;
+    const double u = variance > 0.0 ? r / std::sqrt(variance) : 0.0;
+    reference_sums t;
+    t.dw = first ? 0.0 : (u - u_prev) * (u - u_prev);
+    first = false;
+    u_prev = u;
+    t.deviance = (std::fabs(ytot) <= 1e-10 || std::fabs(yobs) <= 1e-10)
+                     ? 0.0
+                     : yobs * std::log(std::fabs(yobs / ytot)) - r;
+    t.deviance_term = ytot != 0.0 ? 1.0 / ytot : 0.0;
+    t.ydif = std::fabs(r);
+    t.wr2 = w * r * r;
+    t.ycal = ytot;
+    t.yobs = yobs;
+    t.w_yobs2 = w * yobs * yobs;
+    t.ynet = yobs - b;
+    t.w_ynet2 = w * (yobs - b) * (yobs - b);
+    const bool bragg = pts.point_reflection_range[1][i][0] != 0;
+    for (reference_sums* s : {&all, bragg ? nullptr : &partial}) {
+      if (s == nullptr) continue;
+      s->dw += t.dw;
+      s->deviance += t.deviance;
+      s->deviance_term += t.deviance_term;
+      s->ydif += t.ydif;
+      s->wr2 += t.wr2;
+      s->ycal += t.ycal;
+      s->yobs += t.yobs;
+      s->w_yobs2 += t.w_yobs2;
+      s->ynet += t.ynet;
+      s->w_ynet2 += t.w_ynet2;
+    }
+  }
+  reference_sums bragg;
+  bragg.dw = all.dw - partial.dw;
+  bragg.deviance = all.deviance - partial.deviance;
+  bragg.deviance_term = all.deviance_term - partial.deviance_term;
+  bragg.ydif = all.ydif - partial.ydif;
+  bragg.wr2 = all.wr2 - partial.wr2;
+  bragg.ycal = all.ycal - partial.ycal;
+  bragg.yobs = all.yobs - partial.yobs;
+  bragg.w_yobs2 = all.w_yobs2 - partial.w_yobs2;
+  bragg.ynet = all.ynet - partial.ynet;
+  bragg.w_ynet2 = all.w_ynet2 - partial.w_ynet2;
+  return {all, bragg};
+}
+
+TEST(AgreementFactors, LongPatternInStretchesOnAnyThreadCountMatchesTheSerialSums) {
+  platform::testing::ScratchFolder scratch;
+  std::vector<float> scor;
+  for (const int threads : {1, 3, 8}) {
+    long_case c;
+    EXPECT_TRUE(c.job->units.open(listing_unit, "long.out", platform::FileStatus::replace));
+    EXPECT_TRUE(c.job->units.open(summary_unit, "long.sum", platform::FileStatus::replace));
+    c.job->cycle_work.thread_count = threads;
+    calc_agreement_factors(*c.job, 1, 5, 0);
+    scor.push_back(c.job->pattern_statistics.scor[1]);
+    const auto [all, bragg] = reference_agreement_sums(c);
+    const pattern_statistics_record& s = c.job->pattern_statistics;
+    struct field {
+      const char* name;
+      float value;
+      double want;
+    };
+    const field fields[] = {
+        {"sum_yobs", s.sum_yobs[1], all.yobs},
+        {"sum_ycal", s.sum_ycal[1], all.ycal},
+        {"sum_ydif", s.sum_ydif[1], all.ydif},
+        {"sum_ynet", s.sum_ynet[1], all.ynet},
+        {"sum_w_yobs_sq", s.sum_w_yobs_sq[1], all.w_yobs2},
+        {"sum_w_ynet_sq", s.sum_w_ynet_sq[1], all.w_ynet2},
+        {"weighted_residual_sum", s.weighted_residual_sum[1], all.wr2},
+        {"dw_stat", s.dw_stat[1], all.dw / all.wr2},
+        {"deviance", s.deviance[1], 2.0 * all.deviance},
+        {"deviance_term", s.deviance_term[1], all.deviance_term / 6.0},
+        {"rwp", s.rwp[1], 100.0 * std::sqrt(all.wr2 / all.w_yobs2)},
+        {"sum_yobs_bragg", s.sum_yobs_bragg[1], bragg.yobs},
+        {"sum_ydif_bragg", s.sum_ydif_bragg[1], bragg.ydif},
+        {"sum_w_ynet_sq_bragg", s.sum_w_ynet_sq_bragg[1], bragg.w_ynet2},
+        {"weighted_residual_sum_bragg", s.weighted_residual_sum_bragg[1], bragg.wr2},
+        {"dw_stat_bragg", s.dw_stat_bragg[1], bragg.dw / bragg.wr2},
+        {"deviance_bragg", s.deviance_bragg[1], 2.0 * bragg.deviance},
+        {"deviance_term_bragg", s.deviance_term_bragg[1], bragg.deviance_term / 6.0},
+    };
+    for (const field& f : fields) {
+      // One thread adds the points in order, as the reference does.
+      if (threads == 1) {
+        EXPECT_EQ(f.value, static_cast<float>(f.want)) << f.name;
+      } else {
+        EXPECT_NEAR(f.value, f.want, 1e-5 * std::fabs(f.want)) << f.name << " on " << threads << " threads";
+      }
+    }
+  }
+  EXPECT_GT(scor[0], 0.0f);
+  EXPECT_EQ(scor[1], scor[0]);
+  EXPECT_EQ(scor[2], scor[0]);
 }
 
 // Observed net counts twice the calculated everywhere: every reflection's observed intensity is

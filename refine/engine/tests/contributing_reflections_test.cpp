@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "platform/fatal.h"
 #include "platform/testing.h"
 #include "refine/records/tests/job_fixture.h"
@@ -14,6 +17,53 @@ using namespace refine::records;
 using namespace refine::engine;
 
 namespace {
+
+// The ranges by their definition: every reflection in turn writes itself as the last of each point
+// its window reaches, and as the first where no reflection did before.
+std::vector<std::array<int, 2>> ranges_by_definition(const std::vector<std::array<int, 2>>& windows,
+                                                     int npts) {
+  std::vector<std::array<int, 2>> ranges(npts + 1, {0, 0});
+  for (std::size_t j = 1; j <= windows.size(); ++j) {
+    for (int i = std::max(windows[j - 1][0], 1); i <= std::min(windows[j - 1][1], npts); ++i) {
+      ranges[i][1] = static_cast<int>(j);
+      if (ranges[i][0] == 0) ranges[i][0] = static_cast<int>(j);
+    }
+  }
+  return ranges;
+}
+
+// Unsorted windows of every width from empty to the whole pattern, nesting and crossing, some
+// reaching past either end or wholly outside it.
+std::vector<std::array<int, 2>> random_windows(std::mt19937& rng, int count, int npts) {
+  std::uniform_int_distribution<int> centre(-20, npts + 20), kind(0, 9);
+  std::vector<std::array<int, 2>> windows;
+  for (int j = 0; j < count; ++j) {
+    const int c = centre(rng);
+    const int k = kind(rng);
+    const int half = k == 0 ? npts : k <= 2 ? std::uniform_int_distribution<int>(0, npts / 4)(rng)
+                                            : std::uniform_int_distribution<int>(0, 6)(rng);
+    if (k == 9) windows.push_back({c + 1, c - std::uniform_int_distribution<int>(0, 3)(rng)});
+    else windows.push_back({c - half, c + half + (k % 2)});
+  }
+  return windows;
+}
+
+TEST(ContributingReflections, RangesMatchTheirDefinitionForUnsortedWindows) {
+  std::mt19937 rng(20261213);
+  for (const auto& [count, npts] : {std::pair{0, 10}, {1, 1}, {5, 1}, {40, 12}, {300, 500},
+                                    {600, 3000}, {300, 40}}) {
+    for (int trial = 0; trial < 4; ++trial) {
+      const auto windows = random_windows(rng, count, npts);
+      std::vector<std::array<int, 2>> ranges(npts + 1, {-7, -7});  // overwritten in full
+      fill_contributing_ranges(windows, npts, ranges);
+      const auto want = ranges_by_definition(windows, npts);
+      for (int i = 1; i <= npts; ++i) {
+        ASSERT_EQ(ranges[i], want[i]) << count << " windows, " << npts << " points, trial "
+                                      << trial << ", point " << i;
+      }
+    }
+  }
+}
 
 // Points 10, 11, ..., 10 + points - 1 (constant step 1), Wdt 2, one phase of the given peaks
 // (position, FWHM) unless a peak names phase 2.
@@ -65,6 +115,28 @@ TEST(ContributingReflections, WindowsExclusionAndEmptyPoints) {
   const std::array<std::array<int, 2>, 13> want = {
       none, none, {2, 2}, {2, 2}, {2, 3}, {3, 3}, {3, 3}, {3, 3}, excluded, excluded, none, none, none};
   for (int i = 1; i <= 12; ++i) EXPECT_EQ(t.range(i), want[i]) << "point " << i;
+}
+
+TEST(ContributingReflections, UnsortedReflectionsOfOnePhaseMatchTheDefinition) {
+  platform::testing::ScratchFolder scratch;
+  // One phase is not sorted: a few hundred peaks in random order, positions on a quarter-step
+  // grid and widths in eighths (exact floats), so each window is x +- 2 FWHM rounded to points.
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> quarter(-40, 4 * 420), eighth(1, 120);
+  std::vector<range_job::peak> peaks;
+  std::vector<std::array<int, 2>> windows;
+  const int npts = 400;
+  for (int j = 0; j < 300; ++j) {
+    const float x = 10.0f + 0.25f * static_cast<float>(quarter(rng));
+    const float fwhm = 0.125f * static_cast<float>(j % 10 == 0 ? 8 * eighth(rng) : eighth(rng));
+    peaks.push_back({x, fwhm});
+    auto point = [](float at) { return static_cast<int>(at - 10.0f + 1.5f); };
+    windows.push_back({point(x - 2.0f * fwhm), point(x + 2.0f * fwhm)});
+  }
+  range_job t(npts, peaks);
+  EXPECT_EQ(t.order(), "");
+  const auto want = ranges_by_definition(windows, npts);
+  for (int i = 1; i <= npts; ++i) ASSERT_EQ(t.range(i), want[i]) << "point " << i;
 }
 
 TEST(ContributingReflections, TwoPhasesRangeOverEveryReflectionBetween) {
