@@ -2,6 +2,7 @@
 #include "refine/engine/bragg_r_factors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -9,6 +10,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/background.h"
+#include "refine/engine/cycle_shares.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/reflection_quantities.h"
@@ -22,6 +24,8 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
 constexpr double kTwoLn2 = 1.38629436;
+// Reflections per share of the profile sums at the least.
+constexpr int kReflectionsPerShare = 16;
 
 void write_listing_text(refinement_job& job, const std::string& text) {
   std::size_t start = 0;
@@ -35,23 +39,35 @@ struct phase_sums {
   double rb_num = 0, rb_den = 0, rf_num = 0, rf_den = 0;
 };
 
-// Observed and calculated integrated intensity of reflection k, or false when it is left out.
-// With the cycle's pair profiles (profile_sums not null), the profile sums of reflection k are
-// taken from them instead of evaluating its profile again.
+// The profile sums of the reflections, by reflection k (entry k - 1): of width x Omega over the
+// points under its profile, and of the net observed count times the same over the calculated
+// count (at least 1); with their intensity factor they give the reflection's intensities.
 struct profile_sums {
   std::vector<double> calc, obs;
 };
 
-bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
-                            double& i_calc, const profile_sums* sums) {
+// What the sums over the points of reflection k read of its set-up.
+struct reflection_reach {
+  int code = 0;
+  float h = 0.0f;
+  double t = 0.0;                       // corrected position
+  int i_lo = 1, i_hi = 0;               // points within reach
+  double tan_theta = 0.0, t2 = 0.0;     // 2theta: tan(theta), tan(2theta)
+  double q = 0.0;                       // intensity factor: Lorentz x scale x F^2 x corrections
+};
+
+// Sets reflection k of phase ph up for its profile: the work and shape records of the profile,
+// its reach and intensity factor; false when an excluded region takes it.
+bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& work,
+                       shape_values& shape, reflection_reach& reach) {
   const pattern_control_record& c = job.pattern_control[p];
   const reflection_table& table = job.reflections[p];
   const auto& pp = job.profile_parameters[ph];
   auto P = [&](int slot) { return pp[slot][p]; };
   const int code = job.phase_pattern_control[ph].Npr[p];
-  shape_values& shape = job.phase_shape_values[ph][p];
-  peak_work& work = job.peak_work;
+  reach.code = code;
   const float h = table.reflection_peak[k - 1][0];
+  reach.h = h;
   const float pos = table.reflection_peak[k - 1][1];
   double r_low = c.Wdt * h, r_high = c.Wdt * h;
   work.asymmetry_active = pos <= c.AsyLim ? 1 : 0;
@@ -86,16 +102,16 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
     work.asymmetry_active = 0;
   }
   const double t = static_cast<double>(pos) + g[1][p] + e;
+  reach.t = t;
   work.corrected_peak_position = static_cast<float>(t);
   const auto& regions = job.excluded_regions[p];
   const double margin = c.dum3_switch;
   for (int r = 1; r <= c.Nex; ++r) {
     if (regions.low[r] - margin * r_low <= t && t <= regions.high[r] + margin * r_high) return false;
   }
-  const auto& pts = job.points;
-  const int npts = pts.point_count[p];
-  int i_hi = std::min(point_index_of(job, p, static_cast<float>(t + r_high)), npts);
-  int i_lo = std::clamp(point_index_of(job, p, static_cast<float>(t - r_low)), 1, std::max(npts, 1));
+  const int npts = job.points.point_count[p];
+  reach.i_hi = std::min(point_index_of(job, p, static_cast<float>(t + r_high)), npts);
+  reach.i_lo = std::clamp(point_index_of(job, p, static_cast<float>(t - r_low)), 1, std::max(npts, 1));
 
   if (code == 6 || code == 12 || code == 13) shape.shape_eta = P(17) + P(15) * pos;
   if (code == 7) {
@@ -104,15 +120,14 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
     calc_pearson_vii_norm(shape, listing);
   }
   if (code == 8) shape.shape_eta = table.reflection_eta[k - 1];
-  double tan_theta = 0.0, t2 = 0.0;
   if (c.Uni == 0) {
-    tan_theta = std::tan(pos / 2.0 * kRadiansPerDegree);
-    t2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e38 : std::tan(pos * kRadiansPerDegree);
+    reach.tan_theta = std::tan(pos / 2.0 * kRadiansPerDegree);
+    reach.t2 = std::fabs(pos - 90.0f) < 1.0e-5f ? 1.0e38 : std::tan(pos * kRadiansPerDegree);
     if (code == 5) {
       shape.shape_eta = P(17);
-      work.satellite_shift = static_cast<float>(tan_theta * P(41) / kRadiansPerDegree);
+      work.satellite_shift = static_cast<float>(reach.tan_theta * P(41) / kRadiansPerDegree);
       work.left_satellite_weight = P(15);
-      work.right_satellite_weight = static_cast<float>(P(16) + tan_theta * P(42));
+      work.right_satellite_weight = static_cast<float>(P(16) + reach.tan_theta * P(42));
     }
   }
   if (c.Uni == 1) {
@@ -122,23 +137,30 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
   }
   const double lorentz = table.reflection_peak[k - 1][2];
   const double scale = P(1);
-  const double q = lorentz * scale * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
-  if (sums != nullptr) {
-    const bool summed = k <= static_cast<int>(sums->calc.size());
-    i_calc = summed ? sums->calc[k - 1] : 0.0;
-    i_obs = summed ? sums->obs[k - 1] : 0.0;
-    if (i_obs < 0.0) i_obs = 1.0e-6;
-    i_obs *= q;
-    i_calc *= q;
-    return true;
-  }
+  reach.q = lorentz * scale * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
+  return true;
+}
+
+// The profile sums of reflection k over the points within its reach (work and shape as its
+// set-up left them).
+void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
+                            peak_work& work, const shape_values& shape, double& i_obs,
+                            double& i_calc) {
+  const pattern_control_record& c = job.pattern_control[p];
+  const auto& pp = job.profile_parameters[ph];
+  auto P = [&](int slot) { return pp[slot][p]; };
+  const int code = reach.code;
+  const float h = reach.h;
+  const double t = reach.t;
   std::optional<numerical_profile> numerical;
   if (code == 9) numerical = numerical_profile_of(job);
   const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
+  const auto& pts = job.points;
+  const int npts = pts.point_count[p];
   i_obs = 0.0;
   i_calc = 0.0;
   work.fwhm = h;
-  for (int i = i_lo; i <= i_hi; ++i) {
+  for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
     const auto& range = pts.point_reflection_range[p][i];
     if (range[0] == 0 && (range[1] == 0 || range[1] == 1)) continue;
     const double delta = pts.point_x[p][i] - t;
@@ -153,12 +175,12 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
     if (work.asymmetry_active != 0 && c.Asym == 0) {
       float fa = 0.0f, fb = 0.0f;
       calc_asymmetry_functions(static_cast<float>(delta / h), fa, fb);
-      const double s = (P(14) * fa + P(35) * fb) / tan_theta + (P(36) * fa + P(37) * fb) / t2;
+      const double s = (P(14) * fa + P(35) * fb) / reach.tan_theta + (P(36) * fa + P(37) * fb) / reach.t2;
       double a = 1.0 - s;
       if (a <= 0.0) a = 1.0e-4;
       omega = a * eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
     } else if (work.asymmetry_active != 0 && c.Asym == 1) {
-      omega = eval_asymmetric_profile(delta, h, P(14), t2, shape.shape_eta, work);
+      omega = eval_asymmetric_profile(delta, h, P(14), reach.t2, shape.shape_eta, work);
     } else {
       omega = eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
     }
@@ -167,9 +189,84 @@ bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i
     if (y <= 1.0) y = 1.0;
     i_obs += (pts.point_yobs[p][i] - get_background_at_point(job, i, p)) * width * omega / y;
   }
+}
+
+// Observed and calculated integrated intensity of reflection k, or false when it is left out.
+// Given the profile sums of the reflections (sums not null), the profile sums of reflection k are
+// taken from them instead of evaluating its profile again.
+bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
+                            double& i_calc, const profile_sums* sums) {
+  shape_values& shape = job.phase_shape_values[ph][p];
+  peak_work& work = job.peak_work;
+  reflection_reach reach;
+  if (!set_up_reflection(job, p, k, ph, work, shape, reach)) return false;
+  if (sums != nullptr) {
+    const bool summed = k <= static_cast<int>(sums->calc.size());
+    i_calc = summed ? sums->calc[k - 1] : 0.0;
+    i_obs = summed ? sums->obs[k - 1] : 0.0;
+  } else {
+    sum_reflection_profile(job, p, ph, reach, work, shape, i_obs, i_calc);
+  }
   if (i_obs < 0.0) i_obs = 1.0e-6;
-  i_obs *= q;
-  i_calc *= q;
+  i_obs *= reach.q;
+  i_calc *= reach.q;
+  return true;
+}
+
+// Whether phase ph enters the R-factors of pattern p.
+bool phase_summed(const refinement_job& job, int p, int ph) {
+  const phase_pattern_control_record& control = job.phase_pattern_control[ph];
+  return std::abs(control.Irf[p]) != 4 && control.contribution[p] != 0;
+}
+
+// Whether the profile sums of a reflection of a time-of-flight (kind 1) or energy (kind 2)
+// pattern with profile code `code` depend on its own set-up alone, and cannot stop the program:
+// not so for Pearson VII (its norm may stop), the axial profile (its tables), the tripled
+// pseudo-Voigt (its mixing comes from the last 2theta reflection), or the time-of-flight shape
+// in an energy pattern.
+bool profile_of_its_own(int kind, int code) {
+  switch (code) {
+    case 1: case 2: case 3: case 4: case 6: case 8: case 9: case 12:
+      return true;
+    case 10: case 11:
+      return kind == 1;
+    default:
+      return false;
+  }
+}
+
+// The profile sums of reflections 1..n of time-of-flight or energy pattern p (of the phases that
+// enter the R-factors) in shares of reflections on the cycle's threads, each share with its own
+// work and shape records: a reflection's sums depend only on its own set-up, so they are those
+// of one thread. False (nothing summed) for a 2theta pattern, on one thread, with few
+// reflections, or when a phase's profile is not of its own (those are summed in order).
+bool sum_profiles_on_threads(refinement_job& job, int p, int n, profile_sums& sums) {
+  const int kind = job.pattern_control[p].Uni;
+  if (kind != 1 && kind != 2) return false;
+  const int threads = cycle_thread_count(job);
+  const int shares = std::min(share_count(threads), n / kReflectionsPerShare);
+  if (shares <= 1) return false;
+  for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
+    if (phase_summed(job, p, ph) && !profile_of_its_own(kind, job.phase_pattern_control[ph].Npr[p]))
+      return false;
+  }
+  sums.calc.assign(n, 0.0);
+  sums.obs.assign(n, 0.0);
+  const reflection_table& table = job.reflections[p];
+  cycle_pool(job).run_chunks(threads, shares, [&](int t) {
+    peak_work work = job.peak_work;
+    std::array<shape_values, NPHT + 1> shapes{};
+    for (int ph = 1; ph <= NPHT; ++ph) shapes[ph] = job.phase_shape_values[ph][p];
+    const int begin = 1 + static_cast<int>(static_cast<long long>(n) * t / shares);
+    const int end = static_cast<int>(static_cast<long long>(n) * (t + 1) / shares);
+    for (int k = begin; k <= end; ++k) {
+      const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
+      if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
+      reflection_reach reach;
+      if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
+      sum_reflection_profile(job, p, ph, reach, work, shapes[ph], sums.obs[k - 1], sums.calc[k - 1]);
+    }
+  });
   return true;
 }
 
@@ -206,8 +303,11 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
     int n = 0;
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
     reflection_table& table = job.reflections[p];
+    // The profile sums from the cycle's pairs (2theta), or summed on the cycle's threads
+    // (time of flight, energy).
     profile_sums cycle_sums;
-    const bool from_cycle = sum_reflection_profiles(job, p, cycle_sums.calc, cycle_sums.obs);
+    const bool summed = sum_reflection_profiles(job, p, cycle_sums.calc, cycle_sums.obs) ||
+                        sum_profiles_on_threads(job, p, n, cycle_sums);
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
       phase_pattern_control_record& control = job.phase_pattern_control[ph];
       if (std::abs(control.Irf[p]) == 4) {
@@ -222,7 +322,7 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
         const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
         if (fields.phase != ph) continue;
         double i_obs = 0.0, i_calc = 0.0;
-        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, from_cycle ? &cycle_sums : nullptr))
+        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, summed ? &cycle_sums : nullptr))
           continue;
         const double scale = job.profile_parameters[ph][1][p];
         const double sl = scale * table.reflection_peak[k - 1][2];

@@ -15,6 +15,7 @@
 #include "platform/fatal.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_routines.h"
+#include "refine/engine/dispersive_points.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/records/messages.h"
 
@@ -84,6 +85,10 @@ void calc_pattern_points(refinement_job& job, cycle_state& s, int p) {
   if (kind < 0 || kind > 2) return;
   if (uses_fast_points(job, p)) {
     compute_pattern_points_2theta(job, p, s.analytic_background[p] != 0);
+    return;
+  }
+  if (uses_dispersive_points(job, p)) {
+    compute_pattern_points_dispersive(job, p, s.analytic_background[p] != 0);
     return;
   }
   const auto& reflection_routine = job.cycle_routines.calc_reflection[kind];

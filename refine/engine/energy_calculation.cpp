@@ -11,6 +11,7 @@
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
+#include "refine/engine/dispersive_points.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
@@ -149,58 +150,13 @@ void calc_reflection_energy(refinement_job& job, int reflection, int pattern) {
 
 void calc_point_energy(refinement_job& job, int point, int pattern, float x) {
   const point_setup setup = begin_point(job, pattern);
-  const pattern_control_record& pc = job.pattern_control[pattern];
-  const reflection_table& table = job.reflections[pattern];
-  float y = 0.0f;
-  peak_work& work = job.peak_work;
-  for (int k = setup.first; k <= setup.last; ++k) {
-    const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
-    const int code = job.phase_pattern_control[phase].Npr[pattern];
-    const auto& p = job.profile_parameters[phase];
-    const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    float omega = 0.0f, xx = 0.0f;
-    if (!eval_profile_energy(job, pattern, k, x, place_of_overlap_slot(store),
-                             job.phase_shape_values[phase][pattern], work, omega, xx)) {
-      continue;
-    }
-    const float delta = work.distance;
-    const float h = work.fwhm;
-    const float c = omega * table.reflection_peak[k - 1][2] * p[1][pattern];
-    y += c * table.reflection_po_factor[k - 1] * table.reflection_f2[k - 1];
-    if (!setup.derivatives) continue;
-    const float s_log = work.log_slope;
-    const float g = 2.0f * s_log * xx - 1.0f;
-    std::array<float, kind_count> factor{};
-    factor[kind_intensity] = 1.0f;
-    factor[kind_width] = 0.5f * g / (h * h);
-    factor[kind_lorentz_width] = factor[kind_size] = 0.5f * g / h;
-    factor[kind_position] = factor[kind_metric] = 2.0f * delta * s_log / (h * h);
-    if (code == kPseudoVoigt && omega > 0.0f) {
-      factor[kind_eta] = static_cast<float>(eval_pseudo_voigt_eta_derivative(xx) / (h * omega));
-    }
-    if (code == kThompsonCoxHastings) {
-      const float hg = table.reflection_hwg[k - 1];
-      const float hl = table.reflection_hwl[k - 1];
-      factor[kind_width] = 0.5f * g / (h * hg);
-      if (omega > 0.0f) {
-        // The mixing eta follows q = HL/H: its part of every width derivative.
-        float hh = h, q = hl / h, deta_dq = 0.0f, dh_dhg = 0.0f, dh_dhl = 0.0f;
-        calc_tch_widths(1, hg, hl, hh, q, nullptr, &dh_dhg, &dh_dhl);
-        calc_tch_widths(2, hg, hl, hh, q, nullptr, nullptr, nullptr, &deta_dq);
-        const float eta_term = static_cast<float>(eval_pseudo_voigt_eta_derivative(xx)) /
-                               (omega * h * h) * deta_dq;
-        factor[kind_width] += eta_term * (-q / (2.0f * hg));
-        if (dh_dhl > 0.0f) {
-          factor[kind_lorentz_width] += eta_term * (1.0f / dh_dhl - q) * 0.5f;
-          factor[kind_size] = factor[kind_lorentz_width];
-        }
-      }
-    }
-    for (const derivative_entry& e : store.column) {
-      job.derivative_vector[e.number] += factor[e.kind] * e.value * c;
-    }
-  }
-  finish_point(job, point, pattern, y, debye_q(pc, x));
+  dispersive_buffers out;
+  out.derivative_vector = job.derivative_vector.data();
+  out.work = &job.peak_work;
+  for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &job.phase_shape_values[ph][pattern];
+  const float y = calc_point_energy_pairs(job, pattern, x, setup.first, setup.last,
+                                          setup.derivatives, {job.overlap_store.data(), false}, out);
+  finish_point(job, point, pattern, y, debye_q(job.pattern_control[pattern], x));
 }
 
 }  // namespace refine::engine

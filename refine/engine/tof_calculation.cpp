@@ -13,6 +13,7 @@
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/broadening.h"
 #include "refine/engine/cw_corrections.h"
+#include "refine/engine/dispersive_points.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_normal_equations.h"
@@ -266,35 +267,12 @@ void calc_reflection_tof(refinement_job& job, int reflection, int pattern) {
 
 void calc_point_tof(refinement_job& job, int point, int pattern, float x) {
   const point_setup setup = begin_point(job, pattern);
-  const pattern_control_record& pc = job.pattern_control[pattern];
-  const reflection_table& table = job.reflections[pattern];
-  float y = 0.0f;
-  peak_work& work = job.peak_work;
-  for (int k = setup.first; k <= setup.last; ++k) {
-    const int phase = unpack_reflection_code(table.reflection_code[k - 1]).phase;
-    const auto& p = job.profile_parameters[phase];
-    const overlap_slot& store = job.overlap_store[overlap_slot_index(k)];
-    const float omega = static_cast<float>(
-        eval_profile_tof(job, pattern, k, x, place_of_overlap_slot(store), setup.derivatives, work));
-    const tof_peak_block& b = work.tof;
-    const float c = omega * table.reflection_peak[k - 1][2] * p[1][pattern];
-    y += c * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1];
-    if (!setup.derivatives) continue;
-    // The derivatives of the shape relative to the shape; none in its far tail.
-    std::array<float, kind_count> factor{};
-    factor[kind_intensity] = c;
-    if (omega > 1e-10f) {
-      factor[kind_tof_variance] = b.tof_dom_dsig2 / omega * c;
-      factor[kind_tof_lorentz] = b.tof_dom_dgam / omega * c;
-      factor[kind_position] = factor[kind_metric] = b.tof_dom_ddelta / omega * c;
-      factor[kind_tof_rise] = b.tof_dom_dalpha / omega * c;
-      factor[kind_tof_decay] = b.tof_dom_dbeta / omega * c;
-    }
-    for (const derivative_entry& e : store.column) {
-      job.derivative_vector[e.number] += factor[e.kind] * e.value;
-    }
-  }
-  finish_point(job, point, pattern, y, debye_q(pc, x));
+  dispersive_buffers out;
+  out.derivative_vector = job.derivative_vector.data();
+  out.work = &job.peak_work;
+  const float y = calc_point_tof_pairs(job, pattern, x, setup.first, setup.last, setup.derivatives,
+                                       {job.overlap_store.data(), false}, out);
+  finish_point(job, point, pattern, y, debye_q(job.pattern_control[pattern], x));
 }
 
 }  // namespace refine::engine

@@ -69,6 +69,9 @@ struct cycle_work {
   std::vector<prepared_reflection> reflections;
   std::vector<derivative_entry> columns;
   std::vector<float> dense;
+  // Of a time-of-flight or energy pattern: each reflection's overlap slot as its routine left it
+  // (entry k - 1 for reflection k).
+  std::vector<overlap_slot> slots;
   // Per pattern: A x Omega of every pair of the last cycle's points, point by point (the pairs of
   // point i from pair_offsets[i], one per reflection of its range), and whether they are
   // those of the current cycle.

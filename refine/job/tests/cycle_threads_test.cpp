@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     Examples, CycleThreads,
     ::testing::Values(
         example_job{"rutile", kExamples / "rutile" / "rutile.pcr", kExamples / "rutile" / "rutile.dat"},
-        example_job{"pbso4", kExamples / "pbso4" / "pbso4.pcr", kData / "PBSO4.CWN"}),
+        example_job{"pbso4", kExamples / "pbso4" / "pbso4.pcr", kData / "PBSO4.CWN"},
+        example_job{"tof", kExamples / "tof" / "tof.pcr", kExamples / "tof" / "tof.dat"}),
     [](const ::testing::TestParamInfo<example_job>& param_info) { return param_info.param.name; });
 
 }  // namespace
