@@ -167,15 +167,6 @@ double point_terms(const refinement_job& job, int p, int i, point_sums& t) {
   return variance > 0.0 ? r / std::sqrt(variance) : 0.0;
 }
 
-// The weighted residual u of point i alone, as point_terms gives it.
-double point_u(const refinement_job& job, int p, int i) {
-  const auto& pts = job.points;
-  const double ytot = static_cast<double>(get_background_at_point(job, i, p)) + pts.point_ycalc[p][i];
-  const double r = pts.point_yobs[p][i] - ytot;
-  const double variance = pts.point_variance[p][i];
-  return variance > 0.0 ? r / std::sqrt(variance) : 0.0;
-}
-
 void add_sums(point_sums& s, const point_sums& t) {
   for (double point_sums::*field : kSumFields) s.*field += t.*field;
 }
@@ -228,7 +219,8 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
     // The Durbin-Watson term of the stretch's first used point takes the last used point before.
     int previous = first - 1;
     while (previous >= 1 && !used[previous]) --previous;
-    const double u_prev = previous >= 1 ? point_u(job, p, previous) : 0.0;
+    point_sums unused;
+    const double u_prev = previous >= 1 ? point_terms(job, p, previous, unused) : 0.0;
     sums[s] = sum_points(job, p, used, first, first_point(s + 1) - 1, previous >= 1, u_prev);
   });
   for (int s = 0; s < stretches; ++s) {
