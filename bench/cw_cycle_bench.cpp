@@ -196,7 +196,6 @@ void BM_PointReflectionPairs(benchmark::State& state) {
   refine::engine::compute_pattern_points_2theta(j, 1, false);
   const auto& work = j.cycle_work;
   std::vector<float> derivatives(refine::records::MSZ + 1, 0.0f);
-  std::vector<double> values(work.pair_profiles[1].size(), 0.0);
   refine::engine::point_buffers out;
   refine::records::peak_work peak = j.peak_work;
   out.derivative_vector = derivatives.data();
@@ -213,7 +212,6 @@ void BM_PointReflectionPairs(benchmark::State& state) {
     for (int i = 1; i <= points; ++i) {
       const auto& range = ranges[i];
       if (range[0] == 0 || range[1] == 0) continue;
-      out.pair_values = values.data() + work.pair_offsets[1][i];
       sum += refine::engine::calc_point_2theta_pairs(j, 1, j.points.point_x[1][i], range[0], range[1],
                                                      work.reflections.data(), work.columns.data(), out);
       std::fill(derivatives.begin(), derivatives.end(), 0.0f);

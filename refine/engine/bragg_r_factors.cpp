@@ -39,15 +39,9 @@ struct phase_sums {
   double rb_num = 0, rb_den = 0, rf_num = 0, rf_den = 0;
 };
 
-// The profile sums of the reflections, by reflection k (entry k - 1): of width x Omega over the
-// points under its profile, and of the net observed count times the same over the calculated
-// count (at least 1); with their intensity factor they give the reflection's intensities.
-struct profile_sums {
-  std::vector<double> calc, obs;
-};
-
 // What the sums over the points of reflection k read of its set-up.
 struct reflection_reach {
+  int reflection = 0;                   // k
   int code = 0;
   float h = 0.0f;
   double t = 0.0;                       // corrected position
@@ -65,6 +59,7 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
   const auto& pp = job.profile_parameters[ph];
   auto P = [&](int slot) { return pp[slot][p]; };
   const int code = job.phase_pattern_control[ph].Npr[p];
+  reach.reflection = k;
   reach.code = code;
   const float h = table.reflection_peak[k - 1][0];
   reach.h = h;
@@ -145,7 +140,7 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
 // set-up left them).
 void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
                             peak_work& work, const shape_values& shape, double& i_obs,
-                            double& i_calc) {
+                            double& i_calc, double& variance) {
   const pattern_control_record& c = job.pattern_control[p];
   const auto& pp = job.profile_parameters[ph];
   auto P = [&](int slot) { return pp[slot][p]; };
@@ -159,10 +154,13 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
   const int npts = pts.point_count[p];
   i_obs = 0.0;
   i_calc = 0.0;
+  variance = 0.0;
   work.fwhm = h;
   for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
+    // A point shares its counts with the reflections its calculated count holds: those of its
+    // contributing range (none at an excluded point or one that no reflection reaches).
     const auto& range = pts.point_reflection_range[p][i];
-    if (range[0] == 0 && (range[1] == 0 || range[1] == 1)) continue;
+    if (range[0] == 0 || reach.reflection < range[0] || reach.reflection > range[1]) continue;
     const double delta = pts.point_x[p][i] - t;
     work.distance = static_cast<float>(delta);
     work.point_abscissa = pts.point_x[p][i];
@@ -188,25 +186,20 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
     double y = pts.point_ycalc[p][i];
     if (y <= 1.0) y = 1.0;
     i_obs += (pts.point_yobs[p][i] - get_background_at_point(job, i, p)) * width * omega / y;
+    variance += pts.point_variance[p][i] * omega * omega / (y * y);
   }
 }
 
-// Observed and calculated integrated intensity of reflection k, or false when it is left out.
-// Given the profile sums of the reflections (sums not null), the profile sums of reflection k are
-// taken from them instead of evaluating its profile again.
+// Observed and calculated integrated intensity of reflection k from its profile sums, or false
+// when it is left out.
 bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
-                            double& i_calc, const profile_sums* sums) {
+                            double& i_calc, const reflection_profile_sums& sums) {
   shape_values& shape = job.phase_shape_values[ph][p];
   peak_work& work = job.peak_work;
   reflection_reach reach;
   if (!set_up_reflection(job, p, k, ph, work, shape, reach)) return false;
-  if (sums != nullptr) {
-    const bool summed = k <= static_cast<int>(sums->calc.size());
-    i_calc = summed ? sums->calc[k - 1] : 0.0;
-    i_obs = summed ? sums->obs[k - 1] : 0.0;
-  } else {
-    sum_reflection_profile(job, p, ph, reach, work, shape, i_obs, i_calc);
-  }
+  i_calc = sums.calc[k - 1];
+  i_obs = sums.obs[k - 1];
   if (i_obs < 0.0) i_obs = 1.0e-6;
   i_obs *= reach.q;
   i_calc *= reach.q;
@@ -219,15 +212,17 @@ bool phase_summed(const refinement_job& job, int p, int ph) {
   return std::abs(control.Irf[p]) != 4 && control.contribution[p] != 0;
 }
 
-// Whether the profile sums of a reflection of a time-of-flight (kind 1) or energy (kind 2)
-// pattern with profile code `code` depend on its own set-up alone, and cannot stop the program:
-// not so for Pearson VII (its norm may stop), the axial profile (its tables), the tripled
-// pseudo-Voigt (its mixing comes from the last 2theta reflection), or the time-of-flight shape
-// in an energy pattern.
+// Whether the profile sums of a reflection of a pattern of abscissa kind `kind` (0 2theta, 1 time
+// of flight, 2 energy) with profile code `code` depend on its own set-up alone, and cannot stop
+// the program: not so for Pearson VII (its norm may stop), the axial profile (its tables), the
+// tripled pseudo-Voigt outside 2theta (its mixing comes from the last 2theta reflection), or the
+// time-of-flight shape outside time of flight.
 bool profile_of_its_own(int kind, int code) {
   switch (code) {
     case 1: case 2: case 3: case 4: case 6: case 8: case 9: case 12:
-      return true;
+      return kind >= 0 && kind <= 2;
+    case 5:
+      return kind == 0;
     case 10: case 11:
       return kind == 1;
     default:
@@ -235,14 +230,13 @@ bool profile_of_its_own(int kind, int code) {
   }
 }
 
-// The profile sums of reflections 1..n of time-of-flight or energy pattern p (of the phases that
-// enter the R-factors) in shares of reflections on the cycle's threads, each share with its own
-// work and shape records: a reflection's sums depend only on its own set-up, so they are those
-// of one thread. False (nothing summed) for a 2theta pattern, on one thread, with few
-// reflections, or when a phase's profile is not of its own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n, profile_sums& sums) {
+// The profile sums of reflections 1..n of pattern p (of the phases that enter the R-factors) in
+// shares of reflections on the cycle's threads, each share with its own work and shape records: a
+// reflection's sums depend only on its own set-up, so they are those of one thread. False
+// (nothing summed) on one thread, with few reflections, or when a phase's profile is not of its
+// own (those are summed in order).
+bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
-  if (kind != 1 && kind != 2) return false;
   const int threads = cycle_thread_count(job);
   const int shares = std::min(share_count(threads), n / kReflectionsPerShare);
   if (shares <= 1) return false;
@@ -250,8 +244,6 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, profile_sums& su
     if (phase_summed(job, p, ph) && !profile_of_its_own(kind, job.phase_pattern_control[ph].Npr[p]))
       return false;
   }
-  sums.calc.assign(n, 0.0);
-  sums.obs.assign(n, 0.0);
   const reflection_table& table = job.reflections[p];
   cycle_pool(job).run_chunks(threads, shares, [&](int t) {
     peak_work work = job.peak_work;
@@ -264,7 +256,9 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, profile_sums& su
       if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
       reflection_reach reach;
       if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
-      sum_reflection_profile(job, p, ph, reach, work, shapes[ph], sums.obs[k - 1], sums.calc[k - 1]);
+      sums.counted[k - 1] = 1;
+      sum_reflection_profile(job, p, ph, reach, work, shapes[ph], sums.obs[k - 1],
+                             sums.calc[k - 1], sums.variance[k - 1]);
     }
   });
   return true;
@@ -293,6 +287,27 @@ void report_phase(refinement_job& job, int ph, double rb, double rf, int listing
 
 }  // namespace
 
+void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums& sums) {
+  int n = 0;
+  for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
+  sums.calc.assign(n, 0.0);
+  sums.obs.assign(n, 0.0);
+  sums.variance.assign(n, 0.0);
+  sums.counted.assign(n, 0);
+  if (sum_profiles_on_threads(job, p, n, sums)) return;
+  const reflection_table& table = job.reflections[p];
+  for (int k = 1; k <= n; ++k) {
+    const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
+    if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
+    shape_values& shape = job.phase_shape_values[ph][p];
+    reflection_reach reach;
+    if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
+    sums.counted[k - 1] = 1;
+    sum_reflection_profile(job, p, ph, reach, job.peak_work, shape, sums.obs[k - 1],
+                           sums.calc[k - 1], sums.variance[k - 1]);
+  }
+}
+
 void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
   for (int p = 1; p <= job.run_control.pattern_count; ++p) {
     if (listing_flag != 0) {
@@ -303,11 +318,8 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
     int n = 0;
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
     reflection_table& table = job.reflections[p];
-    // The profile sums from the cycle's pairs (2theta), or summed on the cycle's threads
-    // (time of flight, energy).
-    profile_sums cycle_sums;
-    const bool summed = sum_reflection_profiles(job, p, cycle_sums.calc, cycle_sums.obs) ||
-                        sum_profiles_on_threads(job, p, n, cycle_sums);
+    reflection_profile_sums profiles;
+    sum_reflection_profiles(job, p, profiles);
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
       phase_pattern_control_record& control = job.phase_pattern_control[ph];
       if (std::abs(control.Irf[p]) == 4) {
@@ -322,7 +334,7 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
         const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
         if (fields.phase != ph) continue;
         double i_obs = 0.0, i_calc = 0.0;
-        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, summed ? &cycle_sums : nullptr))
+        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, profiles))
           continue;
         const double scale = job.profile_parameters[ph][1][p];
         const double sl = scale * table.reflection_peak[k - 1][2];

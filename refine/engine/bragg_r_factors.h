@@ -3,9 +3,29 @@
 // extracted intensities of profile-matching phases with free intensities.
 #pragma once
 
+#include <vector>
+
 #include "refine/records/job_records.h"
 
 namespace refine::engine {
+
+// The profile sums of the reflections of a pattern, entry k - 1 for reflection k. Each runs over
+// the points of the reflection's window (its position and width as the reflection tables hold
+// them), within Wdt widths of its position, whose calculated count holds the reflection (k lies
+// in the point's contributing range; so never an excluded point): calc of width x Omega, obs of
+// the net observed count times width x Omega over the calculated count, variance of the point's
+// variance times Omega^2 over the square of that count, the calculated count being point_ycalc
+// without background, taken as 1 where it is not above 1. counted is 1 for the reflections
+// summed: those of the phases that enter the R-factors and that no excluded region takes.
+struct reflection_profile_sums {
+  std::vector<double> calc, obs, variance;
+  std::vector<unsigned char> counted;
+};
+
+// The profile sums of every reflection of pattern p, on the cycle's threads where each
+// reflection's profile is its own; else in order on this thread, leaving the work and shape
+// records as the last reflection set them up.
+void sum_reflection_profiles(records::refinement_job& job, int p, reflection_profile_sums& sums);
 
 // Stores R_Bragg of every contributing phase and pattern, reports to the window and, with
 // listing_flag non-zero, to the listing; for |Jbt| = 2 replaces reflection_f2 by the observed.

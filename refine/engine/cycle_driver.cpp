@@ -114,7 +114,6 @@ void calc_pattern_points(refinement_job& job, cycle_state& s, int p) {
 
 void calc_profiles(refinement_job& job, cycle_state& s, int cycle) {
   const int patterns = pattern_count(job);
-  job.cycle_work.pairs_current.fill(0);
   if (job.run_control.Ias == 1 || cycle == 1) {
     for (int p = 1; p <= patterns; ++p) {
       write_message_value(job, " Ordering reflections contributing to each point for pattern:", p,
@@ -289,7 +288,6 @@ void run_final_pass(refinement_job& job, cycle_state& s, int cycle) {
 }
 
 void run_end_block(refinement_job& job) {
-  job.cycle_work.pairs_current.fill(0);
   if (job.run_control.Cry == 0) {
     for (int p = 1; p <= pattern_count(job); ++p) {
       for (int i = 1; i <= job.points.point_count[p]; ++i) {

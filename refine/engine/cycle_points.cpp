@@ -1,12 +1,10 @@
-// The points of a 2theta pattern in shares on the cycle's threads, and the pairs' profiles
-// summed per reflection for the Bragg R-factors (see point_kernel.h).
+// The points of a 2theta pattern in shares on the cycle's threads (see point_kernel.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/worker_pool.h"
 #include "refine/crystal/reflection_structure_factor.h"
-#include "refine/engine/background.h"
 #include "refine/engine/cycle_shares.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_kernel.h"
@@ -154,11 +152,8 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   }
   work.reflections.resize(reached);
   const int set_up = set_up_reflections_on_threads(job, p, reached) ? reached : 0;
-  auto& offsets = work.pair_offsets[p];
-  offsets.assign(static_cast<std::size_t>(std::max(npts, 0)) + 1, 0);
   std::vector<long long> cost;
   int next = set_up + 1;
-  long long pairs = 0;
   bool main_thread_only = false;
   for (int k = 1; k <= set_up; ++k)
     main_thread_only = main_thread_only || stops_possible(job, work.reflections[k - 1], p);
@@ -179,17 +174,13 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
         main_thread_only = main_thread_only || stops_possible(job, r, p);
       }
       next = std::max(next, last + 1);
-      offsets[i] = static_cast<int>(pairs);
-      pairs += last - first + 1;
       work.points.push_back(i);
       cost.push_back(last - first + 1 + point_terms_cost(n));
     } else if (analytic_background) {
-      offsets[i] = static_cast<int>(pairs);
       work.points.push_back(i);
       cost.push_back(point_terms_cost(n));
     }
   }
-  work.pair_profiles[p].resize(static_cast<std::size_t>(pairs));  // every pair is written
 
   const int threads = main_thread_only ? 1 : cycle_thread_count(job);
   const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
@@ -214,7 +205,6 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       double y = 0.0;
       share.work.point_abscissa = xi;
       if (first != 0 && last != 0) {
-        out.pair_values = work.pair_profiles[p].data() + offsets[i];
         y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(),
                                     work.columns.data(), out);
         for (int k = first; k <= last; ++k) {
@@ -249,76 +239,6 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     if (bounds[t + 1] > bounds[t]) last_share = t;
   }
   if (last_share >= 0) job.peak_work = work.shares[last_share].work;
-  work.pairs_current[p] = 1;
-}
-
-bool sum_reflection_profiles(refinement_job& job, int p, std::vector<double>& sum_calc,
-                             std::vector<double>& sum_obs) {
-  cycle_work& work = job.cycle_work;
-  if (work.pairs_current[p] == 0 || job.pattern_control[p].Uni != 0) return false;
-  const auto& pts = job.points;
-  const auto& ranges = pts.point_reflection_range[p];
-  const int npts = pts.point_count[p];
-  const auto& offsets = work.pair_offsets[p];
-  const auto& values = work.pair_profiles[p];
-  // The points with pairs, their costs and the reflections they reach.
-  std::vector<int> points;
-  std::vector<long long> cost;
-  int reflections = 0;
-  for (int i = 1; i <= npts; ++i) {
-    const auto& range = ranges[i];
-    if (range[0] == 0 || range[1] == 0) continue;
-    points.push_back(i);
-    cost.push_back(range[1] - range[0] + 1);
-    reflections = std::max(reflections, range[1]);
-  }
-  sum_calc.assign(reflections, 0.0);
-  sum_obs.assign(reflections, 0.0);
-  const int threads = cycle_thread_count(job);
-  const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
-  const int shares = static_cast<int>(bounds.size()) - 1;
-  if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
-  auto run_share = [&](int t) {
-    point_share& share = work.shares[t];
-    if (bounds[t + 1] <= bounds[t]) return;
-    int low = reflections, high = 1;
-    for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
-      low = std::min(low, ranges[points[index]][0]);
-      high = std::max(high, ranges[points[index]][1]);
-    }
-    share.first_reflection = low;
-    share.sum_calc.assign(high - low + 1, 0.0);
-    share.sum_obs.assign(high - low + 1, 0.0);
-    for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
-      const int i = points[index];
-      const double width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
-                                    : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
-      double y = pts.point_ycalc[p][i];
-      if (y <= 1.0) y = 1.0;
-      const double net = pts.point_yobs[p][i] - get_background_at_point(job, i, p);
-      const double* pair = values.data() + offsets[i];
-      for (int k = ranges[i][0]; k <= ranges[i][1]; ++k, ++pair) {
-        const double omega = *pair;
-        if (omega == 0.0) continue;
-        share.sum_calc[k - low] += width * omega;
-        share.sum_obs[k - low] += net * width * omega / y;
-      }
-    }
-  };
-  if (shares == 1) {
-    run_share(0);
-  } else {
-    cycle_pool(job).run_chunks(threads, shares, run_share);
-  }
-  for (int t = 0; t < shares; ++t) {
-    const point_share& share = work.shares[t];
-    if (bounds[t + 1] <= bounds[t]) continue;
-    for (std::size_t j = 0; j < share.sum_calc.size(); ++j) {
-      sum_calc[share.first_reflection - 1 + j] += share.sum_calc[j];
-      sum_obs[share.first_reflection - 1 + j] += share.sum_obs[j];
-    }
-  }
-  return true;
 }
 
 }  // namespace refine::engine

@@ -98,13 +98,12 @@ double derivative_factor(const refinement_job& job, int p, const point_profile& 
 
 
 // One pair of any profile code, as the shape library evaluates it: adds the pair's derivatives
-// to dv and returns its intensity; a_omega receives A x Omega (0 where the pair is out of reach).
+// to dv and returns its intensity.
 double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
                            const prepared_reflection& r, const derivative_entry* column_begin,
                            const derivative_entry* column_end, bool derivatives, shape_values& shape,
                            peak_work& work, profile_tables& tables,
-                           std::optional<numerical_profile>& numerical, float* dv, double& a_omega) {
-  a_omega = 0.0;
+                           std::optional<numerical_profile>& numerical, float* dv) {
   const pattern_control_record& pattern = job.pattern_control[p];
   const reflection_table& table = job.reflections[p];
   const int ph = r.phase;
@@ -126,7 +125,6 @@ double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
   const double c = f.a * lorentz * f.omega * scale;
   const double k_factor = table.reflection_po_factor[k - 1];
   const double f2 = table.reflection_f2[k - 1];
-  a_omega = f.a * f.omega;
   const double y = c * k_factor * f2;
   // A profile of no value here moves nothing (and its factors would divide by it).
   if (!derivatives || f.omega == 0.0) return y;
@@ -315,15 +313,11 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
   double y = 0.0;
   for (int k = first; k <= last; ++k) {
     const prepared_reflection& r = reflections[k - 1];
-    double* pair_value = out.pair_values != nullptr ? out.pair_values + (k - first) : nullptr;
-    if (pair_value != nullptr) *pair_value = 0.0;
     if (r.kind == prepared_reflection::skipped) continue;
     shape_values& shape = *out.shapes[r.phase];
     if (r.kind == prepared_reflection::other_shape) {
-      double a_omega = 0.0;
       y += eval_pair_any_shape(job, p, k, xi, r, columns + r.column_begin, columns + r.column_end,
-                               derivatives, shape, *out.work, tables, numerical, dv, a_omega);
-      if (pair_value != nullptr) *pair_value = a_omega;
+                               derivatives, shape, *out.work, tables, numerical, dv);
       continue;
     }
     // Pseudo-Voigt (code 6) and Thompson-Cox-Hastings (code 8): the value and every slope of
@@ -355,7 +349,6 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
     const double omega = value / h;
     const double c = a * r.lorentz * omega * r.scale;
     y += c * r.correction * r.f2;
-    if (pair_value != nullptr) *pair_value = a * omega;
     if (!derivatives || omega == 0.0) continue;
 
     const double slope = eta * kEightOverPi * lorentz_shape * lorentz_shape +

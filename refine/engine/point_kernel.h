@@ -12,13 +12,12 @@
 
 namespace refine::engine {
 
-// Where the pairs of one point go: the point's derivatives (entries 1..n), the work records of
-// the shapes, and (when not null) A x Omega of each pair of the point's range, in order.
+// Where the pairs of one point go: the point's derivatives (entries 1..n) and the work records
+// of the shapes.
 struct point_buffers {
   float* derivative_vector = nullptr;
   records::peak_work* work = nullptr;
   std::array<records::shape_values*, records::NPHT + 1> shapes{};  // by phase
-  double* pair_values = nullptr;
   const float* dense = nullptr;  // cycle_work::dense of the prepared reflections
 };
 
@@ -48,15 +47,8 @@ bool uses_fast_points(const records::refinement_job& job, int p);
 // The cycle's points of 2theta pattern p as the cycle driver computes them: each reflection set
 // up once, in order, before the first point it reaches (set-up stops as they would), then the
 // points that a reflection reaches (or every non-excluded point with an analytic background) in
-// shares on the cycle's threads. Counts the points in the pattern statistics, leaves the last
-// point's range there, and keeps the pairs' profiles for the Bragg R-factors of the cycle.
+// shares on the cycle's threads. Counts the points in the pattern statistics and leaves the last
+// point's range there.
 void compute_pattern_points_2theta(records::refinement_job& job, int p, bool analytic_background);
-
-// Sums of the last cycle's pair profiles of pattern p per reflection k (entry k - 1): of
-// width x A x Omega over its points, and of the net observed count times the same over the
-// calculated count (at least 1). False, and nothing summed, when the pattern's pairs are not
-// those of the current cycle.
-bool sum_reflection_profiles(records::refinement_job& job, int p, std::vector<double>& sum_calc,
-                             std::vector<double>& sum_obs);
 
 }  // namespace refine::engine

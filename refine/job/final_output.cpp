@@ -11,6 +11,7 @@
 
 #include "common/fixed_format.h"
 #include "common/free_format.h"
+#include "refine/engine/bragg_r_factors.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/control_file_sections.h"
 #include "refine/job/control_file_writer.h"
@@ -90,7 +91,8 @@ int total_vectors(const refinement_job& job) {
 }
 
 // Phase results, reflection records and agreement lines of one phase (step d of a pattern).
-void write_phase_block(refinement_job& job, int p, int ph, int ntot, phase_results& results) {
+void write_phase_block(refinement_job& job, int p, int ph, int ntot,
+                       const reflection_profile_sums& profiles, phase_results& results) {
   const phase_control_record& phc = job.phase_control[ph];
   write_phase_headers(job, p, ph);
   if (std::abs(job.phase_pattern_control[ph].Irf[p]) == 4) {
@@ -103,7 +105,7 @@ void write_phase_block(refinement_job& job, int p, int ph, int ntot, phase_resul
   begin_phase_reflections(job, p, ph, sums);
   reflection_values v;
   for (int r = 1; r <= ntot; ++r) {
-    if (!calc_reflection_values(job, p, ph, r, results, sums, v)) continue;
+    if (!calc_reflection_values(job, p, ph, r, profiles, results, sums, v)) continue;
     write_reflection_records(job, p, ph, v, job.saved_window_low, job.saved_window_high, state);
   }
   end_phase_lists(job, p);
@@ -141,8 +143,12 @@ void write_final_output(refinement_job& job, int phase_slots) {
   // other output (run_job closes it last), so a run that stops on the way leaves it as it was.
   if (rc.Pcr != 0) write_control_file(job, iscale, idif, job.saved_window_low, job.saved_window_high);
 
-  // 5.-6.
+  // 5.-6. The observed intensities are shared out of the observed profile as the Bragg
+  // R-factors of the last cycle shared them: by the same sums over the same points, taken before
+  // the background joins the calculated profile.
   write_correlation_matrix(job);
+  std::vector<reflection_profile_sums> profiles(patterns + 1);
+  for (int p = 1; p <= patterns; ++p) sum_reflection_profiles(job, p, profiles[p]);
   per_pattern<float> ymax{}, bmin{};
   form_final_profiles(job, ymax, bmin);
 
@@ -166,7 +172,8 @@ void write_final_output(refinement_job& job, int phase_slots) {
     if (std::abs(pc.Fou) == 2) write_ins_file(job, p);
     else if (std::abs(pc.Fou) == 3 || std::abs(pc.Fou) == 4) write_fourier_input(job, p);
     for (int ph = 1; ph <= nph; ++ph) {
-      if (job.phase_pattern_control[ph].contribution[p] != 0) write_phase_block(job, p, ph, ntot, results);
+      if (job.phase_pattern_control[ph].contribution[p] != 0)
+        write_phase_block(job, p, ph, ntot, profiles[p], results);
     }
     if (rc.Rpa > 0) write_bragg_records(job, p, results);
     if (rc.Rpa == 2) end_saved_intensities(job);

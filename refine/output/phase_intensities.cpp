@@ -6,22 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
-#include <span>
 #include <sstream>
 
 #include "common/fixed_format.h"
-#include "refine/crystal/numeric.h"
-#include "refine/engine/engine_services.h"
 #include "refine/engine/peak_shapes.h"
-#include "refine/engine/reflection_quantities.h"
 #include "refine/records/file_lines.h"
 #include "refine/records/messages.h"
 
 namespace refine::output {
 
 using namespace refine::records;
-using namespace refine::crystal;
 using namespace refine::engine;
 
 namespace {
@@ -49,28 +43,21 @@ void set_pearson_exponent(refinement_job& job, shape_values& shape, float m) {
   }
 }
 
-// Point window [i1, i2] of the range low..high of the pattern's abscissae.
-void point_window(const refinement_job& job, int p, double low, double high, int& i1, int& i2) {
-  const pattern_control_record& pc = job.pattern_control[p];
-  const int npts = job.points.point_count[p];
-  if (pc.constant_step != 0 && pc.Step != 0.0f) {
-    i1 = static_cast<int>((low - pc.Thmin) / pc.Step + 1.5);
-    i2 = static_cast<int>((high - pc.Thmin) / pc.Step + 1.5);
-  } else {
-    const std::span<const float> x(job.points.point_x[p].data() + 1, npts);
-    i1 = locate(npts, x, static_cast<float>(low));
-    i2 = locate(npts, x, static_cast<float>(high));
-  }
-  i1 = std::min(std::max(i1, 1), npts);
-  i2 = std::min(i2, npts);
-}
-
 }  // namespace
 
 void calc_weight_fractions(refinement_job& job, int p, phase_results& results) {
   const int nph = job.run_control.Nph;
   per_phase<double> weight{}, relative_variance{};
   double s1 = 0.0, s2 = 0.0;
+  // The one crystal phase of a pattern is the whole of it whatever its ATZ: when the control file
+  // leaves ATZ at 0 its weight is taken with ATZ 1, so that it is not reported as 0 %.
+  int crystal_phases = 0, only_phase = 0;
+  for (int ph = 1; ph <= nph; ++ph) {
+    if (job.phase_pattern_control[ph].contribution[p] == 1 && !magnetic_only(job, ph)) {
+      ++crystal_phases;
+      only_phase = ph;
+    }
+  }
   for (int ph = 1; ph <= nph; ++ph) {
     const float a = static_cast<float>(std::max(job.phase_control[ph].symmetry_factor, 1));
     results.symmetry_factor[ph] = a;
@@ -82,7 +69,8 @@ void calc_weight_fractions(refinement_job& job, int p, phase_results& results) {
       const double scale = slot(job, ph, 1, p);
       const auto& cell = job.phase_metric_tensors[ph].cell_values[p];
       const double volume = cell[1];
-      weight[ph] = ppc.ATZ * scale * volume / ppc.Brind[p];
+      const double atz = crystal_phases == 1 && ph == only_phase && ppc.ATZ == 0.0f ? 1.0 : ppc.ATZ;
+      weight[ph] = atz * scale * volume / ppc.Brind[p];
       relative_variance[ph] = (scale != 0.0 ? cell[3] / (scale * scale) : 0.0) +
                               (volume != 0.0 ? cell[2] / (volume * volume) : 0.0);
     }
@@ -106,8 +94,8 @@ void begin_phase_reflections(refinement_job& job, int p, int ph, phase_sums& sum
 }
 
 bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
-                            const phase_results& results, phase_sums& sums,
-                            reflection_values& v) {
+                            const reflection_profile_sums& profiles, const phase_results& results,
+                            phase_sums& sums, reflection_values& v) {
   reflection_table& table = job.reflections[p];
   const reflection_code_fields f = unpack_reflection_code(table.reflection_code[r - 1]);
   if (f.phase != ph) return false;
@@ -116,7 +104,6 @@ bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
   const int npr = job.phase_pattern_control[ph].Npr[p] - 1;  // the control file's number
   auto P = [&](int s) { return slot(job, ph, s, p); };
   shape_values& shape = job.phase_shape_values[ph][p];
-  peak_work& work = job.peak_work;
 
   v = reflection_values{};
   v.h = f.h;
@@ -141,45 +128,9 @@ bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
   v.position = x0;
   v.f2 = table.reflection_f2[r - 1];
 
-  // Half-ranges, asymmetry flag and corrected position.
-  double lr = pc.Wdt * H, rr = pc.Wdt * H;
-  bool asymmetric = x0 <= pc.AsyLim;
-  if (npr == 11) {
-    rr = pc.Wdt * table.reflection_hwl[r - 1];
-    shape.shape_eta_right = P(49) + P(50) * x0;
-  } else if (npr == 12) {
-    work.axial_param1 = P(41);
-    work.axial_param2 = P(42);
-  }
-  const float zero = job.global_parameters[1][p];
-  double shift = 0.0;
-  if (pc.Uni == 0) {
-    const double theta = 0.5 * x0 * kDegree;
-    shift = job.global_parameters[8][p] * std::cos(theta) + job.global_parameters[9][p] * std::sin(2.0 * theta);
-  } else if (pc.Uni == 2) {
-    const double t = pc.Dtt1 != 0.0f ? x0 / pc.Dtt1 : 0.0;
-    shift = pc.Dtt2 * t * t;
-  } else if (pc.Uni == 1) {
-    const double d = pc.Dtt1 != 0.0f ? x0 / pc.Dtt1 : 0.0;
-    shift = pc.Dtt2 * d * d;
-    const double ln4 = std::log(4.0);
-    const double left = P(14) + (d != 0.0 ? P(36) / d : 0.0);
-    const double right = P(35) + (d != 0.0 ? P(37) / (d * d * d * d) : 0.0);
-    lr = pc.Wdt * (H + (left != 0.0 ? ln4 / left : 0.0));
-    rr = pc.Wdt * (H + (right != 0.0 ? ln4 / right : 0.0));
-    asymmetric = false;
-  }
-  const double position = x0 + shift + zero;
-
-  // Excluded regions.
-  const float overlap = pc.dum3_switch;
-  for (int j = 1; j <= pc.Nex; ++j) {
-    if (job.excluded_regions[p].low[j] - overlap * lr <= position &&
-        position <= job.excluded_regions[p].high[j] + overlap * rr)
-      return false;
-  }
-  int i1 = 0, i2 = 0;
-  point_window(job, p, position - lr, position + rr, i1, i2);
+  // Left out, as by the Bragg R-factors, when an excluded region takes it.
+  if (r > static_cast<int>(profiles.counted.size()) || profiles.counted[r - 1] == 0) return false;
+  if (npr == 11) shape.shape_eta_right = P(49) + P(50) * x0;
 
   // Mixing parameter of the reflection.
   if (npr == 5 || npr == 11 || npr == 12) {
@@ -209,71 +160,8 @@ bool calc_reflection_values(refinement_job& job, int p, int ph, int r,
     v.fo = v.fc;
   } else {
     if (pc.Uni == 1) v.hw_g = static_cast<float>(std::sqrt(8.0 * std::log(2.0) * v.hw_g));
-    double t1 = 0.0, t2 = 0.0;
-    if (pc.Uni != 1) {
-      const double theta = 0.5 * position * kDegree;
-      t1 = std::tan(theta);
-      t2 = std::fabs(position - 90.0) < 1.0e-5 ? 1.0e38 : std::tan(2.0 * theta);
-    }
-    if (npr == 4) {
-      shape.shape_eta = P(17);
-      work.left_satellite_weight = P(15);
-      work.right_satellite_weight = static_cast<float>(P(16) + P(42) * t1);
-      work.satellite_shift = static_cast<float>(180.0 / kPi * P(41) * t1);
-    }
-    const auto& x = job.points.point_x[p];
-    const auto& yobs = job.points.point_yobs[p];
-    const auto& ycalc = job.points.point_ycalc[p];
-    const auto& variance = job.points.point_variance[p];
-    const int npts = job.points.point_count[p];
-    std::optional<numerical_profile> numerical;  // the numerical shapes of profile 8
-    if (npr == 8) numerical = numerical_profile_of(job);
-    const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
-    if (pc.Uni == 1) {
-      work.tof.tof_sigma2 = table.reflection_hwg[r - 1];
-      work.tof.tof_gamma = table.reflection_hwl[r - 1];
-      work.tof.tof_eta = table.reflection_eta[r - 1];
-    }
-    double sn = 0.0, iacc = 0.0, sv = 0.0;
-    for (int i = i1; i <= i2; ++i) {
-      if (job.points.point_reflection_range[p][i][0] == 0) continue;  // none, or excluded
-      const double delta = x[i] - position;
-      // The interval of the last point is the one before it: nothing is read past the data.
-      const double dx = i < npts ? x[i + 1] - x[i] : (i > 1 ? x[i] - x[i - 1] : pc.Step);
-      double h_side = H;
-      if (npr == 11 && delta > 0.0) h_side = table.reflection_hwl[r - 1];
-      if (h_side <= 0.0) continue;
-      const double z2 = (delta / h_side) * (delta / h_side);
-      if (z2 > static_cast<double>(pc.Wdt) * pc.Wdt) continue;
-      work.point_abscissa = x[i];
-      work.corrected_peak_position = static_cast<float>(position);
-      work.distance = static_cast<float>(delta);
-      work.fwhm = H;
-      work.right_fwhm = table.reflection_hwl[r - 1];
-      work.asymmetry_active = asymmetric ? 1 : 0;
-      double omega = 0.0;
-      if (asymmetric && pc.Asym == 1) {
-        omega = eval_asymmetric_profile(delta, H, P(14), t2, shape.shape_eta, work);
-      } else {
-        omega = eval_profile_function(npr + 1, z2, static_cast<float>(position), work, shape, tables);
-        if (asymmetric && pc.Asym == 0) {
-          float fa = 0.0f, fb = 0.0f;
-          calc_asymmetry_functions(static_cast<float>(delta / H), fa, fb);
-          double a = 1.0 - (P(14) * fa + P(35) * fb) / t1 - (P(36) * fa + P(37) * fb) / t2;
-          if (a <= 0.0) a = 1.0e-4;
-          omega *= a;
-        }
-      }
-      const double b = get_background_at_point(job, i, p);
-      // The net calculated intensity shares the observed one out; it holds this reflection's
-      // own contribution, so it is only floored where it vanishes (a floor of one count would
-      // make a perfect fit give Iobs below Icalc from the tails of the profile).
-      double d = ycalc[i] - b;
-      if (d <= 1.0e-10) d = 1.0;
-      sn += dx * omega;
-      iacc += dx * omega * (yobs[i] - b) / d;
-      sv += variance[i] * omega * omega / (d * d);
-    }
+    // The profile sums of the reflection, those of the last cycle's Bragg R-factors.
+    double sn = profiles.calc[r - 1], iacc = profiles.obs[r - 1], sv = profiles.variance[r - 1];
     sv = std::fabs(sv);
     sn = std::fabs(sn);
     if (iacc <= 1.0e-8) {

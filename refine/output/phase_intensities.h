@@ -3,6 +3,7 @@
 // phase's Bragg R-factor, RF-factor and intensity chi-square with the lines that report them.
 #pragma once
 
+#include "refine/engine/bragg_r_factors.h"
 #include "refine/records/job_records.h"
 
 namespace refine::output {
@@ -44,9 +45,12 @@ void calc_weight_fractions(records::refinement_job& job, int pattern, phase_resu
 void begin_phase_reflections(records::refinement_job& job, int pattern, int phase,
                              phase_sums& sums);
 
-// Values of reflection r (from 1) of the phase; false when r belongs to another phase or lies in
-// an excluded region (then nothing is summed or written).
+// Values of reflection r (from 1) of the phase, its observed intensity from its profile sums
+// (engine::sum_reflection_profiles of the pattern, taken before the background is added to the
+// calculated profile); false when r belongs to another phase or an excluded region takes it
+// (then nothing is summed or written).
 bool calc_reflection_values(records::refinement_job& job, int pattern, int phase, int r,
+                            const engine::reflection_profile_sums& profiles,
                             const phase_results& results, phase_sums& sums, reflection_values& v);
 
 // The phase's R-factors into the tables and its agreement lines to the listing and summary.

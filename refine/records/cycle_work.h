@@ -50,8 +50,6 @@ struct point_share {
   peak_work work{};
   std::array<shape_values, NPHT + 1> shapes{};  // of the pattern in hand, by phase
   std::array<int, NPHT + 1> shape_used{};
-  std::vector<double> sum_calc, sum_obs;  // Bragg R-factors: per reflection of its stretch
-  int first_reflection = 0;               // reflection at sum_calc[0]
   // Reflection set-up of a stretch of reflections: the derivatives of one reflection (1..MSZ),
   // its column, and the stretch's derivative entries and dense intensity entries.
   std::vector<float> setup_derivatives;
@@ -72,12 +70,6 @@ struct cycle_work {
   // Of a time-of-flight or energy pattern: each reflection's overlap slot as its routine left it
   // (entry k - 1 for reflection k).
   std::vector<overlap_slot> slots;
-  // Per pattern: A x Omega of every pair of the last cycle's points, point by point (the pairs of
-  // point i from pair_offsets[i], one per reflection of its range), and whether they are
-  // those of the current cycle.
-  std::array<std::vector<double>, NPATT + 1> pair_profiles;
-  std::array<std::vector<int>, NPATT + 1> pair_offsets;
-  std::array<int, NPATT + 1> pairs_current{};
   std::vector<int> points;  // the points computed this cycle, in order
   std::vector<point_share> shares;
   std::unique_ptr<common::worker_pool> pool;
