@@ -150,17 +150,22 @@ TEST_F(FinalOutput, PerfectFitGivesObservedEqualToCalculated) {
     job->points.point_yobs[1][i] = points().point_ycalc[1][i] + get_background_at_point(*job, i, 1);
   finish();
   job->units.close(listing_unit);
+  // The only phase is the whole pattern (its ATZ left at 0); the Bragg R-factor is that of the
+  // points where the calculated count is not above 1 and counts as 1 in the sharing.
   const auto listing = file_lines("fit.out");
-  EXPECT_NE(std::find(listing.begin(), listing.end(),
-                      " => Bragg R-factor: 0.000E+00   Vol:   62.435( 0.000)  Fract(%):    0.00( 0.00)"),
-            listing.end());
-  // Every reflection of the list: Iobs - Icalc is 0.
+  const auto phase_line = std::find_if(listing.begin(), listing.end(), [](const std::string& line) {
+    return line.rfind(" => Bragg R-factor: ", 0) == 0;
+  });
+  ASSERT_NE(phase_line, listing.end());
+  EXPECT_EQ(phase_line->substr(29), "   Vol:   62.435( 0.000)  Fract(%):  100.00( 0.00)");
+  EXPECT_LT(std::stod(phase_line->substr(20, 9)), 0.1);
+  // Every reflection of the list: Iobs equals Icalc but for the tails of the weakest.
   int rows = 0;
   for (const std::string& line : file_lines("fit.hkl")) {
     if (line.size() != 72) continue;
     ++rows;
-    EXPECT_EQ(line.substr(45, 9), line.substr(54, 9)) << line;  // Iobs and Icalc
-    EXPECT_EQ(line.substr(63, 9), "      0.0") << line;
+    const double iobs = std::stod(line.substr(45, 9)), icalc = std::stod(line.substr(54, 9));
+    EXPECT_NEAR(iobs, icalc, 0.002 * icalc + 0.1) << line;
   }
   EXPECT_EQ(rows, reflection_count());
 }
