@@ -92,7 +92,9 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
 
   // Neither a pair nor a point's normal equations can stop the program: the points go on the
   // cycle's threads.
-  const int threads = cycle_thread_count(job);
+  long long work_pairs = 0;
+  for (long long c : cost) work_pairs += c;
+  const int threads = cycle_threads_for(job, work_pairs);
   const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
@@ -133,7 +135,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   if (shares == 1) {
     run_share(0);
   } else {
-    cycle_pool(job).run_chunks(threads, shares, run_share);
+    run_cycle_chunks(job, threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work and shape records as the last

@@ -14,7 +14,15 @@ using namespace refine::records;
 namespace {
 // A share is worth taking from about this many pairs on; fewer points make fewer shares.
 constexpr long long kPairsPerShare = 2000;
+// A thread pays from about this many pairs on (some 0.3 ms of work): waking it, and adding its
+// partial sums, cost far less.
+constexpr long long kPairsPerThread = 8000;
 }  // namespace
+
+int cycle_threads_for(const refinement_job& job, long long pairs) {
+  if (job.cycle_work.thread_count > 0) return job.cycle_work.thread_count;
+  return common::thread_count_for_work("KALTRIX_THREADS", pairs, kPairsPerThread);
+}
 
 int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
 
@@ -34,6 +42,14 @@ std::vector<int> split_point_shares(const std::vector<long long>& cost, int shar
 }
 
 int point_terms_cost(int n) { return 4 + n * n / 256; }
+
+void run_cycle_chunks(refinement_job& job, int threads, int chunks,
+                      const std::function<void(int)>& task) {
+  const bool given = job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS");
+  common::worker_pool& pool = cycle_pool(job);
+  if (!given && threads > 1) threads = pool.threads_free(threads);
+  pool.run_chunks(threads, chunks, task);
+}
 
 common::worker_pool& cycle_pool(refinement_job& job) {
   if (!job.cycle_work.pool) job.cycle_work.pool = std::make_unique<common::worker_pool>();
@@ -73,7 +89,7 @@ void add_share_normal_equations(refinement_job& job, int shares, int n) {
     while (j <= n && static_cast<long long>(j) * (j + 1) / 2 < want) ++j;
     first[c] = std::max(j, first[c - 1]);
   }
-  cycle_pool(job).run_chunks(threads, chunks, [&](int c) {
+  run_cycle_chunks(job, threads, chunks, [&](int c) {
     for (int j = first[c]; j < first[c + 1]; ++j) {
       double* target = job.normal_matrix.data() + normal_index(1, j);
       for (int t = 1; t < shares; ++t) {
