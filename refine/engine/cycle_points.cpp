@@ -205,7 +205,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
-    normal_block block(n);
+    normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];

@@ -64,13 +64,14 @@ void prepare_point_share(refinement_job& job, point_share& share, int index, int
   share.shape_used.fill(0);
   if (index == 0 || !refining) return;
   share.normal_vector.assign(MSZ + 1, 0.0);
-  if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
-    // Fresh zero pages: only the columns of the refined parameters are ever touched.
+  // The share's own matrix holds the n refined parameters alone (column j from (j - 1) n): the
+  // shares of a busy machine's cycle touch little memory.
+  const std::size_t size = static_cast<std::size_t>(n) * n;
+  if (share.normal_matrix.size() != size) {
     share.normal_matrix = make_zeroed_column<double>(
-        static_cast<std::size_t>(MSZ) * MSZ,
-        std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
+        size, std::make_shared<zeroed_block>(sizeof(double) * std::max<std::size_t>(size, 1)));
   } else {
-    for (int j = 1; j <= n; ++j) std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
+    std::fill(share.normal_matrix.begin(), share.normal_matrix.end(), 0.0);
   }
 }
 
@@ -93,7 +94,7 @@ void add_share_normal_equations(refinement_job& job, int shares, int n) {
     for (int j = first[c]; j < first[c + 1]; ++j) {
       double* target = job.normal_matrix.data() + normal_index(1, j);
       for (int t = 1; t < shares; ++t) {
-        const double* source = all[t].normal_matrix.data() + normal_index(1, j);
+        const double* source = all[t].normal_matrix.data() + static_cast<std::size_t>(j - 1) * n;
         for (int i = 0; i < j; ++i) target[i] += source[i];
       }
     }

@@ -48,7 +48,7 @@ struct prepared_reflection {
 // One share of the point loop, on its own thread: a contiguous stretch of points with their own
 // derivatives, partial normal equations, work records and counts.
 struct point_share {
-  zeroed_column<double> normal_matrix;  // MSZ x MSZ by columns (share 0 uses the job's)
+  zeroed_column<double> normal_matrix;  // n x n by columns, n refined (share 0 uses the job's)
   std::vector<double> normal_vector;  // 1..MSZ
   std::vector<float> derivative_vector;  // 1..MSZ
   peak_work work{};
