@@ -2,15 +2,15 @@
 // 5,000 points; with --within-reach the small problem of 4 peaks whose every point lies within
 // the lines' reach) here and in fityk (cfityk, Debian's package fityk), side by side.
 //
-// fityk fits twice: with its built-in PseudoVoigt, its fastest function, for the speed (its lines
-// have no reach, so on the benchmark's wide range its result differs from ours by the
-// Lorentzian tails beyond 25 half-widths), and with the same PseudoVoigt cut at 25 half-widths
-// (a function defined in its script, which it evaluates far more slowly) for the result. Prints
-// the largest relative differences of the peaks' positions, areas and FWHM from each, and the
-// ratios of fityk's fitting times (the CPU time it reports) to ours (the best of five runs).
-// Our fit stops at the first cycle that changes chi-square by 0.001 per cent or less, fityk at
-// a relative change of 1e-12: where the peaks' widths, mixing and areas are strongly correlated
-// the two stop a little apart in the same flat valley.
+// The speed: both fits stop at the first change of chi-square of 0.001 per cent or less, and both
+// are timed the same way, by the wall clock around a whole run, the best of kRuns: ours from its
+// set-up to its result, fityk's as the whole cfityk run (start, reading the data, the fit with
+// its built-in PseudoVoigt, writing the peaks). The figure printed is fityk's time over ours.
+// The result: fityk fits again with its PseudoVoigt cut at our reach of 25 half-widths (a
+// function of its script: the same model as ours, whose speed says nothing of fityk's fit and is
+// not shown), and the largest relative differences of the peaks' positions, areas and FWHM are
+// printed for both fits (the built-in lines have no reach, so on the benchmark's wide range that
+// result differs from ours by the Lorentzian tails beyond 25 half-widths).
 // With FIT_VS_FITYK_PEAKS set in the environment it lists every peak of both fits.
 //
 // With --within-reach (a test) it exits 1 when a position, area or FWHM differs from fityk's by
@@ -62,42 +62,55 @@ int main(int argc, char** argv) {
   platform::use_headless_backend();
   platform::set_scroll_echo(false);
   const fit_problem::problem p = fit_problem::make_problem(shape);
+  constexpr int kRuns = 5;
 
   auto grv = std::make_unique<plotter::shell::grv_def>();
   std::vector<float> calculated(p.x.size());
   double ours = 1e30;
   int converged = 0;
-  for (int run = 0; run < 5; ++run) {
+  for (int run = 0; run < kRuns; ++run) {
+    const auto start = std::chrono::steady_clock::now();
     fit_problem::set_up(*grv, p);
     std::vector<float> w = fit_problem::weights(p);
-    const auto start = std::chrono::steady_clock::now();
     plotter::analysis::iterate_profile_fit(*grv, shape.points, p.x, p.y, calculated, w, converged);
     ours = std::min(ours,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::printf("%d pseudo-Voigt peaks on %d points; graventa %s in %.4f s\n", shape.peaks,
-              shape.points, converged != 0 ? "converged" : "did not converge", ours);
+  std::printf("%d pseudo-Voigt peaks on %d points; graventa %s, best of %d whole runs %.4f s\n",
+              shape.peaks, shape.points, converged != 0 ? "converged" : "did not converge", kRuns,
+              ours);
 
   const std::string folder =
       (std::filesystem::temp_directory_path() / "fit_vs_fityk").string() + "/";
   std::filesystem::create_directories(folder);
   int status = 0;
   for (bool reach : {false, true}) {
-    const auto answer = fit_problem::run_fityk(fit_problem::write_fityk_job(p, folder, reach));
-    if (!answer || answer->peaks.size() != static_cast<std::size_t>(shape.peaks)) {
-      std::printf("cfityk could not be run or gave %zu peaks%s\n", answer ? answer->peaks.size() : 0,
-                  answer ? (":\n" + answer->output).c_str() : " (Debian's package fityk)");
-      return 77;
+    const std::string script = fit_problem::write_fityk_job(p, folder, reach);
+    std::optional<fit_problem::fityk_answer> answer;
+    double theirs = 1e30;
+    for (int run = 0; run < (reach ? 1 : kRuns); ++run) {
+      answer = fit_problem::run_fityk(script);
+      if (!answer || answer->peaks.size() != static_cast<std::size_t>(shape.peaks)) {
+        std::printf("cfityk could not be run or gave %zu peaks%s\n",
+                    answer ? answer->peaks.size() : 0,
+                    answer ? (":\n" + answer->output).c_str() : " (Debian's package fityk)");
+        return 77;
+      }
+      theirs = std::min(theirs, answer->wall_seconds);
     }
     const differences d = compare(*grv, answer->peaks);
-    std::printf("fityk, %s: %.4f s, fityk / graventa %.1f\n",
-                reach ? "PseudoVoigt with our reach (the same model)" : "built-in PseudoVoigt",
-                answer->cpu_seconds, answer->cpu_seconds / ours);
+    if (reach) {
+      std::printf("fityk, PseudoVoigt with our reach (the same model), for the result only\n");
+    } else {
+      std::printf("fityk, built-in PseudoVoigt: best of %d whole runs %.4f s\n", kRuns, theirs);
+      std::printf("  fityk time / ours: %.1f\n", theirs / ours);
+    }
     std::printf("  largest relative difference: position %.2e  area %.2e  FWHM %.2e"
                 "  (eta %.2e absolute)\n",
                 d.position, d.area, d.fwhm, d.eta);
 
-    if (within_reach && !(d.position <= 1e-4 && d.area <= 1e-4 && d.fwhm <= 1e-4)) status = 1;
+    if (within_reach && !(d.position <= 1e-4 && d.area <= 1e-4 && d.fwhm <= 1e-4))
+      status = 1;
   }
   return status;
 }

@@ -10,6 +10,7 @@
 // function (kReachingPseudoVoigt) or when every point lies within it (within_reach_shape).
 #pragma once
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -174,7 +175,10 @@ inline const char* kReachingPseudoVoigt =
 
 // Writes the data (x, y, sigma) and the fityk script of the same fit into `folder`, with fityk's
 // PseudoVoigt or (reach) the ReachPV above.
-inline std::string write_fityk_job(const problem& p, const std::string& folder, bool reach) {
+// It stops as our fit does: at the first change of chi-square of 0.001 per cent or less
+// (stop_relative_change 1e-5), or at another relative change given.
+inline std::string write_fityk_job(const problem& p, const std::string& folder, bool reach,
+                                   double stop_relative_change = 1e-5) {
   {
     std::ofstream data(folder + "fit_problem.dat");
     data.precision(9);
@@ -188,7 +192,7 @@ inline std::string write_fityk_job(const problem& p, const std::string& folder, 
   out << "set numeric_format = '%.12g'\n"
       << "set fitting_method = levenberg_marquardt\n"
       << "set box_constraints = 0\n"
-      << "set lm_stop_rel_change = 1e-12\n"
+      << "set lm_stop_rel_change = " << stop_relative_change << "\n"
       << "set max_wssr_evaluations = 20000\n"
       << "@0 < '" << folder << "fit_problem.dat':1:2:3:\n"
       << "F += Linear(a0=~" << p.background_start_a << ", a1=~" << p.background_start_b << ")\n";
@@ -206,7 +210,7 @@ inline std::string write_fityk_job(const problem& p, const std::string& folder, 
 
 struct fityk_answer {
   std::vector<peak> peaks;
-  double cpu_seconds = 0;  // what fityk reports for its fit
+  double wall_seconds = 0;  // the whole run of cfityk: start, reading the data, fit, answer
   std::string output;
 };
 
@@ -218,21 +222,16 @@ inline std::optional<fityk_answer> run_fityk(const std::string& script) {
   const std::string peaks_file = folder + "fit_problem_peaks.txt";
   std::remove(peaks_file.c_str());
   const std::string command = "cfityk -n -q '" + script + "' 2>&1";
+  const auto start = std::chrono::steady_clock::now();
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   fityk_answer answer;
   char buffer[4096];
   while (fgets(buffer, sizeof buffer, pipe) != nullptr) answer.output += buffer;
   if (pclose(pipe) != 0) return std::nullopt;
-  std::istringstream lines(answer.output);
+  answer.wall_seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::string line;
-  while (std::getline(lines, line)) {
-    const std::size_t cpu = line.find(" s. of CPU time");
-    if (line.rfind("levenberg_marquardt:", 0) == 0 && cpu != std::string::npos) {
-      const std::size_t comma = line.rfind(',', cpu);
-      answer.cpu_seconds = std::stod(line.substr(comma + 1, cpu - comma - 1));
-    }
-  }
   std::ifstream peaks(peaks_file);
   while (std::getline(peaks, line)) {
     if (line.empty() || line[0] != '%') continue;

@@ -1,78 +1,91 @@
 // The worker threads of worker_pool (see worker_pool.h).
 #include "common/worker_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace common {
 
 namespace {
 
-// How long a thread watches for what it waits on before it sleeps.
-constexpr std::chrono::microseconds kWatch{1000};
+// How long a thread watches for what it waits on before it sleeps: about the gap between two runs
+// of a refinement cycle's threads on an idle machine. Longer watching takes cores from the other
+// jobs of a busy machine; waking a sleeping thread costs a few microseconds more.
+constexpr std::chrono::microseconds kWatch{30};
 
-// Watches `ready` for up to kWatch, giving the core away between looks; true when it came.
-template <class Ready>
-bool watch(const Ready& ready) {
-  if (ready()) return true;
+void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+// Watches `value` for up to kWatch while it holds `old`; then sleeps until it changes (counted
+// out of `awake` meanwhile, when given).
+void wait_while(const std::atomic<int>& value, int old, std::atomic<int>* awake = nullptr) {
+  if (value.load(std::memory_order_acquire) != old) return;
   const auto until = std::chrono::steady_clock::now() + kWatch;
   do {
-    std::this_thread::yield();
-    if (ready()) return true;
+    for (int i = 0; i < 64; ++i) {
+      relax();
+      if (value.load(std::memory_order_acquire) != old) return;
+    }
   } while (std::chrono::steady_clock::now() < until);
-  return false;
+  if (awake != nullptr) awake->fetch_sub(1, std::memory_order_relaxed);
+  while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
+  if (awake != nullptr) awake->fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 worker_pool::~worker_pool() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  start_.notify_all();
+  stopping_.store(true, std::memory_order_seq_cst);
+  round_.fetch_add(2, std::memory_order_seq_cst);
+  round_.notify_all();
   threads_.clear();  // joins
 }
 
 void worker_pool::take_chunks() {
   for (;;) {
-    if (stop_on_failure_ && failed_.load(std::memory_order_relaxed)) return;
     const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
     if (chunk >= chunks_) return;
-    try {
-      (*task_)(chunk);
-    } catch (...) {
-      errors_[chunk] = std::current_exception();
-      failed_.store(true, std::memory_order_relaxed);
+    if (!stop_on_failure_ || !failed_.load(std::memory_order_relaxed)) {
+      try {
+        (*task_)(chunk);
+      } catch (...) {
+        errors_[chunk] = std::current_exception();
+        failed_.store(true, std::memory_order_relaxed);
+      }
     }
+    if (settled_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) settled_.notify_one();
   }
 }
 
 void worker_pool::work(int index) {
-  long long seen = 0;
+  int seen = 0;
   for (;;) {
-    auto begun = [&] {
-      return stopping_.load(std::memory_order_acquire) ||
-             round_.load(std::memory_order_acquire) != seen;
-    };
-    bool take = false;
-    {
-      const bool came = watch(begun);
-      std::unique_lock lock(mutex_);
-      if (!came) start_.wait(lock, begun);
-      if (stopping_) return;
-      seen = round_;
-      take = index < threads_wanted_;
-    }
-    if (!take) continue;
-    take_chunks();
-    if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      std::lock_guard lock(mutex_);
-      done_.notify_one();
-    }
+    wait_while(round_, seen, &awake_);
+    if (stopping_.load(std::memory_order_acquire)) return;
+    const int round = round_.load(std::memory_order_acquire);
+    seen = round;
+    if ((round & 1) == 0) continue;  // the run closed before this thread came to it
+    // Entered only while the run is still open: the caller closes it before it waits for the
+    // workers inside, so either it sees this one or this one sees the run closed.
+    inside_.fetch_add(1, std::memory_order_seq_cst);
+    if (round_.load(std::memory_order_seq_cst) == round && index < threads_wanted_) take_chunks();
+    if (inside_.fetch_sub(1, std::memory_order_acq_rel) == 1) inside_.notify_one();
   }
 }
 
@@ -95,39 +108,30 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
   }
   while (static_cast<int>(threads_.size()) < threads - 1) {
     const int index = static_cast<int>(threads_.size()) + 1;
+    awake_.fetch_add(1, std::memory_order_relaxed);
     threads_.emplace_back([this, index] { work(index); });
   }
-  {
-    std::lock_guard lock(mutex_);
-    task_ = &task;
-    threads_wanted_ = threads;
-    chunks_ = chunks;
-    stop_on_failure_ = stop_on_failure;
-    errors_.assign(chunks, nullptr);
-    next_.store(0, std::memory_order_relaxed);
-    failed_.store(false, std::memory_order_relaxed);
-    pending_.store(threads - 1, std::memory_order_relaxed);
-    round_.fetch_add(1, std::memory_order_release);
-  }
-  start_.notify_all();
+  task_ = &task;
+  threads_wanted_ = threads;
+  chunks_ = chunks;
+  stop_on_failure_ = stop_on_failure;
+  errors_.assign(chunks, nullptr);
+  next_.store(0, std::memory_order_relaxed);
+  settled_.store(0, std::memory_order_relaxed);
+  failed_.store(false, std::memory_order_relaxed);
+  round_.fetch_add(1, std::memory_order_seq_cst);  // open
+  round_.notify_all();
   take_chunks();
-  auto finished = [&] { return pending_.load(std::memory_order_acquire) == 0; };
-  if (!watch(finished)) {
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, finished);
-  }
-  std::exception_ptr first;
-  {
-    std::lock_guard lock(mutex_);
-    task_ = nullptr;
-    for (const std::exception_ptr& e : errors_) {
-      if (e) {
-        first = e;
-        break;
-      }
-    }
-  }
-  if (first) std::rethrow_exception(first);
+  for (int settled = settled_.load(std::memory_order_acquire); settled < chunks;
+       settled = settled_.load(std::memory_order_acquire))
+    wait_while(settled_, settled);
+  round_.fetch_add(1, std::memory_order_seq_cst);  // closed: no worker enters any more
+  for (int inside = inside_.load(std::memory_order_seq_cst); inside > 0;
+       inside = inside_.load(std::memory_order_seq_cst))
+    wait_while(inside_, inside);
+  task_ = nullptr;
+  for (const std::exception_ptr& e : errors_)
+    if (e) std::rethrow_exception(e);
 }
 
 void worker_pool::run_chunks(int threads, int chunks, const std::function<void(int)>& task) {
@@ -140,15 +144,134 @@ void worker_pool::run(int shares, const std::function<void(int)>& task) {
   start(shares, shares, task, false);
 }
 
-int thread_count_setting(const char* variable) {
-  if (const char* text = std::getenv(variable)) {
-    int value = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, value);
-    if (error == std::errc() && stop == end && value >= 1 && value <= 256) return value;
+int processors_of_cpu_max(const std::string& text) {
+  std::istringstream in(text);
+  std::string quota;
+  long long period = 0;
+  if (!(in >> quota >> period) || quota == "max" || period <= 0) return 0;
+  long long q = 0;
+  const auto [stop, error] = std::from_chars(quota.data(), quota.data() + quota.size(), q);
+  if (error != std::errc() || stop != quota.data() + quota.size() || q <= 0) return 0;
+  return static_cast<int>(std::clamp<long long>((q + period - 1) / period, 1, 1 << 20));
+}
+
+namespace {
+
+std::string file_text(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
+}
+
+// The smallest quota of the groups from `folder` up to `root` (0 for none); `quota` reads one
+// group's folder.
+template <class Quota>
+int smallest_quota(const std::string& root, std::string path, const Quota& quota) {
+  int smallest = 0;
+  for (;;) {
+    const int q = quota(root + path);
+    if (q > 0 && (smallest == 0 || q < smallest)) smallest = q;
+    if (path.empty() || path == "/") return smallest;
+    const std::size_t slash = path.find_last_of('/');
+    path = slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+  }
+}
+
+// The processors the CPU quota of this process's control groups allows, 0 for no quota.
+int quota_processors() {
+  std::istringstream groups(file_text("/proc/self/cgroup"));
+  int smallest = 0;
+  auto keep = [&smallest](int q) {
+    if (q > 0 && (smallest == 0 || q < smallest)) smallest = q;
+  };
+  for (std::string line; std::getline(groups, line);) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = line.substr(first + 1, second - first - 1);
+    const std::string path = line.substr(second + 1);
+    if (controllers.empty()) {  // cgroup v2
+      keep(smallest_quota("/sys/fs/cgroup", path, [](const std::string& folder) {
+        return processors_of_cpu_max(file_text(folder + "/cpu.max"));
+      }));
+      continue;
+    }
+    bool cpu = false;
+    std::istringstream names(controllers);
+    for (std::string name; std::getline(names, name, ',');) cpu = cpu || name == "cpu";
+    if (!cpu) continue;
+    for (const char* mount : {"/sys/fs/cgroup/cpu,cpuacct", "/sys/fs/cgroup/cpu"}) {
+      keep(smallest_quota(mount, path, [](const std::string& folder) {
+        const std::string quota = file_text(folder + "/cpu.cfs_quota_us");
+        const std::string period = file_text(folder + "/cpu.cfs_period_us");
+        return quota.empty() || period.empty() ? 0 : processors_of_cpu_max(quota + " " + period);
+      }));
+    }
+  }
+  return smallest;
+}
+
+int affinity_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
   }
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 256u));
+  return cores == 0 ? 1 : static_cast<int>(std::min(cores, 1024u));
+}
+
+bool read_thread_count(const char* variable, int& value) {
+  const char* text = std::getenv(variable);
+  if (text == nullptr) return false;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  return error == std::errc() && stop == end && value >= 1 && value <= 256;
+}
+
+}  // namespace
+
+int usable_processors() {
+  static const int quota = quota_processors();  // the groups' files read once per process
+  const int affinity = affinity_processors();
+  return std::max(1, quota > 0 ? std::min(affinity, quota) : affinity);
+}
+
+int worker_pool::threads_free(int wanted) const {
+  return threads_free_now(wanted, awake_.load(std::memory_order_relaxed));
+}
+
+int threads_free_now(int wanted, int own) {
+  if (wanted <= 1) return 1;
+  // The fourth field is "running/existing": the tasks running or ready to run, this one too.
+  std::istringstream fields(file_text("/proc/loadavg"));
+  std::string a, b, c, tasks;
+  if (!(fields >> a >> b >> c >> tasks)) return wanted;
+  int running = 0;
+  const auto [stop, error] = std::from_chars(tasks.data(), tasks.data() + tasks.size(), running);
+  if (error != std::errc() || stop == tasks.data() || *stop != '/') return wanted;
+  const int free = usable_processors() - std::max(running - 1 - own, 0);
+  return std::clamp(free, 1, wanted);
+}
+
+bool thread_count_given(const char* variable) {
+  int value = 0;
+  return read_thread_count(variable, value);
+}
+
+int thread_count_setting(const char* variable) {
+  int value = 0;
+  if (read_thread_count(variable, value)) return value;
+  return std::min(usable_processors(), 256);
+}
+
+int thread_count_for_work(const char* variable, long long work, long long per_thread) {
+  int value = 0;
+  if (read_thread_count(variable, value)) return value;
+  const long long filled = per_thread > 0 ? work / per_thread : work;
+  return static_cast<int>(std::clamp<long long>(filled, 1, std::min(usable_processors(), 256)));
 }
 
 }  // namespace common

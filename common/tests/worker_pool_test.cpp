@@ -3,7 +3,9 @@
 #include "common/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <stdexcept>
@@ -83,16 +85,70 @@ TEST(WorkerPool, RethrowsTheLowestFailingChunksExceptionAndTakesNoChunkAfterIt) 
   }
 }
 
-TEST(WorkerPool, ThreadCountFromTheEnvironmentOrTheCores) {
+TEST(WorkerPool, ThreadCountFromTheEnvironmentOrTheUsableProcessors) {
   const char* name = "WORKER_POOL_TEST_THREADS";
   ::setenv(name, "3", 1);
   EXPECT_EQ(thread_count_setting(name), 3);
+  EXPECT_TRUE(thread_count_given(name));
+  // A given count holds whatever the work.
+  EXPECT_EQ(thread_count_for_work(name, 0, 1000), 3);
   for (const char* ignored : {"0", "-2", "abc", "3x", "", "1000"}) {
     ::setenv(name, ignored, 1);
-    EXPECT_GE(thread_count_setting(name), 1) << ignored;
-    EXPECT_EQ(thread_count_setting(name), thread_count_setting("WORKER_POOL_TEST_UNSET")) << ignored;
+    EXPECT_FALSE(thread_count_given(name)) << ignored;
+    EXPECT_EQ(thread_count_setting(name), std::min(usable_processors(), 256)) << ignored;
   }
   ::unsetenv(name);
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
+  EXPECT_LE(usable_processors(), CPU_COUNT(&set));
+  EXPECT_GE(usable_processors(), 1);
+}
+
+TEST(WorkerPool, DefaultThreadsFollowTheWorkAndTheAffinity) {
+  const char* name = "WORKER_POOL_TEST_UNSET";
+  ::unsetenv(name);
+  const int processors = usable_processors();
+  EXPECT_EQ(thread_count_for_work(name, 0, 1000), 1);
+  EXPECT_EQ(thread_count_for_work(name, 1999, 1000), 1);  // too small for a second thread
+  EXPECT_EQ(thread_count_for_work(name, 2000, 1000), std::min(2, processors));
+  EXPECT_EQ(thread_count_for_work(name, 1000000000, 1000), std::min(processors, 256));
+  // A process allowed one processor runs on one thread whatever the work.
+  cpu_set_t before, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  EXPECT_EQ(usable_processors(), 1);
+  EXPECT_EQ(thread_count_for_work(name, 1000000000, 1000), 1);
+  EXPECT_EQ(thread_count_setting(name), 1);
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+}
+
+TEST(WorkerPool, ThreadsFreeNowAreBetweenOneAndTheWantedCount) {
+  EXPECT_EQ(threads_free_now(1), 1);
+  for (int wanted : {2, 8, 300}) {
+    const int free = threads_free_now(wanted);
+    EXPECT_GE(free, 1) << wanted;
+    EXPECT_LE(free, wanted) << wanted;
+    // Every running task this process's own: the usable processors are free.
+    EXPECT_EQ(threads_free_now(wanted, 1 << 20), std::min(wanted, usable_processors())) << wanted;
+  }
+  worker_pool pool;
+  EXPECT_EQ(pool.threads_free(1), 1);
+}
+
+TEST(WorkerPool, ProcessorsOfACpuQuota) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"max 100000\n", 0},   {"200000 100000\n", 2}, {"150000 100000", 2},
+      {"50000 100000", 1},    {"100000 100000", 1},    {"-1 100000", 0},
+      {"", 0},                {"abc 100000", 0},       {"100000 0", 0}};
+  for (const auto& [text, processors] : cases) EXPECT_EQ(processors_of_cpu_max(text), processors) << text;
 }
 
 }  // namespace

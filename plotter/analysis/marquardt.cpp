@@ -79,8 +79,12 @@ struct point_shares {
 point_shares shares_of(marquardt_work_record& w, int points) {
   point_shares p;
   p.blocks = (points + kFitBlock - 1) / kFitBlock;
+  // GRAVENTA_THREADS, or the usable processors (affinity and control-group quota) as far as the
+  // points fill them; a share is worth a thread from kBlocksPerShare blocks on.
   const int threads =
-      w.thread_count > 0 ? w.thread_count : common::thread_count_setting("GRAVENTA_THREADS");
+      w.thread_count > 0
+          ? w.thread_count
+          : common::thread_count_for_work("GRAVENTA_THREADS", p.blocks, kBlocksPerShare);
   p.count = std::clamp(std::min(threads, p.blocks / kBlocksPerShare), 1, std::max(p.blocks, 1));
   if (p.count > 1 && !w.pool) w.pool = std::make_unique<common::worker_pool>();
   return p;

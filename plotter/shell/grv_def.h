@@ -443,7 +443,7 @@ struct marquardt_work_record {
   std::vector<double> undamped;     // the scaled matrix of the cycle, its diagonal apart
   std::vector<double> matrix, rhs, root;
   common::normal_solver_work solver{1};
-  // Threads of the fit: 0 takes GRAVENTA_THREADS, or the number of cores when that is unset.
+  // Threads of the fit: 0 takes GRAVENTA_THREADS, or the usable processors when that is unset.
   int thread_count = 0;
   std::unique_ptr<common::worker_pool> pool;
 };

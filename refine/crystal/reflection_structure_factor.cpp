@@ -67,7 +67,47 @@ species_tables pattern_species_tables(const refinement_job& job, int pattern) {
   return species;
 }
 
+bool structure_factors_read_only(const refinement_job& job, int pattern) {
+  for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
+    if (job.phase_pattern_control[ph].contribution[pattern] == 0) continue;
+    const int jbt = std::abs(job.phase_control[ph].Jbt);
+    if (jbt == 2 || jbt == 3) continue;
+    if (jbt != 0) return false;
+    const int offset = phase_atom_offset(job, ph);
+    for (int a = 1; a <= job.phase_control[ph].Nat; ++a)
+      if (job.atom_pattern_scattering[offset + a][pattern][0] < 0) return false;
+  }
+  return true;
+}
+
+structure_factor_tables_scope::structure_factor_tables_scope(refinement_job& job, int pattern)
+    : job_(job) {
+  job.cycle_work.structure_factor_tables.reset();
+  if (!structure_factors_read_only(job, pattern)) return;
+  auto tables = std::make_shared<structure_factor_tables>();
+  tables->pattern = pattern;
+  for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph)
+    if (std::abs(job.phase_control[ph].Jbt) == 0) tables->atoms[ph] = phase_atom_records(job, ph);
+  tables->species = pattern_species_tables(job, pattern);
+  job.cycle_work.structure_factor_tables = std::move(tables);
+}
+
+structure_factor_tables_scope::~structure_factor_tables_scope() {
+  job_.cycle_work.structure_factor_tables.reset();
+}
+
 namespace {
+
+// The switches of pattern p and phase ph that the structure factor reads.
+void set_job_switches(structure_factor_context& context, const refinement_job& job, int p, int ph) {
+  context.pattern = p;
+  context.nsc = job.pattern_control[p].Nsc;
+  context.fou = job.pattern_control[p].Fou;
+  context.irf = job.phase_pattern_control[ph].Irf[p];
+  context.jtyp = job.phase_pattern_control[ph].Jtyp[p];
+  context.refined_parameters = job.run_control.refined_count;
+  context.cry = job.run_control.Cry;
+}
 
 // The job's atoms, species and switches for one phase and pattern, and the derivatives of one
 // structure factor, which go on into job.derivative_vector.
@@ -97,13 +137,7 @@ struct phase_structure_factor {
   phase_structure_factor(refinement_job& j, int p, int ph)
       : job(j), pattern(p), phase(ph), atoms(phase_atom_records(j, ph)),
         species(pattern_species_tables(j, p)) {
-    context.pattern = p;
-    context.nsc = j.pattern_control[p].Nsc;
-    context.fou = j.pattern_control[p].Fou;
-    context.irf = j.phase_pattern_control[ph].Irf[p];
-    context.jtyp = j.phase_pattern_control[ph].Jtyp[p];
-    context.refined_parameters = j.run_control.refined_count;
-    context.cry = j.run_control.Cry;
+    set_job_switches(context, j, p, ph);
     for (const atom_record& atom : atoms) {
       if (atom.pattern_scattering[p - 1][0] >= 0) continue;
       objects = std::make_unique<object_atoms>(*this);
@@ -142,8 +176,28 @@ struct phase_structure_factor {
   }
 };
 
+// The structure factor from the tables read for the pattern's reflections: the same sums, with
+// the derivatives in a buffer of the thread.
+float nuclear_f2_from_tables(refinement_job& job, structure_factor_tables& tables, int reflection,
+                             int pattern, int phase, const std::array<float, 3>& h, float s2,
+                             float* target) {
+  thread_local std::vector<float> derivatives;
+  derivatives.assign(MSZ, 0.0f);
+  structure_factor_context context{tables.atoms[phase], tables.species, derivatives};
+  set_job_switches(context, job, pattern, phase);
+  const structure_factor_phase view{job.phase_symmetry[phase], job.phase_control[phase].Nat, 0};
+  const float f2 =
+      calc_structure_factor(context, view, job.reflections[pattern], reflection, h, s2);
+  const int n = job.run_control.refined_count;
+  for (int v = 1; v <= n; ++v) target[v] += derivatives[v - 1];
+  return f2;
+}
+
 float nuclear_f2(refinement_job& job, int reflection, int pattern, int phase,
                  const std::array<float, 3>& h, float s2, float* target) {
+  structure_factor_tables* tables = job.cycle_work.structure_factor_tables.get();
+  if (tables != nullptr && tables->pattern == pattern)
+    return nuclear_f2_from_tables(job, *tables, reflection, pattern, phase, h, s2, target);
   phase_structure_factor sf(job, pattern, phase);
   sf.write_back = false;
   return sf.finish(calc_structure_factor(sf.context, sf.view(), job.reflections[pattern],

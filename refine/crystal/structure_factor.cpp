@@ -2,6 +2,7 @@
 // the phase angle, the Friedel flag and the derivative pass.
 #include "refine/crystal/structure_factor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/fatal.h"
@@ -36,9 +37,10 @@ void atom_amplitude(const structure_factor_context& context, int species_slot, f
 }
 
 // Sums of one atom over its operator range.
+// rotated[op - 1] is H R of the operator's rotation.
 void sum_over_operators(structure_factor_context& context, const structure_factor_phase& phase,
                         int row, int species_slot, const std::array<float, 3>& hkl, float s2,
-                        atom_sums& sums) {
+                        const std::array<float, 3>* rotated, atom_sums& sums) {
   const atom_record& atom = context.atoms[row - 1];
   const int n_ops = phase.symmetry.Nsym;
   int first = atom.attributes[1], last = atom.attributes[2];
@@ -50,16 +52,19 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
   const bool acentric = phase.symmetry.Cen == 1;
   const auto& p = atom.parameters;
   const float* beta = &p[kSlotBeta11 - 1];
+  // exp(-0) is 1: an atom without betas needs no exponential.
+  bool anisotropic = false;
+  for (int k = 0; k < 6; ++k) anisotropic = anisotropic || beta[k] != 0.0f;
   atom_slot_values d{};
   for (int m = (first == 1 ? 1 : first - 1); m <= last; ++m) {
     const int op = (first > 1 && m == first - 1) ? 1 : m;
-    const std::array<float, 3> h =
-        rotate_reflection(hkl, phase.symmetry.operator_rotation_index[op - 1]);
+    const std::array<float, 3>& h = rotated[op - 1];
     const auto& t = phase.symmetry.operator_translation[op - 1];
     const float phi = kTwoPi * (h[0] * p[0] + h[1] * p[1] + h[2] * p[2] + hkl[0] * t[0] +
                                 hkl[1] * t[1] + hkl[2] * t[2]);
     std::array<float, 6> products{};
-    const float temperature = std::exp(-beta_exponent(beta, h, products));
+    const float exponent = beta_exponent(beta, h, products);
+    const float temperature = anisotropic ? std::exp(-exponent) : 1.0f;
     float f_object = 1.0f;
     if (species_slot < 0) {
       if (!context.objects) platform::fatal_stop(" => Object form factors not set up for the phase");
@@ -140,9 +145,23 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   float& iobs = table.reflection_iobs[reflection - 1];
   float& sigma = table.reflection_sigma[reflection - 1];
   const bool acentric = phase.symmetry.Cen == 1;
-  // The per-atom sums live in a buffer of the thread that keeps its storage from call to call.
+  // The per-atom sums, the indices turned by each operator and the amplitude of each species
+  // live in buffers of the thread that keep their storage from call to call: the operators and
+  // species are met once per reflection, not once per atom.
   thread_local std::vector<atom_sums> sums;
+  thread_local std::vector<std::array<float, 3>> rotated;
   sums.assign(static_cast<std::size_t>(phase.n_atoms), atom_sums{});
+  int operators = phase.symmetry.Nsym;  // the highest an atom's operator range reaches
+  for (int k = 0; k < phase.n_atoms; ++k) {
+    const auto& attributes = context.atoms[phase.atom_offset + k].attributes;
+    if (attributes[1] != 0 && attributes[2] != 0) operators = std::max(operators, attributes[2]);
+  }
+  operators = std::min(operators, NEQV);
+  rotated.resize(static_cast<std::size_t>(std::max(operators, 1)));
+  for (int op = 1; op <= operators; ++op)
+    rotated[op - 1] = rotate_reflection(hkl, phase.symmetry.operator_rotation_index[op - 1]);
+  std::array<float, N_SPE> species_f{}, species_f2{};
+  std::array<bool, N_SPE> species_done{};
   float a = 0.0f, b = 0.0f, a2 = 0.0f, b2 = 0.0f;
   const int p = context.pattern - 1;
   for (int k = 0; k < phase.n_atoms; ++k) {
@@ -151,8 +170,18 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
     atom_sums& sk = sums[k];
     sk.dw = std::exp(-atom.parameters[kSlotBiso - 1] * s2);
     const int species_slot = atom.pattern_scattering[p][0];
-    atom_amplitude(context, species_slot, s2, sk.f, sk.f2);
-    sum_over_operators(context, phase, row, species_slot, hkl, s2, sk);
+    if (species_slot >= 1 && species_slot <= N_SPE) {
+      const int s = species_slot - 1;
+      if (!species_done[s]) {
+        atom_amplitude(context, species_slot, s2, species_f[s], species_f2[s]);
+        species_done[s] = true;
+      }
+      sk.f = species_f[s];
+      sk.f2 = species_f2[s];
+    } else {
+      atom_amplitude(context, species_slot, s2, sk.f, sk.f2);
+    }
+    sum_over_operators(context, phase, row, species_slot, hkl, s2, rotated.data(), sk);
     const float occ = atom.parameters[kSlotOcc - 1];
     sk.w = sk.f * occ * sk.dw;
     sk.w2 = sk.f2 * occ * sk.dw;

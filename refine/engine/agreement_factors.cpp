@@ -202,7 +202,7 @@ constexpr int kPointsPerStretch = 1000;
 void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
                     point_sums& partial) {
   const int npts = job.points.point_count[p];
-  const int threads = cycle_thread_count(job);
+  const int threads = cycle_threads_for(job, npts);  // a point's terms cost about a pair
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
   if (threads <= 1 || stretches <= 1) {
     const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
@@ -214,7 +214,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
   auto first_point = [npts, stretches](int s) {
     return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);
   };
-  cycle_pool(job).run_chunks(threads, stretches, [&](int s) {
+  run_cycle_chunks(job, threads, stretches, [&](int s) {
     const int first = first_point(s);
     // The Durbin-Watson term of the stretch's first used point takes the last used point before.
     int previous = first - 1;

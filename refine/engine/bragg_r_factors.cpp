@@ -237,7 +237,8 @@ bool profile_of_its_own(int kind, int code) {
 // own (those are summed in order).
 bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
-  const int threads = cycle_thread_count(job);
+  // A reflection's profile sums cost some tens of pairs.
+  const int threads = cycle_threads_for(job, 32LL * n);
   const int shares = std::min(share_count(threads), n / kReflectionsPerShare);
   if (shares <= 1) return false;
   for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
@@ -245,7 +246,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profi
       return false;
   }
   const reflection_table& table = job.reflections[p];
-  cycle_pool(job).run_chunks(threads, shares, [&](int t) {
+  run_cycle_chunks(job, threads, shares, [&](int t) {
     peak_work work = job.peak_work;
     std::array<shape_values, NPHT + 1> shapes{};
     for (int ph = 1; ph <= NPHT; ++ph) shapes[ph] = job.phase_shape_values[ph][p];

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "common/worker_pool.h"
 #include "refine/crystal/reflection_structure_factor.h"
@@ -37,33 +38,17 @@ bool stops_possible(const refinement_job& job, const prepared_reflection& r, int
   return false;
 }
 
-// Whether the reflection routine of every phase of pattern p may run on a thread of its own:
-// nuclear phases without object atoms, or phases whose F^2 is given.
-bool reflections_on_threads(const refinement_job& job, int p) {
-  for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
-    if (job.phase_pattern_control[ph].contribution[p] == 0) continue;
-    const int jbt = std::abs(job.phase_control[ph].Jbt);
-    if (jbt == 2 || jbt == 3) continue;
-    if (jbt != 0) return false;
-    const int offset = refine::crystal::phase_atom_offset(job, ph);
-    for (int a = 1; a <= job.phase_control[ph].Nat; ++a)
-      if (job.atom_pattern_scattering[offset + a][p][0] < 0) return false;
-  }
-  return true;
-}
-
 // Reflections 1 .. count of pattern p set up and prepared in order into work.reflections,
 // work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
 // stretch with its own work buffers, and the stretches' entries are joined in order, so the
 // records are those of one thread. False (nothing kept) when the reflections stay on this thread:
 // one thread, too few reflections, a phase whose routine must run here, or a reflection that
 // would stop the program (the set-up in order then stops at it with the same messages).
-bool set_up_reflections_on_threads(refinement_job& job, int p, int count) {
+bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads) {
   cycle_work& work = job.cycle_work;
-  const int threads = cycle_thread_count(job);
   const int shares = static_cast<int>(
       std::clamp<long long>(count / kReflectionsPerShare, 1, share_count(threads)));
-  if (shares <= 1 || !reflections_on_threads(job, p)) return false;
+  if (shares <= 1 || !refine::crystal::structure_factors_read_only(job, p)) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
     return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
@@ -87,7 +72,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count) {
                                 share.setup_columns, &share.setup_dense);
     }
   };
-  cycle_pool(job).run_chunks(threads, shares, run_share);
+  run_cycle_chunks(job, threads, shares, run_share);
   for (int t = 0; t < shares; ++t)
     if (work.shares[t].setup_stopped) return false;
   for (int t = 0; t < shares; ++t) {
@@ -145,13 +130,26 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   work.columns.clear();
   work.dense.clear();
   work.points.clear();
+  // The threads the pattern's work pays for (its reflections' set-up grows with it too).
   int reached = 0;
+  long long work_pairs = 0;
   for (int i = 1; i <= npts; ++i) {
     const std::array<int, 2>& range = ranges[i];
-    if (!is_excluded(range) && range[0] != 0 && range[1] != 0) reached = std::max(reached, range[1]);
+    if (is_excluded(range)) continue;
+    if (range[0] != 0 && range[1] != 0) {
+      reached = std::max(reached, range[1]);
+      work_pairs += range[1] - range[0] + 1 + point_terms_cost(n);
+    } else if (analytic_background) {
+      work_pairs += point_terms_cost(n);
+    }
   }
+  const int pattern_threads = cycle_threads_for(job, work_pairs);
+  // The atoms and species read once for all the reflections' structure factors.
+  std::optional<refine::crystal::structure_factor_tables_scope> tables;
+  tables.emplace(job, p);
   work.reflections.resize(reached);
-  const int set_up = set_up_reflections_on_threads(job, p, reached) ? reached : 0;
+  const int set_up =
+      set_up_reflections_on_threads(job, p, reached, pattern_threads) ? reached : 0;
   std::vector<long long> cost;
   int next = set_up + 1;
   bool main_thread_only = false;
@@ -181,8 +179,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       cost.push_back(point_terms_cost(n));
     }
   }
+  tables.reset();
 
-  const int threads = main_thread_only ? 1 : cycle_thread_count(job);
+  const int threads = main_thread_only ? 1 : pattern_threads;
   const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
@@ -197,7 +196,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
-    normal_block block(n);
+    normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -225,7 +224,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   if (shares == 1) {
     run_share(0);
   } else {
-    cycle_pool(job).run_chunks(threads, shares, run_share);
+    run_cycle_chunks(job, threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work records as the last pair left

@@ -92,7 +92,9 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
 
   // Neither a pair nor a point's normal equations can stop the program: the points go on the
   // cycle's threads.
-  const int threads = cycle_thread_count(job);
+  long long work_pairs = 0;
+  for (long long c : cost) work_pairs += c;
+  const int threads = cycle_threads_for(job, work_pairs);
   const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
@@ -109,7 +111,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
-    normal_block block(n);
+    normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -133,7 +135,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   if (shares == 1) {
     run_share(0);
   } else {
-    cycle_pool(job).run_chunks(threads, shares, run_share);
+    run_cycle_chunks(job, threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work and shape records as the last

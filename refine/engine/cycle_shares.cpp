@@ -14,7 +14,15 @@ using namespace refine::records;
 namespace {
 // A share is worth taking from about this many pairs on; fewer points make fewer shares.
 constexpr long long kPairsPerShare = 2000;
+// A thread pays from about this many pairs on (some 0.3 ms of work): waking it, and adding its
+// partial sums, cost far less.
+constexpr long long kPairsPerThread = 8000;
 }  // namespace
+
+int cycle_threads_for(const refinement_job& job, long long pairs) {
+  if (job.cycle_work.thread_count > 0) return job.cycle_work.thread_count;
+  return common::thread_count_for_work("KALTRIX_THREADS", pairs, kPairsPerThread);
+}
 
 int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
 
@@ -35,6 +43,14 @@ std::vector<int> split_point_shares(const std::vector<long long>& cost, int shar
 
 int point_terms_cost(int n) { return 4 + n * n / 256; }
 
+void run_cycle_chunks(refinement_job& job, int threads, int chunks,
+                      const std::function<void(int)>& task) {
+  const bool given = job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS");
+  common::worker_pool& pool = cycle_pool(job);
+  if (!given && threads > 1) threads = pool.threads_free(threads);
+  pool.run_chunks(threads, chunks, task);
+}
+
 common::worker_pool& cycle_pool(refinement_job& job) {
   if (!job.cycle_work.pool) job.cycle_work.pool = std::make_unique<common::worker_pool>();
   return *job.cycle_work.pool;
@@ -48,13 +64,14 @@ void prepare_point_share(refinement_job& job, point_share& share, int index, int
   share.shape_used.fill(0);
   if (index == 0 || !refining) return;
   share.normal_vector.assign(MSZ + 1, 0.0);
-  if (share.normal_matrix.size() != static_cast<std::size_t>(MSZ) * MSZ) {
-    // Fresh zero pages: only the columns of the refined parameters are ever touched.
+  // The share's own matrix holds the n refined parameters alone (column j from (j - 1) n): the
+  // shares of a busy machine's cycle touch little memory.
+  const std::size_t size = static_cast<std::size_t>(n) * n;
+  if (share.normal_matrix.size() != size) {
     share.normal_matrix = make_zeroed_column<double>(
-        static_cast<std::size_t>(MSZ) * MSZ,
-        std::make_shared<zeroed_block>(sizeof(double) * MSZ * MSZ));
+        size, std::make_shared<zeroed_block>(sizeof(double) * std::max<std::size_t>(size, 1)));
   } else {
-    for (int j = 1; j <= n; ++j) std::fill_n(share.normal_matrix.begin() + normal_index(1, j), n, 0.0);
+    std::fill(share.normal_matrix.begin(), share.normal_matrix.end(), 0.0);
   }
 }
 
@@ -73,11 +90,11 @@ void add_share_normal_equations(refinement_job& job, int shares, int n) {
     while (j <= n && static_cast<long long>(j) * (j + 1) / 2 < want) ++j;
     first[c] = std::max(j, first[c - 1]);
   }
-  cycle_pool(job).run_chunks(threads, chunks, [&](int c) {
+  run_cycle_chunks(job, threads, chunks, [&](int c) {
     for (int j = first[c]; j < first[c + 1]; ++j) {
       double* target = job.normal_matrix.data() + normal_index(1, j);
       for (int t = 1; t < shares; ++t) {
-        const double* source = all[t].normal_matrix.data() + normal_index(1, j);
+        const double* source = all[t].normal_matrix.data() + static_cast<std::size_t>(j - 1) * n;
         for (int i = 0; i < j; ++i) target[i] += source[i];
       }
     }

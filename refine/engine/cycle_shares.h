@@ -5,6 +5,7 @@
 // order of operations: a given thread count gives the same result every time.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "common/worker_pool.h"
@@ -25,6 +26,19 @@ std::vector<int> split_point_shares(const std::vector<long long>& cost, int shar
 // The cost of a point's normal-equation terms with n refined parameters, in pairs: about
 // n^2 / 256 (a pair costs some 35 ns, each of the n (n + 1) / 2 matrix terms some 0.13 ns).
 int point_terms_cost(int n);
+
+// The threads worth starting for a piece of a cycle's work of about `pairs` pairs (a point's
+// normal-equation terms counted as point_terms_cost pairs): job.cycle_work.thread_count when set,
+// else KALTRIX_THREADS when it holds a count, else as many of the usable processors as the work
+// fills at kPairsPerThread pairs each, so that work too small for a second thread stays on one.
+int cycle_threads_for(const records::refinement_job& job, long long pairs);
+
+// Runs task(0) .. task(chunks - 1) on the cycle's pool: on `threads` threads when the job or
+// KALTRIX_THREADS sets the count, otherwise on as many of them as the machine has processors
+// free at the moment. The chunks are the same either way, so are the results: a busy machine
+// runs them on fewer threads, down to this one alone.
+void run_cycle_chunks(records::refinement_job& job, int threads, int chunks,
+                      const std::function<void(int)>& task);
 
 // The cycle's worker pool, started on first use.
 common::worker_pool& cycle_pool(records::refinement_job& job);

@@ -15,6 +15,7 @@
 #include "refine/engine/point_normal_equations.h"
 #include "refine/engine/reflection_profile.h"
 #include "refine/engine/reflection_quantities.h"
+#include "refine/engine/single_exponentials.h"
 
 namespace refine::engine {
 
@@ -219,6 +220,9 @@ SUITE_AVX2_CLONES void add_dense_entries(
   for (int j = 0; j < count; ++j) target[j] += static_cast<float>(c * static_cast<double>(value[j]));
 }
 
+// The Gaussians of a block of pairs are evaluated together, this many at a time.
+constexpr int kGaussBlock = 64;
+
 constexpr double kFourLn2 = 2.77258873;
 constexpr double kTwoOverPi = 0.636619747;
 constexpr double kEightOverPi = 2.54647899;
@@ -311,7 +315,27 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
   std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
   profile_tables tables{nullptr, &job.quadrature_tables};
   double y = 0.0;
+  // The Gaussian of each pseudo-Voigt pair within its window, a block of pairs at once.
+  alignas(32) float gauss_block[kGaussBlock];
+  int block_first = first - kGaussBlock;
   for (int k = first; k <= last; ++k) {
+    if (k >= block_first + kGaussBlock) {
+      block_first = k;
+      const int count = std::min(kGaussBlock, last - k + 1);
+      for (int b = 0; b < count; ++b) {
+        const prepared_reflection& r = reflections[k + b - 1];
+        float argument = 0.0f;
+        if (r.kind == prepared_reflection::pseudo_voigt) {
+          const double h = r.fwhm;
+          const double delta = xi - r.corrected;
+          const double x = delta * delta / (h * h);
+          if (x <= r.window2) argument = static_cast<float>(-kFourLn2 * x);
+        }
+        gauss_block[b] = argument;
+      }
+      for (int b = count; b < (count + 7) / 8 * 8; ++b) gauss_block[b] = 0.0f;
+      exponentials_in_place(gauss_block, (count + 7) / 8);
+    }
     const prepared_reflection& r = reflections[k - 1];
     if (r.kind == prepared_reflection::skipped) continue;
     shape_values& shape = *out.shapes[r.phase];
@@ -343,7 +367,7 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       if (a <= 0.0) a = 1.0e-4;
     }
     const double eta = r.eta;
-    const double gauss = std::exp(-kFourLn2 * x);
+    const double gauss = gauss_block[k - block_first];
     const double lorentz_shape = 1.0 / (1.0 + 4.0 * x);
     const double value = eta * kTwoOverPi * lorentz_shape + (1.0 - eta) * kGaussPeak * gauss;
     const double omega = value / h;

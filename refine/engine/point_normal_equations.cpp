@@ -153,8 +153,9 @@ SUITE_AVX2_CLONES void add_block_column(
 
 }  // namespace
 
-normal_block::normal_block(int n)
+normal_block::normal_block(int n, int column_stride)
     : n_(n),
+      column_stride_(column_stride),
       d_(static_cast<std::size_t>(capacity) * (n + 1), 0.0),
       used_(static_cast<std::size_t>(n) + 1, 0) {
   numbers_.reserve(n);
@@ -197,8 +198,9 @@ void normal_block::flush(double* matrix) {
     while (first <= b) {
       int end = first + 1;
       while (end <= b && numbers_[end] == numbers_[end - 1] + 1) ++end;
-      add_block_column(matrix + normal_index(numbers_[first], j), gathered_.data() + first, stride,
-                       wd.data(), count_, end - first);
+      double* column = matrix + static_cast<std::size_t>(j - 1) * column_stride_;
+      add_block_column(column + (numbers_[first] - 1), gathered_.data() + first, stride, wd.data(),
+                       count_, end - first);
       first = end;
     }
   }

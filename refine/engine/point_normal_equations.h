@@ -33,7 +33,9 @@ void add_point_terms(records::refinement_job& job, int point, int pattern, float
 class normal_block {
  public:
   static constexpr int capacity = 16;
-  explicit normal_block(int n);
+  // Column j of the matrix starts at (j - 1) column_stride: MSZ as in the job's matrix, or n in
+  // a share's own n x n matrix.
+  explicit normal_block(int n, int column_stride = records::MSZ);
   // The point's weight and its non-zero derivatives (numbers rising); the block is added to
   // matrix when it is full.
   void add(double weight, const int* number, const double* d, int m, double* matrix);
@@ -42,6 +44,7 @@ class normal_block {
 
  private:
   int n_;
+  int column_stride_;
   int count_ = 0;
   std::array<double, capacity> weight_{};
   std::vector<double> d_;          // [point][parameter number], zero where not moved

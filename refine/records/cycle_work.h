@@ -14,6 +14,10 @@
 #include "refine/records/profile_records.h"
 #include "refine/records/zeroed_column.h"
 
+namespace refine::crystal {
+struct structure_factor_tables;
+}  // namespace refine::crystal
+
 namespace refine::records {
 
 // What the point calculation reads of a reflection, prepared once per reflection and cycle.
@@ -44,7 +48,7 @@ struct prepared_reflection {
 // One share of the point loop, on its own thread: a contiguous stretch of points with their own
 // derivatives, partial normal equations, work records and counts.
 struct point_share {
-  zeroed_column<double> normal_matrix;  // MSZ x MSZ by columns (share 0 uses the job's)
+  zeroed_column<double> normal_matrix;  // n x n by columns, n refined (share 0 uses the job's)
   std::vector<double> normal_vector;  // 1..MSZ
   std::vector<float> derivative_vector;  // 1..MSZ
   peak_work work{};
@@ -60,7 +64,8 @@ struct point_share {
 };
 
 struct cycle_work {
-  // Threads of the cycle: 0 takes KALTRIX_THREADS, or the number of cores when that is unset.
+  // Threads of the cycle: 0 takes KALTRIX_THREADS, or when that is unset as many of the usable
+  // processors as the cycle's work fills.
   int thread_count = 0;
   // The reflections of the pattern being computed (entry k - 1 for reflection k) and their
   // derivative entries.
@@ -73,6 +78,10 @@ struct cycle_work {
   std::vector<int> points;  // the points computed this cycle, in order
   std::vector<point_share> shares;
   std::unique_ptr<common::worker_pool> pool;
+  // The atoms and species of a pattern's phases read once for the set-up of its reflections
+  // (the crystallography layer's records), while no structure factor can change an atom; null
+  // otherwise.
+  std::shared_ptr<crystal::structure_factor_tables> structure_factor_tables;
 };
 
 }  // namespace refine::records

@@ -193,6 +193,47 @@ TEST(ScatteringLookupOnAJob, NaClStructureFactorsFromTheJobsOwnSpecies) {
   }
 }
 
+TEST(ScatteringLookupOnAJob, StructureFactorsFromThePatternsTablesAreTheJobsOwn) {
+  // Rutile with Ti anisotropic (betas, N_t 2) and O on a restricted operator range, some of
+  // their parameters refined: F^2 and its derivatives read from the tables built once for the
+  // pattern's reflections are those read from the job's atom tables, to the bit.
+  job_text t = rutile(2);
+  job_reading r(t);
+  r.read();
+  refinement_job& job = *r.job;
+  job.run_control.refined_count = 5;
+  job.atom_attributes[1][attribute_N_t] = 2;
+  const float betas[6] = {0.006f, 0.006f, 0.012f, 0.001f, 0.0f, 0.0f};
+  for (int k = 0; k < 6; ++k) job.atom_parameters[1][13 + k] = betas[k];
+  job.atom_attributes[2][attribute_In] = 2;
+  job.atom_attributes[2][attribute_Fin] = 5;
+  const std::array<std::array<int, 2>, 5> refined = {{{2, 1}, {2, 4}, {1, 5}, {1, 13}, {1, 15}}};
+  for (int v = 0; v < 5; ++v) {
+    job.atom_parameter_numbers[refined[v][0]][refined[v][1]] = v + 1;
+    job.atom_codes[refined[v][0]][refined[v][1]] = 1.0f;
+  }
+  auto f2_and_derivatives = [&](const std::array<int, 3>& hkl) {
+    std::vector<float> d(MSZ + 1, 0.0f);
+    const std::array<float, 3> h{float(hkl[0]), float(hkl[1]), float(hkl[2])};
+    const float s2 = (h[0] * h[0] + h[1] * h[1]) / (4 * t.a * t.a) + h[2] * h[2] / (4 * t.c * t.c);
+    d[0] = calc_reflection_f2(job, 1, 1, 1, hkl, h, s2, d.data());
+    return d;
+  };
+  const std::vector<std::array<int, 3>> reflections = {{1, 1, 0}, {1, 0, 1}, {2, 1, 1}, {3, 2, 1}};
+  std::vector<std::vector<float>> own;
+  for (const auto& hkl : reflections) own.push_back(f2_and_derivatives(hkl));
+  {
+    structure_factor_tables_scope tables(job, 1);
+    ASSERT_NE(job.cycle_work.structure_factor_tables, nullptr);
+    for (std::size_t i = 0; i < reflections.size(); ++i) {
+      const std::vector<float> d = f2_and_derivatives(reflections[i]);
+      EXPECT_GT(d[0], 0.0f);
+      for (int v = 0; v <= 5; ++v) EXPECT_EQ(d[v], own[i][v]) << "reflection " << i << ", entry " << v;
+    }
+  }
+  EXPECT_EQ(job.cycle_work.structure_factor_tables, nullptr);
+}
+
 TEST(ScatteringLookupOnAJob, DeclaredAndFittedSpeciesComeFirst) {
   // Entry 1 takes the coefficients of fe+3 from the tables (integer 2); entry 2 is a point
   // table of oxygen fitted by Gaussians. The atoms typed Fe+3 and OX take the declared slots;
