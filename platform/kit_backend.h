@@ -123,6 +123,12 @@ DialogLayout layout_dialog(const Dialog& dialog, int width, int height,
 Font dialog_font();
 double dialog_text_units(const std::string& text);
 
+// A message box style that asks Yes or No (rather than one that is acknowledged).
+inline bool is_yes_no(int style) { return style == kStyleYesNo || style == 4 || style == 35 || style == 3; }
+// The title a window, dialog or message box shows: its own without the blanks around it, or the
+// program's name when it has none.
+std::string shown_title(const std::string& title);
+
 // The image of a loaded bitmap handle, or nullptr.
 struct ToolImage;
 const ToolImage* bitmap_image(int bitmap);
