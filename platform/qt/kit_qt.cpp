@@ -345,8 +345,10 @@ class QtBackend : public Backend {
     if (const ToolImage* icon = find_program_image(o.icon)) w.top->setWindowIcon(QIcon(image_pixmap(icon)));
     const QRect screen = application().primaryScreen() ? application().primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 1024);
+    // A shown window is at least wide enough for its frame to show the whole title.
+    const int least_width = o.shown ? std::max(100, title_width(o.title)) : 100;
     w.top->setGeometry(int(screen.x() + o.x * screen.width()), int(screen.y() + o.y * screen.height()),
-                       std::max(100, int(o.width * screen.width())),
+                       std::max(least_width, int(o.width * screen.width())),
                        std::max(80, int(o.height * screen.height())));
     if (o.scroll_text) {
       w.text = new ScrollText(o.font, !o.file.empty());

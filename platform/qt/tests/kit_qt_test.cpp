@@ -446,10 +446,10 @@ TEST_F(QtKitTest, AScriptedSessionRunsInWindowsAsItRunsHeadless) {
   platform::set_environment("KIT_SCREENSHOT_DIR", scratch.path() + "shots");
   EXPECT_EQ(kit_fixtures::scripted_session(scratch.path()), kit_fixtures::kScriptedSessionSeen);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
-  std::map<std::string, QString> titles;
+  std::map<std::string, std::string> titles;
   for (const auto& file : std::filesystem::directory_iterator(scratch.path() + "shots")) {
     const QImage shot(QString::fromStdString(file.path().string()));
-    titles[file.path().filename().string()] = shot.text("Title");
+    titles[file.path().filename().string()] = shot.text("Title").toStdString();
     EXPECT_TRUE(shot.text("Title cut").isEmpty()) << file.path() << " shows its title cut";
   }
   EXPECT_EQ(titles["dialog_Format_of_the_data_file.png"], "Format of the data file");
@@ -468,10 +468,10 @@ TEST_F(QtKitTest, AScriptedSessionRunsInWindowsAsItRunsHeadless) {
 TEST_F(QtKitTest, TitlesAreShownWholeTrimmedAndNeverUntitled) {
   QFont title_font = QApplication::font();
   title_font.setBold(true);
-  std::vector<std::pair<QString, bool>> shown;  // title, whole title fits
+  std::vector<std::pair<std::string, bool>> shown;  // title, whole title fits
   const auto look_and_press = [&](const QString& button) {
     when_modal([&shown, &title_font, button](QWidget* box) {
-      shown.push_back({box->windowTitle(),
+      shown.push_back({box->windowTitle().toStdString(),
                        box->width() >= QFontMetricsF(title_font).horizontalAdvance(box->windowTitle()) + 100});
       for (auto* b : box->findChildren<QPushButton*>())
         if (b->text().remove('&') == button) return b->click();
@@ -492,16 +492,21 @@ TEST_F(QtKitTest, TitlesAreShownWholeTrimmedAndNeverUntitled) {
   platform::message_box("Done", "Graventa: the peak search and the profile fit settings");
   look_and_press("OK");
   platform::message_box("Done");
-  EXPECT_EQ(shown, (std::vector<std::pair<QString, bool>>{{"Veltrane Refinement", true},
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"Veltrane Refinement", true},
                                                           {"Format of the data file", true},
                                                           {"platform_qt_tests", true},
                                                           {"Graventa: the peak search and the profile fit settings", true},
                                                           {"platform_qt_tests", true}}));
   platform::WindowOptions o;
   o.title = "";
-  EXPECT_EQ(platform::qt_widget(platform::create_window(o))->windowTitle(), "platform_qt_tests");
+  EXPECT_EQ(platform::qt_widget(platform::create_window(o))->windowTitle().toStdString(), "platform_qt_tests");
+  o.title = "Selected background points";  // a narrow window: still wide enough for its title
+  o.width = 0.05;
+  EXPECT_GE(platform::qt_widget(platform::create_window(o))->width(),
+            QFontMetricsF(title_font).horizontalAdvance("Selected background points") + 100);
   o.title = "  Veltrane Refinement for pattern #  1  ";
-  EXPECT_EQ(platform::qt_widget(platform::create_window(o))->windowTitle(), "Veltrane Refinement for pattern #  1");
+  EXPECT_EQ(platform::qt_widget(platform::create_window(o))->windowTitle().toStdString(),
+            "Veltrane Refinement for pattern #  1");
 }
 
 // ---- Text extents
