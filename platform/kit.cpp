@@ -475,7 +475,7 @@ int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner, int width
 
 int message_box(const std::string& text, const std::string& title, int style) {
   ModalScope modal;
-  return backend().message_box(text, shown_title(title), style);
+  return backend().message_box(text, title, style);  // the terminal shows the title as given
 }
 
 std::optional<std::string> open_file_dialog(const std::string& title, const std::string& folder,

@@ -45,6 +45,7 @@ class Backend {
   virtual int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width) {
     return dialog_box(dialog, title, owner, width, 0);
   }
+  // The title as the program gave it (shown_title gives what a window shows).
   virtual int message_box(const std::string& text, const std::string& title, int style) = 0;
   virtual std::optional<std::string> open_file(const std::string& title, const std::string& folder,
                                                const std::vector<FileFilter>& filters,

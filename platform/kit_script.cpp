@@ -140,9 +140,18 @@ ScriptEntry parse_entry(const std::string& line, const std::string& where) {
 
 bool any(const std::string& match) { return match.empty() || match == "*"; }
 
+// Titles are shown without the blanks around them, so a title named with those blanks (as the
+// program gives it) is found without them too.
+bool title_holds(const std::string& title, const std::string& match) {
+  if (title.find(match) != std::string::npos) return true;
+  const std::size_t first = match.find_first_not_of(' ');
+  return first != std::string::npos &&
+         title.find(match.substr(first, match.find_last_not_of(' ') + 1 - first)) != std::string::npos;
+}
+
 bool matches(const ScriptEntry& e, const std::string& title, const std::string& text) {
   if (any(e.match)) return true;
-  return title.find(e.match) != std::string::npos || text.find(e.match) != std::string::npos;
+  return title_holds(title, e.match) || text.find(e.match) != std::string::npos;
 }
 
 // Checking a radio button clears the other buttons of its group.
@@ -315,10 +324,9 @@ int script_colour(const ScriptEntry& entry) {
 Window script_window(const std::string& match, Window main_window) {
   if (any(match)) return window_is_open(main_window) ? main_window : 0;
   if (const Window exact = find_window_by_title(match)) return exact;
-  if (window_is_open(main_window) && window_title(main_window).find(match) != std::string::npos)
-    return main_window;
+  if (window_is_open(main_window) && title_holds(window_title(main_window), match)) return main_window;
   for (Window window : open_windows())
-    if (!is_print_page(window) && window_title(window).find(match) != std::string::npos) return window;
+    if (!is_print_page(window) && title_holds(window_title(window), match)) return window;
   return 0;
 }
 

@@ -554,7 +554,8 @@ class QtBackend : public Backend {
     return typed.toStdString();
   }
 
-  int message_box(const std::string& text, const std::string& title, int style) override {
+  int message_box(const std::string& text, const std::string& given_title, int style) override {
+    const std::string title = shown_title(given_title);
     screenshot_all();
     const auto scripted = kit_script().take("message", title, text);
     QMessageBox box(QApplication::activeWindow());
