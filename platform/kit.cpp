@@ -14,6 +14,7 @@
 
 #include "platform/fatal.h"
 #include "platform/kit_backend.h"
+#include "platform/kit_script.h"
 #include "platform/system.h"
 #include "platform/tool_images.h"
 
@@ -253,6 +254,7 @@ bool has_backend() { return state().backend != nullptr; }
 void use_backend(std::unique_ptr<Backend> b) {
   KitState& s = state();
   s.backend.reset();
+  kit_script().reset();
   s.windows.clear();
   s.next = 1;
   s.busy = 0;
@@ -266,6 +268,18 @@ void use_backend(std::unique_ptr<Backend> b) {
 }
 
 void use_headless_backend() { use_backend(make_headless_backend()); }
+
+std::string shown_title(const std::string& title) {
+  const std::size_t first = title.find_first_not_of(' ');
+  if (first != std::string::npos) return title.substr(first, title.find_last_not_of(' ') + 1 - first);
+  // The program's own name (the file it runs from), as the window system would show no title.
+  static const std::string program = [] {
+    std::error_code ec;
+    const std::string name = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+    return ec || name.empty() ? std::string("program") : name;
+  }();
+  return program;
+}
 
 std::pair<int, int> Backend::client_size(Window window) {
   if (is_print_page(window)) return {kPageWidth, kPageHeight};
@@ -308,6 +322,7 @@ Window create_window(const WindowOptions& options) {
   Window handle = state().next++;
   WindowState w;
   w.options = options;
+  w.options.title = shown_title(options.title);
   if (!options.file.empty()) {
     w.options.scroll_text = true;
     std::string text;
@@ -455,12 +470,12 @@ void SET_DIALOG_ITEM(Dialog& dialog, int index, int kind, const std::string& cap
 
 int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner, int width, int height) {
   ModalScope modal;
-  return backend().dialog_box(dialog, title, owner, width, height);
+  return backend().dialog_box(dialog, shown_title(title), owner, width, height);
 }
 
 int message_box(const std::string& text, const std::string& title, int style) {
   ModalScope modal;
-  return backend().message_box(text, title, style);
+  return backend().message_box(text, title, style);  // the terminal shows the title as given
 }
 
 std::optional<std::string> open_file_dialog(const std::string& title, const std::string& folder,
@@ -469,7 +484,7 @@ std::optional<std::string> open_file_dialog(const std::string& title, const std:
   std::optional<std::string> path;
   {
     ModalScope modal;
-    path = backend().open_file(title, folder, filters, file_name);
+    path = backend().open_file(shown_title(title), folder, filters, file_name);
   }
   if (path) {
     const std::size_t cut = path->find_last_of("/\\");
@@ -485,7 +500,7 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
   std::optional<std::string> path;
   {
     ModalScope modal;
-    path = backend().save_file(title, folder, file_name, filters, ask_before_overwrite);
+    path = backend().save_file(shown_title(title), folder, file_name, filters, ask_before_overwrite);
   }
   if (path) {
     const std::size_t cut = path->find_last_of("/\\");
@@ -496,7 +511,7 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
 
 int choose_colour(const std::string& title) {
   ModalScope modal;
-  return backend().choose_colour(title);
+  return backend().choose_colour(shown_title(title));
 }
 
 // ---- Menus and toolbar
@@ -804,7 +819,8 @@ bool timer_running(Window window, int command_id) {
   return window_state(window).timers.count(command_id) != 0;
 }
 
-Paint start_print_job(const std::string& title) {
+Paint start_print_job(const std::string& job_title) {
+  const std::string title = shown_title(job_title);
   WindowOptions options;
   options.title = title;
   options.shown = false;

@@ -174,7 +174,7 @@ using MouseHandler = std::function<void(Window, const MouseEvent&)>;
 using CommandHandler = std::function<int(int id, Window)>;
 
 struct WindowOptions {
-  std::string title;
+  std::string title;         // shown without the blanks around it; none: the program's name
   double x = 0.1, y = 0.1, width = 0.8, height = 0.8;  // fractions of the screen
   bool scroll_text = false;  // a scrolling text window (scroll bars across and down as needed)
   std::string file;          // a scrolling text window that shows this text file
@@ -404,7 +404,7 @@ const DisplayList& display_list(Window window);
 // Routes the window's mouse events of the kinds in `mask` to the handler (replacing any earlier).
 // A click is reported where the button went down; a box when the left button is released away
 // from where it went down (only with kMouseLeftBox in the mask; otherwise a left click).
-// Headless: `mouse "<window title>" move|left|right|box <x> <y> [<x2> <y2>]` in fractions.
+// Scripted: `mouse "<window>" move|left|right|box <x> <y> [<x2> <y2>]` in fractions.
 void CAPTURE_MOUSE_EVENTS(Window window, MouseHandler handler, int mask);
 void RELEASE_MOUSE_EVENTS(Window window);
 // Pixels of the client area to fractions of it, by the window's real client size.
@@ -443,8 +443,9 @@ const std::vector<DisplayList>& printed_pages();
 // ---- Event loop
 
 // Runs until the main window is closed, delivering commands, mouse events and close requests.
-// Headless: delivers the script's `command`, `mouse`, `close` and `timer` lines and ends, as if the
-// user closed the main window, when nothing is left.
+// A scripted run (both backends) delivers the script's `command`, `mouse`, `close` and `timer`
+// lines and ends, as if the user closed the main window, when nothing is left; headless, a run
+// without a script ends at once.
 void run_event_loop(Window main_window);
 // At the program's end: closes every window of a windowed backend and releases it.
 void shutdown();
@@ -453,7 +454,7 @@ void shutdown();
 
 namespace platform {
 
-// ---- Headless backend: scripted answers and inspection (also used by tests).
+// ---- Scripted answers (both backends) and headless inspection (also used by tests).
 // A script line is one of:
 //   message "<match>" ok|yes|no|cancel
 //   dialog "<match>" ok|cancel|yes|no|<number> [edit <i>=<text>] [check <i>=<0|1>] [select <i>=<k>]
@@ -461,24 +462,30 @@ namespace platform {
 //   open "<match>" <path>|cancel          save "<match>" <path>|cancel
 //   colour "<match>" <value>              print "<match>" ok|cancel
 //   line <typed text>
-//   command ["<window title>"] <id>       timer ["<window title>"] <id>
-//   mouse "<window title>" move|left|right|box <x> <y> [<x2> <y2>]
-//   close "<window title>"
+//   command ["<window>"] <id>             timer ["<window>"] <id>
+//   mouse "<window>" move|left|right|box <x> <y> [<x2> <y2>]
+//   close "<window>"
 // <match> must occur in the title or the text of the question it answers ("*" matches any);
-// an answer that does not match the question asked stops the program with both named. `check` on
-// a radio button clears the other buttons of its group. Without a queued answer: message boxes are
+// an answer that does not match the question asked stops the program with both named. <window>
+// is part of an open window's title: the window of that very title, else the main window (the
+// event loop's) when its title holds it, else the first window opened whose title holds it; "*"
+// or none is the main window. `check` on a radio button clears the other buttons of its group.
+// The windowed backend shows every question and gives it the script's answer (each dialog,
+// message box and typed line is shown, answered and closed; file, colour and print dialogs are
+// answered without being shown); once the script is used up, questions wait for the user.
+// Headless, without a queued answer: message boxes are
 // acknowledged, Yes/No questions answer No, dialogs close with Cancel or No when they have one,
 // file dialogs, colour choosers and print dialogs are cancelled, and READ_SCROLL_LINE reads
 // standard input (its end gives an empty line). The script file named by the environment variable
 // KIT_SCRIPT is read when the program starts (load_kit_script) or at the latest at the first
-// question, and the variable is then removed from the environment, so that the programs this one
+// question, by either backend, and the variable is then removed from the environment, so that the programs this one
 // starts do not take its answers. A script that cannot be read (missing, a folder) or a line
 // that is malformed (an unknown entry, a bad number) stops the program with the file and line.
 void use_headless_backend();       // the default; resets every window and the script
 void queue_script_line(const std::string& line);
 void queue_script_text(const std::string& text);  // several lines
 std::size_t pending_script_entries();
-void load_kit_script();            // the KIT_SCRIPT file read and checked now (headless only)
+void load_kit_script();            // the KIT_SCRIPT file read and checked now
 void set_scroll_echo(bool on);     // scrolling text to standard output (on by default)
 
 // The display list as text (one call per line) and as an SVG picture of the window.

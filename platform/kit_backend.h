@@ -45,6 +45,7 @@ class Backend {
   virtual int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width) {
     return dialog_box(dialog, title, owner, width, 0);
   }
+  // The title as the program gave it (shown_title gives what a window shows).
   virtual int message_box(const std::string& text, const std::string& title, int style) = 0;
   virtual std::optional<std::string> open_file(const std::string& title, const std::string& folder,
                                                const std::vector<FileFilter>& filters,
@@ -122,6 +123,12 @@ DialogLayout layout_dialog(const Dialog& dialog, int width, int height,
 // The dialog font of both backends and the width of a text in its dialog units.
 Font dialog_font();
 double dialog_text_units(const std::string& text);
+
+// A message box style that asks Yes or No (rather than one that is acknowledged).
+inline bool is_yes_no(int style) { return style == kStyleYesNo || style == 4 || style == 35 || style == 3; }
+// The title a window, dialog or message box shows: its own without the blanks around it, or the
+// program's name when it has none.
+std::string shown_title(const std::string& title);
 
 // The image of a loaded bitmap handle, or nullptr.
 struct ToolImage;

@@ -80,7 +80,7 @@ TEST_F(ElementDetails, WindowBelowTheTableWithRedHeading) {
   platform::use_headless_backend();
   show_element_details(state, 26);
   const platform::WindowOptions& o = platform::window_options(state.details_window);
-  EXPECT_EQ(o.title, "");
+  EXPECT_EQ(o.title, "periodic_tests") << "untitled: the program's name";
   EXPECT_DOUBLE_EQ(o.x, 0.2);
   EXPECT_DOUBLE_EQ(o.y, 0.5);
   EXPECT_DOUBLE_EQ(o.width, 0.6);

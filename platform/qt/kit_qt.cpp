@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QFileDialog>
 #include <QFontMetricsF>
 #include <QKeySequence>
@@ -37,14 +38,17 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
 #include <map>
 
+#include "platform/kit_script.h"
 #include "platform/system.h"
 #include "platform/tool_images.h"
 
@@ -78,14 +82,34 @@ std::string start_path(const std::string& folder, const std::string& file_name) 
 
 QApplication& application() {
   static int argc = 1;
-  static char name[] = "suite";
-  static char* argv[] = {name, nullptr};
+  // The program's own name: what the window system shows for a window without a title.
+  static std::string program = shown_title("");
+  static char* argv[] = {program.data(), nullptr};
   static QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) app = new QApplication(argc, argv);
   return *app;
 }
 
 QPixmap image_pixmap(const ToolImage* image) { return image ? QPixmap(image->xpm) : QPixmap(); }
+
+// A window frame's title: the font it is written in, and the room its buttons (close, maximise,
+// minimise) take beside it.
+QFont title_font() {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  return font;
+}
+constexpr int kFrameButtonsWidth = 100;
+constexpr int kTitleMargin = 8;
+
+// The least width of a dialog or message box whose frame shows the whole title.
+int title_width(const std::string& title) {
+  return int(std::ceil(QFontMetricsF(title_font()).horizontalAdvance(qt_text(title)))) +
+         kFrameButtonsWidth + 2 * kTitleMargin;
+}
+
+// The window being closed, whose last picture is saved as it goes (the kit holds it closed by then).
+Window closing_window = 0;
 
 // The drawing surface of a window: replays the recording and reports the mouse.
 class Canvas : public QWidget {
@@ -97,7 +121,7 @@ class Canvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!window_is_open(window_)) return;
+    if (!window_is_open(window_) && window_ != closing_window) return;
     QPainter painter(this);
     painter.fillRect(rect(), to_qcolor(window_options(window_).brush));
     render_display_list(painter, display_list(window_), size());
@@ -321,8 +345,10 @@ class QtBackend : public Backend {
     if (const ToolImage* icon = find_program_image(o.icon)) w.top->setWindowIcon(QIcon(image_pixmap(icon)));
     const QRect screen = application().primaryScreen() ? application().primaryScreen()->availableGeometry()
                                                        : QRect(0, 0, 1280, 1024);
+    // A shown window is at least wide enough for its frame to show the whole title.
+    const int least_width = o.shown ? std::max(100, title_width(o.title)) : 100;
     w.top->setGeometry(int(screen.x() + o.x * screen.width()), int(screen.y() + o.y * screen.height()),
-                       std::max(100, int(o.width * screen.width())),
+                       std::max(least_width, int(o.width * screen.width())),
                        std::max(80, int(o.height * screen.height())));
     if (o.scroll_text) {
       w.text = new ScrollText(o.font, !o.file.empty());
@@ -346,10 +372,15 @@ class QtBackend : public Backend {
     printers_.erase(window);
     auto it = windows_.find(window);
     if (it == windows_.end()) return;
+    closing_window = window;
     screenshot(window);
-    for (auto& [id, timer] : it->second.timers) timer->deleteLater();
-    if (it->second.top) it->second.top->deleteLater();
-    windows_.erase(it);
+    closing_window = 0;
+    it = windows_.find(window);  // events let through may have changed the windows
+    if (it != windows_.end()) {
+      for (auto& [id, timer] : it->second.timers) timer->deleteLater();
+      if (it->second.top) it->second.top->deleteLater();
+      windows_.erase(it);
+    }
     if (loop_ && window == loop_window_) loop_->quit();
     if (line_loop_ && window == line_window_) line_loop_->quit();
   }
@@ -445,7 +476,9 @@ class QtBackend : public Backend {
       const auto name = platform::get_environment("KIT_PRINT_FILE");
       printer->setOutputFileName(qt_text(name && !name->empty() ? *name : title + ".pdf"));
     }
-    if (have_printer || platform::get_environment("KIT_PRINT_DIALOG")) {
+    if (const auto e = kit_script().take("print", title, "")) {
+      if (e->words.empty() || script_button(*e) != kAnswerOk) return false;
+    } else if (have_printer || platform::get_environment("KIT_PRINT_DIALOG")) {
       QPrintDialog dialog(printer.get(), QApplication::activeWindow());
       dialog.setObjectName("print dialog");
       if (dialog.exec() != QDialog::Accepted) return false;
@@ -484,9 +517,17 @@ class QtBackend : public Backend {
     QtWindow* w = find(window);
     if (!w || !w->text) return "";
     ScrollText* text = w->text;
-    if (!text->partial.isEmpty()) {
+    const bool prompt = !text->partial.isEmpty();
+    if (prompt) {
       text->output->appendPlainText(text->partial);
       text->partial.clear();
+    }
+    if (const auto e = kit_script().take("line", window_title(window), "a typed line")) {
+      text->input->setText(qt_text(e->rest));
+      screenshot(window);
+      text->input->clear();
+      show_typed_line(*text, qt_text(e->rest), prompt);
+      return e->rest;
     }
     text->input->setEnabled(true);
     text->input->setFocus();
@@ -508,26 +549,37 @@ class QtBackend : public Backend {
       QObject::disconnect(connection);
       text->input->clear();
       text->input->setEnabled(false);
+      show_typed_line(*text, typed, prompt);
     }
     return typed.toStdString();
   }
 
-  int message_box(const std::string& text, const std::string& title, int style) override {
+  int message_box(const std::string& text, const std::string& given_title, int style) override {
+    const std::string title = shown_title(given_title);
     screenshot_all();
+    const auto scripted = kit_script().take("message", title, text);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(qt_text(title));
     box.setText(qt_text(text));
-    const bool yes_no = style == kStyleYesNo || style == 4 || style == 35 || style == 3;
+    const bool yes_no = is_yes_no(style);
     box.setIcon(style == kStyleExclamation ? QMessageBox::Warning
                 : yes_no                   ? QMessageBox::Question
                                            : QMessageBox::Information);
     box.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-    const int answer = box.exec();
+    // The box lays itself out; a spacer across its grid keeps it as wide as its title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+      grid->addItem(new QSpacerItem(title_width(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    const int answer = run_modal(box, "message " + title, title, scripted.has_value());
+    if (scripted) return script_button(*scripted);
     if (yes_no) return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
     return kAnswerOk;
   }
 
   int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width, int height) override {
+    // A scripted answer fills the items before they are shown, and closes the dialog once shown.
+    const auto scripted = kit_script().take("dialog", title, dialog_text(dialog));
+    const int scripted_button = scripted ? answer_dialog(dialog, title, *scripted) : 0;
     QtWindow* w = find(owner);
     QDialog box(w && w->top ? w->top.data() : QApplication::activeWindow());
     box.setWindowTitle(qt_text(title));
@@ -539,7 +591,8 @@ class QtBackend : public Backend {
         dialog, width, height, [&](const std::string& t) { return metrics.horizontalAdvance(qt_text(t)) / ux; });
     // A dialog larger than the screen (a hundred peaks to set up) shows its items on a page that
     // scrolls inside a box that fits the screen.
-    const QSize full(int(std::lround(layout.width * ux)), int(std::lround(layout.height * uy)));
+    const QSize full(std::max(int(std::lround(layout.width * ux)), title_width(title)),
+                     int(std::lround(layout.height * uy)));
     QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, full.width(), full.height());
     const QSize fits(room.width() - 40, room.height() - 60);  // room for the frame and title
@@ -629,9 +682,17 @@ class QtBackend : public Backend {
     } else {
       box.setFixedSize(full);
     }
+    // A hidden owner still says where the dialog stands: centred on it, on the screen.
+    if (w && w->top && !w->top->isVisible()) {
+      QRect place(QPoint(0, 0), box.size());
+      place.moveCenter(w->top->geometry().center());
+      if (place.right() > room.right()) place.moveRight(room.right());
+      if (place.bottom() > room.bottom()) place.moveBottom(room.bottom());
+      box.move(std::max(room.left(), place.left()), std::max(room.top(), place.top()));
+    }
     screenshot_all();
-    screenshot_dialog(box, title);
-    box.exec();
+    run_modal(box, "dialog " + title, title, scripted.has_value());
+    if (scripted) return scripted_button;
     for (std::size_t i = 0; i < dialog.size(); ++i) {
       if (auto* e = qobject_cast<QLineEdit*>(widgets[i])) dialog[i].text = e->text().toStdString();
       if (auto* c = qobject_cast<QCheckBox*>(widgets[i])) dialog[i].state = c->isChecked() ? 1 : 0;
@@ -646,6 +707,7 @@ class QtBackend : public Backend {
                                        const std::vector<FileFilter>& filters,
                                        const std::string& file_name) override {
     screenshot_all();
+    if (const auto e = kit_script().take("open", title, "")) return script_path(*e, title, true);
     const QString start = qt_text(start_path(folder, file_name));
     const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), qt_text(title),
                                                       start, filter_text(filters));
@@ -658,6 +720,7 @@ class QtBackend : public Backend {
                                        const std::vector<FileFilter>& filters,
                                        bool ask_before_overwrite) override {
     screenshot_all();
+    if (const auto e = kit_script().take("save", title, "")) return script_path(*e, title, false);
     const QString start = qt_text(start_path(folder, file_name));
     const QString path = QFileDialog::getSaveFileName(
         QApplication::activeWindow(), qt_text(title), start, filter_text(filters), nullptr,
@@ -667,6 +730,7 @@ class QtBackend : public Backend {
   }
 
   int choose_colour(const std::string& title) override {
+    if (const auto e = kit_script().take("colour", title, "")) return script_colour(*e);
     const QColor c = QColorDialog::getColor(Qt::black, QApplication::activeWindow(), qt_text(title));
     if (!c.isValid()) return -1;
     return rgb(c.red(), c.green(), c.blue());
@@ -674,6 +738,18 @@ class QtBackend : public Backend {
 
   void run_event_loop(Window main_window) override {
     if (!find(main_window)) return;
+    if (kit_script().given()) {
+      // A scripted run: the script's events, each once the windows have caught up with the one
+      // before, and then the end, as if the user closed the main window.
+      screenshot(main_window);
+      while (window_is_open(main_window)) {
+        QCoreApplication::processEvents();
+        if (kit_script().deliver_next_event(main_window)) continue;
+        screenshot_all();
+        destroy_window(main_window);
+      }
+      return;
+    }
     QEventLoop loop;
     loop_ = &loop;
     loop_window_ = main_window;
@@ -801,10 +877,12 @@ class QtBackend : public Backend {
   void screenshot(Window window) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
     QtWindow* w = find(window);
-    if (!dir || !w || !w->top) return;
+    if (!dir || !w || !w->top || !w->top->isVisible()) return;
     QCoreApplication::processEvents(command_running() ? QEventLoop::ExcludeUserInputEvents
                                                       : QEventLoop::AllEvents);
-    save_grab(w->top->grab(), *dir, window_title(window));
+    w = find(window);  // events let through may have closed it
+    if (!w || !w->top) return;
+    save_grab(w->top->grab(), *dir, window_title(window), window_title(window));
   }
 
   void screenshot_all() {
@@ -815,18 +893,56 @@ class QtBackend : public Backend {
     for (Window handle : handles) screenshot(handle);
   }
 
-  void screenshot_dialog(QDialog& box, const std::string& title) {
+  // Runs a dialog or message box modally, with its screenshot (KIT_SCREENSHOT_DIR) taken once it
+  // shows; a scripted one closes as soon as it has shown.
+  static int run_modal(QDialog& box, const std::string& name, const std::string& title, bool scripted) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
-    if (!dir) return;
-    QTimer::singleShot(50, &box, [&box, d = *dir, title] { save_grab(box.grab(), d, "dialog " + title); });
+    if (dir || scripted)
+      QTimer::singleShot(scripted ? 0 : 50, &box, [&box, dir, name, title, scripted] {
+        if (dir) save_grab(box.grab(), *dir, name, title);
+        if (scripted) box.done(QDialog::Accepted);
+      });
+    return box.exec();
   }
 
-  static void save_grab(const QPixmap& picture, const std::string& dir, std::string title) {
-    for (char& c : title)
+  // Saves a window's picture as "<name>.png" (letters and digits kept, the rest '_') with a title
+  // bar above it, as a window frame shows the title: cut short ("...") where it does not fit
+  // beside the frame's buttons. The PNG file holds the whole title ("Title") and, when the bar
+  // shows it cut, what it shows ("Title cut").
+  static void save_grab(const QPixmap& picture, const std::string& dir, std::string name,
+                        const std::string& title) {
+    for (char& c : name)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    if (title.empty()) title = "window";
+    const QFont font = title_font();
+    const QFontMetricsF metrics(font);
+    const int bar = int(std::ceil(metrics.height())) + kTitleMargin;
+    QImage image(picture.width(), picture.height() + bar, QImage::Format_RGB32);
+    image.fill(QColor(214, 214, 214));
+    QPainter painter(&image);
+    painter.drawPixmap(0, bar, picture);
+    const QString whole = qt_text(title);
+    const int room = std::max(0, picture.width() - kFrameButtonsWidth - 2 * kTitleMargin);
+    const QString shown = metrics.elidedText(whole, Qt::ElideRight, room);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(kTitleMargin, 0, room, bar), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.drawText(QRect(picture.width() - bar, 0, bar, bar), Qt::AlignCenter, "x");
+    painter.end();
+    image.setText("Title", whole);
+    if (shown != whole) image.setText("Title cut", shown);
     platform::make_folder(dir);
-    picture.save(qt_text(platform::normalise_path(dir) + "/" + title + ".png"));
+    image.save(qt_text(platform::normalise_path(dir) + "/" + name + ".png"));
+  }
+
+  // After a typed line: the line in the text, after the prompt it answers.
+  static void show_typed_line(ScrollText& text, const QString& typed, bool after_prompt) {
+    if (!after_prompt) {
+      text.output->appendPlainText(typed);
+      return;
+    }
+    QTextCursor end = text.output->textCursor();
+    end.movePosition(QTextCursor::End);
+    end.insertText(typed);
   }
 
   std::map<Window, QtWindow> windows_;

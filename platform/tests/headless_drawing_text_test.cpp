@@ -55,14 +55,14 @@ TEST_F(HeadlessDrawingText, ShownOncePerChangeAndOnlyForShownWindows) {
     platform::WRITE_TEXT(paint, text, 0.0, 0.0);
     platform::END_AUTOPAINT(paint);
   };
-  EXPECT_EQ(output_of([&] { draw("=> Fe"); }), "[window 1]\n=> Fe\n");
+  EXPECT_EQ(output_of([&] { draw("=> Fe"); }), "[platform_tests]\n=> Fe\n") << "an untitled window: the program's name";
   EXPECT_EQ(output_of([&] {
               draw("=> Fe");  // the same text again
               platform::update_status_bar(details, 1, "moved");
               platform::redraw_window(details);
             }),
             "");
-  EXPECT_EQ(output_of([&] { draw("=> Co"); }), "[window 1]\n=> Co\n");
+  EXPECT_EQ(output_of([&] { draw("=> Co"); }), "[platform_tests]\n=> Co\n");
 
   const platform::Window lines_only = window("Plot");
   EXPECT_EQ(output_of([&] {

@@ -6,6 +6,7 @@
 #include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/tests/kit_fixtures.h"
 
 #include <fstream>
 
@@ -120,6 +121,82 @@ TEST_F(KitTest, StarMatchesAnyWindowTitle) {
   ASSERT_EQ(events.size(), 1u);
   EXPECT_DOUBLE_EQ(events[0].x, 0.40);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
+}
+
+TEST_F(KitTest, ScriptedSessionAnswersEveryQuestionAndDeliversEveryEvent) {
+  platform::testing::ScratchFolder scratch;
+  EXPECT_EQ(kit_fixtures::scripted_session(scratch.path()), kit_fixtures::kScriptedSessionSeen);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+}
+
+// Events name their window by part of its title, as answers name their question: the window of
+// that very title first, then the main window, then the first window opened that holds the text.
+TEST_F(KitTest, EventsNameTheirWindowByPartOfItsTitle) {
+  std::vector<std::string> seen;
+  const auto open = [&seen](const std::string& title) {
+    platform::WindowOptions o;
+    o.title = title;
+    o.commands = [&seen, title](int id, platform::Window) {
+      seen.push_back(title + " " + std::to_string(id));
+      return 1;
+    };
+    return platform::create_window(o);
+  };
+  const platform::Window plot = open("Plot");
+  const platform::Window main = open("Plot of the data");
+  open("Cobrante search");
+  open("Cobrante results");
+  platform::queue_script_text(
+      "command \"Plot\" 1\n"       // the very title, though the main window's holds it too
+      "command \"Plot\" 1\n"
+      "command \"lot\" 2\n"        // the main window before the others
+      "command \"Cobrante\" 3\n"   // the first opened
+      "command \"results\" 4\n"
+      "close \"Plot\"\n"           // the plot window goes; now "Plot" is the main window
+      "command \"Plot\" 5\n"
+      "command \"Nowhere\" 6\n");
+  try {
+    platform::run_event_loop(main);
+    FAIL() << "an event for no open window was delivered";
+  } catch (const platform::FatalStop& stop) {
+    EXPECT_NE(std::string(stop.what()).find("no open window titled \"Nowhere\""), std::string::npos)
+        << stop.what();
+  }
+  EXPECT_FALSE(platform::window_is_open(plot));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Plot 1", "Plot 1", "Plot of the data 2", "Cobrante search 3",
+                                            "Cobrante results 4", "Plot of the data 5"}));
+}
+
+// A title is shown without the blanks around it (an answer may name it with them or without);
+// an untitled window, dialog or message box takes the program's own name (here the test
+// program's), which answers may name.
+TEST_F(KitTest, TitlesAreTrimmedAndUntitledOnesTakeTheProgramsName) {
+  platform::WindowOptions o;
+  o.title = "   Veltrane Refinement for pattern #  1 ";
+  EXPECT_EQ(platform::window_title(platform::create_window(o)), "Veltrane Refinement for pattern #  1");
+  o.title = "";
+  EXPECT_EQ(platform::window_title(platform::create_window(o)), "platform_tests");
+  o.title = "   ";
+  EXPECT_EQ(platform::window_title(platform::create_window(o)), "platform_tests");
+  platform::queue_script_text(
+      "message \"platform_tests\" yes\n"
+      "dialog \"platform_tests\" no\n"
+      "message \"  Format of the data file   \" ok\n");  // named as the program gives it
+  platform::Dialog yes_no;
+  platform::SET_DIALOG_ITEM(yes_no, 1, platform::kItemLabel, "Continue?");
+  platform::SET_DIALOG_ITEM(yes_no, 2, platform::kItemYes, "Yes");
+  platform::SET_DIALOG_ITEM(yes_no, 3, platform::kItemNo, "No");
+  platform::set_scroll_echo(true);
+  testing::internal::CaptureStdout();
+  const int answer = platform::message_box("Go on?", "", platform::kStyleYesNo);
+  const int button = platform::DIALOG_BOX(yes_no, "");
+  platform::message_box("Done", "      Format of the data file      ");
+  const std::string shown = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(answer, platform::kAnswerYes);
+  EXPECT_EQ(button, platform::kAnswerNo);
+  // The terminal shows a message box's title as the program gave it.
+  EXPECT_NE(shown.find("[] Go on?"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("[      Format of the data file      ] Done"), std::string::npos) << shown;
 }
 
 TEST_F(KitTest, DefaultsWithoutScript) {

@@ -167,6 +167,7 @@ void ask_continue(char& answer) {
   anchor_options.y = 0.5;
   anchor_options.width = 0.01;
   anchor_options.height = 0.01;
+  anchor_options.shown = false;  // it places the questions; an empty window would only be in the way
   const platform::Window anchor = platform::create_window(anchor_options);
   const auto ask = [anchor](const std::string& question) {
     platform::Dialog dialog;

@@ -21,7 +21,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -430,6 +432,81 @@ TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
   EXPECT_TRUE(dialog_shown);
   platform::unset_environment("KIT_PRINT_DIALOG");
   platform::unset_environment("KIT_PRINT_FILE");
+}
+
+// ---- Scripts and titles
+
+// The session the headless kit runs from a script runs the same in windows: every question is
+// shown and given the script's answer, every event reaches the window that part of its title
+// names, and the event loop ends when the script does. Each shown question leaves a screenshot
+// with its title, trimmed.
+TEST_F(QtKitTest, AScriptedSessionRunsInWindowsAsItRunsHeadless) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_SCREENSHOT_DIR"});
+  platform::set_environment("KIT_SCREENSHOT_DIR", scratch.path() + "shots");
+  EXPECT_EQ(kit_fixtures::scripted_session(scratch.path()), kit_fixtures::kScriptedSessionSeen);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  std::map<std::string, std::string> titles;
+  for (const auto& file : std::filesystem::directory_iterator(scratch.path() + "shots")) {
+    const QImage shot(QString::fromStdString(file.path().string()));
+    titles[file.path().filename().string()] = shot.text("Title").toStdString();
+    EXPECT_TRUE(shot.text("Title cut").isEmpty()) << file.path() << " shows its title cut";
+  }
+  EXPECT_EQ(titles["dialog_Format_of_the_data_file.png"], "Format of the data file");
+  EXPECT_EQ(titles["dialog_Veltrane_Refinement.png"], "Veltrane Refinement");
+  EXPECT_EQ(titles["message_Question.png"], "Question");
+  EXPECT_EQ(titles["Graventa_ins__guide.png"], "Graventa.ins: guide");
+  // The guide's last picture, saved as the script closed it, shows its drawing.
+  const QImage guide(QString::fromStdString(scratch.path() + "shots/Graventa_ins__guide.png"));
+  ASSERT_FALSE(guide.isNull());
+  EXPECT_EQ(guide.pixelColor(guide.width() / 2, guide.height() / 2), QColor(Qt::black));
+}
+
+// A dialog or message box is wide enough for its whole title beside the frame's buttons, a
+// title is shown without the blanks around it, and an untitled window, dialog or message box
+// takes the program's name (the test program's here), never a generic application name.
+TEST_F(QtKitTest, TitlesAreShownWholeTrimmedAndNeverUntitled) {
+  QFont title_font = QApplication::font();
+  title_font.setBold(true);
+  std::vector<std::pair<std::string, bool>> shown;  // title, whole title fits
+  const auto look_and_press = [&](const QString& button) {
+    when_modal([&shown, &title_font, button](QWidget* box) {
+      shown.push_back({box->windowTitle().toStdString(),
+                       box->width() >= QFontMetricsF(title_font).horizontalAdvance(box->windowTitle()) + 100});
+      for (auto* b : box->findChildren<QPushButton*>())
+        if (b->text().remove('&') == button) return b->click();
+      ADD_FAILURE() << "no button " << button.toStdString();
+    });
+  };
+  platform::Dialog yes_no;
+  platform::SET_DIALOG_ITEM(yes_no, 1, platform::kItemLabel, "Continue with the same data?");
+  platform::SET_DIALOG_ITEM(yes_no, 2, platform::kItemYes, "Yes");
+  platform::SET_DIALOG_ITEM(yes_no, 3, platform::kItemNo, "No");
+  look_and_press("No");
+  EXPECT_EQ(platform::DIALOG_BOX(yes_no, "Veltrane Refinement"), platform::kAnswerNo);
+  look_and_press("Yes");
+  EXPECT_EQ(platform::DIALOG_BOX(yes_no, "      Format of the data file      "), platform::kAnswerYes);
+  look_and_press("No");
+  EXPECT_EQ(platform::DIALOG_BOX(yes_no, ""), platform::kAnswerNo);
+  look_and_press("OK");
+  platform::message_box("Done", "Graventa: the peak search and the profile fit settings");
+  look_and_press("OK");
+  platform::message_box("Done");
+  EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{{"Veltrane Refinement", true},
+                                                          {"Format of the data file", true},
+                                                          {"platform_qt_tests", true},
+                                                          {"Graventa: the peak search and the profile fit settings", true},
+                                                          {"platform_qt_tests", true}}));
+  platform::WindowOptions o;
+  o.title = "";
+  EXPECT_EQ(platform::qt_widget(platform::create_window(o))->windowTitle().toStdString(), "platform_qt_tests");
+  o.title = "Selected background points";  // a narrow window: still wide enough for its title
+  o.width = 0.05;
+  EXPECT_GE(platform::qt_widget(platform::create_window(o))->width(),
+            QFontMetricsF(title_font).horizontalAdvance("Selected background points") + 100);
+  o.title = "  Veltrane Refinement for pattern #  1  ";
+  EXPECT_EQ(platform::qt_widget(platform::create_window(o))->windowTitle().toStdString(),
+            "Veltrane Refinement for pattern #  1");
 }
 
 // ---- Text extents

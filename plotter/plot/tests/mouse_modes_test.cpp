@@ -182,7 +182,7 @@ TEST_F(MouseModes, ALeftClickListsEveryTickUnderItAndMarksThem) {
   const platform::Window list = grv.text_windows.hkl_window;
   ASSERT_TRUE(platform::window_is_open(list));
   EXPECT_EQ(platform::window_title(list),
-            " number  Bragg position     ( h k l)             phase    kx  ky  kz");
+            "number  Bragg position     ( h k l)             phase    kx  ky  kz");  // trimmed
   EXPECT_EQ(
       trimmed_lines_of(list),
       (std::vector<std::string>{"    2      20.0000   ( 1 1 0)  1",

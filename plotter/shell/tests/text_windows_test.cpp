@@ -104,7 +104,7 @@ TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions
   const platform::Window window = grv.text_windows.reflection_list_window;
   ASSERT_TRUE(platform::window_is_open(window));
   EXPECT_EQ(platform::window_title(window),
-            " number  Bragg position     ( h k l)             phase    kx  ky  kz");
+            "number  Bragg position     ( h k l)             phase    kx  ky  kz");  // trimmed
   EXPECT_THAT(platform::scroll_lines(window), ElementsAreArray(expected));
   EXPECT_THAT(grv.text_windows.reflection_list_files,
               ElementsAre(platform::current_folder() + "bragg.hkl"));
@@ -118,7 +118,7 @@ TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions
   EXPECT_FALSE(platform::window_is_open(window));
   EXPECT_EQ(read_text("bragg.hkl"), "");
   EXPECT_EQ(platform::window_title(grv.text_windows.reflection_list_window),
-            " number  d (\xC5)              ( h k l)             phase    kx  ky  kz");
+            "number  d (\xC5)              ( h k l)             phase    kx  ky  kz");
   EXPECT_TRUE(platform::scroll_lines(grv.text_windows.reflection_list_window).empty());
   EXPECT_EQ(grv.text_windows.reflection_list_files.size(), 1u);
 }
@@ -171,7 +171,7 @@ TEST_F(TextWindows, NavigationStepsOverGroupsOfEqualPositionsWithinTheFrame) {
   EXPECT_FLOAT_EQ(grv.X(1, 5), 10.5f);
 
   EXPECT_EQ(platform::window_title(grv.text_windows.hkl_window),
-            " number  Bragg position     ( h k l)             phase    kx  ky  kz");
+            "number  Bragg position     ( h k l)             phase    kx  ky  kz");  // trimmed
   EXPECT_EQ(grv.nombre_de_points[5], 1);
   EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl)");
   EXPECT_EQ(grv.trace_pattern[5], 1);
@@ -242,7 +242,7 @@ TEST_F(TextWindows, NavigationOverFittedPeaksWritesPeakLines) {
   show_next_reflection(grv);
   ASSERT_TRUE(platform::window_is_open(grv.text_windows.fitted_peaks_window));
   EXPECT_EQ(platform::window_title(grv.text_windows.fitted_peaks_window),
-            " number  Bragg position     Integr_int.     FWHM(\xB0)       Eta");
+            "number  Bragg position     Integr_int.     FWHM(\xB0)       Eta");  // trimmed
   // One line: fitted peaks at equal positions are stepped one at a time.
   EXPECT_THAT(platform::scroll_lines(grv.text_windows.fitted_peaks_window),
               ElementsAre("    1    12.0000      1234.50  0.1250  0.5000"));

@@ -559,7 +559,7 @@ TEST_F(ProgressPlot, QuestionsHaveFourItemsAndAHiddenOwnerOfTheirOwn) {
     EXPECT_EQ(question.items[1].caption, "");
     EXPECT_TRUE(question.owner_open);
     EXPECT_FALSE(question.owner.shown);
-    EXPECT_EQ(question.owner.title, "");
+    EXPECT_EQ(question.owner.title, "refine_output_tests") << "untitled: the program's name";
     EXPECT_EQ(question.owner.width, 0);
     EXPECT_EQ(question.owner.height, 0);
     EXPECT_DOUBLE_EQ(question.owner.x, 0.8);
