@@ -20,6 +20,7 @@ constexpr double kLabelHeight = 8;
 constexpr double kBoxHeight = 10;  // a radio button or check box
 constexpr double kButtonWidth = 50, kButtonHeight = 14;
 constexpr double kUnitsPerCharacter = 4.4;  // dialog units across a mean character, and a little
+constexpr std::size_t kIndexingTitleLength = 64;  // of the indexing programs' titles
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
@@ -208,6 +209,24 @@ int spacing_section(dialog_rows& rows, int x_space, int buttons, double width) {
     if (k == 1) first = index;
   }
   return first;
+}
+
+int title_section(dialog_rows& rows, const grv_def& grv, double width) {
+  rows.next_row();
+  rows.label("* TITLE:");
+  rows.next_row();
+  return rows.edit(plot_title(grv, kIndexingTitleLength), width);
+}
+
+std::string file_title(const dialog_rows& rows, int title_item, std::string_view blank_title) {
+  const std::string& typed = rows.item(title_item).text;
+  std::string title(common::trim_right(typed.substr(0, std::min(typed.size(), kIndexingTitleLength))));
+  if (title.empty()) title = common::trim_right(blank_title);
+  return title;
+}
+
+void take_real(const dialog_rows& rows, int item, float& value) {
+  value = read_real(rows.item(item).text).value_or(value);
 }
 
 void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,

@@ -96,6 +96,17 @@ int selected_button(const dialog_rows& rows, int first, int last);
 // 1 and the d button in X space 3. Returns the index of the first button.
 int spacing_section(dialog_rows& rows, int x_space, int buttons, double width);
 
+// The section "* TITLE:" of the indexing programs' dialogs: an edit field of the given width
+// holding the first 64 characters of the plot's main title. Returns its index.
+int title_section(dialog_rows& rows, const grv_def& grv, double width);
+
+// The title of the file from that field: its first 64 characters without trailing blanks, or the
+// program's blank title (without its trailing blanks) when nothing is left.
+std::string file_title(const dialog_rows& rows, int title_item, std::string_view blank_title);
+
+// The number typed in an edit field, when it holds one; otherwise the value stays.
+void take_real(const dialog_rows& rows, int item, float& value);
+
 // An indexing program's input file: its dialog's title, the file's extension, its guide and
 // where the name of the file written is remembered.
 struct indexing_program {

@@ -169,14 +169,9 @@ void write_hpgl_curves(grv_def& grv, hpgl_plot& plot) {
         write_hpgl_marker(plot, o.marker, o.size, x, y);
       });
     if (o.style == 1) {
-      bool first = true;
-      detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
-        if (first)
-          write_hpgl_pen_up(plot, x, y);
-        else
-          write_hpgl_pen_down(plot, x, y);
-        first = false;
-      });
+      detail::trace_page_line(
+          grv, j, ex, p, [&](float x, float y) { write_hpgl_pen_up(plot, x, y); },
+          [&](float x, float y) { write_hpgl_pen_down(plot, x, y); });
     } else if (o.style == 4) {
       detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
         stroke(plot, x, y, x, p.bottom);
@@ -186,9 +181,9 @@ void write_hpgl_curves(grv_def& grv, hpgl_plot& plot) {
 
   if (grv.format_codes.error_bars_on == 0) return;
   detail::for_each_error_bar(grv, p, [](int) {}, [&](float x, float y, float s) {
-    stroke(plot, x, y - s, x, y + s);
-    stroke(plot, x - 25.0f, y + s, x + 25.0f, y + s);
-    stroke(plot, x - 25.0f, y - s, x + 25.0f, y - s);
+    detail::draw_error_bar(x, y, s, 25.0f, [&](float x1, float y1, float x2, float y2) {
+      stroke(plot, x1, y1, x2, y2);
+    });
   });
 }
 

@@ -354,14 +354,9 @@ void write_ps_curves(grv_def& grv, ps_page& page) {
       put(page, "stroke");
     }
     if (o.style == 1) {
-      bool first = true;
-      detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
-        if (first)
-          write_ps_moveto(page, x, y);
-        else
-          write_ps_lineto(page, x, y);
-        first = false;
-      });
+      detail::trace_page_line(
+          grv, j, ex, p, [&](float x, float y) { write_ps_moveto(page, x, y); },
+          [&](float x, float y) { write_ps_lineto(page, x, y); });
       put(page, "stroke");
     } else if (o.style == 4) {
       detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
@@ -376,9 +371,9 @@ void write_ps_curves(grv_def& grv, ps_page& page) {
       grv, p,
       [&](int j) { line_width(page, grv.pattern_pen_width[static_cast<std::size_t>(j)]); },
       [&](float x, float y, float s) {
-        segment(page, x, y - s, x, y + s);
-        segment(page, x - 2.0f, y + s, x + 2.0f, y + s);
-        segment(page, x - 2.0f, y - s, x + 2.0f, y - s);
+        detail::draw_error_bar(x, y, s, 2.0f, [&](float x1, float y1, float x2, float y2) {
+          segment(page, x1, y1, x2, y2);
+        });
       });
   put(page, "stroke");
 }
