@@ -15,6 +15,7 @@ void set_command_line(int argc, char** argv);
 void set_command_line(const std::vector<std::string>& arguments);  // arguments after the program
 // The arguments after the program name joined by single blanks.
 std::string command_line();
+const std::vector<std::string>& command_arguments();
 
 // ---- Environment
 // The variable's value, or nothing when it is unset.
@@ -68,6 +69,7 @@ double cpu_seconds();      // process CPU time
 
 // ---- Uniform random numbers in [0, 1)
 void seed_random(std::uint64_t seed);
+void seed_random_from_clock();
 double uniform_random();
 
 // ---- Programs and commands

@@ -160,15 +160,16 @@ std::vector<std::string> file_lines(const grv_def& grv, const dicvol_answers& a,
 }  // namespace
 
 void write_dicvol_input(grv_def& grv) {
-  const detail::peak_list peaks = detail::current_peak_list(grv);
   const detail::indexing_program dicvol{kDialogTitle, ".dic", shell::show_dicvol_guide,
                                         &shell::text_windows_record::dicvol_guide_window,
                                         &shell::last_edited_files_record::dic_file};
   dicvol_items items;
   detail::write_indexing_input(
-      grv, dicvol, peaks,
-      [&](dialog_rows& rows) { items = build_dialog(rows, grv, peaks.count()); },
-      [&](const dialog_rows& rows) {
+      grv, dicvol,
+      [&](dialog_rows& rows, const detail::peak_list& peaks) {
+        items = build_dialog(rows, grv, peaks.count());
+      },
+      [&](const dialog_rows& rows, const detail::peak_list& peaks) {
         const dicvol_answers answers = read_dialog(rows, items, grv, peaks.count());
         detail::set_current_wavelength(grv, answers.WAVE);
         return file_lines(grv, answers, peaks);

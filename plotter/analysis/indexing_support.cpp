@@ -229,19 +229,21 @@ void take_real(const dialog_rows& rows, int item, float& value) {
   value = read_real(rows.item(item).text).value_or(value);
 }
 
-void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
-                          const std::function<void(dialog_rows&)>& build,
-                          const std::function<std::vector<std::string>(const dialog_rows&)>& take) {
+void write_indexing_input(
+    grv_def& grv, const indexing_program& program,
+    const std::function<void(dialog_rows&, const peak_list&)>& build,
+    const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take) {
+  const peak_list peaks = current_peak_list(grv);
   if (peaks.count() == 0) {
     warn("!No selected peaks !");
     return;
   }
   if (grv.pattern_counters.help_switch != 0) program.show_guide(grv);
   dialog_rows rows;
-  build(rows);
+  build(rows, peaks);
   if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
       platform::kAnswerOk) {
-    const std::vector<std::string> lines = take(rows);
+    const std::vector<std::string> lines = take(rows, peaks);
     const std::string file = data_name(grv) + program.extension;
     grv.last_edited_files.*program.written_name = file;
     if (write_file_lines(grv, file, lines))

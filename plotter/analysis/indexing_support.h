@@ -117,13 +117,14 @@ struct indexing_program {
   std::string shell::last_edited_files_record::*written_name;
 };
 
-// The course of both indexing-program writers: without a position the message "!No selected
-// peaks !"; the guide while the help-files switch is on; the dialog that `build` makes; after
-// OK the lines that `take` gives from its items, written to the file named after the current
-// pattern in the current folder, and the message that it was created; the guide closed in the
-// end, also after Cancel.
-void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
-                          const std::function<void(dialog_rows&)>& build,
-                          const std::function<std::vector<std::string>(const dialog_rows&)>& take);
+// The course of both indexing-program writers over the current peak list: without a position
+// the message "!No selected peaks !"; the guide while the help-files switch is on; the dialog
+// that `build` makes; after OK the lines that `take` gives from its items, written to the file
+// named after the current pattern in the current folder, and the message that it was created;
+// the guide closed in the end, also after Cancel.
+void write_indexing_input(
+    grv_def& grv, const indexing_program& program,
+    const std::function<void(dialog_rows&, const peak_list&)>& build,
+    const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take);
 
 }  // namespace plotter::analysis::detail

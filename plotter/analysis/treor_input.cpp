@@ -84,14 +84,15 @@ std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items&
 }  // namespace
 
 void write_treor_input(grv_def& grv) {
-  const detail::peak_list peaks = detail::current_peak_list(grv);
   const detail::indexing_program treor{kDialogTitle, ".inp", shell::show_treor_guide,
                                        &shell::text_windows_record::treor_guide_window,
                                        &shell::last_edited_files_record::inp_file};
   treor_items items;
   detail::write_indexing_input(
-      grv, treor, peaks, [&](dialog_rows& rows) { items = build_dialog(rows, grv); },
-      [&](const dialog_rows& rows) { return read_dialog(rows, items, grv, peaks.position); });
+      grv, treor, [&](dialog_rows& rows, const detail::peak_list&) { items = build_dialog(rows, grv); },
+      [&](const dialog_rows& rows, const detail::peak_list& peaks) {
+        return read_dialog(rows, items, grv, peaks.position);
+      });
 }
 
 }  // namespace plotter::analysis

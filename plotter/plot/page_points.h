@@ -74,6 +74,31 @@ void trace_page_line(const grv_def& grv, int j, const exclusion& ex, const page_
   });
 }
 
+// The markers made of segments(x1, y1, x2, y2), of half-size r at (x, y): 1 plus, 2 cross, 3
+// both, 8 a vertical bar of length 4 r. False for the other types, which each page draws its own
+// way.
+template <class Segment>
+bool draw_segment_marker(int type, float x, float y, float r, Segment&& segment) {
+  const auto plus = [&] {
+    segment(x - r, y, x + r, y);
+    segment(x, y - r, x, y + r);
+  };
+  const auto cross = [&] {
+    segment(x - r, y - r, x + r, y + r);
+    segment(x - r, y + r, x + r, y - r);
+  };
+  switch (type) {
+    case 1: plus(); return true;
+    case 2: cross(); return true;
+    case 3:
+      plus();
+      cross();
+      return true;
+    case 8: segment(x, y - 2 * r, x, y + 2 * r); return true;
+    default: return false;
+  }
+}
+
 // One error bar of half-length s at (x, y) as three segments(x1, y1, x2, y2): the bar and its
 // caps, which reach `cap` to either side.
 template <class Segment>

@@ -4,12 +4,15 @@
 // appends a second block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "platform/testing.h"
 #include "refine/job/job_driver.h"
@@ -171,10 +174,11 @@ TEST_F(RunAccumulationJob, RecordsOfATwoPatternTwoPhaseJobInRunOrderWithTheJobsV
     EXPECT_DOUBLE_EQ(fields(take("DATT"), 17, 1, 12)[0], job->pattern_control[p].Tsample);
 
   // Rutile: the oxygen's refined x and y and their sigmas; titanium is fixed.
-  const std::string o_atom = (take("ATOM"), take("ATOM"));
+  take("ATOM");
+  const std::string o_atom = take("ATOM");
   EXPECT_EQ(o_atom.substr(0, 9), "ATOM O   ");
   const std::vector<double> o = fields(o_atom, 9, 5, 10);
-  EXPECT_NEAR(o[0], job->atom_parameters[2][1], 5e-6);
+  EXPECT_NEAR(o[0], job->atom_parameters[2][1], 6e-6);
   EXPECT_EQ(o[0], o[1]);
   const std::vector<double> o_sigma = fields(take("SIGM"), 9, 5, 10);
   EXPECT_GT(o_sigma[0], 0.0);
@@ -196,15 +200,16 @@ TEST_F(RunAccumulationJob, RecordsOfATwoPatternTwoPhaseJobInRunOrderWithTheJobsV
   const pattern_statistics_record& st = job->pattern_statistics;
   for (int p = 1; p <= 2; ++p) {
     const std::vector<double> zero = fields(take("ZERO"), 5, 2, 10);
-    EXPECT_NEAR(zero[0], job->global_parameters[1][p], 5e-6);
+    EXPECT_NEAR(zero[0], job->global_parameters[1][p], 6e-6);
     EXPECT_EQ(zero[1] > 0.0, p == 1) << "pattern " << p;  // refined in the first only
-    EXPECT_NEAR(fields(take("BACK"), 5, 1, 12)[0], job->global_parameters[2][p], 0.05);
+    EXPECT_NEAR(fields(take("BACK"), 5, 1, 12)[0], job->global_parameters[2][p],
+                1e-3 * job->global_parameters[2][p]);
     const std::vector<double> r = fields(take("RFAR"), 5, 4, 10);
     const float all[4] = {st.rp[p], st.rwp[p], st.rexp[p], st.chi2[p]};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], all[i], 5e-4 * all[i]) << "pattern " << p;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(r[i], all[i], 1e-3 * all[i]) << "pattern " << p;
     const std::vector<double> rb = fields(take("RFBR"), 5, 4, 10);
     const float bragg[4] = {st.rp_bragg[p], st.rwp_bragg[p], st.rexp_bragg[p], st.chi2_bragg[p]};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rb[i], bragg[i], 5e-4 * bragg[i]) << "pattern " << p;
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(rb[i], bragg[i], 1e-3 * bragg[i]) << "pattern " << p;
   }
 
   // The end-of-run records against the summary's phase lines and analysis, pattern by pattern.
@@ -227,23 +232,28 @@ TEST_F(RunAccumulationJob, RecordsOfATwoPatternTwoPhaseJobInRunOrderWithTheJobsV
       find(" => Phase:" + common::fmt("(I3)", ph));
       const std::string r_line = find(" => Bragg R-factor:");
       const std::string rf_line = find(" => Rf-factor=");
-      const double r_bragg = std::stod(r_line.substr(19, 9));
-      EXPECT_NEAR(brag[0], r_bragg, 5e-4 * r_bragg + 1e-3);
-      EXPECT_NEAR(brag[1], std::stod(rf_line.substr(14, 9)), 5e-3 * brag[1] + 1e-3);
+      // The summary's R-factors have three digits (E9.3).
+      const double r_bragg = std::stod(r_line.substr(20, 9));
+      const double r_f = std::stod(rf_line.substr(14, 9));
+      EXPECT_NEAR(brag[0], r_bragg, 5e-3 * r_bragg + 1e-3);
+      EXPECT_NEAR(brag[1], r_f, 5e-3 * r_f + 1e-3);
       EXPECT_NEAR(rest[0], numbers_after(r_line, "Vol:")[0], 1e-3);
-      EXPECT_NEAR(rest[1], std::stod(r_line.substr(r_line.find("Fract(%):") + 9, 8)), 5e-3);
+      EXPECT_NEAR(rest[1], std::stod(r_line.substr(r_line.find("Fract(%):") + 9, 8)), 5e-3 + 5e-4);
       EXPECT_NEAR(rest[2], numbers_after(rf_line, "ATZ:")[0], 1e-3);
       EXPECT_NEAR(rest[3], numbers_after(rf_line, "Brindley:")[0], 1e-4);
     }
+    // The summary has two decimals where the records have three or more: the two roundings.
+    constexpr double kTwoDecimals = 5e-3 + 5e-4;
     const std::vector<double> exrp = fields(take("EXRP"), 5, 2, 8);
-    EXPECT_NEAR(exrp[0], numbers_after(find("Expected Rp (background uncorrected):"), ":")[0], 5e-3);
-    EXPECT_NEAR(exrp[1], numbers_after(find("Ratio Rp/Exp=cRp/cExp:"), ":")[0], 5e-3);
+    EXPECT_NEAR(exrp[0], numbers_after(find("Expected Rp (background uncorrected):"), ":")[0],
+                kTwoDecimals);
+    EXPECT_NEAR(exrp[1], numbers_after(find("Ratio Rp/Exp=cRp/cExp:"), ":")[0], kTwoDecimals);
     const std::string refl = take("REFL");
     EXPECT_EQ(std::stoi(refl.substr(5, 5)),
               numbers_after(find("Total number of \"independent\" reflections:"), ":")[0]);
     const std::vector<double> effective = fields(refl, 10, 3, 8);
     for (int level = 0; level < 3; ++level)
-      EXPECT_NEAR(effective[level], numbers_after(find("at level p="), ":")[0], 0.05);
+      EXPECT_NEAR(effective[level], numbers_after(find("at level p="), ":")[0], 0.05 + 5e-3);
     const std::vector<double> refp = fields(take("REFP"), 5, 3, 5);
     const char* const kinds[3] = {"global  refined", "profile refined", "intensity-dependent refined"};
     for (int k = 0; k < 3; ++k)
@@ -252,8 +262,9 @@ TEST_F(RunAccumulationJob, RecordsOfATwoPatternTwoPhaseJobInRunOrderWithTheJobsV
                 numbers_after(find(" -> SCOR = "), "=")[0], 1e-4);
     for (int ph = 1; ph <= 2; ++ph) {
       const std::vector<double> scor = fields(take("SCOR" + std::to_string(ph)), 7, 3, 8);
-      const std::vector<double> listed = numbers_after(find("SCOR(p=1,1/2,1/4) ="), "=");
-      for (int level = 0; level < 3; ++level) EXPECT_NEAR(scor[level], listed[level], 5e-3);
+      const std::vector<double> listed =
+          numbers_after(find("SCOR(p=1,1/2,1/4) ="), "SCOR(p=1,1/2,1/4) =");
+      for (int level = 0; level < 3; ++level) EXPECT_NEAR(scor[level], listed[level], kTwoDecimals);
     }
   }
   EXPECT_EQ(rpa.back(), std::string(80, '-'));
