@@ -36,11 +36,13 @@ distribution: configure
 	@echo "Distribution in $(BUILD)/distribution: run ./install there (see README.md)"
 
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer (g++), in its
-# own build folder; any report fails the test that caused it.
+# own build folder; any report fails the test that caused it. The instrumented code may draw
+# warnings of its own, which this build shows without stopping (`make test` stops on any).
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -g
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BUILD_BENCH=OFF \
+	  -DSUITE_WARNINGS_AS_ERRORS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)" \
 	  -DCMAKE_SHARED_LINKER_FLAGS="$(SANITIZE_FLAGS)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -51,7 +53,8 @@ sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets (libFuzzer, clang from Debian, installed on demand), each run for
-# FUZZ_SECONDS on a working copy of its corpus, FUZZ_PARALLEL of them at once.
+# FUZZ_SECONDS on a working copy of its corpus, FUZZ_PARALLEL of them at once. Clang's warnings
+# are shown without stopping the build.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
@@ -59,7 +62,7 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=a
 fuzz:
 	@./.ci/install-deps fuzz
 	@CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON \
-	  -DSUITE_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
+	  -DSUITE_BUILD_BENCH=OFF -DSUITE_WARNINGS_AS_ERRORS=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	@./fuzz/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)

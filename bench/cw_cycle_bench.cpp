@@ -6,57 +6,32 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
-#include "platform/kit.h"
+#include "bench/cycle_bench_job.h"
 #include "refine/engine/agreement_factors.h"
 #include "refine/engine/contributing_reflections.h"
 #include "refine/engine/cycle_driver.h"
-#include "refine/engine/cycle_routines.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/records/job_records.h"
-#include "refine/records/messages.h"
 
 namespace {
 
 using refine::records::refinement_job;
+using namespace cycle_bench;
 
 constexpr double kRadiansPerDegree = 0.0174532925199433;
 
-struct bench_phase {
-  float a, b, c;  // orthorhombic cell
-  float scale;
-  int code;       // stored profile code
-  int atoms;
-};
-
-// Numbers the refined parameters as they are met.
-struct numbering {
-  refinement_job& job;
-  int next = 0;
-  int take() { return ++next; }
-};
-
 std::unique_ptr<refinement_job> build_job(int points) {
-  platform::use_headless_backend();
-  platform::set_scroll_echo(false);
-  auto owner = std::make_unique<refinement_job>();
+  auto owner = start_job("cw_cycle_bench");
   refinement_job& j = *owner;
-  refine::records::open_main_window(j);
-  // The listing and summary lines of the cycle go to scratch files.
-  const std::filesystem::path scratch = std::filesystem::temp_directory_path();
-  j.units.open(refine::records::listing_unit, (scratch / "cw_cycle_bench.out").string(),
-               platform::FileStatus::replace);
-  j.units.open(refine::records::summary_unit, (scratch / "cw_cycle_bench.sum").string(),
-               platform::FileStatus::replace);
-  const bench_phase phases[] = {{5.3f, 6.1f, 7.4f, 1.5f, 6, 6}, {4.1f, 4.7f, 6.2f, 3.0f, 8, 3}};
-  j.run_control.Nph = 2;
-  j.run_control.NCY = 1;
-  j.run_control.convergence_test = 1;
+  const bench_phase phases[] = {{5.3f, 6.1f, 7.4f, 1.5f, 6}, {4.1f, 4.7f, 6.2f, 3.0f, 3}};
+  const int codes[] = {6, 8};  // stored profile codes
   auto& pc = j.pattern_control[1];
   pc.lambda1 = pc.Lambda2 = 1.5f;
   pc.wavelength_ratios = {0.0f, 1.0f, 0.0f};
@@ -68,113 +43,54 @@ std::unique_ptr<refinement_job> build_job(int points) {
   pc.Bkpos = 60.0f;
   pc.Nor = 1;
   pc.nba_sign = 1;
-  j.points.point_count[1] = points;
-  for (int i = 1; i <= points + 1; ++i) j.points.point_x[1][i] = pc.Thmin + pc.Step * (i - 1);
-  for (int i = 1; i <= points; ++i) {
-    j.points.point_yobs[1][i] = 100.0f + 10.0f * std::sin(0.01f * i);
-    j.points.point_variance[1][i] = j.points.point_yobs[1][i];
-  }
-  numbering n{j};
-  auto refine_global = [&](int slot, float value) {
-    j.global_parameters[slot][1] = value;
-    j.global_parameter_numbers[slot][1] = n.take();
-  };
-  refine_global(1, 0.01f);
-  refine_global(8, 0.0f);
-  for (int slot : {2, 3, 4, 5, 6, 7, 30, 31, 32, 33, 34, 35}) refine_global(slot, slot == 2 ? 80.0f : 0.0f);
+  set_points(j, points);
+  numbering n;
+  refine_global(j, n, 1, 0.01f);
+  refine_global(j, n, 8, 0.0f);
+  for (int slot : {2, 3, 4, 5, 6, 7, 30, 31, 32, 33, 34, 35})
+    refine_global(j, n, slot, slot == 2 ? 80.0f : 0.0f);
   int atom = 0;
-  struct reflection {
-    double position;
-    int phase, h, k, l;
-  };
-  std::vector<reflection> list;
+  std::vector<bench_reflection> list;
   for (int ph = 1; ph <= 2; ++ph) {
     const bench_phase& s = phases[ph - 1];
-    auto& control = j.phase_pattern_control[ph];
-    control.contribution[1] = 1;
-    control.Npr[1] = s.code;
-    control.Jtyp[1] = 1;
-    control.Pr[1] = {0.0f, 0.0f, 0.0f, 1.0f, 0.0f};
-    j.phase_control[ph].Nat = s.atoms;
-    j.phase_symmetry[ph].Nsym = 1;
-    j.phase_symmetry[ph].Cen = 1;
-    j.phase_symmetry[ph].operator_rotation_index[0] = 1;
+    const int code = codes[ph - 1];
+    const std::array<float, 3> metric = set_up_phase(j, ph, s, code);
     auto refine_profile = [&](int slot, float value) {
       j.profile_parameters[ph][slot][1] = value;
       j.profile_parameter_numbers[ph][slot][1] = n.take();
     };
-    const float metric[3] = {1.0f / (s.a * s.a), 1.0f / (s.b * s.b), 1.0f / (s.c * s.c)};
     refine_profile(1, s.scale);
     refine_profile(3, 0.02f);
     refine_profile(4, -0.02f);
     refine_profile(5, 0.02f);
-    refine_profile(s.code == 8 ? 15 : 17, s.code == 8 ? 0.02f : 0.4f);
+    refine_profile(code == 8 ? 15 : 17, code == 8 ? 0.02f : 0.4f);
     for (int i = 0; i < 3; ++i) refine_profile(6 + i, metric[i]);
-    for (int a = 1; a <= s.atoms; ++a) {
-      const int g = ++atom;
-      j.atom_types[g].assign(1, 'X');
-      for (int c = 1; c <= 3; ++c) j.atom_parameters[g][c] = 0.11f * static_cast<float>(g * c % 9);
-      j.atom_parameters[g][4] = 0.5f;
-      j.atom_parameters[g][5] = 1.0f;
-      for (int slot = 1; slot <= refine::records::NAT_P; ++slot) j.atom_codes[g][slot] = 1.0f;
+    add_atoms(j, s, atom, [&](int, int g) {
       const int refined = ph == 1 ? 4 : 2;  // x y z B, or x y
       for (int slot = 1; slot <= refined; ++slot) j.atom_parameter_numbers[g][slot] = n.take();
-      j.atom_pattern_scattering[g][1] = {1, 0};
-    }
-    j.scattering_factors.scattering_species[1][1].assign(1, 'X');
-    j.scattering_factors.delta_f1[1][1] = 0.6f;
+    });
     const double lambda = pc.lambda1;
     const int hmax = static_cast<int>(2.0 * s.a / lambda) + 1, kmax = static_cast<int>(2.0 * s.b / lambda) + 1,
               lmax = static_cast<int>(2.0 * s.c / lambda) + 1;
-    for (int h = 0; h <= hmax; ++h)
-      for (int k = -kmax; k <= kmax; ++k)
-        for (int l = -lmax; l <= lmax; ++l) {
-          if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
-          const double q = h * h * metric[0] + k * k * metric[1] + l * l * metric[2];
-          const double sin_theta = lambda * std::sqrt(q) / 2.0;
-          if (sin_theta >= 1.0) continue;
-          const double two_theta = 2.0 * std::asin(sin_theta) / kRadiansPerDegree;
-          if (two_theta > pc.Thmin && two_theta < pc.Thmax) list.push_back({two_theta, ph, h, k, l});
-        }
-  }
-  std::stable_sort(list.begin(), list.end(),
-                   [](const reflection& x, const reflection& y) { return x.position < y.position; });
-  auto& table = j.reflections[1];
-  for (std::size_t r = 0; r < list.size(); ++r) {
-    table.reflection_code[r] =
-        refine::records::pack_reflection_code(list[r].h, list[r].k, list[r].l, list[r].phase, 1);
-    const double theta = list[r].position / 2.0 * kRadiansPerDegree;
-    table.reflection_peak[r][2] = static_cast<float>(1.0 / (std::sin(theta) * std::sin(2.0 * theta)));
-    ++j.phase_pattern_control[list[r].phase].phase_reflection_count[1];
+    list_reflections(list, ph, metric, hmax, kmax, lmax, [&](double q) {
+      const double sin_theta = lambda * std::sqrt(q) / 2.0;
+      if (sin_theta >= 1.0) return std::numeric_limits<double>::quiet_NaN();
+      const double two_theta = 2.0 * std::asin(sin_theta) / kRadiansPerDegree;
+      return two_theta > pc.Thmin && two_theta < pc.Thmax ? two_theta
+                                                          : std::numeric_limits<double>::quiet_NaN();
+    });
   }
   j.run_control.refined_count = n.next;
-  // Positions and widths before the first ordering of the ranges, as generation leaves them.
-  refine::engine::complete_cycle_routines(j.cycle_routines);
-  for (std::size_t k = 1; k <= list.size(); ++k) j.cycle_routines.calc_reflection[0](j, static_cast<int>(k), 1);
+  store_reflections(j, list, [](double two_theta) {
+    const double theta = two_theta / 2.0 * kRadiansPerDegree;
+    return 1.0 / (std::sin(theta) * std::sin(2.0 * theta));
+  }, 0);
   return owner;
 }
 
 void BM_ConstantWavelengthCycle(benchmark::State& state) {
   auto job = build_job(static_cast<int>(state.range(0)));
-  refinement_job& j = *job;
-  // Threads: the second argument, or every core when it is 0.
-  j.cycle_work.thread_count = static_cast<int>(state.range(1));
-  state.counters["threads"] = refine::engine::cycle_thread_count(j);
-  long long pairs = 0;
-  for (auto _ : state) {
-    int stop_flag = 0;
-    refine::engine::run_refinement_cycles(j, stop_flag, j.run_control.refined_count);
-    for (int i = 1; i <= j.points.point_count[1]; ++i) {
-      const auto& range = j.points.point_reflection_range[1][i];
-      if (range[0] != 0) pairs += range[1] - range[0] + 1;
-    }
-  }
-  int reflections = 0;
-  for (int ph = 1; ph <= 2; ++ph) reflections += j.phase_pattern_control[ph].phase_reflection_count[1];
-  state.counters["reflections"] = reflections;
-  state.counters["parameters"] = j.run_control.refined_count;
-  state.counters["point_reflections_per_s"] =
-      benchmark::Counter(static_cast<double>(pairs), benchmark::Counter::kIsRate);
+  run_cycle_benchmark(state, *job);
 }
 BENCHMARK(BM_ConstantWavelengthCycle)
     ->ArgNames({"points", "threads"})

@@ -1,8 +1,14 @@
 # Shared helpers of the suite's CMake files.
 
-# Warnings for our own targets.
+# Warnings for our own targets, errors unless SUITE_WARNINGS_AS_ERRORS is OFF: a new warning in
+# our code fails the build (and CI). The headers of the libraries we use come from imported
+# targets or the compiler's own folders, which are system includes, so their warnings stay out.
+option(SUITE_WARNINGS_AS_ERRORS "Treat compiler warnings in the suite's own code as errors" ON)
 function(suite_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow)
+  if(SUITE_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # suite_library(name SOURCES ... DEPS ...): one library per area, its folder on the include path

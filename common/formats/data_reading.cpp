@@ -87,6 +87,13 @@ void data_reading::write_datt_record() {
   accumulation(common::fmt("(A,I8,I4,F12.2)", "DATT ", run, data_set_number, tsample));
 }
 
+void data_reading::write_multiset_datt_record(int set_numor, int set_integer,
+                                              std::span<const float, 7> values,
+                                              std::span<const float, 5> angles) {
+  accumulation(common::fmt("(A,I8,I4,F12.2,7F8.3,5F8.4)", "DATT ", set_numor, set_integer, tsample,
+                           values, angles));
+}
+
 void data_reading::set_constant_step_abscissae(int count) {
   for (int i = 1; i <= count; ++i) x[i] = thmin + static_cast<float>(i - 1) * step;
 }

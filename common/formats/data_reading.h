@@ -107,6 +107,10 @@ class data_reading : public data_lines {
   void require_points(int count);
   // "DATT " with the run number, the data-set number and the sample temperature.
   void write_datt_record();
+  // The extended "DATT " of a set of a multi-set file: the set's run number and integer, the
+  // sample temperature, seven instrument values and five angles of the set.
+  void write_multiset_datt_record(int set_numor, int set_integer, std::span<const float, 7> values,
+                                  std::span<const float, 5> angles);
   // x(i) = thmin + (i - 1) step for points 1..count.
   void set_constant_step_abscissae(int count);
 

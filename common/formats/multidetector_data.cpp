@@ -1,6 +1,7 @@
 // The multidetector layouts of the intensity data file: D1A and D2B (instrument codes 1 and 6),
 // D1B (2 and 3), D20 (3), D4 and D20L (7).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <string>
@@ -120,8 +121,8 @@ void read_d1b_d20_data(data_reading& r) {
   r.tsample = v[10];
   r.numor = static_cast<float>(numor);
   r.listing(fmt("(A,I6,F8.4)", " -> Numor & Tsample: ", numor, r.tsample));
-  r.accumulation(fmt("(A,I8,I4,F12.2,7F8.3,5F8.4)", "DATT ", numor, b, r.tsample, v[8],
-                             v[9], v[2], v[3], v[4], v[5], v[6], f));
+  const std::array<float, 7> set_values{v[8], v[9], v[2], v[3], v[4], v[5], v[6]};
+  r.write_multiset_datt_record(numor, b, set_values, f);
   r.summary(fmt("(A,I6,F8.2)", " => Numor & Tsample: ", numor, r.tsample));
   const int lines = static_cast<int>(std::lround(count / 10.0));
   r.listing(fmt("(A,I5,/)", " => Number of data lines: ", lines));

@@ -81,7 +81,9 @@ TEST(WorkerPool, RethrowsTheLowestFailingChunksExceptionAndTakesNoChunkAfterIt) 
       EXPECT_STREQ(e.what(), "chunk 3") << threads << " threads";
     }
     EXPECT_LT(after, 90) << threads << " threads";
-    if (threads == 1) EXPECT_EQ(after, 0);
+    if (threads == 1) {
+      EXPECT_EQ(after, 0);
+    }
   }
 }
 

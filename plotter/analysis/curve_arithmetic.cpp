@@ -278,8 +278,7 @@ void make_smoothed_curve(grv_def& grv) {
   if (slot == 0 || p == 0) return;
   int passes = grv.dialog_memory.smoothing_passes;
   grv.plot_options.dialog_confirmed = 0;
-  shell::call_routine(grv.routines.ask_smoothing_iterations, "the smoothing dialog", grv,
-                      passes);
+  grv.routines.ask_smoothing_iterations(grv, passes);
   if (grv.plot_options.dialog_confirmed == 0) return;
   grv.dialog_memory.smoothing_passes = passes;
   if (passes == 0) return;

@@ -21,7 +21,6 @@ using detail::dialog_rows;
 using shell::format_number_text;
 using shell::grv_def;
 
-constexpr std::size_t kTitleLength = 64;
 constexpr int kSymmetries = 6;
 const char* const kBlankTitle = " DICVOL input parameters: ";
 const char* const kDialogTitle = "Input parameters for DICVOL";
@@ -45,10 +44,7 @@ dicvol_items build_dialog(dialog_rows& rows, const grv_def& grv, int lines) {
   const shell::dicvol_dialog_values& v = grv.dialog_memory.dicvol;
   auto text = [](float value) { return format_number_text(value); };
   dicvol_items it;
-  rows.next_row();
-  rows.label("* TITLE:");
-  rows.next_row();
-  it.title = rows.edit(detail::plot_title(grv, kTitleLength), 300);
+  it.title = detail::title_section(rows, grv, 300);
   rows.next_row();
   rows.label("* NUMBER OF LINES USED:");
   rows.next_row();
@@ -97,8 +93,7 @@ dicvol_answers read_dialog(const dialog_rows& rows, const dicvol_items& it, grv_
                            int lines) {
   shell::dicvol_dialog_values& v = grv.dialog_memory.dicvol;
   dicvol_answers a;
-  a.title =
-      rows.item(it.title).text.substr(0, std::min(rows.item(it.title).text.size(), kTitleLength));
+  a.title = detail::file_title(rows, it.title, kBlankTitle);
   // The number of lines DICVOL reads lies between 1 and the lines written.
   a.N = detail::read_integer(rows.item(it.lines).text).value_or(lines);
   a.N = std::clamp(a.N, 1, std::max(1, lines));
@@ -110,9 +105,7 @@ dicvol_answers read_dialog(const dialog_rows& rows, const dicvol_items& it, grv_
     any = any || a.symmetry[static_cast<std::size_t>(k)] != 0;
   }
   if (!any) a.symmetry[0] = 1;
-  auto take = [&](int index, float& value) {
-    value = detail::read_real(rows.item(index).text).value_or(value);
-  };
+  auto take = [&](int index, float& value) { detail::take_real(rows, index, value); };
   take(it.AMAX, v.AMAX);
   take(it.BMAX, v.BMAX);
   take(it.CMAX, v.CMAX);
@@ -139,14 +132,12 @@ std::vector<std::string> file_lines(const grv_def& grv, const dicvol_answers& a,
   const std::string data_title(
       valid ? common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(c)]) : "");
   const int instrument = valid ? grv.Instrm_fichier[static_cast<std::size_t>(c)] : 0;
-  std::string title(common::trim_right(a.title));
-  if (title.empty()) title = common::trim_right(kBlankTitle);
   const std::array<int, kSymmetries>& s = a.symmetry;
 
   std::vector<std::string> lines;
   lines.push_back("! DATA FILE: " + data_title);
   lines.push_back(fmt("(A,I3)", "! INSTRM:", instrument));
-  lines.push_back(" " + title);
+  lines.push_back(" " + a.title);
   lines.push_back(fmt("(8(1X,I3),22X,A)", a.N, v.ITYPE, s[0], s[1], s[2], s[3], s[4], s[5],
                       "! N,ITYPE,JC,JT,JH,JO,JM,JTR "));
   lines.push_back(fmt("(7(1X,F6.1),5X,A)", v.AMAX, v.BMAX, v.CMAX, v.VOLMIN, v.VOLMAX, v.BEMIN,
@@ -169,15 +160,16 @@ std::vector<std::string> file_lines(const grv_def& grv, const dicvol_answers& a,
 }  // namespace
 
 void write_dicvol_input(grv_def& grv) {
-  const detail::peak_list peaks = detail::current_peak_list(grv);
   const detail::indexing_program dicvol{kDialogTitle, ".dic", shell::show_dicvol_guide,
                                         &shell::text_windows_record::dicvol_guide_window,
                                         &shell::last_edited_files_record::dic_file};
   dicvol_items items;
   detail::write_indexing_input(
-      grv, dicvol, peaks,
-      [&](dialog_rows& rows) { items = build_dialog(rows, grv, peaks.count()); },
-      [&](const dialog_rows& rows) {
+      grv, dicvol,
+      [&](dialog_rows& rows, const detail::peak_list& peaks) {
+        items = build_dialog(rows, grv, peaks.count());
+      },
+      [&](const dialog_rows& rows, const detail::peak_list& peaks) {
         const dicvol_answers answers = read_dialog(rows, items, grv, peaks.count());
         detail::set_current_wavelength(grv, answers.WAVE);
         return file_lines(grv, answers, peaks);

@@ -20,6 +20,7 @@ constexpr double kLabelHeight = 8;
 constexpr double kBoxHeight = 10;  // a radio button or check box
 constexpr double kButtonWidth = 50, kButtonHeight = 14;
 constexpr double kUnitsPerCharacter = 4.4;  // dialog units across a mean character, and a little
+constexpr std::size_t kIndexingTitleLength = 64;  // of the indexing programs' titles
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
@@ -210,19 +211,39 @@ int spacing_section(dialog_rows& rows, int x_space, int buttons, double width) {
   return first;
 }
 
-void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
-                          const std::function<void(dialog_rows&)>& build,
-                          const std::function<std::vector<std::string>(const dialog_rows&)>& take) {
+int title_section(dialog_rows& rows, const grv_def& grv, double width) {
+  rows.next_row();
+  rows.label("* TITLE:");
+  rows.next_row();
+  return rows.edit(plot_title(grv, kIndexingTitleLength), width);
+}
+
+std::string file_title(const dialog_rows& rows, int title_item, std::string_view blank_title) {
+  const std::string& typed = rows.item(title_item).text;
+  std::string title(common::trim_right(typed.substr(0, std::min(typed.size(), kIndexingTitleLength))));
+  if (title.empty()) title = common::trim_right(blank_title);
+  return title;
+}
+
+void take_real(const dialog_rows& rows, int item, float& value) {
+  value = read_real(rows.item(item).text).value_or(value);
+}
+
+void write_indexing_input(
+    grv_def& grv, const indexing_program& program,
+    const std::function<void(dialog_rows&, const peak_list&)>& build,
+    const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take) {
+  const peak_list peaks = current_peak_list(grv);
   if (peaks.count() == 0) {
     warn("!No selected peaks !");
     return;
   }
   if (grv.pattern_counters.help_switch != 0) program.show_guide(grv);
   dialog_rows rows;
-  build(rows);
+  build(rows, peaks);
   if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
       platform::kAnswerOk) {
-    const std::vector<std::string> lines = take(rows);
+    const std::vector<std::string> lines = take(rows, peaks);
     const std::string file = data_name(grv) + program.extension;
     grv.last_edited_files.*program.written_name = file;
     if (write_file_lines(grv, file, lines))

@@ -96,6 +96,17 @@ int selected_button(const dialog_rows& rows, int first, int last);
 // 1 and the d button in X space 3. Returns the index of the first button.
 int spacing_section(dialog_rows& rows, int x_space, int buttons, double width);
 
+// The section "* TITLE:" of the indexing programs' dialogs: an edit field of the given width
+// holding the first 64 characters of the plot's main title. Returns its index.
+int title_section(dialog_rows& rows, const grv_def& grv, double width);
+
+// The title of the file from that field: its first 64 characters without trailing blanks, or the
+// program's blank title (without its trailing blanks) when nothing is left.
+std::string file_title(const dialog_rows& rows, int title_item, std::string_view blank_title);
+
+// The number typed in an edit field, when it holds one; otherwise the value stays.
+void take_real(const dialog_rows& rows, int item, float& value);
+
 // An indexing program's input file: its dialog's title, the file's extension, its guide and
 // where the name of the file written is remembered.
 struct indexing_program {
@@ -106,13 +117,14 @@ struct indexing_program {
   std::string shell::last_edited_files_record::*written_name;
 };
 
-// The course of both indexing-program writers: without a position the message "!No selected
-// peaks !"; the guide while the help-files switch is on; the dialog that `build` makes; after
-// OK the lines that `take` gives from its items, written to the file named after the current
-// pattern in the current folder, and the message that it was created; the guide closed in the
-// end, also after Cancel.
-void write_indexing_input(grv_def& grv, const indexing_program& program, const peak_list& peaks,
-                          const std::function<void(dialog_rows&)>& build,
-                          const std::function<std::vector<std::string>(const dialog_rows&)>& take);
+// The course of both indexing-program writers over the current peak list: without a position
+// the message "!No selected peaks !"; the guide while the help-files switch is on; the dialog
+// that `build` makes; after OK the lines that `take` gives from its items, written to the file
+// named after the current pattern in the current folder, and the message that it was created;
+// the guide closed in the end, also after Cancel.
+void write_indexing_input(
+    grv_def& grv, const indexing_program& program,
+    const std::function<void(dialog_rows&, const peak_list&)>& build,
+    const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take);
 
 }  // namespace plotter::analysis::detail

@@ -136,8 +136,8 @@ double chi2_change_percent(double from, double to, double base) {
   return 100.0 * change / std::fabs(base);
 }
 
-common::status invert_fit_matrix(std::span<double> matrix, std::span<double> rhs, int n) {
-  common::normal_solver_work work(std::max(n, 1));
+common::status invert_fit_matrix(std::span<double> matrix, std::span<double> rhs, int n,
+                                 common::normal_solver_work& work) {
   float cond = 0;
   return common::solve_normal_equations(matrix, rhs, n, n, cond, work);
 }
@@ -258,8 +258,7 @@ marquardt_cycle_result run_marquardt_cycle(grv_def& grv, std::span<const float> 
         rhs[static_cast<std::size_t>(b)] =
             w.beta[static_cast<std::size_t>(kb)] / root[static_cast<std::size_t>(kb)];
       }
-      float cond = 0;
-      solved = common::solve_normal_equations(matrix, rhs, m, m, cond, w.solver).ok();
+      solved = invert_fit_matrix(matrix, rhs, m, w.solver).ok();
       w.inverse_valid = solved ? 1 : 0;
       if (solved) std::swap(w.scaled, matrix);
     }

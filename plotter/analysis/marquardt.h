@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "common/normal_solver.h"
 #include "common/result.h"
 #include "plotter/shell/grv_def.h"
 
@@ -38,9 +39,10 @@ marquardt_cycle_result run_marquardt_cycle(shell::grv_def& grv, std::span<const 
                                            std::span<float> values, std::span<float> sigma,
                                            double& lambda, std::span<float> ycalc);
 
-// Replaces the symmetric matrix (order n, by columns) by its inverse and rhs by the solution;
-// fails on a vanishing pivot.
-common::status invert_fit_matrix(std::span<double> matrix, std::span<double> rhs, int n);
+// Replaces the symmetric matrix (order n, by columns) by its inverse and rhs by the solution,
+// in the solver's work space (sized for n or more); fails on a vanishing pivot.
+common::status invert_fit_matrix(std::span<double> matrix, std::span<double> rhs, int n,
+                                 common::normal_solver_work& work);
 
 // Freezes at their starting values the refined peak parameters that diverged (position moved by
 // more than 20 per cent, negative intensity, FWHM shift below -H1 or above 10 H1, Eta0 plus the

@@ -248,22 +248,4 @@ void report_integration(grv_def& grv, int& low, int& high) {
   shell::append_to_log(grv, {result});
 }
 
-std::string integration_file_name(const grv_def& grv) {
-  const int c = current_slot(grv);
-  std::string name, folder;
-  if (c != 0) common::split_path(grv.Nom_fichier[c], name, folder);
-  const std::size_t dot = name.find('.');
-  return folder + (dot == std::string::npos ? std::string() : name.substr(0, dot + 1)) + "INT";
-}
-
-void open_integration_file(grv_def& grv) {
-  const std::string path = integration_file_name(grv);
-  if (!grv.units.open(shell::kIntegrationUnit, path, platform::FileStatus::append)) {
-    platform::message_box("! ERROR OPENING THE " + path + " FILE !", "", platform::kStyleOk);
-    return;
-  }
-  grv.units.write_line(shell::kIntegrationUnit, kIntegrationHeader);
-  shell::append_to_log(grv, {kIntegrationHeader});
-}
-
 }  // namespace plotter::analysis

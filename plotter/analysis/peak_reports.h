@@ -12,7 +12,8 @@ namespace plotter::analysis {
 
 using shell::grv_def;
 
-// The header line of the integration results file.
+// The header line of the integration results file (the integration command opens the file and
+// writes it; report_integration appends a result line per pair of clicks).
 inline constexpr const char* kIntegrationHeader =
     "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
     "      neg. part ";
@@ -31,14 +32,5 @@ void report_centroid(grv_def& grv, platform::Paint record);
 // negative parts and gives the centroid; shades the area, writes the integration report window
 // and appends the result line to the integration results file and the log.
 void report_integration(grv_def& grv, int& low, int& high);
-
-// The integration results file of the current pattern, built from its data file's name (never
-// from its title): the data file's folder and name up to and including its first ".", then
-// "INT" ("INT" alone for a name without ".").
-std::string integration_file_name(const grv_def& grv);
-
-// Opens that file for appending on kIntegrationUnit and writes the header line (to the log too);
-// a file that cannot be opened is reported in a message box.
-void open_integration_file(grv_def& grv);
 
 }  // namespace plotter::analysis

@@ -20,7 +20,6 @@ using detail::dialog_rows;
 using shell::format_number_text;
 using shell::grv_def;
 
-constexpr std::size_t kTitleLength = 64;
 constexpr float kDefaultVolume = 2000.0f;  // VOL when no largest volume is given
 const char* const kBlankTitle = " TREOR input parameters: ";
 const char* const kDialogTitle = "Input parameters for TREOR";
@@ -32,10 +31,7 @@ struct treor_items {
 treor_items build_dialog(dialog_rows& rows, const grv_def& grv) {
   const shell::treor_dialog_values& v = grv.dialog_memory.treor;
   treor_items it;
-  rows.next_row();
-  rows.label("* TITLE:");
-  rows.next_row();
-  it.title = rows.edit(detail::plot_title(grv, kTitleLength), 260);
+  it.title = detail::title_section(rows, grv, 260);
   it.first_spacing = detail::spacing_section(rows, grv.pattern_counters.x_space, 3, 160);
   rows.next_row();
   rows.label("* UNIT CELL LIMITS:");
@@ -53,11 +49,9 @@ treor_items build_dialog(dialog_rows& rows, const grv_def& grv) {
   return it;
 }
 
-std::vector<std::string> file_lines(const grv_def& grv, const std::string& typed_title, float wave,
+std::vector<std::string> file_lines(const grv_def& grv, const std::string& title, float wave,
                                     const std::vector<float>& positions) {
   const shell::treor_dialog_values& v = grv.dialog_memory.treor;
-  std::string title(common::trim_right(typed_title));
-  if (title.empty()) title = common::trim_right(kBlankTitle);
   std::vector<std::string> lines;
   lines.push_back(" " + title);
   for (const float x : positions) lines.push_back(fmt("(2X,F13.6)", x - v.zero_shift));
@@ -74,13 +68,10 @@ std::vector<std::string> file_lines(const grv_def& grv, const std::string& typed
 std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items& it, grv_def& grv,
                                      const std::vector<float>& positions) {
   shell::treor_dialog_values& v = grv.dialog_memory.treor;
-  const std::string& typed = rows.item(it.title).text;
-  const std::string title = typed.substr(0, std::min(typed.size(), kTitleLength));
+  const std::string title = detail::file_title(rows, it.title, kBlankTitle);
   if (const int k = detail::selected_button(rows, it.first_spacing, it.first_spacing + 2); k != 0)
     v.CHOICE = k + 1;
-  auto take = [&](int index, float& value) {
-    value = detail::read_real(rows.item(index).text).value_or(value);
-  };
+  auto take = [&](int index, float& value) { detail::take_real(rows, index, value); };
   take(it.VOLmax, v.VOLmax);
   take(it.BETAmax, v.BETAmax);
   float wave = detail::current_wavelength(grv);
@@ -93,14 +84,15 @@ std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items&
 }  // namespace
 
 void write_treor_input(grv_def& grv) {
-  const detail::peak_list peaks = detail::current_peak_list(grv);
   const detail::indexing_program treor{kDialogTitle, ".inp", shell::show_treor_guide,
                                        &shell::text_windows_record::treor_guide_window,
                                        &shell::last_edited_files_record::inp_file};
   treor_items items;
   detail::write_indexing_input(
-      grv, treor, peaks, [&](dialog_rows& rows) { items = build_dialog(rows, grv); },
-      [&](const dialog_rows& rows) { return read_dialog(rows, items, grv, peaks.position); });
+      grv, treor, [&](dialog_rows& rows, const detail::peak_list&) { items = build_dialog(rows, grv); },
+      [&](const dialog_rows& rows, const detail::peak_list& peaks) {
+        return read_dialog(rows, items, grv, peaks.position);
+      });
 }
 
 }  // namespace plotter::analysis

@@ -72,12 +72,11 @@ double reciprocal(double c, double x) {
 namespace {
 
 using x_value::kPi;
-using shell::call_routine;
 constexpr float kTiny = 1e-6f;
 
 // ---- Slots and coefficients
 
-// The slots that checks W of convert_q_to_2theta and P examine: with a single-crystal profile
+// The slots that checks W of Q to 2theta and P examine: with a single-crystal profile
 // only slot 1 and the extra curve.
 int examined_slots(const grv_def& grv) {
   const int m = grv.reflection_state.prf_single_crystal != 0 ? 1 : loaded_patterns(grv);
@@ -109,7 +108,7 @@ bool check_wavelengths(grv_def& grv, int last) {
     if (!plotted(grv, j)) continue;
     if (grv.longueur_onde[j] < kTiny) {
       int slot = j;
-      call_routine(grv.routines.ask_wavelength, "the wavelength dialog", grv, slot);
+      grv.routines.ask_wavelength(grv, slot);
     }
     if (grv.plot_options.wavelength_given == 0) return false;
   }
@@ -122,7 +121,7 @@ bool check_p1(grv_def& grv, int last) {
     if (!plotted(grv, j)) continue;
     if (grv.plot_options.p1_given == 0) {
       int slot = j;
-      call_routine(grv.routines.ask_p1_coefficient, "the p1 dialog", grv, slot);
+      grv.routines.ask_p1_coefficient(grv, slot);
     }
     if (grv.plot_options.p1_given == 0) return false;
   }
@@ -156,7 +155,7 @@ bool convert_points_asking_p1(grv_def& grv, const F& f) {
     if (!plotted(grv, j)) continue;
     if (std::fabs(grv.p1[j]) < kTiny) {
       int slot = j;
-      call_routine(grv.routines.ask_p1_coefficient, "the p1 dialog", grv, slot);
+      grv.routines.ask_p1_coefficient(grv, slot);
     }
     if (grv.plot_options.p1_given == 0) return false;
     convert_slot(grv, j, f);
@@ -251,9 +250,20 @@ void convert_window(grv_def& grv, const F& f, bool reverses, bool exchange_when_
   set_window(grv, f(reverses ? xmax : xmin), f(reverses ? xmin : xmax), exchange_when_unordered);
 }
 
+// Every value, limit and window end times the factor.
+bool scale(grv_def& grv, double factor) {
+  convert_points(grv, [&](double x, int) { return factor * x; });
+  auto f = [&](double x) { return factor * x; };
+  convert_limits(grv, f, false);
+  convert_window(grv, f, false, false);
+  return true;
+}
+
+}  // namespace
+
 // ---- The members; each returns false when its check refused.
 
-bool q_to_2theta(grv_def& grv) {
+bool convert_q_to_2theta(grv_def& grv) {
   if (!check_wavelengths(grv, examined_slots(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::q_to_two_theta(x, wavelength(grv, j)); });
   const double l1 = wavelength(grv, 1), lw = smallest_wavelength(grv);
@@ -262,7 +272,7 @@ bool q_to_2theta(grv_def& grv) {
   return true;
 }
 
-bool q_to_energy(grv_def& grv) {
+bool convert_q_to_energy(grv_def& grv) {
   if (!check_p1(grv, examined_slots(grv))) return false;
   convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x / (2.0 * kPi); });
   const double c = p1_of(grv, 1) / (2.0 * kPi);
@@ -272,7 +282,7 @@ bool q_to_energy(grv_def& grv) {
   return true;
 }
 
-bool energy_to_q(grv_def& grv) {
+bool convert_energy_to_q(grv_def& grv) {
   if (!check_p1(grv, examined_slots(grv))) return false;
   convert_points(grv, [&](double x, int j) { return 2.0 * kPi * x / p1_of(grv, j); });
   const double p = p1_of(grv, 1);
@@ -282,7 +292,7 @@ bool energy_to_q(grv_def& grv) {
   return true;
 }
 
-bool d_and_energy(grv_def& grv) {
+bool convert_between_d_and_energy(grv_def& grv) {
   if (!check_p1(grv, examined_slots(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x > 0.0 ? p1_of(grv, j) / x : x; });
   const double p = p1_of(grv, 1);
@@ -293,7 +303,7 @@ bool d_and_energy(grv_def& grv) {
   return true;
 }
 
-bool d_to_2theta(grv_def& grv) {
+bool convert_d_to_2theta(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::d_to_two_theta(x, wavelength(grv, j)); });
   const double l1 = wavelength(grv, 1), lw = smallest_wavelength(grv);
@@ -303,7 +313,7 @@ bool d_to_2theta(grv_def& grv) {
   return true;
 }
 
-bool two_theta_to_q(grv_def& grv) {
+bool convert_2theta_to_q(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_q(x, wavelength(grv, j)); });
   // Limits and window without the guard of the points.
@@ -314,7 +324,7 @@ bool two_theta_to_q(grv_def& grv) {
   return true;
 }
 
-bool q_and_d(grv_def& grv) {
+bool convert_between_q_and_d(grv_def& grv) {
   convert_points(grv, [](double x, int) { return x_value::q_d(x); });
   auto f = [](double x) { return x_value::reciprocal(2.0 * kPi, x); };
   convert_limits(grv, f, true);
@@ -323,7 +333,7 @@ bool q_and_d(grv_def& grv) {
   return true;
 }
 
-bool two_theta_to_d(grv_def& grv) {
+bool convert_2theta_to_d(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_d(x, wavelength(grv, j)); });
   auto unguarded = [](double x, double lambda) { return lambda / (2.0 * std::sin(kPi * x / 360.0)); };
@@ -335,7 +345,7 @@ bool two_theta_to_d(grv_def& grv) {
   return true;
 }
 
-bool tof_and_q(grv_def& grv) {
+bool convert_between_tof_and_q(grv_def& grv) {
   if (!convert_points_asking_p1(grv, [&](double x, int j) {
         return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
       }))
@@ -347,7 +357,7 @@ bool tof_and_q(grv_def& grv) {
   return true;
 }
 
-bool d_to_tof(grv_def& grv) {
+bool convert_d_to_tof(grv_def& grv) {
   if (!convert_points_asking_p1(grv, [&](double x, int j) { return p1_of(grv, j) * x; }))
     return false;
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
@@ -356,7 +366,7 @@ bool d_to_tof(grv_def& grv) {
   return true;
 }
 
-bool tof_to_d(grv_def& grv) {
+bool convert_tof_to_d(grv_def& grv) {
   if (!convert_points_asking_p1(grv, [&](double x, int j) { return x / p1_of(grv, j); }))
     return false;
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
@@ -365,24 +375,18 @@ bool tof_to_d(grv_def& grv) {
   return true;
 }
 
-bool scale(grv_def& grv, double factor) {
-  convert_points(grv, [&](double x, int) { return factor * x; });
-  auto f = [&](double x) { return factor * x; };
-  convert_limits(grv, f, false);
-  convert_window(grv, f, false, false);
-  return true;
-}
+bool convert_q_to_stl(grv_def& grv) { return scale(grv, 1.0 / (4.0 * kPi)); }
+bool convert_stl_to_q(grv_def& grv) { return scale(grv, 4.0 * kPi); }
 
-bool q_to_stl(grv_def& grv) { return scale(grv, 1.0 / (4.0 * kPi)); }
-bool stl_to_q(grv_def& grv) { return scale(grv, 4.0 * kPi); }
-
-bool stl_and_d(grv_def& grv) {
+bool convert_between_stl_and_d(grv_def& grv) {
   auto f = [](double x) { return x_value::reciprocal(0.5, x); };
   convert_points(grv, [&](double x, int) { return f(x); });
   convert_limits(grv, f, true);
   convert_window(grv, f, true, true);
   return true;
 }
+
+namespace {
 
 // ---- The raw space by data kind
 
@@ -398,33 +402,33 @@ data_kind raw_kind(const grv_def& grv) {
 
 bool raw_to_q(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return tof_and_q(grv);
-    case data_kind::energy: return energy_to_q(grv);
-    default: return two_theta_to_q(grv);
+    case data_kind::time_of_flight: return convert_between_tof_and_q(grv);
+    case data_kind::energy: return convert_energy_to_q(grv);
+    default: return convert_2theta_to_q(grv);
   }
 }
 
 bool q_to_raw(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return tof_and_q(grv);
-    case data_kind::energy: return q_to_energy(grv);
-    default: return q_to_2theta(grv);
+    case data_kind::time_of_flight: return convert_between_tof_and_q(grv);
+    case data_kind::energy: return convert_q_to_energy(grv);
+    default: return convert_q_to_2theta(grv);
   }
 }
 
 bool raw_to_d(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return tof_to_d(grv);
-    case data_kind::energy: return d_and_energy(grv);
-    default: return two_theta_to_d(grv);
+    case data_kind::time_of_flight: return convert_tof_to_d(grv);
+    case data_kind::energy: return convert_between_d_and_energy(grv);
+    default: return convert_2theta_to_d(grv);
   }
 }
 
 bool d_to_raw(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return d_to_tof(grv);
-    case data_kind::energy: return d_and_energy(grv);
-    default: return d_to_2theta(grv);
+    case data_kind::time_of_flight: return convert_d_to_tof(grv);
+    case data_kind::energy: return convert_between_d_and_energy(grv);
+    default: return convert_d_to_2theta(grv);
   }
 }
 
@@ -433,20 +437,6 @@ bool double_up(grv_def& grv) { return scale(grv, 2.0); }
 
 }  // namespace
 
-void convert_q_to_2theta(grv_def& grv) { q_to_2theta(grv); }
-void convert_q_to_energy(grv_def& grv) { q_to_energy(grv); }
-void convert_energy_to_q(grv_def& grv) { energy_to_q(grv); }
-void convert_between_d_and_energy(grv_def& grv) { d_and_energy(grv); }
-void convert_d_to_2theta(grv_def& grv) { d_to_2theta(grv); }
-void convert_2theta_to_q(grv_def& grv) { two_theta_to_q(grv); }
-void convert_between_q_and_d(grv_def& grv) { q_and_d(grv); }
-void convert_2theta_to_d(grv_def& grv) { two_theta_to_d(grv); }
-void convert_between_tof_and_q(grv_def& grv) { tof_and_q(grv); }
-void convert_d_to_tof(grv_def& grv) { d_to_tof(grv); }
-void convert_tof_to_d(grv_def& grv) { tof_to_d(grv); }
-void convert_q_to_stl(grv_def& grv) { q_to_stl(grv); }
-void convert_stl_to_q(grv_def& grv) { stl_to_q(grv); }
-void convert_between_stl_and_d(grv_def& grv) { stl_and_d(grv); }
 void scale_x_values(grv_def& grv, float& factor) { scale(grv, factor); }
 
 void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
@@ -461,39 +451,39 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
       switch (from_space) {
         case kQSpace: return run({q_to_raw});
         case kDSpace: return run({d_to_raw});
-        case kStlSpace: return run({stl_to_q, q_to_raw});
-        case kInverseDSpace: return run({halve, stl_to_q, q_to_raw});
+        case kStlSpace: return run({convert_stl_to_q, q_to_raw});
+        case kInverseDSpace: return run({halve, convert_stl_to_q, q_to_raw});
       }
       return;
     case kQSpace:
       switch (from_space) {
         case kRawSpace: return run({raw_to_q});
-        case kDSpace: return run({q_and_d});
-        case kStlSpace: return run({stl_to_q});
-        case kInverseDSpace: return run({halve, stl_to_q});
+        case kDSpace: return run({convert_between_q_and_d});
+        case kStlSpace: return run({convert_stl_to_q});
+        case kInverseDSpace: return run({halve, convert_stl_to_q});
       }
       return;
     case kDSpace:
       switch (from_space) {
         case kRawSpace: return run({raw_to_d});
-        case kQSpace: return run({q_and_d});
-        case kStlSpace: return run({stl_and_d});
-        case kInverseDSpace: return run({halve, stl_and_d});
+        case kQSpace: return run({convert_between_q_and_d});
+        case kStlSpace: return run({convert_between_stl_and_d});
+        case kInverseDSpace: return run({halve, convert_between_stl_and_d});
       }
       return;
     case kStlSpace:
       switch (from_space) {
-        case kRawSpace: return run({raw_to_q, q_to_stl});
-        case kQSpace: return run({q_to_stl});
-        case kDSpace: return run({stl_and_d});
+        case kRawSpace: return run({raw_to_q, convert_q_to_stl});
+        case kQSpace: return run({convert_q_to_stl});
+        case kDSpace: return run({convert_between_stl_and_d});
         case kInverseDSpace: return run({halve});
       }
       return;
     case kInverseDSpace:
       switch (from_space) {
-        case kRawSpace: return run({raw_to_q, q_to_stl, double_up});
-        case kQSpace: return run({q_to_stl, double_up});
-        case kDSpace: return run({stl_and_d, double_up});
+        case kRawSpace: return run({raw_to_q, convert_q_to_stl, double_up});
+        case kQSpace: return run({convert_q_to_stl, double_up});
+        case kDSpace: return run({convert_between_stl_and_d, double_up});
         case kStlSpace: return run({double_up});
       }
       return;

@@ -42,21 +42,24 @@ double q_d(double x);
 double reciprocal(double c, double x);
 }  // namespace x_value
 
-// The conversions (see the table of each in x_space.cpp).
-void convert_q_to_2theta(grv_def& grv);
-void convert_q_to_energy(grv_def& grv);
-void convert_energy_to_q(grv_def& grv);
-void convert_between_d_and_energy(grv_def& grv);
-void convert_d_to_2theta(grv_def& grv);
-void convert_2theta_to_q(grv_def& grv);
-void convert_between_q_and_d(grv_def& grv);
-void convert_2theta_to_d(grv_def& grv);
-void convert_between_tof_and_q(grv_def& grv);
-void convert_d_to_tof(grv_def& grv);
-void convert_tof_to_d(grv_def& grv);
-void convert_q_to_stl(grv_def& grv);
-void convert_stl_to_q(grv_def& grv);
-void convert_between_stl_and_d(grv_def& grv);
+// The conversions of the X values, the excluded-region limits and the window from one space to
+// another, the members of the chains below. Each returns false when its wavelength or p1
+// check refused, having converted nothing after the refusal.
+bool convert_q_to_2theta(grv_def& grv);
+bool convert_q_to_energy(grv_def& grv);
+bool convert_energy_to_q(grv_def& grv);
+bool convert_between_d_and_energy(grv_def& grv);
+bool convert_d_to_2theta(grv_def& grv);
+bool convert_2theta_to_q(grv_def& grv);
+bool convert_between_q_and_d(grv_def& grv);
+bool convert_2theta_to_d(grv_def& grv);
+bool convert_between_tof_and_q(grv_def& grv);
+bool convert_d_to_tof(grv_def& grv);
+bool convert_tof_to_d(grv_def& grv);
+bool convert_q_to_stl(grv_def& grv);
+bool convert_stl_to_q(grv_def& grv);
+bool convert_between_stl_and_d(grv_def& grv);
+// Multiplies every converted abscissa, region limit and window end by the factor.
 void scale_x_values(grv_def& grv, float& factor);
 
 // The chain of conversions from one X space to another (nothing when they are the same). The raw

@@ -9,6 +9,7 @@
 #include "platform/units.h"
 #include "plotter/analysis/curve_arithmetic.h"
 #include "plotter/analysis/indexing_input.h"
+#include "plotter/analysis/peak_reports.h"
 #include "plotter/analysis/peak_search.h"
 #include "plotter/analysis/profile_fit.h"
 #include "plotter/analysis/program_commands.h"
@@ -315,11 +316,8 @@ void integration(grv_def& grv) {
   a.points_mode = a.fit_mode = a.background_mode = 0;
   shell::show_mouse_prompt(grv);
   a.integration_mode = 1;
-  const std::string header =
-      "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
-      "      neg. part ";
-  grv.units.write_line(shell::kIntegrationUnit, header);
-  shell::append_to_log(grv, {header});
+  grv.units.write_line(shell::kIntegrationUnit, analysis::kIntegrationHeader);
+  shell::append_to_log(grv, {analysis::kIntegrationHeader});
   redraw(grv);
 }
 

@@ -203,7 +203,7 @@ void set_titles(grv_def& grv, int format, int p) {
   } else if (grv.analysis_state.multi_column_file != 0) {
     for (int j = 1; j <= count; ++j) grv.Titre_fichier[j] = "column " + common::fmt("(I2)", j + 1);
     if (count <= kLastColumnDialogCount)
-      shell::call_routine(grv.routines.select_files_to_plot, "select_files_to_plot", grv);
+      grv.routines.select_files_to_plot(grv);
   } else {
     name_slot_p();
   }

@@ -159,10 +159,6 @@ std::string trimmed(const std::string& text) { return std::string(common::trim(t
 // The data-kind dialog of STD and ESD data: false when it refused the choice (it told why).
 void ask_gsas_data_kind(pattern_reading& c) {
   grv_def& grv = c.grv;
-  if (!grv.routines.choose_gsas_data_kind) {
-    shell::report_routine_not_built("choose_gsas_data_kind");
-    c.refuse_titled("", "", "");
-  }
   grv.file_status.read_ok = 1;
   grv.routines.choose_gsas_data_kind(grv);
   if (grv.file_status.read_ok == 0) c.refuse_titled("", "", "");

@@ -304,8 +304,7 @@ void write_multicolumn_file(grv_def& grv) {
   while (slots > 0 && !slot_exists(grv, slots)) --slots;
   std::vector<int> sel_x(static_cast<std::size_t>(slots) + 1, 0), sel_y = sel_x;
   grv.plot_options.dialog_confirmed = 0;
-  shell::call_routine(grv.routines.select_columns_to_save, "the choice of the columns to save",
-                      grv, sel_x, sel_y);
+  grv.routines.select_columns_to_save(grv, sel_x, sel_y);
   if (grv.plot_options.dialog_confirmed == 0) return;
   sel_x.resize(static_cast<std::size_t>(slots) + 1, 0);
   sel_y.resize(static_cast<std::size_t>(slots) + 1, 0);

@@ -812,8 +812,7 @@ void read_prf_file(grv_def& grv) {
     grv.plot_frame.window_xmin = grv.X(1, kObserved);
     grv.plot_frame.window_xmax = grv.X(n, kObserved);
   }
-  shell::call_routine(grv.routines.calc_y_extrema_with_margins, "calc_y_extrema_with_margins",
-                      grv);
+  grv.routines.calc_y_extrema_with_margins(grv);
 }
 
 }  // namespace plotter::files

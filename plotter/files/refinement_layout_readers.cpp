@@ -453,7 +453,7 @@ void read_instrm8_pattern(grv_def& grv) { read_with(grv, read_instrm8_body); }
 void read_instrm11_pattern(grv_def& grv) {
   int kind = 1;
   grv.plot_options.dialog_confirmed = 0;
-  shell::call_routine(grv.routines.choose_instrm11_kind, "choose_instrm11_kind", grv, kind);
+  grv.routines.choose_instrm11_kind(grv, kind);
   if (grv.plot_options.dialog_confirmed == 0) {
     grv.file_status.read_ok = 0;
     return;

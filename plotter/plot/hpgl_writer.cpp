@@ -125,21 +125,11 @@ void write_hpgl_axes(grv_def& grv, hpgl_plot& plot) {
 
 void write_hpgl_marker(hpgl_plot& plot, int type, float size, float x, float y) {
   const float r = 20.0f * size;
-  const auto plus = [&] {
-    stroke(plot, x - r, y, x + r, y);
-    stroke(plot, x, y - r, x, y + r);
-  };
-  const auto cross = [&] {
-    stroke(plot, x - r, y - r, x + r, y + r);
-    stroke(plot, x - r, y + r, x + r, y - r);
-  };
+  if (detail::draw_segment_marker(type, x, y, r, [&](float x1, float y1, float x2, float y2) {
+        stroke(plot, x1, y1, x2, y2);
+      }))
+    return;
   switch (type) {
-    case 1: plus(); break;
-    case 2: cross(); break;
-    case 3:
-      plus();
-      cross();
-      break;
     case 4:
       write_hpgl_pen_up(plot, x, y);
       put(plot, " CI " + radius(r) + ";");
@@ -153,7 +143,6 @@ void write_hpgl_marker(hpgl_plot& plot, int type, float size, float x, float y) 
       write_hpgl_pen_up(plot, x - r, y - r);
       put(plot, (type == 6 ? " ER" : " RR") + radius(2 * r) + "," + radius(2 * r));
       break;
-    case 8: stroke(plot, x, y - 2 * r, x, y + 2 * r); break;
     default: break;
   }
 }
@@ -169,14 +158,9 @@ void write_hpgl_curves(grv_def& grv, hpgl_plot& plot) {
         write_hpgl_marker(plot, o.marker, o.size, x, y);
       });
     if (o.style == 1) {
-      bool first = true;
-      detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
-        if (first)
-          write_hpgl_pen_up(plot, x, y);
-        else
-          write_hpgl_pen_down(plot, x, y);
-        first = false;
-      });
+      detail::trace_page_line(
+          grv, j, ex, p, [&](float x, float y) { write_hpgl_pen_up(plot, x, y); },
+          [&](float x, float y) { write_hpgl_pen_down(plot, x, y); });
     } else if (o.style == 4) {
       detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
         stroke(plot, x, y, x, p.bottom);
@@ -186,9 +170,9 @@ void write_hpgl_curves(grv_def& grv, hpgl_plot& plot) {
 
   if (grv.format_codes.error_bars_on == 0) return;
   detail::for_each_error_bar(grv, p, [](int) {}, [&](float x, float y, float s) {
-    stroke(plot, x, y - s, x, y + s);
-    stroke(plot, x - 25.0f, y + s, x + 25.0f, y + s);
-    stroke(plot, x - 25.0f, y - s, x + 25.0f, y - s);
+    detail::draw_error_bar(x, y, s, 25.0f, [&](float x1, float y1, float x2, float y2) {
+      stroke(plot, x1, y1, x2, y2);
+    });
   });
 }
 

@@ -383,7 +383,7 @@ void fit_setup_end(grv_def& grv) {
     fit_value(grv, position + 1) *= grv.fit_parameters.picked_fwhm[at(k)];
   }
   if (a.fit_mode != 0)
-    shell::call_routine(grv.routines.start_profile_fitting, "the profile fit", grv);
+    grv.routines.start_profile_fitting(grv);
 }
 
 // ---- Adding to and removing from the automatic lists.
@@ -404,8 +404,7 @@ void set_fit_peak(grv_def& grv, int k, float X, float intensity) {
 
 void sort_list(grv_def& grv, std::vector<float>& a, std::vector<float>& b, int n) {
   if (n < 2) return;
-  shell::call_routine(grv.routines.sort_with_companions, "sorting the list",
-                      std::span(a).subspan(1), std::span(b).subspan(1), n);
+  grv.routines.sort_with_companions(std::span(a).subspan(1), std::span(b).subspan(1), n);
 }
 
 // Entries 1..n of the list, kept in a vector of size n + 1.
@@ -634,7 +633,7 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   redraw_after_pick(grv);
   if (c == 2) {
     int i1 = a.integration_i1, i2 = limit;
-    shell::call_routine(grv.routines.report_integration, "the integration", grv, i1, i2);
+    grv.routines.report_integration(grv, i1, i2);
     c = 0;
   }
 }

@@ -59,6 +59,55 @@ void for_each_page_point(const grv_def& grv, int j, const exclusion& ex, const p
   }
 }
 
+// The line through the points of slot j that the page draws: move(x, y) to the first, draw(x, y)
+// to each of the others.
+template <class Move, class Draw>
+void trace_page_line(const grv_def& grv, int j, const exclusion& ex, const page_frame& page,
+                     Move&& move, Draw&& draw) {
+  bool first = true;
+  for_each_page_point(grv, j, ex, page, [&](int, float x, float y) {
+    if (first)
+      move(x, y);
+    else
+      draw(x, y);
+    first = false;
+  });
+}
+
+// The markers made of segments(x1, y1, x2, y2), of half-size r at (x, y): 1 plus, 2 cross, 3
+// both, 8 a vertical bar of length 4 r. False for the other types, which each page draws its own
+// way.
+template <class Segment>
+bool draw_segment_marker(int type, float x, float y, float r, Segment&& segment) {
+  const auto plus = [&] {
+    segment(x - r, y, x + r, y);
+    segment(x, y - r, x, y + r);
+  };
+  const auto cross = [&] {
+    segment(x - r, y - r, x + r, y + r);
+    segment(x - r, y + r, x + r, y - r);
+  };
+  switch (type) {
+    case 1: plus(); return true;
+    case 2: cross(); return true;
+    case 3:
+      plus();
+      cross();
+      return true;
+    case 8: segment(x, y - 2 * r, x, y + 2 * r); return true;
+    default: return false;
+  }
+}
+
+// One error bar of half-length s at (x, y) as three segments(x1, y1, x2, y2): the bar and its
+// caps, which reach `cap` to either side.
+template <class Segment>
+void draw_error_bar(float x, float y, float s, float cap, Segment&& segment) {
+  segment(x, y - s, x, y + s);
+  segment(x - cap, y + s, x + cap, y + s);
+  segment(x - cap, y - s, x + cap, y - s);
+}
+
 // The error bars of the page: the slots from order_first with a sigma column per slot, else the
 // last slot of the plot order alone, each when plotted with usable standard deviations. Calls
 // start(j) once per slot, then bar(x, y, s) per drawn point, s being the half-length in page

@@ -70,8 +70,6 @@ struct increment_dialog {
   float shell::plot_options_record::*total_y;
   shell::grv_value_routine shell::plotter_routines::*apply_x;
   shell::grv_value_routine shell::plotter_routines::*apply_y;
-  const char* x_routine;
-  const char* y_routine;
 };
 
 void run_increment_dialog(grv_def& grv, const increment_dialog& what) {
@@ -88,13 +86,13 @@ void run_increment_dialog(grv_def& grv, const increment_dialog& what) {
   if (x_read) {
     o.*what.last_x = dx;
     o.*what.total_x += dx;
-    if (dx != 0) shell::call_routine(grv.routines.*what.apply_x, what.x_routine, grv, dx);
+    if (dx != 0) (grv.routines.*what.apply_x)(grv, dx);
     log.push_back(value_log_line("X:", dx));
   }
   if (y_read) {
     o.*what.last_y = dy;
     o.*what.total_y += dy;
-    if (dy != 0) shell::call_routine(grv.routines.*what.apply_y, what.y_routine, grv, dy);
+    if (dy != 0) (grv.routines.*what.apply_y)(grv, dy);
     log.push_back(value_log_line("Y:", dy));
   }
   shell::append_to_log(grv, log);
@@ -172,8 +170,7 @@ void set_x_extrema(grv_def& grv) {
   detail::read_field(grv, field(d, 4), f.window_xmax, "Xmax: ");
   shell::find_min_max(grv, f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax);
   if (grv.reflection_state.prf_loaded != 0)
-    shell::call_routine(grv.routines.calc_y_extrema_with_margins,
-                        "placing the difference curve and the ticks", grv);
+    grv.routines.calc_y_extrema_with_margins(grv);
   calc_y_extrema(grv);
   grv.plot_options.x_zoomed = 1;
   shell::append_to_log(grv, {window_log_line(18, "X:", f.window_xmin, f.window_xmax)});
@@ -280,7 +277,7 @@ void set_xy_shift(grv_def& grv) {
   using R = shell::plotter_routines;
   run_increment_dialog(grv, {"X shift: ", "Y shift: ", "Enter X and Y shift values:",
                              &O::last_x_shift, &O::last_y_shift, &O::x_shift, &O::y_shift,
-                             &R::apply_x_shift, &R::apply_y_shift, "the X shift", "the Y shift"});
+                             &R::apply_x_shift, &R::apply_y_shift});
 }
 
 void set_xy_offset(grv_def& grv) {
@@ -288,8 +285,7 @@ void set_xy_offset(grv_def& grv) {
   using R = shell::plotter_routines;
   run_increment_dialog(
       grv, {"X offset: ", "Y offset: ", "Enter X and Y offset values:", &O::last_x_offset,
-            &O::last_y_offset, &O::x_offset, &O::y_offset, &R::apply_x_offset, &R::apply_y_offset,
-            "the X offset", "the Y offset"});
+            &O::last_y_offset, &O::x_offset, &O::y_offset, &R::apply_x_offset, &R::apply_y_offset});
 }
 
 void ask_excluded_region_count(grv_def& grv) {

@@ -279,14 +279,10 @@ void write_ps_frame(grv_def& grv, ps_page& page) {
 }
 
 void write_ps_marker(ps_page& page, int type, float s, float x, float y) {
-  const auto plus = [&] {
-    stroked_segment(page, x - s, y, x + s, y);
-    stroked_segment(page, x, y - s, x, y + s);
-  };
-  const auto cross = [&] {
-    stroked_segment(page, x - s, y - s, x + s, y + s);
-    stroked_segment(page, x - s, y + s, x + s, y - s);
-  };
+  if (detail::draw_segment_marker(type, x, y, s, [&](float x1, float y1, float x2, float y2) {
+        stroked_segment(page, x1, y1, x2, y2);
+      }))
+    return;
   const auto circle = [&](const char* how) {
     put(page, common::fmt("(3(1X,F8.2))", kept_apart(x), kept_apart(y), kept_apart(s)) +
                   " 0.00 360.00  arc " + how);
@@ -300,17 +296,10 @@ void write_ps_marker(ps_page& page, int type, float s, float x, float y) {
     if (!fill) put(page, "stroke");
   };
   switch (type) {
-    case 1: plus(); break;
-    case 2: cross(); break;
-    case 3:
-      plus();
-      cross();
-      break;
     case 4: circle("stroke"); break;
     case 5: circle("fill"); break;
     case 6: square(false); break;
     case 7: square(true); break;
-    case 8: stroked_segment(page, x, y - 2 * s, x, y + 2 * s); break;
     default: break;
   }
 }
@@ -354,14 +343,9 @@ void write_ps_curves(grv_def& grv, ps_page& page) {
       put(page, "stroke");
     }
     if (o.style == 1) {
-      bool first = true;
-      detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
-        if (first)
-          write_ps_moveto(page, x, y);
-        else
-          write_ps_lineto(page, x, y);
-        first = false;
-      });
+      detail::trace_page_line(
+          grv, j, ex, p, [&](float x, float y) { write_ps_moveto(page, x, y); },
+          [&](float x, float y) { write_ps_lineto(page, x, y); });
       put(page, "stroke");
     } else if (o.style == 4) {
       detail::for_each_page_point(grv, j, ex, p, [&](int, float x, float y) {
@@ -376,9 +360,9 @@ void write_ps_curves(grv_def& grv, ps_page& page) {
       grv, p,
       [&](int j) { line_width(page, grv.pattern_pen_width[static_cast<std::size_t>(j)]); },
       [&](float x, float y, float s) {
-        segment(page, x, y - s, x, y + s);
-        segment(page, x - 2.0f, y + s, x + 2.0f, y + s);
-        segment(page, x - 2.0f, y - s, x + 2.0f, y - s);
+        detail::draw_error_bar(x, y, s, 2.0f, [&](float x1, float y1, float x2, float y2) {
+          segment(page, x1, y1, x2, y2);
+        });
       });
   put(page, "stroke");
 }

@@ -267,7 +267,7 @@ void draw_plot(grv_def& grv, platform::Paint record) {
     grv.plot_options.write_section_legends = 0;
   if (grv.plot_options.write_section_legends != 0) draw_pattern_legend(grv, record);
   if (grv.plot_options.centroid_on != 0)
-    shell::call_routine(grv.routines.report_centroid, "the centroid report", grv, record);
+    grv.routines.report_centroid(grv, record);
 }
 
 void redraw_plot(grv_def& grv) {

@@ -40,7 +40,6 @@ void release(std::vector<T>& array) {
 void allocate_arrays(grv_def& grv) {
   const int P = grv.program_paths.Max_Patterns;
   const int N = grv.program_paths.Max_Points;
-  const int R = grv.program_paths.Max_Refl;
   allocate(grv, grv.Nom_fichier, P, "Nom_fichier");
   allocate(grv, grv.Titre_fichier, P, "Titre_fichier");
   allocate(grv, grv.File_extension, kFormatCount, "File_extension");
@@ -92,11 +91,7 @@ void allocate_arrays(grv_def& grv) {
   allocate(grv, grv.grv_TVX_pattern_pen_width, kTvxCurves, "grv_TVX_pattern_pen_width");
   allocate(grv, grv.trace_pattern, P, "trace_pattern");
   allocate(grv, grv.trace_section, kSectionCount, "trace_section");
-  allocate(grv, grv.codage_reflexion, R, "codage_reflexion");
-  allocate(grv, grv.indice_Vk, R, "indice_Vk");
-  allocate(grv, grv.num_phase, R, "num_phase");
-  allocate(grv, grv.hkl, R, "hkl");
-  allocate(grv, grv.num_lamda, R, "num_lamda");
+  allocate_reflection_arrays(grv);
   allocate(grv, grv.angle_min_zone_exclue, kMaxExcludedRegions, "angle_min_zone_exclue");
   allocate(grv, grv.angle_max_zone_exclue, kMaxExcludedRegions, "angle_max_zone_exclue");
   allocate(grv, grv.vecteur_k, kMaxVectorPhases, "vecteur_k");

@@ -1,9 +1,8 @@
 // The routines of other layers that a layer of the plotting program calls where it may not link
 // them: the drawing calls the analysis, the mouse modes and the view dialogs hand their results
 // to the analysis, the analysis and the pattern files ask the plot's dialogs, the text windows
-// draw. The program fills
-// the record at start-up; a test fills what it needs. A member left empty is a routine that is
-// not built yet: call_routine says so in a message box instead.
+// draw. The program fills every member at start-up (install_plotter_routines); a test fills what
+// it needs.
 #pragma once
 
 #include <functional>
@@ -58,17 +57,5 @@ struct plotter_routines {
   std::function<void(grv_def&, int& kind)> choose_instrm11_kind;
   grv_routine choose_gsas_data_kind;
 };
-
-// Shows "! Not built yet: <what> !" in a message box.
-void report_routine_not_built(const std::string& what);
-
-// Calls the routine, or reports it as not built when it is empty.
-template <class Routine, class... Args>
-void call_routine(const Routine& routine, const std::string& what, Args&&... args) {
-  if (routine)
-    routine(std::forward<Args>(args)...);
-  else
-    report_routine_not_built(what);
-}
 
 }  // namespace plotter::shell

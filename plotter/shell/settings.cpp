@@ -106,8 +106,6 @@ bool write_remembered_folder(grv_def& grv) {
   return platform::write_folder_file(paths.folder_file_path, paths.working_folder);
 }
 
-int font_number(const platform::Font& font) { return static_cast<int>(std::lround(font.size)); }
-
 bool apply_font_number(platform::Font& font, int number) {
   if (number < 1 || number > kLargestFontSize) return false;
   font.size = number;

@@ -51,9 +51,8 @@ void save_settings(grv_def& grv);
 // cannot be written.
 bool write_remembered_folder(grv_def& grv);
 
-// The font number of a settings or plot file ("! FONTS:"): the font's size in points. A number
+// The font number of a settings or plot file ("! FONTS:") is the font's size in points. A number
 // from 1 to 200 gives the font that size; any other leaves it (false).
-int font_number(const platform::Font& font);
 bool apply_font_number(platform::Font& font, int number);
 
 }  // namespace plotter::shell

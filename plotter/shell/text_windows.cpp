@@ -87,8 +87,7 @@ float list_value(const std::vector<float>& list, int r) {
 
 bool in_excluded_region(grv_def& grv, int r, int slot) {
   int point = r, curve = slot, inside = 0;
-  call_routine(grv.routines.is_in_excluded_region, "is_in_excluded_region", grv, point, curve,
-               inside);
+  grv.routines.is_in_excluded_region(grv, point, curve, inside);
   return inside != 0;
 }
 
@@ -169,7 +168,7 @@ void step_to_reflection(grv_def& grv, direction way) {
   const platform::Window main = grv.main_window.window;
   if (main != 0 && platform::window_is_open(main)) {
     const platform::Paint record = platform::START_AUTOPAINT(main);
-    call_routine(grv.routines.draw_plot, "draw_plot", grv, record);
+    grv.routines.draw_plot(grv, record);
     platform::END_AUTOPAINT(record);
   }
 }

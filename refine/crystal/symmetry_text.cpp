@@ -223,7 +223,7 @@ std::string format_symmetry_operator(const rotation_matrix& r, const std::array<
         std::snprintf(term, sizeof term, "%+d%c", c, kLetters[j]);
       row += term;
     }
-    if (std::fabs(t[i]) > kSymmetryTolerance) {
+    if (!test_zero_value(t[i])) {
       std::string fraction;
       if (!format_fraction(t[i], fraction)) {
         // Not a simple fraction: written as a decimal, which the operator reader accepts.

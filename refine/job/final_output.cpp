@@ -31,6 +31,7 @@
 #include "refine/output/simulated_pattern.h"
 #include "refine/records/job_files.h"
 #include "refine/records/job_records.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine::job {
 
@@ -40,8 +41,6 @@ using namespace refine::output;
 using namespace refine::models;
 
 namespace {
-
-constexpr int run_accumulation_unit = 2;
 
 // The next control-file line that is not a comment; false at the end of the file.
 bool next_tail_line(refinement_job& job, std::string& line) {
@@ -212,8 +211,7 @@ void write_final_output(refinement_job& job, int phase_slots) {
     }
   }
   // 8.-10.
-  if (rc.Rpa > 0) job.units.write_line(run_accumulation_unit, std::string(80, '-'));
-  job.units.close(run_accumulation_unit);
+  close_run_accumulation_file(job);
   write_array_dimensions(job, listing_unit);
 }
 

@@ -12,6 +12,7 @@
 #include "refine/engine/peak_shapes.h"
 #include "refine/records/file_lines.h"
 #include "refine/records/messages.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine::output {
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979;
 constexpr double kDegree = kPi / 180.0;
-constexpr int run_accumulation_unit = 2;
 
 float slot(const refinement_job& job, int ph, int s, int p) { return job.profile_parameters[ph][s][p]; }
 
@@ -276,11 +276,9 @@ void finish_phase_agreement(refinement_job& job, int p, int ph, const phase_sums
 void write_bragg_records(refinement_job& job, int p, const phase_results& results) {
   for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
     const phase_pattern_control_record& ppc = job.phase_pattern_control[ph];
-    job.units.write_line(run_accumulation_unit,
-                         common::fmt("('BRAG',I1,2F9.3,4F12.3)", ph, results.bragg_r[ph],
-                                     results.rf_factor[ph],
-                                     job.phase_metric_tensors[ph].cell_values[p][1],
-                                     results.fraction[ph], ppc.ATZ, ppc.Brind[p]));
+    write_bragg_record(job, ph, results.bragg_r[ph], results.rf_factor[ph],
+                       job.phase_metric_tensors[ph].cell_values[p][1], results.fraction[ph],
+                       ppc.ATZ, ppc.Brind[p]);
   }
 }
 

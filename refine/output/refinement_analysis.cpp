@@ -16,6 +16,7 @@
 #include "refine/output/profile_file.h"
 #include "refine/records/file_lines.h"
 #include "refine/records/random_numbers.h"
+#include "refine/records/run_accumulation.h"
 
 namespace refine::output {
 
@@ -24,7 +25,6 @@ using namespace refine::crystal;
 
 namespace {
 
-constexpr int run_accumulation_unit = 2;
 constexpr double kPi = 3.14159265358979;
 constexpr float kLevels[3] = {1.0f, 0.5f, 0.25f};
 
@@ -108,7 +108,6 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
   const point_tables& pts = job.points;
   const reflection_table& table = job.reflections[p];
   const int npts = pts.point_count[p];
-  const bool rpa = job.run_control.Rpa > 0;  // the file is open for a positive flag only
 
   // Phase fractions of the integrated intensity and the weighted averages.
   per_phase<double> t4{};
@@ -266,13 +265,14 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
                            "      Ratio (Pessimistic view,p=1.00): ", ratio[0],
                            "      Ratio (   Eclectic view,p=0.50): ", ratio[1]));
   // 11.
-  if (rpa) {
-    auto record = [&](const std::string& text) { write_lines(job, run_accumulation_unit, text); };
-    record(common::fmt("(A,2F8.3)", "EXRP ", exrp, rp_ratio));
-    record(common::fmt("(A,I5,3F8.2)", "REFL ", nind, effective[0], effective[1], effective[2]));
-    record(common::fmt("(A,3I5)", "REFP ", census.global, census.profile, census.intensity));
-    record(common::fmt("(A,3F8.2)", "SOLV ", ratio[0], ratio[1], ratio[2]));
-  }
+  write_analysis_records(job, {.expected_rp = exrp,
+                               .rp_ratio = rp_ratio,
+                               .independent_reflections = nind,
+                               .effective_reflections = effective,
+                               .global_parameters = census.global,
+                               .profile_parameters = census.profile,
+                               .intensity_parameters = census.intensity,
+                               .solidity = ratio});
 
   // 12. The sharpest reflection of every phase.
   summary(job, common::fmt("(/,A,/)", " => PHASE DEPENDENT INDICATORS:"));
@@ -354,11 +354,11 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
                            "    is obtained multipl(n_pat)ying sigmas by the parameter SCOR"));
   summary(job, common::fmt("(A,F8.4,A)", " -> SCOR = ", st.scor[p], " { Berar'S FORMULA}"));
   summary(job, common::fmt("(A,F8.4,A)", " -> SCOR = ", std::sqrt(std::fabs(fwhm_per_step)), " {Pawley'S FORMULA}"));
-  if (rpa) write_lines(job, run_accumulation_unit, common::fmt("(A,F10.4)", "SCOR ", st.scor[p]));
+  write_pattern_scor_record(job, st.scor[p]);
   summary(job, " -> Application of modified Scott'S FORMULA");
   for (int ph = 1; ph <= nph; ++ph) {
     summary(job, common::fmt("(A,3F8.4)", "    SCOR(p=1,1/2,1/4) = ", scor[ph]));
-    if (rpa) write_lines(job, run_accumulation_unit, common::fmt("(A,I1,2X,3F8.2)", "SCOR", ph, scor[ph]));
+    write_phase_scor_record(job, ph, scor[ph]);
   }
   std::array<double, 3> expected_scor{};
   for (int level = 0; level < 3; ++level)

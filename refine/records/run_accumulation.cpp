@@ -85,19 +85,6 @@ void write_run_accumulation_header(refinement_job& job) {
   }
 }
 
-void write_data_record(refinement_job& job, int pattern, int header_integer) {
-  const pattern_control_record& c = job.pattern_control[pattern];
-  put(job, common::fmt("(A,I8,I4,F12.2)", "DATT ", static_cast<int>(c.Numor), header_integer,
-                       c.Tsample));
-}
-
-void write_multiset_data_record(refinement_job& job, int numor, int set_integer, float tsample,
-                                std::span<const float, 7> values,
-                                std::span<const float, 5> angles) {
-  put(job, common::fmt("(A,I8,I4,F12.2,7F8.3,5F8.4)", "DATT ", numor, set_integer, tsample,
-                       values, angles));
-}
-
 void write_phase_records(refinement_job& job, int phase, int thermal_kind) {
   const phase_control_record& pc = job.phase_control[phase];
   put(job, common::fmt("(A,I1,1X,A40)", "PHAS", phase, job.phase_names[phase]));
@@ -181,22 +168,21 @@ void write_bragg_record(refinement_job& job, int phase, float r_bragg, float r_f
 void write_analysis_records(refinement_job& job, const analysis_record_values& v) {
   put(job, common::fmt("(A,2F8.3)", "EXRP ", v.expected_rp, v.rp_ratio));
   put(job, common::fmt("(A,I5,3F8.2)", "REFL ", v.independent_reflections,
-                       std::span(v.effective_reflections)));
+                       v.effective_reflections));
   put(job, common::fmt("(A,3I5)", "REFP ", v.global_parameters, v.profile_parameters,
                        v.intensity_parameters));
-  put(job, common::fmt("(A,3F8.2)", "SOLV ", std::span(v.solidity)));
+  put(job, common::fmt("(A,3F8.2)", "SOLV ", v.solidity));
 }
 
 void write_pattern_scor_record(refinement_job& job, float scor) {
   put(job, common::fmt("(A,F10.4)", "SCOR ", scor));
 }
 
-void write_phase_scor_record(refinement_job& job, int phase, std::span<const float, 3> scor) {
+void write_phase_scor_record(refinement_job& job, int phase, std::span<const double, 3> scor) {
   put(job, common::fmt("(A,I1,2X,3F8.2)", "SCOR", phase, scor));
 }
 
 void close_run_accumulation_file(refinement_job& job) {
-  if (!keeps_run_accumulation(job)) return;
   put(job, std::string(80, '-'));
   job.units.close(run_accumulation_unit);
 }

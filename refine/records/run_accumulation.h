@@ -2,6 +2,7 @@
 // written here in its one layout. Nothing is written unless the job keeps the file (Rpa > 0).
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,12 +20,8 @@ bool keeps_run_accumulation(const refinement_job& job);
 // Header of the job (Rpa = 1): title, files, date and the control flags of every pattern.
 void write_run_accumulation_header(refinement_job& job);
 
-// "DATT " of a pattern's data file: Numor, the reader's header integer and Tsample.
-void write_data_record(refinement_job& job, int pattern, int header_integer);
-// The extended "DATT " of a set of a multi-set data file: the set's run number and integer,
-// Tsample, seven instrument values and five angles of the set.
-void write_multiset_data_record(refinement_job& job, int numor, int set_integer, float tsample,
-                                std::span<const float, 7> values, std::span<const float, 5> angles);
+// The "DATT " records of the data files come from their readers (common/formats/data_reading.h),
+// which write them while they read; the job copies them to the file in reading order.
 
 // Cycle records (the calls of the last cycle and of the final pass).
 // "PHAS", "SPGR", "NATM", "COND" of a phase with its thermal-kind flag.
@@ -73,17 +70,17 @@ void write_bragg_record(refinement_job& job, int phase, float r_bragg, float r_f
                         float weight_fraction, float atz, float brindley);
 // "EXRP ", "REFL ", "REFP ", "SOLV " of the analysis of a pattern.
 struct analysis_record_values {
-  float expected_rp = 0, rp_ratio = 0;
+  double expected_rp = 0, rp_ratio = 0;
   int independent_reflections = 0;
-  float effective_reflections[3] = {};  // p = 1, 1/2, 1/4
+  std::array<double, 3> effective_reflections{};  // p = 1, 1/2, 1/4
   int global_parameters = 0, profile_parameters = 0, intensity_parameters = 0;
-  float solidity[3] = {};  // pessimistic, eclectic, optimistic
+  std::array<double, 3> solidity{};  // pessimistic, eclectic, optimistic
 };
 void write_analysis_records(refinement_job& job, const analysis_record_values& v);
 // "SCOR " of a pattern, and "SCOR" of a phase with its values for p = 1, 1/2, 1/4.
 void write_pattern_scor_record(refinement_job& job, float scor);
-void write_phase_scor_record(refinement_job& job, int phase, std::span<const float, 3> scor);
-// The closing line of the job's block; then the file is closed.
+void write_phase_scor_record(refinement_job& job, int phase, std::span<const double, 3> scor);
+// The closing line of the job's block; then unit 2 is closed.
 void close_run_accumulation_file(refinement_job& job);
 
 }  // namespace refine::records

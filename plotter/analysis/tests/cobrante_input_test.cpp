@@ -296,12 +296,12 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
     else
       EXPECT_EQ(run.line(" => Tolerance"),
                 fmt("(A,F8.6)", " => Tolerance in 1/d=2sin(theta)/Lambda (1/angstroms):", v.TOL));
-    const std::array<float, 6>& c = v.cell;
+    const std::array<float, 6>& cell = v.cell;
     EXPECT_EQ(run.line("              a="),
-              fmt("(3(A,F10.4))", "              a=", c[0], "    b=", c[1], "      c=", c[2]))
+              fmt("(3(A,F10.4))", "              a=", cell[0], "    b=", cell[1], "      c=", cell[2]))
         << what;
     EXPECT_EQ(run.line("          alpha="),
-              fmt("(3(A,F10.4))", "          alpha=", c[3], " beta=", c[4], "  gamma=", c[5]))
+              fmt("(3(A,F10.4))", "          alpha=", cell[3], " beta=", cell[4], "  gamma=", cell[5]))
         << what;
     EXPECT_EQ(run.line("     Wavelength="), fmt("(A,F8.5)", "     Wavelength=", v.wavelength));
     for (int i = 0; i < v.NOBS; ++i) {
@@ -313,9 +313,10 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
     if (v.Kvt == 1) {
       EXPECT_EQ(run.line(" => Lattice = "), fmt("(A,I2,A,I2)", " => Lattice = ", v.ILAT,
                                                 " => Harmonic index = ", v.N_harmonic));
-      if (v.ICOND != 0)
+      if (v.ICOND != 0) {
         EXPECT_EQ(run.line("     (Kxmin, Kxmax)"),
                   fmt("(A,2F8.4,A)", "     (Kxmin, Kxmax) =  (", v.Kx_min, v.Kx_max, ")"));
+      }
     }
   }
 }

@@ -70,14 +70,15 @@ TEST(InvertFitMatrix, GivesTheInverseAndTheSolutionAndFailsOnASingularMatrix) {
   // The 3 x 3 Hilbert matrix and its exact inverse.
   std::vector<double> a = {1, 1.0 / 2, 1.0 / 3, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 3, 1.0 / 4, 1.0 / 5};
   std::vector<double> b = {1, 0, 0};
-  ASSERT_TRUE(invert_fit_matrix(a, b, 3).ok());
+  common::normal_solver_work work(3);
+  ASSERT_TRUE(invert_fit_matrix(a, b, 3, work).ok());
   const std::vector<double> inverse = {9, -36, 30, -36, 192, -180, 30, -180, 180};
   for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(a[i], inverse[i], 1e-9 * 192);
   EXPECT_NEAR(b[0], 9, 1e-9);
   EXPECT_NEAR(b[1], -36, 1e-9);
   std::vector<double> singular = {1, 2, 2, 4};
   std::vector<double> rhs = {1, 1};
-  EXPECT_FALSE(invert_fit_matrix(singular, rhs, 2).ok());
+  EXPECT_FALSE(invert_fit_matrix(singular, rhs, 2, work).ok());
 }
 
 // A block of 20 parameters (3 tiles) whose second tile no point moves: the normal equations
@@ -86,7 +87,7 @@ TEST(InvertFitMatrix, GivesTheInverseAndTheSolutionAndFailsOnASingularMatrix) {
 // The model's derivatives (parameter by parameter) turned into the rows of the points, whole
 // groups of eight and the parameters and points left over; the padding is not touched.
 TEST(NormalEquations, BlockRowsAreTheDerivativesPointByPointAndTheirWeightedCopies) {
-  for (const auto [n, count] : {std::pair(82, 64), std::pair(16, 64), std::pair(13, 25),
+  for (const auto& [n, count] : {std::pair(82, 64), std::pair(16, 64), std::pair(13, 25),
                                 std::pair(8, 8), std::pair(3, 5)}) {
     const int stride = padded_stride(n);
     std::vector<float> columns(static_cast<std::size_t>(n) * count);

@@ -266,7 +266,8 @@ TEST_F(Reports, IntegrationModeReportsEachPairOfClicks) {
   options.width = 800.0 / 1280;
   options.height = 600.0 / 1024;
   grv.main_window.window = platform::create_window(options);
-  open_integration_file(grv);
+  ASSERT_TRUE(grv.units.open(shell::kIntegrationUnit, scratch.path() + "five.INT",
+                             platform::FileStatus::append));
   grv.analysis_state.integration_mode = 1;
   plot::redraw_plot(grv);  // X from 0 to 4 over 560 pixels, Y from 1 to 3 over 420
   const auto click = [&](int kind, double x, double y) {
@@ -291,38 +292,6 @@ TEST_F(Reports, IntegrationModeReportsEachPairOfClicks) {
   EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
   EXPECT_FALSE(platform::window_is_open(grv.plot_options.integration_window));
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
-}
-
-// The results file takes the data file's folder and name up to its first "."; the title, which
-// may hold anything, plays no part.
-TEST_F(Reports, IntegrationFileName) {
-  put_pattern(grv, 1, {1.0f}, {1.0f});
-  grv.pattern_counters.current_pattern = 1;
-  grv.Titre_fichier[1] = "../../elsewhere/Yobs";
-  const struct {
-    const char* data_file;
-    const char* results_file;
-  } cases[] = {{"/data/run/sample.dat", "/data/run/sample.INT"},
-               {"/data/run/a.b.c", "/data/run/a.INT"},
-               {"/data/run/noext", "/data/run/INT"},
-               {"job.prf", "job.INT"},
-               {"", "INT"}};
-  for (const auto& c : cases) {
-    grv.Nom_fichier[1] = c.data_file;
-    EXPECT_EQ(integration_file_name(grv), c.results_file) << c.data_file;
-  }
-
-  grv.Nom_fichier[1] = scratch.path() + "sample.dat";
-  open_integration_file(grv);
-  grv.units.close(shell::kIntegrationUnit);
-  open_integration_file(grv);  // appended
-  grv.units.close(shell::kIntegrationUnit);
-  std::string file;
-  platform::read_whole_file(scratch.path() + "sample.INT", file);
-  const std::string header = kIntegrationHeader;
-  EXPECT_EQ(header.size(), 104u);
-  EXPECT_EQ(file, header + "\n" + header + "\n");
-  EXPECT_EQ(log_lines(), (std::vector<std::string>{header, header}));
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/kit.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 
 namespace plotter::analysis {
@@ -182,29 +181,29 @@ TEST_F(XSpace, GuardedValues) {
   grv.longueur_onde[1] = 2.0f;
   grv.plot_options.wavelength_given = 1;
   grv.analysis_state.nb_excluded = 1;
-  auto run = [&](void (*conversion)(grv_def&), std::vector<float> x, float lower, float upper) {
+  auto run = [&](int from, int to, std::vector<float> x, float lower, float upper) {
     put_pattern(grv, 1, x, {});
     grv.angle_min_zone_exclue[1] = lower;
     grv.angle_max_zone_exclue[1] = upper;
     grv.plot_frame.window_xmin = lower;
     grv.plot_frame.window_xmax = upper;
-    conversion(grv);
+    run_x_space_chain(grv, from, to);
     return slot_x(grv, 1);
   };
   // lambda Q / (4 pi) of 1 or more: 180 degrees, for points, limits and window.
-  EXPECT_EQ(run(convert_q_to_2theta, {7.0f, 6.3f, -6.3f}, 6.3f, 7.0f)[0], 180.0f);
+  EXPECT_EQ(run(kQSpace, kRawSpace, {7.0f, 6.3f, -6.3f}, 6.3f, 7.0f)[0], 180.0f);
   EXPECT_EQ(grv.X(2, 1), 180.0f);
   EXPECT_EQ(grv.X(3, 1), 180.0f);
   EXPECT_EQ(grv.angle_max_zone_exclue[1], 180.0f);
   EXPECT_EQ(grv.plot_frame.window_xmax, 180.0f);
-  EXPECT_EQ(run(convert_2theta_to_q, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
+  EXPECT_EQ(run(kRawSpace, kQSpace, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
             (std::vector<float>{0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(run(convert_between_q_and_d, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
+  EXPECT_EQ(run(kQSpace, kDSpace, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
             (std::vector<float>{99.0f, 99.0f, 99.0f}));
-  EXPECT_EQ(run(convert_2theta_to_d, {0.1f, -0.1f, 0.0f}, 1.0f, 2.0f),
+  EXPECT_EQ(run(kRawSpace, kDSpace, {0.1f, -0.1f, 0.0f}, 1.0f, 2.0f),
             (std::vector<float>{99.0f, 99.0f, 99.0f}));
   // d of 1e-6 or less has no angle: 180 degrees, the end of the arcsine's range.
-  EXPECT_EQ(run(convert_d_to_2theta, {1e-7f, 0.0f}, 1.0f, 2.0f), (std::vector<float>{180.0f, 180.0f}));
+  EXPECT_EQ(run(kDSpace, kRawSpace, {1e-7f, 0.0f}, 1.0f, 2.0f), (std::vector<float>{180.0f, 180.0f}));
 }
 
 // A zero abscissa of a reciprocal conversion has no value: it becomes the no-abscissa mark and
@@ -216,19 +215,22 @@ TEST_F(XSpace, ZeroAbscissaeOfReciprocalConversions) {
   grv.analysis_state.nb_excluded = 1;
   struct zero_case {
     const char* name;
-    void (*conversion)(grv_def&);
+    int from, to;
+    int tof_data, energy_data;  // the raw space's data kind
   };
-  const zero_case cases[] = {{"tof-Q", convert_between_tof_and_q},
-                             {"stl-d", convert_between_stl_and_d},
-                             {"Q-d", convert_between_q_and_d},
-                             {"d-energy", convert_between_d_and_energy}};
+  const zero_case cases[] = {{"tof-Q", kRawSpace, kQSpace, 1, 0},
+                             {"stl-d", kStlSpace, kDSpace, 0, 0},
+                             {"Q-d", kQSpace, kDSpace, 0, 0},
+                             {"d-energy", kDSpace, kRawSpace, 0, 1}};
   for (const zero_case& c : cases) {
+    grv.reflection_state.tof_data = c.tof_data;
+    grv.reflection_state.energy_data = c.energy_data;
     put_pattern(grv, 1, {0.0f, 0.5f, 1.0f, 2.0f}, {});
     grv.angle_min_zone_exclue[1] = 0.0f;
     grv.angle_max_zone_exclue[1] = 0.5f;
     grv.plot_frame.window_xmin = 0.0f;
     grv.plot_frame.window_xmax = 2.0f;
-    c.conversion(grv);
+    run_x_space_chain(grv, c.from, c.to);
     const float lower = grv.angle_min_zone_exclue[1], upper = grv.angle_max_zone_exclue[1];
     const float xmin = grv.plot_frame.window_xmin, xmax = grv.plot_frame.window_xmax;
     EXPECT_TRUE(std::isfinite(lower) && std::isfinite(upper) && lower <= upper)
@@ -244,13 +246,16 @@ TEST_F(XSpace, ZeroAbscissaeOfReciprocalConversions) {
   }
   // Of these, t.o.f.-Q and sin(theta)/lambda-d divide by the zero abscissa itself.
   put_pattern(grv, 1, {0.0f, 0.5f}, {});
-  convert_between_tof_and_q(grv);
+  grv.reflection_state.tof_data = 1;
+  grv.reflection_state.energy_data = 0;
+  run_x_space_chain(grv, kRawSpace, kQSpace);
   EXPECT_TRUE(std::isnan(grv.X(1, 1)));
-  convert_between_tof_and_q(grv);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
   EXPECT_TRUE(std::isnan(grv.X(1, 1)));
   EXPECT_NEAR(grv.X(2, 1), 0.5f, 1e-6f) << "tof-Q there and back";
-  convert_2theta_to_q(grv);  // would give 0 for an angle of 0
-  convert_between_stl_and_d(grv);
+  grv.reflection_state.tof_data = 0;
+  run_x_space_chain(grv, kRawSpace, kQSpace);  // 2theta to Q would give 0 for an angle of 0
+  run_x_space_chain(grv, kStlSpace, kDSpace);
   EXPECT_TRUE(std::isnan(grv.X(1, 1)));
 }
 
@@ -271,14 +276,14 @@ TEST_F(XSpace, SlotsAndWindowCoefficients) {
   grv.plot_frame.window_xmin = 20.0f;
   grv.plot_frame.window_xmax = 30.0f;
 
-  convert_2theta_to_q(grv);
+  run_x_space_chain(grv, kRawSpace, kQSpace);
   EXPECT_EQ(grv.X(1, 1), 20.0f) << "not plotted";
   EXPECT_NEAR(grv.X(1, 2), x_value::two_theta_to_q(20.0, 0.7), 1e-5);
   EXPECT_NEAR(grv.X(1, 3), x_value::two_theta_to_q(20.0, 1.2), 1e-5);
   EXPECT_NEAR(grv.angle_min_zone_exclue[1], x_value::two_theta_to_q(20.0, 0.5), 1e-5) << "slot 1";
   EXPECT_NEAR(grv.plot_frame.window_xmin, x_value::two_theta_to_q(20.0, 0.7), 1e-5) << "first plotted";
 
-  convert_q_to_2theta(grv);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
   EXPECT_NEAR(grv.X(1, 2), 20.0f, 1e-4f);
   EXPECT_NEAR(grv.X(1, 3), 20.0f, 1e-4f);
   EXPECT_NEAR(grv.angle_min_zone_exclue[1], 20.0f, 1e-4f);
@@ -290,9 +295,9 @@ TEST_F(XSpace, SlotsAndWindowCoefficients) {
   grv.pattern_counters.pattern_count = 1;
   grv.trace_pattern[1] = 1;
   grv.plot_frame.window_xmin = 20.0f;
-  convert_2theta_to_q(grv);
+  run_x_space_chain(grv, kRawSpace, kQSpace);
   EXPECT_NEAR(grv.plot_frame.window_xmin, x_value::two_theta_to_q(20.0, 0.5), 1e-5);
-  convert_q_to_2theta(grv);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
   EXPECT_NEAR(grv.plot_frame.window_xmin, 20.0f, 1e-4f);
 }
 
@@ -305,7 +310,7 @@ TEST_F(XSpace, ExtraCurveIsConverted) {
   grv.pattern_counters.extra_curves = 1;
   grv.longueur_onde[1] = grv.longueur_onde[2] = static_cast<float>(kCuKalpha1);
   grv.plot_options.wavelength_given = 1;
-  convert_2theta_to_d(grv);
+  run_x_space_chain(grv, kRawSpace, kDSpace);
   EXPECT_NEAR(grv.X(1, 2), 2.97621f, 1e-5f);
 }
 
@@ -315,7 +320,7 @@ TEST_F(XSpace, WavelengthCheck) {
   load_two_theta_patterns();
   grv.longueur_onde[2] = 0.0f;
   wavelength_answer = 0.7f;
-  convert_2theta_to_d(grv);
+  run_x_space_chain(grv, kRawSpace, kDSpace);
   EXPECT_EQ(wavelength_asked, std::vector<int>{2});
   EXPECT_NEAR(grv.X(1, 2), x_value::two_theta_to_d(20.0, 0.7), 1e-5);
 
@@ -323,7 +328,7 @@ TEST_F(XSpace, WavelengthCheck) {
   grv.longueur_onde[1] = 0.0f;
   wavelength_answer = 0.0f;  // Cancel
   wavelength_asked.clear();
-  convert_2theta_to_d(grv);
+  run_x_space_chain(grv, kRawSpace, kDSpace);
   EXPECT_EQ(wavelength_asked, std::vector<int>{1});
   EXPECT_EQ(grv.X(1, 2), 20.0f);
   EXPECT_EQ(grv.angle_min_zone_exclue[1], 40.0f);
@@ -332,23 +337,12 @@ TEST_F(XSpace, WavelengthCheck) {
   load_two_theta_patterns();
   grv.plot_options.wavelength_given = 0;
   wavelength_asked.clear();
-  convert_2theta_to_q(grv);
+  run_x_space_chain(grv, kRawSpace, kQSpace);
   EXPECT_TRUE(wavelength_asked.empty());
   EXPECT_EQ(grv.X(1, 1), 10.0f) << "wavelength present but not known: nothing converted";
 
   // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
   run_x_space_chain(grv, kRawSpace, kStlSpace);
-  EXPECT_EQ(grv.X(1, 1), 10.0f);
-
-  // Without the wavelength dialog the user is told so, and nothing is converted.
-  load_two_theta_patterns();
-  grv.longueur_onde[1] = 0.0f;
-  grv.plot_options.wavelength_given = 0;
-  grv.routines.ask_wavelength = nullptr;
-  platform::use_headless_backend();
-  platform::queue_script_line("message \"! Not built yet: the wavelength dialog !\" ok");
-  convert_2theta_to_q(grv);
-  EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_EQ(grv.X(1, 1), 10.0f);
 }
 
@@ -360,7 +354,8 @@ TEST_F(XSpace, P1Checks) {
   grv.p1[1] = 10.0f;
   grv.p1[2] = 8.0f;
   p1_answer = 6.0f;
-  convert_between_d_and_energy(grv);
+  grv.reflection_state.energy_data = 1;
+  run_x_space_chain(grv, kRawSpace, kDSpace);  // energy to d
   EXPECT_EQ(p1_asked, std::vector<int>{1}) << "asked while p1 is not known, whatever is stored";
   EXPECT_FLOAT_EQ(grv.X(1, 1), 6.0f / 2.0f);
   EXPECT_FLOAT_EQ(grv.X(1, 2), 8.0f / 4.0f);
@@ -374,7 +369,9 @@ TEST_F(XSpace, P1Checks) {
   grv.angle_max_zone_exclue[1] = 3.0f;
   p1_answer = 0.0f;  // Cancel
   p1_asked.clear();
-  convert_d_to_tof(grv);
+  grv.reflection_state.energy_data = 0;
+  grv.reflection_state.tof_data = 1;
+  run_x_space_chain(grv, kDSpace, kRawSpace);  // d to time of flight
   EXPECT_EQ(p1_asked, std::vector<int>{2});
   EXPECT_FLOAT_EQ(grv.X(1, 1), 20.0f) << "converted before the refusal";
   EXPECT_FLOAT_EQ(grv.X(1, 2), 4.0f);

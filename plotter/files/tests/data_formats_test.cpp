@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "plotter/files/tests/loader_testing.h"
@@ -11,6 +12,9 @@ namespace plotter::files::testing {
 namespace {
 
 struct format_case {
+  friend void PrintTo(const format_case& c, std::ostream* os) {
+    *os << "format " << c.format << ", " << c.fixture;
+  }
   int format;
   const char* fixture;
   int first_slot, last_slot;  // slots dumped

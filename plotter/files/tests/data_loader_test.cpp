@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,9 @@ TEST_F(LoaderTest, SigmasGoToTheSlotsOwnColumnAndSlotOneKeepsItsOwn) {
 // Files that are refused or cannot be read: the message, the log, and nothing that was loaded
 // before changes.
 struct refused_file {
+  friend void PrintTo(const refused_file& f, std::ostream* os) {
+    *os << f.name << " as format " << f.format;
+  }
   const char* name;
   int format;
   std::string text;

@@ -233,13 +233,6 @@ TEST_F(Multicolumn, ChosenColumnsSideBySideWithFillersUpToTheLongestPattern) {
   EXPECT_EQ(log(), kTen + " Save data in all.XYN\n");
 }
 
-TEST_F(Multicolumn, WithoutTheColumnDialogNothingIsWritten) {
-  grv.routines.select_columns_to_save = nullptr;
-  const std::string shown = run({}, [&] { write_multicolumn_file(grv); });
-  EXPECT_NE(shown.find("Not built yet"), std::string::npos) << shown;
-  EXPECT_TRUE(files_ending(".XYN").empty());
-}
-
 // A file that cannot be written gives "! Problem !" under its name and leaves everything as it
 // was: no temporary file, the old contents, the points still pending.
 TEST_F(PatternWriters, AFailedWriteIsReportedAndLeavesTheFileAndThePendingPoints) {

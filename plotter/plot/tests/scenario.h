@@ -168,7 +168,10 @@ inline std::string dump_scenario_state(const grv_def& grv, const scenario_record
   std::string out;
   const auto line = [&out](const std::string& name, std::initializer_list<double> values) {
     out += name;
-    for (double v : values) out += " " + number(v);
+    for (double v : values) {
+      out += ' ';
+      out += number(v);
+    }
     out += "\n";
   };
   const shell::plot_frame_record& f = grv.plot_frame;

@@ -27,7 +27,7 @@ class Dialogs : public PlotTest {
   // n patterns (the arrays re-dimensioned for a counter file's 75 slots when needed).
   void patterns(int n) {
     if (n >= grv.program_paths.Max_Patterns) shell::redimension_arrays(grv, 75, 100);
-    for (int k = 1; k <= n; ++k) add_pattern(grv, {{0, 1}, {0, 1}, "p" + std::to_string(k)});
+    for (int k = 1; k <= n; ++k) add_pattern(grv, {{0, 1}, {0, 1}, std::string("p").append(std::to_string(k))});
   }
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -50,6 +51,39 @@ TEST(ObjectFormFactor, BesselFunctionsMatchTheLibrary) {
     EXPECT_NEAR(refine::crystal::calc_bessel_j0(static_cast<float>(x)), j0, 2e-7) << x;
     EXPECT_NEAR(refine::crystal::calc_bessel_j1(static_cast<float>(x)), j1, 2e-7) << x;
   }
+}
+
+// The amplitude of an ellipsoid of revolution: G(x) = 3 (sin x - x cos x) / x^3 at
+// x = Q R sqrt(sin^2 theta + e^2 cos^2 theta), 1 at x = 0 (a sphere for e = 1, the polar radius
+// e R along theta = 0), and its derivatives against central differences.
+TEST(ObjectFormFactor, EllipsoidOfRevolutionAmplitude) {
+  auto g_of = [](double x) { return 3.0 * (std::sin(x) - x * std::cos(x)) / (x * x * x); };
+  float g = 0;
+  std::array<float, 3> d{};
+  refine::crystal::calc_sphere_amplitude(2.0f, 1.2f, 1.0f, 0.7f, g, d, false);
+  EXPECT_NEAR(g, g_of(2.4), 1e-6);
+  EXPECT_EQ(d, (std::array<float, 3>{}));
+  refine::crystal::calc_sphere_amplitude(2.0f, 1.2f, 0.5f, 0.0f, g, d, false);
+  EXPECT_NEAR(g, g_of(1.2), 1e-6) << "along the polar axis";
+  refine::crystal::calc_sphere_amplitude(2.0f, 0.0f, 0.5f, 0.3f, g, d, true);
+  EXPECT_EQ(g, 1.0f);
+  EXPECT_EQ(d, (std::array<float, 3>{}));
+
+  const float r = 3.0f, q = 0.9f, e = 1.6f, theta = 0.8f;
+  refine::crystal::calc_sphere_amplitude(r, q, e, theta, g, d, true);
+  const float s = std::sqrt(std::sin(theta) * std::sin(theta) + e * e * std::cos(theta) * std::cos(theta));
+  EXPECT_NEAR(g, g_of(q * r * s), 1e-6);
+  const double h = 1e-3;
+  auto at = [&](float qq, float ee, float tt) {
+    float value = 0;
+    std::array<float, 3> unused{};
+    refine::crystal::calc_sphere_amplitude(r, qq, ee, tt, value, unused, false);
+    return static_cast<double>(value);
+  };
+  const float hf = static_cast<float>(h);
+  EXPECT_NEAR(d[0], (at(q + hf, e, theta) - at(q - hf, e, theta)) / (2 * h), 2e-3);
+  EXPECT_NEAR(d[1], (at(q, e + hf, theta) - at(q, e - hf, theta)) / (2 * h), 2e-3);
+  EXPECT_NEAR(d[2], (at(q, e, theta + hf) - at(q, e, theta - hf)) / (2 * h), 2e-3);
 }
 
 TEST(ObjectFormFactor, Spheres) {

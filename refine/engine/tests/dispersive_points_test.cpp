@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ const parameter_ref kU{"U", false, 3}, kW{"W", false, 5}, kX{"X", false, 15}, kY
 const parameter_ref kEta0{"eta0", false, 17};
 
 struct pattern_case {
+  friend void PrintTo(const pattern_case& c, std::ostream* os) { *os << c.name; }
   std::string name;
   int kind;   // 1 time of flight, 2 energy
   int code;   // energy profile code

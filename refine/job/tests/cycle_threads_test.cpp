@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct example_job {
+  friend void PrintTo(const example_job& e, std::ostream* os) { *os << e.name; }
   std::string name;  // job code
   fs::path control_file, data_file;
 };

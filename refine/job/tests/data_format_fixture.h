@@ -21,6 +21,11 @@ class DataFormatTest : public PhaseBlockTest {
  protected:
   using reader = std::function<void(records::refinement_job&, int)>;
 
+  // The program's reader of the layout with the instrument code.
+  static reader layout(int ins) {
+    return [ins](records::refinement_job& j, int n) { job::read_data_layout(j, n, ins); };
+  }
+
   // Writes the data file and reads it into pattern 1.
   void read(const std::string& text, const reader& layout) {
     write_text_file("data.dat", text);

@@ -1,7 +1,5 @@
 // Multidetector layouts (instrument codes 1, 2, 3, 6 and 7) from files written by hand in each
 // layout: counts, abscissae, counters and variances, header values, listing lines and stops.
-#include "refine/job/data_format_multidetector.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +33,7 @@ TEST_F(MultidetectorTest, D1aCountersDivideTheVariance) {
          if (i == 2) return std::pair{4, 100.0};
          return std::pair{2, 50.0};
        }),
-       read_d1a_d2b_data);
+       layout(1));
   ASSERT_EQ(count(), 3000);
   EXPECT_FLOAT_EQ(y(1), 1.0f);
   EXPECT_FLOAT_EQ(counters(1), 1.0f);
@@ -61,7 +59,7 @@ TEST_F(MultidetectorTest, D1aStops) {
       {"0 0 9\n", " Too many points"},  // a zero step gives no count
       {"", " End of file *.DAT"},
   };
-  for (const Case& c : cases) EXPECT_EQ(stop_reading(c.text, read_d1a_d2b_data), c.stop) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(stop_reading(c.text, layout(1)), c.stop) << c.text;
   EXPECT_TRUE(contains(listing(), std::string(22, ' ') + "20001 points were input"));
 }
 
@@ -73,7 +71,7 @@ TEST_F(MultidetectorTest, D1bFortyLinesOfTenCells) {
     for (int k = 1; k <= 10; ++k) text += field(10.0 * (10 * line + k), 6, 0);
     text += "\n";
   }
-  read(text, read_d1b_data);
+  read(text, layout(2));
   ASSERT_EQ(count(), 400);
   EXPECT_FLOAT_EQ(pc().Thmin, 10.0f);
   EXPECT_FLOAT_EQ(pc().Step, 0.2f);
@@ -96,7 +94,7 @@ TEST_F(MultidetectorTest, D1bFortyLinesOfTenCells) {
   EXPECT_TRUE(contains(out, "         line five" + std::string(71, ' ') + "IO:  5000"));
   EXPECT_TRUE(contains(summary(), " -> Numor & Tsample:   4711  293.00"));
   EXPECT_EQ(accumulated(), std::vector<std::string>{"DATT     4711   1      293.00"});
-  EXPECT_EQ(stop_reading("date\ntitle\n1 2\nfour\nfive\n  5.000    10\n", read_d1b_data),
+  EXPECT_EQ(stop_reading("date\ntitle\n1 2\nfour\nfive\n  5.000    10\n", layout(2)),
             " End of file *.DAT");
 }
 
@@ -118,7 +116,7 @@ TEST_F(MultidetectorTest, D20HeaderBlockCountsAndSetNumber) {
   read(d20_header(15) +
            pair_lines(20, 2, 8, [](int i) { return std::pair{i == 3 ? -1 : 2, 10.0 * i}; }) +
            "        17\n",
-       read_d1b_d20_data);
+       layout(3));
   ASSERT_EQ(count(), 15);
   EXPECT_FLOAT_EQ(pc().Thmin, 5.0f);
   EXPECT_FLOAT_EQ(pc().Step, 0.1f);
@@ -142,7 +140,7 @@ TEST_F(MultidetectorTest, D20HeaderBlockCountsAndSetNumber) {
                                      "  6.2500"});
   // The line after the counts is required.
   EXPECT_EQ(stop_reading(d20_header(10) + pair_lines(10, 2, 8, [](int) { return std::pair{1, 5.0}; }),
-                         read_d1b_d20_data),
+                         layout(3)),
             " End of file *.DAT");
 }
 
@@ -156,7 +154,7 @@ std::string summed_file(double step, double monitor2, int lines) {
 
 TEST_F(MultidetectorTest, D1aSummedLayout) {
   // The end line as the 322nd count line: the 321st line gives no points.
-  read(summed_file(0.05, 1000.0, 321), read_d1a_d2b_summed_data);
+  read(summed_file(0.05, 1000.0, 321), layout(6));
   ASSERT_EQ(count(), 3200);
   EXPECT_FLOAT_EQ(pc().Cnorm, 2.0f);
   EXPECT_FLOAT_EQ(v(1), 100.0f);  // intensity * Cnorm / counters
@@ -168,7 +166,7 @@ TEST_F(MultidetectorTest, D1aSummedLayout) {
   EXPECT_TRUE(contains(out, "   ->   Thmin:   10.000"));
   EXPECT_TRUE(contains(out, "   -> Monitors:    2000.   1000."));
   // Monitor 2 given as 0: no normalisation and both monitors print equal.
-  read(summed_file(0.05, 0.0, 5), read_d1a_d2b_summed_data);
+  read(summed_file(0.05, 0.0, 5), layout(6));
   EXPECT_EQ(count(), 40);
   EXPECT_FLOAT_EQ(pc().Cnorm, 1.0f);
   EXPECT_FLOAT_EQ(v(1), 50.0f);
@@ -177,12 +175,12 @@ TEST_F(MultidetectorTest, D1aSummedLayout) {
 
 TEST_F(MultidetectorTest, D1aSummedStops) {
   // An end line as the first or second count line leaves no points.
-  EXPECT_NE(stop_reading(summed_file(0.05, 0.0, 0), read_d1a_d2b_summed_data).find("No data points"),
+  EXPECT_NE(stop_reading(summed_file(0.05, 0.0, 0), layout(6)).find("No data points"),
             std::string::npos);
-  EXPECT_NE(stop_reading(summed_file(0.05, 0.0, 1), read_d1a_d2b_summed_data).find("No data points"),
+  EXPECT_NE(stop_reading(summed_file(0.05, 0.0, 1), layout(6)).find("No data points"),
             std::string::npos);
   // A small step lets the count lines run past the tables.
-  EXPECT_EQ(stop_reading(summed_file(0.001, 0.0, 2002), read_d1a_d2b_summed_data),
+  EXPECT_EQ(stop_reading(summed_file(0.001, 0.0, 2002), layout(6)),
             " Too many points");
 }
 
@@ -195,7 +193,7 @@ TEST_F(MultidetectorTest, D4TripletsGiveTheirOwnAbscissae) {
     text += field(xs[i], 7, 2) + " " + field(16.0 * (i + 1), 8, 1) + " " + field(4.0, 5, 1) +
             (i == 4 || i == 5 ? "\n" : "");
   }
-  read(text, read_d4_d20l_data);
+  read(text, layout(7));
   ASSERT_EQ(count(), 6);
   EXPECT_EQ(pc().constant_step, 0);
   EXPECT_FLOAT_EQ(pc().Thmin, 2.0f);
@@ -209,8 +207,8 @@ TEST_F(MultidetectorTest, D4TripletsGiveTheirOwnAbscissae) {
   // Cnorm: mean of 16 / (16 i).
   EXPECT_NEAR(pc().Cnorm, (1 + 1 / 2.0 + 1 / 3.0 + 1 / 4.0 + 1 / 5.0 + 1 / 6.0) / 6, 1e-6);
   EXPECT_EQ(accumulated().size(), 1u);
-  EXPECT_EQ(stop_reading("20001   4. title\n", read_d4_d20l_data), " Too many points");
-  EXPECT_EQ(stop_reading("    2   4. title\n   2.00 abc\n", read_d4_d20l_data),
+  EXPECT_EQ(stop_reading("20001   4. title\n", layout(7)), " Too many points");
+  EXPECT_EQ(stop_reading("    2   4. title\n   2.00 abc\n", layout(7)),
             "  Error on Intensity file, check your instr parameter!");
 }
 

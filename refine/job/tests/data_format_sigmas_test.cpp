@@ -1,8 +1,6 @@
 // Layouts with sigmas, monitors or counting times (instrument codes 4, -4, 5, 8 and 11) from
 // files written by hand: variances from sigmas, monitor normalisation, the dead-time correction,
 // counting-time normalisation, listing lines and stops.
-#include "refine/job/data_format_sigmas.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,7 +44,7 @@ TEST_F(SigmaFormatTest, BnblAlternateLinesOfIntensitiesAndSigmas) {
     }
     text += "\n";
   }
-  read(text, read_bnbl_data);
+  read(text, layout(4));
   ASSERT_EQ(count(), 4000);
   EXPECT_NEAR(x(4000), 44.99f, 1e-3);
   // A zero first intensity has no earlier point to take: it becomes 1 and Cnorm stays finite.
@@ -62,9 +60,9 @@ TEST_F(SigmaFormatTest, BnblAlternateLinesOfIntensitiesAndSigmas) {
   // The pair after the full tens is required; the range is checked before any point is read.
   EXPECT_EQ(stop_reading("1 1 10\n" + value_lines(10, 10, 8, 0, [](int) { return 5.0; }) +
                              value_lines(10, 10, 8, 1, [](int) { return 2.0; }),
-                         read_bnbl_data),
+                         layout(4)),
             " End of file *.DAT");
-  EXPECT_EQ(stop_reading("0 1 20000\n", read_bnbl_data), " Too many points");
+  EXPECT_EQ(stop_reading("0 1 20000\n", layout(4)), " Too many points");
 }
 
 // The dead-time corrected intensity and variance of one point, straight from the formulas.
@@ -98,7 +96,7 @@ TEST_F(SigmaFormatTest, BnblBlocksShareTheirBoundaryPoint) {
   text += block_line(10.0, 0.1, 20.0) + early_points(101, [](int i) { return i == 7 ? 5.0 : 5000.0 + i; });
   // The second block's first line repeats the last point of the first and is passed over.
   text += block_line(20.0, 0.2, 30.0) + early_points(51, [](int i) { return i == 1 ? 1.0e6 : 7000.0; });
-  read(text, read_bnbl_block_data);
+  read(text, layout(-4));
   ASSERT_EQ(count(), 151);
   EXPECT_FLOAT_EQ(pc().Thmin, 10.0f);
   EXPECT_FLOAT_EQ(pc().Thmax, 30.0f);
@@ -122,21 +120,21 @@ TEST_F(SigmaFormatTest, BnblBlockLayoutsByDateWord) {
   std::string points;
   for (int i = 1; i <= 3; ++i)
     points += std::string(51, ' ') + field(1100.0, 10, 0) + " " + field(5000.0, 10, 0) + "\n";
-  read("AUG86 late\n" + head + points, read_bnbl_block_data);
+  read("AUG86 late\n" + head + points, layout(-4));
   ASSERT_EQ(count(), 3);
   const corrected p = correct(5000, 1100, 1000, 10, 100, 0.5);
   EXPECT_NEAR(y(3), p.y, 1e-4 * p.y);
   EXPECT_NEAR(pc().Cnorm, p.v / p.y, 1e-4 * p.v / p.y);
   // Another date word reads no point lines and asks when the data were taken.
-  read("MAY87 unknown\n" + head, read_bnbl_block_data);
+  read("MAY87 unknown\n" + head, layout(-4));
   EXPECT_TRUE(contains(listing(), "     When was this data taken. OCT85,FEB86 or AUG86 ?"));
   // A monitor equal to the monitor offset would divide by zero.
   std::string zero = early_points(3, [](int) { return 5000.0; });
   zero.replace(32, 7, field(100.0, 7, 0));
-  EXPECT_EQ(stop_reading("OCT85 x\n" + head + zero, read_bnbl_block_data),
+  EXPECT_EQ(stop_reading("OCT85 x\n" + head + zero, layout(-4)),
             " Zero monitor difference in *.DAT at point 1");
   EXPECT_EQ(stop_reading("OCT85 x\n" + head + early_points(2, [](int) { return 1.0; }),
-                         read_bnbl_block_data),
+                         layout(-4)),
             " End of file *.DAT");
 }
 
@@ -149,7 +147,7 @@ std::string two_axis_file(int sigma_flag, double monitor1, double monitor2) {
 
 TEST_F(SigmaFormatTest, TwoAxisMonitorsOrSigmas) {
   open_accumulation();
-  read(two_axis_file(0, 100000, 50000), read_two_axis_data);
+  read(two_axis_file(0, 100000, 50000), layout(5));
   ASSERT_EQ(count(), 4);
   EXPECT_FLOAT_EQ(pc().Cnorm, 2.0f);
   EXPECT_FLOAT_EQ(v(3), 400.0f);
@@ -164,13 +162,13 @@ TEST_F(SigmaFormatTest, TwoAxisMonitorsOrSigmas) {
   EXPECT_TRUE(contains(out, "   -> Standard deviations of Yi assumed SQRT(Yi*Cnorm/Monitor)"));
   EXPECT_EQ(accumulated().size(), 1u);
 
-  read(two_axis_file(0, 100000, 0), read_two_axis_data);
+  read(two_axis_file(0, 100000, 0), layout(5));
   EXPECT_FLOAT_EQ(pc().Cnorm, 1.0f);
   EXPECT_FLOAT_EQ(v(3), 200.0f);
   EXPECT_TRUE(contains(listing(), "   -> Standard deviations of Yi assumed SQRT(Yi)"));
 
   // Sigmas follow the intensities: a zero intensity becomes 1E-4, a zero sigma variance 1.
-  read(two_axis_file(1, 0, 0) + "0 10 20\n 0\n", read_two_axis_data);
+  read(two_axis_file(1, 0, 0) + "0 10 20\n 0\n", layout(5));
   EXPECT_TRUE(contains(listing(), "   -> Standard deviations of Yi read from file"));
   EXPECT_FLOAT_EQ(y(1), 1.0e-4f);
   EXPECT_FLOAT_EQ(v(1), 1.0f);
@@ -178,10 +176,10 @@ TEST_F(SigmaFormatTest, TwoAxisMonitorsOrSigmas) {
   EXPECT_FLOAT_EQ(v(4), 1.0f);
   EXPECT_NEAR(pc().Cnorm, (1e4 + 1 + 2 + 1 / 300.0) / 4, 1e-1);
 
-  EXPECT_EQ(stop_reading("a\nb\nc\n 20001\n", read_two_axis_data), " Too many points");
+  EXPECT_EQ(stop_reading("a\nb\nc\n 20001\n", layout(5)), " Too many points");
   std::string bad = two_axis_file(0, 0, 0);
   bad.replace(bad.find("0 100 200"), 9, "0 x 200");
-  EXPECT_EQ(stop_reading(bad, read_two_axis_data),
+  EXPECT_EQ(stop_reading(bad, layout(5)),
             "  Error on Intensity file, check your instr parameter!");
 }
 
@@ -190,7 +188,7 @@ TEST_F(SigmaFormatTest, DmcIntensitiesThenSigmas) {
   const auto tens = [](int count, double value) {
     return value_lines(count, 10, 8, 0, [value](int) { return value; });
   };
-  read("DMC run\nsecond\n10 0.1 130\n" + tens(1201, 400) + tens(1201, 10), read_dmc_data);
+  read("DMC run\nsecond\n10 0.1 130\n" + tens(1201, 400) + tens(1201, 10), layout(8));
   ASSERT_EQ(count(), 1201);  // INT(1200 + 1.005)
   EXPECT_FLOAT_EQ(v(1201), 100.0f);
   EXPECT_FLOAT_EQ(pc().Cnorm, 0.25f);
@@ -199,11 +197,11 @@ TEST_F(SigmaFormatTest, DmcIntensitiesThenSigmas) {
   EXPECT_TRUE(contains(out, "   -> second"));
   EXPECT_EQ(accumulated().size(), 1u);
   // The file ending inside the sigmas ends the data: points without a sigma take their count.
-  read("DMC run\nsecond\n1 1 12\n" + tens(12, 400) + tens(10, 10), read_dmc_data);
+  read("DMC run\nsecond\n1 1 12\n" + tens(12, 400) + tens(10, 10), layout(8));
   ASSERT_EQ(count(), 12);
   EXPECT_FLOAT_EQ(v(10), 100.0f);
   EXPECT_FLOAT_EQ(v(11), 400.0f);
-  EXPECT_EQ(stop_reading("a\nb\n1 1 5\n   1.0   x\n", read_dmc_data),
+  EXPECT_EQ(stop_reading("a\nb\n1 1 5\n   1.0   x\n", layout(8)),
             "  Error on Intensity file, check your instr parameter!");
 }
 
@@ -213,7 +211,7 @@ TEST_F(SigmaFormatTest, VariableCountingTimeIsNormalisedToItsMean) {
     return field(t1, 6, 0) + field(10.0, 10, 0) + field(t2, 6, 0) + field(20.0, 10, 0) +
            field(t3, 6, 0) + field(30.0, 10, 0) + "\n";
   };
-  read(head + pairs(1, 2, 3), read_variable_time_data);
+  read(head + pairs(1, 2, 3), layout(11));
   ASSERT_EQ(count(), 3);
   for (int i = 1; i <= 3; ++i) {
     EXPECT_FLOAT_EQ(y(i), 20.0f) << i;
@@ -225,7 +223,7 @@ TEST_F(SigmaFormatTest, VariableCountingTimeIsNormalisedToItsMean) {
   EXPECT_TRUE(contains(out, "   -> four"));
   EXPECT_TRUE(contains(out, "   -> THMIN,STEP,THMAX, NPTS:     1.0000    1.0000    3.0000       3"));
   EXPECT_TRUE(contains(out, " => Variable time data collection, Normalizing Time:     2.0000"));
-  EXPECT_EQ(stop_reading(head + pairs(1, 0, 3), read_variable_time_data), " Zero time in *.DAT");
+  EXPECT_EQ(stop_reading(head + pairs(1, 0, 3), layout(11)), " Zero time in *.DAT");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Bank-layout data files: heading and "BANK" line, the STD, ESD and ALT point layouts, the
 // variable-bin time-of-flight conversion, listing lines and stops; the measured PbSO4 files.
-#include "refine/job/gsas_data_file.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,18 +15,10 @@ namespace {
 
 using testing::field;
 
-void read_gsas_pattern(refinement_job& job, int n) {
-  pattern_control_record& pc = job.pattern_control[n];
-  point_tables& pt = job.points;
-  read_gsas_data(job, pc.Job, data_file_unit, listing_unit, pc.constant_step, IDSZ,
-                 pt.point_count[n], pc.Cnorm, pc.Thmin, pc.Step, pc.Thmax, pt.point_x[n],
-                 pt.point_yobs[n], pt.point_variance[n], pt.point_counters[n]);
-}
-
 class GsasDataTest : public testing::DataFormatTest {
  protected:
-  void read_gsas(const std::string& text) { read(text, read_gsas_pattern); }
-  std::string stop_gsas(const std::string& text) { return stop_reading(text, read_gsas_pattern); }
+  void read_gsas(const std::string& text) { read(text, layout(12)); }
+  std::string stop_gsas(const std::string& text) { return stop_reading(text, layout(12)); }
 };
 
 // STD records: (counters, intensity) in 10(I2,F6.0).
@@ -170,7 +160,7 @@ TEST_F(GsasDataTest, MeasuredPbso4Patterns) {
                         {"PBSO4.XRA", 6001, 10.0f, 160.0f, 0.025f, 179.0f}};
   for (const Case& c : cases) {
     job.units.open_or_stop(data_file_unit, (folder / c.file).string(), platform::FileStatus::old_file);
-    read_gsas_pattern(job, 1);
+    job::read_data_layout(job, 1, 12);
     job.units.close(data_file_unit);
     EXPECT_EQ(count(), c.points) << c.file;
     EXPECT_FLOAT_EQ(x(1), c.first) << c.file;
@@ -180,7 +170,7 @@ TEST_F(GsasDataTest, MeasuredPbso4Patterns) {
   }
   // The neutron pattern: point 42 is the mean of two cells, its variance half its intensity.
   job.units.open_or_stop(data_file_unit, (folder / "PBSO4.CWN").string(), platform::FileStatus::old_file);
-  read_gsas_pattern(job, 1);
+  job::read_data_layout(job, 1, 12);
   EXPECT_FLOAT_EQ(counters(42), 2.0f);
   EXPECT_FLOAT_EQ(y(42), 211.0f);
   EXPECT_FLOAT_EQ(v(42), 105.5f);

@@ -1,7 +1,5 @@
 // UXD keyword files: scan range and count from keyword lines, counts after the counts line,
 // variances, the experimental conditions in the listing and summary, and the stops.
-#include "refine/job/uxd_data_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +55,7 @@ std::string counts(int count) {
 }
 
 TEST_F(UxdDataTest, KeywordsCountsAndConditions) {
-  read(uxd_header + "_COUNTS\n" + counts(100), read_uxd_data);
+  read(uxd_header + "_COUNTS\n" + counts(100), layout(9));
   ASSERT_EQ(count(), 100);
   EXPECT_FLOAT_EQ(pc().Thmin, 10.0f);
   EXPECT_FLOAT_EQ(pc().Step, 0.02f);
@@ -91,7 +89,7 @@ TEST_F(UxdDataTest, ShortCountsAndKeptValues) {
   // step mode other than "C" keep the temperature and give a step scan.
   read("_STEPCOUNT=20\n_STEPSIZE=0.05\n_2THETA=20\n_STEPMODE=S\n_TEMPERATURE=abc\n_COUNTS\n" +
            counts(12),
-       read_uxd_data);
+       layout(9));
   ASSERT_EQ(count(), 20);
   EXPECT_FLOAT_EQ(y(12), 120.0f);
   EXPECT_FLOAT_EQ(y(13), 1.0f);
@@ -116,7 +114,7 @@ TEST_F(UxdDataTest, Stops) {
       {"_STEPSIZE=0.0x\n", "I/O error"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(stop_reading(c.text, read_uxd_data).find(c.stop), 0u) << c.text;
+    EXPECT_EQ(stop_reading(c.text, layout(9)).find(c.stop), 0u) << c.text;
 }
 
 }  // namespace

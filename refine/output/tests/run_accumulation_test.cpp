@@ -1,6 +1,8 @@
-// The run accumulation file of a two-pattern, two-phase job written in run order (header, data
-// records, the cycle records of the last cycle, the end-of-run and analysis records, the closing
-// line) against a file composed by hand from the record layouts; and a job that keeps no file.
+// The record layouts of the run accumulation file: a two-pattern, two-phase job's records written
+// in run order (header, the cycle records of the last cycle, the end-of-run and analysis records,
+// the closing line) against a file composed by hand from the layouts; and a job that keeps no
+// file. The data records come from the data readers (their tests), and a whole job's file is read
+// back in refine/job/tests/run_accumulation_job_test.cpp.
 #include "refine/records/run_accumulation.h"
 
 #include <gtest/gtest.h>
@@ -140,31 +142,23 @@ void build_job(refinement_job& j) {
 // Every record a run writes, in the order of a run.
 void write_run(refinement_job& j) {
   refine::records::write_run_accumulation_header(j);
-  refine::records::write_data_record(j, 1, 0);
-  const std::array<float, 7> set_values{90.0f, 0.0f, 1.5f, 2.0f, 0.25f, 0.5f, 0.75f};
-  const std::array<float, 5> set_angles{10.0f, 20.0f, 30.0f, 40.0f, 50.0f};
-  refine::records::write_multiset_data_record(j, 202, 1, 10.5f, set_values, set_angles);
   refine::engine::write_cycle_results(j, 1, 0);
 
   refine::records::write_bragg_record(j, 1, 5.25f, 3.5f, 64.0f, 100.0f, 111.69f, 1.0f);
   refine::records::write_bragg_record(j, 2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
   refine::records::analysis_record_values analysis;
-  analysis.expected_rp = 12.5f;
-  analysis.rp_ratio = 1.2f;
+  analysis.expected_rp = 12.5;
+  analysis.rp_ratio = 1.2;
   analysis.independent_reflections = 40;
-  analysis.effective_reflections[0] = 30.5f;
-  analysis.effective_reflections[1] = 35.25f;
-  analysis.effective_reflections[2] = 38.0f;
+  analysis.effective_reflections = {30.5, 35.25, 38.0};
   analysis.global_parameters = 3;
   analysis.profile_parameters = 8;
   analysis.intensity_parameters = 2;
-  analysis.solidity[0] = 15.25f;
-  analysis.solidity[1] = 17.5f;
-  analysis.solidity[2] = 19.0f;
+  analysis.solidity = {15.25, 17.5, 19.0};
   refine::records::write_analysis_records(j, analysis);
   refine::records::write_pattern_scor_record(j, 1.75f);
-  refine::records::write_phase_scor_record(j, 1, std::array<float, 3>{1.5f, 1.25f, 1.1f});
-  refine::records::write_phase_scor_record(j, 2, std::array<float, 3>{0.0f, 0.0f, 0.0f});
+  refine::records::write_phase_scor_record(j, 1, std::array<double, 3>{1.5, 1.25, 1.1});
+  refine::records::write_phase_scor_record(j, 2, std::array<double, 3>{});
 
   refine::records::write_bragg_record(j, 1, 8.5f, 6.25f, 64.0f, 40.0f, 111.69f, 1.0f);
   refine::records::write_bragg_record(j, 2, 12.0f, 9.75f, 64.0f, 60.0f, 79.54f, 0.5f);
