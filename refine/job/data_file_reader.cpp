@@ -133,7 +133,7 @@ void check_counts_fit_the_profile_file(refinement_job& job, int n) {
     write_message(job, fmt("(A,I6,A,E12.4,A)", " => Intensity of point", i, " is", yobs[i],
                            ": the profile file's columns hold counts up to 99999999"));
     write_message(job, " File: " + job.units.file_name(data_file_unit));
-    stop_program(job, " Intensity too large for the profile file ");
+    stop_program(job, " Intensity too large for the profile file");
   }
 }
 

@@ -94,7 +94,7 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     for (int j = 1; j <= nref; ++j) {
       if (unpack_reflection_code(table.reflection_code[j - 1]).phase != ph) continue;
       add(common::fmt("(F12.3,1X,I10)", common::kept_apart(zero + table.reflection_peak[j - 1][1]),
-                      -t));
+                      integer_field(-t)));
     }
     if (lines.size() == first) add("");
     add("END");

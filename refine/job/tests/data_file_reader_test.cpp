@@ -199,7 +199,7 @@ TEST_F(DataFileTest, CountsBeyondTheProfileFilesColumnsAreRefusedWhereItWritesTh
       SCOPED_TRACE(std::string(count) + " Prf " + std::to_string(prf));
       job.pattern_control[1].Prf = prf;
       EXPECT_EQ(stop_reading(heading + "10 100\n11 " + count + "\n12 7\n", 10),
-                " Intensity too large for the profile file ");
+                " Intensity too large for the profile file");
       const auto& window = platform::scroll_lines(job.main_window);
       const auto named = std::find_if(window.begin(), window.end(), [](const std::string& l) {
         return l.rfind(" => Intensity of point     2 is", 0) == 0;

@@ -429,6 +429,7 @@ TEST_F(Kaltrix, AReflectionFileThatIsAlsoAnInputIsReplacedOnlyOnANormalEnd) {
   write_text_file("rutile1.hkl", before);
 
   write_text_file("rutile.pcr", profile_matching_pcr(2));
+  std::filesystem::remove("rutile.prf");
   platform::make_folder("rutile.prf");
   program_run failed = run_kaltrix({"rutile"}, "");
   EXPECT_NE(failed.status, 0);
