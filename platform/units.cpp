@@ -288,8 +288,9 @@ void FileUnits::discard_deferred() {
 }
 
 void FileUnits::defer_replacement(int unit) {
-  Unit& u = unit_or_stop(unit);
-  if (u.kind == Kind::file && u.atomic) u.deferred = true;
+  auto it = units_.find(unit);
+  if (it != units_.end() && it->second.kind == Kind::file && it->second.atomic)
+    it->second.deferred = true;
 }
 
 void FileUnits::make_deferred_replacements() {

@@ -64,7 +64,8 @@ class FileUnits {
   // Files that are both an input and an output of a run. A unit opened `atomic` and then
   // deferred keeps its finished temporary file at its close: its target is replaced only by
   // make_deferred_replacements(), once every other output is written (a later deferred write of
-  // the same target takes the earlier one's place).
+  // the same target takes the earlier one's place). Deferring a unit that is not open, or not
+  // atomic, does nothing.
   void defer_replacement(int unit);
   void make_deferred_replacements();
   // True when a file of this name has been read (through a unit) since forget_read_files().

@@ -193,6 +193,40 @@ TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   }
 }
 
+// A file that a run reads and writes again: its finished rewrite waits for the run's end, is
+// dropped by a failure, and gives way to a later rewrite of the same file.
+TEST(FileUnits, DeferredRewriteOfAFileReadReplacesItOnlyAtTheEnd) {
+  platform::testing::ScratchFolder scratch;
+  write_all("run1.hkl", "input\n");
+  platform::FileUnits units;
+  EXPECT_FALSE(units.has_read("run1.hkl"));
+  ASSERT_TRUE(units.open(15, "run1.hkl", platform::FileStatus::old_file));
+  std::string line;
+  ASSERT_TRUE(units.read_line(15, line));
+  units.close(15);
+  EXPECT_TRUE(units.has_read("run1.hkl"));
+  EXPECT_FALSE(units.has_read("run2.hkl"));
+
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped);
+    for (const char* text : {"first output", "second output"}) {
+      ASSERT_TRUE(units.open(16, "run1.hkl", platform::FileStatus::unknown, true));
+      units.defer_replacement(16);
+      units.write_line(16, text);
+      units.close(16);
+      EXPECT_EQ(read_all("run1.hkl"), "input\n");
+    }
+    if (stopped)
+      units.discard_all();
+    else
+      units.make_deferred_replacements();
+    EXPECT_EQ(read_all("run1.hkl"), stopped ? "input\n" : "second output\n");
+    EXPECT_FALSE(platform::file_exists("run1.hkl.tmp~"));
+  }
+  units.forget_read_files();
+  EXPECT_FALSE(units.has_read("run1.hkl"));
+}
+
 // The seam that tests of whole programs use: the next close of the named file fails.
 TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
   platform::testing::ScratchFolder scratch;

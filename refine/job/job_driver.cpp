@@ -104,10 +104,11 @@ void run_job(refinement_job& job) {
   write_message(job, time_stamp_line(" => END   Date:", date, time));
   job.units.close(listing_unit);
   job.units.close(summary_unit);
-  // Last: the files that were also inputs of the run, and the rewritten control file, replace
-  // the old ones only now that the run has ended well.
-  job.units.make_deferred_replacements();
+  // Last: the rewritten control file and the files that were also inputs of the run replace
+  // the old ones only now that the run has ended well, once each of them is written whole.
+  job.units.defer_replacement(control_file_unit);
   job.units.close(control_file_unit);
+  job.units.make_deferred_replacements();
 }
 
 }  // namespace refine::job
