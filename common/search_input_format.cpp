@@ -26,6 +26,15 @@ bool cell_usable(const std::array<float, 6>& cell, float lambda) {
   return 1 - (ca * ca + cb * cb + cg * cg) + 2 * ca * cb * cg > 1e-6;
 }
 
+bool wavelength_usable(float lambda) { return lambda >= 0.001f; }
+
+bool tolerance_usable(int Idat, float TOL) {
+  if (!(TOL >= 0)) return false;
+  if (Idat == kObserved2Theta) return TOL < 180;
+  if (Idat == kObservedDstar) return TOL < 10;
+  return false;
+}
+
 bool divisions_usable(int a, int b, int c) { return a > 0 && b > 0 && c > 0; }
 
 }  // namespace common::search_file

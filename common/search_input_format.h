@@ -30,6 +30,12 @@ bool observed_value_usable(int Idat, float value);
 // angles strictly between 0 and 180 that make a cell of positive volume, and a positive
 // wavelength.
 bool cell_usable(const std::array<float, 6>& cell, float lambda);
+// A wavelength of at least 0.001 angstrom: a shorter one would put the observed d* of 2theta
+// values, and so the index bounds, out of range.
+bool wavelength_usable(float lambda);
+// A tolerance (TOL) that is not negative and below 180 degrees of 2theta (Idat 1) or below 10
+// 1/angstrom (Idat 2, the F8.6 field of the search's echo).
+bool tolerance_usable(int Idat, float TOL);
 // The divisions of the three k-vector ranges: each at least 1.
 bool divisions_usable(int a, int b, int c);
 

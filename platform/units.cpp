@@ -42,6 +42,8 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   }
   const std::string target = atomic ? replacement_target(p) : p;
   if (atomic) {
+    // A deferred replacement of the same file gives way to this one.
+    std::erase(deferred_targets_, target);
     std::error_code stale;
     fs::remove(target + ".tmp~", stale);
   }
@@ -111,8 +113,18 @@ FileUnits::Unit& FileUnits::unit_or_stop(int unit) {
   return it->second;
 }
 
-void FileUnits::io_failure(const std::string& what, const Unit& u, int unit) const {
-  fatal_stop("I/O error: " + what + ", file " + u.path + ", unit " + std::to_string(unit));
+void FileUnits::io_failure(const std::string& what, const Unit& u, int unit,
+                           int error_number) const {
+  std::string text = "I/O error: " + what;
+  if (error_number != 0) text += " (" + std::string(std::strerror(error_number)) + ")";
+  text += ", file " + u.path + ", unit " + std::to_string(unit);
+  if (u.atomic) text += ": the file is left as it was";
+  fatal_stop(text);
+}
+
+void FileUnits::fail_next_close_for_testing(const std::string& path, int error_number) {
+  failing_close_path_ = normalise_path(path);
+  failing_close_error_ = error_number;
 }
 
 void FileUnits::load(Unit& u, int unit) {
@@ -122,6 +134,7 @@ void FileUnits::load(Unit& u, int unit) {
   u.lines = split_line_views(*text);
   u.text = std::move(text);
   u.loaded = true;
+  read_files_.insert(replacement_target(u.path));
 }
 
 bool FileUnits::read_line(int unit, std::string& line) {
@@ -163,7 +176,7 @@ void FileUnits::start_writing(Unit& u, int unit) {
     u.out.open(target, std::ios::trunc);
     for (std::size_t i = 0; i < keep && i < u.lines.size(); ++i) u.out << u.lines[i] << '\n';
   }
-  if (!u.out) io_failure("cannot write", u, unit);
+  if (!u.out) io_failure("cannot write", u, unit, errno);
   u.writing = true;
   u.loaded = false;
 }
@@ -176,25 +189,40 @@ void FileUnits::write_line(int unit, std::string_view line) {
     case Kind::file: break;
   }
   if (!u.writing) start_writing(u, unit);
+  errno = 0;
   u.out << line << '\n';
-  if (!u.out) io_failure("cannot write", u, unit);
+  if (!u.out) io_failure("cannot write", u, unit, errno);
 }
 
 void FileUnits::finish(Unit& u, int unit, bool keep) {
   if (!u.writing) return;
+  // A buffered write that finds the disk full fails only here, when the buffer goes out.
+  errno = 0;
   u.out.close();
-  const bool failed = u.out.fail();
+  bool failed = u.out.fail();
+  int error_number = failed ? errno : 0;
+  if (!failing_close_path_.empty() && failing_close_path_ == u.path) {
+    failed = true;
+    error_number = failing_close_error_;
+    failing_close_path_.clear();
+  }
   u.writing = false;
   if (!u.atomic) {
-    if (failed && keep) io_failure("cannot write", u, unit);
+    if (failed && keep) io_failure("cannot write", u, unit, error_number);
     return;
   }
   std::error_code ec;
   if (keep && !failed) {
+    if (u.deferred) {
+      deferred_targets_.push_back(u.target);
+      return;
+    }
     if (!rename_into_place(u.target + ".tmp~", u.target)) io_failure("cannot replace", u, unit);
-  } else {
-    fs::remove(u.target + ".tmp~", ec);
+    return;
   }
+  // The target stays as it was; a failed rewrite is reported, never taken for a finished one.
+  fs::remove(u.target + ".tmp~", ec);
+  if (keep) io_failure("cannot write", u, unit, error_number);
 }
 
 void FileUnits::rewind(int unit) {
@@ -225,9 +253,16 @@ void FileUnits::close_all() {
     try {
       finish(u, unit, !unwinding);
     } catch (...) {
-      if (!unwinding) throw;
+      if (!unwinding) {
+        discard_all();
+        throw;
+      }
     }
   }
+  if (unwinding)
+    discard_deferred();
+  else
+    make_deferred_replacements();
 }
 
 void FileUnits::discard_all() {
@@ -241,7 +276,39 @@ void FileUnits::discard_all() {
     } catch (...) {  // a failure is being handled already
     }
   }
+  discard_deferred();
 }
+
+void FileUnits::discard_deferred() {
+  for (const std::string& target : deferred_targets_) {
+    std::error_code ec;
+    fs::remove(target + ".tmp~", ec);
+  }
+  deferred_targets_.clear();
+}
+
+void FileUnits::defer_replacement(int unit) {
+  auto it = units_.find(unit);
+  if (it != units_.end() && it->second.kind == Kind::file && it->second.atomic)
+    it->second.deferred = true;
+}
+
+void FileUnits::make_deferred_replacements() {
+  while (!deferred_targets_.empty()) {
+    const std::string target = deferred_targets_.front();
+    deferred_targets_.erase(deferred_targets_.begin());
+    if (!rename_into_place(target + ".tmp~", target)) {
+      discard_deferred();
+      fatal_stop("I/O error: cannot replace, file " + target + ": the file is left as it was");
+    }
+  }
+}
+
+bool FileUnits::has_read(const std::string& path) const {
+  return read_files_.contains(replacement_target(normalise_path(path)));
+}
+
+void FileUnits::forget_read_files() { read_files_.clear(); }
 
 std::string FileUnits::file_name(int unit) const {
   const Unit* u = find(unit);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,10 +54,23 @@ class FileUnits {
   void write_line(int unit, std::string_view line);
   void rewind(int unit);
   void close(int unit);
-  // Closes every unit; during a fatal stop an atomic unit's temporary file is discarded.
+  // Closes every unit and makes the deferred replacements; during a fatal stop an atomic unit's
+  // temporary file, and every deferred one, is discarded.
   void close_all();
-  // Closes every unit after a failure: an atomic unit's target stays as it was.
+  // Closes every unit after a failure: an atomic unit's target stays as it was, and so does the
+  // target of every deferred replacement.
   void discard_all();
+
+  // Files that are both an input and an output of a run. A unit opened `atomic` and then
+  // deferred keeps its finished temporary file at its close: its target is replaced only by
+  // make_deferred_replacements(), once every other output is written (a later deferred write of
+  // the same target takes the earlier one's place). Deferring a unit that is not open, or not
+  // atomic, does nothing.
+  void defer_replacement(int unit);
+  void make_deferred_replacements();
+  // True when a file of this name has been read (through a unit) since forget_read_files().
+  bool has_read(const std::string& path) const;
+  void forget_read_files();
 
   std::string file_name(int unit) const;
   // False when the unit's file exists and its permissions do not let it be written.
@@ -69,6 +83,10 @@ class FileUnits {
   std::span<const std::string_view> lines(int unit);
   const std::string& last_error() const { return last_error_; }
 
+  // Test seam: the next close of the file unit written on `path` (as opened) fails as a full
+  // disk fails a buffered write at its close, with the error number given.
+  void fail_next_close_for_testing(const std::string& path, int error_number);
+
  private:
   enum class Kind { file, window, message };
   struct Unit {
@@ -76,6 +94,7 @@ class FileUnits {
     std::string path;
     FileStatus status = FileStatus::unknown;
     bool atomic = false;
+    bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
     std::unique_ptr<std::string> text;   // contents for reading, loaded at the first read ...
     std::vector<std::string_view> lines; // ... and its lines
@@ -92,10 +111,16 @@ class FileUnits {
   void load(Unit& u, int unit);
   void start_writing(Unit& u, int unit);
   void finish(Unit& u, int unit, bool keep);
-  [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit) const;
+  void discard_deferred();
+  [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
+                               int error_number = 0) const;
 
   std::map<int, Unit> units_;
   std::string last_error_;
+  std::vector<std::string> deferred_targets_;  // finished temporary files waiting
+  std::set<std::string> read_files_;
+  std::string failing_close_path_;
+  int failing_close_error_ = 0;
 };
 
 }  // namespace platform

@@ -14,17 +14,9 @@
 namespace rurivaded {
 namespace {
 
-constexpr int kLargestIndex = 1000000;  // guards the index limits of a degenerate trial cell
-
 float draw(const search_input& in, int parameter) {
   const float u = static_cast<float>(platform::uniform_random());
   return in.cell_lower[parameter] + u * (in.cell_upper[parameter] - in.cell_lower[parameter]);
-}
-
-int index_limit(float a, float b) {
-  const float largest = std::max(a, b);
-  if (!std::isfinite(largest)) return kLargestIndex;
-  return static_cast<int>(std::clamp(largest, 0.0f, static_cast<float>(kLargestIndex)));
 }
 
 void copy_lines(const search_input& in, const rurivaded_tables& t,
@@ -175,14 +167,15 @@ bool search_rurivadeds(cobrante_job& job) {
           const int nref = static_cast<int>(t.reflection_list.size());
           t.rurivaded_solutions.push_back({ia, ib, ic, nref, R, nref * 0.01f * R, in.cell});
           const int n = static_cast<int>(t.rurivaded_solutions.size());
-          if (R < t.best_r) {
+          // The first solution is the best so far whatever its R (a tolerance may allow any).
+          if (t.best_r_solution == 0 || R < t.best_r) {
             t.best_r = R;
             t.best_r_solution = n;
             copy_lines(in, t, t.best_r_lines);
             write_best_r_progress(job, n);
           }
           const float q = t.rurivaded_solutions.back().q;
-          if (q < t.best_fom_key) {
+          if (t.best_fom_solution == 0 || q < t.best_fom_key) {
             t.best_fom_key = q;
             t.best_fom_solution = n;
             copy_lines(in, t, t.best_fom_lines);

@@ -239,12 +239,18 @@ void read_search_input(cobrante_job& job) {
     reject_line(job, fmt("(A,I4)", " => Too many solutions!, the maximum is: ", kMaxSolutions));
   if (!format::observed_kind_usable(in.Idat))
     reject_line(job, " => The kind of observed values must be 1 (2theta) or 2 (d*)");
+  if (!format::tolerance_usable(in.Idat, in.TOL))
+    reject_line(job, in.Idat == format::kObserved2Theta
+                         ? " => The tolerance must lie from 0 up to below 180 degrees 2theta"
+                         : " => The tolerance must lie from 0 up to below 10 1/angstroms");
 
   line = required_line(job, " => Error reading cell parameters & Wavelength");
   {
     read_values(line, in.cell, in.lambda);
   }
   if (!format::cell_usable(in.cell, in.lambda)) reject_line(job, " => Invalid cell parameters or wavelength");
+  if (!format::wavelength_usable(in.lambda))
+    reject_line(job, " => The wavelength must be at least 0.001 angstrom");
 
   read_observed_lines(job);
   if (in.Kvt == format::kCommensurateSearch) read_commensurate_lines(job);

@@ -70,9 +70,9 @@ void generate_parents(cobrante_job& job, const basic_metric& m) {
   float dmax = 0;
   for (int i = 0; i < in.NOBS; ++i) dmax = std::max(dmax, in.obs_dstar[i]);
   const float hf = dmax / m.sa, kf = dmax / m.sb, lf = dmax / m.sc;
-  const int hmax = std::max(static_cast<int>(hf * m.sin_gamma_star), static_cast<int>(hf * m.sin_beta_star));
-  const int kmax = std::max(static_cast<int>(kf * m.sin_alpha_star), static_cast<int>(kf * m.sin_gamma_star));
-  const int lmax = std::max(static_cast<int>(lf * m.sin_alpha_star), static_cast<int>(lf * m.sin_beta_star));
+  const int hmax = index_limit(hf * m.sin_gamma_star, hf * m.sin_beta_star);
+  const int kmax = index_limit(kf * m.sin_alpha_star, kf * m.sin_gamma_star);
+  const int lmax = index_limit(lf * m.sin_alpha_star, lf * m.sin_beta_star);
   result_line(job, "");
   result_line(job, fmt("(A,3I3)", " => Calculated H,K,L(MAX) =", hmax, kmax, lmax));
 

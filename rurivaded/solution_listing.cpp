@@ -83,7 +83,10 @@ bool write_rurivaded_listing(cobrante_job& job) {
     result_line(job, text);
     window_line(job, text);
   };
-  if (count == 0) {
+  // A best entry is set with the first solution; an unset one (0) never indexes the table.
+  const bool listed = t.best_r_solution >= 1 && t.best_r_solution <= count &&
+                      t.best_fom_solution >= 1 && t.best_fom_solution <= count;
+  if (count == 0 || !listed) {
     both(" => There is no SOLUTION!");
   } else {
     const rurivaded_solution& by_r = t.rurivaded_solutions[t.best_r_solution - 1];

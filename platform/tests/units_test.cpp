@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -143,6 +145,104 @@ TEST(FileUnits, AtomicRewriteKeepsPermissionsAndLinks) {
   ASSERT_TRUE(platform::write_file_atomically("job.pcr", "again\n"));
   EXPECT_TRUE(fs::is_symlink("job.pcr"));
   EXPECT_EQ(read_all("real/job.pcr"), "again\n");
+}
+
+// A disk that fills up while a file is written: the buffered write fails only at the close. The
+// failure names the file and the reason and stops the program; a file being rewritten stays as
+// it was (no new file for a missing one), and no temporary file is left. The temporary file is
+// put on /dev/full, which takes no byte.
+TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
+  namespace fs = std::filesystem;
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  platform::testing::ScratchFolder scratch;
+  struct Case {
+    const char* name;
+    const char* before;  // nullptr: the file does not exist
+    bool atomic;
+    platform::FileStatus status;
+  };
+  const Case cases[] = {{"job.pcr", "old control file\n", true, platform::FileStatus::old_file},
+                        {"job.new", nullptr, true, platform::FileStatus::unknown},
+                        {"kept.new", "an earlier new file\n", true, platform::FileStatus::unknown},
+                        {"job.out", nullptr, false, platform::FileStatus::unknown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) write_all(c.name, c.before);
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(19, c.name, c.status, c.atomic));
+    const std::string written = c.atomic ? std::string(c.name) + ".tmp~" : std::string(c.name);
+    fs::remove(written);
+    fs::create_symlink("/dev/full", written);
+    units.rewind(19);
+    units.write_line(19, "refined values");
+    try {
+      units.close(19);
+      ADD_FAILURE() << "a write to a full disk was taken for a finished one";
+    } catch (const platform::FatalStop& stop) {
+      const std::string message = stop.what();
+      EXPECT_NE(message.find(c.name), std::string::npos) << message;
+      EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
+    }
+    EXPECT_TRUE(fs::exists("/dev/full"));
+    if (!c.atomic) continue;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(written)));
+    if (c.before)
+      EXPECT_EQ(read_all(c.name), c.before);
+    else
+      EXPECT_FALSE(fs::exists(c.name));
+  }
+}
+
+// A file that a run reads and writes again: its finished rewrite waits for the run's end, is
+// dropped by a failure, and gives way to a later rewrite of the same file.
+TEST(FileUnits, DeferredRewriteOfAFileReadReplacesItOnlyAtTheEnd) {
+  platform::testing::ScratchFolder scratch;
+  write_all("run1.hkl", "input\n");
+  platform::FileUnits units;
+  EXPECT_FALSE(units.has_read("run1.hkl"));
+  ASSERT_TRUE(units.open(15, "run1.hkl", platform::FileStatus::old_file));
+  std::string line;
+  ASSERT_TRUE(units.read_line(15, line));
+  units.close(15);
+  EXPECT_TRUE(units.has_read("run1.hkl"));
+  EXPECT_FALSE(units.has_read("run2.hkl"));
+
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped);
+    for (const char* text : {"first output", "second output"}) {
+      ASSERT_TRUE(units.open(16, "run1.hkl", platform::FileStatus::unknown, true));
+      units.defer_replacement(16);
+      units.write_line(16, text);
+      units.close(16);
+      EXPECT_EQ(read_all("run1.hkl"), "input\n");
+    }
+    if (stopped)
+      units.discard_all();
+    else
+      units.make_deferred_replacements();
+    EXPECT_EQ(read_all("run1.hkl"), stopped ? "input\n" : "second output\n");
+    EXPECT_FALSE(platform::file_exists("run1.hkl.tmp~"));
+  }
+  units.forget_read_files();
+  EXPECT_FALSE(units.has_read("run1.hkl"));
+}
+
+// The seam that tests of whole programs use: the next close of the named file fails.
+TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
+  platform::testing::ScratchFolder scratch;
+  write_all("run.pcr", "old\n");
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(1, "run.pcr", platform::FileStatus::old_file, true));
+  units.fail_next_close_for_testing("run.pcr", ENOSPC);
+  units.rewind(1);
+  units.write_line(1, "new");
+  EXPECT_THROW(units.close(1), platform::FatalStop);
+  EXPECT_EQ(read_all("run.pcr"), "old\n");
+  ASSERT_TRUE(units.open(1, "run.pcr", platform::FileStatus::old_file, true));
+  units.rewind(1);
+  units.write_line(1, "new");
+  units.close(1);  // only the next close fails
+  EXPECT_EQ(read_all("run.pcr"), "new\n");
 }
 
 TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {

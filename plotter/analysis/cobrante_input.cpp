@@ -86,8 +86,13 @@ std::optional<std::string> refusal(const cobrante_dialog_values& v,
   if (v.Nsol > format::kMaxSolutions)
     return "! NSOL must not exceed " + std::to_string(format::kMaxSolutions) + " !";
   if (!format::observed_kind_usable(v.Idat)) return "! Choose IDAT: 1 (2Theta) or 2 (1/d) !";
+  if (!format::tolerance_usable(v.Idat, v.TOL))
+    return v.Idat == format::kObserved2Theta ? "! TOL must lie from 0 up to below 180 (deg) !"
+                                             : "! TOL must lie from 0 up to below 10 (A-1) !";
   if (!format::cell_usable(v.cell, v.wavelength))
     return "! Erroneous cell parameters: the angles make no cell !";
+  if (!format::wavelength_usable(v.wavelength))
+    return "! The wavelength must be at least 0.001 (A) !";
   for (int i = 0; i < v.NOBS; ++i)
     if (!format::observed_value_usable(v.Idat, points[at(i)]))
       return "! Selected point " + std::to_string(i + 1) + " (" + text(points[at(i)]) + ") is no " +

@@ -10,7 +10,12 @@
 namespace refine::crystal {
 
 void smooth_by_fourier(std::span<float> y, int n, float pts, int capacity) {
-  const int nmin = static_cast<int>(static_cast<float>(n) + 2.0f * pts);
+  // Taken as a real first: a window beyond the int range asks for more points than any table.
+  const float wanted = static_cast<float>(n) + 2.0f * pts;
+  constexpr float kBeyondEveryTable = 1.0e9f;
+  const int nmin = !(wanted < kBeyondEveryTable) ? static_cast<int>(kBeyondEveryTable)
+                   : wanted > -kBeyondEveryTable ? static_cast<int>(wanted)
+                                                 : 0;
   int m = 2;
   if (nmin > 2) {
     m = 4;

@@ -374,7 +374,9 @@ void calc_object_form_factor(object_form_factor_context& context, int species_nu
   if (code == "SPHS" || code == "SPHE") {
     const double radius = atom.parameters[kSlotObject - 1];
     const double amplitude = atom.parameters[kSlotObject];
-    const int profile = static_cast<int>(atom.parameters[kSlotObject + 1]);
+    // INT of the profile switch, taken as a real first: only 1 and 2 name a profile.
+    const float switch_value = atom.parameters[kSlotObject + 1];
+    const int profile = switch_value >= 1.0f && switch_value < 3.0f ? static_cast<int>(switch_value) : 0;
     double g = 1.0, dg = 0.0;
     if (code == "SPHS") shell_g(q * radius, g, dg);
     else if (profile == 1) sphere_g1(q * radius, g, dg);

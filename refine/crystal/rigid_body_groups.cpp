@@ -55,6 +55,9 @@ constexpr element_mass kElementMasses[] = {
 
 int nint(float x) { return static_cast<int>(std::lround(x)); }
 
+// A real that NINT turns into an int without leaving the int range.
+bool rounds_to_int(float x) { return std::fabs(x) < 2147483520.0f; }
+
 void fold(float& angle) { reduce_angle(angle, 1); }
 
 vector3 operator-(const vector3& a, const vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
@@ -183,6 +186,10 @@ class group_update {
     group.first_atom = a;
     auto& f = p(a);
     if (job_.run_control.Cry == 2) f[6] = std::abs(f[6]);
+    // The option is checked as the real it is: no value outside -6..6 names an option.
+    if (!(std::fabs(f[6]) < 6.0f))
+      stop_with_line(job_, common::fmt("(A,I2,A)", " => Group No ", g, " unknown option"),
+                     " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
     int option = nint(f[6]);
     if (option < 0) rb_.phase_listing = 1;
     const int ipg = std::abs(nint(100.0f * (f[6] - static_cast<float>(option))));
@@ -207,6 +214,10 @@ class group_update {
         cartesian_direction(a, group);
         break;
       case 4:
+        if (!rounds_to_int(f[11]))
+          stop_with_line(job_, common::fmt("(A,I2,A)", " => Group No ", g,
+                                           ": the atoms per turn (P11) are out of range"),
+                         " Chain group with a wrong P11");
         chain_ = {f[9] == 0.0f ? kDefaultHalfBond : f[9], f[10] == 0.0f ? kDefaultBondAngle : f[10],
                   nint(f[11]) == 0 ? 2 : nint(f[11]), 0.0f};
         chain_.k0 = std::max(0.0f, 100.0f * std::abs(f[6] - static_cast<float>(option)) - 1.0f);
@@ -248,8 +259,11 @@ class group_update {
     const auto& f = p(offset_ + i);
     group.group_reference = group.group_ipg;
     // P16 = reference atom 1 + reference atom 2 / 100: the whole part names atom 1.
-    const int ref1 = static_cast<int>(std::floor(f[16] + 1e-4f));
-    const int ref2 = nint(100.0f * (f[16] - static_cast<float>(ref1)));
+    // A P16 that names no atom of the job finds no reference (the stop below).
+    const float whole = std::floor(f[16] + 1e-4f);
+    const bool names_atom = whole >= 0.0f && whole <= static_cast<float>(NATS);
+    const int ref1 = names_atom ? static_cast<int>(whole) : -1;
+    const int ref2 = names_atom ? nint(100.0f * (f[16] - whole)) : 0;
     group.group_reference_atoms = {ref1, ref2};
     int count = groups_before_, found = 0;
     for (int j = 1; j <= n_; ++j) {

@@ -139,7 +139,8 @@ class phase_listing {
     float sum = 0;
     for (int k = 9; k <= 14; ++k) sum += std::abs(p[k]);
     if (sum != 0.0f) {
-      const int kind = static_cast<int>(std::lround(p[15]));
+      // NINT(P15) must be 0 or 1: checked as the real it is, before any conversion.
+      const int kind = p[15] > -0.5f && p[15] < 1.5f ? static_cast<int>(std::lround(p[15])) : -1;
       if (kind != 0 && kind != 1) {
         write_message(job_, "Error in converting atomic temperature factors");
         stop_program(job_, "Parameter xl(iat,15) is 1 (Uij)");

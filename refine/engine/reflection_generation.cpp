@@ -274,12 +274,17 @@ void generate_reflections(refinement_job& job, int pattern, int capacity, int ph
     gen.store(c, {0, 0, 0}, opposites_listed || is_own_opposite(c.h) ? 2 : 1);
   }
 
-  // Index box.
+  // Index box, no wider than the packed code holds: one index beyond it is still tried, so a
+  // reflection of the range that the code cannot hold stops the run at the index check.
   const float s_max = std::sqrt(gen.range.s2_max);
   const float box = gen.nvk > 0 ? 4.0f : 2.0f;
-  const int hmax = static_cast<int>(box * work.cell[0] * s_max);
-  const int kmax = static_cast<int>(box * work.cell[1] * s_max);
-  const int lmax = static_cast<int>(box * work.cell[2] * s_max);
+  const auto box_edge = [&](float cell_edge) {
+    const float edge = box * cell_edge * s_max;
+    return edge < kLargestCodeIndex + 1 ? static_cast<int>(edge) : kLargestCodeIndex + 1;
+  };
+  const int hmax = box_edge(work.cell[0]);
+  const int kmax = box_edge(work.cell[1]);
+  const int lmax = box_edge(work.cell[2]);
   int c = laue;
   if ((laue == 13 || laue == 14) && work.generator_codes[0] == kCodeI) c = laue + 2;
   const loop_steps s = steps_of(work);

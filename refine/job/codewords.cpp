@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "refine/crystal/numeric.h"
 #include "refine/records/messages.h"
@@ -19,7 +20,9 @@ codeword_split split_codeword(float codeword) {
   // an exact multiple of 10 gives its exact tenth.
   const double tenth = static_cast<double>(magnitude) * static_cast<double>(0.1f);
   codeword_split split;
-  split.number = static_cast<int>(tenth);
+  // A codeword beyond the int range (or no number) gives a parameter number above every
+  // capacity, which the reading refuses.
+  split.number = tenth < 2147483647.0 ? static_cast<int>(tenth) : std::numeric_limits<int>::max();
   split.multiplier = std::copysign(magnitude - 10.0f * static_cast<float>(split.number), codeword);
   return split;
 }

@@ -55,6 +55,7 @@ void complete_job_routines(cycle_routine_table& r) {
 
 void run_job(refinement_job& job) {
   job.job_files.file_suffix_mode = 0;
+  job.units.forget_read_files();
   report_cpu_time(job, 0, 1);
   open_job_file(job, 1, 1, 1);
 
@@ -103,8 +104,11 @@ void run_job(refinement_job& job) {
   write_message(job, time_stamp_line(" => END   Date:", date, time));
   job.units.close(listing_unit);
   job.units.close(summary_unit);
-  // Last: the rewritten control file replaces the old one only now that the run has ended well.
+  // Last: the rewritten control file and the files that were also inputs of the run replace
+  // the old ones only now that the run has ended well, once each of them is written whole.
+  job.units.defer_replacement(control_file_unit);
   job.units.close(control_file_unit);
+  job.units.make_deferred_replacements();
 }
 
 }  // namespace refine::job

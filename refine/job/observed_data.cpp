@@ -153,9 +153,11 @@ int first_interpolated_point(refinement_job& job, int p, float first_position) {
   const pattern_control_record& pc = job.pattern_control[p];
   const int n = job.points.point_count[p];
   int i0 = 1;
-  if (pc.constant_step == 1)
-    i0 = static_cast<int>((first_position - pc.Thmin) * (1.0f / pc.Step) + 1.5f);
-  else
+  if (pc.constant_step == 1) {
+    // Taken as a real first: a position far beyond the points is beyond the int range too.
+    const float index = (first_position - pc.Thmin) * (1.0f / pc.Step) + 1.5f;
+    i0 = index >= 1.0f ? (index < static_cast<float>(n) ? static_cast<int>(index) : n) : 1;
+  } else
     i0 = locate(n, std::span<const float>(job.points.point_x[p]).subspan(1, n), first_position);
   // A first point beyond the range, or at the first abscissa, stays within the points.
   return std::clamp(i0, 1, std::max(n, 1));

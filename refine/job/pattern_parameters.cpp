@@ -61,6 +61,14 @@ void read_global_line(refinement_job& job, int p) {
   read_template_line(job, control_file_unit, "ffffffffi", g[1][p], c[1][p], g[8][p], c[8][p],
                 g[9][p], c[9][p], g[26][p], c[26][p], pc.MORE);
   if (pc.Uni == 1 || pc.Uni == 2) {
+    // Positions are Dtt1 d (time of flight) or StE1 / d (energy): only a positive first
+    // coefficient gives the pattern's range positive d-spacings, and so reflections.
+    if (!(g[8][p] > 0.0f) || !std::isfinite(g[8][p])) {
+      write_message(job, fmt("(A,A,E12.4,A)", " => ", pc.Uni == 1 ? "Dtt1 =" : "StE1 =", g[8][p],
+                             " gives no positive d-spacing range: it must be above 0"));
+      write_message(job, " File: " + job.units.file_name(control_file_unit));
+      stop_at_input_line(job);
+    }
     pc.Dtt1 = g[8][p];
     pc.Dtt2 = g[9][p];
     pc.detector_angle = g[26][p];

@@ -126,9 +126,9 @@ void write_pl_files_formatted(refinement_job& job, int p, int nref, float bmin, 
   const pattern_control_record& pc = job.pattern_control[p];
   const excluded_regions_record& ex = job.excluded_regions[p];
   const point_tables& pt = job.points;
-  const int dref = static_cast<int>(ymax / 4.0f);
-  const int tref = static_cast<int>(ymax / 16.0f);
-  const int bref = static_cast<int>(bmin / 4.0f);
+  const double dref = truncated(ymax / 4.0f);
+  const double tref = truncated(ymax / 16.0f);
+  const double bref = truncated(bmin / 4.0f);
 
   std::string points;
   for (int i = 1; i <= pt.point_count[p]; ++i) {
@@ -137,11 +137,11 @@ void write_pl_files_formatted(refinement_job& job, int p, int nref, float bmin, 
     bool excluded = false;
     for (int r = 1; r <= pc.Nex && !excluded; ++r)
       excluded = ex.low[r] <= xi && xi <= ex.high[r];
-    const int difference = excluded ? 0 : static_cast<int>(yobs - ycalc);
+    const double difference = excluded ? 0.0 : truncated(yobs - ycalc);
     if (i > 1) points += '\n';
-    common::fmt_append(points, "(F14.4,4(1X,I8))", xi, static_cast<int>(yobs),
-                       static_cast<int>(ycalc), difference - dref,
-                       static_cast<int>(pt.point_background[p][i]) - bref);
+    common::fmt_append(points, "(F14.4,4(1X,I8))", xi, truncated_count(yobs),
+                       truncated_count(ycalc), integer_field(difference - dref),
+                       integer_field(truncated(pt.point_background[p][i]) - bref));
   }
   write_plot_file(job, point_plot_unit, plot_file_name(job, p, ".pl1"), points);
 
@@ -152,7 +152,7 @@ void write_pl_files_formatted(refinement_job& job, int p, int nref, float bmin, 
     if (j > 1) reflections += '\n';
     common::fmt_append(reflections, "(F14.4,I8,A,3I3,A,I3)",
                        corrected_position(job, p, table.reflection_peak[j - 1][1]),
-                       -(c.phase - 1) * tref, " (", c.h, c.k, c.l, ") ",
+                       integer_field(-(c.phase - 1) * tref), " (", c.h, c.k, c.l, ") ",
                        table.reflection_kvector[j - 1]);
   }
   write_plot_file(job, reflection_plot_unit, plot_file_name(job, p, ".pl2"), reflections);

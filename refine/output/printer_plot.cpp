@@ -2,9 +2,11 @@
 #include "refine/output/printer_plot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/fixed_format.h"
+#include "refine/output/point_file_values.h"
 #include "refine/records/file_lines.h"
 
 namespace refine::output {
@@ -89,19 +91,23 @@ void write_printer_plot(refinement_job& job, int p, int& Iscale, int& Idif) {
                      differences[11]);
 
   // Columns count from 1; a later marker covers an earlier one in the same column.
-  auto column_of = [](int value, int scale, int offset) {
-    return std::clamp(value / scale + offset, 2, plot_width);
+  // INT(value) / scale + offset in double (integer division truncates toward zero), so that no
+  // intensity and no scale overflows an int.
+  auto column_of = [](float value, int scale, int offset) {
+    const double column = std::trunc(truncated(value) / scale) + offset;
+    if (!(column >= 2)) return 2;
+    return column >= plot_width ? plot_width : static_cast<int>(column);
   };
   for (int i = 1; i <= pt.point_count[p]; ++i) {
     const float yobs = pt.point_yobs[p][i], ycalc = pt.point_ycalc[p][i];
     std::string line(plot_width, ' ');
     line[0] = line[60] = line[plot_width - 1] = '.';
-    const int obs = column_of(static_cast<int>(yobs), Iscale, 2);
+    const int obs = column_of(yobs, Iscale, 2);
     line[obs - 2] = '0';
     line[obs - 1] = '+';
     if (obs < plot_width) line[obs] = '0';
-    line[column_of(static_cast<int>(ycalc), Iscale, 2) - 1] = '-';
-    line[column_of(static_cast<int>(yobs - ycalc), Idif, 61) - 1] = '*';
+    line[column_of(ycalc, Iscale, 2) - 1] = '-';
+    line[column_of(yobs - ycalc, Idif, 61) - 1] = '*';
     text += '\n';
     if ((i - 1) % 10 == 0) {
       // The abscissa label: a time of flight or energy too wide for its six columns widens the

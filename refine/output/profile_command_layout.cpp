@@ -2,11 +2,13 @@
 #include "refine/output/profile_command_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "refine/output/point_file_values.h"
 #include "refine/records/file_lines.h"
 #include "refine/records/reflection_table.h"
 #include "refine/records/run_clock.h"
@@ -58,10 +60,11 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
       dx = std::max(dx, pt.point_yobs[p][i] - pt.point_ycalc[p][i]);
     }
   }
-  const int t = static_cast<int>(ym / 30.0f);
-  const int q = t / 4;
-  const int region_level = -(nph * t + q * (nph - 1));
-  const int difference_offset = -static_cast<int>(dx + static_cast<float>(nph * (t + q)));
+  // Whole numbers in double: an offset beyond the int range shows as asterisks in its field.
+  const double t = truncated(ym / 30.0f);
+  const double q = std::trunc(t / 4);
+  const int region_level = integer_field(-(nph * t + q * (nph - 1)));
+  const int difference_offset = integer_field(-truncated(dx + static_cast<float>(nph * (t + q))));
 
   std::string raw_date, raw_time;
   format_date_time(job, raw_date, raw_time, now);
@@ -91,7 +94,7 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     for (int j = 1; j <= nref; ++j) {
       if (unpack_reflection_code(table.reflection_code[j - 1]).phase != ph) continue;
       add(common::fmt("(F12.3,1X,I10)", common::kept_apart(zero + table.reflection_peak[j - 1][1]),
-                      -t));
+                      integer_field(-t)));
     }
     if (lines.size() == first) add("");
     add("END");
@@ -136,7 +139,7 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     add("X Modify mode(tik" + n + ")=1");
   }
   for (int ph = 2; ph <= nph; ++ph) {
-    add(common::fmt("('X Modify offset(tik',I1,')={0,',I6,'}')", ph, -(ph - 1) * (t + q)));
+    add(common::fmt("('X Modify offset(tik',I1,')={0,',I6,'}')", ph, integer_field(-(ph - 1) * (t + q))));
   }
 
   // The text box: job, date and time of the run, phases, and chi2 or how the pattern was made.

@@ -9,6 +9,7 @@
 
 #include "common/fixed_format.h"
 #include "refine/engine/engine_services.h"
+#include "refine/output/point_file_values.h"
 #include "refine/records/file_lines.h"
 
 namespace refine::output {
@@ -133,25 +134,27 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   for (const char* name : {"Posr", "(hkl)", "K"}) header += kTab + name;
   put(job, header);
 
-  const int dref = static_cast<int>(ymax / 4.0f);
-  const int tref = static_cast<int>(ymax / 16.0f);
-  const int bref = static_cast<int>(bmin / 4.0f);
+  // Whole numbers in double: a count beyond the int range shows as asterisks in its field.
+  const double dref = truncated(ymax / 4.0f);
+  const double tref = truncated(ymax / 16.0f);
+  const double bref = truncated(bmin / 4.0f);
   auto point_line = [&](int i) {
     const float x = pts.point_x[p][i];
-    const int d = inside_excluded_region(job, p, x)
-                      ? 0
-                      : static_cast<int>(pts.point_yobs[p][i] - pts.point_ycalc[p][i]);
-    const int b = static_cast<int>(get_background_at_point(job, i, p));
+    const double d = inside_excluded_region(job, p, x)
+                         ? 0.0
+                         : truncated(pts.point_yobs[p][i] - pts.point_ycalc[p][i]);
+    const double b = truncated(get_background_at_point(job, i, p));
     return common::fmt("(F12.4,4(A,I8))", kept_apart(x), kTab,
-                       static_cast<int>(pts.point_yobs[p][i]), kTab,
-                       static_cast<int>(pts.point_ycalc[p][i]), kTab, d - dref, kTab, b - bref);
+                       truncated_count(pts.point_yobs[p][i]), kTab,
+                       truncated_count(pts.point_ycalc[p][i]), kTab, integer_field(d - dref), kTab,
+                       integer_field(b - bref));
   };
   // Corrected position, tick row, indices and vector index of reflection j.
   auto reflection_fields = [&](int j, const std::string& position_gap) {
     const reflection_code_fields f = unpack_reflection_code(table.reflection_code[j - 1]);
     const float pc_j = corrected_reflection_position(job, p, table.reflection_peak[j - 1][1]);
     return common::fmt("(F12.4,A,I8,A,3I3,A,I3)", kept_apart(pc_j), position_gap,
-                       -(f.phase - 1) * tref, kTab + "(", f.h, f.k, f.l, ")" + kTab,
+                       integer_field(-(f.phase - 1) * tref), kTab + "(", f.h, f.k, f.l, ")" + kTab,
                        table.reflection_kvector[j - 1]);
   };
   const std::string blank8(8, ' ');

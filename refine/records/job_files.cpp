@@ -93,7 +93,14 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
         job.units.open_or_stop(entry.file_number, entry.names[k], entry.status);
         opened = true;
       } else {
-        opened = job.units.open(entry.file_number, entry.names[k], entry.status, atomic);
+        // A file that the run has read (a reflection list, a background file) and now writes
+        // is replaced only after every other output, on a normal end: a run that stops on the
+        // way leaves the run's inputs as they were, as it does the control file.
+        const bool replaces_input = entry.status != FileStatus::old_file && !atomic &&
+                                    job.units.has_read(entry.names[k]);
+        opened = job.units.open(entry.file_number, entry.names[k], entry.status,
+                                atomic || replaces_input);
+        if (opened && replaces_input) job.units.defer_replacement(entry.file_number);
       }
     }
     if (opened) continue;

@@ -47,6 +47,7 @@ struct reflection_code_fields {
 
 // From the lowest byte up: l + 128, k + 128, h + 128, 8 x phase + wavelength. Indices must lie
 // in -128..127 (generation and the reflection-file reader stop on any other index).
+inline constexpr int kLargestCodeIndex = 127;
 int pack_reflection_code(int h, int k, int l, int phase, int wavelength);
 reflection_code_fields unpack_reflection_code(int code);
 

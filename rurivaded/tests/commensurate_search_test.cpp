@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -158,6 +160,26 @@ TEST(CommensurateSearch, SolutionTableCapacityStopsTheSearchWithAMessage) {
   EXPECT_TRUE(has_line(lines, " => The best   5 solutions are:"));
   // R = 0 has no finite figure of merit: its field reads Infinity.
   EXPECT_TRUE(has_line(lines, "   1 (    1    1    1 )      0.0000              0      Infinity"));
+}
+
+// Lines at 2theta near 0 with a wide tolerance: the only solution's R (the sum of |Sobs - Scal| /
+// Sobs) is above the best R's starting value. It is still the best one, and the listing names its
+// cell (the best entry stayed unset and the listing read the entry before the table).
+TEST(CommensurateSearch, TheFirstSolutionIsTheBestWhateverItsR) {
+  platform::testing::ScratchFolder scratch;
+  cobrante_job job;
+  read_job_input(job, "Wide\n5 179 1 1 1 0\n4 4 4 90 90 90 1.5406\n1E-5\n1E-5\n1E-5\n1E-5\n1E-5\n1 1 1\n");
+  ASSERT_TRUE(search_rurivadeds(job));
+  const rurivaded_tables& t = job.rurivadeds;
+  ASSERT_EQ(t.rurivaded_solutions.size(), 1u);
+  EXPECT_GT(t.rurivaded_solutions[0].R, 9999999.0f);
+  EXPECT_EQ(t.best_r_solution, 1);
+  EXPECT_EQ(t.best_fom_solution, 1);
+  const std::vector<std::string> window = platform::scroll_lines(job.window);
+  const auto best = std::find_if(window.begin(), window.end(), [](const std::string& line) {
+    return line.rfind(" => The best cell is: 1a x 1b x 1c", 0) == 0;
+  });
+  EXPECT_NE(best, window.end());
 }
 
 TEST(CommensurateSearch, LineKeepsOnlyItsFirst24Candidates) {

@@ -77,6 +77,17 @@ TEST(SearchInput, PropagationBlockWithAutomaticGridTakesNextLineAsRmax) {
   EXPECT_FALSE(has_line(lines, " => Propagation vector to be searched between:"));
 }
 
+TEST(SearchInput, ToleranceAndWavelengthAtTheEndsOfTheirRanges) {
+  platform::testing::ScratchFolder scratch;
+  for (const char* lines : {"179.9 1 1 3 0\n4 4 8 90 90 90 0.001\n30.0\n", "0 1 2 3 0\n4 4 8 90 90 90 1000\n0.1\n",
+                            "9.999 1 2 3 0\n4 4 8 90 90 90 1.5406\n0.1\n"}) {
+    SCOPED_TRACE(lines);
+    cobrante_job job;
+    read_job_input(job, std::string("T\n1 ") + lines + "1 1 1\n");
+    EXPECT_EQ(job.input.NOBS, 1);
+  }
+}
+
 TEST(SearchInput, FortyLinesAreAccepted) {
   platform::testing::ScratchFolder scratch;
   std::string text = std::string("T\n40 0.002 1 2 3 0\n") + kCell;
@@ -103,6 +114,13 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
       {std::string("T\n-1 0.002 1 2 3 0\n") + kCell, " => The number of lines must not be negative", "t.sat, line 2:"},
       {std::string("T\n1 0.002 6001 2 3 0\n") + kCell, " => Too many solutions!, the maximum is: 6000", "t.sat, line 2:"},
       {std::string("T\n1 0.002 1 3 3 0\n") + kCell, " => The kind of observed values must be 1 (2theta) or 2 (d*)", "t.sat, line 2:"},
+      // A tolerance or wavelength that the echo cannot show and the searches cannot use: 1E7
+      // made every solution's R exceed the start of the best R, 1E-38 overflowed the index bounds.
+      {std::string("T\n1 1E7 1 1 4 0\n") + kCell, " => The tolerance must lie from 0 up to below 180 degrees 2theta", "t.sat, line 2:"},
+      {std::string("T\n1 -0.001 1 2 3 0\n") + kCell, " => The tolerance must lie from 0 up to below 10 1/angstroms", "t.sat, line 2:"},
+      {std::string("T\n1 10 1 2 3 0\n") + kCell, " => The tolerance must lie from 0 up to below 10 1/angstroms", "t.sat, line 2:"},
+      {"T\n1 0.002 1 1 3 1\n4 4 8 90 90 90 1E-38\n", " => The wavelength must be at least 0.001 angstrom", "t.sat, line 3:"},
+      {"T\n1 0.002 1 2 3 0\n4 4 8 90 90 90 0.0009\n", " => The wavelength must be at least 0.001 angstrom", "t.sat, line 3:"},
       {"T\n1 0.002 1 2 3 0\n", " => Error reading cell parameters & Wavelength", "t.sat, line 3 (end of file)"},
       {"T\n1 0.002 1 2 3 0\n4 4 8 90 90 90 0\n", " => Invalid cell parameters or wavelength", "t.sat, line 3:"},
       {"T\n1 0.002 1 2 3 0\n4 4 8 90 90 180 1.5\n", " => Invalid cell parameters or wavelength", "t.sat, line 3:"},

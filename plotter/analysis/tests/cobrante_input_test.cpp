@@ -253,8 +253,11 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
       {1, {20.5f, 190.0f}, "", "", "! Selected point 2 (190) is no 2Theta (deg) value !"},
       {5, {0.5f, -0.25f}, "", "", "! Selected point 2 (-0.25) is no 1/d (A-1) value !"},
       // Values too wide for their columns are written wider, never as asterisks.
-      {1, twotheta, "edit 7=1234.5 edit 22=12345.678 edit 34=123.25", "edit 4=1 edit 6=1 edit 8=1 edit 22=123.5 edit 24=-12.25",
+      {1, twotheta, "edit 22=12345.678 edit 34=123.25", "edit 4=1 edit 6=1 edit 8=1 edit 22=123.5 edit 24=-12.25",
        ""},
+      // A tolerance or wavelength the search cannot use is refused.
+      {1, twotheta, "edit 7=1234.5", "", "! TOL must lie from 0 up to below 180 (deg) !"},
+      {1, twotheta, "edit 34=0.0005", "", "! The wavelength must be at least 0.001 (A) !"},
       {1, twotheta, "edit 22=1e30 edit 24=1e30 edit 26=1e30 edit 34=1e30", "",
        "! A value is too large for the Cobrante input file !"},
       {1, twotheta, "check 19=1",

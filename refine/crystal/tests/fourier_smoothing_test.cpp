@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/fatal.h"
@@ -100,12 +101,17 @@ TEST(SmoothByFourier, CosineIsAttenuatedByTheFilterResponse) {
 }
 
 TEST(SmoothByFourier, PaddedLengthBeyondCapacityStops) {
-  std::vector<float> y(32768, 1.0f);
-  try {
-    refine::crystal::smooth_by_fourier(y, 20000, 8.0f, 20000);  // pads to 32768
-    FAIL() << "no stop";
-  } catch (const platform::FatalStop& stop) {
-    EXPECT_STREQ(stop.what(), "=> Too many points for Fourier filtering!");
+  // 20000 points pad to 32768; a window beyond the int range (3.0E+09 points, or none) to more
+  // than any table.
+  for (const auto& [n, pts] : {std::pair{20000, 8.0f}, std::pair{100, 3.0e9f}, std::pair{100, NAN}}) {
+    SCOPED_TRACE(pts);
+    std::vector<float> y(32768, 1.0f);
+    try {
+      refine::crystal::smooth_by_fourier(y, n, pts, 20000);
+      ADD_FAILURE() << "no stop";
+    } catch (const platform::FatalStop& stop) {
+      EXPECT_STREQ(stop.what(), "=> Too many points for Fourier filtering!");
+    }
   }
 }
 

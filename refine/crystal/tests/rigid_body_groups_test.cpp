@@ -369,6 +369,24 @@ TEST(RigidBodyGroups, FatalInputStopsWithItsMessage) {
        "Dimension out of range with TLS option"},
       {"unknown option", [](auto& f) { f.add_atom(1, "A1", "C", {{6, 6.0f}}); },
        "abs(P6) must be equal to: 1, 2, 3, 4 OR 5"},
+      // Options beyond the int range are refused as reals: 2^32 once rounded to the option 0,
+      // taken as 1, and -2^31 to an int whose absolute value overflows.
+      {"option 2^32", [](auto& f) { f.add_atom(1, "A1", "C", {{6, 4294967296.0f}}); },
+       "abs(P6) must be equal to: 1, 2, 3, 4 OR 5"},
+      {"option -2^31", [](auto& f) { f.add_atom(1, "A1", "C", {{6, -2147483648.0f}}); },
+       "abs(P6) must be equal to: 1, 2, 3, 4 OR 5"},
+      {"chain of 2^32 atoms per turn",
+       [](auto& f) { f.add_atom(1, "A1", "C", {{6, 4.0f}, {11, 4294967296.0f}}); },
+       "Chain group with a wrong P11"},
+      {"reference atom beyond the int range",
+       [](auto& f) {
+         f.add_atom(1, "A1", "C", {{6, 1.0f}});
+         f.add_atom(1, "B1", "C", {{6, 2.01f}, {16, 3.0e9f}});
+       },
+       "Satellite group without ref. group"},
+      {"Uij switch 2^32",
+       [](auto& f) { f.add_atom(1, "OW", "O", {{9, 0.01f}, {15, 4294967296.0f}}); },
+       "Parameter xl(iat,15) is 1 (Uij)"},
       {"other letters",
        [](auto& f) {
          f.add_atom(1, "A1", "C", {{6, 1.0f}});

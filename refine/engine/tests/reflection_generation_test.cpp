@@ -337,6 +337,26 @@ TEST(GenerateReflections, TimeOfFlightAndEnergyPositions) {
   }
 }
 
+// A large negative Dtt1 (refused when the control file is read) gives a range of huge index
+// boxes whose candidates are never placed: the box is clipped to the packed code's indices, so
+// the generation ends, with no reflection.
+TEST(GenerateReflections, IndexBoxOfAnUnplaceableRangeStaysWithinThePackedCode) {
+  platform::testing::ScratchFolder scratch;
+  auto job = fresh_reflection_job();
+  set_phase(*job, 1, "P 63/m m c", {3.21f, 3.21f, 5.21f, 90, 90, 120});
+  pattern_control_record& pc = job->pattern_control[1];
+  pc.Uni = 1;
+  pc.lambda1 = pc.Lambda2 = 1;
+  pc.Dtt1 = -1.2e6f;
+  pc.Thmin = 1000.0f;
+  pc.Thmax = 20000.0f;
+  job->global_parameters[26][1] = 1.2f;
+  job->phase_pattern_control[1].Npr[1] = 10;
+  job->profile_parameters[1][48][1] = 1;
+  generate_reflections(*job, 1, IRS, 1, 0, 0, 0, 0);
+  EXPECT_EQ(job->phase_pattern_control[1].phase_reflection_count[1], 0);
+}
+
 TEST(GenerateReflections, SecondPhaseBlockFollowsTheFirst) {
   platform::testing::ScratchFolder scratch;
   auto job = fresh_reflection_job();

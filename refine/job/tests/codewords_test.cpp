@@ -83,6 +83,18 @@ TEST_F(AtomCodewords, NumberAboveTheCapacityStops) {
   EXPECT_EQ(lines.back(), message_value_line("    The maximum number of parameters is: ", 300, 0, 1));
 }
 
+// A codeword beyond the int range is refused like any number above the capacity (3.0E+10 once
+// overflowed an int, leaving a negative number that passed the check).
+TEST_F(AtomCodewords, CodewordBeyondTheIntRangeStops) {
+  for (float codeword : {3.0e10f, -3.0e10f, 1.0e38f}) {
+    SCOPED_TRACE(codeword);
+    EXPECT_GT(split_codeword(codeword).number, MSZ);
+    two_atoms(0);
+    job.atom_codes[5][3] = codeword;
+    EXPECT_EQ(stop_text([&] { check_refinement_codes(job, 2, 2, 3); }), " Error in a code");
+  }
+}
+
 TEST_F(AtomCodewords, PatternMatchingPhaseIsLeftAlone) {
   two_atoms(-3);
   job.atom_codes[4][1] = 3010.0f;

@@ -3,7 +3,10 @@
 // request and fatal stops.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
@@ -25,17 +28,20 @@ using testing::write_text_file;
 struct program_run {
   int status = -1;
   Lines window;
+  std::string stopped;  // what the program wrote to standard error
   std::unique_ptr<refinement_job> job;
 };
 
 // Runs the program in this process on a fresh job with the given command-line arguments and the
 // scripted answers; every answer must have been asked for.
-program_run run_kaltrix(const Lines& arguments, const std::string& script) {
+program_run run_kaltrix(const Lines& arguments, const std::string& script,
+                        const std::function<void(refinement_job&)>& prepare = {}) {
   platform::use_headless_backend();
   platform::set_scroll_echo(false);
   platform::queue_script_text(script);
   program_run run;
   run.job = std::make_unique<refinement_job>();
+  if (prepare) prepare(*run.job);
   Lines words{"kaltrix"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -44,6 +50,7 @@ program_run run_kaltrix(const Lines& arguments, const std::string& script) {
   run.status = platform::run_main(static_cast<int>(argv.size()), argv.data(),
                                   [&] { run_refinement_jobs(*run.job); });
   const std::string stopped = ::testing::internal::GetCapturedStderr();
+  run.stopped = stopped;
   if (run.job->main_window != 0) run.window = platform::scroll_lines(run.job->main_window);
   run.job->units.close_all();
   EXPECT_EQ(platform::pending_script_entries(), 0u) << "answers left unasked; " << stopped;
@@ -303,9 +310,9 @@ std::string text_of_file(const std::string& path) {
 
 // Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 Syo Prf Ins Rpa Sym Hkl Fou Sho Ana, the control file rewritten
 // (Pcr 1) with the run-accumulation flag given.
-std::string rewrite_flags(int rpa) {
-  return "   0   0   1   1   1   0   0   0   0   3   0  " + common::fmt("(I2)", rpa) +
-         "   0   1   1   1   1";
+std::string rewrite_flags(int rpa, int pcr = 1) {
+  return "   0   0   1   1" + common::fmt("(I4)", pcr) + "   0   0   0   0   3   0  " +
+         common::fmt("(I2)", rpa) + "   0   1   1   1   1";
 }
 
 // A run that stops after the refinement (its profile file cannot be written) leaves the control
@@ -358,6 +365,84 @@ TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fs::is_symlink("rutile.pcr"));
   EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
+}
+
+// A disk that fills up while the control file (Pcr 1) or the new control file (Pcr 2) is written:
+// the run ends non-zero naming the file and the reason, the old control file stays as it was and
+// no new one appears (the failure comes at the close, as a buffered write's does).
+TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOldFile) {
+  for (const auto& [pcr, written] : {std::pair{1, "rutile.pcr"}, std::pair{2, "rutile.new"}}) {
+    SCOPED_TRACE(written);
+    std::filesystem::remove("rutile.new");
+    copy_rutile(rewrite_flags(0, pcr));
+    const std::string before = text_of_file("rutile.pcr");
+    program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
+      job.units.fail_next_close_for_testing(written, ENOSPC);
+    });
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.stopped.find(written), std::string::npos) << run.stopped;
+    EXPECT_NE(run.stopped.find(std::strerror(ENOSPC)), std::string::npos) << run.stopped;
+    EXPECT_EQ(text_of_file("rutile.pcr"), before);
+    EXPECT_FALSE(platform::file_exists("rutile.new"));
+    EXPECT_FALSE(platform::file_exists(std::string(written) + ".tmp~"));
+  }
+}
+
+// The rutile pattern in profile matching (Jbt 2): the phase's reflections generated (Irf 0), or
+// read from its reflection file rutile1.hkl (Irf 2), which the run then writes anew. The control
+// file is not rewritten.
+std::string profile_matching_pcr(int irf) {
+  return "COMM Rutile TiO2, profile matching\n"
+         "   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+         "   0   0   1   1   0   0   0   0   0   3   0   0   0   1   1   1   1\n"
+         " 1.540560 1.544390 0.5 40.0 8.0 0.0 0.0 0.0 0.0\n"
+         " 3 0.05 1.0 1.0 1.0 1.0 20.0 0.02 120.0 0.0 0.0\n"
+         "  9\n"
+         "  0.0000  11.0    0.0     0.0     0.0     0.0   0.0      0.0    0\n"
+         "  140.0 0.0 0.0 0.0 0.0 0.0\n"
+         "  21.0 31.0 0.0 0.0 0.0 0.0\n"
+         "Rutile\n"
+         "   0   0   0 0.0 0.0 0.0   2" + common::fmt("(I4)", irf) + "   0   0   0 0.0  0   5   0\n"
+         "P 42/m n m\n"
+         " 1.0 0.30 0 0 0 0 0\n"
+         " 0.0 41.0 0 0 0 0\n"
+         " 0.0200 -0.0100 0.0150 0 0 0 0 0\n"
+         " 51.0 61.0 71.0 0 0 0 0\n"
+         " 4.5900 4.5900 2.9600 90 90 90\n"
+         " 81.0 81.0 91.0 0 0 0\n"
+         " 0 0 0 0 0 0\n"
+         " 0 0 0 0 0 0\n";
+}
+
+// A profile-matching job reads its phase reflection file and writes it anew at the end: a run
+// that stops on the way (its profile file cannot be written) leaves the file as it was; a run
+// that ends well replaces it.
+TEST_F(Kaltrix, AReflectionFileThatIsAlsoAnInputIsReplacedOnlyOnANormalEnd) {
+  copy_rutile(rewrite_flags(0));
+  write_text_file("rutile.pcr", profile_matching_pcr(0));
+  ASSERT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  Lines hkl = file_lines("rutile1.hkl");
+  ASSERT_GT(hkl.size(), 3u);
+  hkl[0] = " the reflection file as the user left it";
+  std::string before;
+  for (const std::string& line : hkl) before += line + "\n";
+  write_text_file("rutile1.hkl", before);
+
+  write_text_file("rutile.pcr", profile_matching_pcr(2));
+  std::filesystem::remove("rutile.prf");
+  platform::make_folder("rutile.prf");
+  program_run failed = run_kaltrix({"rutile"}, "");
+  EXPECT_NE(failed.status, 0);
+  EXPECT_EQ(text_of_file("rutile1.hkl"), before);
+  EXPECT_FALSE(platform::file_exists("rutile1.hkl.tmp~"));
+
+  std::filesystem::remove("rutile.prf");
+  EXPECT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  const Lines after = file_lines("rutile1.hkl");
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[0].rfind(" Pattern#  1 Phase No:   1", 0), 0u) << after[0];
+  EXPECT_EQ(after.size(), hkl.size());
+  EXPECT_FALSE(platform::file_exists("rutile1.hkl.tmp~"));
 }
 
 }  // namespace

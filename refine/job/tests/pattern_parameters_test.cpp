@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "refine/job/parameter_limits.h"
@@ -134,6 +135,29 @@ TEST_F(PatternParametersTest, TimeOfFlightLineMayEndAfterTheDetectorAngle) {
   const auto out = listing();
   EXPECT_TRUE(contains(out, " => D-spacing to T.O.F. coefficient 1 and code:   7000.500    11.000"));
   EXPECT_TRUE(contains(out, " => T.O.F. 2theta average detector angle      :    150.000"));
+}
+
+// Time of flight t = Dtt1 d, energy E = StE1 / d: a first coefficient that is not positive gives
+// no positive d-spacing (a large negative Dtt1 made the reflection generation run for ever). It is
+// refused when read, naming the file and the line.
+TEST_F(PatternParametersTest, FirstTimeOfFlightOrEnergyCoefficientMustBePositive) {
+  for (int uni : {1, 2}) {
+    for (const char* value : {"-1200000", "0", "-1E-3"}) {
+      SCOPED_TRACE(std::to_string(uni) + " " + value);
+      control_file(std::string("! Zero Code Dtt1\n0.0 0.0 ") + value + " 0.0 0.0 0.0 150.0 0.0\n");
+      job.line_reader.line_count = 0;
+      pc().Uni = uni;
+      kind(0);
+      const std::string stop = stop_text([&] { read_pattern_parameters(job, 1); });
+      EXPECT_NE(stop.find("at line:    2"), std::string::npos) << stop;
+      const std::string head = std::string(" => ") + (uni == 1 ? "Dtt1" : "StE1") + " =";
+      const auto& window = platform::scroll_lines(job.main_window);
+      EXPECT_TRUE(std::any_of(window.begin(), window.end(), [&](const std::string& line) {
+        return line.rfind(head, 0) == 0 && line.find("no positive d-spacing") != std::string::npos;
+      })) << stop;
+      job.units.close(control_file_unit);
+    }
+  }
 }
 
 TEST_F(PatternParametersTest, MicroabsorptionWindowAndDebyeLikeTerms) {

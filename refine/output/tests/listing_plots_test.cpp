@@ -2,6 +2,7 @@
 // layouts, marker columns, excluded regions and file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "refine/output/plot_files.h"
 #include "refine/output/printer_plot.h"
+#include "refine/output/profile_file.h"
 #include "refine/output/tests/point_files_fixture.h"
 
 namespace refine::output {
@@ -152,6 +154,51 @@ TEST_F(PlotFilesTest, FreeFormatWritesNothingForAFlatPattern) {
   write_pl_files_listdirected(job, 1, 3, 50.0f, 50.0f);
   EXPECT_FALSE(std::filesystem::exists("abc.pl1"));
   EXPECT_FALSE(std::filesystem::exists("abc.pl2"));
+}
+
+// Counts beyond the int range (3.0E+09 overflowed an int in every integer column: undefined
+// behaviour) are written as asterisks, as any value too wide for its field, in the column profile
+// file and the plot files; the line-printer plot puts them at the edge of its columns.
+TEST_F(PlotFilesTest, CountsBeyondTheIntRangeShowAsAsterisks) {
+  set_points(1, 10.0f, 0.1f, 3);
+  auto& pt = job.points;
+  pt.point_yobs[1][2] = 3.0e9f;
+  pt.point_ycalc[1][2] = -3.0e9f;
+  const std::string stars(8, '*');
+  job.pattern_control[1].Prf = 3;
+  job.units.open_or_stop(profile_file_unit, "abc.prf", platform::FileStatus::replace);
+  write_prf_columns(job, 1, nref(1), 0, -1.0e10f, 3.0e9f);
+  job.units.close(profile_file_unit);
+  const std::vector<std::string> prf = file_lines("abc.prf");
+  const auto header = std::find_if(prf.begin(), prf.end(), [](const std::string& l) {
+    return l.rfind(" 2Theta\tYobs", 0) == 0;
+  });
+  ASSERT_NE(header, prf.end());
+  ASSERT_GE(prf.end() - header, 4);
+  // Point 1: Yobs 110 and Ycal 100 as they are; Yobs-Ycal - INT(3.0E+09 / 4) and the background
+  // + 2.5E+09 are too wide.
+  EXPECT_EQ(header[1], "     10.0000\t     110\t     100\t" + stars + "\t" + stars);
+  EXPECT_EQ(header[2], "     10.1000\t" + stars + "\t" + stars + "\t" + stars + "\t" + stars);
+
+  write_pl_files_formatted(job, 1, nref(1), -1.0e10f, 3.0e9f);
+  const std::vector<std::string> pl1 = file_lines("abc.pl1");
+  ASSERT_EQ(pl1.size(), 3u);
+  EXPECT_EQ(pl1[1], "       10.1000 " + stars + " " + stars + " " + stars + " " + stars);
+  // The tick row of phase 2, -INT(3.0E+09 / 16), is too wide; phase 1 ticks at 0.
+  const std::vector<std::string> pl2 = file_lines("abc.pl2");
+  ASSERT_EQ(pl2.size(), 3u);
+  EXPECT_EQ(pl2[1].substr(14, 8), stars);
+  EXPECT_EQ(pl2[0].substr(14, 8), "       0");
+
+  int iscale = -1, idif = 1;
+  write_printer_plot(job, 1, iscale, idif);
+  job.units.close(listing_unit);
+  const std::vector<std::string> lines = file_lines("abc.out");
+  ASSERT_EQ(lines.size(), 7u);
+  // Point 2: 3.0E+09 / -1 falls before the first column; -3.0E+09 / -1 and the difference
+  // 6.0E+09 beyond the last, where the difference covers the calculated value.
+  EXPECT_EQ(lines[5].substr(1, 3), "0+0");
+  EXPECT_EQ(lines[5].back(), '*');
 }
 
 TEST_F(PlotFilesTest, FormattedColumnsAgainstHandWrittenLines) {
