@@ -316,7 +316,7 @@ void draw_axes(grv_def& grv, platform::Paint record) {
   };
 
   // X axis: ticks (or grid lines) between the ends, numbers at every graduation.
-  const int nx = std::max(1, f.nb_x_graduations);
+  const int nx = std::clamp(f.nb_x_graduations, 1, shell::kMaxGraduations);
   const int dx = graduation_decimals(f.x_first, f.x_step, nx);
   if (f.grid_x != 0) select_pen(kGridPen);
   if (f.write_x_graduations != 0) select_font();
@@ -340,7 +340,7 @@ void draw_axes(grv_def& grv, platform::Paint record) {
   }
 
   // Y axis: numbers (those below zero only when asked for), then ticks or grid lines.
-  const int ny = std::max(1, f.nb_y_graduations);
+  const int ny = std::clamp(f.nb_y_graduations, 1, shell::kMaxGraduations);
   const int dy = graduation_decimals(f.y_first, f.y_step, ny);
   f.y_labels_left = left;
   select_pen(f.grid_y != 0 ? kGridPen : kFramePen);
