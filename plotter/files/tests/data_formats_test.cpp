@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "plotter/files/tests/loader_testing.h"
@@ -132,6 +133,8 @@ struct short_case {
   int sigmas_from_file;     // of these, with the standard deviation of the file
   const char* said;         // the message, empty for none
 };
+
+void PrintTo(const short_case& c, std::ostream* os) { *os << c.name; }
 
 class ShortDataFiles : public LoaderTest, public ::testing::WithParamInterface<short_case> {};
 
