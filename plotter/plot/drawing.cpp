@@ -276,7 +276,9 @@ void draw_3d_lines(grv_def& grv, platform::Paint record) {
   const detail::exclusion ex(grv);
   const detail::mapping map(grv);
   std::vector<window_point> across;
-  for (int i = 1; i <= n; i += k) {
+  // A step as large as a file may give it (up to the largest integer) ends the loop without
+  // passing the integer range.
+  for (int i = 1; i <= n; i = i <= n - k ? i + k : n + 1) {
     across.clear();
     // Slots with fewer points than i have nothing to join at i: they are passed over.
     detail::for_each_slot(grv, [&](int j) {

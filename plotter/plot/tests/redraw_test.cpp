@@ -56,6 +56,17 @@ TEST_F(Redraw, AGraduationCountAboveFiftyDrawsFiftyGraduations) {
   EXPECT_LT(calls_of(grv.main_window.window).size(), 1000u);
 }
 
+TEST_F(Redraw, ThreeDLinesOfTheLargestStepJoinTheFirstPointsOnly) {
+  set_up_two_patterns(grv);
+  grv.plot_options.lines3d_on = 1;
+  grv.plot_options.lines3d_step = 5;  // no pattern has a sixth point
+  redraw_plot(grv);
+  const std::vector<call> first_points_only = calls_of(grv.main_window.window);
+  grv.plot_options.lines3d_step = std::numeric_limits<int>::max();  // as a plot file may hold
+  redraw_plot(grv);
+  EXPECT_TRUE(same_calls(first_points_only, calls_of(grv.main_window.window), 0));
+}
+
 TEST_F(Redraw, TwoPatternPlotEqualsTheListDerivedByHand) {
   set_up_two_patterns(grv);
   redraw_plot(grv);
