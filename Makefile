@@ -53,11 +53,13 @@ sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets (libFuzzer, clang from Debian, installed on demand), each run for
-# FUZZ_SECONDS on a working copy of its corpus, FUZZ_PARALLEL of them at once. Clang's warnings
-# are shown without stopping the build.
+# FUZZ_SECONDS on a working copy of its corpus, FUZZ_PARALLEL of them at once; FUZZ_TARGETS
+# picks targets by name (a shell pattern, e.g. 'graventa_*'). Clang's warnings are shown without
+# stopping the build.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
+FUZZ_TARGETS ?= *
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -g
 fuzz:
 	@./.ci/install-deps fuzz
@@ -65,7 +67,7 @@ fuzz:
 	  -DSUITE_BUILD_BENCH=OFF -DSUITE_WARNINGS_AS_ERRORS=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@./fuzz/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
+	@./fuzz/run-fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_PARALLEL) '$(FUZZ_TARGETS)'
 
 clean:
 	rm -rf $(BUILD)

@@ -567,6 +567,16 @@ bool run_profile_fit_job(grv_def& grv) {
   return true;
 }
 
+bool read_pik_job(grv_def& grv, std::string& message, std::string& fault_text, int& fault_line) {
+  message = "! Unknown format !";
+  std::optional<pik_fault> fault = read_job_header(grv);
+  if (!fault) fault = read_job_body(grv, message);
+  if (!fault) return true;
+  fault_text = fault->text;
+  fault_line = fault->line;
+  return false;
+}
+
 pik_outcome read_pik_file(grv_def& grv) {
   // 1. The input file.
   const std::optional<std::string> chosen = platform::open_file_dialog(
@@ -633,11 +643,10 @@ pik_outcome read_pik_file(grv_def& grv) {
   }
   pik_outcome outcome = pik_outcome::abandoned;
   for (;;) {
-    std::string message = "! Unknown format !";
-    fault = read_job_header(grv);
-    if (!fault) fault = read_job_body(grv, message);
-    if (fault) {
-      report_pik_fault(grv, message, path, *fault);
+    std::string message, fault_text;
+    int fault_line = 0;
+    if (!read_pik_job(grv, message, fault_text, fault_line)) {
+      report_pik_fault(grv, message, path, pik_fault{fault_text, fault_line});
       break;
     }
     grv.fit_job.source = kSourceInputFile;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "common/fixed_format.h"
@@ -11,6 +12,7 @@
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_output.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::analysis {
 
@@ -18,6 +20,26 @@ using common::fmt;
 using shell::grv_def;
 
 namespace {
+
+// A number of a line that the program reads back in free format: Fw.d, or Iw for decimals -1.
+struct number_field {
+  template <class T>
+  number_field(T v, int w, int d) : value(static_cast<double>(v)), width(w), decimals(d) {}
+  double value;
+  int width, decimals;
+};
+
+// The numbers side by side, each written so that the line reads back: a value too wide for its
+// field in a wider one, apart from its neighbours.
+std::string readable_line(std::initializer_list<number_field> fields) {
+  std::string line;
+  for (const number_field& f : fields) {
+    const char before = line.empty() ? ' ' : line.back();
+    line += f.decimals < 0 ? common::number_kept_apart('I', f.value, f.width, 0, before)
+                           : shell::readable_real(f.value, f.width, f.decimals, before);
+  }
+  return line;
+}
 
 constexpr const char* kGlobalLabels[kFitGlobals] = {
     " => Kalph2/Kalph1 ratio :", " => Asymmetry parameter1:", " => Asymmetry parameter2:",
@@ -366,28 +388,43 @@ std::vector<std::string> fit_input_lines(const grv_def& grv, double chi2) {
   std::vector<std::string> lines{
       " => TITLE: " + std::string(common::trim(grv.fit_job.data_name)),
       "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr",
-      fmt("(2F10.4,8I6,F6.0,I6)", c.Ang_init, c.Ang_fin, c.Nbac, c.Npeak, c.Ncyc, c.Inte, c.Inst,
-          c.Jobt, c.Cont, c.Weight, c.Corr, c.constraint_switch != 0 ? 1 : 0),
-      fmt("(2F12.6)", c.lambda1, c.lambda2) + "  <=  Lambda1 & Lambda2",
+      readable_line({{c.Ang_init, 10, 4},
+                     {c.Ang_fin, 10, 4},
+                     {c.Nbac, 6, -1},
+                     {c.Npeak, 6, -1},
+                     {c.Ncyc, 6, -1},
+                     {c.Inte, 6, -1},
+                     {c.Inst, 6, -1},
+                     {c.Jobt, 6, -1},
+                     {c.Cont, 6, -1},
+                     {c.Weight, 6, -1},
+                     {c.Corr, 6, 0},
+                     {c.constraint_switch != 0 ? 1 : 0, 6, -1}}),
+      readable_line({{c.lambda1, 12, 6}, {c.lambda2, 12, 6}}) + "  <=  Lambda1 & Lambda2",
       "!  Global Profile Parameters:"};
   for (int k = 1; k <= kFitGlobals; ++k)
-    lines.push_back(fmt("(F14.4,4X,I2,5X,A)", p.new_value[at(k)], p.refine_flag[at(k)],
-                        kNewLabels[k - 1]));
+    lines.push_back(readable_line({{p.new_value[at(k)], 14, 4}}) + "    " +
+                    readable_line({{p.refine_flag[at(k)], 2, -1}}) + "     " + kNewLabels[k - 1]);
   lines.emplace_back("!  Background Parameters:");
   lines.emplace_back("!    2Theta/TOF/Energy   Background    Flag");
   for (int b = 1; b <= std::clamp(c.Nbac, 0, shell::kFitBackgroundPoints); ++b) {
     const int k = kFitFirstBackground + b - 1;
-    lines.push_back(fmt("(2F14.4,I6)", c.background_positions[at(b)], p.new_value[at(k)],
-                        p.refine_flag[at(k)]));
+    lines.push_back(readable_line({{c.background_positions[at(b)], 14, 4},
+                                   {p.new_value[at(k)], 14, 4},
+                                   {p.refine_flag[at(k)], 6, -1}}));
   }
   lines.emplace_back("!  Reflection Parameters:");
   lines.emplace_back("!  2Theta/TOF/Energy     Intensity     Shift-FWHM     Shift-Eta     Flags ");
   for (int n = 1; n <= peak_count(grv); ++n) {
     const int k = fit_peak_parameter(c.Nbac, n);
-    lines.push_back(fmt("(4F14.4,4I3)", p.new_value[at(k)], p.new_value[at(k + 1)],
-                        p.new_value[at(k + 2)], p.new_value[at(k + 3)], p.refine_flag[at(k)],
-                        p.refine_flag[at(k + 1)], p.refine_flag[at(k + 2)],
-                        p.refine_flag[at(k + 3)]));
+    lines.push_back(readable_line({{p.new_value[at(k)], 14, 4},
+                                   {p.new_value[at(k + 1)], 14, 4},
+                                   {p.new_value[at(k + 2)], 14, 4},
+                                   {p.new_value[at(k + 3)], 14, 4},
+                                   {p.refine_flag[at(k)], 3, -1},
+                                   {p.refine_flag[at(k + 1)], 3, -1},
+                                   {p.refine_flag[at(k + 2)], 3, -1},
+                                   {p.refine_flag[at(k + 3)], 3, -1}}));
   }
   lines.push_back("!  Chi2 = " + fmt("(E14.6)", chi2));
   return lines;

@@ -18,6 +18,15 @@ namespace {
 
 using tile_vector = double __attribute__((vector_size(kNormalTile * sizeof(double))));
 
+// Elements of two vectors of eight picked by their indices (0 to 15), with either compiler's
+// builtin.
+#if defined(__clang__)
+#define SHUFFLE8(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+using index8 = long long __attribute__((vector_size(8 * sizeof(long long))));
+#define SHUFFLE8(a, b, ...) __builtin_shuffle(a, b, index8{__VA_ARGS__})
+#endif
+
 }  // namespace
 
 SUITE_VECTOR_CLONES
@@ -27,7 +36,6 @@ void spread_block_rows(const float* __restrict columns, int count, int n,
   // Eight parameters by eight points at a time: eight columns read as vectors, turned in
   // registers into the eight points' rows.
   using float8 = float __attribute__((vector_size(8 * sizeof(float))));
-  using index8 = long long __attribute__((vector_size(8 * sizeof(long long))));
   constexpr int kSide = 8;
   static_assert(kNormalTile == kSide);
   const int full_parameters = n / kSide * kSide, full_points = count / kSide * kSide;
@@ -39,21 +47,18 @@ void spread_block_rows(const float* __restrict columns, int count, int n,
         std::memcpy(&f, columns + static_cast<std::size_t>(k0 + t) * count + b0, sizeof f);
         c[t] = __builtin_convertvector(f, tile_vector);
       }
-      constexpr index8 even{0, 8, 2, 10, 4, 12, 6, 14}, odd{1, 9, 3, 11, 5, 13, 7, 15};
-      constexpr index8 low_pairs{0, 1, 8, 9, 4, 5, 12, 13}, high_pairs{2, 3, 10, 11, 6, 7, 14, 15};
-      constexpr index8 low_half{0, 1, 2, 3, 8, 9, 10, 11}, high_half{4, 5, 6, 7, 12, 13, 14, 15};
       tile_vector t[kSide], u[kSide], r[kSide];
       for (int q = 0; q < kSide; q += 2) {
-        t[q] = __builtin_shuffle(c[q], c[q + 1], even);
-        t[q + 1] = __builtin_shuffle(c[q], c[q + 1], odd);
+        t[q] = SHUFFLE8(c[q], c[q + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        t[q + 1] = SHUFFLE8(c[q], c[q + 1], 1, 9, 3, 11, 5, 13, 7, 15);
       }
       for (int q : {0, 1, 4, 5}) {
-        u[q] = __builtin_shuffle(t[q], t[q + 2], low_pairs);
-        u[q + 2] = __builtin_shuffle(t[q], t[q + 2], high_pairs);
+        u[q] = SHUFFLE8(t[q], t[q + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        u[q + 2] = SHUFFLE8(t[q], t[q + 2], 2, 3, 10, 11, 6, 7, 14, 15);
       }
       for (int q = 0; q < 4; ++q) {
-        r[q] = __builtin_shuffle(u[q], u[q + 4], low_half);
-        r[q + 4] = __builtin_shuffle(u[q], u[q + 4], high_half);
+        r[q] = SHUFFLE8(u[q], u[q + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        r[q + 4] = SHUFFLE8(u[q], u[q + 4], 4, 5, 6, 7, 12, 13, 14, 15);
       }
       // r[p] is point b0 + p.
       for (int p = 0; p < kSide; ++p) {

@@ -19,6 +19,11 @@ void start_profile_fitting(shell::grv_def& grv);
 enum class pik_outcome { cancelled, abandoned, fitted };
 pik_outcome read_pik_file(shell::grv_def& grv);
 
+// Reads the next job of the input file open on the fit-input unit into fit_control and
+// fit_parameters. False at a fault: the message to show, what is wrong and the line.
+bool read_pik_job(shell::grv_def& grv, std::string& message, std::string& fault_text,
+                  int& fault_line);
+
 // Runs one job from fit_control, fit_parameters and nb_fit_peaks; fit_job.source tells where it
 // was set up (1 screen, 2 automatic peak list, 3 input file). False when it ended without
 // fitting (its message was shown).

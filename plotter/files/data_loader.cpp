@@ -2,6 +2,7 @@
 #include "plotter/files/data_loader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,22 @@ void load_data_file(grv_def& grv) {
     analysis.message_answer = platform::message_box(point_count_text(n), file);
     log_message(grv, point_count_log(n));
     loaded = false;
+  }
+  // A reader's arithmetic (a count normalised by a tiny time, say) can leave a value that is no
+  // finite number: no file that the program writes would hold it, so the file is refused.
+  if (loaded) {
+    const int last = std::min(std::max(p, counters.pattern_count + counters.extra_curves),
+                              grv.program_paths.Max_Patterns);
+    for (int j = checked_slot; j <= last && loaded; ++j) {
+      const int n = std::min(grv.nombre_de_points[j], static_cast<int>(grv.X.slot(j).size()));
+      for (int i = 1; i <= n && loaded; ++i) {
+        if (std::isfinite(grv.X(i, j)) && std::isfinite(grv.Y(i, j))) continue;
+        const std::string text = "! The value of point " + std::to_string(i) + " is out of range !";
+        analysis.message_answer = platform::message_box(text, file);
+        log_message(grv, " => " + text);
+        loaded = false;
+      }
+    }
   }
   if (!loaded) {
     // The file gives back the slots it took and changes nothing else that is shown.

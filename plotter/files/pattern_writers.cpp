@@ -22,6 +22,7 @@
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::files {
 
@@ -61,7 +62,8 @@ bool plotted(const grv_def& grv, int j) {
 
 // One point as (2X,F12.5,2X,F12.5).
 std::string xy_line(const grv_def& grv, int i, int j) {
-  return common::fmt("(2X,F12.5,2X,F12.5)", kept_apart(grv.X(i, j)), kept_apart(grv.Y(i, j)));
+  return "  " + shell::readable_real(grv.X(i, j), 12, 5) + "  " +
+         shell::readable_real(grv.Y(i, j), 12, 5);
 }
 
 // The question and the save dialog of pending points: the chosen file; nothing when none is
@@ -270,8 +272,9 @@ void write_points_file(grv_def& grv) {
   for (int i = 1; i <= n; ++i) {
     std::vector<double> values = points_values(space, kind, v, grv.X(i, j));
     values.push_back(grv.Y(i, j));
-    const std::string layout = "(1X,I3," + std::to_string(values.size()) + "(1X,F12.5))";
-    points.push_back(common::fmt(layout, kept_apart(i), kept_apart(values)));
+    std::string line = common::fmt("(1X,I3)", kept_apart(i));
+    for (const double value : values) line += " " + shell::readable_real(value, 12, 5);
+    points.push_back(line);
   }
   std::vector<std::string> lines = {header, rule};
   lines.insert(lines.end(), points.begin(), points.end());
@@ -292,8 +295,8 @@ void write_curve_file(grv_def& grv, int slot) {
   std::vector<std::string> lines = {"! " + description, "! " + std::string(80, '-')};
   const int n = points_of(grv, slot);
   for (int i = 1; i <= n; ++i)
-    lines.push_back(common::fmt("(10X,2X,F12.5,2X,F12.5)", kept_apart(grv.X(i, slot)),
-                                kept_apart(grv.Y(i, slot))));
+    lines.push_back(std::string(12, ' ') + shell::readable_real(grv.X(i, slot), 12, 5) + "  " +
+                    shell::readable_real(grv.Y(i, slot), 12, 5));
   if (!write_or_report(grv, *file, joined(lines), false)) return;
   const std::string ten(kTenBlanks);
   shell::append_to_log(grv, {ten + " Save data in " + file->name, ten + description});
@@ -335,7 +338,7 @@ void write_multicolumn_file(grv_def& grv) {
   for (int k = 1; k <= longest; ++k) {
     std::string line;
     const auto field = [&](bool has_point, float value) {
-      line += has_point ? common::fmt("(1X,F15.5)", kept_apart(value)) : std::string(kMulticolumnFiller);
+      line += has_point ? " " + shell::readable_real(value, 15, 5) : std::string(kMulticolumnFiller);
     };
     for (int s = 1; s <= slots; ++s) {
       if (!plotted(grv, s)) continue;

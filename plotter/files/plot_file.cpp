@@ -27,6 +27,7 @@
 #include "plotter/files/output_files.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/settings.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::files {
 
@@ -135,9 +136,10 @@ std::string pattern_row(grv_def& grv, int s, const std::string& folder) {
   if (name.size() < kNameField) name.resize(kNameField, ' ');
   const std::string title(common::trim_right(grv.Titre_fichier[static_cast<std::size_t>(s)]));
   return "  " + name +
-         common::fmt("(I3,2X,I10,2X,I6,8X,F5.2,8X,I3,8X,I3)", kept_apart(code),
-                     kept_apart(o.color), kept_apart(o.marker), kept_apart(o.size),
-                     kept_apart(o.style), kept_apart(o.pen_width)) +
+         common::fmt("(I3,2X,I10,2X,I6)", kept_apart(code), kept_apart(o.color),
+                     kept_apart(o.marker)) +
+         std::string(8, ' ') + shell::readable_real(o.size, 5, 2) +
+         common::fmt("(8X,I3,8X,I3)", kept_apart(o.style), kept_apart(o.pen_width)) +
          std::string(8, ' ') + row_word(title);
 }
 
@@ -164,47 +166,6 @@ int data_kind_code(const grv_def& grv) {
   if (r.tof_data != 0) return 1;
   if (r.energy_data != 0) return 2;
   return 0;
-}
-
-std::string plot_file_text(grv_def& grv, const std::string& folder) {
-  const shell::plot_frame_record& f = grv.plot_frame;
-  const shell::plot_options_record& o = grv.plot_options;
-  const shell::plot_legends_record& l = grv.plot_legends;
-  const auto pair = [](float a, float b) {
-    return common::fmt("(2(2X,F15.5))", kept_apart(a), kept_apart(b));
-  };
-  const auto on = [](int v) { return v != 0 ? 1 : 0; };
-  std::vector<std::string> lines = {
-      " X_space: " + common::fmt("(2I3)", 1, data_kind_code(grv)),
-      " Main legend: " + std::string(common::trim_right(l.main_title)),
-      " X legend: " + std::string(common::trim_right(l.x_legend)),
-      " Y legend: " + std::string(common::trim_right(l.y_legend)),
-      " Xmin Xmax:         " + pair(f.window_xmin, f.window_xmax),
-      " Ymin Ymax:         " + pair(f.window_ymin, f.window_ymax),
-      " X_shift Y_shift:   " + pair(o.x_shift, o.y_shift),
-      " X_offset Y_offset: " + pair(o.x_offset, o.y_offset),
-      " X and Y graduations: " +
-          common::fmt("(2I3)", kept_apart(f.x_graduations_auto != 0 ? 0 : f.nb_x_graduations),
-                      kept_apart(f.y_graduations_auto != 0 ? 0 : f.nb_y_graduations)),
-      " Write text (X grad., Y grad. , Yneg. grad. , file_name): " +
-          common::fmt("(4I3)", on(f.write_x_graduations), on(f.write_y_graduations),
-                      on(o.write_negative_graduations), on(o.write_section_legends)),
-      " Grid (X and Y):                 " + common::fmt("(2I3)", on(f.grid_x), on(f.grid_y)),
-      " Frame width [0.2-0.8]:          " + common::fmt("(F3.2)", kept_apart(f.frame_width)),
-      " Hidden part / 3Dlines step:     " +
-          common::fmt("(2(2X,I3))", o.hidden_parts_shown != 0 ? 0 : 1, kept_apart(o.lines3d_step)),
-      " Data directory:                 " + shell::padded(folder, std::max(folder.size(), shell::kNameLength)),
-      kSeparator,
-      std::string(kRowHeader)};
-  for (const int s : slots_in_plot_order(grv)) lines.push_back(pattern_row(grv, s, folder));
-  lines.push_back(kSeparator);
-  lines.push_back(" COLORS:");
-  const std::vector<int*> colors = plot_colors(grv);
-  for (std::size_t k = 0; k < colors.size(); ++k)
-    lines.push_back(std::string(kColorLabels[k]) + common::fmt("(I10)", kept_apart(*colors[k])));
-  std::string text;
-  for (const std::string& line : lines) text.append(line).push_back('\n');
-  return text;
 }
 
 // ---- Reading
@@ -280,6 +241,9 @@ class plot_file_reader {
     }
   }
 
+  // The values refused on the way (each with its line), their defaults kept.
+  const std::vector<std::string>& problems() const { return problems_; }
+
  private:
   bool next(std::string& line) {
     if (at_ >= lines_.size()) return false;
@@ -347,7 +311,19 @@ class plot_file_reader {
     if (!(v = next_value())) return false;
     common::read_free(*v, o.x_offset, o.y_offset);
     if (!(v = next_value())) return false;
-    common::read_free(*v, f.nb_x_graduations, f.nb_y_graduations);
+    int graduations[2] = {};
+    common::read_free(*v, graduations[0], graduations[1]);
+    for (int k = 0; k < 2; ++k) {
+      // A count outside 0 (automatic) to kMaxGraduations leaves its axis automatic.
+      if (graduations[k] < 0 || graduations[k] > shell::kMaxGraduations) {
+        problem(std::string("the number of ") + (k == 0 ? "X" : "Y") + " graduations " +
+                std::to_string(graduations[k]) + " is not from 0 to " +
+                std::to_string(shell::kMaxGraduations));
+        graduations[k] = 0;
+      }
+    }
+    f.nb_x_graduations = graduations[0];
+    f.nb_y_graduations = graduations[1];
     f.x_graduations_auto = f.nb_x_graduations == 0 ? 1 : 0;
     f.y_graduations_auto = f.nb_y_graduations == 0 ? 1 : 0;
     int switches[4] = {};
@@ -483,12 +459,59 @@ class plot_file_reader {
     return true;
   }
 
+  // Notes a value of the line just read that is refused.
+  void problem(const std::string& what) {
+    problems_.push_back(" line " + std::to_string(at_) + ": " + what + "; the default is kept");
+  }
+
   grv_def& grv_;
   std::vector<std::string> lines_;
   std::size_t at_ = 0;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace
+
+std::string plot_file_text(grv_def& grv, const std::string& folder) {
+  const shell::plot_frame_record& f = grv.plot_frame;
+  const shell::plot_options_record& o = grv.plot_options;
+  const shell::plot_legends_record& l = grv.plot_legends;
+  const auto pair = [](float a, float b) {
+    return "  " + shell::readable_real(a, 15, 5) + "  " + shell::readable_real(b, 15, 5);
+  };
+  const auto on = [](int v) { return v != 0 ? 1 : 0; };
+  std::vector<std::string> lines = {
+      " X_space: " + common::fmt("(2I3)", 1, data_kind_code(grv)),
+      " Main legend: " + std::string(common::trim_right(l.main_title)),
+      " X legend: " + std::string(common::trim_right(l.x_legend)),
+      " Y legend: " + std::string(common::trim_right(l.y_legend)),
+      " Xmin Xmax:         " + pair(f.window_xmin, f.window_xmax),
+      " Ymin Ymax:         " + pair(f.window_ymin, f.window_ymax),
+      " X_shift Y_shift:   " + pair(o.x_shift, o.y_shift),
+      " X_offset Y_offset: " + pair(o.x_offset, o.y_offset),
+      " X and Y graduations: " +
+          common::fmt("(2I3)", kept_apart(f.x_graduations_auto != 0 ? 0 : f.nb_x_graduations),
+                      kept_apart(f.y_graduations_auto != 0 ? 0 : f.nb_y_graduations)),
+      " Write text (X grad., Y grad. , Yneg. grad. , file_name): " +
+          common::fmt("(4I3)", on(f.write_x_graduations), on(f.write_y_graduations),
+                      on(o.write_negative_graduations), on(o.write_section_legends)),
+      " Grid (X and Y):                 " + common::fmt("(2I3)", on(f.grid_x), on(f.grid_y)),
+      " Frame width [0.2-0.8]:          " + shell::readable_real(f.frame_width, 3, 2),
+      " Hidden part / 3Dlines step:     " +
+          common::fmt("(2(2X,I3))", o.hidden_parts_shown != 0 ? 0 : 1, kept_apart(o.lines3d_step)),
+      " Data directory:                 " + shell::padded(folder, std::max(folder.size(), shell::kNameLength)),
+      kSeparator,
+      std::string(kRowHeader)};
+  for (const int s : slots_in_plot_order(grv)) lines.push_back(pattern_row(grv, s, folder));
+  lines.push_back(kSeparator);
+  lines.push_back(" COLORS:");
+  const std::vector<int*> colors = plot_colors(grv);
+  for (std::size_t k = 0; k < colors.size(); ++k)
+    lines.push_back(std::string(kColorLabels[k]) + common::fmt("(I10)", kept_apart(*colors[k])));
+  std::string text;
+  for (const std::string& line : lines) text.append(line).push_back('\n');
+  return text;
+}
 
 void write_plot_file(grv_def& grv) {
   if (grv.pattern_counters.x_space != 1) {
@@ -526,6 +549,13 @@ void read_plot_file(grv_def& grv) {
   }
   plot_file_reader reader(grv, platform::split_lines(text));
   if (!reader.read()) grv.file_status.read_ok = 0;
+  if (!reader.problems().empty()) {
+    std::string message = "! Problem in the plot file " + path + " !";
+    for (const std::string& p : reader.problems()) message += "\n" + p;
+    grv.analysis_state.message_answer =
+        platform::message_box(message, "Graventa", platform::kStyleExclamation);
+    shell::log_message(grv, message);
+  }
 }
 
 }  // namespace plotter::files

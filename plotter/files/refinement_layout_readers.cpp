@@ -10,9 +10,11 @@
 #include "common/fixed_format.h"
 #include "common/free_format.h"
 #include "common/text_helpers.h"
+#include "platform/kit.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/pattern_readers.h"
 #include "plotter/files/pattern_reading.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/utilities.h"
 
@@ -87,6 +89,21 @@ void set_grid_abscissae(pattern_reading& c, const grid& g, int count) {
 }
 
 void finish_slot(pattern_reading& c, int count) { c.grv.nombre_de_points[c.slot] = count; }
+
+// A file that ends before the points its header announces: the points it holds are loaded and
+// one message (box and log) names the file, the announced and the read number of points, and
+// how many of these came with their standard deviation when the file ends among those.
+void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas = -1) {
+  if (counts >= announced && (sigmas < 0 || sigmas >= counts)) return;
+  std::string text = "! " + c.file_name() + " ends early: " + std::to_string(announced) +
+                     " points announced, " + std::to_string(counts) + " read";
+  if (sigmas >= 0 && sigmas < counts)
+    text += ", " + std::to_string(sigmas) +
+            " with their standard deviation (the others from the count)";
+  text += " !";
+  c.grv.analysis_state.message_answer = platform::message_box(text, c.file_name());
+  shell::log_message(c.grv, text);
+}
 
 // The pairs of counter number and count of one line, n(k) and v(k) side by side.
 std::vector<common::in_arg> pair_items(std::array<int, 10>& n, std::array<float, 10>& v) {
@@ -248,6 +265,7 @@ void read_free_format_body(pattern_reading& c) {
   set_grid_abscissae(c, g, count);
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(c.y()[i]);
   finish_slot(c, count);
+  tell_short_file(c, g.points, count);
 }
 
 void read_instrm1_body(pattern_reading& c) {
@@ -261,6 +279,7 @@ void read_instrm1_body(pattern_reading& c) {
   store_counted(c, counters, count);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
+  tell_short_file(c, g.points, count);
 }
 
 void read_instrm3_body(pattern_reading& c) {
@@ -314,15 +333,19 @@ void read_instrm4_body(pattern_reading& c) {
   keep_header(c, g);
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  // Blocks of a line of ten counts and a line of their ten standard deviations.
-  int count = 0;
-  for (int block = 0; block <= g.points / 10; ++block) {
-    std::array<float, 10> counts{}, sigmas{};
-    if (!read_record(c, "(10F8.0)", counts) || !read_record(c, "(10F8.1)", sigmas)) break;
+  // Blocks of a line of ten counts and a line of their ten standard deviations; the counts of
+  // a block whose line of standard deviations is missing are kept.
+  int count = 0, sigmas = 0;
+  while (count < g.points) {
+    std::array<float, 10> counts{}, deviations{};
+    if (!read_record(c, "(10F8.0)", counts)) break;
+    const bool with_sigmas = read_record(c, "(10F8.1)", deviations);
     for (int k = 0; k < 10 && count < g.points; ++k, ++count) {
       y[count] = counts[k];
-      sigma[count] = sigmas[k];
+      sigma[count] = with_sigmas ? deviations[k] : counting_sigma(counts[k]);
+      if (with_sigmas) ++sigmas;
     }
+    if (!with_sigmas) break;
   }
   // Point 1 is taken as read; a later count below 1E-5 takes the count before it.
   if (count > 0) sigma[0] = floor_sigma(sigma[0]);
@@ -332,6 +355,7 @@ void read_instrm4_body(pattern_reading& c) {
   }
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
+  tell_short_file(c, g.points, count, sigmas);
 }
 
 void read_instrm5_body(pattern_reading& c) {
@@ -345,17 +369,19 @@ void read_instrm5_body(pattern_reading& c) {
   const grid g = make_grid(c, thmin, step, thmax, " => ! THmin <= THmax !");
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  int count = read_free_values(c, y, g.points);
-  if (flag != 0) {
-    count = formats::read_point_lines(c.lines(), "(10F8.2)", 10, count, kReaderChecks,
-                                      sigma.first(static_cast<std::size_t>(count)));
-    for (int i = 0; i < count; ++i) sigma[i] = floor_sigma(sigma[i]);
-  } else {
-    const float f = m1 <= 1.0f || m2 <= 1.0f ? 1.0f : (m1 / m2) * (m1 / m2);
-    for (int i = 0; i < count; ++i) sigma[i] = counting_sigma(f * y[i]);
-  }
+  const int count = read_free_values(c, y, g.points);
+  // Standard deviations from the file (flag s), else (and for those the file does not hold)
+  // from the counts and the monitors.
+  const int sigmas = flag != 0 ? formats::read_point_lines(
+                                     c.lines(), "(10F8.2)", 10, count, kReaderChecks,
+                                     sigma.first(static_cast<std::size_t>(count)))
+                               : 0;
+  const float f = m1 <= 1.0f || m2 <= 1.0f ? 1.0f : (m1 / m2) * (m1 / m2);
+  for (int i = 0; i < count; ++i)
+    sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(f * y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
+  tell_short_file(c, g.points, count, flag != 0 ? sigmas : -1);
 }
 
 void read_instrm6_body(pattern_reading& c) {
@@ -412,6 +438,7 @@ void read_instrm8_body(pattern_reading& c) {
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
+  tell_short_file(c, g.points, count, sigmas);
 }
 
 void read_instrm11_body(pattern_reading& c, bool normalised) {
@@ -437,6 +464,7 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
+  tell_short_file(c, g.points, count);
 }
 
 }  // namespace

@@ -76,6 +76,23 @@ bool read_field(grv_def& grv, std::string_view text, int& value, std::string_vie
   return read_number(grv, text, value, label);
 }
 
+bool read_field(grv_def& grv, std::string_view text, int& value, std::string_view label,
+                int lowest, int highest) {
+  int read = value;
+  if (!read_number(grv, text, read, label)) return false;
+  if (read < lowest || read > highest) {
+    const std::string label_text(common::trim(label));
+    const std::string message = "! " + label_text + " " + std::to_string(read) +
+                                " is not from " + std::to_string(lowest) + " to " +
+                                std::to_string(highest) + ": the value is kept !";
+    platform::message_box(message, "Graventa", platform::kStyleExclamation);
+    shell::append_to_log(grv, {" => " + message, " "});
+    return false;
+  }
+  value = read;
+  return true;
+}
+
 void fill_blank(std::string& field, std::string_view text) {
   if (common::trim(field).empty()) field = std::string(text);
 }

@@ -23,6 +23,10 @@ std::string pattern_text_line(const grv_def& grv, int j);
 // value keeps what it held.
 bool read_field(grv_def& grv, std::string_view text, float& value, std::string_view label);
 bool read_field(grv_def& grv, std::string_view text, int& value, std::string_view label);
+// The same for a whole number that must lie from `lowest` to `highest`: one outside is named
+// with the label and the range in the same way, and the value keeps what it held.
+bool read_field(grv_def& grv, std::string_view text, int& value, std::string_view label,
+                int lowest, int highest);
 
 // A blank field (nothing but blanks) becomes the text given.
 void fill_blank(std::string& field, std::string_view text);

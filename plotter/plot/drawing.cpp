@@ -276,7 +276,9 @@ void draw_3d_lines(grv_def& grv, platform::Paint record) {
   const detail::exclusion ex(grv);
   const detail::mapping map(grv);
   std::vector<window_point> across;
-  for (int i = 1; i <= n; i += k) {
+  // A step as large as a file may give it (up to the largest integer) ends the loop without
+  // passing the integer range.
+  for (int i = 1; i <= n; i = i <= n - k ? i + k : n + 1) {
     across.clear();
     // Slots with fewer points than i have nothing to join at i: they are passed over.
     detail::for_each_slot(grv, [&](int j) {
@@ -316,7 +318,7 @@ void draw_axes(grv_def& grv, platform::Paint record) {
   };
 
   // X axis: ticks (or grid lines) between the ends, numbers at every graduation.
-  const int nx = std::max(1, f.nb_x_graduations);
+  const int nx = std::clamp(f.nb_x_graduations, 1, shell::kMaxGraduations);
   const int dx = graduation_decimals(f.x_first, f.x_step, nx);
   if (f.grid_x != 0) select_pen(kGridPen);
   if (f.write_x_graduations != 0) select_font();
@@ -340,7 +342,7 @@ void draw_axes(grv_def& grv, platform::Paint record) {
   }
 
   // Y axis: numbers (those below zero only when asked for), then ticks or grid lines.
-  const int ny = std::max(1, f.nb_y_graduations);
+  const int ny = std::clamp(f.nb_y_graduations, 1, shell::kMaxGraduations);
   const int dy = graduation_decimals(f.y_first, f.y_step, ny);
   f.y_labels_left = left;
   select_pen(f.grid_y != 0 ? kGridPen : kFramePen);

@@ -136,10 +136,12 @@ void for_each_error_bar(const grv_def& grv, const page_frame& page, Start&& star
 
 // The graduations of an axis: for k = 0 to count, the position first_position + k x length /
 // count and the text of the value first + k x step with the decimals that the values from
-// `from` to count need. A count below 0 gives none; a count of 0 the first graduation alone.
+// `from` to count need. A count below 0 gives none; a count of 0 the first graduation alone;
+// a count above kMaxGraduations is taken as that.
 template <class F>
 void for_each_graduation(float first, float step, int count, int from, float first_position,
                          float length, F&& f) {
+  count = std::min(count, shell::kMaxGraduations);  // a bounded loop whatever the count
   int decimals = 0;
   for (int k = from; k <= count; ++k)
     decimals = std::max(decimals, shell::count_decimals(first + static_cast<float>(k) * step));

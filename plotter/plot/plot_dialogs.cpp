@@ -218,9 +218,11 @@ void set_graduation_counts(grv_def& grv) {
   detail::fill_blank(field(d, 2), "0");
   detail::fill_blank(field(d, 4), "0");
   if (button != platform::kAnswerOk) return;
-  if (detail::read_field(grv, field(d, 2), f.nb_x_graduations, "Number of X graduations: "))
+  if (detail::read_field(grv, field(d, 2), f.nb_x_graduations, "Number of X graduations: ", 0,
+                         shell::kMaxGraduations))
     f.x_graduations_auto = f.nb_x_graduations == 0 ? 1 : 0;
-  if (detail::read_field(grv, field(d, 4), f.nb_y_graduations, "Number of Y graduations: "))
+  if (detail::read_field(grv, field(d, 4), f.nb_y_graduations, "Number of Y graduations: ", 0,
+                         shell::kMaxGraduations))
     f.y_graduations_auto = f.nb_y_graduations == 0 ? 1 : 0;
   redraw_plot(grv);
 }

@@ -50,7 +50,8 @@ void graduate_axis(int automatic, int& count, float window_min, float window_max
   const bool usable =
       std::isfinite(window_min) && std::isfinite(window_max) && window_max > window_min;
   if (automatic == 0 && usable) {
-    count = std::max(1, count);
+    // The drawing loops run over the graduations: never more than a frame can show.
+    count = std::clamp(count, 1, shell::kMaxGraduations);
     first = window_min;
     last = window_max;
     step = (window_max - window_min) * (1.0f / static_cast<float>(count));

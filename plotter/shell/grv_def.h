@@ -43,6 +43,7 @@ inline constexpr std::size_t kDosCommandLength = 64;
 inline constexpr int kFormatCount = 16;         // data format codes 1..16
 inline constexpr int kSectionCount = 7;         // sections of a format-14 file
 inline constexpr int kMaxExcludedRegions = 30;
+inline constexpr int kMaxGraduations = 50;     // user's graduations of an axis: a frame shows a few dozen
 inline constexpr int kMaxVectorPhases = 8;      // vecteur_k: phases ...
 inline constexpr int kMaxVectorsPerPhase = 64;  // ... and vectors per phase
 inline constexpr int kProgramSlots = 15;        // version, nb_dos_arg: 5 named + 10 user programs

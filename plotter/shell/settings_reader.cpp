@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/field_conversion.h"
@@ -264,6 +265,13 @@ void read_graduations(settings_file& file, plot_frame_record& frame) {
   int nx = 0, ny = 0;
   if (!read_section_values(file, "! GRADUATIONS:", {nx, ny}, "numbers of graduations"))
     nx = ny = 0;
+  // A count outside 0 (automatic) to kMaxGraduations leaves its axis automatic.
+  for (auto [count, axis] : {std::pair<int*, const char*>{&nx, "X"}, {&ny, "Y"}}) {
+    if (*count >= 0 && *count <= kMaxGraduations) continue;
+    file.problem(std::string("the number of ") + axis + " graduations " + std::to_string(*count) +
+                 " is not from 0 to " + std::to_string(kMaxGraduations));
+    *count = 0;
+  }
   frame.nb_x_graduations = nx;
   frame.x_graduations_auto = nx == 0 ? 1 : 0;
   frame.nb_y_graduations = ny;

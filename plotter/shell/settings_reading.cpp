@@ -85,9 +85,9 @@ bool settings_file::find(std::string_view key) {
 }
 
 bool settings_file::next_line(std::string& line) {
-  if (!open_ || !grv_.units.read_line(kSettingsUnit, line)) return false;
-  if (line.size() > kSettingsLineLength) line.resize(kSettingsLineLength);
-  return true;
+  // Whole: a line that Save settings writes longer than 132 characters (a long command with its
+  // comment and version) reads back as it was written.
+  return open_ && grv_.units.read_line(kSettingsUnit, line);
 }
 
 void settings_file::problem(const std::string& what) {

@@ -1,6 +1,7 @@
-// The settings reader's access to the settings file: sections found by their key lines, lines
-// cut to their 132 significant characters, values in free format, and the problems found on the
-// way, shown together in one message box. Used by the settings reader and its tests.
+// The settings reader's access to the settings file: sections found by their key lines (looked
+// for in the first 132 characters of a line), value lines taken whole, values in free format,
+// and the problems found on the way, shown together in one message box. Used by the settings
+// reader and its tests.
 #pragma once
 
 #include <initializer_list>
@@ -28,7 +29,7 @@ class settings_file {
   // Rewinds and reads up to the key line of a section; false when the file is not open or has
   // no such line.
   bool find(std::string_view key);
-  // The next line, cut to 132 characters; false at the end of the file.
+  // The next line, whole; false at the end of the file.
   bool next_line(std::string& line);
   // Notes a problem with the last line read.
   void problem(const std::string& what);

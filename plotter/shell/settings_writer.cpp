@@ -1,4 +1,5 @@
 // The Save settings command.
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,13 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "plotter/shell/settings.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::shell {
 
 namespace {
+
+using common::kept_apart;
 
 // A text right-aligned in a field of the given width, or its first `width` characters.
 std::string right_aligned(std::string_view text, std::size_t width) {
@@ -25,14 +29,23 @@ std::string padded(std::string_view text, std::size_t width) {
   return field;
 }
 
+// Values written one after another, each after a blank, so that the reader takes them back
+// whatever their size.
+std::string reals(std::initializer_list<float> values, int width, int decimals) {
+  std::string text;
+  for (const float v : values) text += " " + readable_real(v, width, decimals);
+  return text;
+}
+
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
 
 void option_rows(std::vector<std::string>& lines, std::span<const int> color,
                  std::span<const int> marker, std::span<const float> size,
                  std::span<const int> style, std::span<const int> pen_width, int rows) {
   for (int n = 1; n <= rows; ++n)
-    lines.push_back(common::fmt("(I3,I10,6X,I3,6X,F3.1,6X,I2,10X,I2)", n, color[n], marker[n],
-                                size[n], style[n], pen_width[n]));
+    lines.push_back(common::fmt("(I3,I10,6X,I3)", n, kept_apart(color[n]), kept_apart(marker[n])) +
+                    std::string(6, ' ') + readable_real(size[n], 3, 1) +
+                    common::fmt("(6X,I2,10X,I2)", kept_apart(style[n]), kept_apart(pen_width[n])));
 }
 
 std::vector<std::string> settings_lines(const grv_def& grv) {
@@ -46,8 +59,7 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
   auto yes_no = [](int on) { return on != 0 ? "Y" : "N"; };
   const main_window_record& w = grv.main_window;
   lines.push_back("! MAIN WINDOW POSITION AND SIZE:");
-  lines.push_back(common::fmt("(4X,4(1X,F5.3))", w.window_x, w.window_y, w.window_width,
-                              w.window_height));
+  lines.push_back("    " + reals({w.window_x, w.window_y, w.window_width, w.window_height}, 5, 3));
   lines.push_back("!");
   lines.push_back("! LOG FILE:");
   lines.push_back(std::string("  ") + yes_no(grv.program_paths.log_switch));
@@ -57,11 +69,11 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
 
   const program_paths_record& paths = grv.program_paths;
   lines.push_back("! DIMENSIONS OF ARRAYS:");
-  lines.push_back(common::fmt("(A,I5,A)", " Max_Patterns = ", paths.Max_Patterns,
+  lines.push_back(common::fmt("(A,I5,A)", " Max_Patterns = ", kept_apart(paths.Max_Patterns),
                               "    ! max. number of patterns"));
-  lines.push_back(common::fmt("(A,I5,A)", " Max_Points   = ", paths.Max_Points,
+  lines.push_back(common::fmt("(A,I5,A)", " Max_Points   = ", kept_apart(paths.Max_Points),
                               "    ! max. number of data points"));
-  lines.push_back(common::fmt("(A,I5,A)", " Max_Refl     = ", paths.Max_Refl,
+  lines.push_back(common::fmt("(A,I5,A)", " Max_Refl     = ", kept_apart(paths.Max_Refl),
                               "    ! max. number of Bragg reflexions"));
   lines.push_back("!");
   lines.push_back("! SIGMA ARRAYS: ");
@@ -70,11 +82,11 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
 
   const analysis_state_record& analysis = grv.analysis_state;
   lines.push_back("! PEAK SEARCH DETECTION THRESHOLDS:");
-  lines.push_back(common::fmt("(5X,2(1X,F5.3))", analysis.detection_threshold_1,
-                              analysis.detection_threshold_2));
+  lines.push_back("     " +
+                  reals({analysis.detection_threshold_1, analysis.detection_threshold_2}, 5, 3));
   lines.push_back("!");
   lines.push_back("! BACKGROUND THRESHOLD:");
-  lines.push_back(common::fmt("(5X,1X,F5.3)", analysis.background_threshold));
+  lines.push_back("     " + reals({analysis.background_threshold}, 5, 3));
   lines.push_back("!");
 
   const run_programs_record& programs = grv.run_programs;
@@ -127,23 +139,25 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
   const plot_frame_record& frame = grv.plot_frame;
   lines.push_back("!");
   lines.push_back("! GRID: ");
-  lines.push_back(common::fmt("(1X,2I3)", frame.grid_x, frame.grid_y));
+  lines.push_back(common::fmt("(1X,2I3)", kept_apart(frame.grid_x), kept_apart(frame.grid_y)));
   lines.push_back("!");
   lines.push_back("! GRADUATIONS: ");
-  lines.push_back(common::fmt("(1X,2I3)", frame.x_graduations_auto != 0 ? 0 : frame.nb_x_graduations,
-                              frame.y_graduations_auto != 0 ? 0 : frame.nb_y_graduations));
+  lines.push_back(
+      common::fmt("(1X,2I3)", kept_apart(frame.x_graduations_auto != 0 ? 0 : frame.nb_x_graduations),
+                  kept_apart(frame.y_graduations_auto != 0 ? 0 : frame.nb_y_graduations)));
   lines.push_back("!");
   lines.push_back("! TEXT COLOR:");
   const char* const color_labels[] = {" main title:     ", " X legend:       ", " Y legend:       ",
                                       " X graduations:  ", " Y graduations:  "};
   for (int k = 1; k <= kTextItems; ++k)
-    lines.push_back(common::fmt("(A,I10)", color_labels[k - 1], grv.plot_options.text_colors[k]));
+    lines.push_back(
+        common::fmt("(A,I10)", color_labels[k - 1], kept_apart(grv.plot_options.text_colors[k])));
   lines.push_back("!");
   lines.push_back("! FRAME WIDTH [0.2-0.8]:");
-  lines.push_back(common::fmt("(2X,F3.2)", frame.frame_width));
+  lines.push_back(" " + reals({frame.frame_width}, 3, 2));
   lines.push_back("!");
   lines.push_back("! MY RESOLUTION PARAMETERS (U,V,W):");
-  lines.push_back(common::fmt("(2X,3(1X,F6.4))", analysis.res_u, analysis.res_v, analysis.res_w));
+  lines.push_back("  " + reals({analysis.res_u, analysis.res_v, analysis.res_w}, 6, 4));
   lines.push_back("!");
   lines.push_back("! DATA FILES EXTENSIONS:");
   lines.push_back("! format_order    extension                            type");
@@ -152,13 +166,13 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
                                 "!", padded(grv.File_type[code], 32)));
   lines.push_back("!");
   lines.push_back("! MY DEFAULT FORMAT [1-16]:");
-  lines.push_back(common::fmt("(2X,I2)", grv.format_codes.default_format));
+  lines.push_back(common::fmt("(2X,I2)", kept_apart(grv.format_codes.default_format)));
   lines.push_back("!");
   lines.push_back("! BACKGROUND SCREEN:");
-  lines.push_back(common::fmt("(A,I10)", "  background screen color: ", w.screen_background_color));
-  lines.push_back(common::fmt("(A,I10)", "  background text color  : ", w.text_background_color));
-  lines.push_back(common::fmt("(A,I10)", "  background plot color  : ", w.plot_background_color));
-  lines.push_back(common::fmt("(A,I10)", "  plot frame color       : ", w.frame_color));
+  lines.push_back(common::fmt("(A,I10)", "  background screen color: ", kept_apart(w.screen_background_color)));
+  lines.push_back(common::fmt("(A,I10)", "  background text color  : ", kept_apart(w.text_background_color)));
+  lines.push_back(common::fmt("(A,I10)", "  background plot color  : ", kept_apart(w.plot_background_color)));
+  lines.push_back(common::fmt("(A,I10)", "  plot frame color       : ", kept_apart(w.frame_color)));
   lines.push_back("!");
   return lines;
 }

@@ -105,4 +105,10 @@ void remove_character(std::string& text, char ch) {
   std::erase(text, ch);
 }
 
+std::string readable_real(double x, int width, int decimals, char before) {
+  const std::string fixed = common::number_kept_apart('F', x, width, decimals, before);
+  if (fixed.find('*') == std::string::npos) return fixed;
+  return common::number_kept_apart('E', x, 16, 9, before);
+}
+
 }  // namespace plotter::shell

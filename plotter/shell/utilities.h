@@ -28,6 +28,12 @@ std::string make_real_format(float x, int ndec);
 // "-2.5", 12.25 "12.25", 2.000001 "2"; a value too large for 16 digits is written as E16.7.
 std::string format_number_text(float x);
 
+// A REAL value of a file that the program reads back in free format: written as Fw.d kept
+// apart (a value too wide for the field in a wider one, with a blank before it; also one that
+// fills its field right after the character `before` when that is not a blank), and as E16.9
+// (every single-precision value exactly) when even a widened fixed field cannot hold it.
+std::string readable_real(double x, int width, int decimals, char before = ' ');
+
 // Checks a plot window against the overall extrema of the loaded data: per axis, a window that
 // lies wholly below or wholly above the data becomes the data range, and a window narrower than
 // `tiny` is widened by 1.0 on each side.

@@ -2,6 +2,7 @@
 // compared with its expected dump (tests/golden); the titles, legends and messages of the loads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -51,6 +52,144 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<format_case>& param) {
       return "Format" + std::to_string(param.param.format);
     });
+
+
+// ---- Files that end before their announced points (formats that read counts, then sigmas)
+
+// A file of the format announcing 20 points (10 to 19.5 by 0.5, counts 101 to 120, standard
+// deviations 2.1 to 4.0), holding `counts` of its counts and `sigmas` of its standard deviations,
+// both cut at a line end.
+std::string short_file(int format, int counts, int sigmas) {
+  std::string text;
+  char field[32];
+  const auto count_of = [](int i) { return 101 + i; };
+  const auto sigma_of = [](int i) { return 2.1 + 0.1 * i; };
+  const auto free_counts = [&](int n) {
+    for (int i = 0; i < n; ++i) text += std::to_string(count_of(i)) + (i % 10 == 9 ? "\n" : " ");
+    if (n % 10 != 0) text += "\n";
+  };
+  const auto fixed = [&](const char* layout, double v) {
+    std::snprintf(field, sizeof field, layout, v);
+    text += field;
+  };
+  switch (format) {
+    case 2:
+      text = "10.0 0.5 19.5\n";
+      free_counts(counts);
+      break;
+    case 3:  // lines of ten pairs: counters, count
+      text = "10.0 0.5 19.5\n";
+      for (int i = 0; i < counts; ++i) {
+        text += " 1";
+        fixed("%6.0f", count_of(i));
+        if (i % 10 == 9) text += "\n";
+      }
+      break;
+    case 5:  // blocks: ten counts, their ten standard deviations
+      text = "10.0 0.5 19.5\n";
+      for (int b = 0; b < 2; ++b) {
+        if (10 * b < counts) {
+          for (int i = 10 * b; i < 10 * b + 10; ++i) fixed("%8.0f", count_of(i));
+          text += "\n";
+        }
+        if (10 * b < sigmas) {
+          for (int i = 10 * b; i < 10 * b + 10; ++i) fixed("%8.1f", sigma_of(i));
+          text += "\n";
+        }
+      }
+      break;
+    case 6:
+      // No monitor counts: the standard deviations that the file lacks are sqrt(count).
+      text = "title\nline 2\nline 3\n    20    300.000   300.000    1       0.0       0.0\n"
+             "10.0 0.5 19.5\n";
+      free_counts(counts);
+      for (int i = 0; i < sigmas; ++i) {
+        fixed("%8.2f", sigma_of(i));
+        if (i % 10 == 9) text += "\n";
+      }
+      break;
+    case 8:
+      text = "title\nline 2\n10.0 0.5 19.5\n";
+      free_counts(counts);
+      for (int i = 0; i < sigmas; ++i) {
+        fixed("%.1f", sigma_of(i));
+        text += i % 10 == 9 ? "\n" : " ";
+      }
+      break;
+    case 10:  // lines of five pairs: time, count
+      text = "line 1\nline 2\nline 3\nline 4\n10.0 0.5 19.5\n";
+      for (int i = 0; i < counts; ++i) {
+        fixed("%6.0f", 1.0);
+        fixed("%10.0f", count_of(i));
+        if (i % 5 == 4) text += "\n";
+      }
+      break;
+  }
+  return text;
+}
+
+struct short_case {
+  const char* name;
+  int format;
+  int counts, sigmas;       // held by the file
+  int points;               // loaded
+  int sigmas_from_file;     // of these, with the standard deviation of the file
+  const char* said;         // the message, empty for none
+};
+
+void PrintTo(const short_case& c, std::ostream* os) { *os << c.name; }
+
+class ShortDataFiles : public LoaderTest, public ::testing::WithParamInterface<short_case> {};
+
+TEST_P(ShortDataFiles, KeepEveryCountAndSayWhatIsMissing) {
+  const short_case& c = GetParam();
+  instrm11_answer = 0;  // format 10: counts as they stand
+  const std::string said = load_text(short_file(c.format, c.counts, c.sigmas), c.format);
+  ASSERT_EQ(grv.file_status.read_ok, 1) << said;
+  ASSERT_EQ(grv.nombre_de_points[1], c.points) << said;
+  for (int i = 1; i <= c.points; ++i) {
+    ASSERT_FLOAT_EQ(grv.Y(i, 1), static_cast<float>(100 + i)) << "point " << i;
+    ASSERT_FLOAT_EQ(grv.X(i, 1), 10.0f + 0.5f * static_cast<float>(i - 1)) << "point " << i;
+  }
+  for (int i = 1; i <= c.sigmas_from_file; ++i)
+    EXPECT_NEAR(grv.sig(i, 1), 2.0 + 0.1 * i, 1e-4) << "point " << i;
+  // Standard deviations that the file does not hold come from the counts.
+  if (c.sigmas_from_file > 0 && c.sigmas_from_file < c.points) {
+    EXPECT_FLOAT_EQ(grv.sig(c.points, 1), std::sqrt(static_cast<float>(100 + c.points)));
+  }
+  if (*c.said == '\0') {
+    EXPECT_EQ(said.find("ends early"), std::string::npos) << said;
+  } else {
+    EXPECT_NE(said.find(std::string("data.dat ends early: ") + c.said), std::string::npos)
+        << said;
+    EXPECT_NE(log().find(c.said), std::string::npos) << log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CountsThenSigmas, ShortDataFiles,
+    ::testing::Values(
+        short_case{"Format2Whole", 2, 20, 0, 20, 0, ""},
+        short_case{"Format2Short", 2, 13, 0, 13, 0, "20 points announced, 13 read !"},
+        short_case{"Format3Whole", 3, 20, 0, 20, 0, ""},
+        short_case{"Format3Short", 3, 10, 0, 10, 0, "20 points announced, 10 read !"},
+        short_case{"Format5Whole", 5, 20, 20, 20, 20, ""},
+        short_case{"Format5LastSigmasMissing", 5, 20, 10, 20, 10,
+                   "20 points announced, 20 read, 10 with their standard deviation"},
+        short_case{"Format5Short", 5, 10, 10, 10, 10, "20 points announced, 10 read !"},
+        short_case{"Format6Whole", 6, 20, 20, 20, 20, ""},
+        short_case{"Format6LastSigmasMissing", 6, 20, 10, 20, 10,
+                   "20 points announced, 20 read, 10 with their standard deviation"},
+        short_case{"Format6Short", 6, 13, 0, 13, 0,
+                   "20 points announced, 13 read, 0 with their standard deviation"},
+        short_case{"Format8Whole", 8, 20, 20, 20, 20, ""},
+        short_case{"Format8LastSigmasMissing", 8, 20, 10, 20, 10,
+                   "20 points announced, 20 read, 10 with their standard deviation"},
+        short_case{"Format8Short", 8, 13, 0, 13, 0,
+                   "20 points announced, 13 read, 0 with their standard deviation"},
+        short_case{"Format10Whole", 10, 20, 0, 20, 0, ""},
+        short_case{"Format10Short", 10, 10, 0, 10, 0, "20 points announced, 10 read !"}),
+    [](const ::testing::TestParamInfo<short_case>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace plotter::files::testing

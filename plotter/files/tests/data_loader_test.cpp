@@ -162,6 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "Only DATTYP=STD, ESD or ALT"},
         refused_file{"zero.dat", 10, "1\n2\n3\n4\n10.0 0.5 11.0\n   1.0      10.0   0.0      20.0   1.0      10.0\n",
                      " ! Zero time at     2point !"},
+        // A count normalised by a tiny counting time overflows: no pattern of infinite counts.
+        refused_file{"overflow.dat", 10,
+                     "1\n2\n3\n4\n10.0 0.5 11.0\n0.0001 1.000E+38   1.0      10.0   1.0      20.0\n",
+                     "! The value of point 1 is out of range !"},
         refused_file{"angle.mcd", 14, "1\n2\n3\n4\n5\n6\n7\n0 0 360.5 1 2 3 4 5 6\n",
                      "! Erroneous format: 2THETA > 360. !"},
         refused_file{"nofile.k5a", 15, "K5A\nNOT A FILE LINE\n", "=> Erroneous format !"},

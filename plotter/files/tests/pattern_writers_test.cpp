@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
 
+#include "plotter/files/data_loader.h"
 #include "plotter/files/tests/writer_testing.h"
 #include "plotter/shell/command_log.h"
 
@@ -184,6 +186,30 @@ TEST_F(PatternWriters, CurveFileReplacesTheFileAndHoldsOnlyItsHeadWithoutPoints)
   EXPECT_EQ(read_text(path), "! " + description + "\n! " + std::string(80, '-') + "\n" +
                                  "                 1.50000      -3.00000\n"
                                  "                 2.25000   40000.12500\n");
+}
+
+TEST_F(PatternWriters, CurveFileOfValuesAtTheEndsOfTheirRangeLoadsBackUnchanged) {
+  const float big = std::numeric_limits<float>::max();
+  const std::vector<float> x = {-big, -1.0e38f, 0.00001f, 123456792.0f, 1.0e38f, big};
+  const std::vector<float> y = {big, -1.0e38f, -0.5f, 0.0f, 1.0e-5f, -big};
+  fill(1, x, y);
+  const std::string path = scratch.path() + "ends.xy";
+  run({"save \"*\" " + path}, [&] { write_curve_file(grv, 1); });
+  const std::string saved = read_text(path);
+  EXPECT_EQ(saved.find("**"), std::string::npos) << saved;
+  shell::grv_def back;
+  shell::testing::start_up(back);
+  back.file_names.current_file = path;
+  back.format_codes.current_format = shell::kFormatXY;
+  ::testing::internal::CaptureStdout();
+  load_data_file(back);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(back.file_status.read_ok, 1) << said << saved;
+  ASSERT_EQ(back.nombre_de_points[1], 6);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(back.X(i, 1), x[static_cast<std::size_t>(i - 1)]) << i;
+    EXPECT_EQ(back.Y(i, 1), y[static_cast<std::size_t>(i - 1)]) << i;
+  }
 }
 
 class Multicolumn : public PatternWriters {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,60 @@ TEST_F(PlotFile, ConstantWavelengthPlotMatchesItsGoldenFileAndReadsBack) {
   EXPECT_EQ(grv.plot_options.lines3d_color, 0) << "the rows have two colours";
   EXPECT_EQ(grv.main_window.screen_background_color, 15780518);
   EXPECT_EQ(grv.plot_options.text_colors[shell::kXGraduations], 8388608);
+}
+
+TEST_F(PlotFile, EveryValueSavedAtTheEndsOfItsRangeReadsBackUnchanged) {
+  const float big = std::numeric_limits<float>::max();
+  const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+  set_up_plot(1, {{"a.dat", 1, low, high, big, low, high, "a"},
+                  {"b.dat", 2, high, low, -big, high, low, "b"},
+                  {"c.dat", 16, -1, 0, 0.05f, 0, 0, "c"}});
+  // A pattern with an intensity of -1E38 gives a window that wide: Ymin was a run of asterisks.
+  view(-big, big, -1.0e38f, 1.0e38f);
+  grv.plot_options.x_shift = -big;
+  grv.plot_options.y_shift = 123456792.0f;
+  grv.plot_options.x_offset = 1.0e-5f;
+  grv.plot_options.y_offset = -0.5f;
+  grv.plot_frame.x_graduations_auto = 0;
+  grv.plot_frame.nb_x_graduations = 50;
+  grv.plot_frame.y_graduations_auto = 1;
+  set_frame_width(0.2f);
+  grv.plot_options.lines3d_step = high;
+  grv.plot_options.text_colors[1] = low;
+  grv.main_window.frame_color = high;
+  const std::string path = scratch.path() + "ends.grv";
+  save(path);
+  const std::string saved = read_text(path);
+  EXPECT_EQ(saved.find('*'), std::string::npos) << saved;
+
+  ASSERT_TRUE(read_back(path));
+  const shell::plot_frame_record& f = grv.plot_frame;
+  EXPECT_EQ(f.window_xmin, -big);
+  EXPECT_EQ(f.window_xmax, big);
+  EXPECT_EQ(f.window_ymin, -1.0e38f);
+  EXPECT_EQ(f.window_ymax, 1.0e38f);
+  EXPECT_EQ(grv.plot_options.x_shift, -big);
+  EXPECT_EQ(grv.plot_options.y_shift, 123456792.0f);
+  EXPECT_EQ(grv.plot_options.x_offset, 0.00001f);
+  EXPECT_EQ(f.nb_x_graduations, 50);
+  EXPECT_FLOAT_EQ(f.frame_width, 0.2f);
+  EXPECT_EQ(grv.plot_options.lines3d_step, high);
+  EXPECT_EQ(grv.plot_options.text_colors[1], low);
+  EXPECT_EQ(grv.main_window.frame_color, high);
+  EXPECT_EQ(grv.pattern_color[1], low);
+  EXPECT_EQ(grv.marker_type[1], high);
+  EXPECT_EQ(grv.marker_size[1], big);
+  EXPECT_EQ(grv.pattern_style[1], low);
+  EXPECT_EQ(grv.pattern_pen_width[1], high);
+  EXPECT_EQ(grv.marker_size[2], -big);
+  EXPECT_FLOAT_EQ(grv.marker_size[3], 0.05f);
+  EXPECT_EQ(grv.Format_fichier[3], 16);
+
+  // Written again from what was read: the same file.
+  grv.pattern_counters.pattern_count = grv.pattern_counters.files_read;
+  grv.pattern_counters.x_space = 1;
+  save(path);
+  EXPECT_EQ(read_text(path), saved);
 }
 
 TEST_F(PlotFile, ProfileFileRowsNameTheLoadedFileWithTheProfileOptions) {
@@ -380,6 +435,31 @@ TEST_F(PlotFileReader, LinesAndValuesThatTheReaderTakesOrRefuses) {
   EXPECT_EQ(grv.Nom_fichier[1], scratch.path() + "a,b.dat");
   EXPECT_EQ(grv.Titre_fichier[1], "t/u");
   EXPECT_EQ(grv.Nom_fichier[2], "/abs/c.dat");
+}
+
+TEST_F(PlotFileReader, GraduationCountsOutsideZeroToFiftyLeaveTheirAxisAutomaticWithAMessage) {
+  const std::string row = "  x.dat  1  255  1  2.50  1  2  x";
+  std::vector<std::string> lines = joined(head(), {row});
+  lines[8] = " X and Y graduations: 100000000  7";
+  bool ok = false;
+  std::string shown = run({}, [&] { ok = read(lines); });
+  EXPECT_TRUE(ok) << "the rest of the file is read";
+  EXPECT_NE(shown.find("! Problem in the plot file " + scratch.path() + "hand.grv !\n"
+                       " line 9: the number of X graduations 100000000 is not from 0 to 50; "
+                       "the default is kept"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(grv.plot_frame.x_graduations_auto, 1);
+  EXPECT_EQ(grv.plot_frame.nb_x_graduations, 0);
+  EXPECT_EQ(grv.plot_frame.nb_y_graduations, 7);
+  lines[8] = " X and Y graduations: 50 2147483647";
+  shown = run({}, [&] { ok = read(lines); });
+  EXPECT_TRUE(ok);
+  EXPECT_NE(shown.find(" line 9: the number of Y graduations 2147483647 is not from 0 to 50"),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(grv.plot_frame.nb_x_graduations, 50);
+  EXPECT_EQ(grv.plot_frame.y_graduations_auto, 1);
 }
 
 TEST_F(PlotFileReader, RowsBeyondTheCapacityAreDroppedWithAMessage) {

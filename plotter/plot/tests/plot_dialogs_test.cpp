@@ -138,6 +138,16 @@ TEST_F(PlotDialogs, GraduationCountsAndSwitchDialogsKeepWhatTheUserLeft) {
   EXPECT_EQ(grv.dialog_memory.kept_dialogs["set_graduation_counts"][1].text, "4")
       << "reopened with the text last typed";
 
+  // A count outside 0 to 50 is named and refused; the axis keeps its count.
+  answer(R"(dialog "Select numbers of X and Y graduations:" ok edit 2=100000000 edit 4=2147483647)");
+  answer(R"(message "Number of X graduations: 100000000 is not from 0 to 50" ok)");
+  answer(R"(message "Number of Y graduations: 2147483647 is not from 0 to 50" ok)");
+  set_graduation_counts(grv);
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "both refusals shown";
+  EXPECT_EQ(f.nb_x_graduations, 4);
+  EXPECT_EQ(f.x_graduations_auto, 0);
+  EXPECT_EQ(f.y_graduations_auto, 1);
+
   answer(R"(dialog "- Plot Grid - " ok check 2=1)");
   set_plot_grid(grv);
   EXPECT_EQ(f.grid_x, 0);

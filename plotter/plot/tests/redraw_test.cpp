@@ -43,6 +43,30 @@ void set_up_two_patterns(grv_def& grv) {
   add_pattern(grv, {{2, 5, 8}, {0, 30, 60}, "Ycalc", 16711680, 8, 1.0f, 2, 1});
 }
 
+TEST_F(Redraw, AGraduationCountAboveFiftyDrawsFiftyGraduations) {
+  set_up_two_patterns(grv);
+  shell::plot_frame_record& f = grv.plot_frame;
+  f.x_graduations_auto = f.y_graduations_auto = 0;
+  f.nb_x_graduations = 100000;  // as a settings or plot file could once set it
+  f.nb_y_graduations = 7;
+  redraw_plot(grv);
+  EXPECT_EQ(f.nb_x_graduations, 50);
+  EXPECT_FLOAT_EQ(f.x_step, (f.x_last - f.x_first) / 50);
+  // The axes draw about ten calls a graduation, the patterns a few dozen.
+  EXPECT_LT(calls_of(grv.main_window.window).size(), 1000u);
+}
+
+TEST_F(Redraw, ThreeDLinesOfTheLargestStepJoinTheFirstPointsOnly) {
+  set_up_two_patterns(grv);
+  grv.plot_options.lines3d_on = 1;
+  grv.plot_options.lines3d_step = 5;  // no pattern has a sixth point
+  redraw_plot(grv);
+  const std::vector<call> first_points_only = calls_of(grv.main_window.window);
+  grv.plot_options.lines3d_step = std::numeric_limits<int>::max();  // as a plot file may hold
+  redraw_plot(grv);
+  EXPECT_TRUE(same_calls(first_points_only, calls_of(grv.main_window.window), 0));
+}
+
 TEST_F(Redraw, TwoPatternPlotEqualsTheListDerivedByHand) {
   set_up_two_patterns(grv);
   redraw_plot(grv);

@@ -3,6 +3,7 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,125 @@ TEST_F(Settings, CapacitiesOutsideTheirRangeKeepTheirDefaultsWithAMessage) {
     else
       EXPECT_NE(said.find(c.said), std::string::npos) << c.lines << said;
   }
+}
+
+TEST_F(Settings, GraduationCountsOutsideZeroToFiftyLeaveTheirAxisAutomaticWithAMessage) {
+  struct Case {
+    const char* line;
+    int x, x_auto, y, y_auto;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"5 0", 5, 0, 0, 1, {}},
+      {"50 1", 50, 0, 1, 0, {}},
+      {"100000000 7", 0, 1, 7, 0,
+       {" line 2: the number of X graduations 100000000 is not from 0 to 50; the default is kept"}},
+      {"2147483647 -1", 0, 1, 0, 1,
+       {" line 2: the number of X graduations 2147483647 is not from 0 to 50",
+        " line 2: the number of Y graduations -1 is not from 0 to 50"}},
+      {"3 51", 3, 0, 0, 1, {" line 2: the number of Y graduations 51 is not from 0 to 50"}},
+  };
+  for (const Case& c : cases) {
+    grv_def fresh;
+    write_text(scratch.path() + "graventa.set", std::string("! GRADUATIONS:\n") + c.line + "\n");
+    ::testing::internal::CaptureStdout();
+    start_up(fresh, scratch.path());
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    const plot_frame_record& f = fresh.plot_frame;
+    EXPECT_EQ(f.nb_x_graduations, c.x) << c.line;
+    EXPECT_EQ(f.x_graduations_auto, c.x_auto) << c.line;
+    EXPECT_EQ(f.nb_y_graduations, c.y) << c.line;
+    EXPECT_EQ(f.y_graduations_auto, c.y_auto) << c.line;
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "") << c.line;
+    }
+    for (const std::string& text : c.said)
+      EXPECT_NE(said.find(text), std::string::npos) << c.line << '\n' << said;
+  }
+}
+
+TEST_F(Settings, EveryValueSavedAtTheEndsOfItsRangeReadsBackUnchanged) {
+  start_with("");
+  const float big = std::numeric_limits<float>::max();
+  const int low = std::numeric_limits<int>::min(), high = std::numeric_limits<int>::max();
+  main_window_record& w = grv.main_window;
+  w.window_x = 0.8f;
+  w.window_y = 0.0f;
+  w.window_width = 0.2f;
+  w.window_height = 1.0f;
+  grv.program_paths.Max_Refl = 99999;
+  analysis_state_record& a = grv.analysis_state;
+  a.detection_threshold_1 = -100.0f;  // saved as "*****" before
+  a.detection_threshold_2 = big;
+  a.background_threshold = -big;
+  a.res_u = -big;
+  a.res_v = 12345678.0f;
+  a.res_w = 0.0625f;
+  plot_frame_record& f = grv.plot_frame;
+  f.frame_width = 0.2f;
+  f.frame_left = 0.4f;
+  f.frame_right = 0.6f;
+  f.grid_x = 1;
+  f.nb_x_graduations = 50;
+  f.x_graduations_auto = 0;
+  plot_options_record& o = grv.plot_options;
+  const int colors[] = {low, high, -1, 16777215, 0};
+  for (int k = 1; k <= kTextItems; ++k) o.text_colors[k] = colors[k - 1];
+  w.screen_background_color = low;
+  w.text_background_color = high;
+  grv.format_codes.default_format = 16;
+  // The options of two patterns and of the profile-file and fit-result curves, each field at
+  // both ends of its type's range.
+  struct options {
+    int color, marker;
+    float size;
+    int style, pen_width;
+  };
+  const options ends[] = {{low, high, big, low, high}, {high, low, -big, high, low},
+                          {0, -1, 9.9f, 99, -9}, {-1, 999, 0.05f, -10, 100}};
+  const auto set_rows = [&](int rows, auto& color, auto& marker, auto& size, auto& style,
+                            auto& pen_width) {
+    for (int k = 1; k <= rows; ++k) {
+      color[k] = ends[k - 1].color;
+      marker[k] = ends[k - 1].marker;
+      size[k] = ends[k - 1].size;
+      style[k] = ends[k - 1].style;
+      pen_width[k] = ends[k - 1].pen_width;
+    }
+  };
+  grv.pattern_counters.pattern_count = 2;
+  set_rows(2, grv.grv_pattern_color, grv.grv_marker_type, grv.grv_marker_size,
+           grv.grv_pattern_style, grv.grv_pattern_pen_width);
+  set_rows(2, grv.pattern_color, grv.marker_type, grv.marker_size, grv.pattern_style,
+           grv.pattern_pen_width);
+  set_rows(4, grv.grv_PRF_pattern_color, grv.grv_PRF_marker_type, grv.grv_PRF_marker_size,
+           grv.grv_PRF_pattern_style, grv.grv_PRF_pattern_pen_width);
+  set_rows(4, grv.PRF_pattern_color, grv.PRF_marker_type, grv.PRF_marker_size,
+           grv.PRF_pattern_style, grv.PRF_pattern_pen_width);
+  set_rows(4, grv.grv_TVX_pattern_color, grv.grv_TVX_marker_type, grv.grv_TVX_marker_size,
+           grv.grv_TVX_pattern_style, grv.grv_TVX_pattern_pen_width);
+  set_rows(4, grv.TVX_pattern_color, grv.TVX_marker_type, grv.TVX_marker_size,
+           grv.TVX_pattern_style, grv.TVX_pattern_pen_width);
+  // The size 0.05 is saved as 0.1 (one decimal).
+  grv.grv_PRF_marker_size[4] = grv.grv_TVX_marker_size[4] = 0.1f;
+  const std::string expected = dump_settings(grv);
+
+  ::testing::internal::CaptureStdout();
+  save_settings(grv);
+  ::testing::internal::GetCapturedStdout();
+  const std::string saved = read_text(scratch.path() + "graventa.set");
+  EXPECT_EQ(saved.find("**", saved.find("! MAIN WINDOW")), std::string::npos) << saved;
+  grv_def fresh;
+  write_text(scratch.path() + "graventa.set", saved);
+  ::testing::internal::CaptureStdout();
+  start_up(fresh, scratch.path());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "no value refused";
+  EXPECT_EQ(dump_settings(fresh), expected);
+  fresh.pattern_counters.pattern_count = 2;
+  ::testing::internal::CaptureStdout();
+  save_settings(fresh);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_text(scratch.path() + "graventa.set"), saved) << "saved again the same";
 }
 
 TEST_F(Settings, WindowPlaceIsKeptOnTheScreen) {
