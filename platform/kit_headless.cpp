@@ -359,17 +359,32 @@ class HeadlessBackend : public Backend {
 
   bool start_print(Window, const std::string& title) override {
     load_script_file();
-    if (entries_.empty()) return false;
+    unanswered_print_.clear();
+    if (entries_.empty()) {
+      unanswered_print_ = title;
+      return false;
+    }
     Entry e = take("print", title, "");
     return !e.words.empty() && parse_button(e.words[0], e) == kAnswerOk;
   }
 
-  void print_page(Window page) override {
+  std::string print_not_started() override {
+    if (unanswered_print_.empty()) return "";
+    return "Nothing was printed: in the terminal the print dialog is cancelled unless a script "
+           "answers it (print \"" + unanswered_print_ + "\" ok in the file named by KIT_SCRIPT)";
+  }
+
+  std::string print_page(Window page) override {
     const auto file = platform::get_environment("KIT_PRINT_FILE");
-    if (!file || file->empty()) return;
+    if (!file || file->empty())
+      return "Nothing was printed: in the terminal a page is written only to the SVG file that "
+             "KIT_PRINT_FILE names";
     const auto [width, height] = client_size(page);
     if (!platform::write_file_atomically(*file, display_list_svg(display_list(page), width, height)))
       platform::fatal_stop("window kit: cannot write the printed page to " + *file);
+    std::error_code ec;
+    const std::filesystem::path written = std::filesystem::absolute(*file, ec);
+    return "The page was written to the SVG file " + (ec ? *file : written.lexically_normal().string());
   }
 
   int choose_colour(const std::string& title) override {
@@ -488,6 +503,7 @@ class HeadlessBackend : public Backend {
   }
 
   std::deque<Entry> entries_;
+  std::string unanswered_print_;  // the title of a print dialog that no script answered
   std::map<Window, std::string> drawing_text_;  // the drawing text last shown, per window
   bool script_loaded_ = false;
   bool echo_ = true;
