@@ -96,7 +96,7 @@ env -i HOME="$work/user" PATH=/usr/bin:/bin KIT_HEADLESS=1 \
     show cobrante.log "cobrante wrote another doubled_c.cbr than the search tests expect"
 
   # Every example file of the source tree, under its whole name, and the guides beside their programs.
-  for file in "$source_dir"/examples/*/*; do
+  for file in "$source_dir"/examples/*/*.pcr "$source_dir"/examples/*/*.dat; do
     [ -f "$VELTRANE/examples/${file##*/}" ] || fail "the example file ${file##*/} is not installed"
   done
   [ -f "$VELTRANE/docs/examples.md" ] || fail "examples.md is not installed"

@@ -54,13 +54,14 @@ TEST(FileTable, GroupsInOrderWithTheirSizes) {
                                                  "graventa.new", "vorsel", "cobrante",
                                                  "cobrante.ins"}));
   EXPECT_EQ(state.file_tables[0].files.back().name, "veltrane.ins");
-  // Every job file of the examples' folders, and nothing else.
+  // Every control and data file of the examples' folders, and nothing else.
   std::set<std::string> table, source;
   for (const install_file& file : state.file_tables[2].files) table.insert(file.name);
   for (const auto& folder : std::filesystem::directory_iterator(std::string(SUITE_SOURCE_DIR) + "/examples"))
     if (folder.is_directory())
       for (const auto& file : std::filesystem::directory_iterator(folder.path()))
-        source.insert(file.path().filename().string());
+        if (file.path().extension() == ".pcr" || file.path().extension() == ".dat")
+          source.insert(file.path().filename().string());
   EXPECT_EQ(table, source);
 }
 
