@@ -100,9 +100,12 @@ TEST_F(HelpGuides, EverySectionAskedForIsInTheGuide) {
                    section_after(plot::set_peak_search_options, {"dialog \"*\" cancel"})});
   cases.push_back({"6.9 Profile fitting", "6.10 Reload",
                    section_after([](shell::grv_def& g) { handle_menu_command(g, 69, g.main_window.window); }, {})});
+  // Editing a fit input file shows its section once the file is chosen, before the editor runs.
+  write_text(scratch.path() + "fit.pik", "fit\n");
+  grv.run_programs.editor_command = "true";
   cases.push_back({"2. From a .PIK file", "3. Handling mode",
                    section_after([](shell::grv_def& g) { handle_menu_command(g, 94, g.main_window.window); },
-                                 {"save \"*\" cancel"})});
+                                 {"open \"*\" " + scratch.path() + "fit.pik"})});
   for (const case_t& c : cases) {
     ASSERT_GE(c.lines.size(), 5u) << c.start;
     EXPECT_EQ(std::string(common::trim_left(c.lines.front())).rfind(c.start, 0), 0u) << c.start;
