@@ -212,6 +212,7 @@ constexpr int kPenDotted = 2;
 // window is a scrolling text window showing that file's lines (none when it cannot be read).
 Window create_window(const WindowOptions& options);
 // A scrolling text window that shows a text file (create_window with scroll_text and file).
+// Headless: the file's lines go to standard output under the window's title in brackets.
 Window create_text_file_window(const std::string& title, const std::string& path);
 // True while the window exists (the user or the program has not closed it).
 bool window_is_open(Window window);

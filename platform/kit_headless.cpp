@@ -253,6 +253,15 @@ class HeadlessBackend : public Backend {
 
   void set_echo(bool on) { echo_ = on; }
 
+  // A window that shows a file (a guide, the settings, a file to view) shows it on standard
+  // output, headed by the window's title in brackets.
+  void window_created(Window window) override {
+    if (!echo_ || window_options(window).file.empty()) return;
+    std::cout << "[" << window_options(window).title << "]\n";
+    for (const std::string& line : scroll_lines(window)) std::cout << line << '\n';
+    std::cout.flush();
+  }
+
   void scroll_line(Window, const std::string& text, bool end_line) override {
     if (!echo_) return;
     std::cout << text;
