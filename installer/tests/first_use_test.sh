@@ -108,10 +108,10 @@ env -i HOME="$work/user" PATH=/usr/bin:/bin KIT_HEADLESS=1 \
   if [ "$with_plotting" = 1 ]; then
     [ -f "$GRAVENTA/graventa.set" ] || fail "graventa.set is not installed beside graventa"
     graventa < /dev/null > graventa.log 2>&1 || show graventa.log "graventa did not start and end headless"
-    # Help > What's new shows the installed news.
+    # The Help command of the news shows the installed graventa.new.
     echo "command 106" > news
     KIT_SCRIPT=news graventa < /dev/null > news.log 2>&1 || show news.log "graventa did not show its news"
-    grep -q "What.s new in Graventa" news.log || show news.log "Help > What's new did not show graventa.new"
+    grep -q "What.s new in Graventa" news.log || show news.log "Help > What is new did not show graventa.new"
   fi
 '
 
