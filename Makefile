@@ -1,4 +1,5 @@
-# Thin wrapper over CMake: `make example` builds kaltrix alone and refines the example job;
+# Thin wrapper over CMake: `make example` builds kaltrix alone and refines the example job (it
+# needs only the compiler, make and CMake, and installs nothing);
 # `make test` builds everything and runs every test; `make distribution` assembles the folder
 # that `install` installs from.
 BUILD ?= build
@@ -23,12 +24,16 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Builds the programs the example runs (kaltrix only, no test or benchmark) and refines the
-# rutile example in a scratch folder under the build tree.
+# Builds the programs the example runs (kaltrix only, headless: no test, benchmark or window
+# backend) in a build tree of its own that looks for no test package, and refines the rutile
+# example in a scratch folder under the build tree.
+EXAMPLE_BUILD ?= $(BUILD)/example-build
 EXAMPLE_PROGRAMS = kaltrix
-example: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target $(EXAMPLE_PROGRAMS)
-	@./examples/run-example $(BUILD)/refine/app/kaltrix $(BUILD)/example-run
+example:
+	@cmake -S . -B $(EXAMPLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF -DSUITE_WINDOWED=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(EXAMPLE_BUILD) -j $(JOBS) --target $(EXAMPLE_PROGRAMS)
+	@./examples/run-example $(EXAMPLE_BUILD)/refine/app/kaltrix $(BUILD)/example-run
 
 # The programs and the files they come with, in $(BUILD)/distribution.
 distribution: configure

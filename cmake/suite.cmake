@@ -23,8 +23,11 @@ endfunction()
 
 # suite_test(name SOURCES ... DEPS ... [ENV VAR=value ...]): one GoogleTest executable
 # registered with CTest. Tests run in their own scratch folder under the build tree, headless,
-# with no kit script, and with the ENV settings.
+# with no kit script, and with the ENV settings. Nothing without SUITE_TESTS.
 function(suite_test name)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
@@ -43,6 +46,9 @@ endfunction()
 # before it, and each one's path is known to it as <PROGRAM>_PATH (KALTRIX_PATH for kaltrix). The
 # programs may belong to areas added after the test's.
 function(suite_test_starts test)
+  if(NOT TARGET ${test})
+    return()
+  endif()
   foreach(program IN LISTS ARGN)
     string(TOUPPER ${program} name)
     add_dependencies(${test} ${program})

@@ -13,9 +13,9 @@ using platform::write_long_line;
 using platform::write_window_line;
 namespace {
 
-// A text right-aligned in `width` columns; only its first `width` characters when longer.
+// A text right-aligned in `width` columns; a longer one whole.
 std::string right_aligned(const std::string& text, std::size_t width) {
-  if (text.size() >= width) return text.substr(0, width);
+  if (text.size() >= width) return text;
   return std::string(width - text.size(), ' ') + text;
 }
 
@@ -63,8 +63,10 @@ bool run_program_group(install_state& state, const install_group& group, const s
 
 std::string file_line(const std::string& name, const std::string& description,
                       const std::string& result) {
-  return std::string(10, ' ') + ". " + right_aligned(name, 12) + " " + right_aligned(description, 32) +
-         result;
+  // A file name is never cut: a name longer than its 12 columns pushes the rest of the line right.
+  // The descriptions, shown as their first 32 characters, fill their column.
+  return std::string(10, ' ') + ". " + right_aligned(name, 12) + " " +
+         right_aligned(description.substr(0, 32), 32) + result;
 }
 
 void ask_stop_install(install_state& state) {
@@ -93,13 +95,13 @@ void report_copy_result(install_state& state, const std::string& target,
   std::string name, folder;
   common::split_path(target, name, folder);
   state.copy_ok = copied && platform::file_exists(target) ? 1 : 0;
-  write_window_line(state.window, file_line(name, description, state.copy_ok ? ": ok" : ": problem"));
+  write_long_line(state.window, file_line(name, description, state.copy_ok ? ": ok" : ": problem"));
 }
 
 void move_file_to_group(install_state& state, const std::string& name, const std::string& description) {
   const std::string source = path_in(state.current_folder, name);
   if (!platform::file_exists(source)) {
-    write_window_line(state.window, file_line(name, description, ": problem => file doesn't exist"));
+    write_long_line(state.window, file_line(name, description, ": problem => file doesn't exist"));
     state.copy_ok = 0;
     state.group_incomplete = 1;
     return;

@@ -9,8 +9,9 @@
 
 namespace installer {
 
-// The window line of one file: 10 blanks, ". ", the name right-aligned in 12 columns, a blank,
-// the description right-aligned in 32 columns, then the result text.
+// The window line of one file: 10 blanks, ". ", the name right-aligned in 12 columns (a longer
+// name whole), a blank, the description's first 32 characters right-aligned in 32 columns, then
+// the result text.
 std::string file_line(const std::string& name, const std::string& description,
                       const std::string& result);
 

@@ -5,13 +5,17 @@
 namespace installer {
 
 // What this suite's build produces, as `make distribution` assembles it (installer/CMakeLists.txt
-// lists the same files): the programs, the documents and the example jobs.
+// lists the same files): the programs with their guides, the documents and every example job.
+// The measured data of the pbso4 examples are not part of the suite (examples.md says where
+// they come from).
 void fill_file_tables(install_state& state) {
   state.file_tables.clear();
   state.file_tables.push_back({"veltrane",
                                group_destination::refinement,
                                "* Veltrane Files will be installed in ",
-                               {{"kaltrix", "multi_patterns version"}, {"README.md", "(readme file)"}}});
+                               {{"kaltrix", "multi_patterns version"},
+                                {"README.md", "(readme file)"},
+                                {"veltrane.ins", "(user's guide)"}}});
 #ifdef SUITE_HAVE_QT
   // The windowed backend of every program, loaded at run time; the plotting programs find it
   // here through VELTRANE.
@@ -24,14 +28,24 @@ void fill_file_tables(install_state& state) {
   state.file_tables.push_back({"veltrane.examples",
                                group_destination::refinement_examples,
                                "* Veltrane examples Files will be installed in ",
-                               {{"rutile.pcr", ""}, {"rutile.dat", ""}, {"rutile_true.pcr", ""}, {"pbso4.pcr", ""}}});
+                               {{"rutile.pcr", ""},
+                                {"rutile.dat", ""},
+                                {"rutile_true.pcr", ""},
+                                {"tof.pcr", ""},
+                                {"tof.dat", ""},
+                                {"tof_true.pcr", ""},
+                                {"pbso4.pcr", ""},
+                                {"pbso4x.pcr", ""}}});
   state.file_tables.push_back({"graventa",
                                group_destination::plotting,
                                "* Graventa Files will be installed in ",
                                {{"graventa", "(program)"},
                                 {"graventa.set", " (settings file)"},
+                                {"graventa.ins", " (text user's guide file)"},
+                                {"graventa.new", " ('what's new' file)"},
                                 {"vorsel", " (neutron periodic table)"},
-                                {"cobrante", " (cobrante program)"}}});
+                                {"cobrante", " (cobrante program)"},
+                                {"cobrante.ins", " (cobrante user's guide)"}}});
 }
 
 const install_group& find_group(const install_state& state, const std::string& group_name) {

@@ -68,6 +68,7 @@ struct KitState {
   bool wait_cursor = false;
   std::deque<PendingEvent> pending;
   std::vector<DisplayList> printed;
+  std::string print_not_started;  // why the last print job did not start, when no one cancelled it
   std::vector<std::string> bitmaps;  // loaded by LOAD_BITMAP, handle kFirstBitmap + index
 };
 
@@ -837,12 +838,16 @@ Paint start_print_job(const std::string& job_title) {
   }
   if (!started) {
     state().windows.erase(page);
+    state().print_not_started = backend().print_not_started();
     return 0;
   }
+  state().print_not_started.clear();
   return START_AUTOPAINT(page);
 }
 
-void END_PRINT(Paint paint) {
+std::string print_not_started_reason() { return state().print_not_started; }
+
+std::string END_PRINT(Paint paint) {
   WindowState& w = window_state(paint);
   if (!w.print_page) platform::fatal_stop("window kit: END_PRINT without a print job");
   if (w.recording_active) {
@@ -850,9 +855,10 @@ void END_PRINT(Paint paint) {
     w.recording_active = false;
   }
   state().printed.push_back(w.committed);
-  backend().print_page(paint);
+  std::string where = backend().print_page(paint);
   w.open = false;
   backend().window_destroyed(paint);
+  return where;
 }
 
 const std::vector<DisplayList>& printed_pages() { return state().printed; }

@@ -212,6 +212,7 @@ constexpr int kPenDotted = 2;
 // window is a scrolling text window showing that file's lines (none when it cannot be read).
 Window create_window(const WindowOptions& options);
 // A scrolling text window that shows a text file (create_window with scroll_text and file).
+// Headless: the file's lines go to standard output under the window's title in brackets.
 Window create_text_file_window(const std::string& title, const std::string& path);
 // True while the window exists (the user or the program has not closed it).
 bool window_is_open(Window window);
@@ -435,8 +436,13 @@ bool timer_running(Window window, int command_id);
 // job starts. A page printed headless is kept (printed_pages) and, with KIT_PRINT_FILE set,
 // written there as SVG.
 Paint start_print_job(const std::string& title);
-// Ends the print job: the page is printed.
-void END_PRINT(Paint paint);
+// Why the last start_print_job started no job, as a sentence for the user, when no one cancelled
+// it (headless without an answer for the print dialog); empty after a cancel.
+std::string print_not_started_reason();
+// Ends the print job: the page is printed. Returns where it went, as a sentence for the user
+// ("The page was sent to the printer ...", "The page was written to the PDF file ..."), or why
+// nothing was printed ("Nothing was printed: ...").
+std::string END_PRINT(Paint paint);
 // The pages printed so far (headless and windowed), each as its recording.
 const std::vector<DisplayList>& printed_pages();
 

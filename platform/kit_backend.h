@@ -33,7 +33,12 @@ class Backend {
   virtual TextSize text_extent(Window window, const Font& font, const std::string& text);
   // Asks whether a print job starts for the hidden page window; true when it does.
   virtual bool start_print(Window /*page*/, const std::string& /*title*/) { return false; }
-  virtual void print_page(Window) {}  // the recording of a finished print job
+  // Why the last start_print started no job, for the user, when no one cancelled it; empty
+  // after a cancel.
+  virtual std::string print_not_started() { return ""; }
+  // Prints the recording of a finished print job; returns where the page went, or why nothing
+  // was printed, for the user (see END_PRINT).
+  virtual std::string print_page(Window) { return ""; }
   virtual void scroll_line(Window window, const std::string& text, bool end_line) = 0;
   virtual std::string read_scroll_line(Window window) = 0;
   // Runs a dialog of a least width and height in dialog units (0 when not given). A backend

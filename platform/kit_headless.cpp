@@ -91,6 +91,15 @@ class HeadlessBackend : public Backend {
  public:
   void set_echo(bool on) { echo_ = on; }
 
+  // A window that shows a file (a guide, the settings, a file to view) shows it on standard
+  // output, headed by the window's title in brackets.
+  void window_created(Window window) override {
+    if (!echo_ || window_options(window).file.empty()) return;
+    std::cout << "[" << window_options(window).title << "]\n";
+    for (const std::string& line : scroll_lines(window)) std::cout << line << '\n';
+    std::cout.flush();
+  }
+
   void scroll_line(Window, const std::string& text, bool end_line) override {
     if (!echo_) return;
     std::cout << text;
@@ -148,16 +157,32 @@ class HeadlessBackend : public Backend {
   }
 
   bool start_print(Window, const std::string& title) override {
+    unanswered_print_.clear();
+    if (kit_script().pending() == 0) {
+      unanswered_print_ = title;
+      return false;
+    }
     const auto e = kit_script().take("print", title, "");
     return e && !e->words.empty() && script_button(*e) == kAnswerOk;
   }
 
-  void print_page(Window page) override {
+  std::string print_not_started() override {
+    if (unanswered_print_.empty()) return "";
+    return "Nothing was printed: in the terminal the print dialog is cancelled unless a script "
+           "answers it (print \"" + unanswered_print_ + "\" ok in the file named by KIT_SCRIPT)";
+  }
+
+  std::string print_page(Window page) override {
     const auto file = platform::get_environment("KIT_PRINT_FILE");
-    if (!file || file->empty()) return;
+    if (!file || file->empty())
+      return "Nothing was printed: in the terminal a page is written only to the SVG file that "
+             "KIT_PRINT_FILE names";
     const auto [width, height] = client_size(page);
     if (!platform::write_file_atomically(*file, display_list_svg(display_list(page), width, height)))
       platform::fatal_stop("window kit: cannot write the printed page to " + *file);
+    std::error_code ec;
+    const std::filesystem::path written = std::filesystem::absolute(*file, ec);
+    return "The page was written to the SVG file " + (ec ? *file : written.lexically_normal().string());
   }
 
   int choose_colour(const std::string& title) override {
@@ -183,6 +208,7 @@ class HeadlessBackend : public Backend {
     return fallback == kAnswerNo || !has_ok ? fallback : kAnswerOk;
   }
 
+  std::string unanswered_print_;  // the title of a print dialog that no script answered
   std::map<Window, std::string> drawing_text_;  // the drawing text last shown, per window
   bool echo_ = true;
 };

@@ -95,9 +95,23 @@ env -i HOME="$work/user" PATH=/usr/bin:/bin KIT_HEADLESS=1 \
   cmp -s doubled_c.cbr "$source_dir/rurivaded/tests/data/doubled_c.cbr" ||
     show cobrante.log "cobrante wrote another doubled_c.cbr than the search tests expect"
 
+  # Every example file of the source tree, under its whole name, and the guides beside their programs.
+  for file in "$source_dir"/examples/*/*.pcr "$source_dir"/examples/*/*.dat; do
+    [ -f "$VELTRANE/examples/${file##*/}" ] || fail "the example file ${file##*/} is not installed"
+  done
+  [ -f "$VELTRANE/docs/examples.md" ] || fail "examples.md is not installed"
+  [ -f "$VELTRANE/veltrane.ins" ] || fail "veltrane.ins is not installed beside kaltrix"
+  for guide in graventa.ins graventa.new cobrante.ins; do
+    [ -f "$GRAVENTA/$guide" ] || fail "$guide is not installed beside graventa"
+  done
+
   if [ "$with_plotting" = 1 ]; then
     [ -f "$GRAVENTA/graventa.set" ] || fail "graventa.set is not installed beside graventa"
     graventa < /dev/null > graventa.log 2>&1 || show graventa.log "graventa did not start and end headless"
+    # The Help command of the news shows the installed graventa.new.
+    echo "command 106" > news
+    KIT_SCRIPT=news graventa < /dev/null > news.log 2>&1 || show news.log "graventa did not show its news"
+    grep -q "What.s new in Graventa" news.log || show news.log "Help > What is new did not show graventa.new"
   fi
 '
 

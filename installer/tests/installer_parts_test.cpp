@@ -1,8 +1,10 @@
 // The installer's routines one by one: window lines, typed folder answers, file lines, start-up file lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "installer/boot_script.h"
 #include "installer/file_moves.h"
@@ -49,21 +51,31 @@ TEST(FileTable, GroupsInOrderWithTheirSizes) {
   EXPECT_EQ(state.file_tables[0].files.front().name, "kaltrix");
   std::vector<std::string> plotting;
   for (const install_file& file : state.file_tables[3].files) plotting.push_back(file.name);
-  EXPECT_EQ(plotting, (std::vector<std::string>{"graventa", "graventa.set", "vorsel", "cobrante"}));
-  for (const install_file& file : state.file_tables[2].files) {
-    const std::string base = file.name.substr(0, file.name.find_first_of("._"));
-    EXPECT_TRUE(std::filesystem::exists(std::string(SUITE_SOURCE_DIR) + "/examples/" + base + "/" + file.name))
-        << file.name;
-  }
+  EXPECT_EQ(plotting, (std::vector<std::string>{"graventa", "graventa.set", "graventa.ins",
+                                                 "graventa.new", "vorsel", "cobrante",
+                                                 "cobrante.ins"}));
+  EXPECT_TRUE(std::any_of(state.file_tables[0].files.begin(), state.file_tables[0].files.end(),
+                          [](const install_file& file) { return file.name == "veltrane.ins"; }))
+      << "the refinement guide beside kaltrix";
+  // Every control and data file of the examples' folders, and nothing else.
+  std::set<std::string> table, source;
+  for (const install_file& file : state.file_tables[2].files) table.insert(file.name);
+  for (const auto& folder : std::filesystem::directory_iterator(std::string(SUITE_SOURCE_DIR) + "/examples"))
+    if (folder.is_directory())
+      for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+        if (file.path().extension() == ".pcr" || file.path().extension() == ".dat")
+          source.insert(file.path().filename().string());
+  EXPECT_EQ(table, source);
 }
 
-TEST(FileLine, NamesAndDescriptionsRightAlignedAndCut) {
+TEST(FileLine, NamesWholeAndDescriptionsCut) {
   EXPECT_EQ(file_line("readme", "(readme file)", ": ok"),
             "          .       readme                    (readme file): ok");
-  EXPECT_EQ(file_line("a_very_long_name.txt", "", ": problem"),
-            "          . a_very_long_                                 : problem");
   EXPECT_EQ(file_line("x", std::string(40, 'd'), ""),
             "          .            x " + std::string(32, 'd'));
+  // A name longer than its column pushes the line right, whole.
+  EXPECT_EQ(file_line("rutile_true.pcr", "", ": ok"),
+            "          . rutile_true.pcr " + std::string(32, ' ') + ": ok");
 }
 
 class StartupLines : public ::testing::Test {

@@ -125,6 +125,29 @@ const std::string kDocsOk = "      >>>> Successfull installation of Veltrane doc
 const std::string kGraventaOk = "      >>>> Successfull installation of Graventa";
 const std::string kReboot = " >> Reboot your PC before running Veltrane & Graventa";
 
+// Every name of the table is shown whole in its line and installed whole.
+TEST_F(InstallRun, EveryNameShownAndInstalledWhole) {
+  platform::set_environment("VELTRANE", root + "vl");
+  platform::set_environment("GRAVENTA", root + "grv");
+  fs::create_directories(root + "grv");
+  const std::vector<std::string> lines = run({""});
+  install_state table;
+  fill_file_tables(table);
+  for (const install_group& group : table.file_tables)
+    for (const install_file& file : group.files) {
+      const std::string shown = ". " + std::string(file.name.size() < 12 ? 12 - file.name.size() : 0, ' ') +
+                                file.name + " ";
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [&](const std::string& line) {
+                                return line.find(shown) != std::string::npos &&
+                                       line.ends_with(": ok");
+                              }),
+                1)
+          << file.name;
+    }
+  expect_installed(root + "vl", root + "grv");
+}
+
 TEST_F(InstallRun, BothVariablesSetAsksNothingAndWritesNoStartupLines) {
   platform::set_environment("VELTRANE", root + "vl/");  // a trailing separator is dropped
   platform::set_environment("GRAVENTA", root + "grv");

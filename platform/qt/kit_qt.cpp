@@ -17,6 +17,7 @@
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QKeySequence>
 #include <QLabel>
@@ -487,16 +488,26 @@ class QtBackend : public Backend {
     return true;
   }
 
-  void print_page(Window page) override {
+  std::string print_page(Window page) override {
     auto it = printers_.find(page);
-    if (it == printers_.end()) return;
+    if (it == printers_.end()) return "Nothing was printed: the print job was not started";
+    QPrinter& printer = *it->second;
+    // Where the page goes: a file (no printer set up, or chosen in the print dialog), or a printer.
+    const QString file = printer.outputFileName();
+    const std::string where =
+        file.isEmpty() ? "the printer " + printer.printerName().toStdString()
+                       : (printer.outputFormat() == QPrinter::PdfFormat ? "the PDF file " : "the file ") +
+                             QFileInfo(file).absoluteFilePath().toStdString();
     QPainter painter;
-    if (painter.begin(it->second.get())) {
+    const bool painted = painter.begin(&printer);
+    if (painted) {
       const auto [width, height] = client_size(page);
       render_display_list(painter, display_list(page), QSize(width, height));
       painter.end();
     }
     printers_.erase(it);
+    if (!painted) return "Nothing was printed: " + where + " could not be opened";
+    return file.isEmpty() ? "The page was sent to " + where : "The page was written to " + where;
   }
 
   void scroll_line(Window window, const std::string& text, bool end_line) override {

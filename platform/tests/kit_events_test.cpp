@@ -192,8 +192,12 @@ TEST_F(KitEvents, PrintJobsStartOnlyWhenTheScriptSaysSo) {
   platform::testing::ScratchFolder scratch;
   const std::size_t windows = platform::open_windows().size();
   EXPECT_EQ(platform::start_print_job("Graventa"), 0) << "no answer: the print dialog is cancelled";
+  EXPECT_EQ(platform::print_not_started_reason(),
+            "Nothing was printed: in the terminal the print dialog is cancelled unless a script "
+            "answers it (print \"Graventa\" ok in the file named by KIT_SCRIPT)");
   platform::queue_script_line("print \"Graventa\" cancel");
   EXPECT_EQ(platform::start_print_job("Graventa"), 0);
+  EXPECT_EQ(platform::print_not_started_reason(), "") << "a cancel needs no word";
   EXPECT_EQ(platform::open_windows().size(), windows);
   EXPECT_TRUE(platform::printed_pages().empty());
 
@@ -206,7 +210,7 @@ TEST_F(KitEvents, PrintJobsStartOnlyWhenTheScriptSaysSo) {
   EXPECT_EQ(r.bottom, 1123);
   platform::NEW_PEN(page, platform::kRed);
   platform::DRAW_RECTANGLE(page, 0.15, 0.15, 0.85, 0.85);
-  platform::END_PRINT(page);
+  EXPECT_EQ(platform::END_PRINT(page), "The page was written to the SVG file " + scratch.path() + "page.svg");
   platform::unset_environment("KIT_PRINT_FILE");
   ASSERT_EQ(platform::printed_pages().size(), 1u);
   EXPECT_EQ(platform::printed_pages()[0].size(), 2u);
@@ -215,6 +219,14 @@ TEST_F(KitEvents, PrintJobsStartOnlyWhenTheScriptSaysSo) {
   ASSERT_TRUE(platform::read_whole_file(scratch.path() + "page.svg", svg));
   EXPECT_NE(svg.find("<rect x=\"119.1"), std::string::npos) << svg;
   EXPECT_EQ(platform::open_windows().size(), windows);
+
+  // Without KIT_PRINT_FILE the page goes nowhere, and END_PRINT says so.
+  platform::queue_script_line("print \"Graventa\" ok");
+  const platform::Paint nowhere = platform::start_print_job("Graventa");
+  ASSERT_NE(nowhere, 0);
+  EXPECT_EQ(platform::END_PRINT(nowhere),
+            "Nothing was printed: in the terminal a page is written only to the SVG file that "
+            "KIT_PRINT_FILE names");
 }
 
 }  // namespace

@@ -242,6 +242,18 @@ TEST_F(KitParts, TextFileWindowsShowTheFileAndRememberTheirScrollPosition) {
   platform::SET_SCROLL_POSITION(w, 0, 0);
   EXPECT_EQ(platform::scroll_position(w), std::make_pair(1, 1));
   EXPECT_TRUE(platform::scroll_lines(platform::create_text_file_window("none", "missing.ins")).empty());
+
+  // In the terminal the file is shown on standard output under the window's title.
+  {
+    std::ofstream out("news.new");
+    out << "What's new\n- first\n";
+  }
+  platform::set_scroll_echo(true);
+  ::testing::internal::CaptureStdout();
+  platform::create_text_file_window("Graventa.new: news.new", "news.new");
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  platform::set_scroll_echo(false);
+  EXPECT_EQ(shown, "[Graventa.new: news.new]\nWhat's new\n- first\n");
 }
 
 // ---- Text extents

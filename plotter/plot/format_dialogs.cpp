@@ -22,7 +22,7 @@ void refuse_data_kind(grv_def& grv, const std::string& text) {
 
 void choose_data_format(grv_def& grv, platform::FileFilter& filter) {
   if (grv.pattern_counters.help_switch != 0)
-    shell::show_guide_section(grv, "1.2  open ", "the data files format:");
+    shell::show_guide_section(grv, "the data files format:", "1.2  open ");
   platform::Dialog& dialog = grv.dialog_memory.format_dialog;
   if (dialog.empty()) {
     platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "Format of data file:");

@@ -8,6 +8,7 @@
 #include "plotter/plot/legends.h"
 #include "plotter/plot/mouse_modes.h"
 #include "plotter/plot/plot_points.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/text_windows.h"
@@ -300,15 +301,31 @@ void redraw_plot(grv_def& grv) {
   platform::END_AUTOPAINT(record);
 }
 
+namespace {
+
+// Where the printed page went, or why nothing was printed: in a message box and in the log.
+void tell_print_result(grv_def& grv, const std::string& text) {
+  platform::message_box(text, "Graventa print");
+  shell::append_to_log(grv, {" => " + text, " "});
+}
+
+}  // namespace
+
 bool print_plot(grv_def& grv) {
   if (grv.pattern_counters.pattern_count < 1) return false;
   const platform::Paint record = platform::start_print_job("Graventa");
-  if (record == 0) return false;
+  if (record == 0) {
+    // A cancelled print dialog says nothing; a dialog that nobody could answer says so.
+    const std::string why = platform::print_not_started_reason();
+    if (!why.empty()) tell_print_result(grv, why);
+    return false;
+  }
   grv.main_window.printer_record = record;
   grv.analysis_state.axes_flag = 1;
   draw_plot(grv, record);
   grv.analysis_state.axes_flag = 0;
-  platform::END_PRINT(record);
+  const std::string where = platform::END_PRINT(record);
+  if (!where.empty()) tell_print_result(grv, where);
   return true;
 }
 

@@ -24,8 +24,9 @@ void redraw_plot(grv_def& grv);
 void draw_plot(grv_def& grv, platform::Paint record);
 
 // The print command: with at least one pattern loaded, starts a print job and draws the plot
-// into its page with the printer's measure of the Y graduation texts. False when nothing was
-// printed (no pattern, or the job did not start).
+// into its page with the printer's measure of the Y graduation texts, then says in a message
+// box (and the log) where the page went, or why nothing was printed. False when no page was
+// drawn (no pattern, or the job did not start).
 bool print_plot(grv_def& grv);
 
 // Per-pattern and overall extrema of the plotted patterns, and the window from them unless a

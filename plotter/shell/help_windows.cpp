@@ -39,11 +39,26 @@ void report_missing(const std::string& what) {
   platform::message_box("! " + what + " !", "Graventa", platform::kStyleExclamation);
 }
 
-// Whether the file exists; when it does not, the message names it.
-bool guide_found(const std::string& path) {
+// The text that names a guide that is not there. The DICVOL and TREOR guides come with those
+// programs, not with the suite.
+std::string missing_guide(const std::string& what, std::string_view name) {
+  if (name == kDicvolGuide) return what + ": the DICVOL guide comes with the DICVOL program";
+  if (name == kTreorGuide) return what + ": the TREOR guide comes with the TREOR program";
+  return what;
+}
+
+// Whether the guide `name` exists at `path`; when it does not, one message names it.
+bool guide_found(const std::string& path, std::string_view name) {
   if (platform::file_exists(path) && !platform::folder_exists(path)) return true;
-  report_missing("The file " + path + " does not exist");
+  report_missing(missing_guide("The file " + path + " does not exist", name));
   return false;
+}
+
+// The line a guide's window opens at: `first_line`, or the top of a guide that has fewer lines.
+int opening_line(const std::string& path, int first_line) {
+  std::string text;
+  if (first_line <= kTopLine || !platform::read_whole_file(path, text)) return kTopLine;
+  return static_cast<int>(platform::split_lines(text).size()) >= first_line ? first_line : kTopLine;
 }
 
 void close_window(platform::Window& window) {
@@ -64,13 +79,13 @@ platform::WindowOptions text_window(const std::string& title, const placement& w
 
 // Shows a whole file in a window of its own (the earlier one closed), scrolled to `first_line`.
 void show_file(platform::Window& window, const std::string& title, const std::string& path,
-               const placement& where, int first_line) {
+               std::string_view name, const placement& where, int first_line) {
   close_window(window);
-  if (!guide_found(path)) return;
+  if (!guide_found(path, name)) return;
   platform::WindowOptions options = text_window(title, where);
   options.file = path;
   window = platform::create_window(options);
-  platform::SET_SCROLL_POSITION(window, first_line, 1);
+  platform::SET_SCROLL_POSITION(window, opening_line(path, first_line), 1);
   platform::redraw_window(window);
   platform::flash_window(window);
 }
@@ -81,11 +96,12 @@ void show_program_guide(grv_def& grv, platform::Window& window, const char* name
   const std::string folder = folder_of(grv.program_paths.program_folder);
   if (folder.empty()) {
     close_window(window);
-    report_missing(std::string("GRAVENTA is not set: the file ") + name + " cannot be found");
+    report_missing(
+        missing_guide(std::string("GRAVENTA is not set: the file ") + name + " cannot be found", name));
     return;
   }
   const std::string path = path_in(folder, name);
-  show_file(window, title_start + path, path, where, first_line);
+  show_file(window, title_start + path, path, name, where, first_line);
 }
 
 // Whether the left-adjusted line begins with the title (compared over the title's length, the
@@ -102,7 +118,7 @@ void show_guide_section(grv_def& grv, std::string_view start_title, std::string_
   platform::Window& window = grv.text_windows.guide_window;
   const std::string path = path_in(folder_of(grv.program_paths.program_folder), kGraventaGuide);
   close_window(window);
-  if (!guide_found(path)) return;
+  if (!guide_found(path, kGraventaGuide)) return;
   std::string text;
   if (!platform::read_whole_file(path, text)) {
     report_missing("The file " + path + " cannot be read");
@@ -129,7 +145,7 @@ void show_refinement_guide(grv_def& grv) {
   const std::string folder = folder_of(platform::get_environment("VELTRANE").value_or(""));
   const std::string path = path_in(folder, kRefinementGuide);
   show_file(grv.text_windows.refinement_guide_window, "Veltrane user's guide: " + path, path,
-            {0.4, 0.05, 0.6, 0.4}, 492);
+            kRefinementGuide, {0.4, 0.05, 0.6, 0.4}, 492);
 }
 
 void show_dicvol_guide(grv_def& grv) {
@@ -217,7 +233,7 @@ void show_about_box(grv_def& grv) {
 
 void edit_user_guide(grv_def& grv, std::string_view name) {
   const std::string path = path_in(folder_of(grv.program_paths.program_folder), name);
-  if (!guide_found(path)) return;
+  if (!guide_found(path, name)) return;
   const std::string editor = trimmed(grv.run_programs.editor_command);
   if (editor.empty()) {
     report_missing("No editor is named in the settings file");

@@ -416,7 +416,7 @@ TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
   EXPECT_LT(extent.first, 0.1);
   platform::DRAW_RECTANGLE(page, 0.15, 0.15, 0.85, 0.85);
   platform::WRITE_TEXT(page, "1000", 0.1, 0.5);
-  platform::END_PRINT(page);
+  EXPECT_EQ(platform::END_PRINT(page), "The page was written to the PDF file " + scratch.path() + "plot.pdf");
   std::string pdf;
   ASSERT_TRUE(platform::read_whole_file(scratch.path() + "plot.pdf", pdf));
   EXPECT_EQ(pdf.substr(0, 4), "%PDF");

@@ -10,12 +10,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/qt/kit_qt.h"
 #include "platform/system.h"
+#include "plotter/app/command_dispatcher.h"
 #include "platform/testing.h"
 #include "plotter/app/main_window.h"
 #include "plotter/shell/main_window_state.h"
@@ -95,6 +97,17 @@ TEST_F(MainWindowQt, ShowsItsMenusToolbarAndStatusBar) {
   for (const int button : {10, 15, 21, 23}) EXPECT_TRUE(visible(button)) << button;
   EXPECT_TRUE(top->menuBar()->actions()[1]->menu()->actions()[0]->isEnabled()) << "Focus";
   screenshot("graventa main window after a load");
+}
+
+TEST_F(MainWindowQt, WhatsNewShowsTheSuitesNewsInItsWindow) {
+  std::filesystem::copy_file(std::string(SUITE_SOURCE_DIR) + "/plotter/app/graventa.new",
+                             scratch.path() + "graventa.new");
+  handle_menu_command(grv, 106, grv.main_window.window);
+  const platform::Window news = grv.text_windows.whats_new_window;
+  ASSERT_TRUE(platform::window_is_open(news));
+  auto* text = platform::qt_widget(news)->findChild<QPlainTextEdit*>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->toPlainText().contains("What's new in Graventa")) << text->toPlainText().toStdString();
 }
 
 }  // namespace

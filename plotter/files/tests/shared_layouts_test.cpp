@@ -103,6 +103,41 @@ TEST_F(SharedLayouts, MeasuredBankFilesLoadAsTheRefinementProgramReadsThem) {
   EXPECT_EQ(grv.nombre_de_points[1], 6001);
 }
 
+// The example jobs' data files are in the refinement program's free format (a title line first),
+// which format 2 does not take: it names the title; without the title line format 2 loads the
+// pattern as the refinement program reads it (examples/README.md says so).
+TEST_F(SharedLayouts, ExampleDataLoadAsFormat2OnlyWithoutTheirTitleLine) {
+  struct example {
+    const char* file;
+    const char* refused;
+    int points;
+    float first, last;
+  };
+  for (const example& e : {example{"rutile/rutile.dat", "invalid character 'R' at line 1", 5001, 20.0f, 120.0f},
+                           example{"tof/tof.dat", "invalid character 'C' at line 1", 1751, 5000.0f, 40000.0f}}) {
+    SCOPED_TRACE(e.file);
+    const std::string source = std::string(SUITE_SOURCE_DIR) + "/examples/" + e.file;
+    EXPECT_NE(load(source, 2).find(e.refused), std::string::npos);
+    EXPECT_EQ(grv.file_status.read_ok, 0);
+
+    // The same file without its title line.
+    const std::string text = read_text(source);
+    const std::string path = scratch.path() + "untitled.dat";
+    write_text(path, text.substr(text.find('\n') + 1));
+    shell::reset_plot_state(grv);
+    load(path, 2);
+    ASSERT_EQ(grv.file_status.read_ok, 1);
+    formats::read_settings settings;
+    const formats::read_result refined = formats::read_intensity_file(0, source, settings);
+    ASSERT_TRUE(refined.ok());
+    ASSERT_EQ(grv.nombre_de_points[1], e.points);
+    ASSERT_EQ(refined.data.point_count, e.points);
+    EXPECT_FLOAT_EQ(grv.X(1, 1), e.first);
+    EXPECT_FLOAT_EQ(grv.X(e.points, 1), e.last);
+    for (int i = 1; i <= e.points; ++i) EXPECT_FLOAT_EQ(grv.Y(i, 1), refined.data.y[i - 1]) << i;
+  }
+}
+
 // ---- xylib's converter
 
 // The points that xyconv writes for the file read as its type: the first two columns.

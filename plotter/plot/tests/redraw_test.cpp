@@ -352,9 +352,20 @@ TEST_F(Redraw, PatternLegendGoesFromTheEighteenthFileOnForGood) {
 TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
   set_up_two_patterns(grv);
   redraw_plot(grv);  // the print command prints the plot as the last redraw left it
+  // Headless, the print dialog that no script answers is cancelled, and the user is told why.
+  platform::set_scroll_echo(true);
+  ::testing::internal::CaptureStdout();
   EXPECT_FALSE(print_plot(grv)) << "the print dialog was not answered";
   platform::queue_script_line("print \"*\" ok");
+  platform::queue_script_line("message \"Nothing was printed: in the terminal a page is written only\" ok");
   ASSERT_TRUE(print_plot(grv));
+  const std::string told = ::testing::internal::GetCapturedStdout();
+  platform::set_scroll_echo(false);
+  EXPECT_NE(told.find("[Graventa print] Nothing was printed: in the terminal the print dialog is cancelled "
+                      "unless a script answers it (print \"Graventa\" ok"),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "the page that went nowhere is named";
   EXPECT_EQ(grv.analysis_state.axes_flag, 0);
   ASSERT_EQ(platform::printed_pages().size(), 1u);
   const std::vector<call> page = calls_of(platform::printed_pages().back());

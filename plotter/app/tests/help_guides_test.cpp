@@ -1,0 +1,126 @@
+// The Help menu and the help sections with the suite's own guides, placed as the installer
+// places them (the refinement and plotting folders one folder, as by default): every help
+// command opens its text, and every section that the program asks for is in the guide.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/text_helpers.h"
+#include "platform/system.h"
+#include "plotter/app/tests/app_testing.h"
+#include "plotter/plot/analysis_dialogs.h"
+#include "plotter/shell/help_windows.h"
+
+namespace plotter::app {
+namespace {
+
+using namespace plotter::app::testing;
+
+std::string source_file(const std::string& path) { return std::string(SUITE_SOURCE_DIR) + "/" + path; }
+
+// The lines of a text file, trailing blanks dropped, as a guide window shows them.
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  for (const std::string& line : platform::split_lines(read_text(path)))
+    lines.push_back(std::string(common::trim_right(line)));
+  return lines;
+}
+
+class HelpGuides : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    for (const char* guide : {"plotter/app/graventa.ins", "plotter/app/graventa.new",
+                              "rurivaded/cobrante.ins", "refine/app/veltrane.ins"})
+      std::filesystem::copy_file(source_file(guide),
+                                 folder + std::filesystem::path(guide).filename().string());
+    platform::set_environment("VELTRANE", folder);
+  }
+  void TearDown() override {
+    platform::unset_environment("VELTRANE");
+    ProgramTest::TearDown();
+  }
+  // The section that the guide window shows after `run`, which must use every answer.
+  std::vector<std::string> section_after(void (*run)(shell::grv_def&), std::initializer_list<std::string> answers) {
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    run(grv);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    return platform::scroll_lines(grv.text_windows.guide_window);
+  }
+};
+
+TEST_F(HelpGuides, TheUsersGuideCommandsOpenTheGuidesInTheEditor) {
+  const std::string editor = scratch.path() + "editor.sh";
+  write_text(editor, "#!/bin/sh\necho \"$1\" >> \"" + scratch.path() + "edited\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  start();
+  grv.run_programs.editor_command = editor;
+  for (const int id : {101, 102, 105}) EXPECT_EQ(answered(id, {}), 1) << id;
+  EXPECT_EQ(read_text(scratch.path() + "edited"),
+            folder + "graventa.ins\n" + folder + "veltrane.ins\n" + folder + "cobrante.ins\n");
+
+  // The DICVOL and TREOR guides come with those programs: one message names the file.
+  answered(103, {"message \"" + folder + "dicvol.ins does not exist: the DICVOL guide comes with the DICVOL program\" ok"});
+  answered(104, {"message \"" + folder + "treor.ins does not exist: the TREOR guide comes with the TREOR program\" ok"});
+  EXPECT_EQ(read_text(scratch.path() + "edited").size(),
+            (folder.size() * 3 + std::string("graventa.ins\nveltrane.ins\ncobrante.ins\n").size()))
+      << "no editor for a guide that is not there";
+}
+
+TEST_F(HelpGuides, NewsAndWholeGuidesShowTheirFilesFromTheTop) {
+  start();
+  command(106);
+  EXPECT_EQ(platform::scroll_lines(grv.text_windows.whats_new_window), lines_of(folder + "graventa.new"));
+  shell::show_refinement_guide(grv);
+  shell::show_cobrante_guide(grv);
+  const shell::text_windows_record& w = grv.text_windows;
+  EXPECT_EQ(platform::scroll_lines(w.refinement_guide_window), lines_of(folder + "veltrane.ins"));
+  EXPECT_EQ(platform::scroll_position(w.refinement_guide_window).first, 1)
+      << "a guide shorter than the line it would open at opens at its top";
+  EXPECT_EQ(platform::scroll_lines(w.cobrante_guide_window), lines_of(folder + "cobrante.ins"));
+}
+
+// Each caller's section: it begins with its start title and holds some text, and the end title
+// of its caller is not in it.
+TEST_F(HelpGuides, EverySectionAskedForIsInTheGuide) {
+  start("! HELP FILES:\n  Y\n");
+  struct case_t {
+    const char* start;
+    const char* end;
+    std::vector<std::string> lines;
+  };
+  std::vector<case_t> cases;
+  cases.push_back({"the data files format:", "1.2  open ",
+                   section_after([](shell::grv_def& g) { handle_menu_command(g, 11, g.main_window.window); },
+                                 {"dialog \"Format of the data file\" cancel"})});
+  cases.push_back({"4.1 Automatic peak search", "4.4 Select background ",
+                   section_after(plot::set_peak_search_options, {"dialog \"*\" cancel"})});
+  cases.push_back({"6.9 Profile fitting", "6.10 Reload",
+                   section_after([](shell::grv_def& g) { handle_menu_command(g, 69, g.main_window.window); }, {})});
+  // Editing a fit input file shows its section once the file is chosen, before the editor runs.
+  write_text(scratch.path() + "fit.pik", "fit\n");
+  grv.run_programs.editor_command = "true";
+  cases.push_back({"2. From a .PIK file", "3. Handling mode",
+                   section_after([](shell::grv_def& g) { handle_menu_command(g, 94, g.main_window.window); },
+                                 {"open \"*\" " + scratch.path() + "fit.pik"})});
+  for (const case_t& c : cases) {
+    ASSERT_GE(c.lines.size(), 5u) << c.start;
+    EXPECT_EQ(std::string(common::trim_left(c.lines.front())).rfind(c.start, 0), 0u) << c.start;
+    for (const std::string& line : c.lines)
+      EXPECT_NE(std::string(common::trim_left(line)).rfind(c.end, 0), 0u) << c.start << ": " << line;
+  }
+  // The format section lists every format code.
+  const std::vector<std::string>& formats = cases[0].lines;
+  for (int code = 1; code <= 16; ++code) {
+    const std::string label = (code < 10 ? "       " : "      ") + std::to_string(code) + "   ";
+    EXPECT_TRUE(std::any_of(formats.begin(), formats.end(),
+                            [&](const std::string& line) { return line.rfind(label, 0) == 0; }))
+        << "format " << code;
+  }
+}
+
+}  // namespace
+}  // namespace plotter::app
