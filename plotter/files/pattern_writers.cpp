@@ -273,7 +273,10 @@ void write_points_file(grv_def& grv) {
     std::vector<double> values = points_values(space, kind, v, grv.X(i, j));
     values.push_back(grv.Y(i, j));
     std::string line = common::fmt("(1X,I3)", kept_apart(i));
-    for (const double value : values) line += " " + shell::readable_real(value, 12, 5);
+    for (const double value : values) {
+      line += ' ';
+      line += shell::readable_real(value, 12, 5);
+    }
     points.push_back(line);
   }
   std::vector<std::string> lines = {header, rule};
@@ -338,7 +341,12 @@ void write_multicolumn_file(grv_def& grv) {
   for (int k = 1; k <= longest; ++k) {
     std::string line;
     const auto field = [&](bool has_point, float value) {
-      line += has_point ? " " + shell::readable_real(value, 15, 5) : std::string(kMulticolumnFiller);
+      if (has_point) {
+        line += ' ';
+        line += shell::readable_real(value, 15, 5);
+      } else {
+        line += kMulticolumnFiller;
+      }
     };
     for (int s = 1; s <= slots; ++s) {
       if (!plotted(grv, s)) continue;

@@ -33,7 +33,10 @@ std::string padded(std::string_view text, std::size_t width) {
 // whatever their size.
 std::string reals(std::initializer_list<float> values, int width, int decimals) {
   std::string text;
-  for (const float v : values) text += " " + readable_real(v, width, decimals);
+  for (const float v : values) {
+    text += ' ';
+    text += readable_real(v, width, decimals);
+  }
   return text;
 }
 
@@ -59,7 +62,7 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
   auto yes_no = [](int on) { return on != 0 ? "Y" : "N"; };
   const main_window_record& w = grv.main_window;
   lines.push_back("! MAIN WINDOW POSITION AND SIZE:");
-  lines.push_back("    " + reals({w.window_x, w.window_y, w.window_width, w.window_height}, 5, 3));
+  lines.push_back(std::string("    ") + reals({w.window_x, w.window_y, w.window_width, w.window_height}, 5, 3));
   lines.push_back("!");
   lines.push_back("! LOG FILE:");
   lines.push_back(std::string("  ") + yes_no(grv.program_paths.log_switch));
@@ -86,7 +89,7 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
                   reals({analysis.detection_threshold_1, analysis.detection_threshold_2}, 5, 3));
   lines.push_back("!");
   lines.push_back("! BACKGROUND THRESHOLD:");
-  lines.push_back("     " + reals({analysis.background_threshold}, 5, 3));
+  lines.push_back(std::string("     ") + reals({analysis.background_threshold}, 5, 3));
   lines.push_back("!");
 
   const run_programs_record& programs = grv.run_programs;
@@ -154,10 +157,10 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
         common::fmt("(A,I10)", color_labels[k - 1], kept_apart(grv.plot_options.text_colors[k])));
   lines.push_back("!");
   lines.push_back("! FRAME WIDTH [0.2-0.8]:");
-  lines.push_back(" " + reals({frame.frame_width}, 3, 2));
+  lines.push_back(std::string(" ") + reals({frame.frame_width}, 3, 2));
   lines.push_back("!");
   lines.push_back("! MY RESOLUTION PARAMETERS (U,V,W):");
-  lines.push_back("  " + reals({analysis.res_u, analysis.res_v, analysis.res_w}, 6, 4));
+  lines.push_back(std::string("  ") + reals({analysis.res_u, analysis.res_v, analysis.res_w}, 6, 4));
   lines.push_back("!");
   lines.push_back("! DATA FILES EXTENSIONS:");
   lines.push_back("! format_order    extension                            type");
