@@ -388,16 +388,16 @@ TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOld
   }
 }
 
-// The rutile pattern in profile matching (Jbt 2): the phase's reflections generated (Irf 0), or
-// read from its reflection file rutile1.hkl (Irf 2), which the run then writes anew. The control
-// file is not rewritten.
+// The rutile pattern in profile matching (Jbt 2), the widths kept: the phase's reflections
+// generated (Irf 0), or read from its reflection file rutile1.hkl (Irf 2), which the run then
+// writes anew. The control file is not rewritten.
 std::string profile_matching_pcr(int irf) {
   return "COMM Rutile TiO2, profile matching\n"
          "   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
          "   0   0   1   1   0   0   0   0   0   3   0   0   0   1   1   1   1\n"
          " 1.540560 1.544390 0.5 40.0 8.0 0.0 0.0 0.0 0.0\n"
          " 3 0.05 1.0 1.0 1.0 1.0 20.0 0.02 120.0 0.0 0.0\n"
-         "  9\n"
+         "  6\n"
          "  0.0000  11.0    0.0     0.0     0.0     0.0   0.0      0.0    0\n"
          "  140.0 0.0 0.0 0.0 0.0 0.0\n"
          "  21.0 31.0 0.0 0.0 0.0 0.0\n"
@@ -407,9 +407,9 @@ std::string profile_matching_pcr(int irf) {
          " 1.0 0.30 0 0 0 0 0\n"
          " 0.0 41.0 0 0 0 0\n"
          " 0.0200 -0.0100 0.0150 0 0 0 0 0\n"
-         " 51.0 61.0 71.0 0 0 0 0\n"
+         " 0.0 0.0 0.0 0 0 0 0\n"
          " 4.5900 4.5900 2.9600 90 90 90\n"
-         " 81.0 81.0 91.0 0 0 0\n"
+         " 51.0 51.0 61.0 0 0 0\n"
          " 0 0 0 0 0 0\n"
          " 0 0 0 0 0 0\n";
 }
