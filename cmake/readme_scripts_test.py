@@ -117,6 +117,10 @@ def environment(windowed, folder, extra=None):
     if windowed:
         env["QT_QPA_PLATFORM"] = "offscreen"
         env["KIT_SCREENSHOT_DIR"] = os.path.join(folder, "shots")
+        # Under `make sanitize`, LeakSanitizer's own tracer crashes at the exit of a program that
+        # ran Qt's threads; the leak check stays on for the terminal runs.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":detect_leaks=0"
     else:
         env.pop("QT_QPA_PLATFORM", None)
         env["KIT_HEADLESS"] = "1"
