@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::enter_scratch_folder();
   fuzzing::write_input_file("answers", fuzzing::input_text(data, size));
-  platform::set_environment("KIT_SCRIPT", platform::current_folder() + "answers");
+  ::setenv("KIT_SCRIPT", (platform::current_folder() + "answers").c_str(), 1);
   platform::use_headless_backend();
   platform::set_scroll_echo(false);
   try {

@@ -57,10 +57,6 @@ std::string dump_display_list(Window window) {
   return out.str();
 }
 
-std::string display_list_svg(Window window, int width_pixels, int height_pixels) {
-  return display_list_svg(display_list(window), width_pixels, height_pixels);
-}
-
 std::string display_list_svg(const DisplayList& list, int width_pixels, int height_pixels) {
   const double w = width_pixels, h = height_pixels;
   std::ostringstream svg;

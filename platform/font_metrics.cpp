@@ -185,8 +185,6 @@ std::u32string decode_text(const std::string& text, const std::string& face) {
 
 #ifdef SUITE_HAVE_FREETYPE
 
-bool measures_real_fonts() { return true; }
-
 ResolvedFont resolve_font(const std::string& face, bool bold, bool italic) {
   FaceCache& c = cache();
   std::lock_guard<std::mutex> lock(c.mutex);
@@ -215,8 +213,6 @@ TextSize measure_text(const Font& font, const std::string& text, double dpi) {
 }
 
 #else
-
-bool measures_real_fonts() { return false; }
 
 ResolvedFont resolve_font(const std::string&, bool, bool) { return {}; }
 

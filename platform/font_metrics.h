@@ -41,10 +41,6 @@ struct TextSize {
 };
 TextSize measure_text(const Font& font, const std::string& text, double dpi = 96);
 
-// True when texts are measured with the real font (fontconfig and FreeType were found when the
-// kit was built), false when measure_text gives the fixed-pitch estimate.
-bool measures_real_fonts();
-
 // The characters of a text: UTF-8 when the bytes are valid UTF-8, otherwise the Windows Western
 // code page (the single bytes 0xB0 for the degree sign and 0xC5 for "Å").
 std::u32string decode_text(const std::string& text);

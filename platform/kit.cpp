@@ -237,11 +237,6 @@ std::unique_ptr<Backend> make_default_backend() {
   return make_headless_backend();
 }
 
-void set_backend(std::unique_ptr<Backend> b) {
-  install_program_waiter();
-  state().backend = std::move(b);
-}
-
 Backend& backend() {
   if (!state().backend) {
     install_program_waiter();
@@ -336,14 +331,6 @@ Window create_window(const WindowOptions& options) {
   state().windows.emplace(handle, std::move(w));
   backend().window_created(handle);
   return handle;
-}
-
-Window create_text_file_window(const std::string& title, const std::string& path) {
-  WindowOptions options;
-  options.title = title;
-  options.scroll_text = true;
-  options.file = path;
-  return create_window(options);
 }
 
 bool window_is_open(Window window) {
@@ -802,8 +789,6 @@ MouseEvent complete_mouse_event(Window window, MouseEvent e) {
 }
 
 // ---- Commands, timers and printing
-
-void post_command(Window window, int id) { deliver_command(window, id); }
 
 void start_timer(Window window, int command_id, int milliseconds, bool repeat) {
   WindowState& w = window_state(window);

@@ -210,10 +210,8 @@ constexpr int kPenDotted = 2;
 
 // Creates a window and shows it (unless `shown` is false); returns its handle. With `file` set the
 // window is a scrolling text window showing that file's lines (none when it cannot be read).
-Window create_window(const WindowOptions& options);
-// A scrolling text window that shows a text file (create_window with scroll_text and file).
 // Headless: the file's lines go to standard output under the window's title in brackets.
-Window create_text_file_window(const std::string& title, const std::string& path);
+Window create_window(const WindowOptions& options);
 // True while the window exists (the user or the program has not closed it).
 bool window_is_open(Window window);
 // Closes the window without asking its close callback; nothing for a closed window.
@@ -415,9 +413,6 @@ double Y_PIXEL_TO_PORTION(Window window, int y_pixel);
 
 // ---- Commands, timers and printing
 
-// Delivers a command to the window's command handler as a menu item would: at once, or after the
-// command, mouse event or close request in progress has ended.
-void post_command(Window window, int id);
 // True while a command, mouse event or close request runs, or a started program is waited for.
 bool command_running();
 // True while the wait cursor shows: a command runs (or a started program is waited for) and none
@@ -494,9 +489,9 @@ std::size_t pending_script_entries();
 void load_kit_script();            // the KIT_SCRIPT file read and checked now
 void set_scroll_echo(bool on);     // scrolling text to standard output (on by default)
 
-// The display list as text (one call per line) and as an SVG picture of the window.
+// A window's display list as text (one call per line); a display list as an SVG picture of the
+// given size in pixels (as a page printed headless is written).
 std::string dump_display_list(Window window);
-std::string display_list_svg(Window window, int width_pixels = 800, int height_pixels = 600);
 std::string display_list_svg(const DisplayList& list, int width_pixels, int height_pixels);
 
 }  // namespace platform

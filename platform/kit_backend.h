@@ -69,7 +69,6 @@ class Backend {
   virtual void paint_while_waiting() {}
 };
 
-void set_backend(std::unique_ptr<Backend> backend);
 // Forgets every window and starts afresh with this backend.
 void use_backend(std::unique_ptr<Backend> backend);
 // The windowed backend when the kit was built with it, no variable KIT_HEADLESS is set and a

@@ -56,16 +56,10 @@ std::string command_line() {
   return line;
 }
 
-const std::vector<std::string>& command_arguments() { return arguments_store(); }
-
 std::optional<std::string> get_environment(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (!value) return std::nullopt;
   return std::string(value);
-}
-
-void set_environment(const std::string& name, const std::string& value) {
-  ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 void unset_environment(const std::string& name) { ::unsetenv(name.c_str()); }
@@ -279,21 +273,9 @@ long days_between(const DateTime& from, const DateTime& to) {
   return static_cast<long>((b - a).count());
 }
 
-double elapsed_seconds() {
-  static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 void seed_random(std::uint64_t seed) { generator().seed(seed); }
-
-void seed_random_from_clock() {
-  const DateTime t = now();
-  seed_random(static_cast<std::uint64_t>(hundredths_since_midnight(t)) * 1000 +
-              static_cast<std::uint64_t>(t.millisecond) +
-              static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-}
 
 double uniform_random() {
   return std::generate_canonical<double, 53>(generator());

@@ -15,12 +15,10 @@ void set_command_line(int argc, char** argv);
 void set_command_line(const std::vector<std::string>& arguments);  // arguments after the program
 // The arguments after the program name joined by single blanks.
 std::string command_line();
-const std::vector<std::string>& command_arguments();
 
 // ---- Environment
 // The variable's value, or nothing when it is unset.
 std::optional<std::string> get_environment(const std::string& name);
-void set_environment(const std::string& name, const std::string& value);
 void unset_environment(const std::string& name);
 
 // ---- Folders and files. Paths use '/'; a '\' is accepted as a separator too.
@@ -64,12 +62,10 @@ std::string time_hhmmss_sss(const DateTime& t);   // "183629.123"
 int hundredths_since_midnight(const DateTime& t);
 // Whole days from one date to another (calendar arithmetic).
 long days_between(const DateTime& from, const DateTime& to);
-double elapsed_seconds();  // monotonic, since the first call
 double cpu_seconds();      // process CPU time
 
 // ---- Uniform random numbers in [0, 1)
 void seed_random(std::uint64_t seed);
-void seed_random_from_clock();
 double uniform_random();
 
 // ---- Programs and commands

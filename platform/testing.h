@@ -9,6 +9,15 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
+// Sets an environment variable for the programs' routines (and the programs they start) to read.
+inline void set_environment(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+}  // namespace platform
+
 namespace platform::testing {
 
 // Creates <current folder>/<suite>.<test>/ (emptied first) and makes it the current folder for

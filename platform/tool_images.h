@@ -20,9 +20,5 @@ const std::vector<ToolImage>& standard_images();
 
 // The named image (letter case ignored), or nullptr.
 const ToolImage* find_program_image(const std::string& name);
-// Width and height of an image, from its XPM header.
-std::pair<int, int> image_size(const ToolImage& image);
-// The colour of a pixel as R + 256 G + 65536 B, or -1 where the image is transparent.
-int image_pixel(const ToolImage& image, int x, int y);
 
 }  // namespace platform

@@ -150,14 +150,6 @@ bool FileUnits::read_line(int unit, std::string& line) {
   return true;
 }
 
-bool FileUnits::at_end(int unit) {
-  Unit& u = unit_or_stop(unit);
-  if (u.kind != Kind::file) return false;
-  if (u.writing) return true;
-  load(u, unit);
-  return u.position >= u.lines.size();
-}
-
 void FileUnits::backspace(int unit) {
   Unit& u = unit_or_stop(unit);
   if (u.kind == Kind::file && !u.writing && u.position > 0) --u.position;

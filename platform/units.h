@@ -35,8 +35,7 @@ class FileUnits {
   // being rewritten is never left half-written: a missing target is not created before then, a
   // symbolic link's target is replaced (not the link), a write-protected target is never
   // replaced (the write stops with an error), and a temporary file left by an earlier run that
-  // was killed is removed. Returns false, with the reason in last_error(), when the file cannot
-  // be opened.
+  // was killed is removed. Returns false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
@@ -48,7 +47,6 @@ class FileUnits {
   bool is_open(int unit) const;
   // Reads the next line (without its end); false at the end of the file.
   bool read_line(int unit, std::string& line);
-  bool at_end(int unit);
   // Steps back one line, so the next read gives the last line read again.
   void backspace(int unit);
   void write_line(int unit, std::string_view line);
@@ -81,7 +79,6 @@ class FileUnits {
   // call; lines_read() of them are behind the unit's position. Valid until the unit is closed,
   // rewound or written. Empty for a unit that is not a file being read.
   std::span<const std::string_view> lines(int unit);
-  const std::string& last_error() const { return last_error_; }
 
   // Test seam: the next close of the file unit written on `path` (as opened) fails as a full
   // disk fails a buffered write at its close, with the error number given.

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <istream>
 
 #include "common/formats/data_reading.h"
 
@@ -95,30 +93,6 @@ read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
   d.calculated_work_points = r.calculated_work_points;
   if (!result.failure) check_point_values(result, settings);
   return result;
-}
-
-read_result read_intensity_data(int ins, std::istream& in, const read_settings& settings) {
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return read_intensity_data(ins, lines, settings);
-}
-
-read_result read_intensity_file(int ins, const std::string& path, read_settings settings) {
-  if (settings.file_name.empty()) settings.file_name = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    read_result result;
-    read_failure f;
-    f.stop = read_stop::stop;
-    f.message = " => The intensity data file cannot be opened: " + path;
-    f.file = path;
-    result.failure = std::move(f);
-    return result;
-  }
-  return read_intensity_data(ins, in, settings);
 }
 
 }  // namespace formats

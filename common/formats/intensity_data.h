@@ -7,7 +7,6 @@
 // 6, 7; the layouts with sigmas, monitors or counting times 4, -4, 5, 8, 11; 9 UXD; 12 GSAS.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,8 +110,5 @@ struct read_result {
 // fails with the stop " Invalid INSTR parameter ".
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings);
-read_result read_intensity_data(int ins, std::istream& in, const read_settings& settings);
-// The same from a file; a file that cannot be opened fails naming it.
-read_result read_intensity_file(int ins, const std::string& path, read_settings settings);
 
 }  // namespace formats

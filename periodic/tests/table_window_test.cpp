@@ -73,7 +73,7 @@ TEST_F(TableWindow, DrawsTheSymbolsAtTheirPlacesAndWritesAPicture) {
   EXPECT_EQ(platform::mouse_mask(state.table_window), 4608);
   EXPECT_EQ(platform::window_title(state.table_window), "My neutron periodic table");
 
-  std::ofstream(scratch.path() + "periodic_table.svg") << platform::display_list_svg(state.table_window);
+  std::ofstream(scratch.path() + "periodic_table.svg") << platform::display_list_svg(platform::display_list(state.table_window), 800, 600);
   std::ifstream back(scratch.path() + "periodic_table.svg");
   const std::string svg((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
   EXPECT_NE(svg.find(">Gd</text>"), std::string::npos);

@@ -27,8 +27,8 @@ TEST_F(KitEvents, EventsThatArriveWhileACommandRunsRunAfterItInOrder) {
     EXPECT_TRUE(platform::command_running());
     EXPECT_TRUE(platform::wait_cursor_shown());
     if (id == 1) {
-      platform::post_command(window, 2);
-      platform::post_command(window, 3);
+      platform::deliver_command(window, 2);
+      platform::deliver_command(window, 3);
       platform::MouseEvent move;
       move.kind = platform::kMouseMove;
       platform::deliver_mouse(window, move);  // a movement meanwhile is dropped
@@ -53,7 +53,7 @@ TEST_F(KitEvents, EventsThatArriveWhileACommandRunsRunAfterItInOrder) {
         log.push_back("mouse " + std::to_string(e.kind));
       },
       platform::kMouseLeftClick | platform::kMouseMove);
-  platform::post_command(w, 1);
+  platform::deliver_command(w, 1);
   EXPECT_EQ(log, (std::vector<std::string>{"start 1", "end 1", "start 2", "end 2", "start 3", "end 3",
                                            "mouse 512", "close asked"}));
   EXPECT_FALSE(platform::command_running());
@@ -74,7 +74,7 @@ TEST_F(KitEvents, DialogsOfACommandHideTheWaitCursor) {
     wait_cursor.push_back(platform::wait_cursor_shown());
     return 1;
   };
-  platform::post_command(platform::create_window(o), 5);
+  platform::deliver_command(platform::create_window(o), 5);
   EXPECT_EQ(wait_cursor, (std::vector<bool>{true, false, true}));
 }
 
@@ -101,7 +101,7 @@ TEST_F(KitEvents, ExitHandedBackToTheKitClosesThroughTheCloseCallback) {
       return c.close_answer;
     };
     const platform::Window w = platform::create_window(o);
-    platform::post_command(w, c.id);
+    platform::deliver_command(w, c.id);
     EXPECT_EQ(asked, c.close_asked) << c.id << " answered " << c.handler_answer;
     EXPECT_EQ(platform::window_is_open(w), c.stays_open) << c.id << " answered " << c.handler_answer;
     // Its callbacks see this case only: it must not take the script's command below.

@@ -249,7 +249,7 @@ TEST_F(KitTest, DrawingIsRecordedAndReplacedByTheNextRecording) {
   EXPECT_EQ(list[1].values, (std::vector<double>{0.1, 0.2, 0.5, 0.25}));
   EXPECT_EQ(list[2].values, (std::vector<double>{0.5, 0.25, 0.5, 0.9}));
   EXPECT_EQ(list[4].text, "2theta");
-  EXPECT_NE(platform::display_list_svg(w).find("<circle"), std::string::npos);
+  EXPECT_NE(platform::display_list_svg(platform::display_list(w), 800, 600).find("<circle"), std::string::npos);
   EXPECT_NE(platform::dump_display_list(w).find("text 0.4 0.95"), std::string::npos);
 
   p = platform::START_AUTOPAINT(w);

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "platform/fatal.h"
 #include "platform/kit_backend.h"
@@ -12,6 +15,38 @@
 #include "platform/tool_images.h"
 
 namespace {
+
+// The images' XPM text read back: width and height from the header, and the colour of a pixel as
+// R + 256 G + 65536 B, or -1 where the image is transparent.
+struct XpmHeader {
+  int width = 0, height = 0, colours = 0, chars = 1;
+};
+
+XpmHeader xpm_header(const platform::ToolImage& image) {
+  XpmHeader h;
+  std::sscanf(image.xpm[0], "%d %d %d %d", &h.width, &h.height, &h.colours, &h.chars);
+  return h;
+}
+
+std::pair<int, int> image_size(const platform::ToolImage& image) {
+  const XpmHeader h = xpm_header(image);
+  return {h.width, h.height};
+}
+
+int image_pixel(const platform::ToolImage& image, int x, int y) {
+  const XpmHeader h = xpm_header(image);
+  if (x < 0 || y < 0 || x >= h.width || y >= h.height || h.chars != 1) return -1;
+  const char key = image.xpm[1 + h.colours + y][x];
+  for (int i = 0; i < h.colours; ++i) {
+    const char* entry = image.xpm[1 + i];
+    if (entry[0] != key) continue;
+    const char* value = std::strstr(entry + 1, " c ");
+    unsigned r = 0, g = 0, b = 0;
+    if (!value || std::sscanf(value + 3, "#%2x%2x%2x", &r, &g, &b) != 3) return -1;
+    return int(r + 256 * g + 65536 * b);
+  }
+  return -1;
+}
 
 class KitParts : public ::testing::Test {
  protected:
@@ -83,10 +118,10 @@ TEST_F(KitParts, ThePlottingProgramsImagesAreShipped) {
   for (const char* name : names) {
     const platform::ToolImage* image = platform::find_program_image(name);
     ASSERT_NE(image, nullptr) << name;
-    EXPECT_EQ(platform::image_size(*image), std::make_pair(16, 16)) << name;
+    EXPECT_EQ(image_size(*image), std::make_pair(16, 16)) << name;
     int drawn = 0;
     for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 16; ++x) drawn += platform::image_pixel(*image, x, y) >= 0;
+      for (int x = 0; x < 16; ++x) drawn += image_pixel(*image, x, y) >= 0;
     EXPECT_GT(drawn, 15) << name;
     EXPECT_LT(drawn, 256) << name << " has a transparent background";
   }
@@ -95,17 +130,17 @@ TEST_F(KitParts, ThePlottingProgramsImagesAreShipped) {
   EXPECT_EQ(platform::LOAD_BITMAP("no_such_image"), 0);
   const platform::ToolImage* icon = platform::find_program_image("graventa_icon");
   ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(platform::image_size(*icon), std::make_pair(32, 32));
+  EXPECT_EQ(image_size(*icon), std::make_pair(32, 32));
 
   // The left arrow points left: blue at its tip on the left, nothing right of its base.
   const platform::ToolImage& left = *platform::find_program_image("left_arrow");
-  EXPECT_EQ(platform::image_pixel(left, 3, 8), platform::rgb(0, 0x40, 0xc0));
-  EXPECT_EQ(platform::image_pixel(left, 14, 8), -1);
-  EXPECT_EQ(platform::image_pixel(left, 0, 0), -1);
+  EXPECT_EQ(image_pixel(left, 3, 8), platform::rgb(0, 0x40, 0xc0));
+  EXPECT_EQ(image_pixel(left, 14, 8), -1);
+  EXPECT_EQ(image_pixel(left, 0, 0), -1);
 
   ASSERT_EQ(platform::standard_images().size(), 15u);
   for (const platform::ToolImage& image : platform::standard_images())
-    EXPECT_EQ(platform::image_size(image), std::make_pair(16, 16)) << image.name;
+    EXPECT_EQ(image_size(image), std::make_pair(16, 16)) << image.name;
   EXPECT_STREQ(platform::standard_images()[7].name, "open");
   EXPECT_STREQ(platform::standard_images()[8].name, "save");
   EXPECT_STREQ(platform::standard_images()[9].name, "print preview");
@@ -241,7 +276,15 @@ TEST_F(KitParts, TextFileWindowsShowTheFileAndRememberTheirScrollPosition) {
   EXPECT_EQ(platform::scroll_position(w), std::make_pair(42, 3));
   platform::SET_SCROLL_POSITION(w, 0, 0);
   EXPECT_EQ(platform::scroll_position(w), std::make_pair(1, 1));
-  EXPECT_TRUE(platform::scroll_lines(platform::create_text_file_window("none", "missing.ins")).empty());
+  // A scrolling text window of a file, as the programs open one.
+  auto file_window = [](const std::string& title, const std::string& path) {
+    platform::WindowOptions options;
+    options.title = title;
+    options.scroll_text = true;
+    options.file = path;
+    return platform::create_window(options);
+  };
+  EXPECT_TRUE(platform::scroll_lines(file_window("none", "missing.ins")).empty());
 
   // In the terminal the file is shown on standard output under the window's title.
   {
@@ -250,7 +293,7 @@ TEST_F(KitParts, TextFileWindowsShowTheFileAndRememberTheirScrollPosition) {
   }
   platform::set_scroll_echo(true);
   ::testing::internal::CaptureStdout();
-  platform::create_text_file_window("Graventa.new: news.new", "news.new");
+  file_window("Graventa.new: news.new", "news.new");
   const std::string shown = ::testing::internal::GetCapturedStdout();
   platform::set_scroll_echo(false);
   EXPECT_EQ(shown, "[Graventa.new: news.new]\nWhat's new\n- first\n");
@@ -259,7 +302,9 @@ TEST_F(KitParts, TextFileWindowsShowTheFileAndRememberTheirScrollPosition) {
 // ---- Text extents
 
 TEST_F(KitParts, TextExtentsFollowTheRealFont) {
-  if (!platform::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
+#ifndef SUITE_HAVE_FREETYPE  // texts measured with the fixed-pitch estimate
+  GTEST_SKIP() << "built without FreeType and fontconfig";
+#endif
   const platform::ResolvedFont serif = platform::resolve_font("Times Roman", true, false);
   ASSERT_TRUE(serif.found);
   EXPECT_NE(serif.family.find("Serif"), std::string::npos) << serif.family;

@@ -17,7 +17,9 @@ TEST(SymbolFont, LatinLettersStandForGreekOnesInThatFaceOnly) {
 }
 
 TEST(SymbolFont, MeasuredAsTheGreekLetters) {
-  if (!measures_real_fonts()) GTEST_SKIP() << "texts are measured with a fixed-pitch estimate";
+#ifndef SUITE_HAVE_FREETYPE  // texts measured with the fixed-pitch estimate
+  GTEST_SKIP() << "texts are measured with a fixed-pitch estimate";
+#endif
   const Font symbol = create_font("Symbol", 14, true, true);
   const Font plain = create_font(resolve_font("Symbol", true, true).family, 14, true, true);
   EXPECT_DOUBLE_EQ(measure_text(symbol, "l").width, measure_text(plain, "\u03BB").width);

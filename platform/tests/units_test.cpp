@@ -37,7 +37,6 @@ TEST(FileUnits, WriteRewindRead) {
   ASSERT_TRUE(units.read_line(7, line));
   EXPECT_EQ(line, "  second  ");
   EXPECT_FALSE(units.read_line(7, line));
-  EXPECT_TRUE(units.at_end(7));
   EXPECT_EQ(units.lines_read(7), 2);
 }
 
@@ -251,8 +250,13 @@ TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
   std::filesystem::create_directory("folder");
   for (const auto status : {platform::FileStatus::old_file, platform::FileStatus::unknown}) {
     EXPECT_FALSE(units.open(1, "folder", status));
-    EXPECT_EQ(units.last_error(), "is a folder");
     EXPECT_FALSE(units.is_open(1));
+    try {
+      units.open_or_stop(1, "folder", status);
+      ADD_FAILURE() << "a folder opened as a file";
+    } catch (const platform::FatalStop& stop) {
+      EXPECT_STREQ(stop.what(), "Error opening file folder on unit 1: is a folder");
+    }
   }
   write_all("data.txt", "one\r\ntwo\n\nfour");
   ASSERT_TRUE(units.open(1, "data.txt", platform::FileStatus::old_file));

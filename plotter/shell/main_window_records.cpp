@@ -219,19 +219,6 @@ constexpr tool_row kToolbarTable[] = {
 
 }  // namespace
 
-const std::vector<std::string>& menu_positions() {
-  static const std::vector<std::string> positions = [] {
-    std::vector<std::string> list;
-    for (const menu_row& row : kMenuTable) {
-      list.emplace_back(row.position);
-      if (std::string_view(row.position) == "9.7")
-        for (int i = 1; i <= kUserPrograms; ++i) list.push_back("9.7." + std::to_string(i));
-    }
-    return list;
-  }();
-  return positions;
-}
-
 std::string refinement_help_text(const grv_def& grv) {
   return "Run " + trimmed(grv.run_programs.refinement_command) + " Rietveld program";
 }

@@ -16,10 +16,6 @@ inline constexpr const char* kProgramIcon = "graventa_icon";
 // The menu state of a menu of the menu bar or of a submenu (the kit builds the tree from levels).
 inline constexpr int kMenuPopup = 16;
 
-// The position of each menu record in the menu table ("1" the File menu, "1.1" its first item,
-// "3.7.1" the first item of the submenu 3.7), in the order of grv.menu_items.
-const std::vector<std::string>& menu_positions();
-
 // Fills grv.menu_items with the ten menus, their items and the items of the five submenus, in
 // their states at creation. The help text of "Run &Veltrane", of the DICVOL and TREOR point
 // savers and the ten user-program items are built from the settings.

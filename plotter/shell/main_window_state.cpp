@@ -74,12 +74,6 @@ void set_menu_state(grv_def& grv, int id, int state) {
   if (main_window_open(grv)) platform::update_menu_item(grv.main_window.window, id, state);
 }
 
-int menu_state(const grv_def& grv, int id) {
-  for (const platform::MenuItem& item : grv.menu_items)
-    if (item.id == id) return item.state;
-  return -1;
-}
-
 void set_toolbar_state(grv_def& grv, int button, int state) {
   const std::size_t index = static_cast<std::size_t>(button - 1);
   // The main window is created with these records: without them it has no toolbar.

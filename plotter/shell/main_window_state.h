@@ -38,8 +38,6 @@ void clear_plot_window(grv_def& grv);
 // Sets the state of the menu item of a command id (1 greyed, 0 enabled) in grv.menu_items and in
 // the main window.
 void set_menu_state(grv_def& grv, int id, int state);
-// The state of the menu item of a command id as the records hold it (-1 when there is none).
-int menu_state(const grv_def& grv, int id);
 // Sets the state of a toolbar button (4 shown, 8 hidden) in grv.toolbar_items and in the main
 // window.
 void set_toolbar_state(grv_def& grv, int button, int state);

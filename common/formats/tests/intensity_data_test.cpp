@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,12 +17,30 @@ namespace {
 
 using formats::read_stop;
 
+// The lines of a text as the programs' file units give them: without their ends ("\n" or "\r\n").
+std::vector<std::string> lines_of(std::istream& in) {
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
 formats::read_result read_text(int ins, const std::string& text, int capacity = 20000) {
   std::istringstream in(text);
   formats::read_settings settings;
   settings.file_name = "pattern.dat";
   settings.capacity = capacity;
-  return formats::read_intensity_data(ins, in, settings);
+  return formats::read_intensity_data(ins, lines_of(in), settings);
+}
+
+formats::read_result read_file(int ins, const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  formats::read_settings settings;
+  settings.file_name = path.string();
+  return formats::read_intensity_data(ins, lines_of(in), settings);
 }
 
 // Fixed-width fields of the layouts.
@@ -104,7 +123,7 @@ TEST(IntensityData, LayoutsWithCountersAndSigmas) {
 TEST(IntensityData, MeasuredBankLayoutPatterns) {
   const std::filesystem::path folder = std::filesystem::path(SUITE_SHARED_DATA_DIR) / "pbso4";
   if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no measured patterns in " << folder;
-  const auto neutron = formats::read_intensity_file(12, (folder / "PBSO4.CWN").string(), {});
+  const auto neutron = read_file(12, folder / "PBSO4.CWN");
   ASSERT_TRUE(neutron.ok()) << neutron.failure->message;
   EXPECT_EQ(neutron.data.point_count, 2919);
   EXPECT_FLOAT_EQ(neutron.data.thmin, 10.0f);
@@ -115,7 +134,7 @@ TEST(IntensityData, MeasuredBankLayoutPatterns) {
   EXPECT_EQ(neutron.data.counters[0], 1);
   EXPECT_NE(neutron.data.title.find("PbSO4 1.909A neutron data"), std::string::npos);
 
-  const auto xray = formats::read_intensity_file(12, (folder / "PBSO4.XRA").string(), {});
+  const auto xray = read_file(12, folder / "PBSO4.XRA");
   ASSERT_TRUE(xray.ok()) << xray.failure->message;
   EXPECT_EQ(xray.data.point_count, 6001);
   EXPECT_FLOAT_EQ(xray.data.step, 0.025f);
@@ -169,9 +188,6 @@ TEST(IntensityData, MalformedFilesFailWithMessageFileAndLine) {
   EXPECT_EQ(r.failure->line_text, "1.0 2x 3");
   EXPECT_EQ(r.failure->column, 6);
 
-  const auto missing = formats::read_intensity_file(0, "no-such-pattern.dat", {});
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.failure->file, "no-such-pattern.dat");
 }
 
 }  // namespace

@@ -266,7 +266,7 @@ TEST_F(QtKitTest, TheWaitCursorGivesWayToTheCommandsOwnDialogs) {
     seen.push_back(wait_cursor_on());
     return 1;
   };
-  platform::post_command(platform::create_window(o), 7);
+  platform::deliver_command(platform::create_window(o), 7);
   EXPECT_EQ(seen, (std::vector<bool>{true, false, true}));
   EXPECT_FALSE(wait_cursor_on());
 }
@@ -512,7 +512,9 @@ TEST_F(QtKitTest, TitlesAreShownWholeTrimmedAndNeverUntitled) {
 // ---- Text extents
 
 TEST_F(QtKitTest, TextExtentsAgreeWithTheHeadlessMeasure) {
-  if (!platform::measures_real_fonts()) GTEST_SKIP() << "built without FreeType and fontconfig";
+#ifndef SUITE_HAVE_FREETYPE  // texts measured with the fixed-pitch estimate
+  GTEST_SKIP() << "built without FreeType and fontconfig";
+#endif
   platform::WindowOptions o;
   o.title = "Plot";
   const platform::Window w = platform::create_window(o);

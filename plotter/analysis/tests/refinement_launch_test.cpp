@@ -59,7 +59,7 @@ TEST_F(RefinementLaunch, ControlAndDataCodesReachTheProgramInTheControlFilesFold
   EXPECT_EQ(grv.last_edited_files.pcr_file, "abc.pcr");
   EXPECT_EQ(grv.file_names.current_file, "abc.PRF") << "sought in the current folder";
   EXPECT_EQ(platform::current_folder(), job);
-  EXPECT_EQ(shell::menu_state(grv, kReloadPrf), platform::kMenuEnabled)
+  EXPECT_EQ(shell::testing::menu_state(grv, kReloadPrf), platform::kMenuEnabled)
       << "enabled even when no profile file came";
   EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
 }
@@ -180,7 +180,7 @@ TEST_F(RefinementLaunch, WhatEndsTheCommandBeforeTheStart) {
   launch("abc.pcr", {"message \"veltrane.dir\" ok"});
   EXPECT_EQ(read_text(prog + "veltrane.dir"), "old\nold\n");
   EXPECT_TRUE(recorded().empty()) << "nothing was started";
-  EXPECT_EQ(shell::menu_state(grv, kReloadPrf), platform::kMenuGreyed);
+  EXPECT_EQ(shell::testing::menu_state(grv, kReloadPrf), platform::kMenuGreyed);
 }
 
 TEST_F(RefinementLaunch, AProgramThatCannotStartOrFailsIsNamedAndNothingIsLoaded) {
@@ -196,7 +196,7 @@ TEST_F(RefinementLaunch, AProgramThatCannotStartOrFailsIsNamedAndNothingIsLoaded
   const std::string said = ::testing::internal::GetCapturedStdout();
   EXPECT_THAT(said, HasSubstr("neither beside"));
   EXPECT_EQ(grv.program_paths.previous_file, "") << "no profile file was loaded";
-  EXPECT_EQ(shell::menu_state(grv, kReloadPrf), platform::kMenuGreyed);
+  EXPECT_EQ(shell::testing::menu_state(grv, kReloadPrf), platform::kMenuGreyed);
   EXPECT_THAT(log_lines(), ::testing::Contains(HasSubstr("ended with status 3")));
 }
 

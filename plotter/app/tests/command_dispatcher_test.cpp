@@ -312,8 +312,8 @@ TEST_F(Dispatcher, ModesThatNeedTheMouseShowTheirPrompt) {
   EXPECT_EQ(grv.analysis_state.fit_mode, 1);
   EXPECT_EQ(platform::status_text(grv.main_window.window, 1),
             "Mouse: Left: select left background / Right: exit");
-  EXPECT_EQ(shell::menu_state(grv, 111), platform::kMenuGreyed) << "greyed again after the update";
-  EXPECT_EQ(shell::menu_state(grv, 610), platform::kMenuEnabled) << "the fit set-up mode is on";
+  EXPECT_EQ(shell::testing::menu_state(grv, 111), platform::kMenuGreyed) << "greyed again after the update";
+  EXPECT_EQ(shell::testing::menu_state(grv, 610), platform::kMenuEnabled) << "the fit set-up mode is on";
 
   grv.pattern_counters.x_space = 2;
   answered(69, {"message \"TAVEX not available\" ok"});

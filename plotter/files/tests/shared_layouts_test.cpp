@@ -26,6 +26,16 @@ struct shared_layout {
   bool same_variance;   // both give the same variance (sigma squared)
 };
 
+// The refinement program's reading of a data file: the lines its file unit gives, read by the
+// layout of the instrument code.
+formats::read_result read_as_refinement(int instrument_code, const std::string& path) {
+  std::string text;
+  EXPECT_TRUE(platform::read_whole_file(path, text)) << path;
+  formats::read_settings settings;
+  settings.file_name = path;
+  return formats::read_intensity_data(instrument_code, platform::split_lines(text), settings);
+}
+
 std::string fields(const char* layout, const std::vector<float>& values) {
   return common::fmt(layout, values);
 }
@@ -65,8 +75,7 @@ class SharedLayouts : public LoaderTest {
   // The file read by both programs; the plotting program's slot 1 against the record.
   void expect_same_points(const std::string& path, int format, int instrument_code,
                           bool same_variance) {
-    formats::read_settings settings;
-    const formats::read_result refined = formats::read_intensity_file(instrument_code, path, settings);
+    const formats::read_result refined = read_as_refinement(instrument_code, path);
     ASSERT_TRUE(refined.ok()) << refined.failure->message;
     shell::reset_plot_state(grv);
     load(path, format);
@@ -127,8 +136,7 @@ TEST_F(SharedLayouts, ExampleDataLoadAsFormat2OnlyWithoutTheirTitleLine) {
     shell::reset_plot_state(grv);
     load(path, 2);
     ASSERT_EQ(grv.file_status.read_ok, 1);
-    formats::read_settings settings;
-    const formats::read_result refined = formats::read_intensity_file(0, source, settings);
+    const formats::read_result refined = read_as_refinement(0, source);
     ASSERT_TRUE(refined.ok());
     ASSERT_EQ(grv.nombre_de_points[1], e.points);
     ASSERT_EQ(refined.data.point_count, e.points);

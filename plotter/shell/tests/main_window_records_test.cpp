@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,16 +193,22 @@ TEST_F(MainWindowRecords, MenuRecordsAreTheMenuTable) {
                "  Veltrane = solvane ! refinement ! Windows version\n"
                "  Dicvol = dicvol ! x ! Windows version\n  Treor = treor ! x ! Windows version\n");
   define_menu_items(grv);
-  const std::vector<std::string>& positions = menu_positions();
-  ASSERT_EQ(positions.size(), grv.menu_items.size());
+  // The position of each record in the tree the kit builds from the levels: one counter per level,
+  // the deeper ones dropped when a record climbs back.
+  std::vector<int> counters;
   std::string recorded;
-  for (std::size_t i = 0; i < positions.size(); ++i) {
-    const platform::MenuItem& item = grv.menu_items[i];
-    EXPECT_EQ(item.level,
-              static_cast<int>(std::count(positions[i].begin(), positions[i].end(), '.')))
-        << positions[i];
-    EXPECT_TRUE(item.key.empty()) << positions[i];
-    recorded += positions[i] + "|" + item.caption + "|" + (item.id ? std::to_string(item.id) : "") +
+  for (const platform::MenuItem& item : grv.menu_items) {
+    ASSERT_GE(item.level, 0);
+    ASSERT_LE(item.level, static_cast<int>(counters.size())) << "a level skipped at " << item.caption;
+    counters.resize(static_cast<std::size_t>(item.level) + 1);
+    ++counters.back();
+    std::string position;
+    for (int c : counters) {
+      if (!position.empty()) position += '.';
+      position += std::to_string(c);
+    }
+    EXPECT_TRUE(item.key.empty()) << position;
+    recorded += position + "|" + item.caption + "|" + (item.id ? std::to_string(item.id) : "") +
                 "|" + item.help + "|" + state_word(item.state) + "\n";
   }
   std::string expected = kMenuTable;

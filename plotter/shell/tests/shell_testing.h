@@ -10,6 +10,7 @@
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "platform/testing.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/settings.h"
 #include "plotter/shell/start_up.h"
@@ -35,6 +36,13 @@ inline void start_up(grv_def& grv, const std::string& program_folder = "") {
     platform::set_environment("GRAVENTA", program_folder);
   start_up_shared_state(grv);
   platform::unset_environment("GRAVENTA");
+}
+
+// The state of the menu item of a command id as the records hold it (-1 when there is none).
+inline int menu_state(const grv_def& grv, int id) {
+  for (const platform::MenuItem& item : grv.menu_items)
+    if (item.id == id) return item.state;
+  return -1;
 }
 
 inline std::string real(float v) {

@@ -142,7 +142,7 @@ class ProgressPlot : public ::testing::Test {
 TEST_F(ProgressPlot, FrameAndGraduations) {
   platform::testing::ScratchFolder scratch;
   const platform::DisplayList& list = plot_once(small_job(1));
-  std::ofstream(scratch.path() + "progress_plot.svg") << platform::display_list_svg(state_.plot_window);
+  std::ofstream(scratch.path() + "progress_plot.svg") << platform::display_list_svg(platform::display_list(state_.plot_window), 800, 600);
   EXPECT_EQ(platform::window_title(state_.plot_window), "Veltrane Refinement for pattern #  1");
 
   const std::vector<PenRun> runs = pen_runs(list);

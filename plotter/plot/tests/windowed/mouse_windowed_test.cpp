@@ -145,7 +145,7 @@ void run_windowed(platform::Window w, const std::string& script) {
     if (s.verb == "command") {
       // The answers to the command's dialogs follow it.
       while (n + 1 < lines.size() && lines[n + 1].verb == "dialog") answerer.add(lines[++n]);
-      platform::post_command(w, std::stoi(s.words[0]));
+      platform::deliver_command(w, std::stoi(s.words[0]));
       EXPECT_TRUE(answerer.done()) << "a dialog of command " << s.words[0] << " was not asked";
     } else if (s.verb == "mouse") {
       const std::string kind = s.words[0];
