@@ -32,8 +32,8 @@ void read_layout(int ins, data_reading& r) {
 }
 
 // The points 1..n of a column of the reading as a column of the result.
-template <class T>
-std::vector<T> points(const std::vector<T>& column, int n) {
+template <class T, class Allocator>
+std::vector<T> points(const std::vector<T, Allocator>& column, int n) {
   return std::vector<T>(column.begin() + 1, column.begin() + 1 + n);
 }
 
