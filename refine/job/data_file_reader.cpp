@@ -190,7 +190,6 @@ void read_data_file(refinement_job& job, int n) {
   listing(job, "");
   listing(job, " => Reading Intensity data  =>>");
   listing(job, "");
-  for (int i = 1; i <= IDSZ; ++i) job.points.point_counters[n][i] = 1.0f;
 
   // The data file's line numbers are its own; the control file's count resumes afterwards.
   const line_reader_state control_file_reader = job.line_reader;
