@@ -68,8 +68,13 @@ void check_point_values(read_result& result, const read_settings& settings) {
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings) {
   const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return read_intensity_data(ins, views, settings);
+}
+
+read_result read_intensity_data(int ins, std::span<const std::string_view> lines,
+                                const read_settings& settings) {
   read_result result;
-  data_reading r(views, settings, result);
+  data_reading r(lines, settings, result);
   try {
     read_layout(ins, r);
   } catch (const reading_stopped& stopped) {
