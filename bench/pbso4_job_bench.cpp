@@ -1,12 +1,16 @@
 // Whole refinement jobs on the PbSO4 round-robin patterns (../shared/data/pbso4, skipped where
 // absent) with the control files under examples/pbso4: the neutron pattern (pbso4.pcr) and the
 // X-ray Cu K-alpha1,2 pattern (pbso4x.pcr), each from its starting values to convergence through
-// the job driver, on one thread and on every core. Reports the job in milliseconds (the job
-// object's start-up, reading, cycles and final output; not the process start).
+// the job driver, on one thread and on every core; and the same jobs with no cycle (NCY 0), which
+// is everything of a job but its cycles: the job records' set-up, reading the control and data
+// files, setting up the reflections and the final output. Reports the job in milliseconds (the
+// job object's start-up, reading, cycles and final output; not the process start).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/kit.h"
@@ -25,14 +29,35 @@ struct pbso4_job {
 };
 constexpr pbso4_job kJobs[] = {{"pbso4", "PBSO4.CWN"}, {"pbso4x", "PBSO4.XRA"}};
 
-void BM_Pbso4Job(benchmark::State& state) {
-  const pbso4_job& which = kJobs[state.range(0)];
+// The control file's text, with no cycle when `zero_cycles` (the line after "! NCY" starts with
+// the number of cycles).
+std::string control_text(const fs::path& control, bool zero_cycles) {
+  std::ifstream in(control);
+  std::ostringstream text;
+  bool cycles_next = false;
+  for (std::string line; std::getline(in, line);) {
+    if (cycles_next) {
+      const std::size_t start = line.find_first_not_of(' ');
+      const std::size_t end = line.find(' ', start);
+      line = " 0" + line.substr(end);
+      cycles_next = false;
+    } else if (zero_cycles && line.rfind("! NCY", 0) == 0) {
+      cycles_next = true;
+    }
+    text << line << '\n';
+  }
+  return text.str();
+}
+
+void run_pbso4_job(benchmark::State& state, const pbso4_job& which, int thread_count,
+                   bool zero_cycles) {
   const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / which.data;
   if (!fs::exists(data)) {
     state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
     return;
   }
-  const fs::path control = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / (std::string(which.code) + ".pcr");
+  const std::string control = control_text(
+      fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / (std::string(which.code) + ".pcr"), zero_cycles);
   const fs::path folder = fs::temp_directory_path() / ("pbso4_job_bench_" + std::string(which.code));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -45,11 +70,11 @@ void BM_Pbso4Job(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // The job rewrites its control file with the refined values: each run starts afresh.
-    fs::copy_file(control, std::string(which.code) + ".pcr", fs::copy_options::overwrite_existing);
+    std::ofstream(std::string(which.code) + ".pcr", std::ios::trunc) << control;
     state.ResumeTiming();
     auto job = std::make_unique<refine::records::refinement_job>();
     refine::records::open_main_window(*job);
-    job->cycle_work.thread_count = static_cast<int>(state.range(1));
+    job->cycle_work.thread_count = thread_count;
     job->job_code = which.code;
     job->data_file_names[1] = which.code;
     refine::job::run_job(*job);
@@ -60,12 +85,27 @@ void BM_Pbso4Job(benchmark::State& state) {
   state.SetLabel(which.code);
   state.counters["threads"] = threads;
 }
+
+void BM_Pbso4Job(benchmark::State& state) {
+  run_pbso4_job(state, kJobs[state.range(0)], static_cast<int>(state.range(1)), false);
+}
 BENCHMARK(BM_Pbso4Job)
     ->ArgNames({"xray", "threads"})
     ->Args({0, 1})
     ->Args({0, 0})
     ->Args({1, 1})
     ->Args({1, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Everything of the job but its cycles, on one thread.
+void BM_Pbso4JobNoCycle(benchmark::State& state) {
+  run_pbso4_job(state, kJobs[state.range(0)], 1, true);
+}
+BENCHMARK(BM_Pbso4JobNoCycle)
+    ->ArgNames({"xray"})
+    ->Arg(0)
+    ->Arg(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #ifdef SUITE_HAVE_FREETYPE
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -73,6 +74,68 @@ TextSize estimate(const Font& font, const std::string& text, double dpi) {
 
 #ifdef SUITE_HAVE_FREETYPE
 
+// fontconfig and FreeType are loaded when the first text is measured or the first font resolved,
+// so a program that measures none (a refinement run in the terminal) starts without them and the
+// libraries they bring. Without either one the texts are measured by the fixed-pitch estimate.
+struct FontLibraries {
+  bool loaded = false;
+  decltype(&FcPatternCreate) PatternCreate = nullptr;
+  decltype(&FcPatternAddString) PatternAddString = nullptr;
+  decltype(&FcCharSetCreate) CharSetCreate = nullptr;
+  decltype(&FcCharSetAddChar) CharSetAddChar = nullptr;
+  decltype(&FcPatternAddCharSet) PatternAddCharSet = nullptr;
+  decltype(&FcCharSetDestroy) CharSetDestroy = nullptr;
+  decltype(&FcPatternAddInteger) PatternAddInteger = nullptr;
+  decltype(&FcConfigSubstitute) ConfigSubstitute = nullptr;
+  decltype(&FcDefaultSubstitute) DefaultSubstitute = nullptr;
+  decltype(&FcFontMatch) FontMatch = nullptr;
+  decltype(&FcPatternGetString) PatternGetString = nullptr;
+  decltype(&FcPatternGetInteger) PatternGetInteger = nullptr;
+  decltype(&FcPatternDestroy) PatternDestroy = nullptr;
+  decltype(&FT_Init_FreeType) Init_FreeType = nullptr;
+  decltype(&FT_New_Face) New_Face = nullptr;
+  decltype(&FT_Get_Char_Index) Get_Char_Index = nullptr;
+  decltype(&FT_Get_Advance) Get_Advance = nullptr;
+  decltype(&FT_Get_Kerning) Get_Kerning = nullptr;
+};
+
+template <class F>
+bool find_function(void* library, const char* name, F& function) {
+  function = library != nullptr ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+  return function != nullptr;
+}
+
+FontLibraries load_font_libraries() {
+  // The names the libraries are installed under (libfontconfig1, libfreetype6).
+  void* fc = dlopen("libfontconfig.so.1", RTLD_LAZY | RTLD_LOCAL);
+  void* ft = dlopen("libfreetype.so.6", RTLD_LAZY | RTLD_LOCAL);
+  FontLibraries l;
+  l.loaded = find_function(fc, "FcPatternCreate", l.PatternCreate) &&
+             find_function(fc, "FcPatternAddString", l.PatternAddString) &&
+             find_function(fc, "FcCharSetCreate", l.CharSetCreate) &&
+             find_function(fc, "FcCharSetAddChar", l.CharSetAddChar) &&
+             find_function(fc, "FcPatternAddCharSet", l.PatternAddCharSet) &&
+             find_function(fc, "FcCharSetDestroy", l.CharSetDestroy) &&
+             find_function(fc, "FcPatternAddInteger", l.PatternAddInteger) &&
+             find_function(fc, "FcConfigSubstitute", l.ConfigSubstitute) &&
+             find_function(fc, "FcDefaultSubstitute", l.DefaultSubstitute) &&
+             find_function(fc, "FcFontMatch", l.FontMatch) &&
+             find_function(fc, "FcPatternGetString", l.PatternGetString) &&
+             find_function(fc, "FcPatternGetInteger", l.PatternGetInteger) &&
+             find_function(fc, "FcPatternDestroy", l.PatternDestroy) &&
+             find_function(ft, "FT_Init_FreeType", l.Init_FreeType) &&
+             find_function(ft, "FT_New_Face", l.New_Face) &&
+             find_function(ft, "FT_Get_Char_Index", l.Get_Char_Index) &&
+             find_function(ft, "FT_Get_Advance", l.Get_Advance) &&
+             find_function(ft, "FT_Get_Kerning", l.Get_Kerning);
+  return l;  // the libraries stay loaded for the rest of the program
+}
+
+const FontLibraries& font_libraries() {
+  static const FontLibraries libraries = load_font_libraries();
+  return libraries;
+}
+
 struct FaceCache {
   std::mutex mutex;
   FT_Library library = nullptr;
@@ -90,42 +153,43 @@ ResolvedFont resolve_locked(FaceCache& c, const std::string& face, bool bold, bo
   const auto key = std::make_tuple(lower(face), bold, italic);
   if (auto it = c.resolved.find(key); it != c.resolved.end()) return it->second;
   ResolvedFont result;
-  if (FcPattern* pattern = FcPatternCreate()) {
+  const FontLibraries& l = font_libraries();
+  if (FcPattern* pattern = l.loaded ? l.PatternCreate() : nullptr) {
     // The Symbol face's letters are drawn as Unicode Greek (decode_text). The symbol fonts
     // installed under that name keep their Greek in a private encoding, so a text font that
     // holds the Greek letters draws them instead.
     const bool symbol = lower(face) == "symbol";
     if (!face.empty() && !symbol)
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+      l.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
     const std::string generic = generic_family(face);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic.c_str()));
+    l.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic.c_str()));
     if (symbol) {
-      if (FcCharSet* greek = FcCharSetCreate()) {
-        FcCharSetAddChar(greek, 0x03B8);  // theta
-        FcCharSetAddChar(greek, 0x03BB);  // lambda
-        FcPatternAddCharSet(pattern, FC_CHARSET, greek);
-        FcCharSetDestroy(greek);
+      if (FcCharSet* greek = l.CharSetCreate()) {
+        l.CharSetAddChar(greek, 0x03B8);  // theta
+        l.CharSetAddChar(greek, 0x03BB);  // lambda
+        l.PatternAddCharSet(pattern, FC_CHARSET, greek);
+        l.CharSetDestroy(greek);
       }
     }
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    l.PatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    l.PatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    l.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    l.DefaultSubstitute(pattern);
     FcResult status = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(nullptr, pattern, &status)) {
+    if (FcPattern* match = l.FontMatch(nullptr, pattern, &status)) {
       FcChar8* file = nullptr;
       FcChar8* family = nullptr;
       int index = 0;
-      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      if (l.PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         result.found = true;
         result.file = reinterpret_cast<const char*>(file);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.index = index;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+        if (l.PatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) result.index = index;
+        if (l.PatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
           result.family = reinterpret_cast<const char*>(family);
       }
-      FcPatternDestroy(match);
+      l.PatternDestroy(match);
     }
-    FcPatternDestroy(pattern);
+    l.PatternDestroy(pattern);
   }
   c.resolved.emplace(key, result);
   return result;
@@ -135,9 +199,9 @@ FT_Face open_face(FaceCache& c, const ResolvedFont& font) {
   if (!font.found) return nullptr;
   const auto key = std::make_pair(font.file, font.index);
   if (auto it = c.faces.find(key); it != c.faces.end()) return it->second;
-  if (!c.library && !c.library_failed) c.library_failed = FT_Init_FreeType(&c.library) != 0;
+  if (!c.library && !c.library_failed) c.library_failed = font_libraries().Init_FreeType(&c.library) != 0;
   FT_Face face = nullptr;
-  if (c.library && FT_New_Face(c.library, font.file.c_str(), font.index, &face) != 0) face = nullptr;
+  if (c.library && font_libraries().New_Face(c.library, font.file.c_str(), font.index, &face) != 0) face = nullptr;
   c.faces.emplace(key, face);
   return face;
 }
@@ -194,18 +258,19 @@ ResolvedFont resolve_font(const std::string& face, bool bold, bool italic) {
 TextSize measure_text(const Font& font, const std::string& text, double dpi) {
   FaceCache& c = cache();
   std::lock_guard<std::mutex> lock(c.mutex);
+  const FontLibraries& l = font_libraries();
   FT_Face face = open_face(c, resolve_locked(c, font.face, font.bold, font.italic));
   if (!face || face->units_per_EM == 0) return estimate(font, text, dpi);
   const double scale = pixel_size(font, dpi) / face->units_per_EM;
   double units = 0;
   FT_UInt previous = 0;
   for (char32_t ch : decode_text(text, font.face)) {
-    const FT_UInt glyph = FT_Get_Char_Index(face, ch);
+    const FT_UInt glyph = l.Get_Char_Index(face, ch);
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) units += double(advance);
+    if (l.Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0) units += double(advance);
     if (previous && glyph && FT_HAS_KERNING(face)) {
       FT_Vector kern{};
-      if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kern) == 0) units += double(kern.x);
+      if (l.Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &kern) == 0) units += double(kern.x);
     }
     previous = glyph;
   }

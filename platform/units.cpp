@@ -1,5 +1,6 @@
 #include "platform/units.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -148,6 +149,15 @@ bool FileUnits::read_line(int unit, std::string& line) {
   if (u.position >= u.lines.size()) return false;
   line = u.lines[u.position++];
   return true;
+}
+
+std::span<const std::string_view> FileUnits::read_remaining_lines(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind != Kind::file || u.writing) return {};
+  load(u, unit);
+  const std::size_t first = std::min(u.position, u.lines.size());
+  u.position = u.lines.size();
+  return std::span<const std::string_view>(u.lines).subspan(first);
 }
 
 void FileUnits::backspace(int unit) {

@@ -47,6 +47,10 @@ class FileUnits {
   bool is_open(int unit) const;
   // Reads the next line (without its end); false at the end of the file.
   bool read_line(int unit, std::string& line);
+  // Reads the rest of a file at once: its lines from the next one to the end, as read_line gives
+  // them; they stay valid until the unit is rewound, written or closed. Empty for a unit that is
+  // not a file being read.
+  std::span<const std::string_view> read_remaining_lines(int unit);
   // Steps back one line, so the next read gives the last line read again.
   void backspace(int unit);
   void write_line(int unit, std::string_view line);

@@ -61,11 +61,11 @@ void data_lines::check_point_limit(int count) {
 data_reading::data_reading(std::span<const std::string_view> lines, const read_settings& settings,
                            read_result& result)
     : data_lines(lines, settings, result.report),
-      x(settings.capacity + column_margin, 0.0f),
-      y(settings.capacity + column_margin, 0.0f),
-      variance(settings.capacity + column_margin, 0.0f),
-      background(settings.capacity + column_margin, 0.0f),
-      ycalc(settings.capacity + column_margin, 0.0f),
+      x(settings.capacity + column_margin),
+      y(settings.capacity + column_margin),
+      variance(settings.capacity + column_margin),
+      background(settings.capacity + column_margin),
+      ycalc(settings.capacity + column_margin),
       counters(settings.capacity + column_margin, 1),
       thmin(settings.thmin),
       step(settings.step),
@@ -206,7 +206,7 @@ std::size_t free_values::read(std::span<float> targets) {
   return n;
 }
 
-std::span<float> point_span(std::vector<float>& column, int count) {
+std::span<float> point_span(point_column& column, int count) {
   return std::span<float>(column).subspan(1, static_cast<std::size_t>(std::max(count, 0)));
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/fixed_format.h"
 #include "common/formats/intensity_data.h"
+#include "common/zeroed_memory.h"
 
 namespace formats {
 
@@ -94,6 +95,10 @@ class data_lines {
   std::vector<report_line>& report_;
 };
 
+// A column of the pattern being read, zero until written (see common/zeroed_memory.h): sized for
+// the capacity, it touches only the points a file gives.
+using point_column = common::zeroed_vector<float>;
+
 // One file being read into a pattern. The columns hold the points from index 1 (index 0 unused):
 // the capacity, and room for a layout that reads whole lines of ten values past its last point.
 class data_reading : public data_lines {
@@ -115,7 +120,7 @@ class data_reading : public data_lines {
   void set_constant_step_abscissae(int count);
 
   // The pattern being read.
-  std::vector<float> x, y, variance, background, ycalc;
+  point_column x, y, variance, background, ycalc;
   std::vector<int> counters;
   int point_count = 0;
   float thmin = 0, step = 0, thmax = 0;
@@ -195,7 +200,7 @@ class free_values {
 };
 
 // The column's points 1..count as a span.
-std::span<float> point_span(std::vector<float>& column, int count);
+std::span<float> point_span(point_column& column, int count);
 
 // INT((Thmax - Thmin)/Step + offset) in single precision, truncated toward zero; a range that
 // gives no finite count (a zero step) counts as more points than any table holds.

@@ -50,7 +50,7 @@ void read_untested_values(data_reading& r, std::string_view text, T&... targets)
   }
 }
 
-std::span<float> points_of(std::vector<float>& column, int count) {
+std::span<float> points_of(point_column& column, int count) {
   return std::span<float>(column).subspan(1, static_cast<std::size_t>(count));
 }
 
@@ -102,7 +102,7 @@ bool read_template_line(data_reading& r, int& line_number, const std::string& li
 
 // Puts the column on the grid x(1) + (i - 1) s through a natural spline over the m points read;
 // values below 1 become 1. The background and calculated columns are the work space.
-void interpolate_on_grid(data_reading& r, std::vector<float>& column, int m, int grid, float s) {
+void interpolate_on_grid(data_reading& r, point_column& column, int m, int grid, float s) {
   const std::span<const float> x = std::span<const float>(r.x).subspan(1, m);
   const std::span<float> y2 = points_of(r.background, m);
   common::calc_spline_second_derivatives(x, points_of(column, m), m, 9.9e32f, 9.9e32f, y2);

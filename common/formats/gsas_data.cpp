@@ -53,7 +53,7 @@ std::string type_word(const std::string& word) {
 }
 
 // Mean of variance / intensity over the points, intensities floored at 0.001.
-float variance_ratio(const std::vector<float>& y, const std::vector<float>& variance, int count) {
+float variance_ratio(const point_column& y, const point_column& variance, int count) {
   double sum = 0;
   for (int i = 1; i <= count; ++i) sum += variance[i] / std::max(y[i], 0.001f);
   return static_cast<float>(sum / count);
@@ -97,9 +97,9 @@ int read_gsas_alt_records(data_lines& r, int count, data_read_checks checks, std
 
 void read_gsas_data(data_reading& r) {
   const auto listing = [&](std::string text) { r.listing(std::move(text)); };
-  std::vector<float>& x = r.x;
-  std::vector<float>& y = r.y;
-  std::vector<float>& variance = r.variance;
+  point_column& x = r.x;
+  point_column& y = r.y;
+  point_column& variance = r.variance;
   listing("");
   listing(" => Heading of GSAS file:");
   std::string line;

@@ -30,8 +30,8 @@ void read_layout(int ins, data_reading& r) {
 }
 
 // The points 1..n of a column of the reading as a column of the result.
-template <class T>
-std::vector<T> points(const std::vector<T>& column, int n) {
+template <class T, class Allocator>
+std::vector<T> points(const std::vector<T, Allocator>& column, int n) {
   return std::vector<T>(column.begin() + 1, column.begin() + 1 + n);
 }
 
@@ -66,8 +66,13 @@ void check_point_values(read_result& result, const read_settings& settings) {
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings) {
   const std::vector<std::string_view> views(lines.begin(), lines.end());
+  return read_intensity_data(ins, views, settings);
+}
+
+read_result read_intensity_data(int ins, std::span<const std::string_view> lines,
+                                const read_settings& settings) {
   read_result result;
-  data_reading r(views, settings, result);
+  data_reading r(lines, settings, result);
   try {
     read_layout(ins, r);
   } catch (const reading_stopped& stopped) {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.h"
@@ -108,6 +110,8 @@ struct read_result {
 
 // Reads the lines of a data file of the layout of instrument code `ins`. A code without a layout
 // fails with the stop " Invalid INSTR parameter ".
+read_result read_intensity_data(int ins, std::span<const std::string_view> lines,
+                                const read_settings& settings);
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings);
 

@@ -38,7 +38,7 @@ int read_range_line(data_reading& r, data_read_checks checks, float offset) {
 }
 
 // Free-format values of the points into the column.
-void read_free_points(data_reading& r, std::vector<float>& column, int count) {
+void read_free_points(data_reading& r, point_column& column, int count) {
   std::span<float> points = point_span(column, count);
   const std::array<common::in_arg, 1> items{common::in_arg(points)};
   read_free_data(r, errors_only, items);
@@ -223,7 +223,7 @@ void read_variable_time_data(data_reading& r) {
                    count));
   r.check_point_limit(count);
   r.require_points(count);
-  std::vector<float>& times = r.background;
+  point_column& times = r.background;
   r.background_work_points = count;
   read_point_lines(r, "(5(F6.0,F10.0))", 5, count, errors_only, point_span(times, count),
                    point_span(r.y, count));

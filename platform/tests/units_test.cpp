@@ -6,6 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fatal.h"
 #include "platform/system.h"
@@ -38,6 +42,33 @@ TEST(FileUnits, WriteRewindRead) {
   EXPECT_EQ(line, "  second  ");
   EXPECT_FALSE(units.read_line(7, line));
   EXPECT_EQ(units.lines_read(7), 2);
+}
+
+TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {
+  platform::testing::ScratchFolder scratch;
+  write_all("data.dat", "title\r\n1 2 3\n\n  4 5\nlast");
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(5, "data.dat", platform::FileStatus::old_file));
+  std::string line;
+  ASSERT_TRUE(units.read_line(5, line));
+  const std::span<const std::string_view> views = units.read_remaining_lines(5);
+  const std::vector<std::string> rest(views.begin(), views.end());
+  ASSERT_EQ(rest.size(), 4u);
+  std::vector<std::string> by_line;
+  units.rewind(5);
+  units.read_line(5, line);
+  while (units.read_line(5, line)) by_line.push_back(line);
+  ASSERT_EQ(by_line.size(), rest.size());
+  for (std::size_t i = 0; i < rest.size(); ++i) EXPECT_EQ(rest[i], by_line[i]) << "line " << i + 2;
+  // They leave the unit at the end of the file, as reading them one by one does.
+  units.rewind(5);
+  units.read_remaining_lines(5);
+  EXPECT_EQ(units.lines_read(5), 5);
+  EXPECT_FALSE(units.read_line(5, line));
+  EXPECT_TRUE(units.read_remaining_lines(5).empty());
+  units.backspace(5);
+  ASSERT_TRUE(units.read_line(5, line));
+  EXPECT_EQ(line, "last");
 }
 
 TEST(FileUnits, StatusesFollowTheirRules) {

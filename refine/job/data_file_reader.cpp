@@ -141,8 +141,7 @@ void check_counts_fit_the_profile_file(refinement_job& job, int n) {
 
 void read_data_layout(refinement_job& job, int n, int ins) {
   const pattern_control_record& pc = job.pattern_control[n];
-  std::vector<std::string> lines;
-  for (std::string line; job.units.read_line(data_file_unit, line);) lines.push_back(std::move(line));
+  const std::span<const std::string_view> lines = job.units.read_remaining_lines(data_file_unit);
   formats::read_settings settings;
   settings.capacity = IDSZ;
   settings.job = pc.Job;
@@ -190,7 +189,6 @@ void read_data_file(refinement_job& job, int n) {
   listing(job, "");
   listing(job, " => Reading Intensity data  =>>");
   listing(job, "");
-  for (int i = 1; i <= IDSZ; ++i) job.points.point_counters[n][i] = 1.0f;
 
   // The data file's line numbers are its own; the control file's count resumes afterwards.
   const line_reader_state control_file_reader = job.line_reader;

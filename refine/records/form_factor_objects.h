@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "refine/records/zeroed_column.h"
+
 namespace refine::records {
 
 inline constexpr int kMaxFormFactorObjects = 100;
@@ -16,9 +18,10 @@ struct form_factor_object {
   bool evaluated = false;              // set up in the current cycle
 };
 
-// form_factor_objects: per atom row 1-100 the object's set-up, and the cycle of the last clearing.
+// form_factor_objects: per atom row 1-100 the object's set-up (entry row - 1), and the cycle of
+// the last clearing.
 struct form_factor_objects {
-  std::array<form_factor_object, kMaxFormFactorObjects> rows{};
+  zeroed_table<form_factor_object, kMaxFormFactorObjects - 1> rows;
   int cleared_cycle = -1;
 };
 

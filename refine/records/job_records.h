@@ -22,6 +22,7 @@
 #include "refine/records/cycle_work.h"
 #include "refine/records/cycle_routine_table.h"
 #include "refine/records/form_factor_objects.h"
+#include "refine/records/lazy_table.h"
 #include "refine/records/matrix_types.h"
 #include "refine/records/overlap_store.h"
 #include "refine/records/plot_records.h"
@@ -30,6 +31,7 @@
 #include "refine/records/resolution_records.h"
 #include "refine/records/rigid_body_records.h"
 #include "refine/records/symmetry_records.h"
+#include "refine/records/zeroed_column.h"
 
 namespace refine::records {
 
@@ -37,7 +39,7 @@ namespace refine::records {
 inline constexpr int code_length = 255;          // job_code, data_file_names, file names
 inline constexpr int title_length = 70;          // job_title, phase_names, date_time_text
 inline constexpr int symbol_length = 20;         // space_group_symbols
-inline constexpr int operator_text_length = 80;  // symmetry_operator_texts
+inline constexpr int operator_text_length = 80;  // phase_symmetry: symmetry_operator_texts
 inline constexpr int label_length = 4;           // atom_labels, atom_types, species
 inline constexpr int window_line_length = 132;   // one line of the main window
 
@@ -230,14 +232,14 @@ struct coded_table {
 };
 
 // Indexed [phase][slot][pattern].
-using profile_table_f = per_phase<table<per_pattern<float>, MPAR>>;
-using profile_table_i = per_phase<table<per_pattern<int>, MPAR>>;
+using profile_table_f = zeroed_table<table<per_pattern<float>, MPAR>, NPHT>;
+using profile_table_i = zeroed_table<table<per_pattern<int>, MPAR>, NPHT>;
 // Indexed [slot][pattern].
 using global_table_f = table<per_pattern<float>, NGL>;
 using global_table_i = table<per_pattern<int>, NGL>;
 // Indexed [atom][parameter].
-using atom_table_f = table<table<float, NAT_P>, NATS>;
-using atom_table_i = table<table<int, NAT_P>, NATS>;
+using atom_table_f = zeroed_table<table<float, NAT_P>, NATS>;
+using atom_table_i = zeroed_table<table<int, NAT_P>, NATS>;
 
 // Entries of atom_attributes[atom]: the extra-line selector N_t (N_type of a crystal + magnetic
 // record), the first and last symmetry operator used for the atom (0: all), and of magnetic
@@ -280,8 +282,8 @@ struct scattering_factor_record {
   table<per_pattern<std::string>, N_SPE> scattering_species{};
   table<per_pattern<float>, N_SPE> delta_f2{};
   table<per_pattern<float>, N_SPE> delta_f1{};
-  table<per_pattern<table<float, N_FORM>>, N_SPE> table_abscissae{};
-  table<per_pattern<table<float, N_FORM>>, N_SPE> table_values{};
+  zeroed_table<per_pattern<table<float, N_FORM>>, N_SPE> table_abscissae;
+  zeroed_table<per_pattern<table<float, N_FORM>>, N_SPE> table_values;
   table<per_pattern<int>, N_SPE> table_length{};
   table<per_pattern<int>, N_SPE> entry_kind{};
   // Work tables of the form-factor fit.
@@ -481,13 +483,13 @@ struct job_control_records {
   atom_table_f atom_parameters{};
   atom_table_f atom_codes{};
   atom_table_i atom_parameter_numbers{};
-  table<std::array<int, 6>, NATS> atom_attributes{};  // [atom][1..3] then [atom][4..5]
+  zeroed_table<std::array<int, 6>, NATS> atom_attributes;  // [atom][1..3] then [atom][4..5]
   table<std::string, NATS> atom_labels{};
   table<std::string, NATS> atom_types{};
   per_phase_pattern<std::array<float, 7>> phase_cell{};  // [phase][pattern][1..6]
   per_phase<phase_metric_record> phase_metric_tensors{};
   per_phase<axis_vectors> phase_axis_vectors{};
-  per_phase<propagation_vector_record> propagation_vectors{};
+  zeroed_table<propagation_vector_record, NPHT> propagation_vectors;
   per_phase<records::phase_symmetry> phase_symmetry{};  // operators from the symbol or read
   parameter_limits_record parameter_limits{};
   per_pattern<background_points_record> background_points{};
@@ -495,8 +497,8 @@ struct job_control_records {
   scattering_factor_record scattering_factors{};
   numerical_profile_record numerical_profile{};
   per_pattern<intensity_correction_record> intensity_corrections{};
-  per_phase<table<distance_constraint, NCONST>> distance_constraints{};
-  per_phase<table<moment_constraint, NCONST>> moment_constraints{};
+  per_phase<lazy_table<distance_constraint, NCONST>> distance_constraints{};
+  per_phase<lazy_table<moment_constraint, NCONST>> moment_constraints{};
   int restraints_present = 0;
   // Per pattern, set by read_control_file for read_parameters_and_data: 1 when the background
   // kind has no list of points in the control file; the number of scattering-factor entries.
@@ -526,15 +528,14 @@ struct job_control_records {
   // The instrumental resolution of every pattern whose Res is not 0, read at the job's start.
   records::instrumental_resolution resolution;
   per_phase<std::string> space_group_symbols{};
-  per_phase<table<std::string, NEQV>> symmetry_operator_texts{};
-  per_phase<table<std::string, max_further_parameters>> further_parameter_names{};
+  per_phase<lazy_table<std::string, max_further_parameters>> further_parameter_names{};
   per_phase<std::string> phase_pm_kvectors{};
   // The reflections of every pattern (the blocks of all its phases), and per phase the number of
   // integrated-intensity observations and the wavelength of their file.
   per_pattern<reflection_table> reflections{};
   // Per atom and pattern the species slots of the structure factors: [atom][pattern][0] the
   // nuclear or X-ray slot (negative: a scattering object), [1] the magnetic slot.
-  table<per_pattern<std::array<int, 2>>, NATS> atom_pattern_scattering{};
+  zeroed_table<per_pattern<std::array<int, 2>>, NATS> atom_pattern_scattering;
   // Working records of the profile calculation: the overlap store (slots 1..NOV), the peak
   // being evaluated, and the shape values of every phase and pattern.
   std::vector<overlap_slot> overlap_store = std::vector<overlap_slot>(NOV + 1);
@@ -544,7 +545,7 @@ struct job_control_records {
   // The X-ray constants of the last integrated-intensity file read.
   integrated_xray_constants integrated_xray{};
   // The configuration search's kept configurations, best first.
-  table<search_solution, NSOL> search_solutions{};
+  lazy_table<search_solution, NSOL> search_solutions;
   // The space group being processed: the last phase's after its header and profile blocks.
   records::symmetry_work symmetry_work;
   space_group_parse symmetry_parse;

@@ -47,6 +47,10 @@ bool same_bytes(const T& a, const T& b) {
   static_assert(std::is_trivially_copyable_v<T>);
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
+template <class T, int N>
+bool same_bytes(const records::zeroed_table<T, N>& a, const records::zeroed_table<T, N>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(T) * a.size()) == 0;
+}
 
 // Every record that the control file fills, compared between two jobs.
 inline void expect_same_control_records(const records::refinement_job& a,
