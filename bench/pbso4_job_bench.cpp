@@ -2,11 +2,17 @@
 // absent) with the control files under examples/pbso4: the neutron pattern (pbso4.pcr) and the
 // X-ray Cu K-alpha1,2 pattern (pbso4x.pcr), each from its starting values to convergence through
 // the job driver, on one thread and on every core. Reports the job in milliseconds (the job
-// object's start-up, reading, cycles and final output; not the process start).
+// object's start-up, reading, cycles and final output; not the process start). And one
+// least-squares cycle of the X-ray job as it runs: the job of 9 cycles less the job of 1 (the
+// X-ray job converges in its ninth), over 8, on one thread and on every core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "platform/kit.h"
@@ -67,6 +73,71 @@ BENCHMARK(BM_Pbso4Job)
     ->Args({1, 1})
     ->Args({1, 0})
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The control file with its number of cycles replaced: the first number of the line after the
+// comment line that names NCY.
+std::string with_cycles(const fs::path& control, int cycles) {
+  std::ifstream in(control);
+  std::ostringstream out;
+  bool next = false;
+  for (std::string line; std::getline(in, line);) {
+    if (next) {
+      const std::size_t start = line.find_first_not_of(' ');
+      const std::size_t end = line.find(' ', start);
+      std::string replaced(" ");
+      replaced += std::to_string(cycles);
+      replaced += line.substr(end);
+      line = replaced;
+      next = false;
+    }
+    if (line.rfind("! NCY", 0) == 0) next = true;
+    out << line << '\n';
+  }
+  return out.str();
+}
+
+void BM_Pbso4XrayCycle(benchmark::State& state) {
+  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / "PBSO4.XRA";
+  if (!fs::exists(data)) {
+    state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
+    return;
+  }
+  const fs::path control = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4x.pcr";
+  const fs::path folder = fs::temp_directory_path() / "pbso4_job_bench_cycle";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(data, folder / "pbso4x.dat");
+  const std::string controls[] = {with_cycles(control, 1), with_cycles(control, 9)};
+  const fs::path here = fs::current_path();
+  fs::current_path(folder);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  auto run = [&](int which) {
+    const std::string code = which == 0 ? "cycles1" : "cycles9";
+    std::ofstream(code + ".pcr") << controls[which];
+    const auto start = std::chrono::steady_clock::now();
+    auto job = std::make_unique<refine::records::refinement_job>();
+    refine::records::open_main_window(*job);
+    job->cycle_work.thread_count = static_cast<int>(state.range(0));
+    job->job_code = code;
+    job->data_file_names[1] = "pbso4x";
+    refine::job::run_job(*job);
+    benchmark::DoNotOptimize(job->pattern_statistics.rwp[1]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    const double one = run(0);
+    const double nine = run(1);
+    state.SetIterationTime(std::max((nine - one) / 8.0, 1e-9));
+  }
+  fs::current_path(here);
+}
+BENCHMARK(BM_Pbso4XrayCycle)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

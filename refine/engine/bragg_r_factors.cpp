@@ -136,11 +136,42 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
   return true;
 }
 
+// What the profile sums read of a point, taken once for all the reflections that reach it.
+struct point_share {
+  double width = 0.0;     // the step to the next point (to the previous at the last)
+  double count = 1.0;     // the calculated count, not below 1
+  float x = 0.0f;         // abscissa
+  float net = 0.0f;       // observed count less background
+  float variance = 0.0f;
+  bool shared = false;    // a reflection's calculated count holds it (its range is not empty)
+};
+
+// The points of pattern p as the profile sums read them, entry i for point i.
+std::vector<point_share> point_shares(const refinement_job& job, int p) {
+  const auto& pts = job.points;
+  const int npts = pts.point_count[p];
+  std::vector<point_share> shares(static_cast<std::size_t>(std::max(npts, 0)) + 1);
+  for (int i = 1; i <= npts; ++i) {
+    point_share& s = shares[i];
+    s.shared = pts.point_reflection_range[p][i][0] != 0;
+    if (!s.shared) continue;
+    s.x = pts.point_x[p][i];
+    s.width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
+                       : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
+    s.count = pts.point_ycalc[p][i];
+    if (s.count <= 1.0) s.count = 1.0;
+    s.net = pts.point_yobs[p][i] - get_background_at_point(job, i, p);
+    s.variance = pts.point_variance[p][i];
+  }
+  return shares;
+}
+
 // The profile sums of reflection k over the points within its reach (work and shape as its
 // set-up left them).
 void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
-                            peak_work& work, const shape_values& shape, double& i_obs,
-                            double& i_calc, double& variance) {
+                            const std::vector<point_share>& shares, peak_work& work,
+                            const shape_values& shape, double& i_obs, double& i_calc,
+                            double& variance) {
   const pattern_control_record& c = job.pattern_control[p];
   const auto& pp = job.profile_parameters[ph];
   auto P = [&](int slot) { return pp[slot][p]; };
@@ -150,44 +181,53 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
   std::optional<numerical_profile> numerical;
   if (code == 9) numerical = numerical_profile_of(job);
   const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
-  const auto& pts = job.points;
-  const int npts = pts.point_count[p];
+  const auto& ranges = job.points.point_reflection_range[p];
   i_obs = 0.0;
   i_calc = 0.0;
   variance = 0.0;
   work.fwhm = h;
+  const double window = c.Wdt * c.Wdt;
+  const bool peak_asymmetry = work.asymmetry_active != 0 && c.Asym == 0;
+  // The pseudo-Voigt shapes directly from their one exponential; the work record's slope is set
+  // from the last point, as the shape library leaves it.
+  const bool pseudo_voigt = (code == 6 || code == 8) && !(work.asymmetry_active != 0 && c.Asym == 1);
+  const double eta = shape.shape_eta;
+  const double hd = h;
+  double last_x = -1.0;
   for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
     // A point shares its counts with the reflections its calculated count holds: those of its
     // contributing range (none at an excluded point or one that no reflection reaches).
-    const auto& range = pts.point_reflection_range[p][i];
-    if (range[0] == 0 || reach.reflection < range[0] || reach.reflection > range[1]) continue;
-    const double delta = pts.point_x[p][i] - t;
+    const point_share& s = shares[i];
+    if (!s.shared || reach.reflection < ranges[i][0] || reach.reflection > ranges[i][1]) continue;
+    const double delta = s.x - t;
     work.distance = static_cast<float>(delta);
-    work.point_abscissa = pts.point_x[p][i];
-    const double width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
-                                  : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
+    work.point_abscissa = s.x;
     const double hx = (code == 12 && delta > 0.0) ? work.right_fwhm : h;
     const double x = delta * delta / (hx * hx);
-    if (!(x <= c.Wdt * c.Wdt)) continue;
-    double omega;
-    if (work.asymmetry_active != 0 && c.Asym == 0) {
+    if (!(x <= window)) continue;
+    double a = 1.0;
+    if (peak_asymmetry) {
       float fa = 0.0f, fb = 0.0f;
       calc_asymmetry_functions(static_cast<float>(delta / h), fa, fb);
-      const double s = (P(14) * fa + P(35) * fb) / reach.tan_theta + (P(36) * fa + P(37) * fb) / reach.t2;
-      double a = 1.0 - s;
+      const double sum = (P(14) * fa + P(35) * fb) / reach.tan_theta + (P(36) * fa + P(37) * fb) / reach.t2;
+      a = 1.0 - sum;
       if (a <= 0.0) a = 1.0e-4;
-      omega = a * eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
+    }
+    double omega;
+    if (pseudo_voigt) {
+      omega = hd > 0.0 ? eval_pseudo_voigt(eta, x) / hd : 0.0;
+      last_x = x;
     } else if (work.asymmetry_active != 0 && c.Asym == 1) {
       omega = eval_asymmetric_profile(delta, h, P(14), reach.t2, shape.shape_eta, work);
     } else {
       omega = eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
     }
-    i_calc += width * omega;
-    double y = pts.point_ycalc[p][i];
-    if (y <= 1.0) y = 1.0;
-    i_obs += (pts.point_yobs[p][i] - get_background_at_point(job, i, p)) * width * omega / y;
-    variance += pts.point_variance[p][i] * omega * omega / (y * y);
+    if (peak_asymmetry) omega = a * omega;
+    i_calc += s.width * omega;
+    i_obs += s.net * s.width * omega / s.count;
+    variance += s.variance * omega * omega / (s.count * s.count);
   }
+  if (last_x >= 0.0) eval_profile_function(code, last_x, static_cast<float>(t), work, shape, tables);
 }
 
 // Observed and calculated integrated intensity of reflection k from its profile sums, or false
@@ -235,7 +275,8 @@ bool profile_of_its_own(int kind, int code) {
 // reflection's sums depend only on its own set-up, so they are those of one thread. False
 // (nothing summed) on one thread, with few reflections, or when a phase's profile is not of its
 // own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profile_sums& sums) {
+bool sum_profiles_on_threads(refinement_job& job, int p, int n,
+                             const std::vector<point_share>& points, reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
   // A reflection's profile sums cost some tens of pairs.
   const int threads = cycle_threads_for(job, 32LL * n);
@@ -258,7 +299,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profi
       reflection_reach reach;
       if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
       sums.counted[k - 1] = 1;
-      sum_reflection_profile(job, p, ph, reach, work, shapes[ph], sums.obs[k - 1],
+      sum_reflection_profile(job, p, ph, reach, points, work, shapes[ph], sums.obs[k - 1],
                              sums.calc[k - 1], sums.variance[k - 1]);
     }
   });
@@ -295,7 +336,8 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   sums.obs.assign(n, 0.0);
   sums.variance.assign(n, 0.0);
   sums.counted.assign(n, 0);
-  if (sum_profiles_on_threads(job, p, n, sums)) return;
+  const std::vector<point_share> points = point_shares(job, p);
+  if (sum_profiles_on_threads(job, p, n, points, sums)) return;
   const reflection_table& table = job.reflections[p];
   for (int k = 1; k <= n; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
@@ -304,7 +346,7 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
     reflection_reach reach;
     if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
     sums.counted[k - 1] = 1;
-    sum_reflection_profile(job, p, ph, reach, job.peak_work, shape, sums.obs[k - 1],
+    sum_reflection_profile(job, p, ph, reach, points, job.peak_work, shape, sums.obs[k - 1],
                            sums.calc[k - 1], sums.variance[k - 1]);
   }
 }
