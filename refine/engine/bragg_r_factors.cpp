@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <sstream>
 
 #include "common/fixed_format.h"
@@ -139,10 +139,9 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
 // What the profile sums read of a point, taken once for all the reflections that reach it.
 struct point_share {
   double width = 0.0;     // the step to the next point (to the previous at the last)
-  double count = 1.0;     // the calculated count, not below 1
+  double obs = 0.0;       // width x net observed count / calculated count (not below 1)
+  double variance = 0.0;  // variance / calculated count^2
   float x = 0.0f;         // abscissa
-  float net = 0.0f;       // observed count less background
-  float variance = 0.0f;
   bool shared = false;    // a reflection's calculated count holds it (its range is not empty)
 };
 
@@ -158,13 +157,18 @@ std::vector<point_share> point_shares(const refinement_job& job, int p) {
     s.x = pts.point_x[p][i];
     s.width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
                        : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
-    s.count = pts.point_ycalc[p][i];
-    if (s.count <= 1.0) s.count = 1.0;
-    s.net = pts.point_yobs[p][i] - get_background_at_point(job, i, p);
-    s.variance = pts.point_variance[p][i];
+    double count = pts.point_ycalc[p][i];
+    if (count <= 1.0) count = 1.0;
+    const float net = pts.point_yobs[p][i] - get_background_at_point(job, i, p);
+    s.obs = net * s.width / count;
+    s.variance = pts.point_variance[p][i] / (count * count);
   }
   return shares;
 }
+
+constexpr double kFourLn2 = 2.77258873;
+constexpr double kTwoOverPi = 0.636619747;
+constexpr double kGaussPeak = 0.93943727;  // 2 sqrt(ln2 / pi)
 
 // The profile sums of reflection k over the points within its reach (work and shape as its
 // set-up left them).
@@ -178,21 +182,23 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
   const int code = reach.code;
   const float h = reach.h;
   const double t = reach.t;
-  std::optional<numerical_profile> numerical;
-  if (code == 9) numerical = numerical_profile_of(job);
-  const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
+  std::unique_ptr<numerical_profile> numerical;
+  if (code == 9) numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
+  const profile_tables tables{numerical.get(), &job.quadrature_tables};
   const auto& ranges = job.points.point_reflection_range[p];
-  i_obs = 0.0;
-  i_calc = 0.0;
-  variance = 0.0;
+  double sum_obs = 0.0, sum_calc = 0.0, sum_variance = 0.0;
   work.fwhm = h;
   const double window = c.Wdt * c.Wdt;
   const bool peak_asymmetry = work.asymmetry_active != 0 && c.Asym == 0;
   // The pseudo-Voigt shapes directly from their one exponential; the work record's slope is set
   // from the last point, as the shape library leaves it.
-  const bool pseudo_voigt = (code == 6 || code == 8) && !(work.asymmetry_active != 0 && c.Asym == 1);
+  const bool pseudo_voigt =
+      (code == 6 || code == 8) && h > 0.0f && !(work.asymmetry_active != 0 && c.Asym == 1);
   const double eta = shape.shape_eta;
-  const double hd = h;
+  const double inverse_h = 1.0 / static_cast<double>(h);
+  const double inverse_h2 = inverse_h * inverse_h;
+  const double asymmetry_theta[2] = {P(14) / reach.tan_theta, P(35) / reach.tan_theta};
+  const double asymmetry_2theta[2] = {P(36) / reach.t2, P(37) / reach.t2};
   double last_x = -1.0;
   for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
     // A point shares its counts with the reflections its calculated count holds: those of its
@@ -203,30 +209,34 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
     work.distance = static_cast<float>(delta);
     work.point_abscissa = s.x;
     const double hx = (code == 12 && delta > 0.0) ? work.right_fwhm : h;
-    const double x = delta * delta / (hx * hx);
+    const double x = pseudo_voigt ? delta * delta * inverse_h2 : delta * delta / (hx * hx);
     if (!(x <= window)) continue;
     double a = 1.0;
     if (peak_asymmetry) {
       float fa = 0.0f, fb = 0.0f;
-      calc_asymmetry_functions(static_cast<float>(delta / h), fa, fb);
-      const double sum = (P(14) * fa + P(35) * fb) / reach.tan_theta + (P(36) * fa + P(37) * fb) / reach.t2;
-      a = 1.0 - sum;
+      calc_asymmetry_functions(static_cast<float>(delta * inverse_h), fa, fb);
+      a = 1.0 - (asymmetry_theta[0] * fa + asymmetry_theta[1] * fb +
+                 (asymmetry_2theta[0] * fa + asymmetry_2theta[1] * fb));
       if (a <= 0.0) a = 1.0e-4;
     }
     double omega;
     if (pseudo_voigt) {
-      omega = hd > 0.0 ? eval_pseudo_voigt(eta, x) / hd : 0.0;
+      const double shape_value =
+          eta * kTwoOverPi / (1.0 + 4.0 * x) + (1.0 - eta) * kGaussPeak * std::exp(-kFourLn2 * x);
+      omega = a * shape_value * inverse_h;
       last_x = x;
     } else if (work.asymmetry_active != 0 && c.Asym == 1) {
       omega = eval_asymmetric_profile(delta, h, P(14), reach.t2, shape.shape_eta, work);
     } else {
-      omega = eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
+      omega = a * eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
     }
-    if (peak_asymmetry) omega = a * omega;
-    i_calc += s.width * omega;
-    i_obs += s.net * s.width * omega / s.count;
-    variance += s.variance * omega * omega / (s.count * s.count);
+    sum_calc += s.width * omega;
+    sum_obs += s.obs * omega;
+    sum_variance += s.variance * omega * omega;
   }
+  i_obs = sum_obs;
+  i_calc = sum_calc;
+  variance = sum_variance;
   if (last_x >= 0.0) eval_profile_function(code, last_x, static_cast<float>(t), work, shape, tables);
 }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <utility>
 
 #include "common/vector_clones.h"
@@ -104,14 +104,14 @@ double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
                            const prepared_reflection& r, const derivative_entry* column_begin,
                            const derivative_entry* column_end, bool derivatives, shape_values& shape,
                            peak_work& work, profile_tables& tables,
-                           std::optional<numerical_profile>& numerical, float* dv) {
+                           std::unique_ptr<numerical_profile>& numerical, float* dv) {
   const pattern_control_record& pattern = job.pattern_control[p];
   const reflection_table& table = job.reflections[p];
   const int ph = r.phase;
   point_profile f;
-  if (r.code == 9 && !numerical) {
-    numerical = numerical_profile_of(job);
-    tables.numerical = &*numerical;
+  if (r.code == 9 && tables.numerical == nullptr) {
+    numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
+    tables.numerical = numerical.get();
   }
   const reflection_place place{r.corrected, r.tan_theta, r.tan_2theta};
   if (!eval_profile_2theta(job, p, k, xi, place, shape, work, tables, f)) return 0.0;
@@ -312,8 +312,9 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
   const bool peak_asymmetry = pattern.Asym == 0;
   float* dv = out.derivative_vector;
   out.work->point_abscissa = xi;
-  std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
-  profile_tables tables{nullptr, &job.quadrature_tables};
+  // The numerical shapes, when a reflection needs them and the caller has not read them.
+  std::unique_ptr<numerical_profile> numerical;
+  profile_tables tables{out.numerical, &job.quadrature_tables};
   double y = 0.0;
   // The Gaussian of each pseudo-Voigt pair within its window, a block of pairs at once.
   alignas(32) float gauss_block[kGaussBlock];
