@@ -229,6 +229,22 @@ constexpr double kEightOverPi = 2.54647899;
 constexpr double kGaussPeak = 0.93943727;   // 2 sqrt(ln2 / pi)
 constexpr double kGaussSlope = 2.60467315;  // 4 ln2 x kGaussPeak
 
+// The pseudo-Voigt shapes of a block of pairs from x = (delta / H)^2, the Gaussian exp(-4 ln2 x)
+// and the mixing eta of each: the Lorentzian 1 / (1 + 4x), the shape and its reciprocal (the
+// divisions of the block in vector instructions, each as the pair would divide alone).
+SUITE_AVX2_CLONES void pseudo_voigt_block(const double* __restrict x, const float* __restrict gauss,
+                                          const double* __restrict eta, double* __restrict lorentz,
+                                          double* __restrict value, double* __restrict inverse_value,
+                                          int count) {
+  for (int b = 0; b < count; ++b) {
+    const double l = 1.0 / (1.0 + 4.0 * x[b]);
+    const double v = eta[b] * kTwoOverPi * l + (1.0 - eta[b]) * kGaussPeak * static_cast<double>(gauss[b]);
+    lorentz[b] = l;
+    value[b] = v;
+    inverse_value[b] = 1.0 / v;
+  }
+}
+
 }  // namespace
 
 void prepare_reflection_2theta(const refinement_job& job, int p, int k, const overlap_slot& slot,
@@ -324,6 +340,8 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
   double y = 0.0;
   // The Gaussian of each pseudo-Voigt pair within its window, a block of pairs at once.
   alignas(32) float gauss_block[kGaussBlock];
+  alignas(32) double x_block[kGaussBlock], eta_block[kGaussBlock], lorentz_block[kGaussBlock],
+      value_block[kGaussBlock], inverse_value_block[kGaussBlock];
   int block_first = first - kGaussBlock;
   for (int k = first; k <= last; ++k) {
     if (k >= block_first + kGaussBlock) {
@@ -332,15 +350,21 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       for (int b = 0; b < count; ++b) {
         const prepared_reflection& r = reflections[k + b - 1];
         float argument = 0.0f;
+        double x = 0.0, eta = 0.0;
         if (r.kind == prepared_reflection::pseudo_voigt) {
           const double z = (xi - r.corrected) * r.inverse_fwhm;
-          const double x = z * z;
+          x = z * z;
+          eta = r.eta;
           if (x <= r.window2) argument = static_cast<float>(-kFourLn2 * x);
         }
         gauss_block[b] = argument;
+        x_block[b] = x;
+        eta_block[b] = eta;
       }
       for (int b = count; b < (count + 7) / 8 * 8; ++b) gauss_block[b] = 0.0f;
       exponentials_in_place(gauss_block, (count + 7) / 8);
+      pseudo_voigt_block(x_block, gauss_block, eta_block, lorentz_block, value_block,
+                         inverse_value_block, count);
     }
     const prepared_reflection& r = reflections[k - 1];
     if (r.kind == prepared_reflection::skipped) continue;
@@ -376,15 +400,16 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       if (a <= 0.0) a = 1.0e-4;
     }
     const double eta = r.eta;
-    const double gauss = gauss_block[k - block_first];
-    const double lorentz_shape = 1.0 / (1.0 + 4.0 * x);
-    const double value = eta * kTwoOverPi * lorentz_shape + (1.0 - eta) * kGaussPeak * gauss;
+    const int b = k - block_first;
+    const double gauss = gauss_block[b];
+    const double lorentz_shape = lorentz_block[b];
+    const double value = value_block[b];
     const double omega = value * inverse_h;
     const double c = a * r.lorentz * omega * r.scale;
     y += c * r.correction * r.f2;
     if (!derivatives || omega == 0.0) continue;
 
-    const double inverse_value = 1.0 / value;
+    const double inverse_value = inverse_value_block[b];
     const double slope = eta * kEightOverPi * lorentz_shape * lorentz_shape +
                          (1.0 - eta) * kGaussSlope * gauss;
     const double s = static_cast<double>(static_cast<float>(slope * inverse_value));
