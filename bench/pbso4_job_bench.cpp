@@ -31,13 +31,19 @@ struct pbso4_job {
 };
 constexpr pbso4_job kJobs[] = {{"pbso4", "PBSO4.CWN"}, {"pbso4x", "PBSO4.XRA"}};
 
+// The measured pattern `name` of ../shared/data/pbso4; empty, the benchmark skipped, where it is
+// absent.
+fs::path measured_pattern(benchmark::State& state, const char* name) {
+  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / name;
+  if (fs::exists(data)) return data;
+  state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
+  return {};
+}
+
 void BM_Pbso4Job(benchmark::State& state) {
   const pbso4_job& which = kJobs[state.range(0)];
-  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / which.data;
-  if (!fs::exists(data)) {
-    state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
-    return;
-  }
+  const fs::path data = measured_pattern(state, which.data);
+  if (data.empty()) return;
   const fs::path control = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / (std::string(which.code) + ".pcr");
   const fs::path folder = fs::temp_directory_path() / ("pbso4_job_bench_" + std::string(which.code));
   fs::remove_all(folder);
@@ -98,11 +104,8 @@ std::string with_cycles(const fs::path& control, int cycles) {
 }
 
 void BM_Pbso4XrayCycle(benchmark::State& state) {
-  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / "PBSO4.XRA";
-  if (!fs::exists(data)) {
-    state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
-    return;
-  }
+  const fs::path data = measured_pattern(state, "PBSO4.XRA");
+  if (data.empty()) return;
   const fs::path control = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4x.pcr";
   const fs::path folder = fs::temp_directory_path() / "pbso4_job_bench_cycle";
   fs::remove_all(folder);
