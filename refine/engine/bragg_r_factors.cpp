@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "common/fixed_format.h"
+#include "common/vector_clones.h"
 #include "refine/engine/background.h"
 #include "refine/engine/cycle_shares.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/reflection_quantities.h"
+#include "refine/engine/single_exponentials.h"
 #include "refine/records/messages.h"
 
 namespace refine::engine {
@@ -170,6 +172,16 @@ constexpr double kFourLn2 = 2.77258873;
 constexpr double kTwoOverPi = 0.636619747;
 constexpr double kGaussPeak = 0.93943727;  // 2 sqrt(ln2 / pi)
 
+// Omega of a block of points of a symmetric pseudo-Voigt reflection (eta, 1 / H) from their
+// x = (delta / H)^2.
+SUITE_AVX2_CLONES void pseudo_voigt_omegas(const double* __restrict x, double eta, double inverse_h,
+                                           double* __restrict omega, int count) {
+  for (int b = 0; b < count; ++b) omega[b] = -kFourLn2 * x[b];
+  double_exponentials_in_place(omega, count);
+  for (int b = 0; b < count; ++b)
+    omega[b] = (eta * kTwoOverPi / (1.0 + 4.0 * x[b]) + (1.0 - eta) * kGaussPeak * omega[b]) * inverse_h;
+}
+
 // The profile sums of reflection k over the points within its reach (work and shape as its
 // set-up left them).
 void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
@@ -200,7 +212,41 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
   const double asymmetry_theta[2] = {P(14) / reach.tan_theta, P(35) / reach.tan_theta};
   const double asymmetry_2theta[2] = {P(36) / reach.t2, P(37) / reach.t2};
   double last_x = -1.0;
-  for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
+  const bool in_blocks = pseudo_voigt && !peak_asymmetry;
+  if (in_blocks) {
+    // The points within the window gathered a block at a time, their profile values together,
+    // the sums in point order.
+    constexpr int kBlock = 64;
+    alignas(32) double block_x[kBlock], block_omega[kBlock];
+    int block_point[kBlock];
+    int count = 0;
+    auto add_block = [&] {
+      pseudo_voigt_omegas(block_x, eta, inverse_h, block_omega, count);
+      for (int b = 0; b < count; ++b) {
+        const point_share& s = shares[block_point[b]];
+        const double omega = block_omega[b];
+        sum_calc += s.width * omega;
+        sum_obs += s.obs * omega;
+        sum_variance += s.variance * omega * omega;
+      }
+      count = 0;
+    };
+    for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
+      const point_share& s = shares[i];
+      if (!s.shared || reach.reflection < ranges[i][0] || reach.reflection > ranges[i][1]) continue;
+      const double delta = s.x - t;
+      work.distance = static_cast<float>(delta);
+      work.point_abscissa = s.x;
+      const double x = delta * delta * inverse_h2;
+      if (!(x <= window)) continue;
+      block_x[count] = x;
+      block_point[count++] = i;
+      last_x = x;
+      if (count == kBlock) add_block();
+    }
+    if (count > 0) add_block();
+  }
+  for (int i = in_blocks ? reach.i_hi + 1 : reach.i_lo; i <= reach.i_hi; ++i) {
     // A point shares its counts with the reflections its calculated count holds: those of its
     // contributing range (none at an excluded point or one that no reflection reaches).
     const point_share& s = shares[i];
