@@ -4,9 +4,13 @@
 // the job driver, on one thread and on every core; and the same jobs with no cycle (NCY 0), which
 // is everything of a job but its cycles: the job records' set-up, reading the control and data
 // files, setting up the reflections and the final output. Reports the job in milliseconds (the
-// job object's start-up, reading, cycles and final output; not the process start).
+// job object's start-up, reading, cycles and final output; not the process start). And one
+// least-squares cycle of the X-ray job as it runs: the job of 9 cycles less the job of 1 (the
+// X-ray job converges in its ninth), over 8, on one thread and on every core.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,9 +33,18 @@ struct pbso4_job {
 };
 constexpr pbso4_job kJobs[] = {{"pbso4", "PBSO4.CWN"}, {"pbso4x", "PBSO4.XRA"}};
 
-// The control file's text, with no cycle when `zero_cycles` (the line after "! NCY" starts with
-// the number of cycles).
-std::string control_text(const fs::path& control, bool zero_cycles) {
+// The measured pattern `name` of ../shared/data/pbso4; empty, the benchmark skipped, where it is
+// absent.
+fs::path measured_pattern(benchmark::State& state, const char* name) {
+  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / name;
+  if (fs::exists(data)) return data;
+  state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
+  return {};
+}
+
+// The control file's text, with its number of cycles replaced by `cycles` when that is not
+// negative (the first number of the line after the comment line that names NCY).
+std::string control_text(const fs::path& control, int cycles) {
   std::ifstream in(control);
   std::ostringstream text;
   bool cycles_next = false;
@@ -39,9 +52,12 @@ std::string control_text(const fs::path& control, bool zero_cycles) {
     if (cycles_next) {
       const std::size_t start = line.find_first_not_of(' ');
       const std::size_t end = line.find(' ', start);
-      line = " 0" + line.substr(end);
+      std::string replaced(" ");
+      replaced += std::to_string(cycles);
+      replaced += line.substr(end);
+      line = replaced;
       cycles_next = false;
-    } else if (zero_cycles && line.rfind("! NCY", 0) == 0) {
+    } else if (cycles >= 0 && line.rfind("! NCY", 0) == 0) {
       cycles_next = true;
     }
     text << line << '\n';
@@ -51,13 +67,11 @@ std::string control_text(const fs::path& control, bool zero_cycles) {
 
 void run_pbso4_job(benchmark::State& state, const pbso4_job& which, int thread_count,
                    bool zero_cycles) {
-  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / which.data;
-  if (!fs::exists(data)) {
-    state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
-    return;
-  }
+  const fs::path data = measured_pattern(state, which.data);
+  if (data.empty()) return;
   const std::string control = control_text(
-      fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / (std::string(which.code) + ".pcr"), zero_cycles);
+      fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / (std::string(which.code) + ".pcr"),
+      zero_cycles ? 0 : -1);
   const fs::path folder = fs::temp_directory_path() / ("pbso4_job_bench_" + std::string(which.code));
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -107,6 +121,46 @@ BENCHMARK(BM_Pbso4JobNoCycle)
     ->Arg(0)
     ->Arg(1)
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Pbso4XrayCycle(benchmark::State& state) {
+  const fs::path data = measured_pattern(state, "PBSO4.XRA");
+  if (data.empty()) return;
+  const fs::path control = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4x.pcr";
+  const fs::path folder = fs::temp_directory_path() / "pbso4_job_bench_cycle";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(data, folder / "pbso4x.dat");
+  const std::string controls[] = {control_text(control, 1), control_text(control, 9)};
+  const fs::path here = fs::current_path();
+  fs::current_path(folder);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  auto run = [&](int which) {
+    const std::string code = which == 0 ? "cycles1" : "cycles9";
+    std::ofstream(code + ".pcr") << controls[which];
+    const auto start = std::chrono::steady_clock::now();
+    auto job = std::make_unique<refine::records::refinement_job>();
+    refine::records::open_main_window(*job);
+    job->cycle_work.thread_count = static_cast<int>(state.range(0));
+    job->job_code = code;
+    job->data_file_names[1] = "pbso4x";
+    refine::job::run_job(*job);
+    benchmark::DoNotOptimize(job->pattern_statistics.rwp[1]);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  for (auto _ : state) {
+    const double one = run(0);
+    const double nine = run(1);
+    state.SetIterationTime(std::max((nine - one) / 8.0, 1e-9));
+  }
+  fs::current_path(here);
+}
+BENCHMARK(BM_Pbso4XrayCycle)
+    ->ArgNames({"threads"})
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,15 +5,17 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <sstream>
 
 #include "common/fixed_format.h"
+#include "common/vector_clones.h"
 #include "refine/engine/background.h"
 #include "refine/engine/cycle_shares.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/reflection_quantities.h"
+#include "refine/engine/single_exponentials.h"
 #include "refine/records/messages.h"
 
 namespace refine::engine {
@@ -136,58 +138,152 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
   return true;
 }
 
+// What the profile sums read of a point, taken once for all the reflections that reach it.
+struct point_share {
+  double width = 0.0;     // the step to the next point (to the previous at the last)
+  double obs = 0.0;       // width x net observed count / calculated count (not below 1)
+  double variance = 0.0;  // variance / calculated count^2
+  float x = 0.0f;         // abscissa
+  bool shared = false;    // a reflection's calculated count holds it (its range is not empty)
+};
+
+// The points of pattern p as the profile sums read them, entry i for point i.
+std::vector<point_share> point_shares(const refinement_job& job, int p) {
+  const auto& pts = job.points;
+  const int npts = pts.point_count[p];
+  std::vector<point_share> shares(static_cast<std::size_t>(std::max(npts, 0)) + 1);
+  for (int i = 1; i <= npts; ++i) {
+    point_share& s = shares[i];
+    s.shared = pts.point_reflection_range[p][i][0] != 0;
+    if (!s.shared) continue;
+    s.x = pts.point_x[p][i];
+    s.width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
+                       : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
+    double count = pts.point_ycalc[p][i];
+    if (count <= 1.0) count = 1.0;
+    const float net = pts.point_yobs[p][i] - get_background_at_point(job, i, p);
+    s.obs = net * s.width / count;
+    s.variance = pts.point_variance[p][i] / (count * count);
+  }
+  return shares;
+}
+
+constexpr double kFourLn2 = 2.77258873;
+constexpr double kTwoOverPi = 0.636619747;
+constexpr double kGaussPeak = 0.93943727;  // 2 sqrt(ln2 / pi)
+
+// Omega of a block of points of a symmetric pseudo-Voigt reflection (eta, 1 / H) from their
+// x = (delta / H)^2.
+SUITE_AVX2_CLONES void pseudo_voigt_omegas(const double* __restrict x, double eta, double inverse_h,
+                                           double* __restrict omega, int count) {
+  for (int b = 0; b < count; ++b) omega[b] = -kFourLn2 * x[b];
+  double_exponentials_in_place(omega, count);
+  for (int b = 0; b < count; ++b)
+    omega[b] = (eta * kTwoOverPi / (1.0 + 4.0 * x[b]) + (1.0 - eta) * kGaussPeak * omega[b]) * inverse_h;
+}
+
 // The profile sums of reflection k over the points within its reach (work and shape as its
 // set-up left them).
 void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
-                            peak_work& work, const shape_values& shape, double& i_obs,
-                            double& i_calc, double& variance) {
+                            const std::vector<point_share>& shares, peak_work& work,
+                            const shape_values& shape, double& i_obs, double& i_calc,
+                            double& variance) {
   const pattern_control_record& c = job.pattern_control[p];
   const auto& pp = job.profile_parameters[ph];
   auto P = [&](int slot) { return pp[slot][p]; };
   const int code = reach.code;
   const float h = reach.h;
   const double t = reach.t;
-  std::optional<numerical_profile> numerical;
-  if (code == 9) numerical = numerical_profile_of(job);
-  const profile_tables tables{numerical ? &*numerical : nullptr, &job.quadrature_tables};
-  const auto& pts = job.points;
-  const int npts = pts.point_count[p];
-  i_obs = 0.0;
-  i_calc = 0.0;
-  variance = 0.0;
+  std::unique_ptr<numerical_profile> numerical;
+  if (code == 9) numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
+  const profile_tables tables{numerical.get(), &job.quadrature_tables};
+  const auto& ranges = job.points.point_reflection_range[p];
+  double sum_obs = 0.0, sum_calc = 0.0, sum_variance = 0.0;
   work.fwhm = h;
-  for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
+  const double window = c.Wdt * c.Wdt;
+  const bool peak_asymmetry = work.asymmetry_active != 0 && c.Asym == 0;
+  // The pseudo-Voigt shapes directly from their one exponential; the work record's slope is set
+  // from the last point, as the shape library leaves it.
+  const bool pseudo_voigt =
+      (code == 6 || code == 8) && h > 0.0f && !(work.asymmetry_active != 0 && c.Asym == 1);
+  const double eta = shape.shape_eta;
+  const double inverse_h = 1.0 / static_cast<double>(h);
+  const double inverse_h2 = inverse_h * inverse_h;
+  const double asymmetry_theta[2] = {P(14) / reach.tan_theta, P(35) / reach.tan_theta};
+  const double asymmetry_2theta[2] = {P(36) / reach.t2, P(37) / reach.t2};
+  double last_x = -1.0;
+  const bool in_blocks = pseudo_voigt && !peak_asymmetry;
+  if (in_blocks) {
+    // The points within the window gathered a block at a time, their profile values together,
+    // the sums in point order.
+    constexpr int kBlock = 64;
+    alignas(32) double block_x[kBlock], block_omega[kBlock];
+    int block_point[kBlock];
+    int count = 0;
+    auto add_block = [&] {
+      pseudo_voigt_omegas(block_x, eta, inverse_h, block_omega, count);
+      for (int b = 0; b < count; ++b) {
+        const point_share& s = shares[block_point[b]];
+        const double omega = block_omega[b];
+        sum_calc += s.width * omega;
+        sum_obs += s.obs * omega;
+        sum_variance += s.variance * omega * omega;
+      }
+      count = 0;
+    };
+    for (int i = reach.i_lo; i <= reach.i_hi; ++i) {
+      const point_share& s = shares[i];
+      if (!s.shared || reach.reflection < ranges[i][0] || reach.reflection > ranges[i][1]) continue;
+      const double delta = s.x - t;
+      work.distance = static_cast<float>(delta);
+      work.point_abscissa = s.x;
+      const double x = delta * delta * inverse_h2;
+      if (!(x <= window)) continue;
+      block_x[count] = x;
+      block_point[count++] = i;
+      last_x = x;
+      if (count == kBlock) add_block();
+    }
+    if (count > 0) add_block();
+  }
+  for (int i = in_blocks ? reach.i_hi + 1 : reach.i_lo; i <= reach.i_hi; ++i) {
     // A point shares its counts with the reflections its calculated count holds: those of its
     // contributing range (none at an excluded point or one that no reflection reaches).
-    const auto& range = pts.point_reflection_range[p][i];
-    if (range[0] == 0 || reach.reflection < range[0] || reach.reflection > range[1]) continue;
-    const double delta = pts.point_x[p][i] - t;
+    const point_share& s = shares[i];
+    if (!s.shared || reach.reflection < ranges[i][0] || reach.reflection > ranges[i][1]) continue;
+    const double delta = s.x - t;
     work.distance = static_cast<float>(delta);
-    work.point_abscissa = pts.point_x[p][i];
-    const double width = i < npts ? pts.point_x[p][i + 1] - pts.point_x[p][i]
-                                  : (npts > 1 ? pts.point_x[p][i] - pts.point_x[p][i - 1] : 0.0);
+    work.point_abscissa = s.x;
     const double hx = (code == 12 && delta > 0.0) ? work.right_fwhm : h;
-    const double x = delta * delta / (hx * hx);
-    if (!(x <= c.Wdt * c.Wdt)) continue;
-    double omega;
-    if (work.asymmetry_active != 0 && c.Asym == 0) {
+    const double x = pseudo_voigt ? delta * delta * inverse_h2 : delta * delta / (hx * hx);
+    if (!(x <= window)) continue;
+    double a = 1.0;
+    if (peak_asymmetry) {
       float fa = 0.0f, fb = 0.0f;
-      calc_asymmetry_functions(static_cast<float>(delta / h), fa, fb);
-      const double s = (P(14) * fa + P(35) * fb) / reach.tan_theta + (P(36) * fa + P(37) * fb) / reach.t2;
-      double a = 1.0 - s;
+      calc_asymmetry_functions(static_cast<float>(delta * inverse_h), fa, fb);
+      a = 1.0 - (asymmetry_theta[0] * fa + asymmetry_theta[1] * fb +
+                 (asymmetry_2theta[0] * fa + asymmetry_2theta[1] * fb));
       if (a <= 0.0) a = 1.0e-4;
-      omega = a * eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
+    }
+    double omega;
+    if (pseudo_voigt) {
+      const double shape_value =
+          eta * kTwoOverPi / (1.0 + 4.0 * x) + (1.0 - eta) * kGaussPeak * std::exp(-kFourLn2 * x);
+      omega = a * shape_value * inverse_h;
+      last_x = x;
     } else if (work.asymmetry_active != 0 && c.Asym == 1) {
       omega = eval_asymmetric_profile(delta, h, P(14), reach.t2, shape.shape_eta, work);
     } else {
-      omega = eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
+      omega = a * eval_profile_function(code, x, static_cast<float>(t), work, shape, tables);
     }
-    i_calc += width * omega;
-    double y = pts.point_ycalc[p][i];
-    if (y <= 1.0) y = 1.0;
-    i_obs += (pts.point_yobs[p][i] - get_background_at_point(job, i, p)) * width * omega / y;
-    variance += pts.point_variance[p][i] * omega * omega / (y * y);
+    sum_calc += s.width * omega;
+    sum_obs += s.obs * omega;
+    sum_variance += s.variance * omega * omega;
   }
+  i_obs = sum_obs;
+  i_calc = sum_calc;
+  variance = sum_variance;
+  if (last_x >= 0.0) eval_profile_function(code, last_x, static_cast<float>(t), work, shape, tables);
 }
 
 // Observed and calculated integrated intensity of reflection k from its profile sums, or false
@@ -235,7 +331,8 @@ bool profile_of_its_own(int kind, int code) {
 // reflection's sums depend only on its own set-up, so they are those of one thread. False
 // (nothing summed) on one thread, with few reflections, or when a phase's profile is not of its
 // own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profile_sums& sums) {
+bool sum_profiles_on_threads(refinement_job& job, int p, int n,
+                             const std::vector<point_share>& points, reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
   // A reflection's profile sums cost some tens of pairs.
   const int threads = cycle_threads_for(job, 32LL * n);
@@ -258,7 +355,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, reflection_profi
       reflection_reach reach;
       if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
       sums.counted[k - 1] = 1;
-      sum_reflection_profile(job, p, ph, reach, work, shapes[ph], sums.obs[k - 1],
+      sum_reflection_profile(job, p, ph, reach, points, work, shapes[ph], sums.obs[k - 1],
                              sums.calc[k - 1], sums.variance[k - 1]);
     }
   });
@@ -295,7 +392,8 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   sums.obs.assign(n, 0.0);
   sums.variance.assign(n, 0.0);
   sums.counted.assign(n, 0);
-  if (sum_profiles_on_threads(job, p, n, sums)) return;
+  const std::vector<point_share> points = point_shares(job, p);
+  if (sum_profiles_on_threads(job, p, n, points, sums)) return;
   const reflection_table& table = job.reflections[p];
   for (int k = 1; k <= n; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
@@ -304,7 +402,7 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
     reflection_reach reach;
     if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
     sums.counted[k - 1] = 1;
-    sum_reflection_profile(job, p, ph, reach, job.peak_work, shape, sums.obs[k - 1],
+    sum_reflection_profile(job, p, ph, reach, points, job.peak_work, shape, sums.obs[k - 1],
                            sums.calc[k - 1], sums.variance[k - 1]);
   }
 }

@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "common/worker_pool.h"
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/cycle_shares.h"
+#include "refine/engine/peak_shapes.h"
+#include "refine/engine/reflection_quantities.h"
 #include "refine/engine/point_calculation.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
@@ -180,6 +183,13 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     }
   }
   tables.reset();
+  // The numerical shapes read once for every pair that needs them.
+  std::unique_ptr<numerical_profile> numerical;
+  for (int k = 1; k <= reached && !numerical; ++k) {
+    const prepared_reflection& r = work.reflections[k - 1];
+    if (r.kind == prepared_reflection::other_shape && r.code == 9)
+      numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
+  }
 
   const int threads = main_thread_only ? 1 : pattern_threads;
   const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
@@ -193,6 +203,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
     out.dense = work.dense.data();
+    out.numerical = numerical.get();
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <utility>
 
 #include "common/vector_clones.h"
@@ -104,14 +104,14 @@ double eval_pair_any_shape(refinement_job& job, int p, int k, float xi,
                            const prepared_reflection& r, const derivative_entry* column_begin,
                            const derivative_entry* column_end, bool derivatives, shape_values& shape,
                            peak_work& work, profile_tables& tables,
-                           std::optional<numerical_profile>& numerical, float* dv) {
+                           std::unique_ptr<numerical_profile>& numerical, float* dv) {
   const pattern_control_record& pattern = job.pattern_control[p];
   const reflection_table& table = job.reflections[p];
   const int ph = r.phase;
   point_profile f;
-  if (r.code == 9 && !numerical) {
-    numerical = numerical_profile_of(job);
-    tables.numerical = &*numerical;
+  if (r.code == 9 && tables.numerical == nullptr) {
+    numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
+    tables.numerical = numerical.get();
   }
   const reflection_place place{r.corrected, r.tan_theta, r.tan_2theta};
   if (!eval_profile_2theta(job, p, k, xi, place, shape, work, tables, f)) return 0.0;
@@ -229,6 +229,22 @@ constexpr double kEightOverPi = 2.54647899;
 constexpr double kGaussPeak = 0.93943727;   // 2 sqrt(ln2 / pi)
 constexpr double kGaussSlope = 2.60467315;  // 4 ln2 x kGaussPeak
 
+// The pseudo-Voigt shapes of a block of pairs from x = (delta / H)^2, the Gaussian exp(-4 ln2 x)
+// and the mixing eta of each: the Lorentzian 1 / (1 + 4x), the shape and its reciprocal (the
+// divisions of the block in vector instructions, each as the pair would divide alone).
+SUITE_AVX2_CLONES void pseudo_voigt_block(const double* __restrict x, const float* __restrict gauss,
+                                          const double* __restrict eta, double* __restrict lorentz,
+                                          double* __restrict value, double* __restrict inverse_value,
+                                          int count) {
+  for (int b = 0; b < count; ++b) {
+    const double l = 1.0 / (1.0 + 4.0 * x[b]);
+    const double v = eta[b] * kTwoOverPi * l + (1.0 - eta[b]) * kGaussPeak * static_cast<double>(gauss[b]);
+    lorentz[b] = l;
+    value[b] = v;
+    inverse_value[b] = 1.0 / v;
+  }
+}
+
 }  // namespace
 
 void prepare_reflection_2theta(const refinement_job& job, int p, int k, const overlap_slot& slot,
@@ -300,7 +316,13 @@ void prepare_reflection_2theta(const refinement_job& job, int p, int k, const ov
     r.q = q_out;
     r.dh_dhl = dl;
     r.deta_dq = deta_dq;
+    r.inverse_hg = 1.0 / r.hg;
+    r.eta_width = -r.q / (2.0 * r.hg);
+    r.eta_lorentz_width = (r.dh_dhl != 0.0 ? 0.5 / r.dh_dhl : 0.0) - 0.5 * r.q;
   }
+  r.inverse_fwhm = 1.0 / static_cast<double>(r.fwhm);
+  r.inverse_tan_theta = 1.0 / r.tan_theta;
+  r.inverse_tan_2theta = 1.0 / r.tan_2theta;
 }
 
 double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, int last,
@@ -312,11 +334,14 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
   const bool peak_asymmetry = pattern.Asym == 0;
   float* dv = out.derivative_vector;
   out.work->point_abscissa = xi;
-  std::optional<numerical_profile> numerical;  // the numerical shapes, when a reflection needs them
-  profile_tables tables{nullptr, &job.quadrature_tables};
+  // The numerical shapes, when a reflection needs them and the caller has not read them.
+  std::unique_ptr<numerical_profile> numerical;
+  profile_tables tables{out.numerical, &job.quadrature_tables};
   double y = 0.0;
   // The Gaussian of each pseudo-Voigt pair within its window, a block of pairs at once.
   alignas(32) float gauss_block[kGaussBlock];
+  alignas(32) double x_block[kGaussBlock], eta_block[kGaussBlock], lorentz_block[kGaussBlock],
+      value_block[kGaussBlock], inverse_value_block[kGaussBlock];
   int block_first = first - kGaussBlock;
   for (int k = first; k <= last; ++k) {
     if (k >= block_first + kGaussBlock) {
@@ -325,16 +350,21 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       for (int b = 0; b < count; ++b) {
         const prepared_reflection& r = reflections[k + b - 1];
         float argument = 0.0f;
+        double x = 0.0, eta = 0.0;
         if (r.kind == prepared_reflection::pseudo_voigt) {
-          const double h = r.fwhm;
-          const double delta = xi - r.corrected;
-          const double x = delta * delta / (h * h);
+          const double z = (xi - r.corrected) * r.inverse_fwhm;
+          x = z * z;
+          eta = r.eta;
           if (x <= r.window2) argument = static_cast<float>(-kFourLn2 * x);
         }
         gauss_block[b] = argument;
+        x_block[b] = x;
+        eta_block[b] = eta;
       }
       for (int b = count; b < (count + 7) / 8 * 8; ++b) gauss_block[b] = 0.0f;
       exponentials_in_place(gauss_block, (count + 7) / 8);
+      pseudo_voigt_block(x_block, gauss_block, eta_block, lorentz_block, value_block,
+                         inverse_value_block, count);
     }
     const prepared_reflection& r = reflections[k - 1];
     if (r.kind == prepared_reflection::skipped) continue;
@@ -346,66 +376,73 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
     }
     // Pseudo-Voigt (code 6) and Thompson-Cox-Hastings (code 8): the value and every slope of
     // the pair from one Gaussian and one Lorentzian.
+    // The reflection's reciprocals stand for its divisions: a pair divides only for the
+    // Lorentzian, the logarithmic slope and the asymmetry factor.
     shape.shape_eta = r.eta;
     const double h = r.fwhm;
+    const double inverse_h = r.inverse_fwhm;
     const double delta = xi - r.corrected;
-    const double x = delta * delta / (h * h);
+    const double z = delta * inverse_h;
+    const double x = z * z;
     if (x > r.window2) continue;
-    double a = 1.0, z = 0.0, e = 0.0;
+    double a = 1.0, e = 0.0;
     float fa = 0.0f, fb = 0.0f;
     const bool asymmetry = r.asymmetric && peak_asymmetry;
     if (asymmetry) {
-      z = delta / h;
-      e = std::exp(-z * z);
+      e = std::exp(-x);
       // Fa and Fb in single precision, as the asymmetry functions give them.
       const float zf = static_cast<float>(z);
       fa = 2.0f * zf * std::exp(-zf * zf);
       fb = fa * (4.0f * zf * zf - 3.0f);
-      const double sum = (r.asymmetry[0] * fa + r.asymmetry[1] * fb) / r.tan_theta +
-                         (r.asymmetry[2] * fa + r.asymmetry[3] * fb) / r.tan_2theta;
+      const double sum = (r.asymmetry[0] * fa + r.asymmetry[1] * fb) * r.inverse_tan_theta +
+                         (r.asymmetry[2] * fa + r.asymmetry[3] * fb) * r.inverse_tan_2theta;
       a = 1.0 - sum;
       if (a <= 0.0) a = 1.0e-4;
     }
     const double eta = r.eta;
-    const double gauss = gauss_block[k - block_first];
-    const double lorentz_shape = 1.0 / (1.0 + 4.0 * x);
-    const double value = eta * kTwoOverPi * lorentz_shape + (1.0 - eta) * kGaussPeak * gauss;
-    const double omega = value / h;
+    const int b = k - block_first;
+    const double gauss = gauss_block[b];
+    const double lorentz_shape = lorentz_block[b];
+    const double value = value_block[b];
+    const double omega = value * inverse_h;
     const double c = a * r.lorentz * omega * r.scale;
     y += c * r.correction * r.f2;
     if (!derivatives || omega == 0.0) continue;
 
+    const double inverse_value = inverse_value_block[b];
     const double slope = eta * kEightOverPi * lorentz_shape * lorentz_shape +
                          (1.0 - eta) * kGaussSlope * gauss;
-    const double s = value != 0.0 ? static_cast<double>(static_cast<float>(slope / value)) : 0.0;
+    const double s = static_cast<double>(static_cast<float>(slope * inverse_value));
     double g = 2.0 * s * x - 1.0;
     const double position_slope = s * delta;
-    double tau = 0.0;
+    double tau = 0.0, inverse_a = 1.0;
     if (asymmetry) {
       // dS/dz of S = (P1 Fa + P2 Fb) / tan(theta) + (P3 Fa + P4 Fb) / tan(2theta).
+      inverse_a = 1.0 / a;
       const double fa_d = 2.0 * z * e;
-      const double dfa = 2.0 * e * (1.0 - 2.0 * z * z);
-      const double dfb = dfa * (4.0 * z * z - 3.0) + 8.0 * z * fa_d;
-      const double dsum = (double(r.asymmetry[0]) * dfa + double(r.asymmetry[1]) * dfb) / r.tan_theta +
-                          (double(r.asymmetry[2]) * dfa + double(r.asymmetry[3]) * dfb) / r.tan_2theta;
-      tau = 0.5 * h * dsum / a;
-      g += dsum * z / a;
+      const double dfa = 2.0 * e * (1.0 - 2.0 * x);
+      const double dfb = dfa * (4.0 * x - 3.0) + 8.0 * z * fa_d;
+      const double dsum =
+          (double(r.asymmetry[0]) * dfa + double(r.asymmetry[1]) * dfb) * r.inverse_tan_theta +
+          (double(r.asymmetry[2]) * dfa + double(r.asymmetry[3]) * dfb) * r.inverse_tan_2theta;
+      tau = 0.5 * h * dsum * inverse_a;
+      g += dsum * z * inverse_a;
     }
-    const double h2 = h * h;
+    const double inverse_h2 = inverse_h * inverse_h;
     std::array<double, kind_count> factor;
     factor[kind_intensity] = c;
-    factor[kind_width] = (r.code == 8 ? 0.5 * g / (h * r.hg) : 0.5 * g / h2) * c;
-    factor[kind_lorentz_width] = factor[kind_size] = 0.5 * g / h * c;
-    factor[kind_position] = 2.0 * (position_slope + tau) / h2 * c;
-    factor[kind_metric] = (position_slope + tau) / h2 * c;
-    factor[kind_asymmetry_main] = factor[kind_asymmetry_a] = asymmetry ? double(fa) / a * c : 0.0;
-    factor[kind_asymmetry_b] = asymmetry ? double(fb) / a * c : 0.0;
+    factor[kind_width] = (r.code == 8 ? 0.5 * g * inverse_h * r.inverse_hg : 0.5 * g * inverse_h2) * c;
+    factor[kind_lorentz_width] = factor[kind_size] = 0.5 * g * inverse_h * c;
+    factor[kind_metric] = (position_slope + tau) * inverse_h2 * c;
+    factor[kind_position] = 2.0 * factor[kind_metric];
+    factor[kind_asymmetry_main] = factor[kind_asymmetry_a] = asymmetry ? double(fa) * inverse_a * c : 0.0;
+    factor[kind_asymmetry_b] = asymmetry ? double(fb) * inverse_a * c : 0.0;
     const double eta_slope = kTwoOverPi * lorentz_shape - kGaussPeak * gauss;
-    factor[kind_eta] = r.code == 6 ? eta_slope / (h * omega) * c : 0.0;
+    factor[kind_eta] = r.code == 6 ? eta_slope * inverse_value * c : 0.0;
     if (r.code == 8) {
-      const double eta_part = a * r.lorentz * r.scale * eta_slope / h2 * r.deta_dq;
-      factor[kind_width] += eta_part * (-r.q / (2.0 * r.hg));
-      const double lorentz_eta = eta_part * ((r.dh_dhl != 0.0 ? 0.5 / r.dh_dhl : 0.0) - 0.5 * r.q);
+      const double eta_part = a * r.lorentz * r.scale * eta_slope * inverse_h2 * r.deta_dq;
+      factor[kind_width] += eta_part * r.eta_width;
+      const double lorentz_eta = eta_part * r.eta_lorentz_width;
       factor[kind_lorentz_width] += lorentz_eta;
       factor[kind_size] += lorentz_eta;
     }

@@ -12,6 +12,8 @@
 
 namespace refine::engine {
 
+struct numerical_profile;
+
 // Where the pairs of one point go: the point's derivatives (entries 1..n) and the work records
 // of the shapes.
 struct point_buffers {
@@ -19,6 +21,9 @@ struct point_buffers {
   records::peak_work* work = nullptr;
   std::array<records::shape_values*, records::NPHT + 1> shapes{};  // by phase
   const float* dense = nullptr;  // cycle_work::dense of the prepared reflections
+  // The numerical shapes (numerical_profile_of the job) when a reflection has code 9; read from
+  // the job at need when not given.
+  const numerical_profile* numerical = nullptr;
 };
 
 // Prepares reflection k of pattern p from the table and the overlap slot that its reflection

@@ -129,20 +129,41 @@ bool point_weight(refinement_job& job, int i, int p, float y, double& weight, fl
 using v4d = double __attribute__((vector_size(32)));
 
 // Column j of the block: target[t] += sum over the points k of wd[k] x source[k][t], the
-// points in order, for t < length.
+// points in order, for t < length. Each element's sum runs in point order on its own; several
+// stretches of four elements are summed side by side so that their additions overlap.
 SUITE_AVX2_CLONES void add_block_column(
     double* __restrict target, const double* __restrict source, std::size_t stride,
     const double* __restrict wd, int points, int length) {
   int t = 0;
-  for (; t + 4 <= length; t += 4) {
-    v4d acc;
-    __builtin_memcpy(&acc, target + t, sizeof acc);
-    for (int k = 0; k < points; ++k) {
-      v4d s;
-      __builtin_memcpy(&s, source + k * stride + t, sizeof s);
-      acc += wd[k] * s;
+  for (; t + 12 <= length; t += 12) {
+    v4d a0, a1, a2;
+    __builtin_memcpy(&a0, target + t, sizeof a0);
+    __builtin_memcpy(&a1, target + t + 4, sizeof a1);
+    __builtin_memcpy(&a2, target + t + 8, sizeof a2);
+    const double* s = source + t;
+    for (int k = 0; k < points; ++k, s += stride) {
+      v4d s0, s1, s2;
+      __builtin_memcpy(&s0, s, sizeof s0);
+      __builtin_memcpy(&s1, s + 4, sizeof s1);
+      __builtin_memcpy(&s2, s + 8, sizeof s2);
+      a0 += wd[k] * s0;
+      a1 += wd[k] * s1;
+      a2 += wd[k] * s2;
     }
-    __builtin_memcpy(target + t, &acc, sizeof acc);
+    __builtin_memcpy(target + t, &a0, sizeof a0);
+    __builtin_memcpy(target + t + 4, &a1, sizeof a1);
+    __builtin_memcpy(target + t + 8, &a2, sizeof a2);
+  }
+  for (; t + 4 <= length; t += 4) {
+    v4d a0;
+    __builtin_memcpy(&a0, target + t, sizeof a0);
+    const double* s = source + t;
+    for (int k = 0; k < points; ++k, s += stride) {
+      v4d s0;
+      __builtin_memcpy(&s0, s, sizeof s0);
+      a0 += wd[k] * s0;
+    }
+    __builtin_memcpy(target + t, &a0, sizeof a0);
   }
   for (; t < length; ++t) {
     double acc = target[t];

@@ -38,4 +38,39 @@ SUITE_AVX2_CLONES void exponentials_in_place(float* __restrict values, int group
   }
 }
 
+SUITE_AVX2_CLONES void double_exponentials_in_place(double* __restrict values, int count) {
+  // exp(x) = 2^n exp(r) as above, exp(r) by its series to r^13.
+  constexpr double kLog2e = 1.4426950408889634, kRound = 6755399441055744.0;  // 1.5 x 2^52
+  constexpr double kLn2High = 6.93147180369123816490e-01, kLn2Low = 1.90821492927058770002e-10;
+  constexpr long long kRoundBits = 0x4338000000000000LL;
+  for (int i = 0; i < count; ++i) {
+    const double argument = values[i];
+    const double x = std::max(argument, -708.0);
+    const double t = x * kLog2e + kRound;
+    const double n = t - kRound;
+    long long whole;
+    __builtin_memcpy(&whole, &t, sizeof whole);
+    whole -= kRoundBits;
+    const double r = (x - n * kLn2High) - n * kLn2Low;
+    double p = 1.0 / 6227020800.0;
+    p = p * r + 1.0 / 479001600.0;
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    const long long bits = (whole + 1023) << 52;
+    double scale;
+    __builtin_memcpy(&scale, &bits, sizeof scale);
+    values[i] = argument < -708.0 ? 0.0 : p * scale;
+  }
+}
+
 }  // namespace refine::engine

@@ -7,4 +7,8 @@ namespace refine::engine {
 // one unit in the last place of single precision; an argument below -87 gives 0.
 void exponentials_in_place(float* values, int groups);
 
+// values[i] = exp(values[i]) for i below count, arguments not above 0, in double precision:
+// within about one unit in the last place; an argument below -708 gives 0.
+void double_exponentials_in_place(double* values, int count);
+
 }  // namespace refine::engine

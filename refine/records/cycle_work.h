@@ -37,6 +37,11 @@ struct prepared_reflection {
   float asymmetry[4] = {};     // profile slots 14, 35, 36, 37
   // Code 8: Gaussian FWHM, q = HL / H, dH/dHL and deta/dq.
   double hg = 0.0, q = 0.0, dh_dhl = 0.0, deta_dq = 0.0;
+  // Of a pseudo-Voigt reflection: 1 / FWHM, 1 / tan(theta), 1 / tan(2theta); of code 8 also
+  // 1 / hg and the factors of its eta term in the width, -q / (2 hg), and in the Lorentzian
+  // widths, 1 / (2 dH/dHL) - q / 2 (no first part where dH/dHL is 0).
+  double inverse_fwhm = 0.0, inverse_tan_theta = 0.0, inverse_tan_2theta = 0.0;
+  double inverse_hg = 0.0, eta_width = 0.0, eta_lorentz_width = 0.0;
   int column_begin = 0, column_end = 0;  // its derivative entries in cycle_work::columns
   // Of a pseudo-Voigt reflection: its intensity entries as one dense stretch of parameter
   // numbers dense_first .. dense_first + dense_count - 1 (zero where it has none), from
