@@ -42,13 +42,18 @@ bool stops_possible(const refinement_job& job, const prepared_reflection& r, int
 // work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
 // stretch with its own work buffers, and the stretches' entries are joined in order, so the
 // records are those of one thread. False (nothing kept) when the reflections stay on this thread:
-// one thread, too few reflections, a phase whose routine must run here, or a reflection that
-// would stop the program (the set-up in order then stops at it with the same messages).
+// one thread (or one free on the machine), too few reflections, a phase whose routine must run
+// here, or a reflection that would stop the program (the set-up in order then stops at it with
+// the same messages).
 bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads) {
   cycle_work& work = job.cycle_work;
   const int shares = static_cast<int>(
       std::clamp<long long>(count / kReflectionsPerShare, 1, share_count(threads)));
   if (shares <= 1 || !refine::crystal::structure_factors_read_only(job, p)) return false;
+  // The records are the same on any number of threads: with no thread to spare on the machine,
+  // the set-up in order does without the shares' buffers.
+  const int now = cycle_threads_now(job, threads);
+  if (now <= 1) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
     return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
@@ -72,7 +77,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int th
                                 share.setup_columns, &share.setup_dense);
     }
   };
-  run_cycle_chunks(job, threads, shares, run_share);
+  cycle_pool(job).run_chunks(now, shares, run_share);
   for (int t = 0; t < shares; ++t)
     if (work.shares[t].setup_stopped) return false;
   for (int t = 0; t < shares; ++t) {

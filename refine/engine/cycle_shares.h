@@ -33,10 +33,15 @@ int point_terms_cost(int n);
 // fills at kPairsPerThread pairs each, so that work too small for a second thread stays on one.
 int cycle_threads_for(const records::refinement_job& job, long long pairs);
 
-// Runs task(0) .. task(chunks - 1) on the cycle's pool: on `threads` threads when the job or
-// KALTRIX_THREADS sets the count, otherwise on as many of them as the machine has processors
-// free at the moment. The chunks are the same either way, so are the results: a busy machine
-// runs them on fewer threads, down to this one alone.
+// Of `threads` threads for a piece of the cycle's work, those to run it on now: all of them when
+// the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has processors free
+// at the moment, and one alone for a while after runs whose threads did not pay
+// (worker_pool::threads_now).
+int cycle_threads_now(records::refinement_job& job, int threads);
+
+// Runs task(0) .. task(chunks - 1) on the cycle's pool on cycle_threads_now(job, threads)
+// threads. The chunks are the same however many threads run them, so are the results: a busy
+// machine runs them on fewer threads, down to this one alone.
 void run_cycle_chunks(records::refinement_job& job, int threads, int chunks,
                       const std::function<void(int)>& task);
 
