@@ -202,7 +202,7 @@ constexpr int kPointsPerStretch = 1000;
 void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
                     point_sums& partial) {
   const int npts = job.points.point_count[p];
-  const int threads = cycle_threads_for(job, npts);  // a point's terms cost about a pair
+  const int threads = cycle_threads_for_sums(job, npts);  // a point's terms cost about a pair
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
   if (threads <= 1 || stretches <= 1) {
     const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);

@@ -27,6 +27,11 @@ int cycle_threads_for(const refinement_job& job, long long pairs) {
   return common::thread_count_for_work("KALTRIX_THREADS", pairs, kPairsPerThread);
 }
 
+int cycle_threads_for_sums(const refinement_job& job, long long pairs) {
+  // Only the wake-up of a thread to pay for: a quarter of the work of a thread with matrices.
+  return cycle_threads_for(job, 4 * pairs);
+}
+
 int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
 
 std::vector<int> split_point_shares(const std::vector<long long>& cost, int shares) {

@@ -33,6 +33,10 @@ int point_terms_cost(int n);
 // fills at kPairsPerThread pairs each, so that work too small for a second thread stays on one.
 int cycle_threads_for(const records::refinement_job& job, long long pairs);
 
+// cycle_threads_for work whose shares keep a few sums each (no normal equations), which a thread
+// pays for from a quarter of the pairs.
+int cycle_threads_for_sums(const records::refinement_job& job, long long pairs);
+
 // Of `threads` threads for a piece of the cycle's work, those to run it on now: all of them when
 // the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has processors free
 // at the moment, and one alone for a while after runs whose threads did not pay
