@@ -186,8 +186,11 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   }
   tables.reset();
 
-  const int threads = main_thread_only ? 1 : pattern_threads;
-  const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
+  // With no processor free on the machine the points are computed as on one thread, without the
+  // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
+  const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads);
+  const std::vector<int> bounds =
+      split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
@@ -229,7 +232,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   if (shares == 1) {
     run_share(0);
   } else {
-    run_cycle_chunks(job, threads, shares, run_share);
+    cycle_pool(job).run_chunks(threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work records as the last pair left

@@ -2,7 +2,10 @@
 // cut into a fixed number of contiguous shares, several per thread, that the threads take as
 // they come free: a thread slowed by the machine holds up only its current share. Each share has
 // its own buffers and partial sums, added in share order, so the share count alone fixes the
-// order of operations: a given thread count gives the same result every time.
+// order of operations: a given thread count gives the same result every time. With the default
+// threads, a piece of work that finds no processor free on the machine is done as on one thread
+// (the result of one thread, without the shares' buffers and partial sums to add); otherwise in
+// the shares of the default count, on the threads free.
 #pragma once
 
 #include <functional>
