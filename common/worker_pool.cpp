@@ -21,10 +21,12 @@ namespace common {
 
 namespace {
 
-// How long a thread watches for what it waits on before it sleeps: about the gap between two runs
-// of a refinement cycle's threads on an idle machine. Longer watching takes cores from the other
-// jobs of a busy machine; waking a sleeping thread costs a few microseconds more.
-constexpr std::chrono::microseconds kWatch{30};
+// How long a thread watches for what it waits on before it sleeps: longer than the gaps between
+// the runs of a refinement cycle's threads on an idle machine, where waking a sleeping thread can
+// take a hundred microseconds (a virtual machine's idle processor). A thread watches only while
+// the machine had a processor free for every thread of the run, and stops once a task of the
+// machine waits for one: watching never takes a core from another job.
+constexpr std::chrono::microseconds kWatch{500};
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -34,19 +36,35 @@ void relax() {
 #endif
 }
 
-// Watches `value` for up to kWatch while it holds `old` (not at all unless `watch`); then sleeps
-// until it changes (counted out of `awake` meanwhile, when given).
+// How often a watching thread looks whether a task of the machine waits for a processor.
+constexpr std::chrono::microseconds kLook{50};
+
+std::string file_text(const std::string& path);
+// Whether more tasks run or wait to run than the machine has processors.
+bool tasks_waiting();
+
+// Watches `value` for up to kWatch while it holds `old` (not at all unless `watch`, and no longer
+// once a task of the machine waits for a processor); then sleeps until it changes (counted out of
+// `awake` meanwhile, when given).
 void wait_while(const std::atomic<int>& value, int old, bool watch,
                 std::atomic<int>* awake = nullptr) {
   if (value.load(std::memory_order_acquire) != old) return;
   if (watch) {
-    const auto until = std::chrono::steady_clock::now() + kWatch;
-    do {
+    const auto begin = std::chrono::steady_clock::now();
+    const auto until = begin + kWatch;
+    auto look = begin + kLook;
+    for (;;) {
       for (int i = 0; i < 64; ++i) {
         relax();
         if (value.load(std::memory_order_acquire) != old) return;
       }
-    } while (std::chrono::steady_clock::now() < until);
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) break;
+      if (now >= look) {
+        if (tasks_waiting()) break;
+        look = now + kLook;
+      }
+    }
   }
   if (awake != nullptr) awake->fetch_sub(1, std::memory_order_relaxed);
   while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
@@ -310,19 +328,16 @@ bool read_thread_count(const char* variable, int& value) {
 
 }  // namespace
 
-int usable_processors() {
-  static const int quota = quota_processors();  // the groups' files read once per process
-  const int affinity = affinity_processors();
-  return std::max(1, quota > 0 ? std::min(affinity, quota) : affinity);
+namespace {
+
+int online_processors() {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1 << 20;
 }
 
-int worker_pool::threads_free(int wanted) const {
-  return threads_free_now(wanted, awake_.load(std::memory_order_relaxed));
-}
-
-int threads_free_of(std::string_view loadavg, int usable, int wanted, int own) {
-  if (wanted <= 1) return 1;
-  // The fourth field is "running/existing": the tasks running or ready to run, this one too.
+// The tasks running or ready to run from the text of /proc/loadavg (its fourth field,
+// "running/existing"), -1 when the text does not hold them.
+int running_tasks(std::string_view loadavg) {
   int field = 0;
   std::size_t at = 0;
   while (field < 3 && at < loadavg.size()) {
@@ -335,15 +350,40 @@ int threads_free_of(std::string_view loadavg, int usable, int wanted, int own) {
   const char* first = loadavg.data() + at;
   const char* last = loadavg.data() + loadavg.size();
   const auto [stop, error] = std::from_chars(first, last, running);
-  if (field < 3 || error != std::errc() || stop == first || stop == last || *stop != '/')
-    return wanted;
-  const int free = usable - std::max(running - 1 - own, 0);
+  if (field < 3 || error != std::errc() || stop == first || stop == last || *stop != '/') return -1;
+  return running;
+}
+
+bool tasks_waiting() {
+  const int running = running_tasks(file_text("/proc/loadavg"));
+  return running > online_processors();
+}
+
+}  // namespace
+
+int usable_processors() {
+  static const int quota = quota_processors();  // the groups' files read once per process
+  const int affinity = affinity_processors();
+  return std::max(1, quota > 0 ? std::min(affinity, quota) : affinity);
+}
+
+int worker_pool::threads_free(int wanted) const {
+  return threads_free_now(wanted, awake_.load(std::memory_order_relaxed));
+}
+
+int threads_free_of(std::string_view loadavg, int usable, int online, int wanted, int own) {
+  if (wanted <= 1) return 1;
+  const int running = running_tasks(loadavg);  // this thread too
+  if (running < 0) return wanted;
+  // The other tasks may run on any processor of the machine, those this process may not use too.
+  const int free = std::min(usable, online - std::max(running - 1 - own, 0));
   return std::clamp(free, 1, wanted);
 }
 
 int threads_free_now(int wanted, int own) {
   if (wanted <= 1) return 1;
-  return threads_free_of(file_text("/proc/loadavg"), usable_processors(), wanted, own);
+  return threads_free_of(file_text("/proc/loadavg"), usable_processors(), online_processors(),
+                         wanted, own);
 }
 
 bool thread_count_given(const char* variable) {

@@ -8,11 +8,12 @@
 // The caller takes chunks itself and waits only for the chunks that are running: a worker that
 // the machine has not yet given a core to when the chunks run out sits the run out, so a busy
 // machine never holds a run up for a thread that has nothing left to do. A run wakes only the
-// workers it uses, each on a word of its own, the woken workers waking further ones. Between runs the workers (and the caller, for the
-// last chunks) watch for a few tens of microseconds, the gap between the runs of a cycle, and
-// then sleep on a futex until they are woken; they watch only while the machine had a processor
-// free for every thread of the last run, and sleep at once otherwise: a sleeping thread takes no
-// core from the other jobs of the machine.
+// workers it uses, each on a word of its own, the woken workers waking further ones. Between
+// runs the workers (and the caller, for the last chunks) watch for up to half a millisecond,
+// longer than the gaps between the runs of a cycle, and then sleep on a futex until they are
+// woken. They watch only while the machine had a processor free for every thread of the last
+// run, and stop as soon as a task of the machine waits for a processor (/proc/loadavg): watching
+// costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
 // threads_now(wanted) is the count for a run whose threads the caller did not set: those the
 // machine has processors free for at the moment, and one alone for a while after a run whose
@@ -111,13 +112,14 @@ int usable_processors();
 int processors_of_cpu_max(const std::string& text);
 
 // Of `wanted` threads, those the machine has processors free for at the moment (at least 1): the
-// usable processors less the tasks of the machine that are running besides the calling thread
-// and `own` others of this process (from /proc/loadavg); `wanted` when that cannot be read.
+// processors of the machine less the tasks that are running besides the calling thread and `own`
+// others of this process (from /proc/loadavg), no more than the usable processors; `wanted` when
+// that cannot be read.
 int threads_free_now(int wanted, int own = 0);
 
-// threads_free_now from the text of /proc/loadavg and the usable processors; `wanted` when the
-// text does not hold the running tasks.
-int threads_free_of(std::string_view loadavg, int usable, int wanted, int own);
+// threads_free_now from the text of /proc/loadavg, the usable processors and those online;
+// `wanted` when the text does not hold the running tasks.
+int threads_free_of(std::string_view loadavg, int usable, int online, int wanted, int own);
 
 // The number of threads to split work over: the value of the environment variable `variable`
 // when it is a whole number from 1 to 256, otherwise the usable processors (at most 256).

@@ -150,23 +150,27 @@ TEST(WorkerPool, DefaultThreadsFollowTheWorkAndTheAffinity) {
 TEST(WorkerPool, ThreadsFreeFromTheRunningTasks) {
   struct free_case {
     const char* loadavg;
-    int usable, wanted, own, free;
+    int usable, online, wanted, own, free;
   };
   const std::vector<free_case> cases = {
-      {"0.50 0.40 0.30 1/180 4242\n", 8, 8, 0, 8},   // this thread alone: all free
-      {"0.50 0.40 0.30 3/180 4242\n", 8, 8, 0, 6},   // two other tasks running
-      {"7.90 6.00 5.00 9/180 4242\n", 8, 8, 0, 1},   // every processor taken: this thread only
-      {"7.90 6.00 5.00 30/180 4242\n", 8, 4, 0, 1},  // more tasks than processors
-      {"7.90 6.00 5.00 8/180 4242\n", 8, 8, 7, 8},   // the others are this process's workers
-      {"7.90 6.00 5.00 8/180 4242\n", 8, 8, 3, 4},
-      {"0.10 0.10 0.10 1/180 4242\n", 2, 8, 0, 2},   // no more than the usable processors
-      {"0.10 0.10 0.10 1/180 4242\n", 8, 1, 0, 1},
+      {"0.50 0.40 0.30 1/180 4242\n", 8, 8, 8, 0, 8},   // this thread alone: all free
+      {"0.50 0.40 0.30 3/180 4242\n", 8, 8, 8, 0, 6},   // two other tasks running
+      {"7.90 6.00 5.00 9/180 4242\n", 8, 8, 8, 0, 1},   // every processor taken: this thread only
+      {"7.90 6.00 5.00 30/180 4242\n", 8, 8, 4, 0, 1},  // more tasks than processors
+      {"7.90 6.00 5.00 8/180 4242\n", 8, 8, 8, 7, 8},   // the others are this process's workers
+      {"7.90 6.00 5.00 8/180 4242\n", 8, 8, 8, 3, 4},
+      {"0.10 0.10 0.10 1/180 4242\n", 2, 8, 8, 0, 2},   // no more than the usable processors
+      {"0.10 0.10 0.10 1/180 4242\n", 8, 8, 1, 0, 1},
+      // Five of eight processors usable, three tasks running elsewhere: the five are free.
+      {"3.00 3.00 3.00 4/180 4242\n", 5, 8, 5, 0, 5},
+      {"5.00 5.00 5.00 6/180 4242\n", 5, 8, 5, 0, 3},
       // Unreadable: the wanted count.
-      {"", 8, 6, 0, 6}, {"0.10 0.10 0.10", 8, 6, 0, 6}, {"0.10 0.10 0.10 x/180 1", 8, 6, 0, 6},
-      {"0.10 0.10 0.10 3", 8, 6, 0, 6}};
+      {"", 8, 8, 6, 0, 6}, {"0.10 0.10 0.10", 8, 8, 6, 0, 6},
+      {"0.10 0.10 0.10 x/180 1", 8, 8, 6, 0, 6}, {"0.10 0.10 0.10 3", 8, 8, 6, 0, 6}};
   for (const free_case& c : cases)
-    EXPECT_EQ(threads_free_of(c.loadavg, c.usable, c.wanted, c.own), c.free)
-        << "'" << c.loadavg << "' usable " << c.usable << " wanted " << c.wanted << " own " << c.own;
+    EXPECT_EQ(threads_free_of(c.loadavg, c.usable, c.online, c.wanted, c.own), c.free)
+        << "'" << c.loadavg << "' usable " << c.usable << " of " << c.online << ", wanted "
+        << c.wanted << " own " << c.own;
 }
 
 // A run pays for its threads when it takes clearly less than its chunks would on one thread, at
