@@ -1,5 +1,6 @@
 // One least-squares cycle of a constant-wavelength two-phase pattern: 10,000 points, about 1,000
-// reflections and 60 refined parameters, on one thread and on every core (reports the cycle in
+// reflections and 60 refined parameters, on one thread, on the default threads (threads:0, as
+// many as the machine has free) and on eight whatever the machine's load (reports the cycle in
 // milliseconds and points x contributing reflections per second); and the point-reflection pairs
 // of that pattern alone on one thread (reports nanoseconds per pair); and of the same pattern after
 // a cycle, the contributing-reflection ranges and the agreement factors alone.
@@ -96,6 +97,7 @@ BENCHMARK(BM_ConstantWavelengthCycle)
     ->ArgNames({"points", "threads"})
     ->Args({10000, 1})
     ->Args({10000, 0})
+    ->Args({10000, 8})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

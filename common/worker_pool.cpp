@@ -1,14 +1,16 @@
 // The worker threads of worker_pool (see worker_pool.h).
 #include "common/worker_pool.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -19,10 +21,12 @@ namespace common {
 
 namespace {
 
-// How long a thread watches for what it waits on before it sleeps: about the gap between two runs
-// of a refinement cycle's threads on an idle machine. Longer watching takes cores from the other
-// jobs of a busy machine; waking a sleeping thread costs a few microseconds more.
-constexpr std::chrono::microseconds kWatch{30};
+// How long a thread watches for what it waits on before it sleeps: longer than the gaps between
+// the runs of a refinement cycle's threads on an idle machine, where waking a sleeping thread can
+// take a hundred microseconds (a virtual machine's idle processor). A thread watches only while
+// the machine had a processor free for every thread of the run, and stops once a task of the
+// machine waits for one: watching never takes a core from another job.
+constexpr std::chrono::microseconds kWatch{500};
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -32,59 +36,97 @@ void relax() {
 #endif
 }
 
-// Watches `value` for up to kWatch while it holds `old`; then sleeps until it changes (counted
-// out of `awake` meanwhile, when given).
-void wait_while(const std::atomic<int>& value, int old, std::atomic<int>* awake = nullptr) {
+// How often a watching thread looks whether a task of the machine waits for a processor.
+constexpr std::chrono::microseconds kLook{50};
+
+std::string file_text(const std::string& path);
+// Whether more tasks run or wait to run than the machine has processors.
+bool tasks_waiting();
+
+// Watches `value` for up to kWatch while it holds `old` (not at all unless `watch`, and no longer
+// once a task of the machine waits for a processor); then sleeps until it changes (counted out of
+// `awake` meanwhile, when given).
+void wait_while(const std::atomic<int>& value, int old, bool watch,
+                std::atomic<int>* awake = nullptr) {
   if (value.load(std::memory_order_acquire) != old) return;
-  const auto until = std::chrono::steady_clock::now() + kWatch;
-  do {
-    for (int i = 0; i < 64; ++i) {
-      relax();
-      if (value.load(std::memory_order_acquire) != old) return;
+  if (watch) {
+    const auto begin = std::chrono::steady_clock::now();
+    const auto until = begin + kWatch;
+    auto look = begin + kLook;
+    for (;;) {
+      for (int i = 0; i < 64; ++i) {
+        relax();
+        if (value.load(std::memory_order_acquire) != old) return;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= until) break;
+      if (now >= look) {
+        if (tasks_waiting()) break;
+        look = now + kLook;
+      }
     }
-  } while (std::chrono::steady_clock::now() < until);
+  }
   if (awake != nullptr) awake->fetch_sub(1, std::memory_order_relaxed);
   while (value.load(std::memory_order_acquire) == old) value.wait(old, std::memory_order_acquire);
   if (awake != nullptr) awake->fetch_add(1, std::memory_order_relaxed);
 }
 
+// The longest stretch of runs that threads_now keeps on one thread.
+constexpr int kLongestPause = 64;
+
 }  // namespace
 
 worker_pool::~worker_pool() {
   stopping_.store(true, std::memory_order_seq_cst);
-  round_.fetch_add(2, std::memory_order_seq_cst);
-  round_.notify_all();
+  for (const auto& word : wake_) {
+    word->value.fetch_add(1, std::memory_order_seq_cst);
+    word->value.notify_one();
+  }
   threads_.clear();  // joins
 }
 
-void worker_pool::take_chunks() {
+void worker_pool::take_chunks(bool timed) {
   for (;;) {
     const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
     if (chunk >= chunks_) return;
     if (!stop_on_failure_ || !failed_.load(std::memory_order_relaxed)) {
+      const auto begin = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
       try {
         (*task_)(chunk);
       } catch (...) {
         errors_[chunk] = std::current_exception();
         failed_.store(true, std::memory_order_relaxed);
       }
+      if (timed) {
+        caller_time_ += std::chrono::steady_clock::now() - begin;
+        ++caller_chunks_;
+      }
     }
     if (settled_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) settled_.notify_one();
   }
 }
 
+void worker_pool::wake_workers(int first, int last) {
+  for (int index = first; index <= last && index < threads_wanted_; ++index)
+    wake_[index - 1]->value.notify_one();
+}
+
 void worker_pool::work(int index) {
+  std::atomic<int>& wake = wake_[index - 1]->value;
   int seen = 0;
   for (;;) {
-    wait_while(round_, seen, &awake_);
+    wait_while(wake, seen, watch_.load(std::memory_order_relaxed), &awake_);
+    seen = wake.load(std::memory_order_acquire);
     if (stopping_.load(std::memory_order_acquire)) return;
     const int round = round_.load(std::memory_order_acquire);
-    seen = round;
     if ((round & 1) == 0) continue;  // the run closed before this thread came to it
     // Entered only while the run is still open: the caller closes it before it waits for the
     // workers inside, so either it sees this one or this one sees the run closed.
     inside_.fetch_add(1, std::memory_order_seq_cst);
-    if (round_.load(std::memory_order_seq_cst) == round && index < threads_wanted_) take_chunks();
+    if (round_.load(std::memory_order_seq_cst) == round && index < threads_wanted_) {
+      wake_workers(2 * index + 1, 2 * index + 2);
+      take_chunks(false);
+    }
     if (inside_.fetch_sub(1, std::memory_order_acq_rel) == 1) inside_.notify_one();
   }
 }
@@ -108,9 +150,11 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
   }
   while (static_cast<int>(threads_.size()) < threads - 1) {
     const int index = static_cast<int>(threads_.size()) + 1;
+    wake_.push_back(std::make_unique<wake_word>());
     awake_.fetch_add(1, std::memory_order_relaxed);
     threads_.emplace_back([this, index] { work(index); });
   }
+  const auto begin = std::chrono::steady_clock::now();
   task_ = &task;
   threads_wanted_ = threads;
   chunks_ = chunks;
@@ -119,19 +163,61 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
   next_.store(0, std::memory_order_relaxed);
   settled_.store(0, std::memory_order_relaxed);
   failed_.store(false, std::memory_order_relaxed);
+  caller_chunks_ = 0;
+  caller_time_ = {};
   round_.fetch_add(1, std::memory_order_seq_cst);  // open
-  round_.notify_all();
-  take_chunks();
+  // Every worker of the run told, the first two woken here and each woken worker w waking
+  // workers 2w + 1 and 2w + 2: the run's threads start in a few steps of wake-ups, not one by one.
+  for (int index = 1; index < threads; ++index)
+    wake_[index - 1]->value.fetch_add(1, std::memory_order_seq_cst);
+  wake_workers(1, 2);
+  take_chunks(true);
+  const bool watch = watch_.load(std::memory_order_relaxed);
   for (int settled = settled_.load(std::memory_order_acquire); settled < chunks;
        settled = settled_.load(std::memory_order_acquire))
-    wait_while(settled_, settled);
+    wait_while(settled_, settled, watch);
   round_.fetch_add(1, std::memory_order_seq_cst);  // closed: no worker enters any more
   for (int inside = inside_.load(std::memory_order_seq_cst); inside > 0;
        inside = inside_.load(std::memory_order_seq_cst))
-    wait_while(inside_, inside);
+    wait_while(inside_, inside, watch);
   task_ = nullptr;
+  judge_run(threads, std::chrono::steady_clock::now() - begin);
   for (const std::exception_ptr& e : errors_)
     if (e) std::rethrow_exception(e);
+}
+
+bool threads_paid(int threads, int chunks, int caller_chunks,
+                  std::chrono::steady_clock::duration caller_time,
+                  std::chrono::steady_clock::duration took) {
+  if (threads <= 1 || caller_chunks <= 0) return true;  // nothing to judge by
+  // took < 0.9 x caller_time / caller_chunks x chunks, in whole numbers.
+  return 10.0L * took.count() * caller_chunks < 9.0L * caller_time.count() * chunks;
+}
+
+void worker_pool::judge_run(int threads, std::chrono::steady_clock::duration took) {
+  note_run(threads_paid(threads, chunks_, caller_chunks_, caller_time_, took));
+}
+
+void worker_pool::note_run(bool paid) {
+  if (paid) {
+    last_pause_ = 0;
+    return;
+  }
+  last_pause_ = std::clamp(2 * last_pause_, 1, kLongestPause);
+  one_thread_runs_ = last_pause_;
+}
+
+int worker_pool::threads_now(int wanted) {
+  if (wanted <= 1) return 1;
+  if (one_thread_runs_ > 0) {
+    --one_thread_runs_;
+    watch_.store(false, std::memory_order_relaxed);
+    return 1;
+  }
+  const int free = threads_free(wanted);
+  // Watching costs nothing while every thread has a processor of its own.
+  watch_.store(free >= wanted, std::memory_order_relaxed);
+  return free;
 }
 
 void worker_pool::run_chunks(int threads, int chunks, const std::function<void(int)>& task) {
@@ -139,9 +225,9 @@ void worker_pool::run_chunks(int threads, int chunks, const std::function<void(i
   start(std::max(threads, 1), chunks, task, true);
 }
 
-void worker_pool::run(int shares, const std::function<void(int)>& task) {
+void worker_pool::run(int shares, const std::function<void(int)>& task, int threads) {
   if (shares <= 0) return;
-  start(shares, shares, task, false);
+  start(threads > 0 ? threads : shares, shares, task, false);
 }
 
 int processors_of_cpu_max(const std::string& text) {
@@ -157,11 +243,20 @@ int processors_of_cpu_max(const std::string& text) {
 
 namespace {
 
+// The text of a small file of the kernel's (empty when it cannot be read).
 std::string file_text(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : std::string();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
 }
 
 // The smallest quota of the groups from `folder` up to `root` (0 for none); `quota` reads one
@@ -233,6 +328,39 @@ bool read_thread_count(const char* variable, int& value) {
 
 }  // namespace
 
+namespace {
+
+int online_processors() {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1 << 20;
+}
+
+// The tasks running or ready to run from the text of /proc/loadavg (its fourth field,
+// "running/existing"), -1 when the text does not hold them.
+int running_tasks(std::string_view loadavg) {
+  int field = 0;
+  std::size_t at = 0;
+  while (field < 3 && at < loadavg.size()) {
+    while (at < loadavg.size() && loadavg[at] == ' ') ++at;
+    while (at < loadavg.size() && loadavg[at] != ' ') ++at;
+    ++field;
+  }
+  while (at < loadavg.size() && loadavg[at] == ' ') ++at;
+  int running = 0;
+  const char* first = loadavg.data() + at;
+  const char* last = loadavg.data() + loadavg.size();
+  const auto [stop, error] = std::from_chars(first, last, running);
+  if (field < 3 || error != std::errc() || stop == first || stop == last || *stop != '/') return -1;
+  return running;
+}
+
+bool tasks_waiting() {
+  const int running = running_tasks(file_text("/proc/loadavg"));
+  return running > online_processors();
+}
+
+}  // namespace
+
 int usable_processors() {
   static const int quota = quota_processors();  // the groups' files read once per process
   const int affinity = affinity_processors();
@@ -243,17 +371,19 @@ int worker_pool::threads_free(int wanted) const {
   return threads_free_now(wanted, awake_.load(std::memory_order_relaxed));
 }
 
+int threads_free_of(std::string_view loadavg, int usable, int online, int wanted, int own) {
+  if (wanted <= 1) return 1;
+  const int running = running_tasks(loadavg);  // this thread too
+  if (running < 0) return wanted;
+  // The other tasks may run on any processor of the machine, those this process may not use too.
+  const int free = std::min(usable, online - std::max(running - 1 - own, 0));
+  return std::clamp(free, 1, wanted);
+}
+
 int threads_free_now(int wanted, int own) {
   if (wanted <= 1) return 1;
-  // The fourth field is "running/existing": the tasks running or ready to run, this one too.
-  std::istringstream fields(file_text("/proc/loadavg"));
-  std::string a, b, c, tasks;
-  if (!(fields >> a >> b >> c >> tasks)) return wanted;
-  int running = 0;
-  const auto [stop, error] = std::from_chars(tasks.data(), tasks.data() + tasks.size(), running);
-  if (error != std::errc() || stop == tasks.data() || *stop != '/') return wanted;
-  const int free = usable_processors() - std::max(running - 1 - own, 0);
-  return std::clamp(free, 1, wanted);
+  return threads_free_of(file_text("/proc/loadavg"), usable_processors(), online_processors(),
+                         wanted, own);
 }
 
 bool thread_count_given(const char* variable) {

@@ -7,16 +7,28 @@
 //
 // The caller takes chunks itself and waits only for the chunks that are running: a worker that
 // the machine has not yet given a core to when the chunks run out sits the run out, so a busy
-// machine never holds a run up for a thread that has nothing left to do. Between runs the workers
-// (and the caller, for the last chunks) watch for a few tens of microseconds, the gap between the
-// runs of a cycle, and then sleep on a futex until they are woken: a sleeping thread takes no
-// core from the other jobs of the machine.
+// machine never holds a run up for a thread that has nothing left to do. A run wakes only the
+// workers it uses, each on a word of its own, the woken workers waking further ones. Between
+// runs the workers (and the caller, for the last chunks) watch for up to half a millisecond,
+// longer than the gaps between the runs of a cycle, and then sleep on a futex until they are
+// woken. They watch only while the machine had a processor free for every thread of the last
+// run, and stop as soon as a task of the machine waits for a processor (/proc/loadavg): watching
+// costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
+//
+// threads_now(wanted) is the count for a run whose threads the caller did not set: those the
+// machine has processors free for at the moment, and one alone for a while after a run whose
+// threads did not pay (it took nearly as long as its chunks would have taken on the calling
+// thread alone, as on a machine whose cores the other jobs hold): each such run doubles the
+// number of runs that stay on one thread before threads are tried again (up to 64).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -32,20 +44,34 @@ class worker_pool {
   // Runs every chunk; an exception thrown by a chunk is rethrown here (the lowest failing
   // chunk's), and once a chunk has failed no further chunk is started.
   void run_chunks(int threads, int chunks, const std::function<void(int)>& task);
-  // Runs task(0..shares-1), each on a thread of its own where the shares are few enough; every
-  // share runs even when another fails (the lowest failing share's exception is rethrown).
-  void run(int shares, const std::function<void(int)>& task);
+  // Runs task(0..shares-1) on `threads` threads (0: each share on a thread of its own where the
+  // shares are few enough); every share runs even when another fails (the lowest failing share's
+  // exception is rethrown).
+  void run(int shares, const std::function<void(int)>& task, int threads = 0);
   int workers() const { return static_cast<int>(threads_.size()); }
   // Of `wanted` threads, those the machine has processors free for at the moment (at least 1),
   // this pool's own workers that are still watching for work not counted as busy.
   int threads_free(int wanted) const;
+  // Of `wanted` threads, those worth using for the next run: 1 while runs stay on one thread
+  // after a run whose threads did not pay, otherwise threads_free(wanted).
+  int threads_now(int wanted);
+  // Notes whether a run paid for its threads (as every run of more than one thread does itself).
+  void note_run(bool paid);
+  // Runs still to stay on one thread.
+  int runs_on_one_thread() const { return one_thread_runs_; }
 
  private:
+  struct wake_word {
+    alignas(64) std::atomic<int> value{0};
+  };
   void start(int threads, int chunks, const std::function<void(int)>& task, bool stop_on_failure);
-  void take_chunks();
+  void take_chunks(bool timed);
   void work(int index);
+  void wake_workers(int first, int last);  // those of the open run among first .. last
+  void judge_run(int threads, std::chrono::steady_clock::duration took);
 
   std::vector<std::jthread> threads_;
+  std::vector<std::unique_ptr<wake_word>> wake_;  // by worker index - 1
   // Of the current run (written before round_ opens it, read by a worker that has entered it).
   const std::function<void(int)>* task_ = nullptr;
   int threads_wanted_ = 0;  // workers with an index at or above it sit the run out
@@ -60,7 +86,20 @@ class worker_pool {
   std::atomic<int> inside_{0};  // workers that have entered the open run
   std::atomic<int> awake_{0};   // workers not asleep
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> watch_{true};  // whether waiting threads watch before they sleep
+  // The calling thread's chunks of the current run and the time they took.
+  int caller_chunks_ = 0;
+  std::chrono::steady_clock::duration caller_time_{};
+  int one_thread_runs_ = 0;  // runs that threads_now keeps on one thread
+  int last_pause_ = 0;       // the number of them after the last run that did not pay
 };
+
+// Whether a run of `chunks` chunks on `threads` threads that took `took` paid for its threads:
+// whether it took clearly less (below 90 %) than its chunks would have taken on one thread, at
+// the time the calling thread's `caller_chunks` chunks took each (`caller_time` together).
+bool threads_paid(int threads, int chunks, int caller_chunks,
+                  std::chrono::steady_clock::duration caller_time,
+                  std::chrono::steady_clock::duration took);
 
 // The processors this process may run on: the CPU set of its affinity, bounded by the CPU quota
 // of its control group (cgroup v2 "cpu.max", v1 "cpu.cfs_quota_us" over "cpu.cfs_period_us", of
@@ -73,9 +112,14 @@ int usable_processors();
 int processors_of_cpu_max(const std::string& text);
 
 // Of `wanted` threads, those the machine has processors free for at the moment (at least 1): the
-// usable processors less the tasks of the machine that are running besides the calling thread
-// and `own` others of this process (from /proc/loadavg); `wanted` when that cannot be read.
+// processors of the machine less the tasks that are running besides the calling thread and `own`
+// others of this process (from /proc/loadavg), no more than the usable processors; `wanted` when
+// that cannot be read.
 int threads_free_now(int wanted, int own = 0);
+
+// threads_free_now from the text of /proc/loadavg, the usable processors and those online;
+// `wanted` when the text does not hold the running tasks.
+int threads_free_of(std::string_view loadavg, int usable, int online, int wanted, int own);
 
 // The number of threads to split work over: the value of the environment variable `variable`
 // when it is a whole number from 1 to 256, otherwise the usable processors (at most 256).

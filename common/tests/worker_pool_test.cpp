@@ -1,5 +1,6 @@
 // The worker pool: every share runs once per call, the calls can be repeated with more or fewer
-// shares, and a failing share's exception reaches the caller (the lowest failing share's).
+// shares, and a failing share's exception reaches the caller (the lowest failing share's); the
+// threads of a run follow the processors free on the machine and the runs before it.
 #include "common/worker_pool.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,16 @@ TEST(WorkerPool, RunsEveryShareOncePerCallWhateverTheNumberOfShares) {
     EXPECT_EQ(runs, std::vector<int>(shares, 1)) << shares << " shares";
   }
   EXPECT_EQ(pool.workers(), 7);
+  // Fewer threads than shares: still every share once, on no more threads than given.
+  std::vector<int> runs(6, 0);
+  std::vector<std::thread::id> ran_on(6);
+  pool.run(6, [&](int share) {
+    ++runs[share];
+    ran_on[share] = std::this_thread::get_id();
+  }, 2);
+  EXPECT_EQ(runs, std::vector<int>(6, 1));
+  std::sort(ran_on.begin(), ran_on.end());
+  EXPECT_LE(std::unique(ran_on.begin(), ran_on.end()) - ran_on.begin(), 2);
 }
 
 TEST(WorkerPool, RethrowsTheLowestFailingSharesException) {
@@ -130,6 +143,106 @@ TEST(WorkerPool, DefaultThreadsFollowTheWorkAndTheAffinity) {
   EXPECT_EQ(thread_count_for_work(name, 1000000000, 1000), 1);
   EXPECT_EQ(thread_count_setting(name), 1);
   ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+}
+
+// The running tasks of /proc/loadavg's fourth field ("running/existing") count this thread and
+// `own` others of the process as not taking a processor.
+TEST(WorkerPool, ThreadsFreeFromTheRunningTasks) {
+  struct free_case {
+    const char* loadavg;
+    int usable, online, wanted, own, free;
+  };
+  const std::vector<free_case> cases = {
+      {"0.50 0.40 0.30 1/180 4242\n", 8, 8, 8, 0, 8},   // this thread alone: all free
+      {"0.50 0.40 0.30 3/180 4242\n", 8, 8, 8, 0, 6},   // two other tasks running
+      {"7.90 6.00 5.00 9/180 4242\n", 8, 8, 8, 0, 1},   // every processor taken: this thread only
+      {"7.90 6.00 5.00 30/180 4242\n", 8, 8, 4, 0, 1},  // more tasks than processors
+      {"7.90 6.00 5.00 8/180 4242\n", 8, 8, 8, 7, 8},   // the others are this process's workers
+      {"7.90 6.00 5.00 8/180 4242\n", 8, 8, 8, 3, 4},
+      {"0.10 0.10 0.10 1/180 4242\n", 2, 8, 8, 0, 2},   // no more than the usable processors
+      {"0.10 0.10 0.10 1/180 4242\n", 8, 8, 1, 0, 1},
+      // Five of eight processors usable, three tasks running elsewhere: the five are free.
+      {"3.00 3.00 3.00 4/180 4242\n", 5, 8, 5, 0, 5},
+      {"5.00 5.00 5.00 6/180 4242\n", 5, 8, 5, 0, 3},
+      // Unreadable: the wanted count.
+      {"", 8, 8, 6, 0, 6}, {"0.10 0.10 0.10", 8, 8, 6, 0, 6},
+      {"0.10 0.10 0.10 x/180 1", 8, 8, 6, 0, 6}, {"0.10 0.10 0.10 3", 8, 8, 6, 0, 6}};
+  for (const free_case& c : cases)
+    EXPECT_EQ(threads_free_of(c.loadavg, c.usable, c.online, c.wanted, c.own), c.free)
+        << "'" << c.loadavg << "' usable " << c.usable << " of " << c.online << ", wanted "
+        << c.wanted << " own " << c.own;
+}
+
+// A run pays for its threads when it takes clearly less than its chunks would on one thread, at
+// the time the caller's own chunks took each.
+TEST(WorkerPool, ThreadsPayWhenTheRunBeatsOneThread) {
+  using us = std::chrono::microseconds;
+  struct paid_case {
+    int threads, chunks, caller_chunks;
+    long caller_us, took_us;
+    bool paid;
+  };
+  const std::vector<paid_case> cases = {
+      {8, 32, 4, 400, 450, true},      // 8 threads, about 7x faster than 3200 us alone
+      {8, 32, 4, 400, 2800, true},     // a little faster
+      {8, 32, 4, 400, 2900, false},    // not 10 % faster than 3200 us alone
+      {4, 16, 14, 1400, 1700, false},  // the caller ran nearly all chunks: slower than alone
+      {2, 2, 1, 1000, 12000, false},   // a worker held the run up long after the caller's chunk
+      {1, 8, 8, 800, 5000, true},      // one thread: nothing to judge
+      {4, 8, 0, 0, 900, true}};        // the caller took no chunk: nothing to judge by
+  for (const paid_case& c : cases)
+    EXPECT_EQ(threads_paid(c.threads, c.chunks, c.caller_chunks, us(c.caller_us), us(c.took_us)),
+              c.paid)
+        << c.threads << " threads " << c.chunks << " chunks, caller " << c.caller_chunks << " in "
+        << c.caller_us << " us, run " << c.took_us << " us";
+}
+
+// After a run whose threads did not pay, the runs stay on one thread for a while, longer after
+// each further such run, and a run that pays ends the pauses.
+TEST(WorkerPool, RunsStayOnOneThreadAfterThreadsThatDidNotPay) {
+  worker_pool pool;
+  auto one_thread_runs = [&pool] {
+    int runs = 0;
+    while (pool.runs_on_one_thread() > 0) {
+      EXPECT_EQ(pool.threads_now(8), 1);
+      ++runs;
+    }
+    return runs;
+  };
+  pool.note_run(true);
+  EXPECT_EQ(one_thread_runs(), 0);
+  std::vector<int> pauses;
+  for (int unpaid = 0; unpaid < 8; ++unpaid) {
+    pool.note_run(false);
+    pauses.push_back(one_thread_runs());
+  }
+  EXPECT_EQ(pauses, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 64}));
+  pool.note_run(true);
+  pool.note_run(false);
+  EXPECT_EQ(one_thread_runs(), 1);
+  EXPECT_GE(pool.threads_now(1), 1);
+  EXPECT_EQ(pool.threads_now(1), 1);
+}
+
+// A worker held up inside its chunk (as by a machine whose cores the other jobs hold) makes the
+// run take far longer than its chunks on the calling thread: the next run stays on one thread.
+TEST(WorkerPool, ARunHeldUpByAWorkerStaysOnOneThreadNextTime) {
+  worker_pool pool;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<bool> worker_ran = false;
+  pool.run_chunks(2, 2, [&](int) {
+    if (std::this_thread::get_id() == caller) {
+      // The caller's chunk ends as soon as the worker has taken the other one.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (!worker_ran && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+      return;
+    }
+    worker_ran = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  });
+  if (!worker_ran) GTEST_SKIP() << "the worker never started: the caller ran both chunks";
+  EXPECT_GE(pool.runs_on_one_thread(), 1);
+  EXPECT_EQ(pool.threads_now(8), 1);
 }
 
 TEST(WorkerPool, ThreadsFreeNowAreBetweenOneAndTheWantedCount) {

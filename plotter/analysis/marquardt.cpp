@@ -92,10 +92,14 @@ point_shares shares_of(marquardt_work_record& w, int points) {
 
 void run_shares(marquardt_work_record& w, const point_shares& p,
                 const std::function<void(int)>& share) {
-  if (p.count == 1)
+  if (p.count == 1) {
     share(0);
-  else
-    w.pool->run(p.count, share);
+    return;
+  }
+  // The shares are the same on any number of threads: a count the user gave is used as it is,
+  // otherwise the threads the machine has free at the moment run them.
+  const bool given = w.thread_count > 0 || common::thread_count_given("GRAVENTA_THREADS");
+  w.pool->run(p.count, share, given ? p.count : w.pool->threads_now(p.count));
 }
 
 // The point number that calc_fit_profile_block takes for the block from point `from` (from 0)

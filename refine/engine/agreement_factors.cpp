@@ -198,13 +198,16 @@ constexpr int kPointsPerStretch = 1000;
 
 // The sums over the used points on the cycle's threads: contiguous stretches of points, each with
 // its own sums, added in stretch order (so the thread count alone fixes the order of operations).
-// On one thread, or with too few points for two stretches, the points are summed in order.
+// On one thread (or one free on the machine), or with too few points for two stretches, the points
+// are summed in order.
 void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
                     point_sums& partial) {
   const int npts = job.points.point_count[p];
-  const int threads = cycle_threads_for(job, npts);  // a point's terms cost about a pair
+  const int threads = cycle_threads_for_sums(job, npts);  // a point's terms cost about a pair
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
-  if (threads <= 1 || stretches <= 1) {
+  // With no processor free on the machine, the sums of one thread.
+  const int now = stretches <= 1 ? 1 : cycle_threads_now(job, threads);
+  if (now <= 1) {
     const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
     all = sums.all;
     partial = sums.partial;
@@ -214,7 +217,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
   auto first_point = [npts, stretches](int s) {
     return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);
   };
-  run_cycle_chunks(job, threads, stretches, [&](int s) {
+  cycle_pool(job).run_chunks(now, stretches, [&](int s) {
     const int first = first_point(s);
     // The Durbin-Watson term of the stretch's first used point takes the last used point before.
     int previous = first - 1;

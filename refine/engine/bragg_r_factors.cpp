@@ -329,21 +329,30 @@ bool profile_of_its_own(int kind, int code) {
 // The profile sums of reflections 1..n of pattern p (of the phases that enter the R-factors) in
 // shares of reflections on the cycle's threads, each share with its own work and shape records: a
 // reflection's sums depend only on its own set-up, so they are those of one thread. False
-// (nothing summed) on one thread, with few reflections, or when a phase's profile is not of its
-// own (those are summed in order).
+// (nothing summed) on one thread (or one free on the machine), with few reflections, or when a
+// phase's profile is not of its own (those are summed in order).
 bool sum_profiles_on_threads(refinement_job& job, int p, int n,
                              const std::vector<point_share>& points, reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
-  // A reflection's profile sums cost some tens of pairs.
-  const int threads = cycle_threads_for(job, 32LL * n);
+  // A reflection's profile sums cost some tens of pairs, and about half a pair for each point in
+  // its reach: together about half the pattern's point-reflection pairs.
+  long long pairs = 0;
+  const auto& ranges = job.points.point_reflection_range[p];
+  for (int i = 1; i <= job.points.point_count[p]; ++i)
+    if (ranges[i][0] != 0 && ranges[i][1] >= ranges[i][0]) pairs += ranges[i][1] - ranges[i][0] + 1;
+  const int threads = cycle_threads_for(job, std::max(32LL * n, pairs / 2));
   const int shares = std::min(share_count(threads), n / kReflectionsPerShare);
   if (shares <= 1) return false;
   for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
     if (phase_summed(job, p, ph) && !profile_of_its_own(kind, job.phase_pattern_control[ph].Npr[p]))
       return false;
   }
+  // The sums are the same on any number of threads: with no thread to spare on the machine they
+  // are summed in order, without the shares' records.
+  const int now = cycle_threads_now(job, threads);
+  if (now <= 1) return false;
   const reflection_table& table = job.reflections[p];
-  run_cycle_chunks(job, threads, shares, [&](int t) {
+  cycle_pool(job).run_chunks(now, shares, [&](int t) {
     peak_work work = job.peak_work;
     std::array<shape_values, NPHT + 1> shapes{};
     for (int ph = 1; ph <= NPHT; ++ph) shapes[ph] = job.phase_shape_values[ph][p];

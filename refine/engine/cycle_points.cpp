@@ -45,13 +45,18 @@ bool stops_possible(const refinement_job& job, const prepared_reflection& r, int
 // work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
 // stretch with its own work buffers, and the stretches' entries are joined in order, so the
 // records are those of one thread. False (nothing kept) when the reflections stay on this thread:
-// one thread, too few reflections, a phase whose routine must run here, or a reflection that
-// would stop the program (the set-up in order then stops at it with the same messages).
+// one thread (or one free on the machine), too few reflections, a phase whose routine must run
+// here, or a reflection that would stop the program (the set-up in order then stops at it with
+// the same messages).
 bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads) {
   cycle_work& work = job.cycle_work;
   const int shares = static_cast<int>(
       std::clamp<long long>(count / kReflectionsPerShare, 1, share_count(threads)));
   if (shares <= 1 || !refine::crystal::structure_factors_read_only(job, p)) return false;
+  // The records are the same on any number of threads: with no thread to spare on the machine,
+  // the set-up in order does without the shares' buffers.
+  const int now = cycle_threads_now(job, threads);
+  if (now <= 1) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
     return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
@@ -75,7 +80,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int th
                                 share.setup_columns, &share.setup_dense);
     }
   };
-  run_cycle_chunks(job, threads, shares, run_share);
+  cycle_pool(job).run_chunks(now, shares, run_share);
   for (int t = 0; t < shares; ++t)
     if (work.shares[t].setup_stopped) return false;
   for (int t = 0; t < shares; ++t) {
@@ -191,8 +196,11 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
   }
 
-  const int threads = main_thread_only ? 1 : pattern_threads;
-  const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
+  // With no processor free on the machine the points are computed as on one thread, without the
+  // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
+  const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads);
+  const std::vector<int> bounds =
+      split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
@@ -235,7 +243,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   if (shares == 1) {
     run_share(0);
   } else {
-    run_cycle_chunks(job, threads, shares, run_share);
+    cycle_pool(job).run_chunks(threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work records as the last pair left

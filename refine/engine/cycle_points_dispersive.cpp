@@ -94,8 +94,12 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   // cycle's threads.
   long long work_pairs = 0;
   for (long long c : cost) work_pairs += c;
-  const int threads = cycle_threads_for(job, work_pairs);
-  const std::vector<int> bounds = split_point_shares(cost, share_count(threads));
+  // With no processor free on the machine the points are computed as on one thread, without the
+  // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
+  const int pattern_threads = cycle_threads_for(job, work_pairs);
+  const int threads = cycle_threads_now(job, pattern_threads);
+  const std::vector<int> bounds =
+      split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   std::vector<char> work_written(shares, 0);
@@ -135,7 +139,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   if (shares == 1) {
     run_share(0);
   } else {
-    run_cycle_chunks(job, threads, shares, run_share);
+    cycle_pool(job).run_chunks(threads, shares, run_share);
   }
 
   // The shares' normal equations added in share order; the work and shape records as the last

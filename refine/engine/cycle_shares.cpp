@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <cstdio>
+#include <unistd.h>
+#include <chrono>
 
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
@@ -24,6 +27,11 @@ int cycle_threads_for(const refinement_job& job, long long pairs) {
   return common::thread_count_for_work("KALTRIX_THREADS", pairs, kPairsPerThread);
 }
 
+int cycle_threads_for_sums(const refinement_job& job, long long pairs) {
+  // Only the wake-up of a thread to pay for: a quarter of the work of a thread with matrices.
+  return cycle_threads_for(job, 4 * pairs);
+}
+
 int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
 
 std::vector<int> split_point_shares(const std::vector<long long>& cost, int shares) {
@@ -43,12 +51,15 @@ std::vector<int> split_point_shares(const std::vector<long long>& cost, int shar
 
 int point_terms_cost(int n) { return 4 + n * n / 256; }
 
+int cycle_threads_now(refinement_job& job, int threads) {
+  if (threads <= 1) return 1;
+  if (job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS")) return threads;
+  return cycle_pool(job).threads_now(threads);
+}
+
 void run_cycle_chunks(refinement_job& job, int threads, int chunks,
                       const std::function<void(int)>& task) {
-  const bool given = job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS");
-  common::worker_pool& pool = cycle_pool(job);
-  if (!given && threads > 1) threads = pool.threads_free(threads);
-  pool.run_chunks(threads, chunks, task);
+  cycle_pool(job).run_chunks(cycle_threads_now(job, threads), chunks, task);
 }
 
 common::worker_pool& cycle_pool(refinement_job& job) {

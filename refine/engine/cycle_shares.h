@@ -2,7 +2,10 @@
 // cut into a fixed number of contiguous shares, several per thread, that the threads take as
 // they come free: a thread slowed by the machine holds up only its current share. Each share has
 // its own buffers and partial sums, added in share order, so the share count alone fixes the
-// order of operations: a given thread count gives the same result every time.
+// order of operations: a given thread count gives the same result every time. With the default
+// threads, a piece of work that finds no processor free on the machine is done as on one thread
+// (the result of one thread, without the shares' buffers and partial sums to add); otherwise in
+// the shares of the default count, on the threads free.
 #pragma once
 
 #include <functional>
@@ -33,10 +36,19 @@ int point_terms_cost(int n);
 // fills at kPairsPerThread pairs each, so that work too small for a second thread stays on one.
 int cycle_threads_for(const records::refinement_job& job, long long pairs);
 
-// Runs task(0) .. task(chunks - 1) on the cycle's pool: on `threads` threads when the job or
-// KALTRIX_THREADS sets the count, otherwise on as many of them as the machine has processors
-// free at the moment. The chunks are the same either way, so are the results: a busy machine
-// runs them on fewer threads, down to this one alone.
+// cycle_threads_for work whose shares keep a few sums each (no normal equations), which a thread
+// pays for from a quarter of the pairs.
+int cycle_threads_for_sums(const records::refinement_job& job, long long pairs);
+
+// Of `threads` threads for a piece of the cycle's work, those to run it on now: all of them when
+// the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has processors free
+// at the moment, and one alone for a while after runs whose threads did not pay
+// (worker_pool::threads_now).
+int cycle_threads_now(records::refinement_job& job, int threads);
+
+// Runs task(0) .. task(chunks - 1) on the cycle's pool on cycle_threads_now(job, threads)
+// threads. The chunks are the same however many threads run them, so are the results: a busy
+// machine runs them on fewer threads, down to this one alone.
 void run_cycle_chunks(records::refinement_job& job, int threads, int chunks,
                       const std::function<void(int)>& task);
 

@@ -4,11 +4,13 @@
 // one thread.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
+#include "refine/engine/cycle_shares.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/tests/cw_job_fixture.h"
 
@@ -52,6 +54,7 @@ struct cycle_records {
   std::vector<prepared_reflection> reflections;
   std::vector<derivative_entry> columns;
   std::vector<float> dense, ycalc;
+  std::vector<double> normal_equations;  // the vector, then the matrix's upper triangle
 };
 
 cycle_records compute(cw_job& c, int threads) {
@@ -68,6 +71,9 @@ cycle_records compute(cw_job& c, int threads) {
   r.columns = j.cycle_work.columns;
   r.dense = j.cycle_work.dense;
   for (int i = 1; i <= c.points; ++i) r.ycalc.push_back(j.points.point_ycalc[1][i]);
+  for (int a = 1; a <= n; ++a) r.normal_equations.push_back(j.normal_vector[a]);
+  for (int b = 1; b <= n; ++b)
+    for (int a = 1; a <= b; ++a) r.normal_equations.push_back(j.normal_matrix[normal_index(a, b)]);
   return r;
 }
 
@@ -100,6 +106,23 @@ TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
     // The points' profile is split by points too; the values of every point stay the same.
     EXPECT_EQ(other.ycalc, one.ycalc) << threads;
   }
+}
+
+// With the default threads on a machine that has no thread to spare (here the cycle's pool keeps
+// its runs on one thread, as after runs whose threads did not pay), the cycle computes what one
+// thread computes, normal equations too: no shares' partial sums added in another order.
+TEST(CyclePoints, DefaultThreadsWithNoneFreeComputeTheResultOfOneThread) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KALTRIX_THREADS"});
+  ::unsetenv("KALTRIX_THREADS");
+  cw_job c = make_job();
+  const cycle_records one = compute(c, 1);
+  common::worker_pool& pool = cycle_pool(*c.job);
+  for (int unpaid = 0; unpaid < 8; ++unpaid) pool.note_run(false);
+  ASSERT_GT(pool.runs_on_one_thread(), 10);
+  const cycle_records busy = compute(c, 0);
+  EXPECT_EQ(busy.ycalc, one.ycalc);
+  EXPECT_EQ(busy.normal_equations, one.normal_equations);
 }
 
 TEST(CyclePoints, NegativeWidthOnThreadsStopsAtTheReflectionOfOneThread) {
