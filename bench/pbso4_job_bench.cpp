@@ -65,6 +65,33 @@ std::string control_text(const fs::path& control, int cycles) {
   return text.str();
 }
 
+// A fresh folder of the system's temporary folder holding the measured pattern as `code`.dat,
+// made the current folder, with the headless window kit; the folder left is returned.
+fs::path enter_job_folder(const std::string& folder_name, const fs::path& data, const std::string& code) {
+  const fs::path folder = fs::temp_directory_path() / folder_name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(data, folder / (code + ".dat"));
+  const fs::path here = fs::current_path();
+  fs::current_path(folder);
+  platform::use_headless_backend();
+  platform::set_scroll_echo(false);
+  return here;
+}
+
+// Runs job `code` of the current folder (control file `code`.pcr, data file `data_code`.dat) on
+// `thread_count` threads (0 the default); the threads its cycles took.
+int run_job_here(const std::string& code, const std::string& data_code, int thread_count) {
+  auto job = std::make_unique<refine::records::refinement_job>();
+  refine::records::open_main_window(*job);
+  job->cycle_work.thread_count = thread_count;
+  job->job_code = code;
+  job->data_file_names[1] = data_code;
+  refine::job::run_job(*job);
+  benchmark::DoNotOptimize(job->pattern_statistics.rwp[1]);
+  return refine::engine::cycle_thread_count(*job);
+}
+
 void run_pbso4_job(benchmark::State& state, const pbso4_job& which, int thread_count,
                    bool zero_cycles) {
   const fs::path data = measured_pattern(state, which.data);
@@ -72,28 +99,14 @@ void run_pbso4_job(benchmark::State& state, const pbso4_job& which, int thread_c
   const std::string control = control_text(
       fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / (std::string(which.code) + ".pcr"),
       zero_cycles ? 0 : -1);
-  const fs::path folder = fs::temp_directory_path() / ("pbso4_job_bench_" + std::string(which.code));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  fs::copy_file(data, folder / (std::string(which.code) + ".dat"));
-  const fs::path here = fs::current_path();
-  fs::current_path(folder);
-  platform::use_headless_backend();
-  platform::set_scroll_echo(false);
+  const fs::path here = enter_job_folder("pbso4_job_bench_" + std::string(which.code), data, which.code);
   int threads = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // The job rewrites its control file with the refined values: each run starts afresh.
     std::ofstream(std::string(which.code) + ".pcr", std::ios::trunc) << control;
     state.ResumeTiming();
-    auto job = std::make_unique<refine::records::refinement_job>();
-    refine::records::open_main_window(*job);
-    job->cycle_work.thread_count = thread_count;
-    job->job_code = which.code;
-    job->data_file_names[1] = which.code;
-    refine::job::run_job(*job);
-    threads = refine::engine::cycle_thread_count(*job);
-    benchmark::DoNotOptimize(job->pattern_statistics.rwp[1]);
+    threads = run_job_here(which.code, which.code, thread_count);
   }
   fs::current_path(here);
   state.SetLabel(which.code);
@@ -127,26 +140,13 @@ void BM_Pbso4XrayCycle(benchmark::State& state) {
   const fs::path data = measured_pattern(state, "PBSO4.XRA");
   if (data.empty()) return;
   const fs::path control = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4x.pcr";
-  const fs::path folder = fs::temp_directory_path() / "pbso4_job_bench_cycle";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  fs::copy_file(data, folder / "pbso4x.dat");
   const std::string controls[] = {control_text(control, 1), control_text(control, 9)};
-  const fs::path here = fs::current_path();
-  fs::current_path(folder);
-  platform::use_headless_backend();
-  platform::set_scroll_echo(false);
+  const fs::path here = enter_job_folder("pbso4_job_bench_cycle", data, "pbso4x");
   auto run = [&](int which) {
     const std::string code = which == 0 ? "cycles1" : "cycles9";
     std::ofstream(code + ".pcr") << controls[which];
     const auto start = std::chrono::steady_clock::now();
-    auto job = std::make_unique<refine::records::refinement_job>();
-    refine::records::open_main_window(*job);
-    job->cycle_work.thread_count = static_cast<int>(state.range(0));
-    job->job_code = code;
-    job->data_file_names[1] = "pbso4x";
-    refine::job::run_job(*job);
-    benchmark::DoNotOptimize(job->pattern_statistics.rwp[1]);
+    run_job_here(code, "pbso4x", static_cast<int>(state.range(0)));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   for (auto _ : state) {
