@@ -60,8 +60,11 @@ void run_job(refinement_job& job) {
   open_job_file(job, 1, 1, 1);
 
   const std::string code(common::trim_right(job.job_code));
+  // Records built for this run are at their defaults already: a fresh copy is made only for the
+  // jobs that follow another.
+  const bool records_used = job.jobs_begun++ > 0;
   if (code == "starting") {
-    init_control_variables(job);
+    if (records_used) init_control_variables(job);
     create_template_pcr(job);
     job.units.close(control_file_unit);
     show_stop_box(job, " Template File: 'starting.pcr' has been created", 0);
@@ -84,7 +87,7 @@ void run_job(refinement_job& job) {
     job.units.write_line(unit, " => PCR file code: " + code);
 
   int job_stopped = 0;
-  init_control_variables(job);
+  if (records_used) init_control_variables(job);
   complete_job_routines(job.cycle_routines);
   read_control_file(job);
 

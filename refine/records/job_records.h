@@ -566,6 +566,9 @@ struct refinement_job : job_control_records {
   point_tables points;
 
   // Kept from job to job.
+  // Jobs begun on these records: the first finds them as built, at their defaults, and each
+  // later one puts them back first (run_job).
+  int jobs_begun = 0;
   std::string job_code;
   per_pattern<std::string> data_file_names{};
   per_pattern<std::string> resolution_file_names{};
