@@ -579,6 +579,11 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
   }));
 }
 
+void append_integer_field(std::string& out, long long value, int width) {
+  char field[kNumberBuffer];
+  out += write_integer(field, value, width);
+}
+
 void read_items(const layout& l, std::string_view line, std::span<const in_arg> items) {
   record_reader reader(l, items, line, nullptr);
   run_layout(l, reader);

@@ -185,6 +185,11 @@ out_arg kept_apart(const T& value) {
 std::string number_kept_apart(char descriptor, double value, int width, int decimals, char before,
                               bool sign_separates = false);
 
+// Appends the field of an integer as Iw writes it (right-justified, w asterisks where it does not
+// fit; w at most 255), for writers of long files that build their lines field by field:
+// fmt("(I8)", n) is the same text.
+void append_integer_field(std::string& out, long long value, int width);
+
 inline const layout& as_layout(const layout& compiled) { return compiled; }
 inline const layout& as_layout(std::string_view text) { return cached_layout(text); }
 

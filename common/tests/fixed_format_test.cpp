@@ -197,6 +197,12 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
   EXPECT_EQ(common::number_kept_apart('I', 123456, 4, 0, ' '), " 123456");
   EXPECT_EQ(common::number_kept_apart('E', -0.61629e0, 12, 5, '3'), " -0.61629E+00");
   EXPECT_EQ(common::number_kept_apart('E', -0.61629e0, 12, 5, '3', true), "-0.61629E+00");
+  for (const long long n : {0LL, 7LL, -7LL, 99999999LL, -9999999LL, -99999999LL, 2147483647LL,
+                            -2147483648LL}) {
+    std::string field = "x";
+    common::append_integer_field(field, n, 8);
+    EXPECT_EQ(field.substr(1), fmt("(I8)", n)) << n;
+  }
   // Every value comes back through a blank-separated reader within the printed precision.
   std::istringstream in(fmt("(10F8.3)", kept_apart(positions)));
   for (float p : positions) {

@@ -135,6 +135,8 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   put(job, header);
 
   // Whole numbers in double: a count beyond the int range shows as asterisks in its field.
+  // The lines of the points and reflections are built field by field, as the layouts
+  // (F12.4,4(A,I8)) and (F12.4,A,I8,A,3I3,A,I3) write them with the position kept apart.
   const double dref = truncated(ymax / 4.0f);
   const double tref = truncated(ymax / 16.0f);
   const double bref = truncated(bmin / 4.0f);
@@ -144,18 +146,27 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
                          ? 0.0
                          : truncated(pts.point_yobs[p][i] - pts.point_ycalc[p][i]);
     const double b = truncated(get_background_at_point(job, i, p));
-    return common::fmt("(F12.4,4(A,I8))", kept_apart(x), kTab,
-                       truncated_count(pts.point_yobs[p][i]), kTab,
-                       truncated_count(pts.point_ycalc[p][i]), kTab, integer_field(d - dref), kTab,
-                       integer_field(b - bref));
+    std::string line = common::number_kept_apart('F', x, 12, 4, ' ');
+    for (const int count : {truncated_count(pts.point_yobs[p][i]),
+                            truncated_count(pts.point_ycalc[p][i]), integer_field(d - dref),
+                            integer_field(b - bref)}) {
+      line += kTab;
+      common::append_integer_field(line, count, 8);
+    }
+    return line;
   };
   // Corrected position, tick row, indices and vector index of reflection j.
   auto reflection_fields = [&](int j, const std::string& position_gap) {
     const reflection_code_fields f = unpack_reflection_code(table.reflection_code[j - 1]);
     const float pc_j = corrected_reflection_position(job, p, table.reflection_peak[j - 1][1]);
-    return common::fmt("(F12.4,A,I8,A,3I3,A,I3)", kept_apart(pc_j), position_gap,
-                       integer_field(-(f.phase - 1) * tref), kTab + "(", f.h, f.k, f.l, ")" + kTab,
-                       table.reflection_kvector[j - 1]);
+    std::string line = common::number_kept_apart('F', pc_j, 12, 4, ' ');
+    line += position_gap;
+    common::append_integer_field(line, integer_field(-(f.phase - 1) * tref), 8);
+    line += kTab + "(";
+    for (const int index : {f.h, f.k, f.l}) common::append_integer_field(line, index, 3);
+    line += ")" + kTab;
+    common::append_integer_field(line, table.reflection_kvector[j - 1], 3);
+    return line;
   };
   const std::string blank8(8, ' ');
   if (!merged) {
