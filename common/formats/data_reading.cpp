@@ -58,14 +58,29 @@ void data_lines::check_point_limit(int count) {
          count);
 }
 
+namespace {
+
+std::size_t column_length(const read_settings& settings) {
+  return static_cast<std::size_t>(settings.capacity + data_reading::column_margin);
+}
+
+}  // namespace
+
 data_reading::data_reading(std::span<const std::string_view> lines, const read_settings& settings,
                            read_result& result)
+    : data_reading(lines, settings, result,
+                   std::make_shared<common::zeroed_block>(
+                       5 * common::zeroed_block::room_for(column_length(settings) * sizeof(float)))) {}
+
+data_reading::data_reading(std::span<const std::string_view> lines, const read_settings& settings,
+                           read_result& result,
+                           const std::shared_ptr<common::zeroed_block>& columns)
     : data_lines(lines, settings, result.report),
-      x(settings.capacity + column_margin),
-      y(settings.capacity + column_margin),
-      variance(settings.capacity + column_margin),
-      background(settings.capacity + column_margin),
-      ycalc(settings.capacity + column_margin),
+      x(column_length(settings), common::zeroed_allocator<float>(columns)),
+      y(column_length(settings), common::zeroed_allocator<float>(columns)),
+      variance(column_length(settings), common::zeroed_allocator<float>(columns)),
+      background(column_length(settings), common::zeroed_allocator<float>(columns)),
+      ycalc(column_length(settings), common::zeroed_allocator<float>(columns)),
       counters(settings.capacity + column_margin, 1),
       thmin(settings.thmin),
       step(settings.step),

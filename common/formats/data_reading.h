@@ -107,6 +107,8 @@ class data_reading : public data_lines {
 
   data_reading(std::span<const std::string_view> lines, const read_settings& settings,
                read_result& result);
+  data_reading(const data_reading&) = delete;
+  data_reading& operator=(const data_reading&) = delete;
 
   // Stops when a layout arrives at no point at all, naming the file.
   void require_points(int count);
@@ -134,6 +136,10 @@ class data_reading : public data_lines {
   uxd_conditions& conditions;
 
  private:
+  // The five columns share one block of zero pages, mapped once for the file.
+  data_reading(std::span<const std::string_view> lines, const read_settings& settings,
+               read_result& result, const std::shared_ptr<common::zeroed_block>& columns);
+
   uxd_conditions own_conditions_;
 };
 
