@@ -201,6 +201,40 @@ TEST_F(PlotFilesTest, CountsBeyondTheIntRangeShowAsAsterisks) {
   EXPECT_EQ(lines[5].back(), '*');
 }
 
+// The column profile file: an abscissa too wide for its field is kept apart, not starred, and the
+// reflection lines carry the tick row of their phase and their indices; the merged layout puts
+// a reflection after each point.
+TEST_F(PlotFilesTest, ColumnProfileLinesAgainstHandWrittenLines) {
+  set_points(1, 10.0f, 0.1f, 3);
+  job.points.point_x[1][1] = 12345678.0f;
+  for (const int prf : {3, -3}) {
+    SCOPED_TRACE(prf);
+    job.pattern_control[1].Prf = prf;
+    job.units.open_or_stop(profile_file_unit, "abc.prf", platform::FileStatus::replace);
+    write_prf_columns(job, 1, nref(1), 0, -9.5f, 400.0f);  // Dref 100, Tref 25, Bref -2
+    job.units.close(profile_file_unit);
+    const std::vector<std::string> prf_lines = file_lines("abc.prf");
+    const auto header = std::find_if(prf_lines.begin(), prf_lines.end(), [](const std::string& l) {
+      return l.rfind(" 2Theta\tYobs", 0) == 0;
+    });
+    ASSERT_EQ(prf_lines.end() - header, prf == 3 ? 7 : 4);
+    const std::string first_point = " 12345678.0000\t     110\t     100\t     -90\t";
+    const std::string second_point = "     10.1000\t     120\t     110\t     -90\t";
+    EXPECT_EQ(header[1].substr(0, first_point.size()), first_point);
+    EXPECT_EQ(header[2].substr(0, second_point.size()), second_point);
+    const std::string first_reflection = "     10.5000\t       0\t(  1  0  0)\t  0";
+    const std::string second_reflection = "     11.0000\t     -25\t(  1  1  0)\t  0";
+    if (prf == 3) {
+      const std::string gap = "\t        \t        \t        \t        \t";
+      EXPECT_EQ(header[4], "     10.5000" + gap + "       0\t(  1  0  0)\t  0");
+      EXPECT_EQ(header[5], "     11.0000" + gap + "     -25\t(  1  1  0)\t  0");
+    } else {
+      EXPECT_EQ(header[1].substr(header[1].size() - first_reflection.size()), first_reflection);
+      EXPECT_EQ(header[2].substr(header[2].size() - second_reflection.size()), second_reflection);
+    }
+  }
+}
+
 TEST_F(PlotFilesTest, FormattedColumnsAgainstHandWrittenLines) {
   // ymax 400: Dref 100, Tref 25; bmin -9.5: Bref -2. Zero 0.1 and Sycos 0.2 move the ticks.
   job.global_parameters[1][1] = 0.1f;
