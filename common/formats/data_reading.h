@@ -107,8 +107,6 @@ class data_reading : public data_lines {
 
   data_reading(std::span<const std::string_view> lines, const read_settings& settings,
                read_result& result);
-  data_reading(const data_reading&) = delete;
-  data_reading& operator=(const data_reading&) = delete;
 
   // Stops when a layout arrives at no point at all, naming the file.
   void require_points(int count);
