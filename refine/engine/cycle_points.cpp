@@ -204,6 +204,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
+  const bool debye = background_derivatives_use_q(pattern);
   auto run_share = [&](int t) {
     point_share& share = work.shares[t];
     prepare_point_share(job, share, t, p, refining, n);
@@ -216,6 +217,15 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
     normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
+    // The reflections first .. last whose phases are marked used: each reflection is looked at
+    // once while the points' ranges move on together.
+    int marked_first = 1, marked_last = 0;
+    auto mark = [&](int from, int to) {
+      for (int k = from; k <= to; ++k) {
+        const prepared_reflection& r = work.reflections[k - 1];
+        if (r.kind != prepared_reflection::skipped) share.shape_used[r.phase] = 1;
+      }
+    };
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -225,14 +235,24 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       if (first != 0 && last != 0) {
         y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(),
                                     work.columns.data(), out);
-        for (int k = first; k <= last; ++k) {
-          const prepared_reflection& r = work.reflections[k - 1];
-          if (r.kind != prepared_reflection::skipped) share.shape_used[r.phase] = 1;
+        if (first < marked_first || last > marked_last) {
+          // A range apart from the marked one starts it afresh.
+          if (first > marked_last + 1 || last < marked_first - 1) {
+            marked_first = first;
+            marked_last = first - 1;
+          }
+          mark(first, std::min(last, marked_first - 1));
+          mark(std::max(first, marked_last + 1), last);
+          marked_first = std::min(marked_first, first);
+          marked_last = std::max(marked_last, last);
         }
       }
       if (derivatives) {
-        const double theta = 0.5 * xi / kDegreesPerRadian;
-        const float q = static_cast<float>(12.566371 * std::sin(theta) / pattern.lambda1);
+        float q = 0.0f;
+        if (debye) {
+          const double theta = 0.5 * xi / kDegreesPerRadian;
+          q = static_cast<float>(12.566371 * std::sin(theta) / pattern.lambda1);
+        }
         add_background_derivatives(job, i, p, q, out.derivative_vector);
       }
       job.points.point_ycalc[p][i] = static_cast<float>(y);

@@ -36,7 +36,7 @@ void add_background_derivatives(const refinement_job& job, int i, int p, float q
       power *= u;
       add(j <= 5 ? 2 + j : 24 + j, power);
     }
-    if (control.Nba == 1 && q > 0.0f) {
+    if (background_derivatives_use_q(control) && q > 0.0f) {
       for (int j = 10; j <= 15; ++j) {
         const double distance = values[j + 6][p];
         const double qd = q * distance;
@@ -52,6 +52,10 @@ void add_background_derivatives(const refinement_job& job, int i, int p, float q
     add(24, b.slope * x);
     add(25, b.slope);
   }
+}
+
+bool background_derivatives_use_q(const pattern_control_record& control) {
+  return has_analytic_background(control) && control.Nba == 1;
 }
 
 void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {

@@ -17,6 +17,9 @@ void add_background_derivatives(records::refinement_job& job, int point, int pat
 // The same into dv (entries 1..n).
 void add_background_derivatives(const records::refinement_job& job, int point, int pattern,
                                 float q, float* dv);
+// Whether the background derivatives read q (the Debye terms of an analytic background): a
+// point routine need not compute it otherwise.
+bool background_derivatives_use_q(const records::pattern_control_record& control);
 
 // With y the point's calculated Bragg intensity: replaces the variance for Iwg = 1 and adds
 // W_PAT d_j r / variance and W_PAT d_j d_k / variance (k >= j) for the non-zero derivatives.

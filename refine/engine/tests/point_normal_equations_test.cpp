@@ -1,15 +1,21 @@
 // The normal equations of points added in blocks are those of the points added one by one, bit
 // for bit: every element of the matrix receives the same products in the same point order,
 // whatever the numbers the points move (runs, gaps, single ones, none), the block boundaries and
-// the layout of the matrix.
+// the layout of the matrix. The cycle's point loop takes the same terms as the point routine,
+// background derivatives included.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
+#include "refine/engine/analytic_background.h"
+#include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
+#include "refine/engine/tests/cw_job_fixture.h"
 #include "refine/records/job_records.h"
 
 namespace refine::testing {
@@ -24,6 +30,8 @@ struct block_case {
   int points;
   const char* name;
 };
+
+void PrintTo(const block_case& c, std::ostream* out) { *out << c.name; }
 
 class NormalBlock : public ::testing::TestWithParam<block_case> {};
 
@@ -113,6 +121,56 @@ INSTANTIATE_TEST_SUITE_P(
                       block_case{130, 200, "HundredThirtyParameters"},
                       block_case{MSZ, 60, "AllParameters"}),
     [](const ::testing::TestParamInfo<block_case>& param) { return std::string(param.param.name); });
+
+// The normal equations of one thread's point loop, computed again point by point with the point
+// routine: the Debye terms of the background (which need the point's scattering vector) and the
+// polynomial take the same derivatives as the phase's scale and cell.
+TEST(CyclePointLoop, TakesTheTermsOfThePointRoutine) {
+  platform::testing::ScratchFolder scratch;
+  cw_phase phase;
+  phase.atoms = {{{0.1f, 0.2f, 0.3f}, 0.6f, 1.0f, 0.58f}, {{0.7f, 0.15f, 0.45f}, 0.9f, 0.8f, 0.94f}};
+  cw_job c(20.0f, 0.05f, 1201, {phase});
+  refinement_job& j = *c.job;
+  j.pattern_control[1].Nba = 1;
+  j.pattern_control[1].nba_sign = -1;
+  c.global(2) = 30.0f;
+  c.global(10) = 20.0f;
+  c.global(16) = 2.5f;
+  c.refine_profile(1, 1, "Scale1");
+  c.refine_profile(1, 3, "U1");
+  c.refine_global(2, "B0");
+  c.refine_global(10, "Bc1");
+  c.refine_global(16, "D1");
+  c.order();
+  ASSERT_TRUE(background_derivatives_use_q(j.pattern_control[1]));
+  const int n = j.run_control.refined_count;
+  auto clear = [&] {
+    for (int b = 1; b <= n; ++b) {
+      j.normal_vector[b] = 0.0;
+      for (int a = 1; a <= b; ++a) j.normal_matrix[normal_index(a, b)] = 0.0;
+    }
+  };
+  auto read = [&] {
+    std::vector<double> equations;
+    for (int b = 1; b <= n; ++b) {
+      equations.push_back(j.normal_vector[b]);
+      for (int a = 1; a <= b; ++a) equations.push_back(j.normal_matrix[normal_index(a, b)]);
+    }
+    return equations;
+  };
+  clear();
+  c.calculate();
+  const std::vector<double> routine = read();
+  clear();
+  j.cycle_work.thread_count = 1;
+  compute_pattern_points_2theta(j, 1, true);
+  const std::vector<double> loop = read();
+  ASSERT_EQ(loop.size(), routine.size());
+  for (std::size_t e = 0; e < routine.size(); ++e) {
+    ASSERT_NE(routine[e], 0.0) << e;
+    EXPECT_NEAR(loop[e], routine[e], 1.0e-9 * std::fabs(routine[e])) << e;
+  }
+}
 
 }  // namespace
 
