@@ -139,6 +139,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   work.dense.clear();
   work.points.clear();
   // The threads the pattern's work pays for (its reflections' set-up grows with it too).
+  const int terms = point_terms_cost(n);
   int reached = 0;
   long long work_pairs = 0;
   for (int i = 1; i <= npts; ++i) {
@@ -146,9 +147,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     if (is_excluded(range)) continue;
     if (range[0] != 0 && range[1] != 0) {
       reached = std::max(reached, range[1]);
-      work_pairs += range[1] - range[0] + 1 + point_terms_cost(n);
+      work_pairs += range[1] - range[0] + 1 + terms;
     } else if (analytic_background) {
-      work_pairs += point_terms_cost(n);
+      work_pairs += terms;
     }
   }
   const int pattern_threads = cycle_threads_for(job, work_pairs);
@@ -159,6 +160,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   const int set_up =
       set_up_reflections_on_threads(job, p, reached, pattern_threads) ? reached : 0;
   std::vector<long long> cost;
+  cost.reserve(npts);
   int next = set_up + 1;
   bool main_thread_only = false;
   for (int k = 1; k <= set_up; ++k)
@@ -181,10 +183,10 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       }
       next = std::max(next, last + 1);
       work.points.push_back(i);
-      cost.push_back(last - first + 1 + point_terms_cost(n));
+      cost.push_back(last - first + 1 + terms);
     } else if (analytic_background) {
       work.points.push_back(i);
-      cost.push_back(point_terms_cost(n));
+      cost.push_back(terms);
     }
   }
   tables.reset();
