@@ -1,5 +1,6 @@
 // The points of a 2theta pattern in shares on the cycle's threads (see point_kernel.h).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -207,6 +208,8 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
   const bool debye = background_derivatives_use_q(pattern);
+  std::array<int, 12> polynomial{};
+  const bool polynomial_only = polynomial_background_numbers(job, p, polynomial);
   auto run_share = [&](int t) {
     point_share& share = work.shares[t];
     prepare_point_share(job, share, t, p, refining, n);
@@ -249,7 +252,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
           marked_last = std::max(marked_last, last);
         }
       }
-      if (derivatives) {
+      if (derivatives && polynomial_only) {
+        add_polynomial_background_derivatives(polynomial, xi, pattern.Bkpos, out.derivative_vector);
+      } else if (derivatives) {
         float q = 0.0f;
         if (debye) {
           const double theta = 0.5 * xi / kDegreesPerRadian;

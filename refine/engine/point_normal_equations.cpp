@@ -29,13 +29,9 @@ void add_background_derivatives(const refinement_job& job, int i, int p, float q
   };
   const float x = job.points.point_x[p][i];
   if (has_analytic_background(control)) {
-    const double u = x / control.Bkpos - 1.0;
-    double power = 1.0;
-    add(2, 1.0);
-    for (int j = 1; j <= 11; ++j) {
-      power *= u;
-      add(j <= 5 ? 2 + j : 24 + j, power);
-    }
+    std::array<int, 12> polynomial;
+    polynomial_background_numbers(job, p, polynomial);
+    add_polynomial_background_derivatives(polynomial, x, control.Bkpos, dv);
     if (background_derivatives_use_q(control) && q > 0.0f) {
       for (int j = 10; j <= 15; ++j) {
         const double distance = values[j + 6][p];
@@ -56,6 +52,25 @@ void add_background_derivatives(const refinement_job& job, int i, int p, float q
 
 bool background_derivatives_use_q(const pattern_control_record& control) {
   return has_analytic_background(control) && control.Nba == 1;
+}
+
+bool polynomial_background_numbers(const refinement_job& job, int p, std::array<int, 12>& numbers) {
+  // u^0 is global parameter 2, u^1 .. u^5 parameters 3 .. 7, u^6 .. u^11 parameters 30 .. 35.
+  for (int j = 0; j <= 11; ++j)
+    numbers[j] = job.global_parameter_numbers[j == 0 ? 2 : j <= 5 ? 2 + j : 24 + j][p];
+  const pattern_control_record& control = job.pattern_control[p];
+  return has_analytic_background(control) && !background_derivatives_use_q(control);
+}
+
+void add_polynomial_background_derivatives(const std::array<int, 12>& numbers, float x, float bkpos,
+                                           float* dv) {
+  const double u = x / bkpos - 1.0;
+  double power = 1.0;
+  if (numbers[0] != 0) dv[numbers[0]] += static_cast<float>(power);
+  for (int j = 1; j <= 11; ++j) {
+    power *= u;
+    if (numbers[j] != 0) dv[numbers[j]] += static_cast<float>(power);
+  }
 }
 
 void add_point_to_normal_equations(refinement_job& job, int i, int p, float y) {

@@ -20,6 +20,14 @@ void add_background_derivatives(const records::refinement_job& job, int point, i
 // Whether the background derivatives read q (the Debye terms of an analytic background): a
 // point routine need not compute it otherwise.
 bool background_derivatives_use_q(const records::pattern_control_record& control);
+// The numbers of the terms u^0 .. u^11 of pattern p's analytic background (0 where not refined),
+// read once for all its points: true when they are all its background derivatives (no Debye
+// terms, no file background).
+bool polynomial_background_numbers(const records::refinement_job& job, int pattern,
+                                   std::array<int, 12>& numbers);
+// The derivatives of those terms at abscissa x into dv, u = x / bkpos - 1.
+void add_polynomial_background_derivatives(const std::array<int, 12>& numbers, float x, float bkpos,
+                                           float* dv);
 
 // With y the point's calculated Bragg intensity: replaces the variance for Iwg = 1 and adds
 // W_PAT d_j r / variance and W_PAT d_j d_k / variance (k >= j) for the non-zero derivatives.

@@ -5,6 +5,7 @@
 // background derivatives included.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <ostream>
@@ -123,52 +124,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<block_case>& param) { return std::string(param.param.name); });
 
 // The normal equations of one thread's point loop, computed again point by point with the point
-// routine: the Debye terms of the background (which need the point's scattering vector) and the
-// polynomial take the same derivatives as the phase's scale and cell.
+// routine: the background's terms (a polynomial alone, or with Debye terms that need the point's
+// scattering vector) take the same derivatives as the phase's scale and widths.
 TEST(CyclePointLoop, TakesTheTermsOfThePointRoutine) {
   platform::testing::ScratchFolder scratch;
-  cw_phase phase;
-  phase.atoms = {{{0.1f, 0.2f, 0.3f}, 0.6f, 1.0f, 0.58f}, {{0.7f, 0.15f, 0.45f}, 0.9f, 0.8f, 0.94f}};
-  cw_job c(20.0f, 0.05f, 1201, {phase});
-  refinement_job& j = *c.job;
-  j.pattern_control[1].Nba = 1;
-  j.pattern_control[1].nba_sign = -1;
-  c.global(2) = 30.0f;
-  c.global(10) = 20.0f;
-  c.global(16) = 2.5f;
-  c.refine_profile(1, 1, "Scale1");
-  c.refine_profile(1, 3, "U1");
-  c.refine_global(2, "B0");
-  c.refine_global(10, "Bc1");
-  c.refine_global(16, "D1");
-  c.order();
-  ASSERT_TRUE(background_derivatives_use_q(j.pattern_control[1]));
-  const int n = j.run_control.refined_count;
-  auto clear = [&] {
-    for (int b = 1; b <= n; ++b) {
-      j.normal_vector[b] = 0.0;
-      for (int a = 1; a <= b; ++a) j.normal_matrix[normal_index(a, b)] = 0.0;
+  for (const bool debye : {false, true}) {
+    SCOPED_TRACE(debye ? "Debye terms" : "polynomial");
+    cw_phase phase;
+    phase.atoms = {{{0.1f, 0.2f, 0.3f}, 0.6f, 1.0f, 0.58f}, {{0.7f, 0.15f, 0.45f}, 0.9f, 0.8f, 0.94f}};
+    cw_job c(20.0f, 0.05f, 1201, {phase});
+    refinement_job& j = *c.job;
+    j.pattern_control[1].Bkpos = 40.0f;
+    c.global(2) = 30.0f;
+    c.global(3) = 2.0f;
+    c.global(31) = 0.5f;
+    c.refine_profile(1, 1, "Scale1");
+    c.refine_profile(1, 3, "U1");
+    c.refine_global(2, "B0");
+    c.refine_global(3, "B1");
+    c.refine_global(31, "B7");
+    if (debye) {
+      j.pattern_control[1].Nba = 1;
+      j.pattern_control[1].nba_sign = -1;
+      c.global(10) = 20.0f;
+      c.global(16) = 2.5f;
+      c.refine_global(10, "Bc1");
+      c.refine_global(16, "D1");
     }
-  };
-  auto read = [&] {
-    std::vector<double> equations;
-    for (int b = 1; b <= n; ++b) {
-      equations.push_back(j.normal_vector[b]);
-      for (int a = 1; a <= b; ++a) equations.push_back(j.normal_matrix[normal_index(a, b)]);
+    c.order();
+    std::array<int, 12> numbers{};
+    ASSERT_EQ(polynomial_background_numbers(j, 1, numbers), !debye);
+    ASSERT_EQ(background_derivatives_use_q(j.pattern_control[1]), debye);
+    const int n = j.run_control.refined_count;
+    auto clear = [&] {
+      for (int b = 1; b <= n; ++b) {
+        j.normal_vector[b] = 0.0;
+        for (int a = 1; a <= b; ++a) j.normal_matrix[normal_index(a, b)] = 0.0;
+      }
+    };
+    auto read = [&] {
+      std::vector<double> equations;
+      for (int b = 1; b <= n; ++b) {
+        equations.push_back(j.normal_vector[b]);
+        for (int a = 1; a <= b; ++a) equations.push_back(j.normal_matrix[normal_index(a, b)]);
+      }
+      return equations;
+    };
+    clear();
+    c.calculate();
+    const std::vector<double> routine = read();
+    clear();
+    j.cycle_work.thread_count = 1;
+    compute_pattern_points_2theta(j, 1, true);
+    const std::vector<double> loop = read();
+    ASSERT_EQ(loop.size(), routine.size());
+    for (std::size_t e = 0; e < routine.size(); ++e) {
+      ASSERT_NE(routine[e], 0.0) << e;
+      EXPECT_NEAR(loop[e], routine[e], 1.0e-9 * std::fabs(routine[e])) << e;
     }
-    return equations;
-  };
-  clear();
-  c.calculate();
-  const std::vector<double> routine = read();
-  clear();
-  j.cycle_work.thread_count = 1;
-  compute_pattern_points_2theta(j, 1, true);
-  const std::vector<double> loop = read();
-  ASSERT_EQ(loop.size(), routine.size());
-  for (std::size_t e = 0; e < routine.size(); ++e) {
-    ASSERT_NE(routine[e], 0.0) << e;
-    EXPECT_NEAR(loop[e], routine[e], 1.0e-9 * std::fabs(routine[e])) << e;
   }
 }
 
