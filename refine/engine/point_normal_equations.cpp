@@ -183,7 +183,7 @@ void store_stretch(double* p, const v8d& a, int length) {
   for (int l = 0; l < length; ++l) p[l] = a[l];
 }
 
-// Each stretch s of the block (a multiple of four of them): its elements t < length receive
+// Each stretch s of the block (a multiple of four of them, in order of rows): its elements t < length receive
 // weighted[k][column] x d[k][row + t] for the points k in order, each element's sum on its own.
 // Four stretches are summed side by side so that their additions overlap; a stretch reads a full
 // eight from every row, the lanes past its length unused.
@@ -206,17 +206,31 @@ SUITE_VECTOR_CLONES void add_stretches(double* __restrict matrix,
     const double* w1 = weighted + g[1].column;
     const double* w2 = weighted + g[2].column;
     const double* w3 = weighted + g[3].column;
-    for (int k = 0; k < points; ++k) {
-      const std::size_t o = k * row_stride;
-      v8d x0, x1, x2, x3;
-      __builtin_memcpy(&x0, s0 + o, sizeof x0);
-      __builtin_memcpy(&x1, s1 + o, sizeof x1);
-      __builtin_memcpy(&x2, s2 + o, sizeof x2);
-      __builtin_memcpy(&x3, s3 + o, sizeof x3);
-      a0 += w0[o] * x0;
-      a1 += w1[o] * x1;
-      a2 += w2[o] * x2;
-      a3 += w3[o] * x3;
+    if (g[0].row == g[3].row) {
+      // Four columns' stretches of the same rows (they are planned in order of rows): one read
+      // of the rows for all four.
+      for (int k = 0; k < points; ++k) {
+        const std::size_t o = k * row_stride;
+        v8d x;
+        __builtin_memcpy(&x, s0 + o, sizeof x);
+        a0 += w0[o] * x;
+        a1 += w1[o] * x;
+        a2 += w2[o] * x;
+        a3 += w3[o] * x;
+      }
+    } else {
+      for (int k = 0; k < points; ++k) {
+        const std::size_t o = k * row_stride;
+        v8d x0, x1, x2, x3;
+        __builtin_memcpy(&x0, s0 + o, sizeof x0);
+        __builtin_memcpy(&x1, s1 + o, sizeof x1);
+        __builtin_memcpy(&x2, s2 + o, sizeof x2);
+        __builtin_memcpy(&x3, s3 + o, sizeof x3);
+        a0 += w0[o] * x0;
+        a1 += w1[o] * x1;
+        a2 += w2[o] * x2;
+        a3 += w3[o] * x3;
+      }
     }
     store_stretch(matrix + g[0].target, a0, g[0].length);
     store_stretch(matrix + g[1].target, a1, g[1].length);
@@ -247,7 +261,8 @@ void normal_block::add(double weight, float r, float* dv, double* vector, double
 }
 
 // The stretches of the moved numbers: for each moved column j, the rows up to j of each run of
-// consecutive moved numbers, eight at a time, and fillers to a multiple of four.
+// consecutive moved numbers, eight at a time; in order of their first rows, so that most groups
+// of four share their rows, and fillers to a multiple of four.
 void normal_block::plan_stretches() {
   std::vector<std::array<int, 2>> runs;  // [first, end) of numbers - 1
   for (int v = 0; v < n_; ++v) {
@@ -264,7 +279,11 @@ void normal_block::plan_stretches() {
         for (int t = rows[0]; t < end; t += 8)
           stretches_.push_back({j * column_stride_ + t, t, j, std::min(8, end - t)});
       }
-  while (stretches_.size() % 4 != 0) stretches_.push_back({0, 0, 0, 0});
+  std::stable_sort(stretches_.begin(), stretches_.end(),
+                   [](const stretch& a, const stretch& b) { return a.row < b.row; });
+  // Fillers of the last rows keep the order.
+  const int last_row = stretches_.empty() ? 0 : stretches_.back().row;
+  while (stretches_.size() % 4 != 0) stretches_.push_back({0, last_row, 0, 0});
   planned_ = used_;
 }
 
