@@ -151,8 +151,10 @@ using v8d = double __attribute__((vector_size(64)));
 // of a block, marking the numbers it moves in used; adds weight d_j r to vector for the non-zero
 // d_j.
 SUITE_VECTOR_CLONES void take_derivatives(float* __restrict dv, double* __restrict d,
-                                          double* __restrict weighted, unsigned char* __restrict used,
-                                          double* __restrict vector, double weight, double r, int n) {
+                                          double* __restrict weighted,
+                                          unsigned char* __restrict used,
+                                          double* __restrict vector, double weight, double r,
+                                          int n) {
   for (int v = 0; v < n; ++v) {
     const double value = dv[v + 1];
     const double wd = weight * value;
@@ -183,14 +185,15 @@ void store_stretch(double* p, const v8d& a, int length) {
   for (int l = 0; l < length; ++l) p[l] = a[l];
 }
 
-// Each stretch s of the block (a multiple of four of them, in order of rows): its elements t < length receive
-// weighted[k][column] x d[k][row + t] for the points k in order, each element's sum on its own.
-// Four stretches are summed side by side so that their additions overlap; a stretch reads a full
-// eight from every row, the lanes past its length unused.
+// Each stretch s of the block (a multiple of four of them, in order of rows): its elements
+// t < length receive weighted[k][column] x d[k][row + t] for the points k in order, each element's
+// sum on its own. Four stretches are summed side by side so that their additions overlap; a
+// stretch reads a full eight from every row, the lanes past its length unused.
 SUITE_VECTOR_CLONES void add_stretches(double* __restrict matrix,
                                        const normal_block::stretch* __restrict stretches, int count,
-                                       const double* __restrict d, const double* __restrict weighted,
-                                       std::size_t row_stride, int points) {
+                                       const double* __restrict d,
+                                       const double* __restrict weighted, std::size_t row_stride,
+                                       int points) {
   for (int s = 0; s < count; s += 4) {
     const normal_block::stretch* g = stretches + s;
     v8d a0, a1, a2, a3;
@@ -256,7 +259,8 @@ normal_block::normal_block(int n, int column_stride)
 
 void normal_block::add(double weight, float r, float* dv, double* vector, double* matrix) {
   const std::size_t row = static_cast<std::size_t>(count_) * row_stride_;
-  take_derivatives(dv, d_.data() + row, weighted_.data() + row, used_.data(), vector, weight, r, n_);
+  take_derivatives(dv, d_.data() + row, weighted_.data() + row, used_.data(), vector, weight, r,
+                   n_);
   if (++count_ == capacity_) flush(matrix);
 }
 
