@@ -1,5 +1,6 @@
 // The points of a 2theta pattern in shares on the cycle's threads (see point_kernel.h).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -139,6 +140,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   work.dense.clear();
   work.points.clear();
   // The threads the pattern's work pays for (its reflections' set-up grows with it too).
+  const int terms = point_terms_cost(n);
   int reached = 0;
   long long work_pairs = 0;
   for (int i = 1; i <= npts; ++i) {
@@ -146,9 +148,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     if (is_excluded(range)) continue;
     if (range[0] != 0 && range[1] != 0) {
       reached = std::max(reached, range[1]);
-      work_pairs += range[1] - range[0] + 1 + point_terms_cost(n);
+      work_pairs += range[1] - range[0] + 1 + terms;
     } else if (analytic_background) {
-      work_pairs += point_terms_cost(n);
+      work_pairs += terms;
     }
   }
   const int pattern_threads = cycle_threads_for(job, work_pairs);
@@ -159,6 +161,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   const int set_up =
       set_up_reflections_on_threads(job, p, reached, pattern_threads) ? reached : 0;
   std::vector<long long> cost;
+  cost.reserve(npts);
   int next = set_up + 1;
   bool main_thread_only = false;
   for (int k = 1; k <= set_up; ++k)
@@ -181,10 +184,10 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       }
       next = std::max(next, last + 1);
       work.points.push_back(i);
-      cost.push_back(last - first + 1 + point_terms_cost(n));
+      cost.push_back(last - first + 1 + terms);
     } else if (analytic_background) {
       work.points.push_back(i);
-      cost.push_back(point_terms_cost(n));
+      cost.push_back(terms);
     }
   }
   tables.reset();
@@ -204,6 +207,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
+  const bool debye = background_derivatives_use_q(pattern);
+  std::array<int, 12> polynomial{};
+  const bool polynomial_only = polynomial_background_numbers(job, p, polynomial);
   auto run_share = [&](int t) {
     point_share& share = work.shares[t];
     prepare_point_share(job, share, t, p, refining, n);
@@ -216,6 +222,15 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
     double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
     normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
+    // The reflections first .. last whose phases are marked used: each reflection is looked at
+    // once while the points' ranges move on together.
+    int marked_first = 1, marked_last = 0;
+    auto mark = [&](int from, int to) {
+      for (int k = from; k <= to; ++k) {
+        const prepared_reflection& r = work.reflections[k - 1];
+        if (r.kind != prepared_reflection::skipped) share.shape_used[r.phase] = 1;
+      }
+    };
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -225,14 +240,26 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       if (first != 0 && last != 0) {
         y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(),
                                     work.columns.data(), out);
-        for (int k = first; k <= last; ++k) {
-          const prepared_reflection& r = work.reflections[k - 1];
-          if (r.kind != prepared_reflection::skipped) share.shape_used[r.phase] = 1;
+        if (first < marked_first || last > marked_last) {
+          // A range apart from the marked one starts it afresh.
+          if (first > marked_last + 1 || last < marked_first - 1) {
+            marked_first = first;
+            marked_last = first - 1;
+          }
+          mark(first, std::min(last, marked_first - 1));
+          mark(std::max(first, marked_last + 1), last);
+          marked_first = std::min(marked_first, first);
+          marked_last = std::max(marked_last, last);
         }
       }
-      if (derivatives) {
-        const double theta = 0.5 * xi / kDegreesPerRadian;
-        const float q = static_cast<float>(12.566371 * std::sin(theta) / pattern.lambda1);
+      if (derivatives && polynomial_only) {
+        add_polynomial_background_derivatives(polynomial, xi, pattern.Bkpos, out.derivative_vector);
+      } else if (derivatives) {
+        float q = 0.0f;
+        if (debye) {
+          const double theta = 0.5 * xi / kDegreesPerRadian;
+          q = static_cast<float>(12.566371 * std::sin(theta) / pattern.lambda1);
+        }
         add_background_derivatives(job, i, p, q, out.derivative_vector);
       }
       job.points.point_ycalc[p][i] = static_cast<float>(y);

@@ -29,14 +29,10 @@ void add_background_derivatives(const refinement_job& job, int i, int p, float q
   };
   const float x = job.points.point_x[p][i];
   if (has_analytic_background(control)) {
-    const double u = x / control.Bkpos - 1.0;
-    double power = 1.0;
-    add(2, 1.0);
-    for (int j = 1; j <= 11; ++j) {
-      power *= u;
-      add(j <= 5 ? 2 + j : 24 + j, power);
-    }
-    if (control.Nba == 1 && q > 0.0f) {
+    std::array<int, 12> polynomial;
+    polynomial_background_numbers(job, p, polynomial);
+    add_polynomial_background_derivatives(polynomial, x, control.Bkpos, dv);
+    if (background_derivatives_use_q(control) && q > 0.0f) {
       for (int j = 10; j <= 15; ++j) {
         const double distance = values[j + 6][p];
         const double qd = q * distance;
@@ -51,6 +47,29 @@ void add_background_derivatives(const refinement_job& job, int i, int p, float q
     add(23, 1.0);
     add(24, b.slope * x);
     add(25, b.slope);
+  }
+}
+
+bool background_derivatives_use_q(const pattern_control_record& control) {
+  return has_analytic_background(control) && control.Nba == 1;
+}
+
+bool polynomial_background_numbers(const refinement_job& job, int p, std::array<int, 12>& numbers) {
+  // u^0 is global parameter 2, u^1 .. u^5 parameters 3 .. 7, u^6 .. u^11 parameters 30 .. 35.
+  for (int j = 0; j <= 11; ++j)
+    numbers[j] = job.global_parameter_numbers[j == 0 ? 2 : j <= 5 ? 2 + j : 24 + j][p];
+  const pattern_control_record& control = job.pattern_control[p];
+  return has_analytic_background(control) && !background_derivatives_use_q(control);
+}
+
+void add_polynomial_background_derivatives(const std::array<int, 12>& numbers, float x, float bkpos,
+                                           float* dv) {
+  const double u = x / bkpos - 1.0;
+  double power = 1.0;
+  if (numbers[0] != 0) dv[numbers[0]] += static_cast<float>(power);
+  for (int j = 1; j <= 11; ++j) {
+    power *= u;
+    if (numbers[j] != 0) dv[numbers[j]] += static_cast<float>(power);
   }
 }
 
@@ -126,130 +145,170 @@ bool point_weight(refinement_job& job, int i, int p, float y, double& weight, fl
   return true;
 }
 
-using v4d = double __attribute__((vector_size(32)));
+using v8d = double __attribute__((vector_size(64)));
 
-// Column j of the block: target[t] += sum over the points k of wd[k] x source[k][t], the
-// points in order, for t < length. Each element's sum runs in point order on its own; several
-// stretches of four elements are summed side by side so that their additions overlap.
-SUITE_AVX2_CLONES void add_block_column(
-    double* __restrict target, const double* __restrict source, std::size_t stride,
-    const double* __restrict wd, int points, int length) {
-  int t = 0;
-  for (; t + 12 <= length; t += 12) {
-    v4d a0, a1, a2;
-    __builtin_memcpy(&a0, target + t, sizeof a0);
-    __builtin_memcpy(&a1, target + t + 4, sizeof a1);
-    __builtin_memcpy(&a2, target + t + 8, sizeof a2);
-    const double* s = source + t;
-    for (int k = 0; k < points; ++k, s += stride) {
-      v4d s0, s1, s2;
-      __builtin_memcpy(&s0, s, sizeof s0);
-      __builtin_memcpy(&s1, s + 4, sizeof s1);
-      __builtin_memcpy(&s2, s + 8, sizeof s2);
-      a0 += wd[k] * s0;
-      a1 += wd[k] * s1;
-      a2 += wd[k] * s2;
-    }
-    __builtin_memcpy(target + t, &a0, sizeof a0);
-    __builtin_memcpy(target + t + 4, &a1, sizeof a1);
-    __builtin_memcpy(target + t + 8, &a2, sizeof a2);
-  }
-  for (; t + 4 <= length; t += 4) {
-    v4d a0;
-    __builtin_memcpy(&a0, target + t, sizeof a0);
-    const double* s = source + t;
-    for (int k = 0; k < points; ++k, s += stride) {
-      v4d s0;
-      __builtin_memcpy(&s0, s, sizeof s0);
-      a0 += wd[k] * s0;
-    }
-    __builtin_memcpy(target + t, &a0, sizeof a0);
-  }
-  for (; t < length; ++t) {
-    double acc = target[t];
-    for (int k = 0; k < points; ++k) acc += wd[k] * source[k * stride + t];
-    target[t] = acc;
+// The point's derivatives dv (entries 1..n, left zero) into its rows d and weighted (weight x d)
+// of a block, marking the numbers it moves in used; adds weight d_j r to vector for the non-zero
+// d_j.
+SUITE_VECTOR_CLONES void take_derivatives(float* __restrict dv, double* __restrict d,
+                                          double* __restrict weighted,
+                                          unsigned char* __restrict used,
+                                          double* __restrict vector, double weight, double r,
+                                          int n) {
+  for (int v = 0; v < n; ++v) {
+    const double value = dv[v + 1];
+    const double wd = weight * value;
+    const double term = wd * r;
+    const bool moved = value != 0.0;
+    d[v] = value;
+    weighted[v] = wd;
+    dv[v + 1] = 0.0f;
+    used[v] |= static_cast<unsigned char>(moved);
+    vector[v + 1] += moved ? term : 0.0;
   }
 }
+
+void load_stretch(v8d& a, const double* p, int length) {
+  if (length == 8) {
+    __builtin_memcpy(&a, p, sizeof a);
+    return;
+  }
+  a = v8d{};
+  for (int l = 0; l < length; ++l) a[l] = p[l];
+}
+
+void store_stretch(double* p, const v8d& a, int length) {
+  if (length == 8) {
+    __builtin_memcpy(p, &a, sizeof a);
+    return;
+  }
+  for (int l = 0; l < length; ++l) p[l] = a[l];
+}
+
+// Each stretch s of the block (a multiple of four of them, in order of rows): its elements
+// t < length receive weighted[k][column] x d[k][row + t] for the points k in order, each element's
+// sum on its own. Four stretches are summed side by side so that their additions overlap; a
+// stretch reads a full eight from every row, the lanes past its length unused.
+SUITE_VECTOR_CLONES void add_stretches(double* __restrict matrix,
+                                       const normal_block::stretch* __restrict stretches, int count,
+                                       const double* __restrict d,
+                                       const double* __restrict weighted, std::size_t row_stride,
+                                       int points) {
+  for (int s = 0; s < count; s += 4) {
+    const normal_block::stretch* g = stretches + s;
+    v8d a0, a1, a2, a3;
+    load_stretch(a0, matrix + g[0].target, g[0].length);
+    load_stretch(a1, matrix + g[1].target, g[1].length);
+    load_stretch(a2, matrix + g[2].target, g[2].length);
+    load_stretch(a3, matrix + g[3].target, g[3].length);
+    const double* s0 = d + g[0].row;
+    const double* s1 = d + g[1].row;
+    const double* s2 = d + g[2].row;
+    const double* s3 = d + g[3].row;
+    const double* w0 = weighted + g[0].column;
+    const double* w1 = weighted + g[1].column;
+    const double* w2 = weighted + g[2].column;
+    const double* w3 = weighted + g[3].column;
+    if (g[0].row == g[3].row) {
+      // Four columns' stretches of the same rows (they are planned in order of rows): one read
+      // of the rows for all four.
+      for (int k = 0; k < points; ++k) {
+        const std::size_t o = k * row_stride;
+        v8d x;
+        __builtin_memcpy(&x, s0 + o, sizeof x);
+        a0 += w0[o] * x;
+        a1 += w1[o] * x;
+        a2 += w2[o] * x;
+        a3 += w3[o] * x;
+      }
+    } else {
+      for (int k = 0; k < points; ++k) {
+        const std::size_t o = k * row_stride;
+        v8d x0, x1, x2, x3;
+        __builtin_memcpy(&x0, s0 + o, sizeof x0);
+        __builtin_memcpy(&x1, s1 + o, sizeof x1);
+        __builtin_memcpy(&x2, s2 + o, sizeof x2);
+        __builtin_memcpy(&x3, s3 + o, sizeof x3);
+        a0 += w0[o] * x0;
+        a1 += w1[o] * x1;
+        a2 += w2[o] * x2;
+        a3 += w3[o] * x3;
+      }
+    }
+    store_stretch(matrix + g[0].target, a0, g[0].length);
+    store_stretch(matrix + g[1].target, a1, g[1].length);
+    store_stretch(matrix + g[2].target, a2, g[2].length);
+    store_stretch(matrix + g[3].target, a3, g[3].length);
+  }
+}
+
+// The rows of a block take about this many bytes at most (both copies), within the first-level
+// cache beside the matrix columns they add to.
+constexpr int kBlockBytes = 24576;
 
 }  // namespace
 
 normal_block::normal_block(int n, int column_stride)
     : n_(n),
       column_stride_(column_stride),
-      d_(static_cast<std::size_t>(capacity) * (n + 1), 0.0),
-      used_(static_cast<std::size_t>(n) + 1, 0) {
-  numbers_.reserve(n);
-  gathered_.resize(static_cast<std::size_t>(capacity) * n);
+      row_stride_((n + 7 + 7) / 8 * 8),
+      capacity_(std::clamp(kBlockBytes / (2 * 8 * row_stride_), 8, 32)),
+      d_(static_cast<std::size_t>(capacity_) * row_stride_, 0.0),
+      weighted_(d_.size(), 0.0),
+      used_(static_cast<std::size_t>(n), 0) {}
+
+void normal_block::add(double weight, float r, float* dv, double* vector, double* matrix) {
+  const std::size_t row = static_cast<std::size_t>(count_) * row_stride_;
+  take_derivatives(dv, d_.data() + row, weighted_.data() + row, used_.data(), vector, weight, r,
+                   n_);
+  if (++count_ == capacity_) flush(matrix);
 }
 
-void normal_block::add(double weight, const int* number, const double* d, int m, double* matrix) {
-  double* row = d_.data() + static_cast<std::size_t>(count_) * (n_ + 1);
-  for (int b = 0; b < m; ++b) {
-    row[number[b]] = d[b];
-    if (used_[number[b]] == 0) {
-      used_[number[b]] = 1;
-      numbers_.push_back(number[b]);
-    }
+// The stretches of the moved numbers: for each moved column j, the rows up to j of each run of
+// consecutive moved numbers, eight at a time; in order of their first rows, so that most groups
+// of four share their rows, and fillers to a multiple of four.
+void normal_block::plan_stretches() {
+  std::vector<std::array<int, 2>> runs;  // [first, end) of numbers - 1
+  for (int v = 0; v < n_; ++v) {
+    if (used_[v] == 0) continue;
+    if (runs.empty() || runs.back()[1] != v) runs.push_back({v, v});
+    runs.back()[1] = v + 1;
   }
-  weight_[count_++] = weight;
-  if (count_ == capacity) flush(matrix);
+  stretches_.clear();
+  for (const auto& columns : runs)
+    for (int j = columns[0]; j < columns[1]; ++j)
+      for (const auto& rows : runs) {
+        if (rows[0] > j) break;
+        const int end = std::min(rows[1], j + 1);
+        for (int t = rows[0]; t < end; t += 8)
+          stretches_.push_back({j * column_stride_ + t, t, j, std::min(8, end - t)});
+      }
+  std::stable_sort(stretches_.begin(), stretches_.end(),
+                   [](const stretch& a, const stretch& b) { return a.row < b.row; });
+  // Fillers of the last rows keep the order.
+  const int last_row = stretches_.empty() ? 0 : stretches_.back().row;
+  while (stretches_.size() % 4 != 0) stretches_.push_back({0, last_row, 0, 0});
+  planned_ = used_;
 }
 
 void normal_block::flush(double* matrix) {
   if (count_ == 0) return;
-  std::sort(numbers_.begin(), numbers_.end());
-  const int m = static_cast<int>(numbers_.size());
-  const std::size_t stride = static_cast<std::size_t>(m);
-  // The derivatives of the moved numbers, point by point, and the runs of consecutive numbers.
-  for (int k = 0; k < count_; ++k) {
-    double* row = d_.data() + static_cast<std::size_t>(k) * (n_ + 1);
-    double* out = gathered_.data() + k * stride;
-    for (int b = 0; b < m; ++b) {
-      out[b] = row[numbers_[b]];
-      row[numbers_[b]] = 0.0;
-    }
-  }
-  std::array<double, capacity> wd;
-  for (int b = 0; b < m; ++b) {
-    const int j = numbers_[b];
-    for (int k = 0; k < count_; ++k) wd[k] = weight_[k] * gathered_[k * stride + b];
-    // Rows of the earlier runs, then of this run up to the diagonal.
-    int first = 0;
-    while (first <= b) {
-      int end = first + 1;
-      while (end <= b && numbers_[end] == numbers_[end - 1] + 1) ++end;
-      double* column = matrix + static_cast<std::size_t>(j - 1) * column_stride_;
-      add_block_column(column + (numbers_[first] - 1), gathered_.data() + first, stride, wd.data(),
-                       count_, end - first);
-      first = end;
-    }
-  }
-  for (int v : numbers_) used_[v] = 0;
-  numbers_.clear();
+  if (planned_ != used_) plan_stretches();
+  add_stretches(matrix, stretches_.data(), static_cast<int>(stretches_.size()), d_.data(),
+                weighted_.data(), static_cast<std::size_t>(row_stride_), count_);
+  std::fill(used_.begin(), used_.end(), 0);
   count_ = 0;
 }
 
 void add_point_terms(refinement_job& job, int i, int p, float y, float* dv, double* matrix,
                      double* vector, normal_block& block) {
-  const int n = job.run_control.refined_count;
   double weight = 0.0;
   float r = 0.0f;
   if (!point_weight(job, i, p, y, weight, r)) {
-    std::fill(dv + 1, dv + 1 + n, 0.0f);
+    std::fill(dv + 1, dv + 1 + job.run_control.refined_count, 0.0f);
     return;
   }
-  std::array<int, MSZ> number;
-  std::array<double, MSZ> d;
-  int m = 0;
-  for (int v = 1; v <= n; ++v) {
-    if (dv[v] == 0.0f) continue;
-    number[m] = v;
-    d[m++] = dv[v];
-    dv[v] = 0.0f;
-  }
-  for (int b = 0; b < m; ++b) vector[number[b]] += weight * d[b] * r;
-  block.add(weight, number.data(), d.data(), m, matrix);
+  block.add(weight, r, dv, vector, matrix);
 }
 
 point_setup begin_point(refinement_job& job, int pattern) {
