@@ -147,13 +147,14 @@ struct point_share {
   bool shared = false;    // a reflection's calculated count holds it (its range is not empty)
 };
 
-// The points of pattern p as the profile sums read them, entry i for point i.
-std::vector<point_share> point_shares(const refinement_job& job, int p) {
+// Points first .. last of pattern p as the profile sums read them, entry i for point i.
+void fill_point_shares(const refinement_job& job, int p, int first, int last,
+                       std::vector<point_share>& shares) {
   const auto& pts = job.points;
   const int npts = pts.point_count[p];
-  std::vector<point_share> shares(static_cast<std::size_t>(std::max(npts, 0)) + 1);
-  for (int i = 1; i <= npts; ++i) {
+  for (int i = first; i <= last; ++i) {
     point_share& s = shares[i];
+    s = point_share{};
     s.shared = pts.point_reflection_range[p][i][0] != 0;
     if (!s.shared) continue;
     s.x = pts.point_x[p][i];
@@ -165,7 +166,6 @@ std::vector<point_share> point_shares(const refinement_job& job, int p) {
     s.obs = net * s.width / count;
     s.variance = pts.point_variance[p][i] / (count * count);
   }
-  return shares;
 }
 
 constexpr double kFourLn2 = 2.77258873;
@@ -326,13 +326,17 @@ bool profile_of_its_own(int kind, int code) {
   }
 }
 
+// Points per stretch of the points' entries at the least.
+constexpr int kPointsPerStretch = 1000;
+
 // The profile sums of reflections 1..n of pattern p (of the phases that enter the R-factors) in
 // shares of reflections on the cycle's threads, each share with its own work and shape records: a
-// reflection's sums depend only on its own set-up, so they are those of one thread. False
-// (nothing summed) on one thread (or one free on the machine), with few reflections, or when a
-// phase's profile is not of its own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n,
-                             const std::vector<point_share>& points, reflection_profile_sums& sums) {
+// reflection's sums depend only on its own set-up, so they are those of one thread. The points'
+// entries are filled first, in stretches on the same run's threads. False (nothing filled or
+// summed) on one thread (or one free on the machine), with few reflections, or when a phase's
+// profile is not of its own (those are summed in order).
+bool sum_profiles_on_threads(refinement_job& job, int p, int n, std::vector<point_share>& points,
+                             reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
   // A reflection's profile sums cost some tens of pairs, and about half a pair for each point in
   // its reach: together about half the pattern's point-reflection pairs.
@@ -352,7 +356,16 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n,
   const int now = cycle_threads_now(job, threads);
   if (now <= 1) return false;
   const reflection_table& table = job.reflections[p];
-  cycle_pool(job).run_chunks(now, shares, [&](int t) {
+  const int npts = job.points.point_count[p];
+  const int stretches = std::clamp(npts / kPointsPerStretch, 1, now);
+  cycle_pool(job).run_chunks_in_stages(now, stretches, stretches + shares, [&](int chunk) {
+    if (chunk < stretches) {
+      fill_point_shares(job, p, 1 + static_cast<int>(static_cast<long long>(npts) * chunk / stretches),
+                        static_cast<int>(static_cast<long long>(npts) * (chunk + 1) / stretches),
+                        points);
+      return;
+    }
+    const int t = chunk - stretches;
     peak_work work = job.peak_work;
     std::array<shape_values, NPHT + 1> shapes{};
     for (int ph = 1; ph <= NPHT; ++ph) shapes[ph] = job.phase_shape_values[ph][p];
@@ -401,8 +414,10 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   sums.obs.assign(n, 0.0);
   sums.variance.assign(n, 0.0);
   sums.counted.assign(n, 0);
-  const std::vector<point_share> points = point_shares(job, p);
+  const int npts = job.points.point_count[p];
+  std::vector<point_share> points(static_cast<std::size_t>(std::max(npts, 0)) + 1);
   if (sum_profiles_on_threads(job, p, n, points, sums)) return;
+  fill_point_shares(job, p, 1, npts, points);
   const reflection_table& table = job.reflections[p];
   for (int k = 1; k <= n; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;

@@ -106,34 +106,44 @@ void list_points(refinement_job& job, int p, int npts) {
 void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int npts,
                               std::span<std::array<int, 2>> ranges) {
   for (int i = 1; i <= npts; ++i) ranges[i] = {0, 0};
-  // next[i] is a point at or after i that may still be unassigned, npts + 1 past the last; the
-  // unassigned point at or after i is found by following next (halving the path on the way),
-  // so every point is assigned once and skipped in near-constant time afterwards.
-  std::vector<int> next(static_cast<std::size_t>(npts) + 2);
-  auto find = [&next](int i) {
-    while (next[i] != i) {
-      next[i] = next[next[i]];
-      i = next[i];
-    }
-    return i;
-  };
-  // Sweeping the reflections in one order, each point takes the first reflection that reaches it.
-  auto sweep = [&](int slot, int first, int last, int step) {
-    for (int i = 0; i <= npts + 1; ++i) next[i] = i;
-    for (int j = first; j != last + step; j += step) {
-      const int lo = std::max(windows[j - 1][0], 1);
-      const int hi = std::min(windows[j - 1][1], npts);
-      if (lo > hi) continue;
-      for (int i = find(lo); i <= hi; i = find(i)) {
-        ranges[i][slot] = j;
-        next[i] = i + 1;
-      }
-    }
-  };
   const int n = static_cast<int>(windows.size());
-  if (n == 0) return;
-  sweep(1, n, 1, -1);  // the last reflection reaching each point
-  sweep(0, 1, n, 1);   // the first
+  if (n == 0 || npts <= 0) return;
+  // The reflections listed by the first point they reach (each list in increasing order), and
+  // the last point each reaches.
+  std::vector<int> starting(static_cast<std::size_t>(npts) + 1, 0), next(n + 1, 0), high(n + 1, 0);
+  for (int j = n; j >= 1; --j) {
+    const int lo = std::max(windows[j - 1][0], 1);
+    high[j] = std::min(windows[j - 1][1], npts);
+    if (lo > high[j]) continue;
+    next[j] = starting[lo];
+    starting[lo] = j;
+  }
+  // Sweeping the points in order with the reflections that reach them: the lowest and the highest
+  // of those whose window has begun, a reflection whose window has ended dropped once it comes to
+  // the top. Each reflection enters and leaves each heap once.
+  std::vector<int> lowest, highest;  // heaps of reflection numbers
+  const auto above = [](int a, int b) { return a > b; };
+  for (int i = 1; i <= npts; ++i) {
+    for (int j = starting[i]; j != 0; j = next[j]) {
+      lowest.push_back(j);
+      std::push_heap(lowest.begin(), lowest.end(), above);
+      highest.push_back(j);
+      std::push_heap(highest.begin(), highest.end());
+    }
+    while (!highest.empty() && high[highest.front()] < i) {
+      std::pop_heap(highest.begin(), highest.end());
+      highest.pop_back();
+    }
+    if (highest.empty()) {
+      lowest.clear();  // every window begun has ended
+      continue;
+    }
+    while (high[lowest.front()] < i) {
+      std::pop_heap(lowest.begin(), lowest.end(), above);
+      lowest.pop_back();
+    }
+    ranges[i] = {lowest.front(), highest.front()};
+  }
 }
 
 void order_contributing_reflections(refinement_job& job, int p, int npts) {
