@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -105,25 +106,28 @@ void list_points(refinement_job& job, int p, int npts) {
 
 void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int npts,
                               std::span<std::array<int, 2>> ranges) {
-  for (int i = 1; i <= npts; ++i) ranges[i] = {0, 0};
+  if (npts <= 0) return;
   const int n = static_cast<int>(windows.size());
-  if (n == 0 || npts <= 0) return;
-  // The reflections listed by the first point they reach (each list in increasing order), and
-  // the last point each reaches.
-  std::vector<int> starting(static_cast<std::size_t>(npts) + 1, 0), next(n + 1, 0), high(n + 1, 0);
+  // The reflections listed by the first point they reach (each list in increasing order), the
+  // last point each reaches, and the points where a window begins or the one after it ends: the
+  // range stays the same from one such point to the next.
+  std::vector<int> starting(static_cast<std::size_t>(npts) + 2, 0), next(n + 1, 0), high(n + 1, 0);
+  std::vector<char> change(static_cast<std::size_t>(npts) + 2, 0);
+  change[1] = change[npts + 1] = 1;
   for (int j = n; j >= 1; --j) {
     const int lo = std::max(windows[j - 1][0], 1);
     high[j] = std::min(windows[j - 1][1], npts);
     if (lo > high[j]) continue;
     next[j] = starting[lo];
     starting[lo] = j;
+    change[lo] = change[high[j] + 1] = 1;
   }
-  // Sweeping the points in order with the reflections that reach them: the lowest and the highest
-  // of those whose window has begun, a reflection whose window has ended dropped once it comes to
-  // the top. Each reflection enters and leaves each heap once.
+  // Sweeping the points where the range may change with the reflections whose windows have
+  // begun: the lowest and the highest of those not yet ended, a reflection whose window has ended
+  // dropped once it comes to the top. Each reflection enters and leaves each heap once.
   std::vector<int> lowest, highest;  // heaps of reflection numbers
   const auto above = [](int a, int b) { return a > b; };
-  for (int i = 1; i <= npts; ++i) {
+  for (int i = 1; i <= npts;) {
     for (int j = starting[i]; j != 0; j = next[j]) {
       lowest.push_back(j);
       std::push_heap(lowest.begin(), lowest.end(), above);
@@ -134,15 +138,21 @@ void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int n
       std::pop_heap(highest.begin(), highest.end());
       highest.pop_back();
     }
+    std::array<int, 2> range{0, 0};
     if (highest.empty()) {
       lowest.clear();  // every window begun has ended
-      continue;
+    } else {
+      while (high[lowest.front()] < i) {
+        std::pop_heap(lowest.begin(), lowest.end(), above);
+        lowest.pop_back();
+      }
+      range = {lowest.front(), highest.front()};
     }
-    while (high[lowest.front()] < i) {
-      std::pop_heap(lowest.begin(), lowest.end(), above);
-      lowest.pop_back();
-    }
-    ranges[i] = {lowest.front(), highest.front()};
+    const char* found = static_cast<const char*>(
+        std::memchr(change.data() + i + 1, 1, static_cast<std::size_t>(npts + 1 - i)));
+    const int until = static_cast<int>(found - change.data());
+    std::fill(ranges.begin() + i, ranges.begin() + until, range);
+    i = until;
   }
 }
 
