@@ -286,20 +286,16 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
   if (last_x >= 0.0) eval_profile_function(code, last_x, static_cast<float>(t), work, shape, tables);
 }
 
-// Observed and calculated integrated intensity of reflection k from its profile sums, or false
-// when it is left out.
-bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
-                            double& i_calc, const reflection_profile_sums& sums) {
-  shape_values& shape = job.phase_shape_values[ph][p];
-  peak_work& work = job.peak_work;
+// The work and shape records as setting up every reflection of phase ph in order leaves them:
+// what the set-up writes before its excluded-region test as the phase's last reflection `last`
+// wrote it, the rest as the last reflection that passed the test (`last_counted`, 0 for none).
+void leave_records_set_up(refinement_job& job, int p, int ph, int last_counted, int last) {
+  if (last == 0) return;
   reflection_reach reach;
-  if (!set_up_reflection(job, p, k, ph, work, shape, reach)) return false;
-  i_calc = sums.calc[k - 1];
-  i_obs = sums.obs[k - 1];
-  if (i_obs < 0.0) i_obs = 1.0e-6;
-  i_obs *= reach.q;
-  i_calc *= reach.q;
-  return true;
+  shape_values& shape = job.phase_shape_values[ph][p];
+  if (last_counted != 0 && last_counted != last)
+    set_up_reflection(job, p, last_counted, ph, job.peak_work, shape, reach);
+  set_up_reflection(job, p, last, ph, job.peak_work, shape, reach);
 }
 
 // Whether phase ph enters the R-factors of pattern p.
@@ -377,6 +373,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, std::vector<poin
       reflection_reach reach;
       if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
       sums.counted[k - 1] = 1;
+      sums.factor[k - 1] = reach.q;
       sum_reflection_profile(job, p, ph, reach, points, work, shapes[ph], sums.obs[k - 1],
                              sums.calc[k - 1], sums.variance[k - 1]);
     }
@@ -413,6 +410,7 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   sums.calc.assign(n, 0.0);
   sums.obs.assign(n, 0.0);
   sums.variance.assign(n, 0.0);
+  sums.factor.assign(n, 0.0);
   sums.counted.assign(n, 0);
   const int npts = job.points.point_count[p];
   std::vector<point_share> points(static_cast<std::size_t>(std::max(npts, 0)) + 1);
@@ -426,6 +424,7 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
     reflection_reach reach;
     if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
     sums.counted[k - 1] = 1;
+    sums.factor[k - 1] = reach.q;
     sum_reflection_profile(job, p, ph, reach, points, job.peak_work, shape, sums.obs[k - 1],
                            sums.calc[k - 1], sums.variance[k - 1]);
   }
@@ -453,12 +452,19 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
       if (control.contribution[p] == 0) continue;
       const bool extract = std::abs(job.phase_control[ph].Jbt) == 2;
       phase_sums sums;
+      int last = 0, last_counted = 0;  // the phase's last reflection, and last summed
       for (int k = 1; k <= n; ++k) {
         const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
         if (fields.phase != ph) continue;
-        double i_obs = 0.0, i_calc = 0.0;
-        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, profiles))
-          continue;
+        last = k;
+        // Those an excluded region takes were not summed.
+        if (profiles.counted[k - 1] == 0) continue;
+        last_counted = k;
+        double i_calc = profiles.calc[k - 1];
+        double i_obs = profiles.obs[k - 1];
+        if (i_obs < 0.0) i_obs = 1.0e-6;
+        i_obs *= profiles.factor[k - 1];
+        i_calc *= profiles.factor[k - 1];
         const double scale = job.profile_parameters[ph][1][p];
         const double sl = scale * table.reflection_peak[k - 1][2];
         const double f_calc = sl != 0.0 ? std::sqrt(std::fabs(i_calc / sl)) : 0.0;
@@ -486,6 +492,7 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
           table.reflection_f2[k - 1] = static_cast<float>(i_obs / divisor);
         }
       }
+      leave_records_set_up(job, p, ph, last_counted, last);
       const double rb = 100.0 * sums.rb_num / std::max(sums.rb_den, 1.0);
       const double rf = 100.0 * sums.rf_num / std::max(sums.rf_den, 1.0);
       control.R_Bragg[p] = static_cast<float>(rb);

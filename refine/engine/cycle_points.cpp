@@ -136,29 +136,30 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   work.reflections.clear();
   work.columns.clear();
   work.dense.clear();
-  work.points.clear();
-  std::vector<long long> cost;
-  int reached = 0, used = 0, with_bragg = 0;
+  std::vector<int>& points = work.points;
+  points.resize(std::max(npts, 0));
+  std::vector<long long> cost(points.size());
+  int computed = 0, reached = 0, used = 0, with_bragg = 0;
   std::array<int, 2> last_range{};
   long long work_pairs = 0;
   const int terms_cost = point_terms_cost(n);
   for (int i = 1; i <= npts; ++i) {
-    const std::array<int, 2>& range = ranges[i];
+    const std::array<int, 2> range = ranges[i];
     if (is_excluded(range)) continue;
     ++used;
     last_range = range;
-    if (range[0] != 0 && range[1] != 0) {
+    const bool bragg = range[0] != 0 && range[1] != 0;
+    if (!bragg && !analytic_background) continue;
+    if (bragg) {
       ++with_bragg;
       reached = std::max(reached, range[1]);
-      work.points.push_back(i);
-      cost.push_back(range[1] - range[0] + 1 + terms_cost);
-      work_pairs += cost.back();
-    } else if (analytic_background) {
-      work.points.push_back(i);
-      cost.push_back(terms_cost);
-      work_pairs += terms_cost;
     }
+    points[computed] = i;
+    cost[computed] = bragg ? range[1] - range[0] + 1 + terms_cost : terms_cost;
+    work_pairs += cost[computed++];
   }
+  points.resize(computed);
+  cost.resize(computed);
   stats.points_used[p] += used;
   stats.points_with_bragg[p] += with_bragg;
   if (used > 0) {
