@@ -10,6 +10,7 @@
 #include "common/fixed_format.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/engine/background.h"
+#include "refine/engine/cycle_shares.h"
 #include "refine/records/messages.h"
 
 namespace refine::engine {
@@ -21,6 +22,10 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532868;
 constexpr double kTwoLn2 = 1.38629436;
+// A reflection's window costs about as much as this many point-reflection pairs; a stretch of
+// windows for a thread holds this many reflections at the least.
+constexpr long long kWindowPairs = 2;
+constexpr int kReflectionsPerStretch = 128;
 
 int reflection_count(const refinement_job& job, int p) {
   int n = 0;
@@ -168,18 +173,18 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   const reflection_table& table = job.reflections[p];
   const auto& g = job.global_parameters;
   const float zero = g[1][p];
-  float delta = 0.0f;  // the shift term of the last reflection (kinds 3 and 4 have none)
   // The points reached by each reflection; a reflection of no valid phase reaches none.
   std::vector<std::array<int, 2>> windows(n, std::array<int, 2>{1, 0});
-  for (int j = 1; j <= n; ++j) {
+  auto reach = [&](int j) {
     const int ph = unpack_reflection_code(table.reflection_code[j - 1]).phase;
-    if (ph < 1 || ph > NPHT) continue;
+    if (ph < 1 || ph > NPHT) return;
     const auto& pp = job.profile_parameters[ph];
     const float h = table.reflection_peak[j - 1][0];
     const float x = table.reflection_peak[j - 1][1];
     double lo = c.Wdt * h;
     double hi = lo;
     if (job.phase_pattern_control[ph].Npr[p] == 12) hi = c.Wdt * table.reflection_hwl[j - 1];
+    float delta = 0.0f;  // the shift term (kinds 3 and 4 have none)
     if (c.Uni == 0) {
       delta = static_cast<float>(g[8][p] * std::cos(x / 2.0 * kRadiansPerDegree) +
                                  g[9][p] * std::sin(x * kRadiansPerDegree));
@@ -199,7 +204,15 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
     // A window wholly above the last point reaches no point (it is not drawn onto the last).
     windows[j - 1] = {std::max(point_index_of(job, p, xlo), 1),
                       std::min(point_index_of(job, p, xhi), npts)};
-  }
+  };
+  // Each window its own reflection's: in stretches on the cycle's threads where they are many.
+  const int stretches = std::max(n / kReflectionsPerStretch, 1);
+  run_cycle_chunks(job, cycle_threads_for_sums(job, static_cast<long long>(n) * kWindowPairs),
+                   stretches, [&](int t) {
+    const int end = static_cast<int>(static_cast<long long>(n) * (t + 1) / stretches);
+    for (int j = 1 + static_cast<int>(static_cast<long long>(n) * t / stretches); j <= end; ++j)
+      reach(j);
+  });
   fill_contributing_ranges(windows, npts, std::span(ranges.data(), npts + 1));
 
   const auto& regions = job.excluded_regions[p];
