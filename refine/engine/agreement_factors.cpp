@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -108,14 +109,14 @@ bool has_bragg(const std::array<int, 2>& range) {
 // last used Bragg point before it: whether it follows that point with a residual of the same
 // sign, and then what it adds to the run and to the total; otherwise the run it starts.
 struct scor_term {
-  bool used = false;  // a used point with Bragg contribution
-  bool follows = false;
-  double run = 0.0, total = 0.0;
+  bool used;  // a used point with Bragg contribution
+  bool follows;
+  double run, total;
 };
 
 // The terms of points first..last (each stretch looks back for the last used Bragg point).
 void fill_scor_terms(const refinement_job& job, int p, const std::vector<char>& used, int first,
-                     int last, std::vector<scor_term>& terms) {
+                     int last, scor_term* terms) {
   const auto& pts = job.points;
   const auto& ranges = pts.point_reflection_range[p];
   auto residual = [&](int i) -> double {
@@ -155,7 +156,7 @@ void fill_scor_terms(const refinement_job& job, int p, const std::vector<char>& 
 }
 
 // The correlated-residuals factor from the terms of points 1..npts, added in point order.
-float sum_scor(const std::vector<scor_term>& terms, int npts, double weighted_residual_bragg) {
+float sum_scor(const scor_term* terms, int npts, double weighted_residual_bragg) {
   double run = 0.0, total = 0.0;
   int flag = 0;
   for (int i = 1; i <= npts; ++i) {
@@ -240,7 +241,7 @@ constexpr int kPointsPerStretch = 1000;
 // are summed in order. With `scor`, the points' terms of the correlated-residuals factor too, in
 // the same stretches of the same run.
 void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
-                    point_sums& partial, std::vector<scor_term>* scor) {
+                    point_sums& partial, scor_term* scor) {
   const int npts = job.points.point_count[p];
   const int threads = cycle_threads_for_sums(job, npts);  // a point's terms cost about a pair
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
@@ -250,7 +251,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
     const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
     all = sums.all;
     partial = sums.partial;
-    if (scor != nullptr) fill_scor_terms(job, p, used, 1, npts, *scor);
+    if (scor != nullptr) fill_scor_terms(job, p, used, 1, npts, scor);
     return;
   }
   std::vector<stretch_sums> sums(stretches);
@@ -260,7 +261,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
   cycle_pool(job).run_chunks(now, scor != nullptr ? 2 * stretches : stretches, [&](int chunk) {
     if (chunk >= stretches) {
       const int s = chunk - stretches;
-      fill_scor_terms(job, p, used, first_point(s), first_point(s + 1) - 1, *scor);
+      fill_scor_terms(job, p, used, first_point(s), first_point(s + 1) - 1, scor);
       return;
     }
     const int s = chunk;
@@ -285,9 +286,11 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
   const std::vector<char> used = used_points(job, p);
   // The correlated-residuals factor at the last cycle and in the final pass.
   const bool scor_wanted = cycle == job.run_control.NCY || final_pass_code == kFinalPass;
-  std::vector<scor_term> scor(scor_wanted ? used.size() : 0);
+  // Entry i for point i, each written by the stretch of its point (on that stretch's thread).
+  const std::unique_ptr<scor_term[]> scor =
+      scor_wanted ? std::make_unique_for_overwrite<scor_term[]>(used.size()) : nullptr;
   point_sums all, partial;
-  sum_all_points(job, p, used, all, partial, scor_wanted ? &scor : nullptr);
+  sum_all_points(job, p, used, all, partial, scor.get());
 
   // The Bragg-point sums: the all-point sums less those of the points without reflections.
   point_sums bragg;
@@ -296,7 +299,7 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
   store_sums(st, p, bragg, true);
 
   if (!scor_wanted) return;
-  st.scor[p] = sum_scor(scor, job.points.point_count[p], bragg.wr2);
+  st.scor[p] = sum_scor(scor.get(), job.points.point_count[p], bragg.wr2);
   job.units.write_line(summary_unit, common::fmt("(A,F7.4)", " => Scor:", st.scor[p]));
   job.units.write_line(listing_unit, "");
   job.units.write_line(listing_unit, "");
