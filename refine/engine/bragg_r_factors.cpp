@@ -138,18 +138,19 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
   return true;
 }
 
-// What the profile sums read of a point, taken once for all the reflections that reach it.
+// What the profile sums read of a point, taken once for all the reflections that reach it (each
+// entry written whole by fill_point_shares).
 struct point_share {
-  double width = 0.0;     // the step to the next point (to the previous at the last)
-  double obs = 0.0;       // width x net observed count / calculated count (not below 1)
-  double variance = 0.0;  // variance / calculated count^2
-  float x = 0.0f;         // abscissa
-  bool shared = false;    // a reflection's calculated count holds it (its range is not empty)
+  double width;     // the step to the next point (to the previous at the last)
+  double obs;       // width x net observed count / calculated count (not below 1)
+  double variance;  // variance / calculated count^2
+  float x;          // abscissa
+  bool shared;      // a reflection's calculated count holds it (its range is not empty)
 };
 
 // Points first .. last of pattern p as the profile sums read them, entry i for point i.
 void fill_point_shares(const refinement_job& job, int p, int first, int last,
-                       std::vector<point_share>& shares) {
+                       point_share* shares) {
   const auto& pts = job.points;
   const int npts = pts.point_count[p];
   for (int i = first; i <= last; ++i) {
@@ -185,7 +186,7 @@ SUITE_AVX2_CLONES void pseudo_voigt_omegas(const double* __restrict x, double et
 // The profile sums of reflection k over the points within its reach (work and shape as its
 // set-up left them).
 void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
-                            const std::vector<point_share>& shares, peak_work& work,
+                            const point_share* shares, peak_work& work,
                             const shape_values& shape, double& i_obs, double& i_calc,
                             double& variance) {
   const pattern_control_record& c = job.pattern_control[p];
@@ -331,7 +332,7 @@ constexpr int kPointsPerStretch = 1000;
 // entries are filled first, in stretches on the same run's threads. False (nothing filled or
 // summed) on one thread (or one free on the machine), with few reflections, or when a phase's
 // profile is not of its own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n, std::vector<point_share>& points,
+bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* points,
                              reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
   // A reflection's profile sums cost some tens of pairs, and about half a pair for each point in
@@ -413,9 +414,11 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   sums.factor.assign(n, 0.0);
   sums.counted.assign(n, 0);
   const int npts = job.points.point_count[p];
-  std::vector<point_share> points(static_cast<std::size_t>(std::max(npts, 0)) + 1);
-  if (sum_profiles_on_threads(job, p, n, points, sums)) return;
-  fill_point_shares(job, p, 1, npts, points);
+  // Entry i for point i, its pages first touched by the threads that fill it.
+  const auto points =
+      std::make_unique_for_overwrite<point_share[]>(static_cast<std::size_t>(std::max(npts, 0)) + 1);
+  if (sum_profiles_on_threads(job, p, n, points.get(), sums)) return;
+  fill_point_shares(job, p, 1, npts, points.get());
   const reflection_table& table = job.reflections[p];
   for (int k = 1; k <= n; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
@@ -425,7 +428,7 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
     if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
     sums.counted[k - 1] = 1;
     sums.factor[k - 1] = reach.q;
-    sum_reflection_profile(job, p, ph, reach, points, job.peak_work, shape, sums.obs[k - 1],
+    sum_reflection_profile(job, p, ph, reach, points.get(), job.peak_work, shape, sums.obs[k - 1],
                            sums.calc[k - 1], sums.variance[k - 1]);
   }
 }
