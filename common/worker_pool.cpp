@@ -40,6 +40,8 @@ void relax() {
 constexpr std::chrono::microseconds kLook{50};
 
 std::string file_text(const std::string& path);
+// The text of /proc/loadavg, read through a descriptor kept open (one system call a look).
+std::string_view loadavg_text(char (&buffer)[128]);
 // Whether more tasks run or wait to run than the machine has processors.
 bool tasks_waiting();
 
@@ -89,7 +91,17 @@ void worker_pool::take_chunks(bool timed) {
   for (;;) {
     const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
     if (chunk >= chunks_) return;
+    // A chunk of the second stage waits for every chunk of the first: they have all been taken,
+    // and the second stage's chunks settle only after them.
+    if (chunk >= stage_) {
+      const bool watch = watch_.load(std::memory_order_relaxed);
+      for (int settled = settled_.load(std::memory_order_acquire); settled < stage_;
+           settled = settled_.load(std::memory_order_acquire))
+        wait_while(settled_, settled, watch);
+    }
     if (!stop_on_failure_ || !failed_.load(std::memory_order_relaxed)) {
+      // The calling thread's first-stage chunks tell what a chunk takes on one thread.
+      timed = timed && chunk < stage_;
       const auto begin = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
       try {
         (*task_)(chunk);
@@ -102,7 +114,8 @@ void worker_pool::take_chunks(bool timed) {
         ++caller_chunks_;
       }
     }
-    if (settled_.fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_) settled_.notify_one();
+    const int settled = settled_.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (settled == chunks_ || settled == stage_) settled_.notify_all();
   }
 }
 
@@ -132,10 +145,10 @@ void worker_pool::work(int index) {
 }
 
 void worker_pool::start(int threads, int chunks, const std::function<void(int)>& task,
-                        bool stop_on_failure) {
+                        bool stop_on_failure, int first_stage) {
   threads = std::min(threads, chunks);
   if (threads <= 1) {
-    // All on this thread, in chunk order.
+    // All on this thread, in chunk order (the first stage before the second).
     std::exception_ptr first;
     for (int chunk = 0; chunk < chunks; ++chunk) {
       try {
@@ -158,6 +171,7 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
   task_ = &task;
   threads_wanted_ = threads;
   chunks_ = chunks;
+  stage_ = first_stage;
   stop_on_failure_ = stop_on_failure;
   errors_.assign(chunks, nullptr);
   next_.store(0, std::memory_order_relaxed);
@@ -195,7 +209,9 @@ bool threads_paid(int threads, int chunks, int caller_chunks,
 }
 
 void worker_pool::judge_run(int threads, std::chrono::steady_clock::duration took) {
-  note_run(threads_paid(threads, chunks_, caller_chunks_, caller_time_, took));
+  // Judged by the first stage, whose chunks the calling thread timed (the second stage's time,
+  // short beside it, counted as the threads' cost).
+  note_run(threads_paid(threads, stage_, caller_chunks_, caller_time_, took));
 }
 
 void worker_pool::note_run(bool paid) {
@@ -222,12 +238,18 @@ int worker_pool::threads_now(int wanted) {
 
 void worker_pool::run_chunks(int threads, int chunks, const std::function<void(int)>& task) {
   if (chunks <= 0) return;
-  start(std::max(threads, 1), chunks, task, true);
+  start(std::max(threads, 1), chunks, task, true, chunks);
+}
+
+void worker_pool::run_chunks_in_stages(int threads, int first_stage, int chunks,
+                                       const std::function<void(int)>& task) {
+  if (chunks <= 0) return;
+  start(std::max(threads, 1), chunks, task, true, std::clamp(first_stage, 0, chunks));
 }
 
 void worker_pool::run(int shares, const std::function<void(int)>& task, int threads) {
   if (shares <= 0) return;
-  start(threads > 0 ? threads : shares, shares, task, false);
+  start(threads > 0 ? threads : shares, shares, task, false, shares);
 }
 
 int processors_of_cpu_max(const std::string& text) {
@@ -330,9 +352,24 @@ bool read_thread_count(const char* variable, int& value) {
 
 namespace {
 
+// The processors online, read once per process: the count is read at every look of a watching
+// thread, and reading it costs several system calls.
 int online_processors() {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1 << 20;
+  static const int online = [] {
+    const long count = sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<int>(std::min(count, 1L << 20)) : 1 << 20;
+  }();
+  return online;
+}
+
+std::string_view loadavg_text(char (&buffer)[128]) {
+  static const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  for (;;) {
+    const ssize_t got = ::pread(fd, buffer, sizeof(buffer), 0);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0 ? std::string_view(buffer, static_cast<std::size_t>(got)) : std::string_view();
+  }
 }
 
 // The tasks running or ready to run from the text of /proc/loadavg (its fourth field,
@@ -355,7 +392,8 @@ int running_tasks(std::string_view loadavg) {
 }
 
 bool tasks_waiting() {
-  const int running = running_tasks(file_text("/proc/loadavg"));
+  char buffer[128];
+  const int running = running_tasks(loadavg_text(buffer));
   return running > online_processors();
 }
 
@@ -382,8 +420,9 @@ int threads_free_of(std::string_view loadavg, int usable, int online, int wanted
 
 int threads_free_now(int wanted, int own) {
   if (wanted <= 1) return 1;
-  return threads_free_of(file_text("/proc/loadavg"), usable_processors(), online_processors(),
-                         wanted, own);
+  char buffer[128];
+  return threads_free_of(loadavg_text(buffer), usable_processors(), online_processors(), wanted,
+                         own);
 }
 
 bool thread_count_given(const char* variable) {

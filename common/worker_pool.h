@@ -44,6 +44,12 @@ class worker_pool {
   // Runs every chunk; an exception thrown by a chunk is rethrown here (the lowest failing
   // chunk's), and once a chunk has failed no further chunk is started.
   void run_chunks(int threads, int chunks, const std::function<void(int)>& task);
+  // run_chunks in two stages on the threads of one run: chunks first_stage .. chunks - 1 start
+  // only once chunks 0 .. first_stage - 1 have all finished (and see what they wrote); a thread
+  // that comes to the second stage early waits for the first. One start of the threads serves
+  // both stages. The run is judged by its first stage.
+  void run_chunks_in_stages(int threads, int first_stage, int chunks,
+                            const std::function<void(int)>& task);
   // Runs task(0..shares-1) on `threads` threads (0: each share on a thread of its own where the
   // shares are few enough); every share runs even when another fails (the lowest failing share's
   // exception is rethrown).
@@ -64,7 +70,8 @@ class worker_pool {
   struct wake_word {
     alignas(64) std::atomic<int> value{0};
   };
-  void start(int threads, int chunks, const std::function<void(int)>& task, bool stop_on_failure);
+  void start(int threads, int chunks, const std::function<void(int)>& task, bool stop_on_failure,
+             int first_stage);
   void take_chunks(bool timed);
   void work(int index);
   void wake_workers(int first, int last);  // those of the open run among first .. last
@@ -76,6 +83,7 @@ class worker_pool {
   const std::function<void(int)>* task_ = nullptr;
   int threads_wanted_ = 0;  // workers with an index at or above it sit the run out
   int chunks_ = 0;
+  int stage_ = 0;  // the chunks of the first stage (all of them in a run of one stage)
   bool stop_on_failure_ = true;
   std::vector<std::exception_ptr> errors_;  // by chunk
   std::atomic<int> next_{0};                // the next chunk to take

@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -97,6 +98,49 @@ TEST(WorkerPool, RethrowsTheLowestFailingChunksExceptionAndTakesNoChunkAfterIt) 
     if (threads == 1) {
       EXPECT_EQ(after, 0);
     }
+  }
+}
+
+// A run in two stages: every chunk of the second stage starts after every chunk of the first has
+// finished, and sees what they wrote, on any number of threads; a failing first-stage chunk
+// leaves the second stage unrun.
+TEST(WorkerPool, SecondStageChunksSeeEveryFirstStageChunk) {
+  worker_pool pool;
+  for (const auto& [threads, first, chunks] : std::vector<std::array<int, 3>>{
+           {1, 5, 8}, {2, 7, 9}, {4, 13, 17}, {8, 32, 40}, {8, 3, 4}, {3, 6, 6}, {3, 0, 4}}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::atomic<int>> written(first);
+      std::vector<int> seen(chunks - first, -1);
+      std::atomic<int> second_runs = 0;
+      pool.run_chunks_in_stages(threads, first, chunks, [&](int chunk) {
+        if (chunk < first) {
+          // Later chunks of the first stage finish last, some after a pause.
+          if ((chunk + round) % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+          written[chunk].store(chunk + 1, std::memory_order_relaxed);
+          return;
+        }
+        ++second_runs;
+        int sum = 0;
+        for (int c = 0; c < first; ++c) sum += written[c].load(std::memory_order_relaxed);
+        seen[chunk - first] = sum;
+      });
+      ASSERT_EQ(second_runs, chunks - first) << threads << " threads, round " << round;
+      EXPECT_EQ(seen, std::vector<int>(chunks - first, first * (first + 1) / 2))
+          << threads << " threads, " << first << " + " << chunks - first << " chunks, round " << round;
+    }
+  }
+  for (int threads : {1, 4}) {
+    std::atomic<int> second_runs = 0;
+    try {
+      pool.run_chunks_in_stages(threads, 6, 10, [&](int chunk) {
+        if (chunk == 2) throw std::runtime_error("chunk 2");
+        if (chunk >= 6) ++second_runs;
+      });
+      FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "chunk 2") << threads << " threads";
+    }
+    EXPECT_EQ(second_runs, 0) << threads << " threads";
   }
 }
 

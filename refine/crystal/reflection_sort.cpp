@@ -2,6 +2,7 @@
 #include "refine/crystal/reflection_sort.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ void sort_reflections(refinement_job& job, int pattern, int capacity, int which)
   if (length < 2) return;
 
   reflection_table& t = job.reflections[pattern];
+  // A block already in order (as every cycle after the first finds it) stays as it is.
+  bool in_order = true;
+  for (int r = start; r < start + length && in_order; ++r) {
+    const float position = t.reflection_peak[r][1];
+    in_order = !std::isnan(position) && (r == start || !(position < t.reflection_peak[r - 1][1]));
+  }
+  if (in_order) return;
   std::vector<int> order(length);
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -104,38 +105,76 @@ bool has_bragg(const std::array<int, 2>& range) {
   return !(range[0] == 0 && (range[1] == 0 || range[1] == 1));
 }
 
-// The correlated-residuals factor over the Bragg points used.
-float calc_scor(const refinement_job& job, int p, const std::vector<char>& used,
-                double weighted_residual_bragg) {
+// A used point's part in the correlated-residuals factor, from its residual and those of the
+// last used Bragg point before it: whether it follows that point with a residual of the same
+// sign, and then what it adds to the run and to the total; otherwise the run it starts.
+struct scor_term {
+  bool used;  // a used point with Bragg contribution
+  bool follows;
+  double run, total;
+};
+
+// The terms of points first..last (each stretch looks back for the last used Bragg point).
+void fill_scor_terms(const refinement_job& job, int p, const std::vector<char>& used, int first,
+                     int last, scor_term* terms) {
   const auto& pts = job.points;
-  double run = 0.0, total = 0.0;
-  int flag = 0;
+  const auto& ranges = pts.point_reflection_range[p];
+  auto residual = [&](int i) -> double {
+    return pts.point_yobs[p][i] - get_background_at_point(job, i, p) - pts.point_ycalc[p][i];
+  };
   int previous = -1;
   double r_prev = 0.0, v_prev = 1.0;
-  for (int i = 1; i <= pts.point_count[p]; ++i) {
-    if (!has_bragg(pts.point_reflection_range[p][i]) || !used[i]) continue;
+  for (int i = first - 1; i >= 1; --i) {
+    if (!has_bragg(ranges[i]) || !used[i]) continue;
+    previous = i;
+    r_prev = residual(i);
+    v_prev = pts.point_variance[p][i];
+    break;
+  }
+  for (int i = first; i <= last; ++i) {
+    scor_term& t = terms[i];
+    t = scor_term{};
+    if (!has_bragg(ranges[i]) || !used[i]) continue;
+    t.used = true;
     const double variance = pts.point_variance[p][i];
-    const double r = pts.point_yobs[p][i] - get_background_at_point(job, i, p) - pts.point_ycalc[p][i];
+    const double r = residual(i);
     if (i - previous == 1 && r * r_prev > 0.0) {
+      t.follows = true;
+      const double u2_prev = v_prev > 0.0 ? r_prev * r_prev / v_prev : 0.0;
+      const double u2 = variance > 0.0 ? r * r / variance : 0.0;
+      const double root = std::sqrt(6.28318548 * (u2 + u2_prev));
+      const double q = root / (2.0 + root);
+      t.run = q * std::sqrt(u2_prev);
+      t.total = (1.0 - q * q) * u2_prev;
+    } else {
+      t.run = v_prev > 0.0 ? std::fabs(r_prev) / std::sqrt(v_prev) : 0.0;
+    }
+    r_prev = r;
+    v_prev = variance;
+    previous = i;
+  }
+}
+
+// The correlated-residuals factor from the terms of points 1..npts, added in point order.
+float sum_scor(const scor_term* terms, int npts, double weighted_residual_bragg) {
+  double run = 0.0, total = 0.0;
+  int flag = 0;
+  for (int i = 1; i <= npts; ++i) {
+    const scor_term& t = terms[i];
+    if (!t.used) continue;
+    if (t.follows) {
       if (flag == 0) {
         total += run * run;
         flag = 1;
         run = 0.0;
       }
-      const double u2_prev = v_prev > 0.0 ? r_prev * r_prev / v_prev : 0.0;
-      const double u2 = variance > 0.0 ? r * r / variance : 0.0;
-      const double root = std::sqrt(6.28318548 * (u2 + u2_prev));
-      const double q = root / (2.0 + root);
-      run += q * std::sqrt(u2_prev);
-      total += (1.0 - q * q) * u2_prev;
+      run += t.run;
+      total += t.total;
     } else {
       total += run * run;
-      run = v_prev > 0.0 ? std::fabs(r_prev) / std::sqrt(v_prev) : 0.0;
+      run = t.run;
       flag = 0;
     }
-    r_prev = r;
-    v_prev = variance;
-    previous = i;
   }
   total += run * run;
   return weighted_residual_bragg > 0.0 ? static_cast<float>(std::sqrt(total / weighted_residual_bragg))
@@ -199,9 +238,10 @@ constexpr int kPointsPerStretch = 1000;
 // The sums over the used points on the cycle's threads: contiguous stretches of points, each with
 // its own sums, added in stretch order (so the thread count alone fixes the order of operations).
 // On one thread (or one free on the machine), or with too few points for two stretches, the points
-// are summed in order.
+// are summed in order. With `scor`, the points' terms of the correlated-residuals factor too, in
+// the same stretches of the same run.
 void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
-                    point_sums& partial) {
+                    point_sums& partial, scor_term* scor) {
   const int npts = job.points.point_count[p];
   const int threads = cycle_threads_for_sums(job, npts);  // a point's terms cost about a pair
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
@@ -211,13 +251,20 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
     const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
     all = sums.all;
     partial = sums.partial;
+    if (scor != nullptr) fill_scor_terms(job, p, used, 1, npts, scor);
     return;
   }
   std::vector<stretch_sums> sums(stretches);
   auto first_point = [npts, stretches](int s) {
     return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);
   };
-  cycle_pool(job).run_chunks(now, stretches, [&](int s) {
+  cycle_pool(job).run_chunks(now, scor != nullptr ? 2 * stretches : stretches, [&](int chunk) {
+    if (chunk >= stretches) {
+      const int s = chunk - stretches;
+      fill_scor_terms(job, p, used, first_point(s), first_point(s + 1) - 1, scor);
+      return;
+    }
+    const int s = chunk;
     const int first = first_point(s);
     // The Durbin-Watson term of the stretch's first used point takes the last used point before.
     int previous = first - 1;
@@ -237,8 +284,13 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
 void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pass_code) {
   auto& st = job.pattern_statistics;
   const std::vector<char> used = used_points(job, p);
+  // The correlated-residuals factor at the last cycle and in the final pass.
+  const bool scor_wanted = cycle == job.run_control.NCY || final_pass_code == kFinalPass;
+  // Entry i for point i, each written by the stretch of its point (on that stretch's thread).
+  const std::unique_ptr<scor_term[]> scor =
+      scor_wanted ? std::make_unique_for_overwrite<scor_term[]>(used.size()) : nullptr;
   point_sums all, partial;
-  sum_all_points(job, p, used, all, partial);
+  sum_all_points(job, p, used, all, partial, scor.get());
 
   // The Bragg-point sums: the all-point sums less those of the points without reflections.
   point_sums bragg;
@@ -246,8 +298,8 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
   store_sums(st, p, all, false);
   store_sums(st, p, bragg, true);
 
-  if (cycle != job.run_control.NCY && final_pass_code != kFinalPass) return;
-  st.scor[p] = calc_scor(job, p, used, bragg.wr2);
+  if (!scor_wanted) return;
+  st.scor[p] = sum_scor(scor.get(), job.points.point_count[p], bragg.wr2);
   job.units.write_line(summary_unit, common::fmt("(A,F7.4)", " => Scor:", st.scor[p]));
   job.units.write_line(listing_unit, "");
   job.units.write_line(listing_unit, "");

@@ -1,6 +1,7 @@
 // Analytic background (see analytic_background.h).
 #include "refine/engine/analytic_background.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace refine::engine {
@@ -32,25 +33,39 @@ void calc_analytic_background(refinement_job& job, int pattern) {
     b[6 + k] = g[30 + k][pattern];
   }
   const float inverse_origin = 1.0f / pc.Bkpos;
-  for (int i = 1; i <= job.points.point_count[pattern]; ++i) {
-    const float x = job.points.point_x[pattern][i];
-    const float t = x * inverse_origin - 1.0f;
-    float value = 0.0f, power = 1.0f;
-    for (float coefficient : b) {
-      value += coefficient * power;
-      power *= t;
+  const int npts = job.points.point_count[pattern];
+  const float* xs = job.points.point_x[pattern].data();
+  float* values = job.points.point_background[pattern].data();
+  // The polynomial of a block of points at a time, term by term over the block (each point's
+  // sum in the order of its terms): the points side by side in vector instructions.
+  constexpr int kBlock = 16;
+  for (int first = 1; first <= npts; first += kBlock) {
+    const int count = std::min(kBlock, npts - first + 1);
+    float t[kBlock], value[kBlock], power[kBlock];
+    for (int l = 0; l < kBlock; ++l) {
+      t[l] = (l < count ? xs[first + l] : 0.0f) * inverse_origin - 1.0f;
+      value[l] = 0.0f;
+      power[l] = 1.0f;
     }
-    if (debye) {
-      const float q = debye_q(pc, x);
-      if (q > 0.0f) {
-        for (int j = 0; j < 6; ++j) {
-          const float u = q * g[16 + j][pattern];
-          // A zero distance leaves the amplitude alone (the limit of sin(u)/u).
-          value += u == 0.0f ? g[10 + j][pattern] : g[10 + j][pattern] * std::sin(u) / u;
-        }
+    for (float coefficient : b) {
+      for (int l = 0; l < kBlock; ++l) {
+        value[l] += coefficient * power[l];
+        power[l] *= t[l];
       }
     }
-    job.points.point_background[pattern][i] = value;
+    std::copy_n(value, count, values + first);
+  }
+  if (!debye) return;
+  for (int i = 1; i <= npts; ++i) {
+    const float q = debye_q(pc, xs[i]);
+    if (!(q > 0.0f)) continue;
+    float value = values[i];
+    for (int j = 0; j < 6; ++j) {
+      const float u = q * g[16 + j][pattern];
+      // A zero distance leaves the amplitude alone (the limit of sin(u)/u).
+      value += u == 0.0f ? g[10 + j][pattern] : g[10 + j][pattern] * std::sin(u) / u;
+    }
+    values[i] = value;
   }
 }
 

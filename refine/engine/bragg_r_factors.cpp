@@ -138,22 +138,24 @@ bool set_up_reflection(refinement_job& job, int p, int k, int ph, peak_work& wor
   return true;
 }
 
-// What the profile sums read of a point, taken once for all the reflections that reach it.
+// What the profile sums read of a point, taken once for all the reflections that reach it (each
+// entry written whole by fill_point_shares).
 struct point_share {
-  double width = 0.0;     // the step to the next point (to the previous at the last)
-  double obs = 0.0;       // width x net observed count / calculated count (not below 1)
-  double variance = 0.0;  // variance / calculated count^2
-  float x = 0.0f;         // abscissa
-  bool shared = false;    // a reflection's calculated count holds it (its range is not empty)
+  double width;     // the step to the next point (to the previous at the last)
+  double obs;       // width x net observed count / calculated count (not below 1)
+  double variance;  // variance / calculated count^2
+  float x;          // abscissa
+  bool shared;      // a reflection's calculated count holds it (its range is not empty)
 };
 
-// The points of pattern p as the profile sums read them, entry i for point i.
-std::vector<point_share> point_shares(const refinement_job& job, int p) {
+// Points first .. last of pattern p as the profile sums read them, entry i for point i.
+void fill_point_shares(const refinement_job& job, int p, int first, int last,
+                       point_share* shares) {
   const auto& pts = job.points;
   const int npts = pts.point_count[p];
-  std::vector<point_share> shares(static_cast<std::size_t>(std::max(npts, 0)) + 1);
-  for (int i = 1; i <= npts; ++i) {
+  for (int i = first; i <= last; ++i) {
     point_share& s = shares[i];
+    s = point_share{};
     s.shared = pts.point_reflection_range[p][i][0] != 0;
     if (!s.shared) continue;
     s.x = pts.point_x[p][i];
@@ -165,7 +167,6 @@ std::vector<point_share> point_shares(const refinement_job& job, int p) {
     s.obs = net * s.width / count;
     s.variance = pts.point_variance[p][i] / (count * count);
   }
-  return shares;
 }
 
 constexpr double kFourLn2 = 2.77258873;
@@ -185,7 +186,7 @@ SUITE_AVX2_CLONES void pseudo_voigt_omegas(const double* __restrict x, double et
 // The profile sums of reflection k over the points within its reach (work and shape as its
 // set-up left them).
 void sum_reflection_profile(const refinement_job& job, int p, int ph, const reflection_reach& reach,
-                            const std::vector<point_share>& shares, peak_work& work,
+                            const point_share* shares, peak_work& work,
                             const shape_values& shape, double& i_obs, double& i_calc,
                             double& variance) {
   const pattern_control_record& c = job.pattern_control[p];
@@ -286,20 +287,16 @@ void sum_reflection_profile(const refinement_job& job, int p, int ph, const refl
   if (last_x >= 0.0) eval_profile_function(code, last_x, static_cast<float>(t), work, shape, tables);
 }
 
-// Observed and calculated integrated intensity of reflection k from its profile sums, or false
-// when it is left out.
-bool reflection_intensities(refinement_job& job, int p, int k, int ph, double& i_obs,
-                            double& i_calc, const reflection_profile_sums& sums) {
-  shape_values& shape = job.phase_shape_values[ph][p];
-  peak_work& work = job.peak_work;
+// The work and shape records as setting up every reflection of phase ph in order leaves them:
+// what the set-up writes before its excluded-region test as the phase's last reflection `last`
+// wrote it, the rest as the last reflection that passed the test (`last_counted`, 0 for none).
+void leave_records_set_up(refinement_job& job, int p, int ph, int last_counted, int last) {
+  if (last == 0) return;
   reflection_reach reach;
-  if (!set_up_reflection(job, p, k, ph, work, shape, reach)) return false;
-  i_calc = sums.calc[k - 1];
-  i_obs = sums.obs[k - 1];
-  if (i_obs < 0.0) i_obs = 1.0e-6;
-  i_obs *= reach.q;
-  i_calc *= reach.q;
-  return true;
+  shape_values& shape = job.phase_shape_values[ph][p];
+  if (last_counted != 0 && last_counted != last)
+    set_up_reflection(job, p, last_counted, ph, job.peak_work, shape, reach);
+  set_up_reflection(job, p, last, ph, job.peak_work, shape, reach);
 }
 
 // Whether phase ph enters the R-factors of pattern p.
@@ -326,13 +323,17 @@ bool profile_of_its_own(int kind, int code) {
   }
 }
 
+// Points per stretch of the points' entries at the least.
+constexpr int kPointsPerStretch = 1000;
+
 // The profile sums of reflections 1..n of pattern p (of the phases that enter the R-factors) in
 // shares of reflections on the cycle's threads, each share with its own work and shape records: a
-// reflection's sums depend only on its own set-up, so they are those of one thread. False
-// (nothing summed) on one thread (or one free on the machine), with few reflections, or when a
-// phase's profile is not of its own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n,
-                             const std::vector<point_share>& points, reflection_profile_sums& sums) {
+// reflection's sums depend only on its own set-up, so they are those of one thread. The points'
+// entries are filled first, in stretches on the same run's threads. False (nothing filled or
+// summed) on one thread (or one free on the machine), with few reflections, or when a phase's
+// profile is not of its own (those are summed in order).
+bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* points,
+                             reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
   // A reflection's profile sums cost some tens of pairs, and about half a pair for each point in
   // its reach: together about half the pattern's point-reflection pairs.
@@ -352,7 +353,16 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n,
   const int now = cycle_threads_now(job, threads);
   if (now <= 1) return false;
   const reflection_table& table = job.reflections[p];
-  cycle_pool(job).run_chunks(now, shares, [&](int t) {
+  const int npts = job.points.point_count[p];
+  const int stretches = std::clamp(npts / kPointsPerStretch, 1, now);
+  cycle_pool(job).run_chunks_in_stages(now, stretches, stretches + shares, [&](int chunk) {
+    if (chunk < stretches) {
+      fill_point_shares(job, p, 1 + static_cast<int>(static_cast<long long>(npts) * chunk / stretches),
+                        static_cast<int>(static_cast<long long>(npts) * (chunk + 1) / stretches),
+                        points);
+      return;
+    }
+    const int t = chunk - stretches;
     peak_work work = job.peak_work;
     std::array<shape_values, NPHT + 1> shapes{};
     for (int ph = 1; ph <= NPHT; ++ph) shapes[ph] = job.phase_shape_values[ph][p];
@@ -364,6 +374,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n,
       reflection_reach reach;
       if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
       sums.counted[k - 1] = 1;
+      sums.factor[k - 1] = reach.q;
       sum_reflection_profile(job, p, ph, reach, points, work, shapes[ph], sums.obs[k - 1],
                              sums.calc[k - 1], sums.variance[k - 1]);
     }
@@ -400,9 +411,14 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   sums.calc.assign(n, 0.0);
   sums.obs.assign(n, 0.0);
   sums.variance.assign(n, 0.0);
+  sums.factor.assign(n, 0.0);
   sums.counted.assign(n, 0);
-  const std::vector<point_share> points = point_shares(job, p);
-  if (sum_profiles_on_threads(job, p, n, points, sums)) return;
+  const int npts = job.points.point_count[p];
+  // Entry i for point i, its pages first touched by the threads that fill it.
+  const auto points =
+      std::make_unique_for_overwrite<point_share[]>(static_cast<std::size_t>(std::max(npts, 0)) + 1);
+  if (sum_profiles_on_threads(job, p, n, points.get(), sums)) return;
+  fill_point_shares(job, p, 1, npts, points.get());
   const reflection_table& table = job.reflections[p];
   for (int k = 1; k <= n; ++k) {
     const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
@@ -411,7 +427,8 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
     reflection_reach reach;
     if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
     sums.counted[k - 1] = 1;
-    sum_reflection_profile(job, p, ph, reach, points, job.peak_work, shape, sums.obs[k - 1],
+    sums.factor[k - 1] = reach.q;
+    sum_reflection_profile(job, p, ph, reach, points.get(), job.peak_work, shape, sums.obs[k - 1],
                            sums.calc[k - 1], sums.variance[k - 1]);
   }
 }
@@ -438,12 +455,19 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
       if (control.contribution[p] == 0) continue;
       const bool extract = std::abs(job.phase_control[ph].Jbt) == 2;
       phase_sums sums;
+      int last = 0, last_counted = 0;  // the phase's last reflection, and last summed
       for (int k = 1; k <= n; ++k) {
         const reflection_code_fields fields = unpack_reflection_code(table.reflection_code[k - 1]);
         if (fields.phase != ph) continue;
-        double i_obs = 0.0, i_calc = 0.0;
-        if (!reflection_intensities(job, p, k, ph, i_obs, i_calc, profiles))
-          continue;
+        last = k;
+        // Those an excluded region takes were not summed.
+        if (profiles.counted[k - 1] == 0) continue;
+        last_counted = k;
+        double i_calc = profiles.calc[k - 1];
+        double i_obs = profiles.obs[k - 1];
+        if (i_obs < 0.0) i_obs = 1.0e-6;
+        i_obs *= profiles.factor[k - 1];
+        i_calc *= profiles.factor[k - 1];
         const double scale = job.profile_parameters[ph][1][p];
         const double sl = scale * table.reflection_peak[k - 1][2];
         const double f_calc = sl != 0.0 ? std::sqrt(std::fabs(i_calc / sl)) : 0.0;
@@ -471,6 +495,7 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
           table.reflection_f2[k - 1] = static_cast<float>(i_obs / divisor);
         }
       }
+      leave_records_set_up(job, p, ph, last_counted, last);
       const double rb = 100.0 * sums.rb_num / std::max(sums.rb_den, 1.0);
       const double rf = 100.0 * sums.rf_num / std::max(sums.rf_den, 1.0);
       control.R_Bragg[p] = static_cast<float>(rb);

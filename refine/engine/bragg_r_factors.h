@@ -16,9 +16,10 @@ namespace refine::engine {
 // the net observed count times width x Omega over the calculated count, variance of the point's
 // variance times Omega^2 over the square of that count, the calculated count being point_ycalc
 // without background, taken as 1 where it is not above 1. counted is 1 for the reflections
-// summed: those of the phases that enter the R-factors and that no excluded region takes.
+// summed: those of the phases that enter the R-factors and that no excluded region takes, and
+// factor their intensity factor (Lorentz x scale x F^2 x corrections) as the sums found it.
 struct reflection_profile_sums {
-  std::vector<double> calc, obs, variance;
+  std::vector<double> calc, obs, variance, factor;
   std::vector<unsigned char> counted;
 };
 

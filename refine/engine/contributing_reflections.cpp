@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "common/fixed_format.h"
 #include "refine/crystal/reflection_sort.h"
 #include "refine/engine/background.h"
+#include "refine/engine/cycle_shares.h"
 #include "refine/records/messages.h"
 
 namespace refine::engine {
@@ -20,6 +22,10 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532868;
 constexpr double kTwoLn2 = 1.38629436;
+// A reflection's window costs about as much as this many point-reflection pairs; a stretch of
+// windows for a thread holds this many reflections at the least.
+constexpr long long kWindowPairs = 2;
+constexpr int kReflectionsPerStretch = 128;
 
 int reflection_count(const refinement_job& job, int p) {
   int n = 0;
@@ -105,35 +111,54 @@ void list_points(refinement_job& job, int p, int npts) {
 
 void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int npts,
                               std::span<std::array<int, 2>> ranges) {
-  for (int i = 1; i <= npts; ++i) ranges[i] = {0, 0};
-  // next[i] is a point at or after i that may still be unassigned, npts + 1 past the last; the
-  // unassigned point at or after i is found by following next (halving the path on the way),
-  // so every point is assigned once and skipped in near-constant time afterwards.
-  std::vector<int> next(static_cast<std::size_t>(npts) + 2);
-  auto find = [&next](int i) {
-    while (next[i] != i) {
-      next[i] = next[next[i]];
-      i = next[i];
-    }
-    return i;
-  };
-  // Sweeping the reflections in one order, each point takes the first reflection that reaches it.
-  auto sweep = [&](int slot, int first, int last, int step) {
-    for (int i = 0; i <= npts + 1; ++i) next[i] = i;
-    for (int j = first; j != last + step; j += step) {
-      const int lo = std::max(windows[j - 1][0], 1);
-      const int hi = std::min(windows[j - 1][1], npts);
-      if (lo > hi) continue;
-      for (int i = find(lo); i <= hi; i = find(i)) {
-        ranges[i][slot] = j;
-        next[i] = i + 1;
-      }
-    }
-  };
+  if (npts <= 0) return;
   const int n = static_cast<int>(windows.size());
-  if (n == 0) return;
-  sweep(1, n, 1, -1);  // the last reflection reaching each point
-  sweep(0, 1, n, 1);   // the first
+  // The reflections listed by the first point they reach (each list in increasing order), the
+  // last point each reaches, and the points where a window begins or the one after it ends: the
+  // range stays the same from one such point to the next.
+  std::vector<int> starting(static_cast<std::size_t>(npts) + 2, 0), next(n + 1, 0), high(n + 1, 0);
+  std::vector<char> change(static_cast<std::size_t>(npts) + 2, 0);
+  change[1] = change[npts + 1] = 1;
+  for (int j = n; j >= 1; --j) {
+    const int lo = std::max(windows[j - 1][0], 1);
+    high[j] = std::min(windows[j - 1][1], npts);
+    if (lo > high[j]) continue;
+    next[j] = starting[lo];
+    starting[lo] = j;
+    change[lo] = change[high[j] + 1] = 1;
+  }
+  // Sweeping the points where the range may change with the reflections whose windows have
+  // begun: the lowest and the highest of those not yet ended, a reflection whose window has ended
+  // dropped once it comes to the top. Each reflection enters and leaves each heap once.
+  std::vector<int> lowest, highest;  // heaps of reflection numbers
+  const auto above = [](int a, int b) { return a > b; };
+  for (int i = 1; i <= npts;) {
+    for (int j = starting[i]; j != 0; j = next[j]) {
+      lowest.push_back(j);
+      std::push_heap(lowest.begin(), lowest.end(), above);
+      highest.push_back(j);
+      std::push_heap(highest.begin(), highest.end());
+    }
+    while (!highest.empty() && high[highest.front()] < i) {
+      std::pop_heap(highest.begin(), highest.end());
+      highest.pop_back();
+    }
+    std::array<int, 2> range{0, 0};
+    if (highest.empty()) {
+      lowest.clear();  // every window begun has ended
+    } else {
+      while (high[lowest.front()] < i) {
+        std::pop_heap(lowest.begin(), lowest.end(), above);
+        lowest.pop_back();
+      }
+      range = {lowest.front(), highest.front()};
+    }
+    const char* found = static_cast<const char*>(
+        std::memchr(change.data() + i + 1, 1, static_cast<std::size_t>(npts + 1 - i)));
+    const int until = static_cast<int>(found - change.data());
+    std::fill(ranges.begin() + i, ranges.begin() + until, range);
+    i = until;
+  }
 }
 
 void order_contributing_reflections(refinement_job& job, int p, int npts) {
@@ -148,18 +173,18 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   const reflection_table& table = job.reflections[p];
   const auto& g = job.global_parameters;
   const float zero = g[1][p];
-  float delta = 0.0f;  // the shift term of the last reflection (kinds 3 and 4 have none)
   // The points reached by each reflection; a reflection of no valid phase reaches none.
   std::vector<std::array<int, 2>> windows(n, std::array<int, 2>{1, 0});
-  for (int j = 1; j <= n; ++j) {
+  auto reach = [&](int j) {
     const int ph = unpack_reflection_code(table.reflection_code[j - 1]).phase;
-    if (ph < 1 || ph > NPHT) continue;
+    if (ph < 1 || ph > NPHT) return;
     const auto& pp = job.profile_parameters[ph];
     const float h = table.reflection_peak[j - 1][0];
     const float x = table.reflection_peak[j - 1][1];
     double lo = c.Wdt * h;
     double hi = lo;
     if (job.phase_pattern_control[ph].Npr[p] == 12) hi = c.Wdt * table.reflection_hwl[j - 1];
+    float delta = 0.0f;  // the shift term (kinds 3 and 4 have none)
     if (c.Uni == 0) {
       delta = static_cast<float>(g[8][p] * std::cos(x / 2.0 * kRadiansPerDegree) +
                                  g[9][p] * std::sin(x * kRadiansPerDegree));
@@ -179,7 +204,15 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
     // A window wholly above the last point reaches no point (it is not drawn onto the last).
     windows[j - 1] = {std::max(point_index_of(job, p, xlo), 1),
                       std::min(point_index_of(job, p, xhi), npts)};
-  }
+  };
+  // Each window its own reflection's: in stretches on the cycle's threads where they are many.
+  const int stretches = std::max(n / kReflectionsPerStretch, 1);
+  run_cycle_chunks(job, cycle_threads_for_sums(job, static_cast<long long>(n) * kWindowPairs),
+                   stretches, [&](int t) {
+    const int end = static_cast<int>(static_cast<long long>(n) * (t + 1) / stretches);
+    for (int j = 1 + static_cast<int>(static_cast<long long>(n) * t / stretches); j <= end; ++j)
+      reach(j);
+  });
   fill_contributing_ranges(windows, npts, std::span(ranges.data(), npts + 1));
 
   const auto& regions = job.excluded_regions[p];

@@ -16,7 +16,8 @@ void order_contributing_reflections(records::refinement_job& job, int pattern, i
 // Fills ranges[1..npts] with the first and the last reflection whose window reaches each point
 // ({0, 0} where none does). windows[j - 1] holds the first and last point reached by reflection j
 // (empty when first > last; points outside 1..npts are not reached). The reflections need not be
-// sorted: windows may nest or cross. Takes time linear in reflections plus points (amortised).
+// sorted: windows may nest or cross. Takes time in reflections x log(reflections), and little
+// more than a store for each point.
 void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int npts,
                               std::span<std::array<int, 2>> ranges);
 

@@ -132,63 +132,59 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   const bool refining = std::abs(pattern.Job) <= 1;
   const bool derivatives = refining && n > 0;
 
-  // Each reflection set up in order just as the points first reach it, and prepared at once
-  // (its overlap slot serves a later reflection after NOV more); or all of them beforehand in
-  // shares on the cycle's threads, to the same records.
+  // The points to compute with their costs, and the threads the pattern's work pays for (its
+  // reflections' set-up grows with it too).
   work.reflections.clear();
   work.columns.clear();
   work.dense.clear();
-  work.points.clear();
-  // The threads the pattern's work pays for (its reflections' set-up grows with it too).
-  const int terms = point_terms_cost(n);
-  int reached = 0;
+  std::vector<int>& points = work.points;
+  points.resize(std::max(npts, 0));
+  std::vector<long long> cost(points.size());
+  int computed = 0, reached = 0, used = 0, with_bragg = 0;
+  std::array<int, 2> last_range{};
   long long work_pairs = 0;
+  const int terms_cost = point_terms_cost(n);
   for (int i = 1; i <= npts; ++i) {
-    const std::array<int, 2>& range = ranges[i];
+    const std::array<int, 2> range = ranges[i];
     if (is_excluded(range)) continue;
-    if (range[0] != 0 && range[1] != 0) {
+    ++used;
+    last_range = range;
+    const bool bragg = range[0] != 0 && range[1] != 0;
+    if (!bragg && !analytic_background) continue;
+    if (bragg) {
+      ++with_bragg;
       reached = std::max(reached, range[1]);
-      work_pairs += range[1] - range[0] + 1 + terms;
-    } else if (analytic_background) {
-      work_pairs += terms;
     }
+    points[computed] = i;
+    cost[computed] = bragg ? range[1] - range[0] + 1 + terms_cost : terms_cost;
+    work_pairs += cost[computed++];
+  }
+  points.resize(computed);
+  cost.resize(computed);
+  stats.points_used[p] += used;
+  stats.points_with_bragg[p] += with_bragg;
+  if (used > 0) {
+    stats.current_first_reflection[p] = last_range[0];
+    stats.current_last_reflection[p] = last_range[1];
   }
   const int pattern_threads = cycle_threads_for(job, work_pairs);
   // The atoms and species read once for all the reflections' structure factors.
   std::optional<refine::crystal::structure_factor_tables_scope> tables;
   tables.emplace(job, p);
+  // Every reflection up to the last that a point reaches, in order, set up and prepared at once
+  // (its overlap slot serves a later reflection after NOV more); or all of them in shares on the
+  // cycle's threads, to the same records.
   work.reflections.resize(reached);
-  const int set_up =
-      set_up_reflections_on_threads(job, p, reached, pattern_threads) ? reached : 0;
-  std::vector<long long> cost;
-  cost.reserve(npts);
-  int next = set_up + 1;
+  const bool set_up = set_up_reflections_on_threads(job, p, reached, pattern_threads);
   bool main_thread_only = false;
-  for (int k = 1; k <= set_up; ++k)
-    main_thread_only = main_thread_only || stops_possible(job, work.reflections[k - 1], p);
-  for (int i = 1; i <= npts; ++i) {
-    const std::array<int, 2> range = ranges[i];
-    if (is_excluded(range)) continue;
-    const int first = range[0], last = range[1];
-    stats.current_last_reflection[p] = last;
-    stats.current_first_reflection[p] = first;
-    ++stats.points_used[p];
-    if (first != 0 && last != 0) {
-      ++stats.points_with_bragg[p];
-      for (int k = next; k <= last; ++k) {
-        calc_reflection_2theta(job, k, p);
-        prepared_reflection& r = work.reflections[k - 1];
-        prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
-                                  work.columns, &work.dense);
-        main_thread_only = main_thread_only || stops_possible(job, r, p);
-      }
-      next = std::max(next, last + 1);
-      work.points.push_back(i);
-      cost.push_back(last - first + 1 + terms);
-    } else if (analytic_background) {
-      work.points.push_back(i);
-      cost.push_back(terms);
+  for (int k = 1; k <= reached; ++k) {
+    prepared_reflection& r = work.reflections[k - 1];
+    if (!set_up) {
+      calc_reflection_2theta(job, k, p);
+      prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
+                                work.columns, &work.dense);
     }
+    main_thread_only = main_thread_only || stops_possible(job, r, p);
   }
   tables.reset();
   // The numerical shapes read once for every pair that needs them.
@@ -267,15 +263,10 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     }
     block.flush(matrix);
   };
-  if (shares == 1) {
-    run_share(0);
-  } else {
-    cycle_pool(job).run_chunks(threads, shares, run_share);
-  }
+  // The shares' normal equations added in share order in the same run.
+  run_point_shares(job, threads, shares, refining ? n : 0, run_share);
 
-  // The shares' normal equations added in share order; the work records as the last pair left
-  // them.
-  if (refining) add_share_normal_equations(job, shares, n);
+  // The work records as the last pair left them.
   int last_share = -1;
   for (int t = 0; t < shares; ++t) {
     const point_share& share = work.shares[t];

@@ -136,15 +136,10 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
     work_written[t] = out.work_written ? 1 : 0;
     for (int ph = 1; ph <= NPHT; ++ph) share.shape_used[ph] = out.shape_written[ph] ? 1 : 0;
   };
-  if (shares == 1) {
-    run_share(0);
-  } else {
-    cycle_pool(job).run_chunks(threads, shares, run_share);
-  }
+  // The shares' normal equations added in share order in the same run.
+  run_point_shares(job, threads, shares, refining ? n : 0, run_share);
 
-  // The shares' normal equations added in share order; the work and shape records as the last
-  // pair that wrote them left them.
-  if (refining) add_share_normal_equations(job, shares, n);
+  // The work and shape records as the last pair that wrote them left them.
   for (int t = 0; t < shares; ++t) {
     const point_share& share = work.shares[t];
     for (int ph = 1; ph <= NPHT; ++ph)

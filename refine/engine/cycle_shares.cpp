@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <cstdio>
-#include <unistd.h>
-#include <chrono>
 
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
@@ -20,6 +17,8 @@ constexpr long long kPairsPerShare = 2000;
 // A thread pays from about this many pairs on (some 0.3 ms of work): waking it, and adding its
 // partial sums, cost far less.
 constexpr long long kPairsPerThread = 8000;
+// A stretch of the shares' matrices to add is worth a thread from about this many terms on.
+constexpr long long kTermsPerStretch = 2048;
 }  // namespace
 
 int cycle_threads_for(const refinement_job& job, long long pairs) {
@@ -86,28 +85,48 @@ void prepare_point_share(refinement_job& job, point_share& share, int index, int
   }
 }
 
-void add_share_normal_equations(refinement_job& job, int shares, int n) {
-  if (shares <= 1 || n <= 0) return;
+void run_point_shares(refinement_job& job, int threads, int shares, int n,
+                      const std::function<void(int)>& share_task) {
+  if (shares <= 1) {
+    if (shares == 1) share_task(0);
+    return;
+  }
+  common::worker_pool& pool = cycle_pool(job);
+  if (n <= 0) {
+    pool.run_chunks(threads, shares, share_task);
+    return;
+  }
   const std::vector<point_share>& all = job.cycle_work.shares;
-  for (int t = 1; t < shares; ++t)
-    for (int j = 1; j <= n; ++j) job.normal_vector[j] += all[t].normal_vector[j];
-  // Columns in stretches of about equal numbers of terms (column j has j of them).
-  const int threads = std::min(cycle_thread_count(job), std::max(1, n * n / 4096));
-  const int chunks = std::min(share_count(threads), n);
-  std::vector<int> first(chunks + 1, n + 1);
+  // Columns in stretches of about equal numbers of terms (column j has j of them), one for each
+  // thread where the terms to add are enough to share.
+  const long long terms = static_cast<long long>(n) * (n + 1) / 2;
+  const int stretches = static_cast<int>(
+      std::clamp<long long>((shares - 1) * terms / kTermsPerStretch, 1, std::min(threads, n)));
+  std::vector<int> first(stretches + 1, n + 1);
   first[0] = 1;
-  for (int c = 1, j = 1; c < chunks; ++c) {
-    const long long want = static_cast<long long>(n) * (n + 1) / 2 * c / chunks;
+  for (int c = 1, j = 1; c < stretches; ++c) {
+    const long long want = terms * c / stretches;
     while (j <= n && static_cast<long long>(j) * (j + 1) / 2 < want) ++j;
     first[c] = std::max(j, first[c - 1]);
   }
-  run_cycle_chunks(job, threads, chunks, [&](int c) {
+  auto add_columns = [&](int c) {
+    if (c == 0) {
+      for (int t = 1; t < shares; ++t)
+        for (int j = 1; j <= n; ++j) job.normal_vector[j] += all[t].normal_vector[j];
+    }
     for (int j = first[c]; j < first[c + 1]; ++j) {
       double* target = job.normal_matrix.data() + normal_index(1, j);
       for (int t = 1; t < shares; ++t) {
         const double* source = all[t].normal_matrix.data() + static_cast<std::size_t>(j - 1) * n;
         for (int i = 0; i < j; ++i) target[i] += source[i];
       }
+    }
+  };
+  pool.run_chunks_in_stages(threads, shares, shares + stretches, [&](int chunk) {
+    if (chunk < shares) {
+      share_task(chunk);
+    } else {
+      add_columns(chunk - shares);
     }
   });
 }

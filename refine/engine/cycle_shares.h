@@ -61,8 +61,12 @@ common::worker_pool& cycle_pool(records::refinement_job& job);
 void prepare_point_share(records::refinement_job& job, records::point_share& share, int index,
                          int p, bool refining, int n);
 
-// Adds the partial normal equations of shares 1 .. shares - 1 to the job's, share by share in
-// order for every term (the columns split over the cycle's threads).
-void add_share_normal_equations(records::refinement_job& job, int shares, int n);
+// Runs share_task(0) .. share_task(shares - 1) on the cycle's pool on `threads` threads (on this
+// thread alone for one share) and adds the partial normal equations of shares 1 .. shares - 1 of
+// the n refined parameters (none for n = 0) to the job's, share by share in order for every
+// term. The matrix's columns are split over the same run's threads once every share is done, so
+// one start of the threads serves both.
+void run_point_shares(records::refinement_job& job, int threads, int shares, int n,
+                      const std::function<void(int)>& share_task);
 
 }  // namespace refine::engine

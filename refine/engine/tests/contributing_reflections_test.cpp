@@ -133,10 +133,14 @@ TEST(ContributingReflections, UnsortedReflectionsOfOnePhaseMatchTheDefinition) {
     auto point = [](float at) { return static_cast<int>(at - 10.0f + 1.5f); };
     windows.push_back({point(x - 2.0f * fwhm), point(x + 2.0f * fwhm)});
   }
-  range_job t(npts, peaks);
-  EXPECT_EQ(t.order(), "");
   const auto want = ranges_by_definition(windows, npts);
-  for (int i = 1; i <= npts; ++i) ASSERT_EQ(t.range(i), want[i]) << "point " << i;
+  // The windows are found in stretches of reflections, on one thread or several.
+  for (int threads : {1, 4}) {
+    range_job t(npts, peaks);
+    t.job->cycle_work.thread_count = threads;
+    EXPECT_EQ(t.order(), "");
+    for (int i = 1; i <= npts; ++i) ASSERT_EQ(t.range(i), want[i]) << "point " << i << ", " << threads << " threads";
+  }
 }
 
 TEST(ContributingReflections, TwoPhasesRangeOverEveryReflectionBetween) {

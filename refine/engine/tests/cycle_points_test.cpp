@@ -4,8 +4,11 @@
 // one thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fatal.h"
@@ -150,6 +153,55 @@ TEST(CyclePoints, NegativeWidthOnThreadsStopsAtTheReflectionOfOneThread) {
     listings.push_back(text);
   }
   EXPECT_EQ(listings[1], listings[0]);
+}
+
+// The shares' normal equations added to the job's in the run of the shares: every term is share
+// 0's value plus those of shares 1, 2, ... in share order, bit for bit, on any number of threads,
+// however late a share finishes.
+TEST(CyclePoints, ShareNormalEquationsAddInShareOrderOnAnyThreads) {
+  auto job = fresh_job_with_window();
+  refinement_job& j = *job;
+  const int n = 70, shares = 9;
+  // Terms of sizes far apart, so that another order of the additions rounds differently.
+  auto term = [](int t, int i, int jj) {
+    return std::ldexp(1.0 + ((t * 7919 + i * 104729 + jj * 1299709) % 1000) / 1000.0,
+                      (3 * t + i + jj) % 41 - 20);
+  };
+  std::vector<double> want_vector(n + 1), want_matrix;
+  for (int i = 1; i <= n; ++i) {
+    want_vector[i] = term(0, i, 0);
+    for (int t = 1; t < shares; ++t) want_vector[i] += term(t, i, 0);
+  }
+  for (int b = 1; b <= n; ++b) {
+    for (int a = 1; a <= b; ++a) {
+      double sum = term(0, a, b);
+      for (int t = 1; t < shares; ++t) sum += term(t, a, b);
+      want_matrix.push_back(sum);
+    }
+  }
+  for (int threads : {1, 2, 3, 8}) {
+    j.cycle_work.shares.resize(shares);
+    run_point_shares(j, threads, shares, n, [&](int t) {
+      point_share& share = j.cycle_work.shares[t];
+      prepare_point_share(j, share, t, 1, true, n);
+      if (t % 3 == 1) std::this_thread::sleep_for(std::chrono::microseconds(300));
+      for (int b = 1; b <= n; ++b) {
+        const double v = term(t, b, 0);
+        if (t == 0) j.normal_vector[b] = v; else share.normal_vector[b] = v;
+        for (int a = 1; a <= b; ++a) {
+          if (t == 0) j.normal_matrix[normal_index(a, b)] = term(t, a, b);
+          else share.normal_matrix[static_cast<std::size_t>(b - 1) * n + (a - 1)] = term(t, a, b);
+        }
+      }
+    });
+    std::vector<double> vector(n + 1), matrix;
+    for (int b = 1; b <= n; ++b) {
+      vector[b] = j.normal_vector[b];
+      for (int a = 1; a <= b; ++a) matrix.push_back(j.normal_matrix[normal_index(a, b)]);
+    }
+    EXPECT_EQ(vector, want_vector) << threads << " threads";
+    EXPECT_EQ(matrix, want_matrix) << threads << " threads";
+  }
 }
 
 }  // namespace
