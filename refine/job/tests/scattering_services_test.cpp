@@ -234,6 +234,46 @@ TEST(ScatteringLookupOnAJob, StructureFactorsFromThePatternsTablesAreTheJobsOwn)
   EXPECT_EQ(job.cycle_work.structure_factor_tables, nullptr);
 }
 
+TEST(ScatteringLookupOnAJob, ATwinReflectionTakesItsStructureFactorOnlyFromTheSameTables) {
+  // Two reflections with the same indices and s2 (the two wavelengths of one reflection): the
+  // second takes F^2, its stored parts and derivatives from the first. Tables built after an
+  // atom moved give the moved atom's values, never those kept from the earlier tables.
+  job_text t = rutile(2);
+  job_reading r(t);
+  r.read();
+  refinement_job& job = *r.job;
+  job.run_control.refined_count = 2;
+  job.atom_parameter_numbers[2][1] = 1;
+  job.atom_codes[2][1] = 1.0f;
+  job.atom_parameter_numbers[1][4] = 2;
+  job.atom_codes[1][4] = 1.0f;
+  const std::array<int, 3> hkl{2, 1, 1};
+  const std::array<float, 3> h{2.0f, 1.0f, 1.0f};
+  const float s2 = 5.0f / (4 * t.a * t.a) + 1.0f / (4 * t.c * t.c);
+  const reflection_table& table = job.reflections[1];
+  auto f2_and_derivatives = [&](int reflection) {
+    std::vector<float> d(MSZ + 1, 0.0f);
+    d[0] = calc_reflection_f2(job, reflection, 1, 1, hkl, h, s2, d.data());
+    return std::vector<float>(d.begin(), d.begin() + 3);
+  };
+  std::vector<float> before;
+  {
+    structure_factor_tables_scope tables(job, 1);
+    before = f2_and_derivatives(1);
+    EXPECT_EQ(f2_and_derivatives(2), before);
+    EXPECT_EQ(table.reflection_iobs[1], table.reflection_iobs[0]);
+    EXPECT_EQ(table.reflection_sigma[1], table.reflection_sigma[0]);
+  }
+  job.atom_parameters[2][1] += 0.01f;
+  const std::vector<float> moved = f2_and_derivatives(3);
+  EXPECT_NE(moved, before);
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    structure_factor_tables_scope tables(job, 1);
+    EXPECT_EQ(f2_and_derivatives(2), moved) << "cycle " << cycle;
+    EXPECT_EQ(table.reflection_iobs[1], table.reflection_iobs[2]);
+  }
+}
+
 TEST(ScatteringLookupOnAJob, DeclaredAndFittedSpeciesComeFirst) {
   // Entry 1 takes the coefficients of fe+3 from the tables (integer 2); entry 2 is a point
   // table of oxygen fitted by Gaussians. The atoms typed Fe+3 and OX take the declared slots;
