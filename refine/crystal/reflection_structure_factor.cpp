@@ -183,7 +183,7 @@ struct phase_structure_factor {
 // takes the same F^2, stored parts and derivatives without the sums again. The entries belong to
 // the set they were computed from: a new set (the next cycle, another pattern or job) finds none.
 struct recent_structure_factors {
-  static constexpr int kEntries = 64;
+  static constexpr int kEntries = 64, kBuckets = 1024;
   struct entry {
     int phase = 0;
     std::array<std::uint32_t, 4> key{};  // the bits of h and s2
@@ -191,8 +191,11 @@ struct recent_structure_factors {
   };
   std::weak_ptr<structure_factor_tables> tables;
   int refined = 0;  // derivatives kept per entry
-  int count = 0, next = 0;
+  int next = 0;     // the entry the next one replaces
   std::array<entry, kEntries> entries;
+  // The entry last added with a key of each hash bucket (-1 none); an entry replaced since then
+  // no longer matches its key.
+  std::array<std::int16_t, kBuckets> buckets;
   std::vector<float> derivatives;  // entry e's at [e * refined]
 
   // Forgets every entry unless they came from `current` with n refined parameters.
@@ -201,22 +204,25 @@ struct recent_structure_factors {
     if (n == refined && !tables.owner_before(current) && !current.owner_before(tables)) return;
     tables = current;
     refined = n;
-    count = next = 0;
+    next = 0;
+    buckets.fill(-1);
     derivatives.resize(static_cast<std::size_t>(kEntries) * static_cast<std::size_t>(n));
   }
-  // The entry of the phase and key, newest first; -1 when there is none.
+  static int bucket(int phase, const std::array<std::uint32_t, 4>& key) {
+    std::uint32_t hash = static_cast<std::uint32_t>(phase);
+    for (const std::uint32_t word : key) hash = (hash ^ word) * 0x9E3779B1u;
+    return static_cast<int>(hash >> 22);
+  }
+  // The entry of the phase and key; -1 when there is none.
   int find(int phase, const std::array<std::uint32_t, 4>& key) const {
-    for (int i = 1; i <= count; ++i) {
-      const int e = (next - i + kEntries) % kEntries;
-      if (entries[e].phase == phase && entries[e].key == key) return e;
-    }
-    return -1;
+    const int e = buckets[bucket(phase, key)];
+    return e >= 0 && entries[e].phase == phase && entries[e].key == key ? e : -1;
   }
   entry& add(int phase, const std::array<std::uint32_t, 4>& key) {
     const int e = next;
     next = (next + 1) % kEntries;
-    count = std::min(count + 1, kEntries);
     entries[e] = entry{phase, key};
+    buckets[bucket(phase, key)] = static_cast<std::int16_t>(e);
     return entries[e];
   }
   float* derivatives_of(const entry& e) {
