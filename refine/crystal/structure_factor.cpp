@@ -223,7 +223,9 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   for (int k = 0; k < phase.n_atoms; ++k) {
     const atom_record& atom = context.atoms[phase.atom_offset + k];
     const atom_sums& sk = sums[k];
-    for (int j = 1; j <= kSlots; ++j) {
+    // Past the occupancy only an atom with N_t of 2 or more carries derivatives.
+    const int last_slot = atom.attributes[0] >= 2 ? kSlots : kSlotOcc;
+    for (int j = 1; j <= last_slot; ++j) {
       const int n = atom.parameter_numbers[j - 1];
       if (n == 0 || !slot_routed(j, atom.attributes[0])) continue;
       float dsa = 0.0f, dsb = 0.0f, dw = 0.0f, dw2 = 0.0f;
