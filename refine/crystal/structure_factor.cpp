@@ -155,7 +155,7 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   // species are met once per reflection, not once per atom.
   thread_local std::vector<atom_sums> sums;
   thread_local std::vector<std::array<float, 3>> rotated;
-  // Cleared field by field: copying a cleared record would be a slow string move.
+  // Cleared field by field, without copying a cleared record into each.
   sums.resize(static_cast<std::size_t>(phase.n_atoms));
   for (atom_sums& s : sums) {
     s.dw = s.sa = s.sb = s.w = s.w2 = s.f = s.f2 = 0.0f;
