@@ -260,10 +260,8 @@ float nuclear_f2_from_tables(refinement_job& job,
       return known.f2;
     }
   }
-  // Only the first n derivatives are read (refined parameters are numbered 1 .. n).
   thread_local std::vector<float> derivatives;
-  derivatives.resize(MSZ);
-  std::fill_n(derivatives.begin(), n, 0.0f);
+  derivatives.assign(MSZ, 0.0f);
   structure_factor_context context{tables.atoms[phase], tables.species, derivatives};
   set_job_switches(context, job, pattern, phase);
   const structure_factor_phase view{job.phase_symmetry[phase], job.phase_control[phase].Nat, 0};
