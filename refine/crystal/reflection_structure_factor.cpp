@@ -3,6 +3,8 @@
 #include "refine/crystal/reflection_structure_factor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -176,28 +178,111 @@ struct phase_structure_factor {
   }
 };
 
+// Structure factors this thread computed lately from one set of tables, so that a reflection
+// with the same indices and s2 in the same phase (the second wavelength's twin of a reflection)
+// takes the same F^2, stored parts and derivatives without the sums again. The entries belong to
+// the set they were computed from: a new set (the next cycle, another pattern or job) finds none.
+struct recent_structure_factors {
+  static constexpr int kEntries = 64, kBuckets = 1024;
+  struct entry {
+    int phase = 0;
+    std::array<std::uint32_t, 4> key{};  // the bits of h and s2
+    float f2 = 0.0f, real = 0.0f, imaginary = 0.0f, phase_angle = 0.0f;
+  };
+  std::weak_ptr<structure_factor_tables> tables;
+  int refined = 0;  // derivatives kept per entry
+  int next = 0;     // the entry the next one replaces
+  std::array<entry, kEntries> entries;
+  // The entry last added with a key of each hash bucket (-1 none); an entry replaced since then
+  // no longer matches its key.
+  std::array<std::int16_t, kBuckets> buckets;
+  std::vector<float> derivatives;  // entry e's at [e * refined]
+
+  // Forgets every entry unless they came from `current` with n refined parameters.
+  void use(const std::shared_ptr<structure_factor_tables>& current, int n) {
+    n = std::clamp(n, 0, MSZ);
+    if (n == refined && !tables.owner_before(current) && !current.owner_before(tables)) return;
+    tables = current;
+    refined = n;
+    next = 0;
+    buckets.fill(-1);
+    derivatives.resize(static_cast<std::size_t>(kEntries) * static_cast<std::size_t>(n));
+  }
+  static int bucket(int phase, const std::array<std::uint32_t, 4>& key) {
+    std::uint32_t hash = static_cast<std::uint32_t>(phase);
+    for (const std::uint32_t word : key) hash = (hash ^ word) * 0x9E3779B1u;
+    return static_cast<int>(hash >> 22);
+  }
+  // The entry of the phase and key; -1 when there is none.
+  int find(int phase, const std::array<std::uint32_t, 4>& key) const {
+    const int e = buckets[bucket(phase, key)];
+    return e >= 0 && entries[e].phase == phase && entries[e].key == key ? e : -1;
+  }
+  entry& add(int phase, const std::array<std::uint32_t, 4>& key) {
+    const int e = next;
+    next = (next + 1) % kEntries;
+    entries[e] = entry{phase, key};
+    buckets[bucket(phase, key)] = static_cast<std::int16_t>(e);
+    return entries[e];
+  }
+  float* derivatives_of(const entry& e) {
+    return derivatives.data() + (&e - entries.data()) * static_cast<std::ptrdiff_t>(refined);
+  }
+};
+
 // The structure factor from the tables read for the pattern's reflections: the same sums, with
 // the derivatives in a buffer of the thread.
-float nuclear_f2_from_tables(refinement_job& job, structure_factor_tables& tables, int reflection,
-                             int pattern, int phase, const std::array<float, 3>& h, float s2,
-                             float* target) {
+float nuclear_f2_from_tables(refinement_job& job,
+                             const std::shared_ptr<structure_factor_tables>& shared,
+                             int reflection, int pattern, int phase, const std::array<float, 3>& h,
+                             float s2, float* target) {
+  structure_factor_tables& tables = *shared;
+  const int n = std::clamp(job.run_control.refined_count, 0, MSZ);
+  reflection_table& table = job.reflections[pattern];
+  thread_local recent_structure_factors recent;
+  // A partial structure factor given with the reflection (Irf 3 or -4) is its own.
+  const int irf = job.phase_pattern_control[phase].Irf[pattern];
+  const bool reusable = irf != 3 && irf != -4;
+  const std::array<std::uint32_t, 4> key{std::bit_cast<std::uint32_t>(h[0]),
+                                         std::bit_cast<std::uint32_t>(h[1]),
+                                         std::bit_cast<std::uint32_t>(h[2]),
+                                         std::bit_cast<std::uint32_t>(s2)};
+  const bool phase_angles = job.pattern_control[pattern].Fou != 0;
+  if (reusable) {
+    recent.use(shared, n);
+    if (const int e = recent.find(phase, key); e >= 0) {
+      const recent_structure_factors::entry& known = recent.entries[e];
+      table.reflection_iobs[reflection - 1] = known.real;
+      table.reflection_sigma[reflection - 1] = known.imaginary;
+      if (phase_angles) table.reflection_file_value[reflection - 1] = known.phase_angle;
+      const float* d = recent.derivatives_of(known);
+      for (int v = 1; v <= n; ++v) target[v] += d[v - 1];
+      return known.f2;
+    }
+  }
   thread_local std::vector<float> derivatives;
   derivatives.assign(MSZ, 0.0f);
   structure_factor_context context{tables.atoms[phase], tables.species, derivatives};
   set_job_switches(context, job, pattern, phase);
   const structure_factor_phase view{job.phase_symmetry[phase], job.phase_control[phase].Nat, 0};
-  const float f2 =
-      calc_structure_factor(context, view, job.reflections[pattern], reflection, h, s2);
-  const int n = job.run_control.refined_count;
+  const float f2 = calc_structure_factor(context, view, table, reflection, h, s2);
   for (int v = 1; v <= n; ++v) target[v] += derivatives[v - 1];
+  if (reusable) {
+    recent_structure_factors::entry& known = recent.add(phase, key);
+    known.f2 = f2;
+    known.real = table.reflection_iobs[reflection - 1];
+    known.imaginary = table.reflection_sigma[reflection - 1];
+    if (phase_angles) known.phase_angle = table.reflection_file_value[reflection - 1];
+    std::copy_n(derivatives.begin(), n, recent.derivatives_of(known));
+  }
   return f2;
 }
 
 float nuclear_f2(refinement_job& job, int reflection, int pattern, int phase,
                  const std::array<float, 3>& h, float s2, float* target) {
-  structure_factor_tables* tables = job.cycle_work.structure_factor_tables.get();
+  const std::shared_ptr<structure_factor_tables>& tables = job.cycle_work.structure_factor_tables;
   if (tables != nullptr && tables->pattern == pattern)
-    return nuclear_f2_from_tables(job, *tables, reflection, pattern, phase, h, s2, target);
+    return nuclear_f2_from_tables(job, tables, reflection, pattern, phase, h, s2, target);
   phase_structure_factor sf(job, pattern, phase);
   sf.write_back = false;
   return sf.finish(calc_structure_factor(sf.context, sf.view(), job.reflections[pattern],

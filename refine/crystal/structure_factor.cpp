@@ -52,9 +52,12 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
   const bool acentric = phase.symmetry.Cen == 1;
   const auto& p = atom.parameters;
   const float* beta = &p[kSlotBeta11 - 1];
-  // exp(-0) is 1: an atom without betas needs no exponential.
+  // exp(-0) is 1: an atom without betas needs no exponential, and one whose betas carry no
+  // derivative (N_t below 2) needs no sums by them either.
   bool anisotropic = false;
   for (int k = 0; k < 6; ++k) anisotropic = anisotropic || beta[k] != 0.0f;
+  const bool beta_sums = atom.attributes[0] >= 2 || species_slot < 0;
+  const bool beta_terms = anisotropic || beta_sums;
   atom_slot_values d{};
   for (int m = (first == 1 ? 1 : first - 1); m <= last; ++m) {
     const int op = (first > 1 && m == first - 1) ? 1 : m;
@@ -63,7 +66,7 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
     const float phi = kTwoPi * (h[0] * p[0] + h[1] * p[1] + h[2] * p[2] + hkl[0] * t[0] +
                                 hkl[1] * t[1] + hkl[2] * t[2]);
     std::array<float, 6> products{};
-    const float exponent = beta_exponent(beta, h, products);
+    const float exponent = beta_terms ? beta_exponent(beta, h, products) : 0.0f;
     const float temperature = anisotropic ? std::exp(-exponent) : 1.0f;
     float f_object = 1.0f;
     if (species_slot < 0) {
@@ -79,9 +82,11 @@ void sum_over_operators(structure_factor_context& context, const structure_facto
       sums.da[a] += h[a] * sn;
       if (acentric) sums.db[a] += h[a] * c;
     }
-    for (int k = 0; k < 6; ++k) {
-      sums.da[kSlotBeta11 - 1 + k] += c * products[k];
-      if (acentric) sums.db[kSlotBeta11 - 1 + k] += sn * products[k];
+    if (beta_sums) {
+      for (int k = 0; k < 6; ++k) {
+        sums.da[kSlotBeta11 - 1 + k] += c * products[k];
+        if (acentric) sums.db[kSlotBeta11 - 1 + k] += sn * products[k];
+      }
     }
     if (species_slot < 0 && std::abs(f_object) > 1e-6f) {
       for (int j = kSlotObject - 1; j < kSlots; ++j) {
@@ -150,7 +155,13 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   // species are met once per reflection, not once per atom.
   thread_local std::vector<atom_sums> sums;
   thread_local std::vector<std::array<float, 3>> rotated;
-  sums.assign(static_cast<std::size_t>(phase.n_atoms), atom_sums{});
+  // Cleared field by field, without copying a cleared record into each.
+  sums.resize(static_cast<std::size_t>(phase.n_atoms));
+  for (atom_sums& s : sums) {
+    s.dw = s.sa = s.sb = s.w = s.w2 = s.f = s.f2 = 0.0f;
+    s.da.fill(0.0f);
+    s.db.fill(0.0f);
+  }
   int operators = phase.symmetry.Nsym;  // the highest an atom's operator range reaches
   for (int k = 0; k < phase.n_atoms; ++k) {
     const auto& attributes = context.atoms[phase.atom_offset + k].attributes;
@@ -212,7 +223,9 @@ float calc_structure_factor(structure_factor_context& context, const structure_f
   for (int k = 0; k < phase.n_atoms; ++k) {
     const atom_record& atom = context.atoms[phase.atom_offset + k];
     const atom_sums& sk = sums[k];
-    for (int j = 1; j <= kSlots; ++j) {
+    // Past the occupancy only an atom with N_t of 2 or more carries derivatives.
+    const int last_slot = atom.attributes[0] >= 2 ? kSlots : kSlotOcc;
+    for (int j = 1; j <= last_slot; ++j) {
       const int n = atom.parameter_numbers[j - 1];
       if (n == 0 || !slot_routed(j, atom.attributes[0])) continue;
       float dsa = 0.0f, dsb = 0.0f, dw = 0.0f, dw2 = 0.0f;

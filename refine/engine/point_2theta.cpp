@@ -342,11 +342,17 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
   alignas(32) float gauss_block[kGaussBlock];
   alignas(32) double x_block[kGaussBlock], eta_block[kGaussBlock], lorentz_block[kGaussBlock],
       value_block[kGaussBlock], inverse_value_block[kGaussBlock];
+  // exp(-z^2) of the slopes of the asymmetric pairs of the block within their windows, in order.
+  // (Fa and Fb keep the single-precision exponential of the library: a last bit of theirs
+  // reaches the printed results of a refinement.)
+  alignas(32) double asymmetry_exponential[kGaussBlock];
+  int asymmetry_slot[kGaussBlock];
   int block_first = first - kGaussBlock;
   for (int k = first; k <= last; ++k) {
     if (k >= block_first + kGaussBlock) {
       block_first = k;
       const int count = std::min(kGaussBlock, last - k + 1);
+      int asymmetric_pairs = 0;
       for (int b = 0; b < count; ++b) {
         const prepared_reflection& r = reflections[k + b - 1];
         float argument = 0.0f;
@@ -355,7 +361,13 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
           const double z = (xi - r.corrected) * r.inverse_fwhm;
           x = z * z;
           eta = r.eta;
-          if (x <= r.window2) argument = static_cast<float>(-kFourLn2 * x);
+          if (x <= r.window2) {
+            argument = static_cast<float>(-kFourLn2 * x);
+            if (r.asymmetric && peak_asymmetry) {
+              asymmetry_slot[b] = asymmetric_pairs;
+              asymmetry_exponential[asymmetric_pairs++] = -x;
+            }
+          }
         }
         gauss_block[b] = argument;
         x_block[b] = x;
@@ -363,6 +375,7 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       }
       for (int b = count; b < (count + 7) / 8 * 8; ++b) gauss_block[b] = 0.0f;
       exponentials_in_place(gauss_block, (count + 7) / 8);
+      if (asymmetric_pairs > 0) double_exponentials_in_place(asymmetry_exponential, asymmetric_pairs);
       pseudo_voigt_block(x_block, gauss_block, eta_block, lorentz_block, value_block,
                          inverse_value_block, count);
     }
@@ -388,8 +401,9 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
     double a = 1.0, e = 0.0;
     float fa = 0.0f, fb = 0.0f;
     const bool asymmetry = r.asymmetric && peak_asymmetry;
+    const int b = k - block_first;
     if (asymmetry) {
-      e = std::exp(-x);
+      e = asymmetry_exponential[asymmetry_slot[b]];
       // Fa and Fb in single precision, as the asymmetry functions give them.
       const float zf = static_cast<float>(z);
       fa = 2.0f * zf * std::exp(-zf * zf);
@@ -400,7 +414,6 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       if (a <= 0.0) a = 1.0e-4;
     }
     const double eta = r.eta;
-    const int b = k - block_first;
     const double gauss = gauss_block[b];
     const double lorentz_shape = lorentz_block[b];
     const double value = value_block[b];

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -193,6 +195,16 @@ TEST(ScatteringLookupOnAJob, NaClStructureFactorsFromTheJobsOwnSpecies) {
   }
 }
 
+// Refines the listed (atom, slot) parameters as numbers 1, 2, ... with multiplier 1.
+void refine_atom_slots(refinement_job& job, std::initializer_list<std::array<int, 2>> slots) {
+  int number = 0;
+  for (const auto& [atom, slot] : slots) {
+    job.atom_parameter_numbers[atom][slot] = ++number;
+    job.atom_codes[atom][slot] = 1.0f;
+  }
+  job.run_control.refined_count = number;
+}
+
 TEST(ScatteringLookupOnAJob, StructureFactorsFromThePatternsTablesAreTheJobsOwn) {
   // Rutile with Ti anisotropic (betas, N_t 2) and O on a restricted operator range, some of
   // their parameters refined: F^2 and its derivatives read from the tables built once for the
@@ -201,17 +213,12 @@ TEST(ScatteringLookupOnAJob, StructureFactorsFromThePatternsTablesAreTheJobsOwn)
   job_reading r(t);
   r.read();
   refinement_job& job = *r.job;
-  job.run_control.refined_count = 5;
   job.atom_attributes[1][attribute_N_t] = 2;
   const float betas[6] = {0.006f, 0.006f, 0.012f, 0.001f, 0.0f, 0.0f};
   for (int k = 0; k < 6; ++k) job.atom_parameters[1][13 + k] = betas[k];
   job.atom_attributes[2][attribute_In] = 2;
   job.atom_attributes[2][attribute_Fin] = 5;
-  const std::array<std::array<int, 2>, 5> refined = {{{2, 1}, {2, 4}, {1, 5}, {1, 13}, {1, 15}}};
-  for (int v = 0; v < 5; ++v) {
-    job.atom_parameter_numbers[refined[v][0]][refined[v][1]] = v + 1;
-    job.atom_codes[refined[v][0]][refined[v][1]] = 1.0f;
-  }
+  refine_atom_slots(job, {{2, 1}, {2, 4}, {1, 5}, {1, 13}, {1, 15}});
   auto f2_and_derivatives = [&](const std::array<int, 3>& hkl) {
     std::vector<float> d(MSZ + 1, 0.0f);
     const std::array<float, 3> h{float(hkl[0]), float(hkl[1]), float(hkl[2])};
@@ -232,6 +239,42 @@ TEST(ScatteringLookupOnAJob, StructureFactorsFromThePatternsTablesAreTheJobsOwn)
     }
   }
   EXPECT_EQ(job.cycle_work.structure_factor_tables, nullptr);
+}
+
+TEST(ScatteringLookupOnAJob, ATwinReflectionTakesItsStructureFactorOnlyFromTheSameTables) {
+  // Two reflections with the same indices and s2 (the two wavelengths of one reflection): the
+  // second takes F^2, its stored parts and derivatives from the first. Tables built after an
+  // atom moved give the moved atom's values, never those kept from the earlier tables.
+  job_text t = rutile(2);
+  job_reading r(t);
+  r.read();
+  refinement_job& job = *r.job;
+  refine_atom_slots(job, {{2, 1}, {1, 4}});
+  const std::array<int, 3> hkl{2, 1, 1};
+  const std::array<float, 3> h{2.0f, 1.0f, 1.0f};
+  const float s2 = 5.0f / (4 * t.a * t.a) + 1.0f / (4 * t.c * t.c);
+  const reflection_table& table = job.reflections[1];
+  auto f2_and_derivatives = [&](int reflection) {
+    std::vector<float> d(MSZ + 1, 0.0f);
+    d[0] = calc_reflection_f2(job, reflection, 1, 1, hkl, h, s2, d.data());
+    return std::vector<float>(d.begin(), d.begin() + 3);
+  };
+  std::vector<float> before;
+  {
+    structure_factor_tables_scope tables(job, 1);
+    before = f2_and_derivatives(1);
+    EXPECT_EQ(f2_and_derivatives(2), before);
+    EXPECT_EQ(table.reflection_iobs[1], table.reflection_iobs[0]);
+    EXPECT_EQ(table.reflection_sigma[1], table.reflection_sigma[0]);
+  }
+  job.atom_parameters[2][1] += 0.01f;
+  const std::vector<float> moved = f2_and_derivatives(3);
+  EXPECT_NE(moved, before);
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    structure_factor_tables_scope tables(job, 1);
+    EXPECT_EQ(f2_and_derivatives(2), moved) << "cycle " << cycle;
+    EXPECT_EQ(table.reflection_iobs[1], table.reflection_iobs[2]);
+  }
 }
 
 TEST(ScatteringLookupOnAJob, DeclaredAndFittedSpeciesComeFirst) {
