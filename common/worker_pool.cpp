@@ -100,8 +100,7 @@ void worker_pool::take_chunks(bool timed) {
         wait_while(settled_, settled, watch);
     }
     if (!stop_on_failure_ || !failed_.load(std::memory_order_relaxed)) {
-      // The calling thread's first-stage chunks tell what a chunk takes on one thread.
-      timed = timed && chunk < stage_;
+      // The calling thread's chunks tell what a chunk of their stage takes on one thread.
       const auto begin = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
       try {
         (*task_)(chunk);
@@ -110,8 +109,9 @@ void worker_pool::take_chunks(bool timed) {
         failed_.store(true, std::memory_order_relaxed);
       }
       if (timed) {
-        caller_time_ += std::chrono::steady_clock::now() - begin;
-        ++caller_chunks_;
+        const int stage = chunk < stage_ ? 0 : 1;
+        caller_time_[stage] += std::chrono::steady_clock::now() - begin;
+        ++caller_chunks_[stage];
       }
     }
     const int settled = settled_.fetch_add(1, std::memory_order_acq_rel) + 1;
@@ -177,7 +177,7 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
   next_.store(0, std::memory_order_relaxed);
   settled_.store(0, std::memory_order_relaxed);
   failed_.store(false, std::memory_order_relaxed);
-  caller_chunks_ = 0;
+  caller_chunks_ = {};
   caller_time_ = {};
   round_.fetch_add(1, std::memory_order_seq_cst);  // open
   // Every worker of the run told, the first two woken here and each woken worker w waking
@@ -200,33 +200,53 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
     if (e) std::rethrow_exception(e);
 }
 
+namespace {
+
+// Whether a run that took `took` took clearly less (below 90 %) than `alone` clock ticks.
+bool clearly_shorter(std::chrono::steady_clock::duration took, long double alone) {
+  return 10.0L * took.count() < 9.0L * alone;
+}
+
+}  // namespace
+
 bool threads_paid(int threads, int chunks, int caller_chunks,
                   std::chrono::steady_clock::duration caller_time,
                   std::chrono::steady_clock::duration took) {
   if (threads <= 1 || caller_chunks <= 0) return true;  // nothing to judge by
-  // took < 0.9 x caller_time / caller_chunks x chunks, in whole numbers.
-  return 10.0L * took.count() * caller_chunks < 9.0L * caller_time.count() * chunks;
+  const long double alone = static_cast<long double>(caller_time.count()) * chunks / caller_chunks;
+  return clearly_shorter(took, alone);
 }
 
 void worker_pool::judge_run(int threads, std::chrono::steady_clock::duration took) {
-  // Judged by the first stage, whose chunks the calling thread timed (the second stage's time,
-  // short beside it, counted as the threads' cost).
-  note_run(threads_paid(threads, stage_, caller_chunks_, caller_time_, took));
+  // Judged by the time each stage's chunks would have taken on the calling thread alone, at the
+  // time the calling thread's own chunks of that stage took each: a stage of which it ran no chunk
+  // leaves nothing to judge by.
+  const int stage_chunks[2] = {stage_, chunks_ - stage_};
+  long double alone = 0.0L;  // in the clock's ticks
+  for (int stage = 0; stage < 2; ++stage) {
+    if (stage_chunks[stage] == 0) continue;
+    if (caller_chunks_[stage] == 0) return note_run(true);
+    alone += static_cast<long double>(caller_time_[stage].count()) * stage_chunks[stage] /
+             caller_chunks_[stage];
+  }
+  note_run(threads <= 1 || clearly_shorter(took, alone));
 }
 
 void worker_pool::note_run(bool paid) {
+  int& pause = last_pause_[kind_];
   if (paid) {
-    last_pause_ = 0;
+    pause = 0;
     return;
   }
-  last_pause_ = std::clamp(2 * last_pause_, 1, kLongestPause);
-  one_thread_runs_ = last_pause_;
+  pause = std::clamp(2 * pause, 1, kLongestPause);
+  one_thread_runs_[kind_] = pause;
 }
 
-int worker_pool::threads_now(int wanted) {
+int worker_pool::threads_now(int wanted, int kind) {
   if (wanted <= 1) return 1;
-  if (one_thread_runs_ > 0) {
-    --one_thread_runs_;
+  kind_ = std::clamp(kind, 0, kRunKinds - 1);
+  if (one_thread_runs_[kind_] > 0) {
+    --one_thread_runs_[kind_];
     watch_.store(false, std::memory_order_relaxed);
     return 1;
   }

@@ -15,13 +15,16 @@
 // run, and stop as soon as a task of the machine waits for a processor (/proc/loadavg): watching
 // costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
-// threads_now(wanted) is the count for a run whose threads the caller did not set: those the
-// machine has processors free for at the moment, and one alone for a while after a run whose
-// threads did not pay (it took nearly as long as its chunks would have taken on the calling
-// thread alone, as on a machine whose cores the other jobs hold): each such run doubles the
-// number of runs that stay on one thread before threads are tried again (up to 64).
+// threads_now(wanted, kind) is the count for a run whose threads the caller did not set: those
+// the machine has processors free for at the moment, and one alone for a while after a run of the
+// same kind whose threads did not pay (it took nearly as long as its chunks would have taken on
+// the calling thread alone, as on a machine whose cores the other jobs hold): each such run
+// doubles the number of runs of its kind that stay on one thread before threads are tried again
+// (up to 64). The kinds are the caller's pieces of work, kept apart because a small piece whose
+// threads do not pay says nothing of a large one.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -47,7 +50,7 @@ class worker_pool {
   // run_chunks in two stages on the threads of one run: chunks first_stage .. chunks - 1 start
   // only once chunks 0 .. first_stage - 1 have all finished (and see what they wrote); a thread
   // that comes to the second stage early waits for the first. One start of the threads serves
-  // both stages. The run is judged by its first stage.
+  // both stages. The run is judged by both stages.
   void run_chunks_in_stages(int threads, int first_stage, int chunks,
                             const std::function<void(int)>& task);
   // Runs task(0..shares-1) on `threads` threads (0: each share on a thread of its own where the
@@ -58,13 +61,17 @@ class worker_pool {
   // Of `wanted` threads, those the machine has processors free for at the moment (at least 1),
   // this pool's own workers that are still watching for work not counted as busy.
   int threads_free(int wanted) const;
-  // Of `wanted` threads, those worth using for the next run: 1 while runs stay on one thread
-  // after a run whose threads did not pay, otherwise threads_free(wanted).
-  int threads_now(int wanted);
-  // Notes whether a run paid for its threads (as every run of more than one thread does itself).
+  // The kinds of run that threads_now keeps apart (0 .. kRunKinds - 1).
+  static constexpr int kRunKinds = 8;
+  // Of `wanted` threads, those worth using for the next run, a run of kind `kind`: 1 while runs of
+  // that kind stay on one thread after one whose threads did not pay, otherwise
+  // threads_free(wanted). The runs that follow are judged as of that kind.
+  int threads_now(int wanted, int kind = 0);
+  // Notes whether a run of the kind of the last threads_now paid for its threads (as every run of
+  // more than one thread does itself).
   void note_run(bool paid);
-  // Runs still to stay on one thread.
-  int runs_on_one_thread() const { return one_thread_runs_; }
+  // Runs of kind `kind` still to stay on one thread.
+  int runs_on_one_thread(int kind = 0) const { return one_thread_runs_[kind]; }
 
  private:
   struct wake_word {
@@ -95,11 +102,14 @@ class worker_pool {
   std::atomic<int> awake_{0};   // workers not asleep
   std::atomic<bool> stopping_{false};
   std::atomic<bool> watch_{true};  // whether waiting threads watch before they sleep
-  // The calling thread's chunks of the current run and the time they took.
-  int caller_chunks_ = 0;
-  std::chrono::steady_clock::duration caller_time_{};
-  int one_thread_runs_ = 0;  // runs that threads_now keeps on one thread
-  int last_pause_ = 0;       // the number of them after the last run that did not pay
+  // The calling thread's chunks of the current run and the time they took, by stage.
+  std::array<int, 2> caller_chunks_{};
+  std::array<std::chrono::steady_clock::duration, 2> caller_time_{};
+  // By kind: the runs that threads_now keeps on one thread, and the number of them after the
+  // last run that did not pay.
+  std::array<int, kRunKinds> one_thread_runs_{};
+  std::array<int, kRunKinds> last_pause_{};
+  int kind_ = 0;  // of the last threads_now
 };
 
 // Whether a run of `chunks` chunks on `threads` threads that took `took` paid for its threads:

@@ -268,6 +268,40 @@ TEST(WorkerPool, RunsStayOnOneThreadAfterThreadsThatDidNotPay) {
   EXPECT_EQ(pool.threads_now(1), 1);
 }
 
+// The pauses are kept by kind of run: a small piece of work whose threads did not pay leaves the
+// runs of another kind on their threads.
+TEST(WorkerPool, RunsOfAnotherKindKeepTheirThreadsAfterAKindThatDidNotPay) {
+  worker_pool pool;
+  constexpr int small = 3, large = 1;
+  pool.threads_now(8, small);
+  pool.note_run(false);
+  pool.note_run(false);
+  EXPECT_EQ(pool.runs_on_one_thread(small), 2);
+  EXPECT_EQ(pool.runs_on_one_thread(large), 0);
+  pool.threads_now(8, large);  // not held back, and the small kind's pause stays as it was
+  EXPECT_EQ(pool.runs_on_one_thread(small), 2);
+  pool.note_run(true);  // the large run paid: the small kind still pauses
+  EXPECT_EQ(pool.runs_on_one_thread(small), 2);
+  EXPECT_EQ(pool.runs_on_one_thread(large), 0);
+  EXPECT_EQ(pool.threads_now(8, small), 1);
+  EXPECT_EQ(pool.runs_on_one_thread(small), 1);
+}
+
+// A run in two stages whose second stage holds the work is judged by both: its threads paid.
+TEST(WorkerPool, ARunWhoseSecondStageHoldsTheWorkPaysForItsThreads) {
+  worker_pool pool;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> second_stage_on_caller = 0;
+  pool.run_chunks_in_stages(2, 4, 6, [&](int chunk) {
+    if (chunk < 4) return;  // a first stage of next to nothing
+    if (std::this_thread::get_id() == caller) ++second_stage_on_caller;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  });
+  if (second_stage_on_caller != 1)
+    GTEST_SKIP() << "the worker did not take a chunk of the second stage";
+  EXPECT_EQ(pool.runs_on_one_thread(), 0);
+}
+
 // A worker held up inside its chunk (as by a machine whose cores the other jobs hold) makes the
 // run take far longer than its chunks on the calling thread: the next run stays on one thread.
 TEST(WorkerPool, ARunHeldUpByAWorkerStaysOnOneThreadNextTime) {

@@ -246,7 +246,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
   const int threads = cycle_threads_for_sums(job, npts);  // a point's terms cost about a pair
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
   // With no processor free on the machine, the sums of one thread.
-  const int now = stretches <= 1 ? 1 : cycle_threads_now(job, threads);
+  const int now = stretches <= 1 ? 1 : cycle_threads_now(job, threads, cycle_run::agreement_sums);
   if (now <= 1) {
     const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
     all = sums.all;

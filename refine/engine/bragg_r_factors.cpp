@@ -350,7 +350,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* poi
   }
   // The sums are the same on any number of threads: with no thread to spare on the machine they
   // are summed in order, without the shares' records.
-  const int now = cycle_threads_now(job, threads);
+  const int now = cycle_threads_now(job, threads, cycle_run::bragg_sums);
   if (now <= 1) return false;
   const reflection_table& table = job.reflections[p];
   const int npts = job.points.point_count[p];

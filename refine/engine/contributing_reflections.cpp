@@ -207,8 +207,8 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   };
   // Each window its own reflection's: in stretches on the cycle's threads where they are many.
   const int stretches = std::max(n / kReflectionsPerStretch, 1);
-  run_cycle_chunks(job, cycle_threads_for_sums(job, static_cast<long long>(n) * kWindowPairs),
-                   stretches, [&](int t) {
+  const int threads = cycle_threads_for_sums(job, static_cast<long long>(n) * kWindowPairs);
+  run_cycle_chunks(job, cycle_run::windows, threads, stretches, [&](int t) {
     const int end = static_cast<int>(static_cast<long long>(n) * (t + 1) / stretches);
     for (int j = 1 + static_cast<int>(static_cast<long long>(n) * t / stretches); j <= end; ++j)
       reach(j);

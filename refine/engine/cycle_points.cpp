@@ -56,7 +56,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int th
   if (shares <= 1 || !refine::crystal::structure_factors_read_only(job, p)) return false;
   // The records are the same on any number of threads: with no thread to spare on the machine,
   // the set-up in order does without the shares' buffers.
-  const int now = cycle_threads_now(job, threads);
+  const int now = cycle_threads_now(job, threads, cycle_run::reflection_set_up);
   if (now <= 1) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
@@ -197,7 +197,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
 
   // With no processor free on the machine the points are computed as on one thread, without the
   // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
-  const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads);
+  const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads, cycle_run::points);
   const std::vector<int> bounds =
       split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;

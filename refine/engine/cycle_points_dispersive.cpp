@@ -97,7 +97,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   // With no processor free on the machine the points are computed as on one thread, without the
   // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
   const int pattern_threads = cycle_threads_for(job, work_pairs);
-  const int threads = cycle_threads_now(job, pattern_threads);
+  const int threads = cycle_threads_now(job, pattern_threads, cycle_run::points);
   const std::vector<int> bounds =
       split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;

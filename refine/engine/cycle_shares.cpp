@@ -50,15 +50,15 @@ std::vector<int> split_point_shares(const std::vector<long long>& cost, int shar
 
 int point_terms_cost(int n) { return 4 + n * n / 256; }
 
-int cycle_threads_now(refinement_job& job, int threads) {
+int cycle_threads_now(refinement_job& job, int threads, cycle_run piece) {
   if (threads <= 1) return 1;
   if (job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS")) return threads;
-  return cycle_pool(job).threads_now(threads);
+  return cycle_pool(job).threads_now(threads, static_cast<int>(piece));
 }
 
-void run_cycle_chunks(refinement_job& job, int threads, int chunks,
+void run_cycle_chunks(refinement_job& job, cycle_run piece, int threads, int chunks,
                       const std::function<void(int)>& task) {
-  cycle_pool(job).run_chunks(cycle_threads_now(job, threads), chunks, task);
+  cycle_pool(job).run_chunks(cycle_threads_now(job, threads, piece), chunks, task);
 }
 
 common::worker_pool& cycle_pool(refinement_job& job) {

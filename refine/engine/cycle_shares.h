@@ -40,16 +40,20 @@ int cycle_threads_for(const records::refinement_job& job, long long pairs);
 // pays for from a quarter of the pairs.
 int cycle_threads_for_sums(const records::refinement_job& job, long long pairs);
 
-// Of `threads` threads for a piece of the cycle's work, those to run it on now: all of them when
-// the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has processors free
-// at the moment, and one alone for a while after runs whose threads did not pay
-// (worker_pool::threads_now).
-int cycle_threads_now(records::refinement_job& job, int threads);
+// The pieces of a cycle's work that run on threads, each judged on its own whether its threads
+// pay (a small piece whose threads do not pay keeps only its own runs on one thread).
+enum class cycle_run : int { reflection_set_up, points, agreement_sums, bragg_sums, windows };
 
-// Runs task(0) .. task(chunks - 1) on the cycle's pool on cycle_threads_now(job, threads)
+// Of `threads` threads for the piece `piece` of the cycle's work, those to run it on now: all of
+// them when the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has
+// processors free at the moment, and one alone for a while after runs of that piece whose threads
+// did not pay (worker_pool::threads_now).
+int cycle_threads_now(records::refinement_job& job, int threads, cycle_run piece);
+
+// Runs task(0) .. task(chunks - 1) on the cycle's pool on cycle_threads_now(job, threads, piece)
 // threads. The chunks are the same however many threads run them, so are the results: a busy
 // machine runs them on fewer threads, down to this one alone.
-void run_cycle_chunks(records::refinement_job& job, int threads, int chunks,
+void run_cycle_chunks(records::refinement_job& job, cycle_run piece, int threads, int chunks,
                       const std::function<void(int)>& task);
 
 // The cycle's worker pool, started on first use.

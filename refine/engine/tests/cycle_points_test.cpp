@@ -112,7 +112,7 @@ TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
 }
 
 // With the default threads on a machine that has no thread to spare (here the cycle's pool keeps
-// its runs on one thread, as after runs whose threads did not pay), the cycle computes what one
+// the runs of every piece on one thread, as after runs whose threads did not pay), the cycle computes what one
 // thread computes, normal equations too: no shares' partial sums added in another order.
 TEST(CyclePoints, DefaultThreadsWithNoneFreeComputeTheResultOfOneThread) {
   platform::testing::ScratchFolder scratch;
@@ -121,8 +121,11 @@ TEST(CyclePoints, DefaultThreadsWithNoneFreeComputeTheResultOfOneThread) {
   cw_job c = make_job();
   const cycle_records one = compute(c, 1);
   common::worker_pool& pool = cycle_pool(*c.job);
-  for (int unpaid = 0; unpaid < 8; ++unpaid) pool.note_run(false);
-  ASSERT_GT(pool.runs_on_one_thread(), 10);
+  for (int kind = 0; kind < common::worker_pool::kRunKinds; ++kind) {
+    pool.threads_now(8, kind);
+    for (int unpaid = 0; unpaid < 8; ++unpaid) pool.note_run(false);
+    ASSERT_GT(pool.runs_on_one_thread(kind), 10);
+  }
   const cycle_records busy = compute(c, 0);
   EXPECT_EQ(busy.ycalc, one.ycalc);
   EXPECT_EQ(busy.normal_equations, one.normal_equations);
