@@ -124,8 +124,7 @@ void worker_pool::wake_workers(int first, int last) {
     wake_[index - 1]->value.notify_one();
 }
 
-void worker_pool::work(int index) {
-  std::atomic<int>& wake = wake_[index - 1]->value;
+void worker_pool::work(int index, std::atomic<int>& wake) {
   int seen = 0;
   for (;;) {
     wait_while(wake, seen, watch_.load(std::memory_order_relaxed), &awake_);
@@ -165,7 +164,9 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
     const int index = static_cast<int>(threads_.size()) + 1;
     wake_.push_back(std::make_unique<wake_word>());
     awake_.fetch_add(1, std::memory_order_relaxed);
-    threads_.emplace_back([this, index] { work(index); });
+    // The word handed over, not looked up in wake_ by the new thread: wake_ may grow meanwhile.
+    std::atomic<int>* word = &wake_.back()->value;
+    threads_.emplace_back([this, index, word] { work(index, *word); });
   }
   const auto begin = std::chrono::steady_clock::now();
   task_ = &task;

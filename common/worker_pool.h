@@ -80,7 +80,7 @@ class worker_pool {
   void start(int threads, int chunks, const std::function<void(int)>& task, bool stop_on_failure,
              int first_stage);
   void take_chunks(bool timed);
-  void work(int index);
+  void work(int index, std::atomic<int>& wake);  // worker `index`, woken through `wake`
   void wake_workers(int first, int last);  // those of the open run among first .. last
   void judge_run(int threads, std::chrono::steady_clock::duration took);
 

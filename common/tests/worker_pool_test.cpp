@@ -268,6 +268,17 @@ TEST(WorkerPool, RunsStayOnOneThreadAfterThreadsThatDidNotPay) {
   EXPECT_EQ(pool.threads_now(1), 1);
 }
 
+// Workers started together, each while the pool still adds the next: every one finds its own
+// wake word (a new thread that looked it up in the growing table read freed memory).
+TEST(WorkerPool, WorkersStartedTogetherEachFindTheirWakeWord) {
+  for (int pool_number = 0; pool_number < 200; ++pool_number) {
+    worker_pool pool;
+    std::atomic<int> ran = 0;
+    pool.run_chunks(24, 48, [&](int) { ++ran; });
+    ASSERT_EQ(ran, 48) << "pool " << pool_number;
+  }
+}
+
 // The pauses are kept by kind of run: a small piece of work whose threads did not pay leaves the
 // runs of another kind on their threads.
 TEST(WorkerPool, RunsOfAnotherKindKeepTheirThreadsAfterAKindThatDidNotPay) {
