@@ -109,9 +109,9 @@ void worker_pool::take_chunks(bool timed) {
         failed_.store(true, std::memory_order_relaxed);
       }
       if (timed) {
-        const int stage = chunk < stage_ ? 0 : 1;
-        caller_time_[stage] += std::chrono::steady_clock::now() - begin;
-        ++caller_chunks_[stage];
+        stage_timing& stage = caller_stages_[chunk < stage_ ? 0 : 1];
+        stage.caller_time += std::chrono::steady_clock::now() - begin;
+        ++stage.caller_chunks;
       }
     }
     const int settled = settled_.fetch_add(1, std::memory_order_acq_rel) + 1;
@@ -178,8 +178,7 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
   next_.store(0, std::memory_order_relaxed);
   settled_.store(0, std::memory_order_relaxed);
   failed_.store(false, std::memory_order_relaxed);
-  caller_chunks_ = {};
-  caller_time_ = {};
+  caller_stages_ = {};
   round_.fetch_add(1, std::memory_order_seq_cst);  // open
   // Every worker of the run told, the first two woken here and each woken worker w waking
   // workers 2w + 1 and 2w + 2: the run's threads start in a few steps of wake-ups, not one by one.
@@ -201,36 +200,23 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
     if (e) std::rethrow_exception(e);
 }
 
-namespace {
-
-// Whether a run that took `took` took clearly less (below 90 %) than `alone` clock ticks.
-bool clearly_shorter(std::chrono::steady_clock::duration took, long double alone) {
+bool threads_paid(int threads, std::span<const stage_timing> stages,
+                  std::chrono::steady_clock::duration took) {
+  if (threads <= 1) return true;
+  long double alone = 0.0L;  // in the clock's ticks
+  for (const stage_timing& stage : stages) {
+    if (stage.chunks <= 0) continue;
+    if (stage.caller_chunks <= 0) return true;  // nothing to judge by
+    alone += static_cast<long double>(stage.caller_time.count()) * stage.chunks /
+             stage.caller_chunks;
+  }
   return 10.0L * took.count() < 9.0L * alone;
 }
 
-}  // namespace
-
-bool threads_paid(int threads, int chunks, int caller_chunks,
-                  std::chrono::steady_clock::duration caller_time,
-                  std::chrono::steady_clock::duration took) {
-  if (threads <= 1 || caller_chunks <= 0) return true;  // nothing to judge by
-  const long double alone = static_cast<long double>(caller_time.count()) * chunks / caller_chunks;
-  return clearly_shorter(took, alone);
-}
-
 void worker_pool::judge_run(int threads, std::chrono::steady_clock::duration took) {
-  // Judged by the time each stage's chunks would have taken on the calling thread alone, at the
-  // time the calling thread's own chunks of that stage took each: a stage of which it ran no chunk
-  // leaves nothing to judge by.
-  const int stage_chunks[2] = {stage_, chunks_ - stage_};
-  long double alone = 0.0L;  // in the clock's ticks
-  for (int stage = 0; stage < 2; ++stage) {
-    if (stage_chunks[stage] == 0) continue;
-    if (caller_chunks_[stage] == 0) return note_run(true);
-    alone += static_cast<long double>(caller_time_[stage].count()) * stage_chunks[stage] /
-             caller_chunks_[stage];
-  }
-  note_run(threads <= 1 || clearly_shorter(took, alone));
+  caller_stages_[0].chunks = stage_;
+  caller_stages_[1].chunks = chunks_ - stage_;
+  note_run(threads_paid(threads, caller_stages_, took));
 }
 
 void worker_pool::note_run(bool paid) {

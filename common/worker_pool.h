@@ -30,12 +30,20 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 namespace common {
+
+// A stage of a run: its chunks, and those of them the calling thread ran with the time they took.
+struct stage_timing {
+  int chunks = 0;
+  int caller_chunks = 0;
+  std::chrono::steady_clock::duration caller_time{};
+};
 
 class worker_pool {
  public:
@@ -102,9 +110,9 @@ class worker_pool {
   std::atomic<int> awake_{0};   // workers not asleep
   std::atomic<bool> stopping_{false};
   std::atomic<bool> watch_{true};  // whether waiting threads watch before they sleep
-  // The calling thread's chunks of the current run and the time they took, by stage.
-  std::array<int, 2> caller_chunks_{};
-  std::array<std::chrono::steady_clock::duration, 2> caller_time_{};
+  // The calling thread's chunks of the current run and the time they took, by stage (their
+  // `chunks` set when the run is judged).
+  std::array<stage_timing, 2> caller_stages_{};
   // By kind: the runs that threads_now keeps on one thread, and the number of them after the
   // last run that did not pay.
   std::array<int, kRunKinds> one_thread_runs_{};
@@ -112,11 +120,12 @@ class worker_pool {
   int kind_ = 0;  // of the last threads_now
 };
 
-// Whether a run of `chunks` chunks on `threads` threads that took `took` paid for its threads:
-// whether it took clearly less (below 90 %) than its chunks would have taken on one thread, at
-// the time the calling thread's `caller_chunks` chunks took each (`caller_time` together).
-bool threads_paid(int threads, int chunks, int caller_chunks,
-                  std::chrono::steady_clock::duration caller_time,
+// Whether a run of the stages `stages` on `threads` threads that took `took` paid for its
+// threads: whether it took clearly less (below 90 %) than its chunks would have taken on one
+// thread, each stage's at the time the calling thread's chunks of that stage took each. A run of
+// one thread, or with a stage of which the calling thread ran no chunk, leaves nothing to judge by
+// (paid).
+bool threads_paid(int threads, std::span<const stage_timing> stages,
                   std::chrono::steady_clock::duration took);
 
 // The processors this process may run on: the CPU set of its affinity, bounded by the CPU quota

@@ -217,28 +217,30 @@ TEST(WorkerPool, ThreadsFreeFromTheRunningTasks) {
         << c.wanted << " own " << c.own;
 }
 
-// A run pays for its threads when it takes clearly less than its chunks would on one thread, at
-// the time the caller's own chunks took each.
+// A run pays for its threads when it takes clearly less than its chunks would on one thread, each
+// stage's at the time the caller's own chunks of that stage took each.
 TEST(WorkerPool, ThreadsPayWhenTheRunBeatsOneThread) {
   using us = std::chrono::microseconds;
   struct paid_case {
-    int threads, chunks, caller_chunks;
-    long caller_us, took_us;
+    int threads;
+    std::vector<stage_timing> stages;
+    long took_us;
     bool paid;
+    const char* what;
   };
   const std::vector<paid_case> cases = {
-      {8, 32, 4, 400, 450, true},      // 8 threads, about 7x faster than 3200 us alone
-      {8, 32, 4, 400, 2800, true},     // a little faster
-      {8, 32, 4, 400, 2900, false},    // not 10 % faster than 3200 us alone
-      {4, 16, 14, 1400, 1700, false},  // the caller ran nearly all chunks: slower than alone
-      {2, 2, 1, 1000, 12000, false},   // a worker held the run up long after the caller's chunk
-      {1, 8, 8, 800, 5000, true},      // one thread: nothing to judge
-      {4, 8, 0, 0, 900, true}};        // the caller took no chunk: nothing to judge by
+      {8, {{32, 4, us(400)}}, 450, true, "about 7x faster than 3200 us alone"},
+      {8, {{32, 4, us(400)}}, 2800, true, "a little faster"},
+      {8, {{32, 4, us(400)}}, 2900, false, "not 10 % faster than 3200 us alone"},
+      {4, {{16, 14, us(1400)}}, 1700, false, "the caller ran nearly all chunks"},
+      {2, {{2, 1, us(1000)}}, 12000, false, "a worker held the run up"},
+      {1, {{8, 8, us(800)}}, 5000, true, "one thread: nothing to judge"},
+      {4, {{8, 0, us(0)}}, 900, true, "the caller took no chunk: nothing to judge by"},
+      {2, {{4, 4, us(4)}, {2, 1, us(30000)}}, 31000, true, "the second stage holds the work"},
+      {2, {{4, 4, us(4)}, {2, 2, us(60000)}}, 60000, false, "the caller ran both of its chunks"},
+      {2, {{4, 2, us(2)}, {2, 0, us(0)}}, 900, true, "no chunk of the second: nothing to judge"}};
   for (const paid_case& c : cases)
-    EXPECT_EQ(threads_paid(c.threads, c.chunks, c.caller_chunks, us(c.caller_us), us(c.took_us)),
-              c.paid)
-        << c.threads << " threads " << c.chunks << " chunks, caller " << c.caller_chunks << " in "
-        << c.caller_us << " us, run " << c.took_us << " us";
+    EXPECT_EQ(threads_paid(c.threads, c.stages, us(c.took_us)), c.paid) << c.what;
 }
 
 // After a run whose threads did not pay, the runs stay on one thread for a while, longer after
