@@ -24,6 +24,10 @@ float debye_q(const pattern_control_record& pattern, float x) {
 }
 
 void calc_analytic_background(refinement_job& job, int pattern) {
+  calc_analytic_background(job, pattern, 1, job.points.point_count[pattern]);
+}
+
+void calc_analytic_background(refinement_job& job, int pattern, int first, int last) {
   const pattern_control_record& pc = job.pattern_control[pattern];
   const auto& g = job.global_parameters;
   const bool debye = pc.Nba == 1 && pc.nba_sign < 0;
@@ -33,30 +37,23 @@ void calc_analytic_background(refinement_job& job, int pattern) {
     b[6 + k] = g[30 + k][pattern];
   }
   const float inverse_origin = 1.0f / pc.Bkpos;
-  const int npts = job.points.point_count[pattern];
   const float* xs = job.points.point_x[pattern].data();
   float* values = job.points.point_background[pattern].data();
-  // The polynomial of a block of points at a time, term by term over the block (each point's
-  // sum in the order of its terms): the points side by side in vector instructions.
-  constexpr int kBlock = 16;
-  for (int first = 1; first <= npts; first += kBlock) {
-    const int count = std::min(kBlock, npts - first + 1);
-    float t[kBlock], value[kBlock], power[kBlock];
-    for (int l = 0; l < kBlock; ++l) {
-      t[l] = (l < count ? xs[first + l] : 0.0f) * inverse_origin - 1.0f;
-      value[l] = 0.0f;
-      power[l] = 1.0f;
+  // Each point's sum in the order of its terms; the compiler puts the points side by side in
+  // vector instructions.
+  for (int i = first; i <= last; ++i) {
+    const float t = xs[i] * inverse_origin - 1.0f;
+    float value = 0.0f;
+    float power = 1.0f;
+#pragma GCC unroll 12
+    for (int k = 0; k < 12; ++k) {
+      value += b[k] * power;
+      power *= t;
     }
-    for (float coefficient : b) {
-      for (int l = 0; l < kBlock; ++l) {
-        value[l] += coefficient * power[l];
-        power[l] *= t[l];
-      }
-    }
-    std::copy_n(value, count, values + first);
+    values[i] = value;
   }
   if (!debye) return;
-  for (int i = 1; i <= npts; ++i) {
+  for (int i = first; i <= last; ++i) {
     const float q = debye_q(pc, xs[i]);
     if (!(q > 0.0f)) continue;
     float value = values[i];

@@ -16,5 +16,7 @@ float debye_q(const records::pattern_control_record& pattern, float x);
 // Writes point_background of every point of the pattern from global parameters 2-7 and 30-35
 // (B0..B11) and, for Nba = -1, 10-15 (Debye amplitudes) and 16-21 (Debye distances).
 void calc_analytic_background(records::refinement_job& job, int pattern);
+// The same for points first .. last alone (each point's value is its own).
+void calc_analytic_background(records::refinement_job& job, int pattern, int first, int last);
 
 }  // namespace refine::engine

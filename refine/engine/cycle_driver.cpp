@@ -124,7 +124,9 @@ void calc_profiles(refinement_job& job, cycle_state& s, int cycle) {
   for (int p = 1; p <= patterns; ++p) {
     job.pattern_statistics.points_used[p] = 0;
     job.pattern_statistics.points_with_bragg[p] = 0;
-    if (s.analytic_background[p] != 0) calc_analytic_background(job, p);
+    // The fast points compute their pattern's background in their own shares.
+    if (s.analytic_background[p] != 0 && !uses_fast_points(job, p))
+      calc_analytic_background(job, p);
   }
   write_message(job, " Calculation of Yi for all points + Normal Matrix & Vector...");
   for (int p = 1; p <= patterns; ++p) calc_pattern_points(job, s, p);

@@ -2,12 +2,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/worker_pool.h"
 #include "refine/crystal/reflection_structure_factor.h"
+#include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_shares.h"
 #include "refine/engine/peak_shapes.h"
 #include "refine/engine/reflection_quantities.h"
@@ -42,14 +45,28 @@ bool stops_possible(const refinement_job& job, const prepared_reflection& r, int
   return false;
 }
 
+// What the points ask of the prepared reflections: whether a pair could stop the program (the
+// points then stay on this thread), and whether one needs the numerical shapes.
+struct reflection_needs {
+  bool main_thread_only = false;
+  bool numerical = false;
+};
+
+void note_needs(const refinement_job& job, const prepared_reflection& r, int p,
+                reflection_needs& needs) {
+  needs.main_thread_only = needs.main_thread_only || stops_possible(job, r, p);
+  needs.numerical = needs.numerical || (r.kind == prepared_reflection::other_shape && r.code == 9);
+}
+
 // Reflections 1 .. count of pattern p set up and prepared in order into work.reflections,
 // work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
 // stretch with its own work buffers, and the stretches' entries are joined in order, so the
 // records are those of one thread. False (nothing kept) when the reflections stay on this thread:
 // one thread (or one free on the machine), too few reflections, a phase whose routine must run
 // here, or a reflection that would stop the program (the set-up in order then stops at it with
-// the same messages).
-bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads) {
+// the same messages). Notes the reflections' needs in `needs` when it keeps them.
+bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads,
+                                   reflection_needs& needs) {
   cycle_work& work = job.cycle_work;
   const int shares = static_cast<int>(
       std::clamp<long long>(count / kReflectionsPerShare, 1, share_count(threads)));
@@ -63,7 +80,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int th
     return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
                               static_cast<int>(static_cast<long long>(count) * (t + 1) / shares)};
   };
-  auto run_share = [&](int t) {
+  auto set_up_share = [&](int t) {
     point_share& share = work.shares[t];
     share.setup_derivatives.assign(MSZ + 1, 0.0f);
     share.setup_columns.clear();
@@ -81,22 +98,68 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int th
                                 share.setup_columns, &share.setup_dense);
     }
   };
-  cycle_pool(job).run_chunks(now, shares, run_share);
-  for (int t = 0; t < shares; ++t)
-    if (work.shares[t].setup_stopped) return false;
-  for (int t = 0; t < shares; ++t) {
+  // Where share t's entries go in the joined columns and dense entries: after those of the
+  // shares before it.
+  auto bases = [&](int t) {
+    std::size_t columns = 0, dense = 0;
+    for (int s = 0; s < t; ++s) {
+      columns += work.shares[s].setup_columns.size();
+      dense += work.shares[s].setup_dense.size();
+    }
+    return std::array<std::size_t, 2>{columns, dense};
+  };
+  // The columns and dense entries keep their size from the last cycle: a share whose entries fit
+  // in it copies them there itself, in the run's second stage; the others are copied here after
+  // the run.
+  const std::size_t columns_room = work.columns.size(), dense_room = work.dense.size();
+  auto fits = [&](const point_share& share, const std::array<std::size_t, 2>& base) {
+    return base[0] + share.setup_columns.size() <= columns_room &&
+           base[1] + share.setup_dense.size() <= dense_room;
+  };
+  auto copy_entries = [&](const point_share& share, const std::array<std::size_t, 2>& base) {
+    std::copy(share.setup_columns.begin(), share.setup_columns.end(),
+              work.columns.begin() + static_cast<std::ptrdiff_t>(base[0]));
+    std::copy(share.setup_dense.begin(), share.setup_dense.end(),
+              work.dense.begin() + static_cast<std::ptrdiff_t>(base[1]));
+  };
+  std::vector<reflection_needs> share_needs(shares);
+  auto join_share = [&](int t) {
     const point_share& share = work.shares[t];
-    const int column_base = static_cast<int>(work.columns.size());
-    const int dense_base = static_cast<int>(work.dense.size());
+    const auto base = bases(t);
     const auto [begin, end] = stretch(t);
     for (int k = begin; k <= end; ++k) {
       prepared_reflection& r = work.reflections[k - 1];
-      r.column_begin += column_base;
-      r.column_end += column_base;
-      if (r.dense_count > 0) r.dense_begin += dense_base;
+      r.column_begin += static_cast<int>(base[0]);
+      r.column_end += static_cast<int>(base[0]);
+      if (r.dense_count > 0) r.dense_begin += static_cast<int>(base[1]);
+      note_needs(job, r, p, share_needs[t]);
     }
-    work.columns.insert(work.columns.end(), share.setup_columns.begin(), share.setup_columns.end());
-    work.dense.insert(work.dense.end(), share.setup_dense.begin(), share.setup_dense.end());
+    if (!fits(share, base)) return;
+    copy_entries(share, base);
+  };
+  cycle_pool(job).run_chunks_in_stages(now, shares, 2 * shares, [&](int chunk) {
+    if (chunk < shares) {
+      set_up_share(chunk);
+      return;
+    }
+    // A share that stopped leaves the records to the set-up in order.
+    for (int t = 0; t < shares; ++t)
+      if (work.shares[t].setup_stopped) return;
+    join_share(chunk - shares);
+  });
+  for (int t = 0; t < shares; ++t)
+    if (work.shares[t].setup_stopped) return false;
+  for (const reflection_needs& share : share_needs) {
+    needs.main_thread_only = needs.main_thread_only || share.main_thread_only;
+    needs.numerical = needs.numerical || share.numerical;
+  }
+  const auto total = bases(shares);
+  work.columns.resize(total[0]);
+  work.dense.resize(total[1]);
+  for (int t = 0; t < shares; ++t) {
+    const point_share& share = work.shares[t];
+    const auto base = bases(t);
+    if (!fits(share, base)) copy_entries(share, base);
   }
   // The job's derivative vector as the last reflection left it.
   const std::vector<float>& last = work.shares[shares - 1].setup_derivatives;
@@ -134,12 +197,9 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
 
   // The points to compute with their costs, and the threads the pattern's work pays for (its
   // reflections' set-up grows with it too).
-  work.reflections.clear();
-  work.columns.clear();
-  work.dense.clear();
   std::vector<int>& points = work.points;
   points.resize(std::max(npts, 0));
-  std::vector<long long> cost(points.size());
+  std::vector<long long> totals(points.size());  // the running cost of the points
   int computed = 0, reached = 0, used = 0, with_bragg = 0;
   std::array<int, 2> last_range{};
   long long work_pairs = 0;
@@ -155,12 +215,14 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       ++with_bragg;
       reached = std::max(reached, range[1]);
     }
-    points[computed] = i;
-    cost[computed] = bragg ? range[1] - range[0] + 1 + terms_cost : terms_cost;
-    work_pairs += cost[computed++];
+    // Written only where it changed: the points' threads hold the list from the last cycle, and a
+    // write takes its line from them.
+    if (points[computed] != i) points[computed] = i;
+    work_pairs += bragg ? range[1] - range[0] + 1 + terms_cost : terms_cost;
+    totals[computed++] = work_pairs;
   }
   points.resize(computed);
-  cost.resize(computed);
+  totals.resize(computed);
   stats.points_used[p] += used;
   stats.points_with_bragg[p] += with_bragg;
   if (used > 0) {
@@ -173,40 +235,49 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   tables.emplace(job, p);
   // Every reflection up to the last that a point reaches, in order, set up and prepared at once
   // (its overlap slot serves a later reflection after NOV more); or all of them in shares on the
-  // cycle's threads, to the same records.
+  // cycle's threads, to the same records. Each entry is prepared afresh: those kept from the last
+  // cycle need no clearing.
   work.reflections.resize(reached);
-  const bool set_up = set_up_reflections_on_threads(job, p, reached, pattern_threads);
-  bool main_thread_only = false;
-  for (int k = 1; k <= reached; ++k) {
-    prepared_reflection& r = work.reflections[k - 1];
-    if (!set_up) {
+  reflection_needs needs;
+  if (!set_up_reflections_on_threads(job, p, reached, pattern_threads, needs)) {
+    work.columns.clear();
+    work.dense.clear();
+    for (int k = 1; k <= reached; ++k) {
+      prepared_reflection& r = work.reflections[k - 1];
       calc_reflection_2theta(job, k, p);
       prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
                                 work.columns, &work.dense);
+      note_needs(job, r, p, needs);
     }
-    main_thread_only = main_thread_only || stops_possible(job, r, p);
   }
+  const bool main_thread_only = needs.main_thread_only;
   tables.reset();
   // The numerical shapes read once for every pair that needs them.
   std::unique_ptr<numerical_profile> numerical;
-  for (int k = 1; k <= reached && !numerical; ++k) {
-    const prepared_reflection& r = work.reflections[k - 1];
-    if (r.kind == prepared_reflection::other_shape && r.code == 9)
-      numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
-  }
+  if (needs.numerical) numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
 
   // With no processor free on the machine the points are computed as on one thread, without the
   // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
   const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads, cycle_run::points);
   const std::vector<int> bounds =
-      split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
+      split_point_shares(totals, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
   const bool debye = background_derivatives_use_q(pattern);
   std::array<int, 12> polynomial{};
   const bool polynomial_only = polynomial_background_numbers(job, p, polynomial);
+  // The analytic background of every point, the points from one share's first point up to the
+  // next share's in that share (the first from point 1, the last to the last point).
+  auto background_from = [&](int t) {
+    if (t == 0) return 1;
+    return bounds[t] < computed ? work.points[bounds[t]] : npts + 1;
+  };
   auto run_share = [&](int t) {
+    if (analytic_background) {
+      const int last = t + 1 < shares ? background_from(t + 1) - 1 : npts;
+      calc_analytic_background(job, p, background_from(t), last);
+    }
     point_share& share = work.shares[t];
     prepare_point_share(job, share, t, p, refining, n);
     point_buffers out;

@@ -63,7 +63,8 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   // does, so a stop comes with the same counts), its overlap slot kept: a slot serves a later
   // reflection after NOV more.
   work.points.clear();
-  std::vector<long long> cost;
+  std::vector<long long> totals;  // the running cost of the points
+  long long work_pairs = 0;
   const long long pair_cost = tof ? kTofPairCost : kEnergyPairCost;
   int next = 1;
   for (int i = 1; i <= npts; ++i) {
@@ -83,23 +84,23 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
       }
       next = std::max(next, last + 1);
       work.points.push_back(i);
-      cost.push_back(pair_cost * (last - first + 1) + point_terms_cost(n));
+      work_pairs += pair_cost * (last - first + 1) + point_terms_cost(n);
+      totals.push_back(work_pairs);
     } else if (analytic_background) {
       work.points.push_back(i);
-      cost.push_back(point_terms_cost(n));
+      work_pairs += point_terms_cost(n);
+      totals.push_back(work_pairs);
     }
   }
 
   // Neither a pair nor a point's normal equations can stop the program: the points go on the
   // cycle's threads.
-  long long work_pairs = 0;
-  for (long long c : cost) work_pairs += c;
   // With no processor free on the machine the points are computed as on one thread, without the
   // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
   const int pattern_threads = cycle_threads_for(job, work_pairs);
   const int threads = cycle_threads_now(job, pattern_threads, cycle_run::points);
   const std::vector<int> bounds =
-      split_point_shares(cost, share_count(threads <= 1 ? 1 : pattern_threads));
+      split_point_shares(totals, share_count(threads <= 1 ? 1 : pattern_threads));
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   std::vector<char> work_written(shares, 0);

@@ -33,17 +33,16 @@ int cycle_threads_for_sums(const refinement_job& job, long long pairs) {
 
 int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
 
-std::vector<int> split_point_shares(const std::vector<long long>& cost, int shares) {
-  long long total = 0;
-  for (long long c : cost) total += c;
+std::vector<int> split_point_shares(const std::vector<long long>& totals, int shares) {
+  const long long total = totals.empty() ? 0 : totals.back();
   shares = static_cast<int>(std::clamp<long long>(total / kPairsPerShare, 1, shares));
-  std::vector<int> bounds(shares + 1, static_cast<int>(cost.size()));
+  std::vector<int> bounds(shares + 1, static_cast<int>(totals.size()));
   bounds[0] = 0;
-  long long sum = 0;
-  int t = 1;
-  for (int index = 0; index < static_cast<int>(cost.size()) && t < shares; ++index) {
-    sum += cost[index];
-    while (t < shares && sum * shares >= total * t) bounds[t++] = index + 1;
+  // Share t - 1 ends with the first point whose running total reaches t / shares of the whole.
+  for (int t = 1; t < shares; ++t) {
+    const auto end = std::partition_point(totals.begin(), totals.end(),
+                                          [&](long long sum) { return sum * shares < total * t; });
+    if (end != totals.end()) bounds[t] = static_cast<int>(end - totals.begin()) + 1;
   }
   return bounds;
 }

@@ -21,10 +21,10 @@ inline constexpr int shares_per_thread = 4;
 // The shares to cut a cycle's work into on `threads` threads: 1 on one thread.
 int share_count(int threads);
 
-// Cuts points of the given costs (in pairs) into at most `shares` contiguous shares of about
-// equal cost, none much below kPairsPerShare pairs unless there is only one: share t holds the
-// indices bounds[t] .. bounds[t + 1] - 1.
-std::vector<int> split_point_shares(const std::vector<long long>& cost, int shares);
+// Cuts points into at most `shares` contiguous shares of about equal cost, none much below
+// kPairsPerShare pairs unless there is only one: share t holds the indices bounds[t] ..
+// bounds[t + 1] - 1. totals[i] is the cost (in pairs, each point's above zero) of points 0 .. i.
+std::vector<int> split_point_shares(const std::vector<long long>& totals, int shares);
 
 // The cost of a point's normal-equation terms with n refined parameters, in pairs: about
 // n^2 / 256 (a pair costs some 35 ns, each of the n (n + 1) / 2 matrix terms some 0.13 ns).

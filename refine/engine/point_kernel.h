@@ -55,7 +55,8 @@ bool uses_fast_points(const records::refinement_job& job, int p);
 // up once, in order, before the first point it reaches (set-up stops as they would), then the
 // points that a reflection reaches (or every non-excluded point with an analytic background) in
 // shares on the cycle's threads. Counts the points in the pattern statistics and leaves the last
-// point's range there.
+// point's range there. With an analytic background it first computes the pattern's background at
+// every point (calc_analytic_background), in the same shares.
 void compute_pattern_points_2theta(records::refinement_job& job, int p, bool analytic_background);
 
 }  // namespace refine::engine

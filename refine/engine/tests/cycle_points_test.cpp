@@ -4,6 +4,7 @@
 // one thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
+#include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_shares.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/tests/cw_job_fixture.h"
@@ -89,25 +91,60 @@ bool same(const prepared_reflection& a, const prepared_reflection& b) {
          a.dense_count == b.dense_count && a.dense_begin == b.dense_begin && a.kinds == b.kinds;
 }
 
+// The shares' entries are joined into the entries kept from the cycle before where they fit, and
+// after the run where they do not: none kept, part, all, and more than the cycle needs.
 TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
   platform::testing::ScratchFolder scratch;
   cw_job c = make_job();
   const cycle_records one = compute(c, 1);
   ASSERT_GT(one.reflections.size(), 200u);  // enough reflections for several shares
   for (int threads : {2, 3, 8}) {
-    const cycle_records other = compute(c, threads);
-    ASSERT_EQ(other.reflections.size(), one.reflections.size()) << threads;
-    for (std::size_t k = 0; k < one.reflections.size(); ++k)
-      EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1 << " on " << threads;
-    ASSERT_EQ(other.columns.size(), one.columns.size()) << threads;
-    for (std::size_t e = 0; e < one.columns.size(); ++e) {
-      EXPECT_EQ(other.columns[e].number, one.columns[e].number);
-      EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
-      EXPECT_EQ(other.columns[e].value, one.columns[e].value);
+    for (int kept_halves : {0, 1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(kept_halves) +
+                   " halves kept");
+      c.job->cycle_work.columns.resize(one.columns.size() * kept_halves / 2);
+      c.job->cycle_work.dense.resize(one.dense.size() * kept_halves / 2);
+      const cycle_records other = compute(c, threads);
+      ASSERT_EQ(other.reflections.size(), one.reflections.size()) << threads;
+      for (std::size_t k = 0; k < one.reflections.size(); ++k)
+        EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1;
+      ASSERT_EQ(other.columns.size(), one.columns.size()) << threads;
+      for (std::size_t e = 0; e < one.columns.size(); ++e) {
+        EXPECT_EQ(other.columns[e].number, one.columns[e].number);
+        EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
+        EXPECT_EQ(other.columns[e].value, one.columns[e].value);
+      }
+      EXPECT_EQ(other.dense, one.dense) << threads;
+      // The points' profile is split by points too; the values of every point stay the same.
+      EXPECT_EQ(other.ycalc, one.ycalc) << threads;
     }
-    EXPECT_EQ(other.dense, one.dense) << threads;
-    // The points' profile is split by points too; the values of every point stay the same.
-    EXPECT_EQ(other.ycalc, one.ycalc) << threads;
+  }
+}
+
+// The analytic background is computed in the points' shares: every point's value is the one
+// calc_analytic_background gives, on any number of threads, the excluded points too, and those
+// before the first and after the last point computed.
+TEST(CyclePoints, AnalyticBackgroundInTheSharesCoversEveryPoint) {
+  platform::testing::ScratchFolder scratch;
+  cw_job c = make_job();
+  refinement_job& j = *c.job;
+  c.global(2) = 80.0f;
+  c.global(3) = -12.0f;
+  c.global(31) = 0.5f;
+  auto& ranges = j.points.point_reflection_range[1];
+  for (int i = 1; i <= c.points; ++i)
+    if (i <= 150 || (i > 1800 && i <= 2300) || i > c.points - 120) ranges[i] = {0, 1};  // excluded
+  calc_analytic_background(j, 1);
+  const std::vector<float> want(&j.points.point_background[1][1],
+                                &j.points.point_background[1][1] + c.points);
+  ASSERT_NE(want.front(), want.back());
+  for (int threads : {1, 2, 3, 8}) {
+    std::fill_n(&j.points.point_background[1][1], c.points, -1.0e30f);
+    j.cycle_work.thread_count = threads;
+    compute_pattern_points_2theta(j, 1, true);
+    const std::vector<float> got(&j.points.point_background[1][1],
+                                 &j.points.point_background[1][1] + c.points);
+    EXPECT_EQ(got, want) << threads << " threads";
   }
 }
 
