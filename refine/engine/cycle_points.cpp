@@ -230,6 +230,8 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     stats.current_last_reflection[p] = last_range[1];
   }
   const int pattern_threads = cycle_threads_for(job, work_pairs);
+  // The points' shares on the pattern's threads, cut while their costs are at hand.
+  const std::vector<int> thread_bounds = split_point_shares(totals, share_count(pattern_threads));
   // The atoms and species read once for all the reflections' structure factors.
   std::optional<refine::crystal::structure_factor_tables_scope> tables;
   tables.emplace(job, p);
@@ -259,8 +261,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   // With no processor free on the machine the points are computed as on one thread, without the
   // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
   const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads, cycle_run::points);
-  const std::vector<int> bounds =
-      split_point_shares(totals, share_count(threads <= 1 ? 1 : pattern_threads));
+  const std::vector<int> bounds = threads <= 1 ? split_point_shares(totals, 1) : thread_bounds;
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 
