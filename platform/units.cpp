@@ -12,6 +12,17 @@
 namespace platform {
 namespace fs = std::filesystem;
 
+namespace {
+
+// A file written through a unit goes out in few large writes: a listing file takes tens of
+// kilobytes in every cycle of a refinement.
+constexpr std::size_t kWriteBuffer = std::size_t{1} << 16;
+// The file stream copies a text shorter than a kilobyte into its buffer, but hands a longer one
+// (as a record of many lines often is) to the system at once, with a write of its own.
+constexpr std::size_t kBufferedPiece = 1023;
+
+}  // namespace
+
 FileUnits::~FileUnits() {
   try {
     close_all();
@@ -169,6 +180,10 @@ void FileUnits::start_writing(Unit& u, int unit) {
   const bool appending = u.status == FileStatus::append;
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
   const std::string target = u.atomic ? u.target + ".tmp~" : u.path;
+  if (!u.out_buffer) {  // set before the stream is first opened; kept by its later opens
+    u.out_buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
+    u.out.rdbuf()->pubsetbuf(u.out_buffer.get(), static_cast<std::streamsize>(kWriteBuffer));
+  }
   if (appending && !u.atomic) {
     u.out.open(target, std::ios::app);
   } else {
@@ -192,7 +207,11 @@ void FileUnits::write_line(int unit, std::string_view line) {
   }
   if (!u.writing) start_writing(u, unit);
   errno = 0;
-  u.out << line << '\n';
+  for (std::size_t at = 0; at < line.size(); at += kBufferedPiece) {
+    const std::size_t piece = std::min(kBufferedPiece, line.size() - at);
+    u.out.write(line.data() + at, static_cast<std::streamsize>(piece));
+  }
+  u.out.put('\n');
   if (!u.out) io_failure("cannot write", u, unit, errno);
 }
 

@@ -102,6 +102,7 @@ class FileUnits {
     bool loaded = false;
     std::size_t position = 0;
     bool writing = false;
+    std::unique_ptr<char[]> out_buffer;  // the buffer of `out`, which must not outlive it
     std::ofstream out;
     platform::Window window = 0;
     std::string title;

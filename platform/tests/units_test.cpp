@@ -44,6 +44,31 @@ TEST(FileUnits, WriteRewindRead) {
   EXPECT_EQ(units.lines_read(7), 2);
 }
 
+// Records of many lines and of every length around the pieces the unit hands its buffer, and
+// more of them than the buffer holds, come back as written, in order.
+TEST(FileUnits, LongRecordsAndManyLinesComeBackAsWritten) {
+  platform::testing::ScratchFolder scratch;
+  std::string expected;
+  {
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(8, "long.out", platform::FileStatus::replace));
+    int n = 0;
+    for (const std::size_t length : {0, 1, 1022, 1023, 1024, 1025, 2046, 2047, 3000, 70000}) {
+      std::string record(length, ' ');
+      for (char& c : record) c = static_cast<char>('a' + n++ % 26);
+      if (length > 100) record[length / 2] = '\n';  // a record of two lines
+      units.write_line(8, record);
+      expected += record + '\n';
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const std::string line = "line " + std::to_string(i) + std::string(i % 90, '.');
+      units.write_line(8, line);
+      expected += line + '\n';
+    }
+  }
+  EXPECT_EQ(read_all("long.out"), expected);
+}
+
 TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {
   platform::testing::ScratchFolder scratch;
   write_all("data.dat", "title\r\n1 2 3\n\n  4 5\nlast");

@@ -83,20 +83,12 @@ void store_sums(pattern_statistics_record& st, int p, const point_sums& s, bool 
 std::vector<char> used_points(const refinement_job& job, int p) {
   const int npts = job.points.point_count[p];
   const auto& regions = job.excluded_regions[p];
-  // Regions opened at their first point and closed after their last, then counted point by point.
-  std::vector<int> opened(static_cast<std::size_t>(std::max(npts, 0)) + 2, 0);
+  std::vector<char> used(static_cast<std::size_t>(std::max(npts, 0)) + 1, 1);
+  used[0] = 0;
   for (int r = 1; r <= job.pattern_control[p].Nex; ++r) {
     const int lo = std::max(point_index_of(job, p, regions.low[r]), 1);
     const int hi = std::min(point_index_of(job, p, regions.high[r]), npts);
-    if (lo > hi) continue;
-    ++opened[lo];
-    --opened[hi + 1];
-  }
-  std::vector<char> used(opened.size() - 1, 0);
-  int open = 0;
-  for (int i = 1; i <= npts; ++i) {
-    open += opened[i];
-    used[i] = open == 0;
+    if (lo <= hi) std::fill(used.begin() + lo, used.begin() + hi + 1, 0);
   }
   return used;
 }

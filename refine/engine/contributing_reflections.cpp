@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -22,10 +23,13 @@ namespace {
 
 constexpr double kRadiansPerDegree = 0.0174532868;
 constexpr double kTwoLn2 = 1.38629436;
-// A reflection's window costs about as much as this many point-reflection pairs; a stretch of
-// windows for a thread holds this many reflections at the least.
+// A reflection's window costs about as much as this many point-reflection pairs, the ranges of
+// this many points about one pair. A block of windows for a thread holds this many reflections,
+// a stretch of ranges this many points at the least.
 constexpr long long kWindowPairs = 2;
-constexpr int kReflectionsPerStretch = 128;
+constexpr int kPointsPerPair = 4;
+constexpr int kReflectionsPerBlock = 128;
+constexpr int kPointsPerStretch = 1250;
 
 int reflection_count(const refinement_job& job, int p) {
   int n = 0;
@@ -109,31 +113,56 @@ void list_points(refinement_job& job, int p, int npts) {
 
 }  // namespace
 
-void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int npts,
-                              std::span<std::array<int, 2>> ranges) {
-  if (npts <= 0) return;
+contributing_range_marks fill_contributing_ranges(std::span<const std::array<int, 2>> windows,
+                                                  int npts, std::span<std::array<int, 2>> ranges,
+                                                  int span_limit, int first, int last,
+                                                  std::span<const std::array<int, 2>> block_reach,
+                                                  int block) {
+  contributing_range_marks marks;
+  first = std::max(first, 1);
+  last = std::min(last, npts);
+  if (first > last) return marks;
   const int n = static_cast<int>(windows.size());
-  // The reflections listed by the first point they reach (each list in increasing order), the
-  // last point each reaches, and the points where a window begins or the one after it ends: the
-  // range stays the same from one such point to the next.
-  std::vector<int> starting(static_cast<std::size_t>(npts) + 2, 0), next(n + 1, 0), high(n + 1, 0);
-  std::vector<char> change(static_cast<std::size_t>(npts) + 2, 0);
-  change[1] = change[npts + 1] = 1;
-  for (int j = n; j >= 1; --j) {
-    const int lo = std::max(windows[j - 1][0], 1);
-    high[j] = std::min(windows[j - 1][1], npts);
-    if (lo > high[j]) continue;
-    next[j] = starting[lo];
-    starting[lo] = j;
-    change[lo] = change[high[j] + 1] = 1;
+  const std::size_t length = static_cast<std::size_t>(last - first) + 1;
+  // Of the stretch's points (at index i - first): the reflections listed by the point after the
+  // first where they begin (each list in increasing order), and the points where a window begins
+  // or the one after it ends: the range stays the same from one such point to the next. The
+  // reflections whose windows are open at the first point, and the last point each reaches (set
+  // for the reflections that reach the stretch alone).
+  std::vector<int> starting(length + 1, 0), lowest;
+  const auto next = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(n) + 1);
+  const auto high = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(n) + 1);
+  std::vector<char> change(length + 1, 0);
+  change[0] = change[length] = 1;
+  const int blocks = block_reach.empty() ? 1 : static_cast<int>(block_reach.size());
+  if (block_reach.empty()) block = n;
+  for (int b = blocks - 1; b >= 0; --b) {
+    if (!block_reach.empty() && (block_reach[b][1] < first || block_reach[b][0] > last))
+      continue;  // no window of the block reaches the stretch
+    for (int j = std::min((b + 1) * block, n); j > b * block; --j) {
+      const int lo = std::max(windows[j - 1][0], 1);
+      const int hi = std::min(windows[j - 1][1], npts);
+      if (lo > hi || hi < first || lo > last) continue;
+      high[j] = hi;
+      if (lo <= first) {
+        lowest.push_back(j);
+      } else {
+        next[j] = starting[lo - first];
+        starting[lo - first] = j;
+        change[lo - first] = 1;
+      }
+      if (hi < last) change[hi + 1 - first] = 1;
+    }
   }
   // Sweeping the points where the range may change with the reflections whose windows have
   // begun: the lowest and the highest of those not yet ended, a reflection whose window has ended
   // dropped once it comes to the top. Each reflection enters and leaves each heap once.
-  std::vector<int> lowest, highest;  // heaps of reflection numbers
   const auto above = [](int a, int b) { return a > b; };
-  for (int i = 1; i <= npts;) {
-    for (int j = starting[i]; j != 0; j = next[j]) {
+  std::vector<int> highest = lowest;  // heaps of reflection numbers
+  std::make_heap(lowest.begin(), lowest.end(), above);
+  std::make_heap(highest.begin(), highest.end());
+  for (int i = first; i <= last;) {
+    for (int j = starting[i - first]; j != 0; j = next[j]) {
       lowest.push_back(j);
       std::push_heap(lowest.begin(), lowest.end(), above);
       highest.push_back(j);
@@ -152,13 +181,17 @@ void fill_contributing_ranges(std::span<const std::array<int, 2>> windows, int n
         lowest.pop_back();
       }
       range = {lowest.front(), highest.front()};
+      if (marks.first_reached == 0) marks.first_reached = i;
+      if (marks.first_over_limit == 0 && range[1] - range[0] + 1 > span_limit)
+        marks.first_over_limit = i;
     }
-    const char* found = static_cast<const char*>(
-        std::memchr(change.data() + i + 1, 1, static_cast<std::size_t>(npts + 1 - i)));
-    const int until = static_cast<int>(found - change.data());
+    const char* found = static_cast<const char*>(std::memchr(
+        change.data() + (i - first) + 1, 1, static_cast<std::size_t>(last + 1 - i)));
+    const int until = first + static_cast<int>(found - change.data());
     std::fill(ranges.begin() + i, ranges.begin() + until, range);
     i = until;
   }
+  return marks;
 }
 
 void order_contributing_reflections(refinement_job& job, int p, int npts) {
@@ -205,15 +238,45 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
     windows[j - 1] = {std::max(point_index_of(job, p, xlo), 1),
                       std::min(point_index_of(job, p, xhi), npts)};
   };
-  // Each window its own reflection's: in stretches on the cycle's threads where they are many.
-  const int stretches = std::max(n / kReflectionsPerStretch, 1);
-  const int threads = cycle_threads_for_sums(job, static_cast<long long>(n) * kWindowPairs);
-  run_cycle_chunks(job, cycle_run::windows, threads, stretches, [&](int t) {
-    const int end = static_cast<int>(static_cast<long long>(n) * (t + 1) / stretches);
-    for (int j = 1 + static_cast<int>(static_cast<long long>(n) * t / stretches); j <= end; ++j)
-      reach(j);
+  // Each window its own reflection's, in blocks of reflections, with the points each block
+  // reaches; then the ranges in stretches of points, each from the windows of the blocks that
+  // reach it, with the first point of each stretch that a window reaches and the first that too
+  // many reach (both before any exclusion): on the cycle's threads where they are many, in one
+  // run. The ranges are the same in any stretches.
+  const int blocks = std::max((n + kReflectionsPerBlock - 1) / kReflectionsPerBlock, 1);
+  const long long pairs = static_cast<long long>(n) * kWindowPairs + npts / kPointsPerPair;
+  const int threads =
+      cycle_threads_now(job, cycle_threads_for_sums(job, pairs), cycle_run::windows);
+  const int stretches =
+      threads <= 1 ? 1 : std::clamp(npts / kPointsPerStretch, 1, shares_per_thread * threads);
+  std::vector<std::array<int, 2>> block_reach(blocks, {1, 0});
+  std::vector<contributing_range_marks> marks(stretches);
+  const std::span<std::array<int, 2>> all_ranges(ranges.data(), npts + 1);
+  cycle_pool(job).run_chunks_in_stages(threads, blocks, blocks + stretches, [&](int t) {
+    if (t < blocks) {
+      std::array<int, 2> reached{1, 0};
+      const int end = std::min((t + 1) * kReflectionsPerBlock, n);
+      for (int j = t * kReflectionsPerBlock + 1; j <= end; ++j) {
+        reach(j);
+        const std::array<int, 2>& w = windows[j - 1];
+        if (stretches == 1 || w[0] > w[1]) continue;
+        reached = reached[0] > reached[1] ? w
+                                          : std::array<int, 2>{std::min(reached[0], w[0]),
+                                                               std::max(reached[1], w[1])};
+      }
+      block_reach[t] = reached;
+      return;
+    }
+    const int s = t - blocks;
+    if (stretches == 1) {
+      marks[s] = fill_contributing_ranges(windows, npts, all_ranges, NOV);
+      return;
+    }
+    const int first = 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);
+    const int last = static_cast<int>(static_cast<long long>(npts) * (s + 1) / stretches);
+    marks[s] = fill_contributing_ranges(windows, npts, all_ranges, NOV, first, last, block_reach,
+                                        kReflectionsPerBlock);
   });
-  fill_contributing_ranges(windows, npts, std::span(ranges.data(), npts + 1));
 
   const auto& regions = job.excluded_regions[p];
   for (int r = 1; r <= c.Nex; ++r) {
@@ -225,12 +288,20 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   }
 
   if (c.Ls2 == 1) list_points(job, p, npts);
-  for (int i = 1; i <= npts; ++i) {
+  // No point before the first that too many windows reach, or before the first that any reaches,
+  // needs a look (an excluded point's range spans two).
+  const auto first_marked = [&](int contributing_range_marks::*mark) {
+    for (const contributing_range_marks& m : marks)
+      if (m.*mark != 0) return m.*mark;
+    return npts + 1;
+  };
+  for (int i = first_marked(&contributing_range_marks::first_over_limit); i <= npts; ++i) {
     const int count = ranges[i][1] - ranges[i][0] + 1;
     if (count > NOV) stop_overlap(job, i, count, c.Wdt);
   }
   int first_point = 0;
-  for (int i = 1; i <= npts && first_point == 0; ++i) {
+  const int first_reached = first_marked(&contributing_range_marks::first_reached);
+  for (int i = first_reached; i <= npts && first_point == 0; ++i) {
     if (ranges[i][0] != 0 || ranges[i][1] != 0) {
       if (!(ranges[i][0] == 0 && ranges[i][1] == 1)) first_point = i;
     }

@@ -49,9 +49,13 @@ std::vector<int> split_point_shares(const std::vector<long long>& totals, int sh
 
 int point_terms_cost(int n) { return 4 + n * n / 256; }
 
+bool cycle_thread_count_set(const refinement_job& job) {
+  return job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS");
+}
+
 int cycle_threads_now(refinement_job& job, int threads, cycle_run piece) {
   if (threads <= 1) return 1;
-  if (job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS")) return threads;
+  if (cycle_thread_count_set(job)) return threads;
   return cycle_pool(job).threads_now(threads, static_cast<int>(piece));
 }
 

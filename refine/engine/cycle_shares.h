@@ -36,6 +36,10 @@ int point_terms_cost(int n);
 // fills at kPairsPerThread pairs each, so that work too small for a second thread stays on one.
 int cycle_threads_for(const records::refinement_job& job, long long pairs);
 
+// Whether the job or KALTRIX_THREADS sets the cycle's thread count (which cycle_threads_for then
+// gives whatever the work).
+bool cycle_thread_count_set(const records::refinement_job& job);
+
 // cycle_threads_for work whose shares keep a few sums each (no normal equations), which a thread
 // pays for from a quarter of the pairs.
 int cycle_threads_for_sums(const records::refinement_job& job, long long pairs);

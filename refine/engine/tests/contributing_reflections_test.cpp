@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/fatal.h"
@@ -65,6 +66,84 @@ TEST(ContributingReflections, RangesMatchTheirDefinitionForUnsortedWindows) {
   }
 }
 
+// The marks of points first..last of ranges made by their definition.
+contributing_range_marks marks_by_definition(const std::vector<std::array<int, 2>>& ranges,
+                                             int first, int last, int span_limit) {
+  contributing_range_marks marks;
+  for (int i = first; i <= last; ++i) {
+    if (ranges[i][0] == 0) continue;
+    if (marks.first_reached == 0) marks.first_reached = i;
+    if (marks.first_over_limit == 0 && ranges[i][1] - ranges[i][0] + 1 > span_limit)
+      marks.first_over_limit = i;
+  }
+  return marks;
+}
+
+// The points reached by each block of `block` windows: the lowest first and the highest last of
+// its windows that are not empty, {1, 0} where all are.
+std::vector<std::array<int, 2>> block_reach_of(const std::vector<std::array<int, 2>>& windows,
+                                               int block) {
+  std::vector<std::array<int, 2>> reach((windows.size() + block - 1) / block, {1, 0});
+  for (std::size_t j = 0; j < windows.size(); ++j) {
+    const auto& w = windows[j];
+    auto& r = reach[j / block];
+    if (w[0] > w[1]) continue;
+    r = r[0] > r[1] ? w : std::array<int, 2>{std::min(r[0], w[0]), std::max(r[1], w[1])};
+  }
+  return reach;
+}
+
+// Fills points 1..npts in `stretches` stretches, each on its own, with the blocks' reach when
+// block > 0, and checks each stretch's ranges and marks against their definition.
+void expect_stretches_match(const std::vector<std::array<int, 2>>& windows, int npts,
+                            int stretches, int block, const std::string& what) {
+  const auto want = ranges_by_definition(windows, npts);
+  const auto reach = block > 0 ? block_reach_of(windows, block) : std::vector<std::array<int, 2>>{};
+  std::vector<std::array<int, 2>> ranges(npts + 1, {-7, -7});  // overwritten in full
+  for (int s = 0; s < stretches; ++s) {
+    const int first = 1 + npts * s / stretches, last = npts * (s + 1) / stretches;
+    const contributing_range_marks marks =
+        fill_contributing_ranges(windows, npts, ranges, 2, first, last, reach, block);
+    const contributing_range_marks want_marks = marks_by_definition(want, first, last, 2);
+    EXPECT_EQ(marks.first_reached, want_marks.first_reached) << what << ", stretch " << s;
+    EXPECT_EQ(marks.first_over_limit, want_marks.first_over_limit) << what << ", stretch " << s;
+  }
+  for (int i = 1; i <= npts; ++i) {
+    ASSERT_EQ(ranges[i], want[i]) << what << ", " << stretches << " stretches, blocks of " << block
+                                  << ", point " << i;
+  }
+}
+
+TEST(ContributingReflections, StretchesOfAwkwardWindowsMatchTheDefinition) {
+  // Windows of 12 points: empty, out of order, nested either way, identical, reaching past
+  // either end or wholly outside, ending just before or beginning just after a stretch's edge,
+  // and points in the middle that no window reaches.
+  const std::vector<std::pair<std::string, std::vector<std::array<int, 2>>>> cases = {
+      {"no windows", {}},
+      {"empty windows only", {{5, 4}, {13, 1}, {1, 0}}},
+      {"descending", {{10, 12}, {7, 9}, {4, 8}, {1, 3}}},
+      {"wide window first, narrow inside", {{1, 12}, {3, 4}, {6, 6}, {11, 12}}},
+      {"narrow windows first, wide last", {{3, 4}, {6, 6}, {11, 12}, {2, 11}}},
+      {"nested both ways", {{5, 6}, {1, 12}, {4, 8}, {6, 6}, {3, 9}}},
+      {"identical", {{4, 7}, {4, 7}, {4, 7}}},
+      {"past the ends", {{-5, 2}, {11, 40}, {-9, -2}, {13, 20}, {0, 0}, {12, 12}}},
+      {"a gap no window reaches", {{1, 3}, {9, 12}, {2, 4}}},
+      {"edges of stretches", {{4, 4}, {5, 5}, {6, 6}, {3, 4}, {7, 9}, {1, 1}, {12, 12}, {6, 7}}},
+      {"over the span limit", {{2, 2}, {5, 5}, {3, 3}, {2, 9}, {8, 12}, {1, 0}, {10, 11}}},
+      {"empty between reaching", {{6, 8}, {9, 1}, {20, 3}, {7, 7}}},
+  };
+  for (const auto& [what, windows] : cases) {
+    for (int stretches : {1, 2, 3, 5, 12}) {
+      for (int block : {0, 1, 2, 3}) expect_stretches_match(windows, 12, stretches, block, what);
+    }
+  }
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 6; ++trial) {
+    const auto windows = random_windows(rng, 200, 700);
+    for (int stretches : {1, 4, 9}) expect_stretches_match(windows, 700, stretches, 16, "random");
+  }
+}
+
 // Points 10, 11, ..., 10 + points - 1 (constant step 1), Wdt 2, one phase of the given peaks
 // (position, FWHM) unless a peak names phase 2.
 struct range_job {
@@ -121,25 +200,30 @@ TEST(ContributingReflections, UnsortedReflectionsOfOnePhaseMatchTheDefinition) {
   platform::testing::ScratchFolder scratch;
   // One phase is not sorted: a few hundred peaks in random order, positions on a quarter-step
   // grid and widths in eighths (exact floats), so each window is x +- 2 FWHM rounded to points.
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> quarter(-40, 4 * 420), eighth(1, 120);
-  std::vector<range_job::peak> peaks;
-  std::vector<std::array<int, 2>> windows;
-  const int npts = 400;
-  for (int j = 0; j < 300; ++j) {
-    const float x = 10.0f + 0.25f * static_cast<float>(quarter(rng));
-    const float fwhm = 0.125f * static_cast<float>(j % 10 == 0 ? 8 * eighth(rng) : eighth(rng));
-    peaks.push_back({x, fwhm});
-    auto point = [](float at) { return static_cast<int>(at - 10.0f + 1.5f); };
-    windows.push_back({point(x - 2.0f * fwhm), point(x + 2.0f * fwhm)});
-  }
-  const auto want = ranges_by_definition(windows, npts);
-  // The windows are found in stretches of reflections, on one thread or several.
-  for (int threads : {1, 4}) {
-    range_job t(npts, peaks);
-    t.job->cycle_work.thread_count = threads;
-    EXPECT_EQ(t.order(), "");
-    for (int i = 1; i <= npts; ++i) ASSERT_EQ(t.range(i), want[i]) << "point " << i << ", " << threads << " threads";
+  for (const int npts : {400, 6000}) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> quarter(-40, 4 * (npts + 20)), eighth(1, 120);
+    std::vector<range_job::peak> peaks;
+    std::vector<std::array<int, 2>> windows;
+    for (int j = 0; j < 300; ++j) {
+      const float x = 10.0f + 0.25f * static_cast<float>(quarter(rng));
+      const float fwhm = 0.125f * static_cast<float>(j % 10 == 0 ? 8 * eighth(rng) : eighth(rng));
+      peaks.push_back({x, fwhm});
+      auto point = [](float at) { return static_cast<int>(at - 10.0f + 1.5f); };
+      windows.push_back({point(x - 2.0f * fwhm), point(x + 2.0f * fwhm)});
+    }
+    const auto want = ranges_by_definition(windows, npts);
+    // The windows are found in blocks of reflections, and the ranges in stretches of points, on
+    // one thread or several.
+    for (int threads : {1, 4}) {
+      range_job t(npts, peaks);
+      t.job->cycle_work.thread_count = threads;
+      EXPECT_EQ(t.order(), "");
+      for (int i = 1; i <= npts; ++i) {
+        ASSERT_EQ(t.range(i), want[i])
+            << "point " << i << " of " << npts << ", " << threads << " threads";
+      }
+    }
   }
 }
 
@@ -171,6 +255,39 @@ TEST(ContributingReflections, OverlapLimitAndNoReflections) {
   }
   range_job empty(5, {{40.0f, 1.0f}});
   EXPECT_EQ(empty.order(), " NO REFLECTIONS FOUND -> Check your input data");
+}
+
+TEST(ContributingReflections, OverlapAndNoReflectionsPastExcludedPointsOnAnyThreads) {
+  platform::testing::ScratchFolder scratch;
+  // 6000 points, points 1001..1003 excluded (x = 1010..1012): too many reflections reach them
+  // and points 4501..4503, or a single reflection reaches them alone.
+  auto cluster = [](std::vector<range_job::peak>& peaks, float at, int count) {
+    for (int j = 0; j < count; ++j) peaks.push_back({at, 0.5f});  // at - 1 .. at + 1
+  };
+  std::vector<range_job::peak> crowded, excluded_only;
+  cluster(crowded, 1011.0f, NOV + 1);
+  cluster(crowded, 4511.0f, NOV + 2);
+  cluster(excluded_only, 1011.0f, 1);
+  for (int threads : {1, 4}) {
+    for (const auto* peaks : {&crowded, &excluded_only}) {
+      range_job t(6000, *peaks);
+      t.job->cycle_work.thread_count = threads;
+      t.job->pattern_control[1].Nex = 1;
+      t.job->excluded_regions[1].low[1] = 1010.0f;
+      t.job->excluded_regions[1].high[1] = 1012.0f;
+      if (peaks == &excluded_only) {
+        EXPECT_EQ(t.order(), " NO REFLECTIONS FOUND -> Check your input data") << threads;
+        continue;
+      }
+      EXPECT_EQ(t.order(), " Excessive peak overlap") << threads << " threads";
+      t.job->units.close(listing_unit);
+      const auto listing = file_lines("ranges.out");
+      EXPECT_NE(std::find(listing.begin(), listing.end(),
+                          "    at the  4501th step there are  1538 reflections"),
+                listing.end())
+          << threads << " threads";
+    }
+  }
 }
 
 TEST(ContributingReflections, ReflectionAndPointListings) {
