@@ -323,33 +323,6 @@ bool profile_of_its_own(int kind, int code) {
   }
 }
 
-// A summed reflection's observed and calculated intensities (from its profile sums and intensity
-// factor, the observed not below 1e-6 of a unit before the factor), the scale x Lorentz factor sl,
-// and its terms of its phase's R-factors: |Iobs - Icalc|, Iobs, |Fobs - Fcalc| and Fobs (F =
-// sqrt(|I / sl|), 0 for sl = 0).
-struct reflection_r_terms {
-  double i_obs, i_calc, sl, rb_num, rb_den, rf_num, rf_den;
-};
-
-reflection_r_terms r_terms_of(const refinement_job& job, int p, int ph, int k,
-                              const reflection_profile_sums& profiles) {
-  reflection_r_terms t;
-  t.i_calc = profiles.calc[k - 1];
-  t.i_obs = profiles.obs[k - 1];
-  if (t.i_obs < 0.0) t.i_obs = 1.0e-6;
-  t.i_obs *= profiles.factor[k - 1];
-  t.i_calc *= profiles.factor[k - 1];
-  const double scale = job.profile_parameters[ph][1][p];
-  t.sl = scale * job.reflections[p].reflection_peak[k - 1][2];
-  const double f_calc = t.sl != 0.0 ? std::sqrt(std::fabs(t.i_calc / t.sl)) : 0.0;
-  const double f_obs = t.sl != 0.0 ? std::sqrt(std::fabs(t.i_obs / t.sl)) : 0.0;
-  t.rb_num = std::fabs(t.i_obs - t.i_calc);
-  t.rb_den = t.i_obs;
-  t.rf_num = std::fabs(f_obs - f_calc);
-  t.rf_den = f_obs;
-  return t;
-}
-
 // Points per stretch of the points' entries at the least.
 constexpr int kPointsPerStretch = 1000;
 
@@ -358,10 +331,9 @@ constexpr int kPointsPerStretch = 1000;
 // reflection's sums depend only on its own set-up, so they are those of one thread. The points'
 // entries are filled first, in stretches on the same run's threads. False (nothing filled or
 // summed) on one thread (or one free on the machine), with few reflections, or when a phase's
-// profile is not of its own (those are summed in order). With `terms`, each summed reflection's
-// terms of the R-factors too (entry k - 1 for reflection k).
+// profile is not of its own (those are summed in order).
 bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* points,
-                             reflection_profile_sums& sums, reflection_r_terms* terms) {
+                             reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
   // A reflection's profile sums cost some tens of pairs, and about half a pair for each point in
   // its reach: together about half the pattern's point-reflection pairs (not counted where the
@@ -407,43 +379,9 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* poi
       sums.factor[k - 1] = reach.q;
       sum_reflection_profile(job, p, ph, reach, points, work, shapes[ph], sums.obs[k - 1],
                              sums.calc[k - 1], sums.variance[k - 1]);
-      if (terms != nullptr) terms[k - 1] = r_terms_of(job, p, ph, k, sums);
     }
   });
   return true;
-}
-
-// The profile sums of every reflection of pattern p (see sum_reflection_profiles); true when they
-// were summed on threads, with the R-factor terms of each summed reflection when `terms` is given
-// (room for every reflection).
-bool sum_profiles(refinement_job& job, int p, reflection_profile_sums& sums,
-                  reflection_r_terms* terms) {
-  int n = 0;
-  for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
-  sums.calc.assign(n, 0.0);
-  sums.obs.assign(n, 0.0);
-  sums.variance.assign(n, 0.0);
-  sums.factor.assign(n, 0.0);
-  sums.counted.assign(n, 0);
-  const int npts = job.points.point_count[p];
-  // Entry i for point i, its pages first touched by the threads that fill it.
-  const auto points =
-      std::make_unique_for_overwrite<point_share[]>(static_cast<std::size_t>(std::max(npts, 0)) + 1);
-  if (sum_profiles_on_threads(job, p, n, points.get(), sums, terms)) return true;
-  fill_point_shares(job, p, 1, npts, points.get());
-  const reflection_table& table = job.reflections[p];
-  for (int k = 1; k <= n; ++k) {
-    const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
-    if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
-    shape_values& shape = job.phase_shape_values[ph][p];
-    reflection_reach reach;
-    if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
-    sums.counted[k - 1] = 1;
-    sums.factor[k - 1] = reach.q;
-    sum_reflection_profile(job, p, ph, reach, points.get(), job.peak_work, shape, sums.obs[k - 1],
-                           sums.calc[k - 1], sums.variance[k - 1]);
-  }
-  return false;
 }
 
 void report_phase(refinement_job& job, int ph, double rb, double rf, int listing_flag) {
@@ -470,7 +408,31 @@ void report_phase(refinement_job& job, int ph, double rb, double rf, int listing
 }  // namespace
 
 void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums& sums) {
-  sum_profiles(job, p, sums, nullptr);
+  int n = 0;
+  for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
+  sums.calc.assign(n, 0.0);
+  sums.obs.assign(n, 0.0);
+  sums.variance.assign(n, 0.0);
+  sums.factor.assign(n, 0.0);
+  sums.counted.assign(n, 0);
+  const int npts = job.points.point_count[p];
+  // Entry i for point i, its pages first touched by the threads that fill it.
+  const auto points =
+      std::make_unique_for_overwrite<point_share[]>(static_cast<std::size_t>(std::max(npts, 0)) + 1);
+  if (sum_profiles_on_threads(job, p, n, points.get(), sums)) return;
+  fill_point_shares(job, p, 1, npts, points.get());
+  const reflection_table& table = job.reflections[p];
+  for (int k = 1; k <= n; ++k) {
+    const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
+    if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
+    shape_values& shape = job.phase_shape_values[ph][p];
+    reflection_reach reach;
+    if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
+    sums.counted[k - 1] = 1;
+    sums.factor[k - 1] = reach.q;
+    sum_reflection_profile(job, p, ph, reach, points.get(), job.peak_work, shape, sums.obs[k - 1],
+                           sums.calc[k - 1], sums.variance[k - 1]);
+  }
 }
 
 void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
@@ -484,10 +446,7 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) n += job.phase_pattern_control[ph].phase_reflection_count[p];
     reflection_table& table = job.reflections[p];
     reflection_profile_sums profiles;
-    // Each reflection's terms of the R-factors found with its sums where those are summed on
-    // threads; the terms are added here in order all the same.
-    const auto found = std::make_unique_for_overwrite<reflection_r_terms[]>(n);
-    const bool terms_found = sum_profiles(job, p, profiles, found.get());
+    sum_reflection_profiles(job, p, profiles);
     for (int ph = 1; ph <= job.run_control.Nph; ++ph) {
       phase_pattern_control_record& control = job.phase_pattern_control[ph];
       if (std::abs(control.Irf[p]) == 4) {
@@ -506,12 +465,19 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
         // Those an excluded region takes were not summed.
         if (profiles.counted[k - 1] == 0) continue;
         last_counted = k;
-        const reflection_r_terms terms =
-            terms_found ? found[k - 1] : r_terms_of(job, p, ph, k, profiles);
-        sums.rb_num += terms.rb_num;
-        sums.rb_den += terms.rb_den;
-        sums.rf_num += terms.rf_num;
-        sums.rf_den += terms.rf_den;
+        double i_calc = profiles.calc[k - 1];
+        double i_obs = profiles.obs[k - 1];
+        if (i_obs < 0.0) i_obs = 1.0e-6;
+        i_obs *= profiles.factor[k - 1];
+        i_calc *= profiles.factor[k - 1];
+        const double scale = job.profile_parameters[ph][1][p];
+        const double sl = scale * table.reflection_peak[k - 1][2];
+        const double f_calc = sl != 0.0 ? std::sqrt(std::fabs(i_calc / sl)) : 0.0;
+        const double f_obs = sl != 0.0 ? std::sqrt(std::fabs(i_obs / sl)) : 0.0;
+        sums.rb_num += std::fabs(i_obs - i_calc);
+        sums.rb_den += i_obs;
+        sums.rf_num += std::fabs(f_obs - f_calc);
+        sums.rf_den += f_obs;
         if (!extract) continue;
         int earlier = 0;
         if (fields.wavelength >= 2) {
@@ -524,11 +490,11 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
             }
           }
         }
-        const double divisor = table.reflection_po_factor[k - 1] * terms.sl;
+        const double divisor = table.reflection_po_factor[k - 1] * sl;
         if (earlier != 0) {
           table.reflection_f2[k - 1] = table.reflection_f2[earlier - 1];
         } else if (divisor != 0.0) {
-          table.reflection_f2[k - 1] = static_cast<float>(terms.i_obs / divisor);
+          table.reflection_f2[k - 1] = static_cast<float>(i_obs / divisor);
         }
       }
       leave_records_set_up(job, p, ph, last_counted, last);

@@ -3,7 +3,9 @@
 #include "refine/engine/contributing_reflections.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -105,6 +107,44 @@ void list_points(refinement_job& job, int p, int npts) {
   stop_program(job, " Excessive peak overlap");
 }
 
+// A set of reflection numbers 0..n: a bit of a word of 64 for each, and a bit for each word that
+// is not empty, so that the lowest and the highest member are found in a few steps.
+class reflection_set {
+ public:
+  explicit reflection_set(int n)
+      : words_(static_cast<std::size_t>(n >> 6) + 1, 0), marks_((words_.size() + 63) >> 6, 0) {}
+  void insert(int j) {
+    words_[j >> 6] |= bit(j);
+    marks_[j >> 12] |= bit(j >> 6);
+  }
+  void erase(int j) {
+    std::uint64_t& word = words_[j >> 6];
+    word &= ~bit(j);
+    if (word == 0) marks_[j >> 12] &= ~bit(j >> 6);
+  }
+  // The lowest and the highest member, -1 for an empty set.
+  int lowest() const {
+    for (std::size_t m = 0; m < marks_.size(); ++m) {
+      if (marks_[m] == 0) continue;
+      const std::size_t w = (m << 6) + static_cast<std::size_t>(std::countr_zero(marks_[m]));
+      return static_cast<int>((w << 6) + static_cast<std::size_t>(std::countr_zero(words_[w])));
+    }
+    return -1;
+  }
+  int highest() const {
+    for (std::size_t m = marks_.size(); m-- > 0;) {
+      if (marks_[m] == 0) continue;
+      const std::size_t w = (m << 6) + 63 - static_cast<std::size_t>(std::countl_zero(marks_[m]));
+      return static_cast<int>((w << 6) + 63 - static_cast<std::size_t>(std::countl_zero(words_[w])));
+    }
+    return -1;
+  }
+
+ private:
+  static std::uint64_t bit(int k) { return std::uint64_t{1} << (k & 63); }
+  std::vector<std::uint64_t> words_, marks_;
+};
+
 [[noreturn]] void stop_invalid_use(refinement_job& job, const std::string& what) {
   job.units.write_line(listing_unit, " => " + what + " usage invalid !!");
   write_message(job, " " + what + " usage invalid !!");
@@ -125,15 +165,15 @@ contributing_range_marks fill_contributing_ranges(std::span<const std::array<int
   const int n = static_cast<int>(windows.size());
   const std::size_t length = static_cast<std::size_t>(last - first) + 1;
   // Of the stretch's points (at index i - first): the reflections listed by the point after the
-  // first where they begin (each list in increasing order), and the points where a window begins
-  // or the one after it ends: the range stays the same from one such point to the next. The
-  // reflections whose windows are open at the first point, and the last point each reaches (set
-  // for the reflections that reach the stretch alone).
-  std::vector<int> starting(length + 1, 0), lowest;
+  // first where they begin, and the points where a window begins or the one after it ends: the
+  // range stays the same from one such point to the next. The last point each reflection reaches
+  // (set for the reflections that reach the stretch alone).
+  std::vector<int> starting(length + 1, 0);
   const auto next = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(n) + 1);
   const auto high = std::make_unique_for_overwrite<int[]>(static_cast<std::size_t>(n) + 1);
   std::vector<char> change(length + 1, 0);
   change[0] = change[length] = 1;
+  reflection_set begun(n);  // the reflections whose windows have begun
   const int blocks = block_reach.empty() ? 1 : static_cast<int>(block_reach.size());
   if (block_reach.empty()) block = n;
   for (int b = blocks - 1; b >= 0; --b) {
@@ -145,7 +185,7 @@ contributing_range_marks fill_contributing_ranges(std::span<const std::array<int
       if (lo > hi || hi < first || lo > last) continue;
       high[j] = hi;
       if (lo <= first) {
-        lowest.push_back(j);
+        begun.insert(j);
       } else {
         next[j] = starting[lo - first];
         starting[lo - first] = j;
@@ -156,31 +196,16 @@ contributing_range_marks fill_contributing_ranges(std::span<const std::array<int
   }
   // Sweeping the points where the range may change with the reflections whose windows have
   // begun: the lowest and the highest of those not yet ended, a reflection whose window has ended
-  // dropped once it comes to the top. Each reflection enters and leaves each heap once.
-  const auto above = [](int a, int b) { return a > b; };
-  std::vector<int> highest = lowest;  // heaps of reflection numbers
-  std::make_heap(lowest.begin(), lowest.end(), above);
-  std::make_heap(highest.begin(), highest.end());
+  // dropped once it is the lowest or the highest. Each reflection enters and leaves once.
   for (int i = first; i <= last;) {
-    for (int j = starting[i - first]; j != 0; j = next[j]) {
-      lowest.push_back(j);
-      std::push_heap(lowest.begin(), lowest.end(), above);
-      highest.push_back(j);
-      std::push_heap(highest.begin(), highest.end());
-    }
-    while (!highest.empty() && high[highest.front()] < i) {
-      std::pop_heap(highest.begin(), highest.end());
-      highest.pop_back();
-    }
+    for (int j = starting[i - first]; j != 0; j = next[j]) begun.insert(j);
+    int top = begun.highest();
+    for (; top >= 0 && high[top] < i; top = begun.highest()) begun.erase(top);
     std::array<int, 2> range{0, 0};
-    if (highest.empty()) {
-      lowest.clear();  // every window begun has ended
-    } else {
-      while (high[lowest.front()] < i) {
-        std::pop_heap(lowest.begin(), lowest.end(), above);
-        lowest.pop_back();
-      }
-      range = {lowest.front(), highest.front()};
+    if (top >= 0) {
+      int bottom = begun.lowest();
+      for (; high[bottom] < i; bottom = begun.lowest()) begun.erase(bottom);
+      range = {bottom, top};
       if (marks.first_reached == 0) marks.first_reached = i;
       if (marks.first_over_limit == 0 && range[1] - range[0] + 1 > span_limit)
         marks.first_over_limit = i;

@@ -24,12 +24,12 @@ struct contributing_range_marks {
 // Fills ranges[1..npts] with the first and the last reflection whose window reaches each point
 // ({0, 0} where none does). windows[j - 1] holds the first and last point reached by reflection j
 // (empty when first > last; points outside 1..npts are not reached). The reflections need not be
-// sorted: windows may nest or cross. Takes time in reflections x log(reflections), and little
-// more than a store for each point. Given a stretch first .. last of the points, fills that
-// stretch alone with the same ranges: stretches of one pattern can be filled at once on threads
-// of their own. Given block_reach, the lowest first and the highest last point of the windows of
-// each block of `block` reflections in turn that are not empty ({1, 0} where all are), reads no
-// window of a block that misses the stretch.
+// sorted: windows may nest or cross. Takes time in reflections and in points where a window
+// begins or ends, and little more than a store for each point. Given a stretch first .. last of
+// the points, fills that stretch alone with the same ranges: stretches of one pattern can be
+// filled at once on threads of their own. Given block_reach, the lowest first and the highest
+// last point of the windows of each block of `block` reflections in turn that are not empty
+// ({1, 0} where all are), reads no window of a block that misses the stretch.
 contributing_range_marks fill_contributing_ranges(
     std::span<const std::array<int, 2>> windows, int npts, std::span<std::array<int, 2>> ranges,
     int span_limit = std::numeric_limits<int>::max(), int first = 1,

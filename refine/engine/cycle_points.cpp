@@ -276,8 +276,8 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   };
   auto run_share = [&](int t) {
     if (analytic_background) {
-      const int last = t + 1 < shares ? background_from(t + 1) - 1 : npts;
-      calc_analytic_background(job, p, background_from(t), last);
+      const int background_last = t + 1 < shares ? background_from(t + 1) - 1 : npts;
+      calc_analytic_background(job, p, background_from(t), background_last);
     }
     point_share& share = work.shares[t];
     prepare_point_share(job, share, t, p, refining, n);

@@ -269,51 +269,35 @@ TEST(AgreementFactors, LongPatternInStretchesOnAnyThreadCountMatchesTheSerialSum
 // phase takes twice its squared structure factor times the share of its profile within the
 // window of Wdt FWHM on either side (the Lorentzian tails beyond are cut off).
 TEST(BraggRFactors, TwiceTheCalculatedIntensity) {
-  // On one thread, and on four (each reflection's terms found with its sums in shares).
-  std::vector<float> first_r_bragg;
-  std::vector<std::vector<float>> first_f2;
-  for (const int threads : {1, 4}) {
-    platform::testing::ScratchFolder scratch;
-    cw_phase phase;
-    phase.scale = 3.0f;
-    cw_job c(20.0f, 0.01f, 3001, {phase});
-    refinement_job& j = *c.job;
-    j.cycle_work.thread_count = threads;
-    j.phase_control[1].Jbt = 2;
-    const int n = c.reflection_count();
-    for (int k = 1; k <= n; ++k) j.reflections[1].reflection_f2[k - 1] = 100.0f;
-    c.order();
-    const std::vector<double> total = c.calculate();
-    for (int i = 1; i <= c.points; ++i) {
-      j.points.point_yobs[1][i] = static_cast<float>(total[i] + j.points.point_ycalc[1][i]);
-    }
-    calc_bragg_r_factors(j, 1);
-    EXPECT_NEAR(j.phase_pattern_control[1].R_Bragg[1], 50.0f, 0.05f);
-    j.units.close(listing_unit);
-    const std::vector<std::string> listing = file_lines("cw.out");
-    ASSERT_GE(listing.size(), 5u);
-    EXPECT_EQ(listing[listing.size() - 4], " => ---------> Pattern#  1");
-    EXPECT_EQ(listing[listing.size() - 3], " => Phase:  1");
-    EXPECT_EQ(listing[listing.size() - 2], " =>    Bragg R-factor:0.500E+02");
-    EXPECT_EQ(listing[listing.size() - 1], " =>    RF-factor     :0.293E+02");
-    // Reflections well inside the pattern.
-    const double eta = c.profile(1, 17);
-    const double window_share = 1.0 - eta * (1.0 - 2.0 / M_PI * std::atan(2.0 * j.pattern_control[1].Wdt));
-    std::vector<float> f2(n);
-    for (int k = 1; k <= n; ++k) {
-      f2[k - 1] = j.reflections[1].reflection_f2[k - 1];
-      const float position = j.reflections[1].reflection_peak[k - 1][1];
-      if (position > 25.0f && position < 45.0f) {
-        EXPECT_NEAR(f2[k - 1], 200.0 * window_share, 0.05) << "reflection " << k;
-      }
-    }
-    // The same bits on any thread count.
-    if (threads == 1) {
-      first_r_bragg = {j.phase_pattern_control[1].R_Bragg[1]};
-      first_f2.push_back(f2);
-    } else {
-      EXPECT_EQ(j.phase_pattern_control[1].R_Bragg[1], first_r_bragg[0]);
-      EXPECT_EQ(f2, first_f2[0]);
+  platform::testing::ScratchFolder scratch;
+  cw_phase phase;
+  phase.scale = 3.0f;
+  cw_job c(20.0f, 0.01f, 3001, {phase});
+  refinement_job& j = *c.job;
+  j.phase_control[1].Jbt = 2;
+  const int n = c.reflection_count();
+  for (int k = 1; k <= n; ++k) j.reflections[1].reflection_f2[k - 1] = 100.0f;
+  c.order();
+  const std::vector<double> total = c.calculate();
+  for (int i = 1; i <= c.points; ++i) {
+    j.points.point_yobs[1][i] = static_cast<float>(total[i] + j.points.point_ycalc[1][i]);
+  }
+  calc_bragg_r_factors(j, 1);
+  EXPECT_NEAR(j.phase_pattern_control[1].R_Bragg[1], 50.0f, 0.05f);
+  j.units.close(listing_unit);
+  const std::vector<std::string> listing = file_lines("cw.out");
+  ASSERT_GE(listing.size(), 5u);
+  EXPECT_EQ(listing[listing.size() - 4], " => ---------> Pattern#  1");
+  EXPECT_EQ(listing[listing.size() - 3], " => Phase:  1");
+  EXPECT_EQ(listing[listing.size() - 2], " =>    Bragg R-factor:0.500E+02");
+  EXPECT_EQ(listing[listing.size() - 1], " =>    RF-factor     :0.293E+02");
+  // Reflections well inside the pattern.
+  const double eta = c.profile(1, 17);
+  const double window_share = 1.0 - eta * (1.0 - 2.0 / M_PI * std::atan(2.0 * j.pattern_control[1].Wdt));
+  for (int k = 1; k <= n; ++k) {
+    const float position = j.reflections[1].reflection_peak[k - 1][1];
+    if (position > 25.0f && position < 45.0f) {
+      EXPECT_NEAR(j.reflections[1].reflection_f2[k - 1], 200.0 * window_share, 0.05) << "reflection " << k;
     }
   }
 }

@@ -121,6 +121,31 @@ TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
   }
 }
 
+// Points cut into shares of about equal cost by their running costs: share t - 1 ends with the
+// first point whose running total reaches t / shares of the whole; a total too small for a second
+// share (2000 pairs a share) keeps one.
+TEST(CyclePoints, PointSharesEndWhereTheRunningCostReachesTheirPart) {
+  struct split_case {
+    const char* name;
+    std::vector<long long> costs;
+    int shares;
+    std::vector<int> bounds;
+  };
+  const std::vector<split_case> cases = {
+      {"even", {1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000}, 4, {0, 2, 4, 6, 8}},
+      {"heavy ends, an empty last share", {5000, 10, 10, 10, 10, 5000}, 4, {0, 1, 3, 6, 6}},
+      {"fewer shares than asked", {1500, 1500, 1500}, 8, {0, 2, 3}},
+      {"too little for two", {1000, 2000}, 4, {0, 2}},
+      {"no points", {}, 4, {0, 0}},
+  };
+  for (const split_case& c : cases) {
+    std::vector<long long> totals;
+    long long sum = 0;
+    for (long long cost : c.costs) totals.push_back(sum += cost);
+    EXPECT_EQ(split_point_shares(totals, c.shares), c.bounds) << c.name;
+  }
+}
+
 // The analytic background is computed in the points' shares: every point's value is the one
 // calc_analytic_background gives, on any number of threads, the excluded points too, and those
 // before the first and after the last point computed.
