@@ -116,7 +116,7 @@ bool is_tie(double a, int places) {
   if (places >= 0) {
     const double t = std::ldexp(a, places + 1);  // exact
     if (!std::isfinite(t) || t >= 0x1p53) return false;
-    return t == std::floor(t) && std::fmod(t, 2.0) == 1.0;
+    return t == std::floor(t) && (static_cast<long long>(t) & 1) == 1;
   }
   if (-places > kLastExactPower) return false;
   const double p = kPowersOfTen[-places];
@@ -222,16 +222,20 @@ std::string_view write_exponent(char* field, double v, int w, int d, int e) {
   int exp_length = 0;
   const int magnitude = std::abs(exponent);
   const char sign = exponent < 0 ? '-' : '+';
+  int exp_digits = 0;
   if (e > 0) {
     if (e > 9 || magnitude >= kPowersOfTen[e]) return stars(field, w);
-    exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%0*d", sign, e, magnitude);
-  } else if (magnitude <= 99) {
-    exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%02d", sign, magnitude);
+    exp_digits = e;
   } else if (magnitude <= 999) {
-    exp_length = std::snprintf(exp_text, sizeof exp_text, "%c%03d", sign, magnitude);
+    exp_digits = magnitude <= 99 ? 2 : 3;
   } else {
     return stars(field, w);
   }
+  if (exp_digits != 3 || e > 0) exp_text[exp_length++] = 'E';
+  exp_text[exp_length++] = sign;
+  for (int k = exp_digits, rest = magnitude; k > 0; --k, rest /= 10)
+    exp_text[exp_length + k - 1] = static_cast<char>('0' + rest % 10);
+  exp_length += exp_digits;
   char buf[kNumberBuffer];
   char* p = buf;
   if (negative) *p++ = '-';
@@ -582,6 +586,11 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
 void append_integer_field(std::string& out, long long value, int width) {
   char field[kNumberBuffer];
   out += write_integer(field, value, width);
+}
+
+void append_fixed_field(std::string& out, double value, int width, int decimals) {
+  char field[kNumberBuffer];
+  out += write_fixed(field, value, width, decimals);
 }
 
 void read_items(const layout& l, std::string_view line, std::span<const in_arg> items) {

@@ -203,6 +203,11 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
     common::append_integer_field(field, n, 8);
     EXPECT_EQ(field.substr(1), fmt("(I8)", n)) << n;
   }
+  for (const double x : {0.0, -0.0, 0.123455, -0.04, 1.5, 99.99995, -99.99995, 123456.7, 1e30}) {
+    std::string field = "x";
+    common::append_fixed_field(field, x, 8, 4);
+    EXPECT_EQ(field.substr(1), fmt("(F8.4)", x)) << x;
+  }
   // Every value comes back through a blank-separated reader within the printed precision.
   std::istringstream in(fmt("(10F8.3)", kept_apart(positions)));
   for (float p : positions) {
