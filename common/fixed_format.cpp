@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "common/field_conversion.h"
 
@@ -169,6 +170,67 @@ std::string_view write_integer(char* field, long long v, int w) {
   return right_justify(field, w, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
+// 10^0 .. 10^19 as integers.
+constexpr std::uint64_t kIntegerPowersOfTen[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
+// a >= 0 (finite) with d decimals at p, rounded to nearest with ties to even, as
+// std::to_chars(..., fixed, d) writes it: by exact integer arithmetic where a < 2^53 and
+// a 10^d < 2^64, the fields of a listing. Returns the end, or nullptr for other values.
+char* fixed_digits(char* p, double a, int d) {
+  if (d > 19 || !(a < 0x1p53)) return nullptr;
+  int exponent = 0;
+  const double fraction = std::frexp(a, &exponent);  // a = fraction 2^exponent, fraction in [0.5, 1)
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;  // a = mantissa / 2^shift, shift > 0 here
+  if (shift >= 128) return nullptr;
+  const unsigned __int128 scaled =
+      static_cast<unsigned __int128>(mantissa) * kIntegerPowersOfTen[d];  // below 2^117
+  const unsigned __int128 whole = scaled >> shift;
+  if (whole >= std::numeric_limits<std::uint64_t>::max()) return nullptr;
+  const unsigned __int128 rest = scaled - (whole << shift);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  std::uint64_t q = static_cast<std::uint64_t>(whole);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  char digits[24];
+  const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
+  // The integer part ("0" when there is none), then the point and d decimals.
+  const int integer_digits = count - d;
+  if (integer_digits > 0) {
+    std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
+    p += integer_digits;
+  } else {
+    *p++ = '0';
+  }
+  if (d == 0) return p;
+  *p++ = '.';
+  if (integer_digits < 0) {
+    std::memset(p, '0', static_cast<std::size_t>(-integer_digits));
+    p += -integer_digits;
+  }
+  const int shown = std::min(count, d);
+  std::memcpy(p, digits + count - shown, static_cast<std::size_t>(shown));
+  return p + shown;
+}
+
 // Fw.d: [-]ddd.ddd; the zero before the point of a number below 1 is dropped when the field is
 // too narrow for it (not when it is the only digit); a negative number that rounds to zero keeps
 // its sign (-0.04 in F5.1: -0.0).
@@ -184,8 +246,8 @@ std::string_view write_fixed(char* field, double v, int w, int d) {
   char buf[kNumberBuffer];
   char* p = buf;
   if (negative) *p++ = '-';
-  const auto r = std::to_chars(p, buf + sizeof buf - 1, a, std::chars_format::fixed, d);
-  char* end = r.ptr;
+  char* end = fixed_digits(p, a, d);
+  if (!end) end = std::to_chars(p, buf + sizeof buf - 1, a, std::chars_format::fixed, d).ptr;
   if (d == 0) *end++ = '.';
   std::string_view text(buf, static_cast<std::size_t>(end - buf));
   if (static_cast<int>(text.size()) > w && d > 0 && p[0] == '0' && p[1] == '.') {
