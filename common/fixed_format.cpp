@@ -192,24 +192,31 @@ constexpr std::uint64_t kIntegerPowersOfTen[] = {1ULL,
                                                  1000000000000000000ULL,
                                                  10000000000000000000ULL};
 
-// a >= 0 (finite) with d decimals at p, rounded to nearest with ties to even, as
-// std::to_chars(..., fixed, d) writes it: by exact integer arithmetic where a < 2^53 and
-// a 10^d < 2^64, the fields of a listing. Returns the end, or nullptr for other values.
-char* fixed_digits(char* p, double a, int d) {
-  if (d > 19 || !(a < 0x1p53)) return nullptr;
+// a 10^places rounded to an integer, to nearest with ties to even, by exact integer arithmetic:
+// for 0 <= a < 2^53, places in 0..19 and a result below 2^64 - 1; false elsewhere.
+bool scaled_integer(double a, int places, std::uint64_t& q) {
+  if (places < 0 || places > 19 || !(a >= 0 && a < 0x1p53)) return false;
   int exponent = 0;
   const double fraction = std::frexp(a, &exponent);  // a = fraction 2^exponent, fraction in [0.5, 1)
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
   const int shift = 53 - exponent;  // a = mantissa / 2^shift, shift > 0 here
-  if (shift >= 128) return nullptr;
+  if (shift >= 128) return false;
   const unsigned __int128 scaled =
-      static_cast<unsigned __int128>(mantissa) * kIntegerPowersOfTen[d];  // below 2^117
+      static_cast<unsigned __int128>(mantissa) * kIntegerPowersOfTen[places];  // below 2^117
   const unsigned __int128 whole = scaled >> shift;
-  if (whole >= std::numeric_limits<std::uint64_t>::max()) return nullptr;
+  if (whole >= std::numeric_limits<std::uint64_t>::max()) return false;
   const unsigned __int128 rest = scaled - (whole << shift);
   const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-  std::uint64_t q = static_cast<std::uint64_t>(whole);
+  q = static_cast<std::uint64_t>(whole);
   if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return true;
+}
+
+// a >= 0 (finite) with d decimals at p as std::to_chars(..., fixed, d) writes it, where
+// scaled_integer() takes it (the fields of a listing). Returns the end, or nullptr.
+char* fixed_digits(char* p, double a, int d) {
+  std::uint64_t q = 0;
+  if (!scaled_integer(a, d, q)) return nullptr;
   char digits[24];
   const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
   // The integer part ("0" when there is none), then the point and d decimals.
@@ -229,6 +236,24 @@ char* fixed_digits(char* p, double a, int d) {
   const int shown = std::min(count, d);
   std::memcpy(p, digits + count - shown, static_cast<std::size_t>(shown));
   return p + shown;
+}
+
+// The d significant digits of a > 0 whose leading digit has the decimal exponent x (as
+// decimal_exponent() gives it), rounded as std::to_chars(..., scientific, d - 1) rounds them,
+// with the exponent of that form, where scaled_integer() takes them. False elsewhere.
+bool scientific_digits(double a, int d, int x, char* digits, int& exponent) {
+  std::uint64_t q = 0;
+  if (d < 1 || d > 19 || !scaled_integer(a, d - 1 - x, q)) return false;
+  if (q < kIntegerPowersOfTen[d - 1] || q > kIntegerPowersOfTen[d]) return false;
+  if (q == kIntegerPowersOfTen[d]) {  // rounded up to the next power of ten
+    digits[0] = '1';
+    std::memset(digits + 1, '0', static_cast<std::size_t>(d - 1));
+    exponent = x + 1;
+    return true;
+  }
+  std::to_chars(digits, digits + d, q);  // exactly d digits
+  exponent = x;
+  return true;
 }
 
 // Fw.d: [-]ddd.ddd; the zero before the point of a number below 1 is dropped when the field is
@@ -271,13 +296,16 @@ std::string_view write_exponent(char* field, double v, int w, int d, int e) {
   if (a == 0) {
     std::memset(digits, '0', static_cast<std::size_t>(d));
   } else {
-    a = ties_away(a, d - 1 - decimal_exponent(a));
-    char buf[kNumberBuffer];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1);
-    const char* mark = std::find(buf, r.ptr, 'e');
-    digits[0] = buf[0];
-    if (d > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(d - 1));
-    std::from_chars(mark + (mark[1] == '+' ? 2 : 1), r.ptr, exponent);
+    const int leading = decimal_exponent(a);
+    a = ties_away(a, d - 1 - leading);
+    if (!scientific_digits(a, d, leading, digits, exponent)) {
+      char buf[kNumberBuffer];
+      const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1);
+      const char* mark = std::find(buf, r.ptr, 'e');
+      digits[0] = buf[0];
+      if (d > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(d - 1));
+      std::from_chars(mark + (mark[1] == '+' ? 2 : 1), r.ptr, exponent);
+    }
     exponent += 1;
   }
   char exp_text[16];

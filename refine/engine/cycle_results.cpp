@@ -62,9 +62,12 @@ void append_widened_fixed(std::string& line, float value, int width, int decimal
   common::append_fixed_field(line, value, width, decimals);
   if (line.find('*', start) == std::string::npos) return;
   line.resize(start);
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
-  line += buffer;
+  char buffer[64];  // the widest float with its decimals, as "%.*f" writes it
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                     std::chars_format::fixed, decimals)
+                           .ptr -
+                       buffer;
+  line.append(buffer, static_cast<std::size_t>(written));
 }
 
 // The standard deviation in units of the last digit of its value (truncated), in a field of the
