@@ -23,6 +23,14 @@ constexpr double kSmallestPivot = static_cast<double>(1e-38f);
   for (int j = 0; j < width; ++j) target[j] = target[j] - f * pivot[j];
 }
 
+// Two steps at once: target -= f first, then target -= g second.
+[[gnu::always_inline]] inline void subtract_two_multiples(double* __restrict target,
+                                                          const double* __restrict first, double f,
+                                                          const double* __restrict second, double g,
+                                                          int width) {
+  for (int j = 0; j < width; ++j) target[j] = (target[j] - f * first[j]) - g * second[j];
+}
+
 }  // namespace
 
 SUITE_VECTOR_CLONES
@@ -77,41 +85,80 @@ status solve_normal_equations(std::span<double> a, std::span<double> b, int n, i
     for (int j = 1; j <= n; ++j) W(i, j) = W(i, j) * factor;
   }
 
-  // Gauss-Jordan elimination on the rows in permutation order.
-  for (int k = 1; k <= n; ++k) {
-    if (k < n) {
-      int chosen = k;
-      double best = std::fabs(W(perm(k), k));
-      for (int l = k + 1; l <= n; ++l) {
-        const double candidate = std::fabs(W(perm(l), k));
-        if (candidate > best) {
-          best = candidate;
-          chosen = l;
-        }
+  // Gauss-Jordan elimination on the rows in permutation order, two steps per pass over the rows
+  // where two are left. Each element takes the updates of the one-step elimination in the same
+  // order; rows are whole, and the pivot columns, which the row loops get wrong, are set after
+  // them. The columns past n stay zero (or, after an infinite factor, hold what no result reads).
+  // Brings the row with the largest |column k| (by `value_of` the row) to position k.
+  auto choose_pivot = [&](int k, const auto& value_of) {
+    int chosen = k;
+    double best = std::fabs(value_of(perm(k)));
+    for (int l = k + 1; l <= n; ++l) {
+      const double candidate = std::fabs(value_of(perm(l)));
+      if (candidate > best) {
+        best = candidate;
+        chosen = l;
       }
-      std::swap(perm(k), perm(chosen));
     }
-    const int r = perm(k);
-    // Also catches a zero row, whose scale 1/0 made the pivot not a number.
-    if (!(std::fabs(W(r, k)) >= kSmallestPivot))
-      return failure{"Singular matrix: the pivot of parameter " + std::to_string(r) + " vanishes"};
+    std::swap(perm(k), perm(chosen));
+  };
+  // Also catches a zero row, whose scale 1/0 made the pivot not a number.
+  auto vanishes = [&](int r, int k) { return !(std::fabs(W(r, k)) >= kSmallestPivot); };
+  auto singular = [](int r) {
+    return failure{"Singular matrix: the pivot of parameter " + std::to_string(r) + " vanishes"};
+  };
+  // Divides pivot row r of step k by its pivot; returns the pivot's inverse.
+  auto scale_pivot_row = [&](int r, int k) {
     const double pivot_inverse = 1.0 / W(r, k);
     y(r) = y(r) * pivot_inverse;
-    const double pivot_y = y(r);
-    // Whole rows; column k, which these loops get wrong, is set after them. The columns past n
-    // stay zero (or, after an infinite factor, hold what no result reads).
     double* const pivot_row = &W(r, 1);
     for (int j = 0; j < width; ++j) pivot_row[j] = pivot_row[j] * pivot_inverse;
     pivot_row[k - 1] = pivot_inverse;
+    return pivot_inverse;
+  };
+  // Step k (pivot row r, pivot inverse p) on row c.
+  auto eliminate = [&](int c, int r, int k, double p) {
+    double* const target = &W(c, 1);
+    const double f = target[k - 1];
+    y(c) = y(c) - f * y(r);
+    subtract_multiple(target, &W(r, 1), f, width);
+    target[k - 1] = -f * p;
+  };
+  int k = 1;
+  for (; k < n; k += 2) {
+    // Step k's pivot row r, then step k + 1's pivot row s among column k + 1 as step k leaves it.
+    choose_pivot(k, [&](int c) { return W(c, k); });
+    const int r = perm(k);
+    if (vanishes(r, k)) return singular(r);
+    const double p = scale_pivot_row(r, k);
+    const double* const pivot_row = &W(r, 1);
+    choose_pivot(k + 1, [&](int c) { return W(c, k + 1) - W(c, k) * pivot_row[k]; });
+    const int s = perm(k + 1);
+    eliminate(s, r, k, p);
+    if (vanishes(s, k + 1)) return singular(s);
+    const double q = scale_pivot_row(s, k + 1);
+    const double* const second_row = &W(s, 1);
     for (int i = 1; i <= n; ++i) {
-      if (i == k) continue;
+      if (i == k || i == k + 1) continue;
       const int c = perm(i);
       double* const target = &W(c, 1);
       const double f = target[k - 1];
-      y(c) = y(c) - f * pivot_y;
-      subtract_multiple(target, pivot_row, f, width);
-      target[k - 1] = -f * pivot_inverse;
+      y(c) = y(c) - f * y(r);
+      const double g = target[k] - f * pivot_row[k];
+      y(c) = y(c) - g * y(s);
+      const double column_k = -f * p;
+      subtract_two_multiples(target, pivot_row, f, second_row, g, width);
+      target[k - 1] = column_k - g * second_row[k - 1];
+      target[k] = -g * q;
     }
+    eliminate(r, s, k + 1, q);  // row r, done with as step k's pivot row
+  }
+  if (k == n) {
+    if (n > 1) choose_pivot(k, [&](int c) { return W(c, k); });  // one row left: itself
+    const int r = perm(k);
+    if (vanishes(r, k)) return singular(r);
+    const double p = scale_pivot_row(r, k);
+    for (int i = 1; i < n; ++i) eliminate(perm(i), r, k, p);
   }
 
   // Back to the caller's storage by the columns of a, undoing the permutation and the scaling
