@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "common/field_conversion.h"
 
@@ -116,7 +117,7 @@ bool is_tie(double a, int places) {
   if (places >= 0) {
     const double t = std::ldexp(a, places + 1);  // exact
     if (!std::isfinite(t) || t >= 0x1p53) return false;
-    return t == std::floor(t) && std::fmod(t, 2.0) == 1.0;
+    return t == std::floor(t) && (static_cast<long long>(t) & 1) == 1;
   }
   if (-places > kLastExactPower) return false;
   const double p = kPowersOfTen[-places];
@@ -169,6 +170,92 @@ std::string_view write_integer(char* field, long long v, int w) {
   return right_justify(field, w, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
+// 10^0 .. 10^19 as integers.
+constexpr std::uint64_t kIntegerPowersOfTen[] = {1ULL,
+                                                 10ULL,
+                                                 100ULL,
+                                                 1000ULL,
+                                                 10000ULL,
+                                                 100000ULL,
+                                                 1000000ULL,
+                                                 10000000ULL,
+                                                 100000000ULL,
+                                                 1000000000ULL,
+                                                 10000000000ULL,
+                                                 100000000000ULL,
+                                                 1000000000000ULL,
+                                                 10000000000000ULL,
+                                                 100000000000000ULL,
+                                                 1000000000000000ULL,
+                                                 10000000000000000ULL,
+                                                 100000000000000000ULL,
+                                                 1000000000000000000ULL,
+                                                 10000000000000000000ULL};
+
+// a 10^places rounded to an integer, to nearest with ties to even, by exact integer arithmetic:
+// for 0 <= a < 2^53, places in 0..19 and a result below 2^64 - 1; false elsewhere.
+bool scaled_integer(double a, int places, std::uint64_t& q) {
+  if (places < 0 || places > 19 || !(a >= 0 && a < 0x1p53)) return false;
+  int exponent = 0;
+  const double fraction = std::frexp(a, &exponent);  // a = fraction 2^exponent, fraction in [0.5, 1)
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int shift = 53 - exponent;  // a = mantissa / 2^shift, shift > 0 here
+  if (shift >= 128) return false;
+  const unsigned __int128 scaled =
+      static_cast<unsigned __int128>(mantissa) * kIntegerPowersOfTen[places];  // below 2^117
+  const unsigned __int128 whole = scaled >> shift;
+  if (whole >= std::numeric_limits<std::uint64_t>::max()) return false;
+  const unsigned __int128 rest = scaled - (whole << shift);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  q = static_cast<std::uint64_t>(whole);
+  if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+  return true;
+}
+
+// a >= 0 (finite) with d decimals at p as std::to_chars(..., fixed, d) writes it, where
+// scaled_integer() takes it (the fields of a listing). Returns the end, or nullptr.
+char* fixed_digits(char* p, double a, int d) {
+  std::uint64_t q = 0;
+  if (!scaled_integer(a, d, q)) return nullptr;
+  char digits[24];
+  const int count = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
+  // The integer part ("0" when there is none), then the point and d decimals.
+  const int integer_digits = count - d;
+  if (integer_digits > 0) {
+    std::memcpy(p, digits, static_cast<std::size_t>(integer_digits));
+    p += integer_digits;
+  } else {
+    *p++ = '0';
+  }
+  if (d == 0) return p;
+  *p++ = '.';
+  if (integer_digits < 0) {
+    std::memset(p, '0', static_cast<std::size_t>(-integer_digits));
+    p += -integer_digits;
+  }
+  const int shown = std::min(count, d);
+  std::memcpy(p, digits + count - shown, static_cast<std::size_t>(shown));
+  return p + shown;
+}
+
+// The d significant digits of a > 0 whose leading digit has the decimal exponent x (as
+// decimal_exponent() gives it), rounded as std::to_chars(..., scientific, d - 1) rounds them,
+// with the exponent of that form, where scaled_integer() takes them. False elsewhere.
+bool scientific_digits(double a, int d, int x, char* digits, int& exponent) {
+  std::uint64_t q = 0;
+  if (d < 1 || d > 19 || !scaled_integer(a, d - 1 - x, q)) return false;
+  if (q < kIntegerPowersOfTen[d - 1] || q > kIntegerPowersOfTen[d]) return false;
+  if (q == kIntegerPowersOfTen[d]) {  // rounded up to the next power of ten
+    digits[0] = '1';
+    std::memset(digits + 1, '0', static_cast<std::size_t>(d - 1));
+    exponent = x + 1;
+    return true;
+  }
+  std::to_chars(digits, digits + d, q);  // exactly d digits
+  exponent = x;
+  return true;
+}
+
 // Fw.d: [-]ddd.ddd; the zero before the point of a number below 1 is dropped when the field is
 // too narrow for it (not when it is the only digit); a negative number that rounds to zero keeps
 // its sign (-0.04 in F5.1: -0.0).
@@ -184,8 +271,8 @@ std::string_view write_fixed(char* field, double v, int w, int d) {
   char buf[kNumberBuffer];
   char* p = buf;
   if (negative) *p++ = '-';
-  const auto r = std::to_chars(p, buf + sizeof buf - 1, a, std::chars_format::fixed, d);
-  char* end = r.ptr;
+  char* end = fixed_digits(p, a, d);
+  if (!end) end = std::to_chars(p, buf + sizeof buf - 1, a, std::chars_format::fixed, d).ptr;
   if (d == 0) *end++ = '.';
   std::string_view text(buf, static_cast<std::size_t>(end - buf));
   if (static_cast<int>(text.size()) > w && d > 0 && p[0] == '0' && p[1] == '.') {
@@ -209,29 +296,36 @@ std::string_view write_exponent(char* field, double v, int w, int d, int e) {
   if (a == 0) {
     std::memset(digits, '0', static_cast<std::size_t>(d));
   } else {
-    a = ties_away(a, d - 1 - decimal_exponent(a));
-    char buf[kNumberBuffer];
-    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1);
-    const char* mark = std::find(buf, r.ptr, 'e');
-    digits[0] = buf[0];
-    if (d > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(d - 1));
-    std::from_chars(mark + (mark[1] == '+' ? 2 : 1), r.ptr, exponent);
+    const int leading = decimal_exponent(a);
+    a = ties_away(a, d - 1 - leading);
+    if (!scientific_digits(a, d, leading, digits, exponent)) {
+      char buf[kNumberBuffer];
+      const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, d - 1);
+      const char* mark = std::find(buf, r.ptr, 'e');
+      digits[0] = buf[0];
+      if (d > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(d - 1));
+      std::from_chars(mark + (mark[1] == '+' ? 2 : 1), r.ptr, exponent);
+    }
     exponent += 1;
   }
   char exp_text[16];
   int exp_length = 0;
   const int magnitude = std::abs(exponent);
   const char sign = exponent < 0 ? '-' : '+';
+  int exp_digits = 0;
   if (e > 0) {
     if (e > 9 || magnitude >= kPowersOfTen[e]) return stars(field, w);
-    exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%0*d", sign, e, magnitude);
-  } else if (magnitude <= 99) {
-    exp_length = std::snprintf(exp_text, sizeof exp_text, "E%c%02d", sign, magnitude);
+    exp_digits = e;
   } else if (magnitude <= 999) {
-    exp_length = std::snprintf(exp_text, sizeof exp_text, "%c%03d", sign, magnitude);
+    exp_digits = magnitude <= 99 ? 2 : 3;
   } else {
     return stars(field, w);
   }
+  if (exp_digits != 3 || e > 0) exp_text[exp_length++] = 'E';
+  exp_text[exp_length++] = sign;
+  for (int k = exp_digits, rest = magnitude; k > 0; --k, rest /= 10)
+    exp_text[exp_length + k - 1] = static_cast<char>('0' + rest % 10);
+  exp_length += exp_digits;
   char buf[kNumberBuffer];
   char* p = buf;
   if (negative) *p++ = '-';
@@ -582,6 +676,11 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
 void append_integer_field(std::string& out, long long value, int width) {
   char field[kNumberBuffer];
   out += write_integer(field, value, width);
+}
+
+void append_fixed_field(std::string& out, double value, int width, int decimals) {
+  char field[kNumberBuffer];
+  out += write_fixed(field, value, width, decimals);
 }
 
 void read_items(const layout& l, std::string_view line, std::span<const in_arg> items) {

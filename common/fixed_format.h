@@ -190,6 +190,10 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
 // fmt("(I8)", n) is the same text.
 void append_integer_field(std::string& out, long long value, int width);
 
+// Appends the field of a real as Fw.d writes it (right-justified, w asterisks where it does not
+// fit; w at most 255): fmt("(F8.3)", x) is the same text.
+void append_fixed_field(std::string& out, double value, int width, int decimals);
+
 inline const layout& as_layout(const layout& compiled) { return compiled; }
 inline const layout& as_layout(std::string_view text) { return cached_layout(text); }
 

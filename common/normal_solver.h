@@ -2,6 +2,7 @@
 // the parameter shifts from one Gauss-Jordan elimination in double precision.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -12,15 +13,34 @@ namespace common {
 // Working storage of the solver for systems of up to `capacity` parameters; what it holds
 // between calls does not affect the result.
 struct normal_solver_work {
+  // Rows of the working matrix are whole numbers of 64-byte lines.
+  static constexpr int kRowAlignment = 8;  // doubles
+  static int padded(int n) { return (n + kRowAlignment - 1) / kRowAlignment * kRowAlignment; }
+
   explicit normal_solver_work(int parameters)
       : capacity(parameters),
-        w(static_cast<std::size_t>(parameters) * (parameters + 1)),
+        row_stride(padded(parameters)),
+        w(static_cast<std::size_t>(row_stride) * parameters + kRowAlignment),
+        scales(parameters),
         y(parameters),
-        perm(parameters) {}
+        perm(parameters),
+        source_column(parameters),
+        row_sums(parameters) {}
+  // The working matrix, from its first 64-byte boundary.
+  double* aligned_w() {
+    const auto address = reinterpret_cast<std::uintptr_t>(w.data());
+    const auto line = static_cast<std::uintptr_t>(kRowAlignment * sizeof(double));
+    return w.data() + ((line - address % line) % line) / sizeof(double);
+  }
+
   int capacity;
-  std::vector<double> w;  // row scales + matrix
+  int row_stride;
+  std::vector<double> w;       // the matrix, by rows of row_stride
+  std::vector<double> scales;  // of the rows
   std::vector<double> y;
   std::vector<int> perm;
+  std::vector<int> source_column;  // the column of w that gives each column of the inverse
+  std::vector<float> row_sums;
 };
 
 // Replaces the symmetric n x n normal matrix a (both triangles filled, stored by columns with

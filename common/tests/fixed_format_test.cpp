@@ -75,6 +75,33 @@ TEST(FixedFormatWrite, FloatsAreWrittenFromTheirExactBinaryValue) {
   EXPECT_EQ(fmt("(F4.1)", 0.15), " 0.1");   // 0.149999999999999994
 }
 
+// Digits from the exact binary value where they carry into a new leading digit, at the limits of
+// 64-bit digits and 2^53, with many decimals and against a tie that is not one in binary.
+TEST(FixedFormatWrite, DigitsCarryAndStayExactAtTheLimitsOfIntegerDigits) {
+  struct Case {
+    const char* layout;
+    double value;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(F8.3)", 0.0005, "   0.001"},  // 0.000500000000000000010
+      {"(F6.3)", 9.9996, "10.000"},
+      {"(F8.3)", -0.0625, "  -0.063"},
+      {"(F10.6)", 5e-7, "  0.000000"},  // 4.99999999999999977e-7
+      {"(F12.0)", 2.5, "          3."},
+      {"(F20.2)", 4503599627370495.5, " 4503599627370495.50"},
+      {"(F20.2)", 9007199254740992.0, " 9007199254740992.00"},
+      {"(F24.19)", 0.1, "   0.1000000000000000056"},  // 0.100000000000000005551
+      {"(E10.3)", 0.099996, " 0.100E+00"},
+      {"(E12.4)", 999995.0, "  0.1000E+07"},
+      {"(E12.4)", 9.99949, "  0.9999E+01"},
+      {"(E8.1)", 0.95, " 0.9E+00"},  // 0.949999999999999956
+      {"(E24.17)", 0.3, " 0.29999999999999999E+00"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(fmt(c.layout, c.value), c.expected) << c.layout << " " << c.value;
+}
+
 TEST(FixedFormatWrite, IntegersTextsAndLogicals) {
   EXPECT_EQ(fmt("(I3)", 1234), "***");
   EXPECT_EQ(fmt("(I5)", -42), "  -42");
@@ -202,6 +229,11 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
     std::string field = "x";
     common::append_integer_field(field, n, 8);
     EXPECT_EQ(field.substr(1), fmt("(I8)", n)) << n;
+  }
+  for (const double x : {0.0, -0.0, 0.123455, -0.04, 1.5, 99.99995, -99.99995, 123456.7, 1e30}) {
+    std::string field = "x";
+    common::append_fixed_field(field, x, 8, 4);
+    EXPECT_EQ(field.substr(1), fmt("(F8.4)", x)) << x;
   }
   // Every value comes back through a blank-separated reader within the printed precision.
   std::istringstream in(fmt("(10F8.3)", kept_apart(positions)));

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,6 +164,27 @@ TEST(SolveNormalEquations, SingularMatricesFail) {
     ASSERT_FALSE(solver.outcome.ok()) << "kind " << kind;
     EXPECT_EQ(solver.outcome.error().message, "Singular matrix: the pivot of parameter 3 vanishes")
         << "kind " << kind;
+  }
+}
+
+// A parameter that no observation depends on (a zero row and column) is named at whichever step
+// of the elimination it comes, first or second of the steps taken together or the last one.
+TEST(SolveNormalEquations, ZeroRowIsNamedAtItsStep) {
+  for (int n : {4, 5}) {
+    for (int zero = 1; zero <= n; ++zero) {
+      System s;
+      for (int i = 1; i <= n; ++i) {
+        s.at(i, i) = i == zero ? 0.0 : 2.0 + i;
+        if (i < n && i != zero && i + 1 != zero) s.at(i, i + 1) = s.at(i + 1, i) = 0.5;
+        s.b[i - 1] = 1.0;
+      }
+      Solver solver;
+      solver.solve(s, n);
+      ASSERT_FALSE(solver.outcome.ok()) << n << " " << zero;
+      EXPECT_EQ(solver.outcome.error().message,
+                "Singular matrix: the pivot of parameter " + std::to_string(zero) + " vanishes")
+          << n << " " << zero;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,29 +57,42 @@ struct column_block {
 
 // A numeric field of the summary: the layout's width when the value fits, else as wide as the
 // value needs (never asterisks).
-std::string widened_fixed(float value, int width, int decimals) {
-  std::string text =
-      common::fmt("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", value);
-  if (text.find('*') == std::string::npos) return text;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
-  return buffer;
+void append_widened_fixed(std::string& line, float value, int width, int decimals) {
+  const std::size_t start = line.size();
+  common::append_fixed_field(line, value, width, decimals);
+  if (line.find('*', start) == std::string::npos) return;
+  line.resize(start);
+  char buffer[64];  // the widest float with its decimals, as "%.*f" writes it
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                     std::chars_format::fixed, decimals)
+                           .ptr -
+                       buffer;
+  line.append(buffer, static_cast<std::size_t>(written));
 }
 
 // The standard deviation in units of the last digit of its value (truncated), in a field of the
-// given width or wider.
-std::string widened_sigma(float sigma, float unit_scale, int width) {
+// given width or wider, as "%*.0f" writes it.
+void append_widened_sigma(std::string& line, float sigma, float unit_scale, int width) {
+  const double units = std::trunc(static_cast<double>(sigma) * static_cast<double>(unit_scale));
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%*.0f", width,
-                std::trunc(static_cast<double>(sigma) * static_cast<double>(unit_scale)));
-  return buffer;
+  if (std::fabs(units) < 1e15 && !(units == 0.0 && std::signbit(units))) {
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(units)).ptr - buffer;
+    if (written < width) line.append(static_cast<std::size_t>(width - written), ' ');
+    line.append(buffer, static_cast<std::size_t>(written));
+    return;
+  }
+  std::snprintf(buffer, sizeof buffer, "%*.0f", width, units);  // -0, NaN, infinities, huge
+  line += buffer;
 }
 
 // value(sd) as the atom summary writes it.
-std::string value_with_sigma(float value, float sigma, int width, int decimals, float unit_scale,
-                             int sigma_width) {
-  return widened_fixed(value, width, decimals) + "(" +
-         widened_sigma(sigma, unit_scale, sigma_width) + ") ";
+void append_value_with_sigma(std::string& line, float value, float sigma, int width, int decimals,
+                             float unit_scale, int sigma_width) {
+  append_widened_fixed(line, value, width, decimals);
+  line += '(';
+  append_widened_sigma(line, sigma, unit_scale, sigma_width);
+  line += ") ";
 }
 
 bool is_magnetic(const phase_control_record& pc) {
@@ -162,14 +176,14 @@ void update_first_block(cycle_call& call, int phase, int atom, bool structural) 
     std::string line(1, ' ');
     line.append(padded(label, label_length)).append(1, ' ');
     for (int j = 1; j <= 3; ++j)
-      line += value_with_sigma(values[j], block.sigma[j], 8, 5, 100000.0f, 4);
+      append_value_with_sigma(line, values[j], block.sigma[j], 8, 5, 100000.0f, 4);
     for (int j = 4; j <= 5; ++j)
-      line += value_with_sigma(values[j], block.sigma[j], 6, 3, 1000.0f, 3);
+      append_value_with_sigma(line, values[j], block.sigma[j], 6, 3, 1000.0f, 3);
     call.sum(line);
     if (rigid) {
       line = "      ";
       for (int j = 6; j <= 8; ++j)
-        line += value_with_sigma(values[j], block.sigma[j], 8, 5, 100000.0f, 4);
+        append_value_with_sigma(line, values[j], block.sigma[j], 8, 5, 100000.0f, 4);
       call.sum(line);
     }
   }
