@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -100,6 +104,45 @@ TEST(FixedFormatWrite, DigitsCarryAndStayExactAtTheLimitsOfIntegerDigits) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(fmt(c.layout, c.value), c.expected) << c.layout << " " << c.value;
+}
+
+// F fields of random values of many magnitudes against the C library's correctly rounded
+// conversion, wherever its text fits the field with a blank to spare and holds no more digits than
+// a double carries. Exact ties are left out: the fields round them away from zero.
+TEST(FixedFormatWrite, FixedFieldsAgreeWithTheLibraryConversionOnRandomValues) {
+  std::uint64_t state = 0x9e3779b97f4a7c15ull;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  int compared = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const int decimals = 1 + static_cast<int>(next() % 8);  // F w.0 ends in a point of its own
+    const double mantissa = static_cast<double>(next() >> 11) / 9007199254740992.0;  // [0, 1)
+    const int exponent = static_cast<int>(next() % 34) - 20;
+    const double value = (next() & 1 ? -1.0 : 1.0) * std::ldexp(mantissa, exponent * 3);
+    for (const double x : {value, static_cast<double>(static_cast<float>(value))}) {
+      char text[128], exact[512];
+      std::snprintf(text, sizeof text, "%.*f", decimals, x);
+      std::snprintf(exact, sizeof exact, "%.*f", decimals + 80, x);
+      const std::string expected(text);
+      const std::string rest = std::string(exact).substr(expected.size());
+      const bool tie = rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+      std::string significant;  // the digits from the first that is not 0
+      for (const char c : expected)
+        if (std::isdigit(static_cast<unsigned char>(c)) != 0) significant += c;
+      significant.erase(0, significant.find_first_not_of('0'));
+      // A value that rounds to zero (a negative one writes a sign of its own) is left out too.
+      if (tie || significant.empty() || significant.size() > 16) continue;
+      const int width = static_cast<int>(expected.size()) + 1;
+      const std::string layout = "(F" + std::to_string(width) + "." + std::to_string(decimals) + ")";
+      ASSERT_EQ(fmt(layout, x), " " + expected) << layout << " " << x;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 100000);
 }
 
 TEST(FixedFormatWrite, IntegersTextsAndLogicals) {
