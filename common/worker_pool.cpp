@@ -200,22 +200,43 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
     if (e) std::rethrow_exception(e);
 }
 
-bool threads_paid(int threads, std::span<const stage_timing> stages,
-                  std::chrono::steady_clock::duration took) {
-  if (threads <= 1) return true;
-  long double alone = 0.0L;  // in the clock's ticks
+namespace {
+
+// The time, in the clock's ticks, that the chunks of the stages would have taken on the calling
+// thread alone, each stage's at the time the calling thread's chunks of that stage took each; -1
+// for a run of one thread or with a stage of which the calling thread ran no chunk.
+long double time_alone(int threads, std::span<const stage_timing> stages) {
+  if (threads <= 1) return -1.0L;
+  long double alone = 0.0L;
   for (const stage_timing& stage : stages) {
     if (stage.chunks <= 0) continue;
-    if (stage.caller_chunks <= 0) return true;  // nothing to judge by
+    if (stage.caller_chunks <= 0) return -1.0L;
     alone += static_cast<long double>(stage.caller_time.count()) * stage.chunks /
              stage.caller_chunks;
   }
-  return 10.0L * took.count() < 9.0L * alone;
+  return alone;
+}
+
+}  // namespace
+
+bool threads_paid(int threads, std::span<const stage_timing> stages,
+                  std::chrono::steady_clock::duration took) {
+  const long double alone = time_alone(threads, stages);
+  return alone < 0.0L || 10.0L * took.count() < 9.0L * alone;
+}
+
+bool threads_held_up(int threads, std::span<const stage_timing> stages,
+                     std::chrono::steady_clock::duration took) {
+  const long double alone = time_alone(threads, stages);
+  const auto held_up = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kHeldUp);
+  return alone >= 0.0L && took.count() - alone >= held_up.count();
 }
 
 void worker_pool::judge_run(int threads, std::chrono::steady_clock::duration took) {
   caller_stages_[0].chunks = stage_;
   caller_stages_[1].chunks = chunks_ - stage_;
+  if (threads_held_up(threads, caller_stages_, took))
+    pause_until_ = std::chrono::steady_clock::now() + kHeldUpPause;
   note_run(threads_paid(threads, caller_stages_, took));
 }
 
@@ -237,10 +258,29 @@ int worker_pool::threads_now(int wanted, int kind) {
     watch_.store(false, std::memory_order_relaxed);
     return 1;
   }
-  const int free = threads_free(wanted);
+  const auto now = std::chrono::steady_clock::now();
+  if (now < pause_until_) {
+    watch_.store(false, std::memory_order_relaxed);
+    return 1;
+  }
+  // Every look counts all the free processors, however few this run wants: a machine with one
+  // free for this thread alone is full, whatever the run wants.
+  const int free = std::min(wanted, steady_free_.look(threads_free(1 << 20), now));
   // Watching costs nothing while every thread has a processor of its own.
   watch_.store(free >= wanted, std::memory_order_relaxed);
   return free;
+}
+
+int steady_free_count::look(int free, clock::time_point now) {
+  free = std::max(free, 1);
+  if (!started_ || now - window_start_ >= window_) {
+    full_before_ = started_ && full_now_;
+    full_now_ = false;
+    window_start_ = now;
+    started_ = true;
+  }
+  full_now_ = full_now_ || free <= 1;
+  return full_before_ || full_now_ ? 1 : free;
 }
 
 void worker_pool::run_chunks(int threads, int chunks, const std::function<void(int)>& task) {

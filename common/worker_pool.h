@@ -16,12 +16,21 @@
 // costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
 // threads_now(wanted, kind) is the count for a run whose threads the caller did not set: those
-// the machine has processors free for at the moment, and one alone for a while after a run of the
-// same kind whose threads did not pay (it took nearly as long as its chunks would have taken on
-// the calling thread alone, as on a machine whose cores the other jobs hold): each such run
-// doubles the number of runs of its kind that stay on one thread before threads are tried again
-// (up to 64). The kinds are the caller's pieces of work, kept apart because a small piece whose
-// threads do not pay says nothing of a large one.
+// the machine has processors free for at the moment, unless a look in the last few milliseconds
+// found it full (steady_free_count), and one alone for a while after a run of the same kind whose
+// threads did not pay (it took nearly as long as its chunks would have taken on the calling thread
+// alone, as on a machine whose cores the other jobs hold): each such run doubles the number of
+// runs of its kind that stay on one thread before threads are tried again (up to 64). The kinds
+// are the caller's pieces of work, kept apart because a small piece whose threads do not pay says
+// nothing of a large one.
+//
+// On a machine that other jobs keep busy, a processor free at one look is most often one whose
+// job has paused for a moment and is about to take it back; a worker given a chunk there loses its
+// processor in the middle of it and holds the whole run up for the other job's time slice, many
+// times what the run takes. So a machine seen full is believed to have processors to spare only
+// once it has stayed short of full for a whole window (kSteadyWindow), and a run held up that way
+// (by a time slice's worth, kHeldUp, over what the calling thread alone would have taken) keeps
+// every run, of whatever kind, on one thread for kHeldUpPause.
 #pragma once
 
 #include <array>
@@ -37,6 +46,27 @@
 #include <vector>
 
 namespace common {
+
+// The free processors worth using, from the counts seen at successive looks: those free at this
+// look, but one alone while a look in the window of time this look falls in, or in the window
+// before it, found none free (the machine full). A machine that was full is trusted again only
+// once it has stayed short of full for a whole window; a count that falls is granted at once. The
+// first window has no window before it. A window begins at the first look past the end of the
+// last one, however long after it.
+class steady_free_count {
+ public:
+  using clock = std::chrono::steady_clock;
+  explicit steady_free_count(clock::duration window) : window_(window) {}
+  // The count to grant (at least 1) when `free` processors are free at `now`.
+  int look(int free, clock::time_point now);
+
+ private:
+  clock::duration window_;
+  clock::time_point window_start_{};
+  bool started_ = false;
+  bool full_before_ = false;  // whether a look of the window before found the machine full
+  bool full_now_ = false;     // whether a look of this window has
+};
 
 // A stage of a run: its chunks, and those of them the calling thread ran with the time they took.
 struct stage_timing {
@@ -71,15 +101,22 @@ class worker_pool {
   int threads_free(int wanted) const;
   // The kinds of run that threads_now keeps apart (0 .. kRunKinds - 1).
   static constexpr int kRunKinds = 8;
+  // How long a machine seen full must stay short of full before threads_now uses its processors.
+  static constexpr std::chrono::milliseconds kSteadyWindow{10};
+  // How long every run stays on one thread after a run held up by its threads.
+  static constexpr std::chrono::milliseconds kHeldUpPause{100};
   // Of `wanted` threads, those worth using for the next run, a run of kind `kind`: 1 while runs of
-  // that kind stay on one thread after one whose threads did not pay, otherwise
-  // threads_free(wanted). The runs that follow are judged as of that kind.
+  // that kind stay on one thread after one whose threads did not pay, or every run after one that
+  // its threads held up, otherwise the free processors as steady_free_count grants them (at most
+  // `wanted`). The runs that follow are judged as of that kind.
   int threads_now(int wanted, int kind = 0);
   // Notes whether a run of the kind of the last threads_now paid for its threads (as every run of
   // more than one thread does itself).
   void note_run(bool paid);
   // Runs of kind `kind` still to stay on one thread.
   int runs_on_one_thread(int kind = 0) const { return one_thread_runs_[kind]; }
+  // Whether every run stays on one thread at the moment, after a run held up by its threads.
+  bool pausing_threads() const { return std::chrono::steady_clock::now() < pause_until_; }
 
  private:
   struct wake_word {
@@ -118,6 +155,8 @@ class worker_pool {
   std::array<int, kRunKinds> one_thread_runs_{};
   std::array<int, kRunKinds> last_pause_{};
   int kind_ = 0;  // of the last threads_now
+  steady_free_count steady_free_{kSteadyWindow};
+  std::chrono::steady_clock::time_point pause_until_{};  // of every run, after a held-up one
 };
 
 // Whether a run of the stages `stages` on `threads` threads that took `took` paid for its
@@ -127,6 +166,14 @@ class worker_pool {
 // (paid).
 bool threads_paid(int threads, std::span<const stage_timing> stages,
                   std::chrono::steady_clock::duration took);
+
+// Whether such a run was held up by its threads, as by a worker that lost its processor to another
+// job in the middle of a chunk: it took at least kHeldUp longer than its chunks would have taken
+// on the calling thread alone (false where there is nothing to judge by). A worker woken late on
+// an idle machine costs a run a fraction of that.
+inline constexpr std::chrono::microseconds kHeldUp{1000};
+bool threads_held_up(int threads, std::span<const stage_timing> stages,
+                     std::chrono::steady_clock::duration took);
 
 // The processors this process may run on: the CPU set of its affinity, bounded by the CPU quota
 // of its control group (cgroup v2 "cpu.max", v1 "cpu.cfs_quota_us" over "cpu.cfs_period_us", of

@@ -218,7 +218,8 @@ TEST(WorkerPool, ThreadsFreeFromTheRunningTasks) {
 }
 
 // A run pays for its threads when it takes clearly less than its chunks would on one thread, each
-// stage's at the time the caller's own chunks of that stage took each.
+// stage's at the time the caller's own chunks of that stage took each; its threads held it up when
+// it took a millisecond or more longer than that.
 TEST(WorkerPool, ThreadsPayWhenTheRunBeatsOneThread) {
   using us = std::chrono::microseconds;
   struct paid_case {
@@ -226,21 +227,60 @@ TEST(WorkerPool, ThreadsPayWhenTheRunBeatsOneThread) {
     std::vector<stage_timing> stages;
     long took_us;
     bool paid;
+    bool held_up;
     const char* what;
   };
   const std::vector<paid_case> cases = {
-      {8, {{32, 4, us(400)}}, 450, true, "about 7x faster than 3200 us alone"},
-      {8, {{32, 4, us(400)}}, 2800, true, "a little faster"},
-      {8, {{32, 4, us(400)}}, 2900, false, "not 10 % faster than 3200 us alone"},
-      {4, {{16, 14, us(1400)}}, 1700, false, "the caller ran nearly all chunks"},
-      {2, {{2, 1, us(1000)}}, 12000, false, "a worker held the run up"},
-      {1, {{8, 8, us(800)}}, 5000, true, "one thread: nothing to judge"},
-      {4, {{8, 0, us(0)}}, 900, true, "the caller took no chunk: nothing to judge by"},
-      {2, {{4, 4, us(4)}, {2, 1, us(30000)}}, 31000, true, "the second stage holds the work"},
-      {2, {{4, 4, us(4)}, {2, 2, us(60000)}}, 60000, false, "the caller ran both of its chunks"},
-      {2, {{4, 2, us(2)}, {2, 0, us(0)}}, 900, true, "no chunk of the second: nothing to judge"}};
-  for (const paid_case& c : cases)
+      {8, {{32, 4, us(400)}}, 450, true, false, "about 7x faster than 3200 us alone"},
+      {8, {{32, 4, us(400)}}, 2800, true, false, "a little faster"},
+      {8, {{32, 4, us(400)}}, 2900, false, false, "not 10 % faster than 3200 us alone"},
+      {8, {{32, 4, us(400)}}, 4199, false, false, "slower, by less than a millisecond"},
+      {8, {{32, 4, us(400)}}, 4200, false, true, "a millisecond slower"},
+      {4, {{16, 14, us(1400)}}, 1700, false, false, "the caller ran nearly all chunks"},
+      {2, {{2, 1, us(1000)}}, 12000, false, true, "a worker held the run up"},
+      {2, {{2, 1, us(20)}}, 900, false, false, "a worker woken late: 40 us alone took 900"},
+      {1, {{8, 8, us(800)}}, 5000, true, false, "one thread: nothing to judge"},
+      {4, {{8, 0, us(0)}}, 9000, true, false, "the caller took no chunk: nothing to judge by"},
+      {2, {{4, 4, us(4)}, {2, 1, us(30000)}}, 31000, true, false, "the work in the second stage"},
+      {2, {{4, 4, us(4)}, {2, 2, us(60000)}}, 60000, false, false, "the caller ran both"},
+      {2, {{4, 4, us(4)}, {2, 1, us(300)}}, 9000, false, true, "the second stage held up"},
+      {2, {{4, 2, us(2)}, {2, 0, us(0)}}, 9000, true, false, "no chunk of the second stage"}};
+  for (const paid_case& c : cases) {
     EXPECT_EQ(threads_paid(c.threads, c.stages, us(c.took_us)), c.paid) << c.what;
+    EXPECT_EQ(threads_held_up(c.threads, c.stages, us(c.took_us)), c.held_up) << c.what;
+  }
+}
+
+// A machine seen full is trusted with threads again only once it has stayed short of full for a
+// whole window; a count that falls is granted at once.
+TEST(WorkerPool, SteadyFreeCountTrustsAMachineSeenFullOnlyAfterAWindow) {
+  using ms = std::chrono::milliseconds;
+  struct look_case {
+    const char* what;
+    std::vector<std::pair<int, int>> looks;  // (milliseconds, free) in time order
+    std::vector<int> granted;
+  };
+  const std::vector<look_case> cases = {
+      {"idle from the start: the first window has none before it",
+       {{0, 8}, {1, 7}, {4, 6}, {5, 8}},
+       {8, 7, 6, 8}},
+      {"full, then free for a moment",
+       {{0, 1}, {1, 1}, {2, 7}, {3, 7}, {4, 1}, {5, 1}},
+       {1, 1, 1, 1, 1, 1}},
+      {"free from 4 ms on: granted once a window and the one before saw it short of full",
+       {{0, 1}, {3, 1}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {9, 6}, {10, 5}},
+       {1, 1, 1, 1, 1, 1, 6, 5}},
+      {"one look finds it full", {{0, 8}, {1, 1}, {2, 8}, {4, 8}, {7, 8}}, {8, 1, 1, 1, 8}},
+      {"a fall is granted at once", {{0, 8}, {1, 2}, {2, 8}}, {8, 2, 8}},
+      {"a long gap: the last window seen still counts", {{0, 1}, {100, 8}, {104, 8}}, {1, 1, 8}},
+      {"never below one", {{0, 0}, {1, -3}, {4, 0}}, {1, 1, 1}}};
+  for (const look_case& c : cases) {
+    steady_free_count count(ms(3));
+    const auto start = steady_free_count::clock::time_point{} + std::chrono::hours(1);
+    std::vector<int> granted;
+    for (const auto& [at, free] : c.looks) granted.push_back(count.look(free, start + ms(at)));
+    EXPECT_EQ(granted, c.granted) << c.what;
+  }
 }
 
 // After a run whose threads did not pay, the runs stay on one thread for a while, longer after
@@ -316,7 +356,8 @@ TEST(WorkerPool, ARunWhoseSecondStageHoldsTheWorkPaysForItsThreads) {
 }
 
 // A worker held up inside its chunk (as by a machine whose cores the other jobs hold) makes the
-// run take far longer than its chunks on the calling thread: the next run stays on one thread.
+// run take far longer than its chunks on the calling thread: the next run stays on one thread,
+// and for a while so do the runs of every other kind.
 TEST(WorkerPool, ARunHeldUpByAWorkerStaysOnOneThreadNextTime) {
   worker_pool pool;
   const std::thread::id caller = std::this_thread::get_id();
@@ -334,6 +375,13 @@ TEST(WorkerPool, ARunHeldUpByAWorkerStaysOnOneThreadNextTime) {
   if (!worker_ran) GTEST_SKIP() << "the worker never started: the caller ran both chunks";
   EXPECT_GE(pool.runs_on_one_thread(), 1);
   EXPECT_EQ(pool.threads_now(8), 1);
+  // The run took far longer than its chunks on the calling thread: its threads held it up, and
+  // runs of every kind stay on one thread for a while.
+  EXPECT_TRUE(pool.pausing_threads());
+  for (int kind = 1; kind < worker_pool::kRunKinds; ++kind) {
+    EXPECT_EQ(pool.runs_on_one_thread(kind), 0);
+    EXPECT_EQ(pool.threads_now(8, kind), 1) << "kind " << kind;
+  }
 }
 
 TEST(WorkerPool, ThreadsFreeNowAreBetweenOneAndTheWantedCount) {
