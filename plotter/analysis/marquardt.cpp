@@ -97,7 +97,7 @@ void run_shares(marquardt_work_record& w, const point_shares& p,
     return;
   }
   // The shares are the same on any number of threads: a count the user gave is used as it is,
-  // otherwise the threads the machine has free at the moment run them.
+  // otherwise the threads the machine has free run them (worker_pool::threads_now).
   const bool given = w.thread_count > 0 || common::thread_count_given("GRAVENTA_THREADS");
   w.pool->run(p.count, share, given ? p.count : w.pool->threads_now(p.count));
 }

@@ -50,8 +50,9 @@ enum class cycle_run : int { reflection_set_up, points, agreement_sums, bragg_su
 
 // Of `threads` threads for the piece `piece` of the cycle's work, those to run it on now: all of
 // them when the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has
-// processors free at the moment, and one alone for a while after runs of that piece whose threads
-// did not pay (worker_pool::threads_now).
+// processors free at the moment and has not been seen full for a while, and one alone for a while
+// after runs of that piece whose threads did not pay or any run its threads held up
+// (worker_pool::threads_now).
 int cycle_threads_now(records::refinement_job& job, int threads, cycle_run piece);
 
 // Runs task(0) .. task(chunks - 1) on the cycle's pool on cycle_threads_now(job, threads, piece)
