@@ -49,7 +49,7 @@ namespace common {
 
 // The free processors worth using, from the counts seen at successive looks: those free at this
 // look, but one alone while a look in the window of time this look falls in, or in the window
-// before it, found none free (the machine full). A machine that was full is trusted again only
+// before it, found none free besides the calling thread's (the machine full). A machine that was full is trusted again only
 // once it has stayed short of full for a whole window; a count that falls is granted at once. The
 // first window has no window before it. A window begins at the first look past the end of the
 // last one, however long after it.
