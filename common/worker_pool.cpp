@@ -263,6 +263,11 @@ int worker_pool::threads_now(int wanted, int kind) {
     watch_.store(false, std::memory_order_relaxed);
     return 1;
   }
+  // A machine seen full in this window gets no further look until the next.
+  if (steady_free_.full_for_now(now)) {
+    watch_.store(false, std::memory_order_relaxed);
+    return 1;
+  }
   // Every look counts all the free processors, however few this run wants: a machine with one
   // free for this thread alone is full, whatever the run wants.
   const int free = std::min(wanted, steady_free_.look(threads_free(1 << 20), now));
@@ -487,6 +492,7 @@ int thread_count_for_work(const char* variable, long long work, long long per_th
   int value = 0;
   if (read_thread_count(variable, value)) return value;
   const long long filled = per_thread > 0 ? work / per_thread : work;
+  if (filled <= 1) return 1;  // whatever the processors
   return static_cast<int>(std::clamp<long long>(filled, 1, std::min(usable_processors(), 256)));
 }
 

@@ -16,11 +16,11 @@
 // costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
 // threads_now(wanted, kind) is the count for a run whose threads the caller did not set: those
-// the machine has processors free for at the moment, unless a look in the last few milliseconds
-// found it full (steady_free_count), and one alone for a while after a run of the same kind whose
-// threads did not pay (it took nearly as long as its chunks would have taken on the calling thread
-// alone, as on a machine whose cores the other jobs hold): each such run doubles the number of
-// runs of its kind that stay on one thread before threads are tried again (up to 64). The kinds
+// the machine has processors free for at the moment, unless a look in the last tenth of a second
+// or so found it full (steady_free_count), and one alone for a while after a run of the same kind
+// whose threads did not pay (it took nearly as long as its chunks would have taken on the calling
+// thread alone, as on a machine whose cores the other jobs hold): each such run doubles the number
+// of runs of its kind that stay on one thread before threads are tried again (up to 64). The kinds
 // are the caller's pieces of work, kept apart because a small piece whose threads do not pay says
 // nothing of a large one.
 //
@@ -49,16 +49,22 @@ namespace common {
 
 // The free processors worth using, from the counts seen at successive looks: those free at this
 // look, but one alone while a look in the window of time this look falls in, or in the window
-// before it, found none free besides the calling thread's (the machine full). A machine that was full is trusted again only
-// once it has stayed short of full for a whole window; a count that falls is granted at once. The
-// first window has no window before it. A window begins at the first look past the end of the
-// last one, however long after it.
+// before it, found none free besides the calling thread's (the machine full). A machine that was
+// full is trusted again only once it has stayed short of full for a whole window; a count that
+// falls is granted at once. The first window has no window before it. A window begins at the
+// first look past the end of the last one, however long after it.
 class steady_free_count {
  public:
   using clock = std::chrono::steady_clock;
   explicit steady_free_count(clock::duration window) : window_(window) {}
   // The count to grant (at least 1) when `free` processors are free at `now`.
   int look(int free, clock::time_point now);
+  // Whether a look at `now` would grant one alone and leave every later grant as it is, whatever
+  // it found: a look of the window it falls in has found the machine full. Such a look can be
+  // spared.
+  bool full_for_now(clock::time_point now) const {
+    return started_ && full_now_ && now - window_start_ < window_;
+  }
 
  private:
   clock::duration window_;
@@ -102,7 +108,12 @@ class worker_pool {
   // The kinds of run that threads_now keeps apart (0 .. kRunKinds - 1).
   static constexpr int kRunKinds = 8;
   // How long a machine seen full must stay short of full before threads_now uses its processors.
-  static constexpr std::chrono::milliseconds kSteadyWindow{10};
+  // A tenth of a second: in a batch of jobs, the processors that a job leaves free while it waits
+  // for its files, or as it ends, are soon needed again by the jobs still running (on a virtual
+  // machine, whose processors share the host's cores, at once), and threads that take them slow
+  // those jobs by more than they speed up their own; with a window of 10 ms they made such a batch
+  // some 2 % slower than one thread each.
+  static constexpr std::chrono::milliseconds kSteadyWindow{100};
   // How long every run stays on one thread after a run held up by its threads.
   static constexpr std::chrono::milliseconds kHeldUpPause{100};
   // Of `wanted` threads, those worth using for the next run, a run of kind `kind`: 1 while runs of

@@ -276,10 +276,17 @@ TEST(WorkerPool, SteadyFreeCountTrustsAMachineSeenFullOnlyAfterAWindow) {
       {"never below one", {{0, 0}, {1, -3}, {4, 0}}, {1, 1, 1}}};
   for (const look_case& c : cases) {
     steady_free_count count(ms(3));
+    // The same looks, sparing each that full_for_now says cannot change a grant.
+    steady_free_count sparing(ms(3));
     const auto start = steady_free_count::clock::time_point{} + std::chrono::hours(1);
-    std::vector<int> granted;
-    for (const auto& [at, free] : c.looks) granted.push_back(count.look(free, start + ms(at)));
+    std::vector<int> granted, granted_sparing;
+    for (const auto& [at, free] : c.looks) {
+      const auto now = start + ms(at);
+      granted.push_back(count.look(free, now));
+      granted_sparing.push_back(sparing.full_for_now(now) ? 1 : sparing.look(free, now));
+    }
     EXPECT_EQ(granted, c.granted) << c.what;
+    EXPECT_EQ(granted_sparing, c.granted) << c.what << " (sparing looks)";
   }
 }
 
