@@ -259,12 +259,9 @@ int worker_pool::threads_now(int wanted, int kind) {
     return 1;
   }
   const auto now = std::chrono::steady_clock::now();
-  if (now < pause_until_) {
-    watch_.store(false, std::memory_order_relaxed);
-    return 1;
-  }
-  // A machine seen full in this window gets no further look until the next.
-  if (steady_free_.full_for_now(now)) {
+  // After a held-up run, or a look of this window that found the machine full, no look is
+  // needed: the answer is one alone.
+  if (now < pause_until_ || steady_free_.full_for_now(now)) {
     watch_.store(false, std::memory_order_relaxed);
     return 1;
   }
