@@ -490,7 +490,7 @@ int thread_count_for_work(const char* variable, long long work, long long per_th
   if (read_thread_count(variable, value)) return value;
   const long long filled = per_thread > 0 ? work / per_thread : work;
   if (filled <= 1) return 1;  // whatever the processors
-  return static_cast<int>(std::clamp<long long>(filled, 1, std::min(usable_processors(), 256)));
+  return static_cast<int>(std::min<long long>(filled, std::min(usable_processors(), 256)));
 }
 
 }  // namespace common

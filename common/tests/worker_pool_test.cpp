@@ -259,34 +259,45 @@ TEST(WorkerPool, SteadyFreeCountTrustsAMachineSeenFullOnlyAfterAWindow) {
     const char* what;
     std::vector<std::pair<int, int>> looks;  // (milliseconds, free) in time order
     std::vector<int> granted;
+    int spared;  // looks that full_for_now spares
   };
   const std::vector<look_case> cases = {
       {"idle from the start: the first window has none before it",
        {{0, 8}, {1, 7}, {4, 6}, {5, 8}},
-       {8, 7, 6, 8}},
+       {8, 7, 6, 8},
+       0},
       {"full, then free for a moment",
        {{0, 1}, {1, 1}, {2, 7}, {3, 7}, {4, 1}, {5, 1}},
-       {1, 1, 1, 1, 1, 1}},
+       {1, 1, 1, 1, 1, 1},
+       3},
       {"free from 4 ms on: granted once a window and the one before saw it short of full",
        {{0, 1}, {3, 1}, {4, 6}, {5, 6}, {6, 6}, {7, 6}, {9, 6}, {10, 5}},
-       {1, 1, 1, 1, 1, 1, 6, 5}},
-      {"one look finds it full", {{0, 8}, {1, 1}, {2, 8}, {4, 8}, {7, 8}}, {8, 1, 1, 1, 8}},
-      {"a fall is granted at once", {{0, 8}, {1, 2}, {2, 8}}, {8, 2, 8}},
-      {"a long gap: the last window seen still counts", {{0, 1}, {100, 8}, {104, 8}}, {1, 1, 8}},
-      {"never below one", {{0, 0}, {1, -3}, {4, 0}}, {1, 1, 1}}};
+       {1, 1, 1, 1, 1, 1, 6, 5},
+       2},
+      {"one look finds it full", {{0, 8}, {1, 1}, {2, 8}, {4, 8}, {7, 8}}, {8, 1, 1, 1, 8}, 1},
+      {"a fall is granted at once", {{0, 8}, {1, 2}, {2, 8}}, {8, 2, 8}, 0},
+      {"a long gap: the last window seen still counts",
+       {{0, 1}, {100, 8}, {104, 8}},
+       {1, 1, 8},
+       0},
+      {"never below one", {{0, 0}, {1, -3}, {4, 0}}, {1, 1, 1}, 1}};
   for (const look_case& c : cases) {
     steady_free_count count(ms(3));
     // The same looks, sparing each that full_for_now says cannot change a grant.
     steady_free_count sparing(ms(3));
     const auto start = steady_free_count::clock::time_point{} + std::chrono::hours(1);
     std::vector<int> granted, granted_sparing;
+    int spared = 0;
     for (const auto& [at, free] : c.looks) {
       const auto now = start + ms(at);
       granted.push_back(count.look(free, now));
-      granted_sparing.push_back(sparing.full_for_now(now) ? 1 : sparing.look(free, now));
+      const bool spare = sparing.full_for_now(now);
+      spared += spare ? 1 : 0;
+      granted_sparing.push_back(spare ? 1 : sparing.look(free, now));
     }
     EXPECT_EQ(granted, c.granted) << c.what;
     EXPECT_EQ(granted_sparing, c.granted) << c.what << " (sparing looks)";
+    EXPECT_EQ(spared, c.spared) << c.what;
   }
 }
 
