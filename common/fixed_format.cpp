@@ -199,15 +199,17 @@ bool scaled_integer(double a, int places, std::uint64_t& q) {
   int exponent = 0;
   const double fraction = std::frexp(a, &exponent);  // a = fraction 2^exponent, fraction in [0.5, 1)
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // a = mantissa / 2^shift, shift > 0 here
+  // a = mantissa / 2^shift; shift is 0 from 2^52 on, where a is a whole number.
+  const int shift = 53 - exponent;
   if (shift >= 128) return false;
   const unsigned __int128 scaled =
       static_cast<unsigned __int128>(mantissa) * kIntegerPowersOfTen[places];  // below 2^117
   const unsigned __int128 whole = scaled >> shift;
   if (whole >= std::numeric_limits<std::uint64_t>::max()) return false;
+  q = static_cast<std::uint64_t>(whole);
+  if (shift == 0) return true;  // nothing below the units to round
   const unsigned __int128 rest = scaled - (whole << shift);
   const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-  q = static_cast<std::uint64_t>(whole);
   if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   return true;
 }

@@ -95,6 +95,13 @@ TEST(FixedFormatWrite, DigitsCarryAndStayExactAtTheLimitsOfIntegerDigits) {
       {"(F12.0)", 2.5, "          3."},
       {"(F20.2)", 4503599627370495.5, " 4503599627370495.50"},
       {"(F20.2)", 9007199254740992.0, " 9007199254740992.00"},
+      // From 2^52 to 2^53 every double is a whole number: nothing to round below the units.
+      {"(F24.2)", 4503599627370496.0, "     4503599627370496.00"},
+      {"(F22.3)", -4503599627370496.0, " -4503599627370496.000"},
+      {"(F18.0)", 4503599627370497.0, " 4503599627370497."},
+      {"(F19.1)", 9007199254740991.0, " 9007199254740991.0"},
+      {"(E22.16)", 4503599627370496.0, "0.4503599627370496E+16"},
+      {"(E24.17)", 9007199254740991.0, " 0.90071992547409910E+16"},
       {"(F24.19)", 0.1, "   0.1000000000000000056"},  // 0.100000000000000005551
       {"(E10.3)", 0.099996, " 0.100E+00"},
       {"(E12.4)", 999995.0, "  0.1000E+07"},
@@ -143,6 +150,39 @@ TEST(FixedFormatWrite, FixedFieldsAgreeWithTheLibraryConversionOnRandomValues) {
     }
   }
   EXPECT_GT(compared, 100000);
+}
+
+// Across [2^52, 2^53], where the doubles are the whole numbers themselves, F fields of a few
+// decimals and E fields of 16 to 18 digits against the C library's conversion.
+TEST(FixedFormatWrite, WholeNumbersBetween2To52And2To53AgreeWithTheLibraryConversion) {
+  const double low = 0x1p52, high = 0x1p53;
+  std::vector<double> values = {low, low + 1, low + 2, high - 2, high - 1, high};
+  for (double v = low + 3; v < high - 2; v += 1234567890123.0) values.push_back(v);
+  for (const double value : values) {
+    for (const double x : {value, -value}) {
+      for (int decimals = 0; decimals <= 3; ++decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f%s", decimals, x, decimals == 0 ? "." : "");
+        const std::string layout = "(F24." + std::to_string(decimals) + ")";
+        std::string expected(text);
+        expected.insert(0, 24 - expected.size(), ' ');
+        ASSERT_EQ(fmt(layout, x), expected) << layout << " " << x;
+      }
+      for (int digits = 16; digits <= 18; ++digits) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*e", digits - 1, x);  // d.ddde+15 or e+16
+        const std::string t(text);
+        const std::size_t mark = t.find('e');
+        const std::size_t lead = x < 0 ? 1 : 0;
+        const int exponent = std::stoi(t.substr(mark + 1)) + 1;
+        std::string expected = (x < 0 ? "-0." : "0.") + t.substr(lead, 1) +
+                               t.substr(lead + 2, mark - lead - 2) + "E+" + std::to_string(exponent);
+        expected.insert(0, 26 - expected.size(), ' ');
+        const std::string layout = "(E26." + std::to_string(digits) + ")";
+        ASSERT_EQ(fmt(layout, x), expected) << layout << " " << x;
+      }
+    }
+  }
 }
 
 TEST(FixedFormatWrite, IntegersTextsAndLogicals) {
