@@ -884,7 +884,8 @@ class QtBackend : public Backend {
     }
   }
 
-  // With KIT_SCREENSHOT_DIR set, the window is saved as "<title>.png" there when it waits or closes.
+  // With KIT_SCREENSHOT_DIR set, the window is saved as "<title>.png" there when it waits or closes
+  // (see save_grab() for windows of the same title).
   void screenshot(Window window) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
     QtWindow* w = find(window);
@@ -893,7 +894,7 @@ class QtBackend : public Backend {
                                                       : QEventLoop::AllEvents);
     w = find(window);  // events let through may have closed it
     if (!w || !w->top) return;
-    save_grab(w->top->grab(), *dir, window_title(window), window_title(window));
+    save_grab(w->top->grab(), *dir, window_title(window), window_title(window), window);
   }
 
   void screenshot_all() {
@@ -906,11 +907,12 @@ class QtBackend : public Backend {
 
   // Runs a dialog or message box modally, with its screenshot (KIT_SCREENSHOT_DIR) taken once it
   // shows; a scripted one closes as soon as it has shown.
-  static int run_modal(QDialog& box, const std::string& name, const std::string& title, bool scripted) {
+  int run_modal(QDialog& box, const std::string& name, const std::string& title, bool scripted) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
+    const long shown = --modal_boxes_shown_;  // a picture of its own, apart from the windows'
     if (dir || scripted)
-      QTimer::singleShot(scripted ? 0 : 50, &box, [&box, dir, name, title, scripted] {
-        if (dir) save_grab(box.grab(), *dir, name, title);
+      QTimer::singleShot(scripted ? 0 : 50, &box, [this, &box, dir, name, title, scripted, shown] {
+        if (dir) save_grab(box.grab(), *dir, name, title, shown);
         if (scripted) box.done(QDialog::Accepted);
       });
     return box.exec();
@@ -919,11 +921,21 @@ class QtBackend : public Backend {
   // Saves a window's picture as "<name>.png" (letters and digits kept, the rest '_') with a title
   // bar above it, as a window frame shows the title: cut short ("...") where it does not fit
   // beside the frame's buttons. The PNG file holds the whole title ("Title") and, when the bar
-  // shows it cut, what it shows ("Title cut").
-  static void save_grab(const QPixmap& picture, const std::string& dir, std::string name,
-                        const std::string& title) {
+  // shows it cut, what it shows ("Title cut"). `shot_owner` tells the windows apart (a window's
+  // handle; a negative number for each dialog or message box shown): a window saved again
+  // replaces its own picture, another one of the same name gets a number after it
+  // ("<name>_2.png", "<name>_3.png", ...) and leaves the first picture as it was.
+  void save_grab(const QPixmap& picture, const std::string& dir, std::string name,
+                 const std::string& title, long shot_owner) {
     for (char& c : name)
       if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const std::string base = platform::normalise_path(dir) + "/" + name;
+    std::string path = base + ".png";
+    for (int n = 2;; ++n) {
+      const auto [taken, fresh] = screenshot_owners_.try_emplace(path, shot_owner);
+      if (fresh || taken->second == shot_owner) break;
+      path = base + "_" + std::to_string(n) + ".png";
+    }
     const QFont font = title_font();
     const QFontMetricsF metrics(font);
     const int bar = int(std::ceil(metrics.height())) + kTitleMargin;
@@ -942,7 +954,7 @@ class QtBackend : public Backend {
     image.setText("Title", whole);
     if (shown != whole) image.setText("Title cut", shown);
     platform::make_folder(dir);
-    image.save(qt_text(platform::normalise_path(dir) + "/" + name + ".png"));
+    image.save(qt_text(path));
   }
 
   // After a typed line: the line in the text, after the prompt it answers.
@@ -965,6 +977,8 @@ class QtBackend : public Backend {
   QElapsedTimer clock_;
   QTimer* clock_timer_ = nullptr;  // keeps the time and date items of status bars current
   bool wait_cursor_ = false;
+  std::map<std::string, long> screenshot_owners_;  // the window each picture saved is of
+  long modal_boxes_shown_ = 0;                     // counted down: -1, -2, ...
 };
 
 QtBackend* qt_backend() { return has_backend() ? dynamic_cast<QtBackend*>(&backend()) : nullptr; }

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -460,6 +461,51 @@ TEST_F(QtKitTest, AScriptedSessionRunsInWindowsAsItRunsHeadless) {
   const QImage guide(QString::fromStdString(scratch.path() + "shots/Graventa_ins__guide.png"));
   ASSERT_FALSE(guide.isNull());
   EXPECT_EQ(guide.pixelColor(guide.width() / 2, guide.height() / 2), QColor(Qt::black));
+}
+
+// Windows and questions of the same title keep a picture each: the second and later ones get a
+// number after the title, and a window saved again (its picture as it closes) replaces only its
+// own. Two windows titled "Twin", black and red, are saved as the two questions of "Veltrane
+// Refinement" show and again as they close; the second question is the wider one.
+TEST_F(QtKitTest, WindowsOfTheSameTitleKeepAPictureEach) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_SCREENSHOT_DIR"});
+  const std::string shots = scratch.path() + "shots/";
+  platform::set_environment("KIT_SCREENSHOT_DIR", shots);
+  std::vector<platform::Window> twins;
+  for (const int colour : {platform::kBlack, platform::kRed}) {
+    platform::WindowOptions o;
+    o.title = "Twin";
+    twins.push_back(platform::create_window(o));
+    const platform::Paint paint = platform::START_AUTOPAINT(twins.back());
+    platform::NEW_BRUSH(paint, colour);
+    platform::DRAW_RECTANGLE(paint, 0, 0, 1, 1);
+    platform::END_AUTOPAINT(paint);
+  }
+  platform::queue_script_text("dialog \"Veltrane Refinement\" no\ndialog \"Veltrane Refinement\" yes\n");
+  platform::Dialog question;
+  platform::SET_DIALOG_ITEM(question, 1, platform::kItemLabel, "Continue with the same data?");
+  platform::SET_DIALOG_ITEM(question, 2, platform::kItemYes, "Yes");
+  platform::SET_DIALOG_ITEM(question, 3, platform::kItemNo, "No");
+  EXPECT_EQ(platform::DIALOG_BOX(question, "Veltrane Refinement"), platform::kAnswerNo);
+  EXPECT_EQ(platform::DIALOG_BOX(question, "Veltrane Refinement", 0, 400), platform::kAnswerYes);
+  for (auto twin = twins.rbegin(); twin != twins.rend(); ++twin) platform::destroy_window(*twin);
+
+  std::set<std::string> files;
+  for (const auto& file : std::filesystem::directory_iterator(shots))
+    files.insert(file.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"Twin.png", "Twin_2.png", "dialog_Veltrane_Refinement.png",
+                                          "dialog_Veltrane_Refinement_2.png"}));
+  const QImage first(QString::fromStdString(shots + "Twin.png"));
+  const QImage second(QString::fromStdString(shots + "Twin_2.png"));
+  ASSERT_FALSE(first.isNull());
+  ASSERT_FALSE(second.isNull());
+  EXPECT_EQ(first.pixelColor(first.width() / 2, first.height() / 2), QColor(Qt::black));
+  EXPECT_EQ(second.pixelColor(second.width() / 2, second.height() / 2), QColor(Qt::red));
+  const QImage asked_first(QString::fromStdString(shots + "dialog_Veltrane_Refinement.png"));
+  const QImage asked_second(QString::fromStdString(shots + "dialog_Veltrane_Refinement_2.png"));
+  EXPECT_LT(asked_first.width(), asked_second.width());
+  EXPECT_EQ(asked_second.text("Title").toStdString(), "Veltrane Refinement");
 }
 
 // A dialog or message box is wide enough for its whole title beside the frame's buttons, a
