@@ -58,14 +58,14 @@ void log_reload(grv_def& grv) {
 // format; the files of a buffer file share the format chosen, and their names go to the log.
 bool load_listed_files(grv_def& grv, bool own_formats) {
   shell::pattern_counters_record& c = grv.pattern_counters;
-  // A multi-column file fills the slots of its columns at once: their rows, which name it
-  // again, are not loaded again.
-  int filled_through = 0;
+  // A file that fills several slots at once (a multi-column file, a counter file) is loaded
+  // once: the rows of those slots, which name it again, are passed over.
+  int filled_through = 0, filled_format = 0;
   std::string filled_by;
   for (int slot = 1; slot <= c.files_read; ++slot) {
     const std::size_t s = static_cast<std::size_t>(slot);
     if (own_formats && slot <= filled_through && grv.Nom_fichier[s] == filled_by &&
-        grv.Format_fichier[s] == shell::kFormatXY)
+        grv.Format_fichier[s] == filled_format)
       continue;
     c.pattern_count = slot;
     grv.file_names.current_file = grv.Nom_fichier[s];
@@ -76,9 +76,10 @@ bool load_listed_files(grv_def& grv, bool own_formats) {
                                  padded(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     if (grv.file_status.read_ok == 0) return false;
-    if (grv.analysis_state.multi_column_file != 0) {
+    if (c.pattern_count > slot) {
       filled_through = c.pattern_count;
       filled_by = grv.Nom_fichier[s];
+      filled_format = grv.Format_fichier[s];
     }
   }
   return true;

@@ -111,6 +111,17 @@ bool make_room_for_counters(grv_def& grv) {
   return true;
 }
 
+// Slots 1 to `last`, filled by the one file of slot p, take its name and format: so a plot file
+// names it on each of their rows.
+void name_every_slot(grv_def& grv, int p, int last) {
+  const std::string file = grv.Nom_fichier[p];
+  const int format = grv.Format_fichier[p];
+  for (int j = 1; j <= last; ++j) {
+    grv.Nom_fichier[j] = file;
+    grv.Format_fichier[j] = format;
+  }
+}
+
 // Step 6 after the reader, on success: the counts, flags and usable sigmas of the format.
 void record_format(grv_def& grv, int format, int p) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
@@ -124,13 +135,7 @@ void record_format(grv_def& grv, int format, int p) {
       analysis.data_loaded = 1;
       if (analysis.multi_column_file != 0) {
         no_sigmas(counters.pattern_count);
-        // Every column's slot comes from this file, in this format: so a plot file names it on
-        // each of their rows.
-        const std::string file = grv.Nom_fichier[p];
-        for (int j = 1; j <= counters.pattern_count; ++j) {
-          grv.Nom_fichier[j] = file;
-          grv.Format_fichier[j] = format;
-        }
+        name_every_slot(grv, p, counters.pattern_count);
       } else {
         grv.sigma_pat[p] = 1;
       }
@@ -165,6 +170,7 @@ void record_format(grv_def& grv, int format, int p) {
       counters.pattern_count = kCounterSlots;
       counters.files_read = kCounterSlots;
       analysis.counter_file = 1;
+      name_every_slot(grv, p, kCounterSlots);
       no_sigmas(kCounterSlots);
       break;
     default:  // 2 to 10, 15, 16

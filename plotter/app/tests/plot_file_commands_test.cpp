@@ -92,7 +92,8 @@ std::vector<std::vector<std::pair<float, float>>> loaded_patterns(const shell::g
 }
 
 // Each kind of loaded pattern (a multi-column data file, a profile file, a fit result, a GSAS
-// bank) saved in a plot file and opened again gives back the same patterns, slot for slot.
+// bank, a counter file) saved in a plot file and opened again gives back the same patterns,
+// slot for slot.
 TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
   start();
   grv.routines.select_files_to_plot = [](shell::grv_def&) {};
@@ -111,6 +112,7 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
       {"job.prf", shell::kFormatProfileFile, compact_profile_file(), 4},
       {"fit.tvx", shell::kFormatFitResult, fixture("format12.tvx"), 5},
       {"bank.gsa", shell::kFormatGsas, fixture("format13.gsa"), 1},
+      {"counters.mcd", shell::kFormatCounterFile, fixture("format14.mcd"), 70},
   };
   for (const kind& k : kinds) {
     SCOPED_TRACE(k.name);
