@@ -30,6 +30,7 @@
 #include "plotter/shell/settings.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/text_windows.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::app {
 
@@ -444,8 +445,14 @@ void navigate(grv_def& grv, int id) {
       f.window_xmin -= dx;
       break;
     case 207:
+      // All the data of the patterns shown: their whole X range and their Y range, which a
+      // window kept from other patterns would not show.
       f.window_xmin = all.all_xmin;
       f.window_xmax = all.all_xmax;
+      if (all.all_ymin > all.all_ymax) break;  // no point shown
+      f.window_ymin = all.all_ymin;
+      f.window_ymax = all.all_ymax;
+      shell::find_min_max(grv, f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax);
       break;
     case 208: {
       const float ymax = f.window_ymax;

@@ -58,8 +58,15 @@ void log_reload(grv_def& grv) {
 // format; the files of a buffer file share the format chosen, and their names go to the log.
 bool load_listed_files(grv_def& grv, bool own_formats) {
   shell::pattern_counters_record& c = grv.pattern_counters;
+  // A file that fills several slots at once (a multi-column file, a counter file) is loaded
+  // once: the rows of those slots, which name it again, are passed over.
+  int filled_through = 0, filled_format = 0;
+  std::string filled_by;
   for (int slot = 1; slot <= c.files_read; ++slot) {
     const std::size_t s = static_cast<std::size_t>(slot);
+    if (own_formats && slot <= filled_through && grv.Nom_fichier[s] == filled_by &&
+        grv.Format_fichier[s] == filled_format)
+      continue;
     c.pattern_count = slot;
     grv.file_names.current_file = grv.Nom_fichier[s];
     if (own_formats)
@@ -69,6 +76,11 @@ bool load_listed_files(grv_def& grv, bool own_formats) {
                                  padded(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     if (grv.file_status.read_ok == 0) return false;
+    if (c.pattern_count > slot) {
+      filled_through = c.pattern_count;
+      filled_by = grv.Nom_fichier[s];
+      filled_format = grv.Format_fichier[s];
+    }
   }
   return true;
 }

@@ -111,6 +111,17 @@ bool make_room_for_counters(grv_def& grv) {
   return true;
 }
 
+// Slots 1 to `last`, filled by the one file of slot p, take its name and format: so a plot file
+// names it on each of their rows.
+void name_every_slot(grv_def& grv, int p, int last) {
+  const std::string file = grv.Nom_fichier[p];
+  const int format = grv.Format_fichier[p];
+  for (int j = 1; j <= last; ++j) {
+    grv.Nom_fichier[j] = file;
+    grv.Format_fichier[j] = format;
+  }
+}
+
 // Step 6 after the reader, on success: the counts, flags and usable sigmas of the format.
 void record_format(grv_def& grv, int format, int p) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
@@ -122,10 +133,12 @@ void record_format(grv_def& grv, int format, int p) {
   switch (format) {
     case 1:
       analysis.data_loaded = 1;
-      if (analysis.multi_column_file != 0)
+      if (analysis.multi_column_file != 0) {
         no_sigmas(counters.pattern_count);
-      else
+        name_every_slot(grv, p, counters.pattern_count);
+      } else {
         grv.sigma_pat[p] = 1;
+      }
       break;
     case 11: {
       kind.prf_loaded = 1;
@@ -139,8 +152,11 @@ void record_format(grv_def& grv, int format, int p) {
       break;
     }
     case 12:
-      counters.pattern_count += 4;
-      counters.files_read += 4;
+      // A plot file lists the five curves on rows of their own, counted already.
+      if (analysis.list_loading == 0) {
+        counters.pattern_count += 4;
+        counters.files_read += 4;
+      }
       kind.tvx_loaded = 1;
       analysis.data_loaded = 0;
       no_sigmas(counters.pattern_count);
@@ -154,6 +170,7 @@ void record_format(grv_def& grv, int format, int p) {
       counters.pattern_count = kCounterSlots;
       counters.files_read = kCounterSlots;
       analysis.counter_file = 1;
+      name_every_slot(grv, p, kCounterSlots);
       no_sigmas(kCounterSlots);
       break;
     default:  // 2 to 10, 15, 16
@@ -195,10 +212,12 @@ void set_titles(grv_def& grv, int format, int p) {
     }
   } else if (kind.tvx_loaded != 0) {
     grv.file_names.data_file_name = name_and_folder(grv, grv.Nom_fichier[1]);
-    if (count == 5)
+    if (count == 5) {
       name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"});
-    else
+      for (int j = 1; j <= 5; ++j) grv.Format_fichier[j] = shell::kFormatFitResult;
+    } else {
       name_slot_p();
+    }
   } else if (format == shell::kFormatCounterFile) {
     for (int j = 1; j <= kCounterSlots; ++j) grv.Titre_fichier[j] = "counter_" + std::to_string(j);
   } else if (grv.analysis_state.multi_column_file != 0) {

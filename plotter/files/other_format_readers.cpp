@@ -83,7 +83,9 @@ void read_uxd_body(pattern_reading& c) {
       break;
     }
   }
-  set_scan(c, start, step, read_free_values(c, c.y(), count));
+  const int read = read_free_values(c, c.y(), count);
+  set_scan(c, start, step, read);
+  tell_short_file(c, count, read);
 }
 
 // ---- Format 12
@@ -142,6 +144,7 @@ void read_fit_result_body(pattern_reading& c) {
     std::copy(y[j].begin(), y[j].end(), grv.Y.slot(j).begin());
     grv.nombre_de_points[j] = j < 5 ? read : peaks_read;
   }
+  tell_short_file(c, points, read);
   shell::allocate_list(grv.fit_peak_intensity, peaks);
   shell::allocate_list(grv.fit_peak_fwhm, peaks);
   shell::allocate_list(grv.fit_peak_eta, peaks);
@@ -200,14 +203,16 @@ void read_gsas_body(pattern_reading& c) {
     end = start + step * static_cast<float>(n - 1);
     if (type == "STD") {
       std::vector<int> counters(static_cast<std::size_t>(n));
-      count = formats::read_gsas_std_records(c.lines(), n, kReaderChecks, counters, y);
+      const int read = formats::read_gsas_std_records(c.lines(), n, kReaderChecks, counters, y);
+      count = points_held(c, read, 10, 8);
       for (int i = 0; i < count; ++i) {
         if (y[i] < 1.0e-5f) y[i] = 1.0f;
         const float counted = counters[i] < 1 ? 1.0f : static_cast<float>(counters[i]);
         sigma[i] = floor_sigma(std::sqrt(std::fabs(y[i] / counted)));
       }
     } else {
-      count = formats::read_gsas_esd_records(c.lines(), n, kReaderChecks, y, sigma);
+      const int read = formats::read_gsas_esd_records(c.lines(), n, kReaderChecks, y, sigma);
+      count = points_held(c, read, 5, 16);
       for (int i = 0; i < count; ++i) sigma[i] = floor_sigma(sigma[i]);
     }
     for (int i = 0; i < count; ++i) x[i] = start + step * static_cast<float>(i);
@@ -216,7 +221,8 @@ void read_gsas_body(pattern_reading& c) {
     if (!ralf && bins != "CONST")
       c.refuse_titled(" => Only BINTYP=RALF or CONST is allowed for ALT data", kGsasTitle,
                       " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
-    count = formats::read_gsas_alt_records(c.lines(), n, kReaderChecks, x, y, sigma);
+    const int read = formats::read_gsas_alt_records(c.lines(), n, kReaderChecks, x, y, sigma);
+    count = points_held(c, read, 4, 20);
     for (int i = 0; i < count; ++i) {
       sigma[i] = floor_sigma(sigma[i]);
       x[i] /= 32.0f;
@@ -255,6 +261,7 @@ void read_gsas_body(pattern_reading& c) {
   keep_range(grv, start, step, end);
   grv.program_paths.header_point_count = n;
   grv.nombre_de_points[c.slot] = count;
+  tell_short_file(c, n, count);
 }
 
 // ---- Format 14

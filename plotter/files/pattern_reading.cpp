@@ -88,4 +88,44 @@ int grid_point_count(float thmin, float step, float thmax) {
   return formats::range_point_count(thmin, step, thmax, 1.5f);
 }
 
+void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas) {
+  if (counts >= announced && (sigmas < 0 || sigmas >= counts)) return;
+  std::string text = "! " + c.file_name() + " ends early: " + std::to_string(announced) +
+                     " points announced, " + std::to_string(counts) + " read";
+  if (sigmas >= 0 && sigmas < counts)
+    text += ", " + std::to_string(sigmas) +
+            " with their standard deviation (the others from the count)";
+  text += " !";
+  c.grv.analysis_state.message_answer = platform::message_box(text, c.file_name());
+  shell::log_message(c.grv, text);
+}
+
+bool data_end_here(pattern_reading& c) {
+  formats::data_lines& lines = c.lines();
+  const int after = lines.lines_read();
+  std::string_view line;
+  bool blank = true;
+  while (blank && lines.next_line(line)) blank = common::trim(line).empty();
+  lines.go_to_line(after);
+  return blank;
+}
+
+int points_on_line(pattern_reading& c, int number, int point_width) {
+  formats::data_lines& lines = c.lines();
+  const int after = lines.lines_read();
+  lines.go_to_line(number - 1);
+  std::string_view line;
+  const std::size_t length = lines.next_line(line) ? common::trimmed_length(line) : 0;
+  lines.go_to_line(after);
+  const std::size_t width = static_cast<std::size_t>(std::max(point_width, 1));
+  return static_cast<int>((length + width - 1) / width);
+}
+
+int points_held(pattern_reading& c, int count, int per_line, int point_width) {
+  if (count <= 0 || !data_end_here(c)) return count;
+  const int on_last_line = count - per_line * ((count - 1) / per_line);
+  const int held = std::min(points_on_line(c, c.lines().lines_read(), point_width), on_last_line);
+  return count - (on_last_line - held);
+}
+
 }  // namespace plotter::files

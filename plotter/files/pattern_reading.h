@@ -83,6 +83,24 @@ int read_free_values(pattern_reading& c, std::span<float> values, int count);
 std::string point_count_text(int count);
 std::string point_count_log(int count);
 
+// A file that ends before the points its header announces: the points it holds are loaded and
+// one message (box and log) names the file, the announced and the read number of points, and
+// how many of these came with their standard deviation when the file ends among those (sigmas
+// below 0: the layout holds none).
+void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas = -1);
+
+// Layouts of fixed fields read a short line as if blanks filled it, which would give the points
+// after its last value as zeros. Where the file's data end (nothing but blank lines follows the
+// last line read), the points are only those that the last line holds: of the `count` points
+// taken, `per_line` a line and `point_width` characters each, those after the last point that
+// has a non-blank character on that line are dropped.
+int points_held(pattern_reading& c, int count, int per_line, int point_width);
+// True when nothing but blank lines follows the last line read.
+bool data_end_here(pattern_reading& c);
+// The number of points of `point_width` characters that line `number` (1: the first) reaches
+// with a non-blank character.
+int points_on_line(pattern_reading& c, int number, int point_width);
+
 // A standard deviation (or a count) not above 1E-5 becomes 1.
 inline float floor_sigma(float value) { return value <= 1.0e-5f ? 1.0f : value; }
 // sqrt(|v|), not below 1.

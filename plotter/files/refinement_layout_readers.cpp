@@ -90,21 +90,6 @@ void set_grid_abscissae(pattern_reading& c, const grid& g, int count) {
 
 void finish_slot(pattern_reading& c, int count) { c.grv.nombre_de_points[c.slot] = count; }
 
-// A file that ends before the points its header announces: the points it holds are loaded and
-// one message (box and log) names the file, the announced and the read number of points, and
-// how many of these came with their standard deviation when the file ends among those.
-void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas = -1) {
-  if (counts >= announced && (sigmas < 0 || sigmas >= counts)) return;
-  std::string text = "! " + c.file_name() + " ends early: " + std::to_string(announced) +
-                     " points announced, " + std::to_string(counts) + " read";
-  if (sigmas >= 0 && sigmas < counts)
-    text += ", " + std::to_string(sigmas) +
-            " with their standard deviation (the others from the count)";
-  text += " !";
-  c.grv.analysis_state.message_answer = platform::message_box(text, c.file_name());
-  shell::log_message(c.grv, text);
-}
-
 // The pairs of counter number and count of one line, n(k) and v(k) side by side.
 std::vector<common::in_arg> pair_items(std::array<int, 10>& n, std::array<float, 10>& v) {
   std::vector<common::in_arg> items;
@@ -273,9 +258,10 @@ void read_instrm1_body(pattern_reading& c) {
   read_free(c, thmin, step, thmax);
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: THmin <= THmax ! ");
   std::vector<float> counters(static_cast<std::size_t>(g.points));
-  const int count = formats::read_point_lines(c.lines(), "(10(F2.0,F6.0))", 10, g.points,
-                                              kReaderChecks, std::span<float>(counters),
-                                              c.y().first(static_cast<std::size_t>(g.points)));
+  const int read = formats::read_point_lines(c.lines(), "(10(F2.0,F6.0))", 10, g.points,
+                                             kReaderChecks, std::span<float>(counters),
+                                             c.y().first(static_cast<std::size_t>(g.points)));
+  const int count = points_held(c, read, 10, 8);
   store_counted(c, counters, count);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
@@ -316,6 +302,7 @@ void read_instrm3_body(pattern_reading& c) {
       y[count] = v[k];
     }
   }
+  count = points_held(c, count, 10, 10);
   store_counted(c, counters, count);
   set_grid_abscissae(c, g, count);
   g.thmax = count > 0 ? c.x()[count - 1] : g.thmin;
@@ -323,6 +310,7 @@ void read_instrm3_body(pattern_reading& c) {
   if (g.thmax > kLargestAngle)
     c.refuse("! Erroneous format: THmax > 180.00 !", " => ! Erroneous format: THmax > 180.00 !");
   finish_slot(c, count);
+  tell_short_file(c, g.points, count);
 }
 
 void read_instrm4_body(pattern_reading& c) {
@@ -334,16 +322,24 @@ void read_instrm4_body(pattern_reading& c) {
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
   // Blocks of a line of ten counts and a line of their ten standard deviations; the counts of
-  // a block whose line of standard deviations is missing are kept.
+  // a block whose line of standard deviations is missing are kept. The last block of the file
+  // holds the values its lines hold.
   int count = 0, sigmas = 0;
   while (count < g.points) {
     std::array<float, 10> counts{}, deviations{};
     if (!read_record(c, "(10F8.0)", counts)) break;
+    const int counts_line = c.lines().lines_read();
     const bool with_sigmas = read_record(c, "(10F8.1)", deviations);
-    for (int k = 0; k < 10 && count < g.points; ++k, ++count) {
+    int held = 10, held_sigmas = with_sigmas ? 10 : 0;
+    if (data_end_here(c)) {
+      held = std::min(points_on_line(c, counts_line, 8), 10);
+      if (with_sigmas) held_sigmas = std::min(points_on_line(c, counts_line + 1, 8), held);
+    }
+    for (int k = 0; k < held && count < g.points; ++k, ++count) {
+      const bool sigma_read = k < held_sigmas;
       y[count] = counts[k];
-      sigma[count] = with_sigmas ? deviations[k] : counting_sigma(counts[k]);
-      if (with_sigmas) ++sigmas;
+      sigma[count] = sigma_read ? deviations[k] : counting_sigma(counts[k]);
+      if (sigma_read) ++sigmas;
     }
     if (!with_sigmas) break;
   }
@@ -372,10 +368,11 @@ void read_instrm5_body(pattern_reading& c) {
   const int count = read_free_values(c, y, g.points);
   // Standard deviations from the file (flag s), else (and for those the file does not hold)
   // from the counts and the monitors.
-  const int sigmas = flag != 0 ? formats::read_point_lines(
-                                     c.lines(), "(10F8.2)", 10, count, kReaderChecks,
-                                     sigma.first(static_cast<std::size_t>(count)))
-                               : 0;
+  const int sigmas_read = flag != 0 ? formats::read_point_lines(
+                                          c.lines(), "(10F8.2)", 10, count, kReaderChecks,
+                                          sigma.first(static_cast<std::size_t>(count)))
+                                    : 0;
+  const int sigmas = points_held(c, sigmas_read, 10, 8);
   const float f = m1 <= 1.0f || m2 <= 1.0f ? 1.0f : (m1 / m2) * (m1 / m2);
   for (int i = 0; i < count; ++i)
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(f * y[i]);
@@ -448,9 +445,10 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
   std::vector<float> times(static_cast<std::size_t>(g.points));
   const std::span<float> y = c.y();
-  const int count =
+  const int read =
       formats::read_point_lines(c.lines(), "(5(F6.0,F10.0))", 5, g.points, kReaderChecks,
                                 std::span<float>(times), y.first(static_cast<std::size_t>(g.points)));
+  const int count = points_held(c, read, 5, 16);
   if (normalised) {
     double time_sum = 0;
     for (int i = 0; i < count; ++i) {

@@ -161,7 +161,7 @@ void calc_graduation_step(float& min, float& max, float& step, int& count, float
   }
 }
 
-void calc_plot_extrema(grv_def& grv) {
+void calc_data_extrema(grv_def& grv) {
   shell::file_status_record& all = grv.file_status;
   all.all_xmin = all.all_ymin = kNoMinimum;
   all.all_xmax = all.all_ymax = kNoMaximum;
@@ -194,6 +194,11 @@ void calc_plot_extrema(grv_def& grv) {
     all.all_ymin = std::min(all.all_ymin, grv.Ymin[s]);
     all.all_ymax = std::max(all.all_ymax, grv.Ymax[s]);
   });
+}
+
+void calc_plot_extrema(grv_def& grv) {
+  calc_data_extrema(grv);
+  const shell::file_status_record& all = grv.file_status;
   shell::plot_frame_record& f = grv.plot_frame;
   if (grv.analysis_state.extrema_flag == 0) {
     f.window_xmin = all.all_xmin;
@@ -279,8 +284,11 @@ void redraw_plot(grv_def& grv) {
   if (o.zoomed == 0 && o.x_zoomed == 0) {
     calc_plot_extrema(grv);
     if (f.navigation_buttons_shown != 0) shell::toggle_navigation_buttons(grv);
-  } else if (f.navigation_buttons_shown == 0) {
-    shell::toggle_navigation_buttons(grv);
+  } else {
+    // The window stays, but the extrema follow what is loaded now: the navigation buttons and
+    // the return to the whole data go to the patterns shown, not to those loaded before.
+    calc_data_extrema(grv);
+    if (f.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
   }
   if (grv.reflection_state.prf_multi_pattern != 0) {
     f.prf_buttons_shown = 0;

@@ -29,8 +29,10 @@ void draw_plot(grv_def& grv, platform::Paint record);
 // drawn (no pattern, or the job did not start).
 bool print_plot(grv_def& grv);
 
-// Per-pattern and overall extrema of the plotted patterns, and the window from them unless a
-// plot file's window is in force; a window with no point at all becomes 0 to 1.
+// Per-pattern and overall extrema of the plotted patterns; the window is not touched.
+void calc_data_extrema(grv_def& grv);
+// The extrema as above, and the window from them unless a plot file's window is in force; a
+// window with no point at all becomes 0 to 1.
 void calc_plot_extrema(grv_def& grv);
 // The Y window from every counting point of the plotted patterns (the profile fit's view).
 void calc_fit_plot_extrema(grv_def& grv);

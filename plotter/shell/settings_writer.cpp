@@ -42,6 +42,15 @@ std::string reals(std::initializer_list<float> values, int width, int decimals) 
 
 std::string trimmed(const std::string& text) { return std::string(common::trim_right(text)); }
 
+// A user program's menu name is saved in 13 columns. A longer name keeps its first 13
+// characters without the blanks that end them, so that the line it gives reads back to the name
+// it was saved with.
+constexpr std::size_t kMenuNameField = 13;
+
+std::string menu_name(const std::string& name) {
+  return std::string(common::trim_right(std::string_view(name).substr(0, kMenuNameField)));
+}
+
 void option_rows(std::vector<std::string>& lines, std::span<const int> color,
                  std::span<const int> marker, std::span<const float> size,
                  std::span<const int> style, std::span<const int> pen_width, int rows) {
@@ -115,7 +124,7 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
     lines.push_back(right_aligned(n.key, 16) + trimmed(n.command) + n.comment + "  !  " + version);
   }
   for (int i = 1; i <= programs.nb_user_programs; ++i)
-    lines.push_back(right_aligned(trimmed(grv.user_prog_name[i]), 13) + " = " +
+    lines.push_back(right_aligned(menu_name(grv.user_prog_name[i]), kMenuNameField) + " = " +
                     trimmed(grv.user_progr[i]) + "  ! " + trimmed(grv.user_progr_help[i]) +
                     "  !  " + trimmed(grv.version[i + kUserProgramSlotOffset]));
 

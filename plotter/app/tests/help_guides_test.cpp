@@ -83,6 +83,25 @@ TEST_F(HelpGuides, NewsAndWholeGuidesShowTheirFilesFromTheTop) {
   EXPECT_EQ(platform::scroll_lines(w.cobrante_guide_window), lines_of(folder + "cobrante.ins"));
 }
 
+// Run from the build tree, with its folder as the program's folder, the program finds the guides
+// and news that its Help menu opens beside it, as the installer places them.
+TEST_F(HelpGuides, TheBuiltProgramFindsItsHelpFilesBesideIt) {
+  const std::string editor = scratch.path() + "editor.sh";
+  write_text(editor, "#!/bin/sh\necho \"$1\" >> \"" + scratch.path() + "edited\"\n");
+  std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+  start();
+  const std::string built = std::filesystem::path(GRAVENTA_PATH).parent_path().string() + "/";
+  grv.program_paths.program_folder = built;
+  grv.run_programs.editor_command = editor;
+  for (const int id : {101, 105}) EXPECT_EQ(answered(id, {}), 1) << id;
+  EXPECT_EQ(read_text(scratch.path() + "edited"),
+            built + "graventa.ins\n" + built + "cobrante.ins\n");
+  EXPECT_EQ(lines_of(built + "graventa.ins"), lines_of(source_file("plotter/app/graventa.ins")));
+  command(106);
+  EXPECT_EQ(platform::scroll_lines(grv.text_windows.whats_new_window),
+            lines_of(source_file("plotter/app/graventa.new")));
+}
+
 // Each caller's section: it begins with its start title and holds some text, and the end title
 // of its caller is not in it.
 TEST_F(HelpGuides, EverySectionAskedForIsInTheGuide) {

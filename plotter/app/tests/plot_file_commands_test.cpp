@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/plot/redraw.h"
@@ -63,6 +65,72 @@ TEST_F(PlotFileCommands, APlotSavedAndOpenedAgainDrawsTheSameDisplayList) {
   EXPECT_EQ(grv.Y(1, 2), 170.0f) << "the shift of the plot file applied again";
   EXPECT_EQ(grv.main_window.plot_background_color, 15790320);
   EXPECT_TRUE(plot::testing::same_calls(before, plot::testing::calls_of(grv.main_window.window), 0));
+}
+
+// A small profile file of one phase: five points, two reflections.
+std::string compact_profile_file() {
+  using common::fmt;
+  return " One phase\n3111   1.0000   0.0000\n" + fmt("(2F8.3,F8.5,2I8)", 20.4, 20.0, 0.1, 8, 0) +
+         "\n" + fmt("(I3,I7,5F10.5)", 1, 5, 1.5406, 1.5444, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", std::vector<int>{2}, std::vector<int>{0}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{100, 120, 300, 180, 110}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{98, 125, 290, 185, 108}) + "\n" +
+         fmt("(8I10)", std::vector<int>{8 * (1 << 24) + 129 * 65536 + 129 * 256 + 128,
+                                        8 * (1 << 24) + 130 * 65536 + 128 * 256 + 128}) +
+         "\n" + fmt("(10F8.3)", std::vector<float>{20.1f, 20.3f}) + "\n" + fmt("(I8)", 0) + "\n";
+}
+
+// The points of every loaded slot.
+std::vector<std::vector<std::pair<float, float>>> loaded_patterns(const shell::grv_def& grv) {
+  std::vector<std::vector<std::pair<float, float>>> patterns;
+  for (int j = 1; j <= grv.pattern_counters.pattern_count; ++j) {
+    std::vector<std::pair<float, float>>& points = patterns.emplace_back();
+    for (int i = 1; i <= grv.nombre_de_points[static_cast<std::size_t>(j)]; ++i)
+      points.emplace_back(grv.X(i, j), grv.Y(i, j));
+  }
+  return patterns;
+}
+
+// Each kind of loaded pattern (a multi-column data file, a profile file, a fit result, a GSAS
+// bank, a counter file) saved in a plot file and opened again gives back the same patterns,
+// slot for slot.
+TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
+  start();
+  grv.routines.select_files_to_plot = [](shell::grv_def&) {};
+  grv.routines.choose_gsas_data_kind = [](shell::grv_def& g) { g.reflection_state.cw_data = 1; };
+  const auto fixture = [](const char* name) {
+    return read_text(std::string(SUITE_SOURCE_DIR) + "/plotter/files/tests/fixtures/" + name);
+  };
+  struct kind {
+    const char* name;
+    int format;
+    std::string text;
+    int slots;
+  };
+  const kind kinds[] = {
+      {"columns.dat", shell::kFormatXY, "10 100 200 300\n20 400 500 600\n30 250 260 270\n", 3},
+      {"job.prf", shell::kFormatProfileFile, compact_profile_file(), 4},
+      {"fit.tvx", shell::kFormatFitResult, fixture("format12.tvx"), 5},
+      {"bank.gsa", shell::kFormatGsas, fixture("format13.gsa"), 1},
+      {"counters.mcd", shell::kFormatCounterFile, fixture("format14.mcd"), 70},
+  };
+  for (const kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    shell::reset_session(grv);
+    write_text(scratch.path() + k.name, k.text);
+    grv.file_names.current_file = scratch.path() + k.name;
+    grv.format_codes.current_format = k.format;
+    files::load_data_file(grv);
+    ASSERT_EQ(grv.file_status.read_ok, 1);
+    plot::redraw_plot(grv);
+    const auto before = loaded_patterns(grv);
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(k.slots));
+    const std::string plot = scratch.path() + k.name + ".grv";
+    answered(111, {"save \"Select a file name to save the plot:\" " + plot});
+    shell::reset_session(grv);
+    answered(13, {"open \"Select a template file:\" " + plot});
+    EXPECT_EQ(loaded_patterns(grv), before) << read_text(plot);
+  }
 }
 
 }  // namespace

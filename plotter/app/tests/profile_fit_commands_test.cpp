@@ -3,6 +3,7 @@
 // the plot; the automatic peak search and the fit from its peak list; the fit of an input file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,48 @@ TEST_F(ProfileFitCommands, TheAutomaticPeakSearchThenTheFitOfItsPeakList) {
   EXPECT_EQ(grv.Diffractometer[1], 2) << "the synchrotron";
   EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
   EXPECT_EQ(grv.pattern_counters.pattern_count, 5);
+}
+
+// A fit whose result replaces the pattern while a zoom holds the window: "Display all the X
+// data" then shows every curve of the result, the difference curve below the data included, not
+// the range of the pattern shown before.
+TEST_F(ProfileFitCommands, DisplayAllTheXDataAfterAFitShowsTheCurvesOfTheResult) {
+  start_with_pattern();
+  answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3", "message \"2 peaks have been found\" ok"});
+  // Zoomed on the peaks, with the extrema that a wider pattern shown before left.
+  shell::plot_frame_record& f = grv.plot_frame;
+  grv.plot_options.zoomed = 1;
+  f.window_xmin = 29.9f;
+  f.window_xmax = 30.9f;
+  f.window_ymin = 500;
+  f.window_ymax = 3500;
+  grv.file_status.all_xmin = 10;
+  grv.file_status.all_xmax = 170;
+  answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+  ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(grv.plot_options.zoomed, 1) << "the zoom holds the window";
+
+  command(207);
+  float xmin = 1e9f, xmax = -1e9f, ymin = 1e9f, ymax = -1e9f, lowest_difference = 1e9f;
+  for (int j = 1; j <= grv.pattern_counters.pattern_count; ++j) {
+    if (grv.trace_pattern[j] == 0) continue;
+    for (int i = 1; i <= grv.nombre_de_points[j]; ++i) {
+      xmin = std::min(xmin, grv.X(i, j));
+      xmax = std::max(xmax, grv.X(i, j));
+      ymin = std::min(ymin, grv.Y(i, j));
+      ymax = std::max(ymax, grv.Y(i, j));
+      if (grv.Titre_fichier[j] == "Yobs-Ycalc")
+        lowest_difference = std::min(lowest_difference, grv.Y(i, j));
+    }
+  }
+  ASSERT_LT(lowest_difference, 500) << "the difference curve lies below the zoomed window";
+  EXPECT_FLOAT_EQ(f.window_xmin, xmin);
+  EXPECT_FLOAT_EQ(f.window_xmax, xmax);
+  EXPECT_FLOAT_EQ(f.window_ymin, ymin);
+  EXPECT_FLOAT_EQ(f.window_ymax, ymax);
+  EXPECT_LE(f.window_ymin, lowest_difference);
+  EXPECT_GT(xmin, 28.9f);
+  EXPECT_LT(xmax, 32.1f);
 }
 
 TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {

@@ -2,6 +2,7 @@
 // compared with its expected dump (tests/golden); the titles, legends and messages of the loads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file of the format announcing 20 points (10 to 19.5 by 0.5, counts 101 to 120, standard
 // deviations 2.1 to 4.0), holding `counts` of its counts and `sigmas` of its standard deviations,
-// both cut at a line end.
+// cut at a line end or within a line of fixed fields.
 std::string short_file(int format, int counts, int sigmas) {
   std::string text;
   char field[32];
@@ -72,6 +73,13 @@ std::string short_file(int format, int counts, int sigmas) {
     std::snprintf(field, sizeof field, layout, v);
     text += field;
   };
+  // Lines of `per_line` points of fixed fields; the last line ends after its last point.
+  const auto fixed_points = [&](int n, int per_line, const auto& point) {
+    for (int i = 0; i < n; ++i) {
+      point(i);
+      if (i % per_line == per_line - 1 || i == n - 1) text += "\n";
+    }
+  };
   switch (format) {
     case 2:
       text = "10.0 0.5 19.5\n";
@@ -79,23 +87,26 @@ std::string short_file(int format, int counts, int sigmas) {
       break;
     case 3:  // lines of ten pairs: counters, count
       text = "10.0 0.5 19.5\n";
-      for (int i = 0; i < counts; ++i) {
+      fixed_points(counts, 10, [&](int i) {
         text += " 1";
         fixed("%6.0f", count_of(i));
-        if (i % 10 == 9) text += "\n";
-      }
+      });
+      break;
+    case 4:  // a heading, the count, lines of ten pairs: counter, count
+      text = "  1\nD20  2024-01-01 run 1          short scan\n  1234\n"
+             "0.0 0.0 10.0 0 0 0 0 0 0.5 0 0 300\n  20\n";
+      fixed_points(counts, 10, [&](int i) {
+        text += " 1";
+        fixed("%8.0f", count_of(i));
+      });
       break;
     case 5:  // blocks: ten counts, their ten standard deviations
       text = "10.0 0.5 19.5\n";
       for (int b = 0; b < 2; ++b) {
-        if (10 * b < counts) {
-          for (int i = 10 * b; i < 10 * b + 10; ++i) fixed("%8.0f", count_of(i));
-          text += "\n";
-        }
-        if (10 * b < sigmas) {
-          for (int i = 10 * b; i < 10 * b + 10; ++i) fixed("%8.1f", sigma_of(i));
-          text += "\n";
-        }
+        for (int i = 10 * b; i < std::min(counts, 10 * b + 10); ++i) fixed("%8.0f", count_of(i));
+        if (10 * b < counts) text += "\n";
+        for (int i = 10 * b; i < std::min(sigmas, 10 * b + 10); ++i) fixed("%8.1f", sigma_of(i));
+        if (10 * b < sigmas) text += "\n";
       }
       break;
     case 6:
@@ -103,10 +114,7 @@ std::string short_file(int format, int counts, int sigmas) {
       text = "title\nline 2\nline 3\n    20    300.000   300.000    1       0.0       0.0\n"
              "10.0 0.5 19.5\n";
       free_counts(counts);
-      for (int i = 0; i < sigmas; ++i) {
-        fixed("%8.2f", sigma_of(i));
-        if (i % 10 == 9) text += "\n";
-      }
+      fixed_points(sigmas, 10, [&](int i) { fixed("%8.2f", sigma_of(i)); });
       break;
     case 8:
       text = "title\nline 2\n10.0 0.5 19.5\n";
@@ -116,13 +124,33 @@ std::string short_file(int format, int counts, int sigmas) {
         text += i % 10 == 9 ? "\n" : " ";
       }
       break;
+    case 9:
+      text = "_2THETA=10.0\n_STEPSIZE=0.5\n_STEPCOUNT=20\n_COUNTS\n";
+      free_counts(counts);
+      break;
     case 10:  // lines of five pairs: time, count
       text = "line 1\nline 2\nline 3\nline 4\n10.0 0.5 19.5\n";
-      for (int i = 0; i < counts; ++i) {
+      fixed_points(counts, 5, [&](int i) {
         fixed("%6.0f", 1.0);
         fixed("%10.0f", count_of(i));
-        if (i % 5 == 4) text += "\n";
+      });
+      break;
+    case 12:  // the fit result: a point a line, X and the four curves (no peak)
+      text = " short fit\n => Data file name: data.xy\n => Instrm        :    1\n"
+             " => Lambda(1&2)   :  1.54056  1.54439\n => Numb.of.points:       20\n"
+             " => Numb.of.peaks :        0\n    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg\n";
+      for (int i = 0; i < counts; ++i) {
+        fixed("%10.4f", 10.0 + 0.5 * i);
+        for (int k = 0; k < 4; ++k) fixed("%10.2f", count_of(i));
+        text += "\n";
       }
+      break;
+    case 13:  // a GSAS bank of standard data, lines of ten pairs: counter, count
+      text = "GSAS data, short\nBANK 1 20 2 CONST 1000 50 0 0 STD\n";
+      fixed_points(counts, 10, [&](int i) {
+        text += " 1";
+        fixed("%6.0f", count_of(i));
+      });
       break;
   }
   return text;
@@ -173,22 +201,40 @@ INSTANTIATE_TEST_SUITE_P(
         short_case{"Format2Short", 2, 13, 0, 13, 0, "20 points announced, 13 read !"},
         short_case{"Format3Whole", 3, 20, 0, 20, 0, ""},
         short_case{"Format3Short", 3, 10, 0, 10, 0, "20 points announced, 10 read !"},
+        short_case{"Format3EndsInALine", 3, 13, 0, 13, 0, "20 points announced, 13 read !"},
+        short_case{"Format4Whole", 4, 20, 0, 20, 0, ""},
+        short_case{"Format4Short", 4, 10, 0, 10, 0, "20 points announced, 10 read !"},
+        short_case{"Format4EndsInALine", 4, 13, 0, 13, 0, "20 points announced, 13 read !"},
         short_case{"Format5Whole", 5, 20, 20, 20, 20, ""},
         short_case{"Format5LastSigmasMissing", 5, 20, 10, 20, 10,
                    "20 points announced, 20 read, 10 with their standard deviation"},
         short_case{"Format5Short", 5, 10, 10, 10, 10, "20 points announced, 10 read !"},
+        short_case{"Format5EndsInALineOfCounts", 5, 13, 10, 13, 10,
+                   "20 points announced, 13 read, 10 with their standard deviation"},
+        short_case{"Format5EndsInALineOfSigmas", 5, 20, 13, 20, 13,
+                   "20 points announced, 20 read, 13 with their standard deviation"},
         short_case{"Format6Whole", 6, 20, 20, 20, 20, ""},
         short_case{"Format6LastSigmasMissing", 6, 20, 10, 20, 10,
                    "20 points announced, 20 read, 10 with their standard deviation"},
         short_case{"Format6Short", 6, 13, 0, 13, 0,
                    "20 points announced, 13 read, 0 with their standard deviation"},
+        short_case{"Format6EndsInALineOfSigmas", 6, 20, 13, 20, 13,
+                   "20 points announced, 20 read, 13 with their standard deviation"},
         short_case{"Format8Whole", 8, 20, 20, 20, 20, ""},
         short_case{"Format8LastSigmasMissing", 8, 20, 10, 20, 10,
                    "20 points announced, 20 read, 10 with their standard deviation"},
         short_case{"Format8Short", 8, 13, 0, 13, 0,
                    "20 points announced, 13 read, 0 with their standard deviation"},
+        short_case{"Format9Whole", 9, 20, 0, 20, 0, ""},
+        short_case{"Format9Short", 9, 13, 0, 13, 0, "20 points announced, 13 read !"},
         short_case{"Format10Whole", 10, 20, 0, 20, 0, ""},
-        short_case{"Format10Short", 10, 10, 0, 10, 0, "20 points announced, 10 read !"}),
+        short_case{"Format10Short", 10, 10, 0, 10, 0, "20 points announced, 10 read !"},
+        short_case{"Format10EndsInALine", 10, 13, 0, 13, 0, "20 points announced, 13 read !"},
+        short_case{"Format12Whole", 12, 20, 0, 20, 0, ""},
+        short_case{"Format12Short", 12, 13, 0, 13, 0, "20 points announced, 13 read !"},
+        short_case{"Format13Whole", 13, 20, 0, 20, 0, ""},
+        short_case{"Format13Short", 13, 10, 0, 10, 0, "20 points announced, 10 read !"},
+        short_case{"Format13EndsInALine", 13, 13, 0, 13, 0, "20 points announced, 13 read !"}),
     [](const ::testing::TestParamInfo<short_case>& param) { return param.param.name; });
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/free_format.h"
+#include "platform/system.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/files/tests/writer_testing.h"
 #include "plotter/shell/command_log.h"
@@ -188,27 +190,73 @@ TEST_F(PatternWriters, CurveFileReplacesTheFileAndHoldsOnlyItsHeadWithoutPoints)
                                  "                 2.25000   40000.12500\n");
 }
 
-TEST_F(PatternWriters, CurveFileOfValuesAtTheEndsOfTheirRangeLoadsBackUnchanged) {
-  const float big = std::numeric_limits<float>::max();
-  const std::vector<float> x = {-big, -1.0e38f, 0.00001f, 123456792.0f, 1.0e38f, big};
-  const std::vector<float> y = {big, -1.0e38f, -0.5f, 0.0f, 1.0e-5f, -big};
-  fill(1, x, y);
-  const std::string path = scratch.path() + "ends.xy";
-  run({"save \"*\" " + path}, [&] { write_curve_file(grv, 1); });
-  const std::string saved = read_text(path);
-  EXPECT_EQ(saved.find("**"), std::string::npos) << saved;
-  shell::grv_def back;
-  shell::testing::start_up(back);
-  back.file_names.current_file = path;
-  back.format_codes.current_format = shell::kFormatXY;
-  ::testing::internal::CaptureStdout();
-  load_data_file(back);
-  const std::string said = ::testing::internal::GetCapturedStdout();
-  ASSERT_EQ(back.file_status.read_ok, 1) << said << saved;
-  ASSERT_EQ(back.nombre_de_points[1], 6);
-  for (int i = 1; i <= 6; ++i) {
-    EXPECT_EQ(back.X(i, 1), x[static_cast<std::size_t>(i - 1)]) << i;
-    EXPECT_EQ(back.Y(i, 1), y[static_cast<std::size_t>(i - 1)]) << i;
+// Values too wide for their fields, at the ends of the float range and far beyond the fixed
+// forms, and one too small for them.
+const std::vector<float> kWide = {-std::numeric_limits<float>::max(), -1.0e30f, -1.0e10f, 1.0e-30f,
+                                  1.0e10f, 1.0e30f, std::numeric_limits<float>::max()};
+
+// The number in the field, or NaN when the field is not a number apart from its neighbours
+// (blank-filled or run into the text before it).
+double field_value(const std::string& line, std::size_t first, std::size_t width) {
+  if (first + width > line.size() || (first > 0 && line[first - 1] != ' ')) return std::nan("");
+  double value = 0;
+  common::read_free(line.substr(first, width), value);
+  return value;
+}
+
+// A value back from its field: to the five decimals of the fixed form, and beyond it within the
+// digits that 12 characters hold (6), or exactly (9 digits in 15 characters).
+void expect_back(double back, float value, bool exact, const std::string& where) {
+  if (exact && std::fabs(value) >= 1)
+    EXPECT_EQ(static_cast<float>(back), value) << where;
+  else
+    EXPECT_NEAR(back, value, std::max(5e-6 * std::fabs(value), 5e-6)) << where;
+}
+
+// The curve and background lines (2X,F12.5,2X,F12.5 after their lead) and the points file
+// (1X,I3 and 1X,F12.5 per value) keep every field in its columns, and the curve and background
+// files load back by the data reader.
+TEST_F(PatternWriters, LinesOfValuesTooWideForTheirFieldsKeepTheirColumnsAndLoadBack) {
+  std::vector<float> y(kWide.rbegin(), kWide.rend());
+  data_and_points(kWide, y);
+  grv.pattern_counters.x_space = 1;
+  grv.reflection_state.cw_data = 1;
+  grv.analysis_state.nb_background_points = 1;
+  grv.analysis_state.nb_selected_points = 1;
+  const std::string curve = scratch.path() + "wide.xy", background = scratch.path() + "wide.BGR",
+                    points = scratch.path() + "wide.PIC";
+  run({"save \"*\" " + curve}, [&] { write_curve_file(grv, 2); });
+  run({"message \"*\" yes", "save \"*\" " + background}, [&] { write_background_file(grv); });
+  run({"message \"*\" yes", "save \"*\" " + points}, [&] { write_points_file(grv); });
+  struct file {
+    std::string path;
+    std::size_t head, lead, between, length;
+  };
+  for (const file& f : {file{curve, 2, 12, 2, 38}, file{background, 2, 2, 2, 28},
+                        file{points, 2, 5, 1, 30}}) {
+    const std::vector<std::string> lines = platform::split_lines(read_text(f.path));
+    ASSERT_EQ(lines.size(), f.head + kWide.size()) << f.path;
+    for (std::size_t i = 0; i < kWide.size(); ++i) {
+      const std::string& line = lines[f.head + i];
+      EXPECT_EQ(line.size(), f.length) << line;
+      expect_back(field_value(line, f.lead, 12), kWide[i], false, line);
+      expect_back(field_value(line, f.lead + 12 + f.between, 12), y[i], false, line);
+    }
+  }
+  for (const std::string& path : {curve, background}) {
+    shell::grv_def back;
+    shell::testing::start_up(back);
+    back.file_names.current_file = path;
+    back.format_codes.current_format = shell::kFormatXY;
+    ::testing::internal::CaptureStdout();
+    load_data_file(back);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(back.file_status.read_ok, 1) << said << read_text(path);
+    ASSERT_EQ(back.nombre_de_points[1], static_cast<int>(kWide.size())) << path;
+    for (std::size_t i = 0; i < kWide.size(); ++i) {
+      expect_back(back.X(static_cast<int>(i) + 1, 1), kWide[i], false, path);
+      expect_back(back.Y(static_cast<int>(i) + 1, 1), y[i], false, path);
+    }
   }
 }
 
@@ -257,6 +305,51 @@ TEST_F(Multicolumn, ChosenColumnsSideBySideWithFillersUpToTheLongestPattern) {
   chosen = false;
   EXPECT_EQ(run({}, [&] { write_multicolumn_file(grv); }), "");
   EXPECT_EQ(log(), kTen + " Save data in all.XYN\n");
+}
+
+// Values too wide for the 16 characters of a multicolumn field stay in their columns under
+// their right-aligned titles, and load back unchanged as a multi-column data file.
+TEST_F(Multicolumn, ValuesTooWideForTheirFieldsStayInTheirColumnsAndLoadBack) {
+  const std::vector<float> x = {1.0e-30f, 1.0e10f, 1.0e30f};
+  fill(1, x, {-1.0e30f, 1.0e10f, std::numeric_limits<float>::max()});
+  fill(2, x, {1.0e10f, -1.0e10f, 1.0e-30f});
+  fill(3, x, {-std::numeric_limits<float>::max(), 1.0e30f, -1.0e30f});
+  grv.routines.select_columns_to_save = [](grv_def& g, std::vector<int>& xs, std::vector<int>& ys) {
+    xs.assign(xs.size(), 0);
+    ys.assign(ys.size(), 1);
+    xs[1] = 1;
+    g.plot_options.dialog_confirmed = 1;
+  };
+  const std::string path = scratch.path() + "wide.XYN";
+  run({"save \"*\" " + path}, [&] { write_multicolumn_file(grv); });
+  const std::vector<std::string> lines = platform::split_lines(read_text(path));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "!           X_ 1            Y_ 1            Y_ 2            Y_ 3");
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::string& line = lines[2 + i];
+    for (int column = 0; column < 4; ++column) {
+      const float value = column == 0 ? x[i] : grv.Y(static_cast<int>(i) + 1, column);
+      const std::size_t first = 16 * static_cast<std::size_t>(column) + 1;
+      expect_back(field_value(line, first, 15), value, true, line);
+    }
+  }
+  shell::grv_def back;
+  shell::testing::start_up(back);
+  back.file_names.current_file = path;
+  back.format_codes.current_format = shell::kFormatXY;
+  back.routines.select_files_to_plot = [](grv_def&) {};
+  ::testing::internal::CaptureStdout();
+  load_data_file(back);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(back.file_status.read_ok, 1) << said;
+  ASSERT_EQ(back.pattern_counters.pattern_count, 3);
+  for (int j = 1; j <= 3; ++j) {
+    ASSERT_EQ(back.nombre_de_points[j], 3) << j;
+    for (int i = 1; i <= 3; ++i) {
+      expect_back(back.X(i, j), grv.X(i, 1), true, "X of slot " + std::to_string(j));
+      expect_back(back.Y(i, j), grv.Y(i, j), true, "Y of slot " + std::to_string(j));
+    }
+  }
 }
 
 // A file that cannot be written gives "! Problem !" under its name and leaves everything as it

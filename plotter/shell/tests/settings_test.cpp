@@ -324,6 +324,33 @@ TEST_F(Settings, ProgramKeysAreMatchedInAnyCaseAndEveryTextKeepsItsCase) {
   EXPECT_EQ(grv.nb_dos_arg[7], 0);
 }
 
+// Program lines as a user may write them: the file that Save settings writes from them reads
+// back to the same programs and is saved again byte for byte.
+TEST_F(Settings, ProgramLinesSavedReadBackAndSaveTheSameFile) {
+  start_with(
+      "! RUN PROGRAMS:\n"
+      "Vegram    !   X  =   !   !\n"
+      "  A name of 16 ch = run it ! help\n"
+      "  Twelve chars  X = /bin/true ! Veltrane help ! Dos (2)\n"
+      "  edit = gedit ! ! w\n"
+      "  No command =\n");
+  ::testing::internal::CaptureStdout();
+  save_settings(grv);
+  ::testing::internal::GetCapturedStdout();
+  const std::string saved = read_text(scratch.path() + "graventa.set");
+  EXPECT_NE(saved.find("\n  Vegram    ! =   !   !  \n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\n A name of 16 = run it  ! help  !  \n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\n Twelve chars = /bin/true  ! Veltrane help  !  Dos (2)\n"),
+            std::string::npos)
+      << saved;
+  grv_def fresh;
+  ::testing::internal::CaptureStdout();
+  start_up(fresh, scratch.path());
+  save_settings(fresh);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read_text(scratch.path() + "graventa.set"), saved);
+}
+
 TEST_F(Settings, VersionTextsGiveTheKindAndTheNumberOfFileArguments) {
   start_up(grv);
   struct Case {

@@ -144,6 +144,45 @@ TEST_F(WithPatterns, FindPointIndexTakesTheFirstPointBeyondX) {
   EXPECT_EQ(index, 7) << "a pattern without points";
 }
 
+// A value too wide for a fixed field of 10 characters or more keeps the field's width in E form,
+// with as many digits as fit, apart from the text before it; it reads back to its value within
+// those digits (9 digits, in 15 characters, give back every single-precision value). Narrower
+// fields are widened.
+TEST(Utilities, ReadableRealKeepsWideFieldsAtTheirWidth) {
+  struct Case {
+    double x;
+    int width, decimals;
+    char before;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1e10, 12, 5, ' ', ".1000000E+11"},
+      {-1e10, 12, 5, ' ', "-.100000E+11"},
+      {1e30, 12, 5, ' ', ".1000000E+31"},
+      {-1e30, 12, 5, ' ', "-.100000E+31"},
+      {1e-30, 12, 5, ' ', "     0.00000"},
+      {1e10, 15, 5, ' ', "0.100000000E+11"},
+      {-1e10, 15, 5, ' ', "-.100000000E+11"},
+      {1e30, 15, 5, ' ', "0.100000002E+31"},
+      {-1e30, 15, 5, ' ', "-.100000002E+31"},
+      {1e30, 15, 5, 'x', " 0.10000000E+31"},
+      {-1e30, 15, 5, 'x', " -0.1000000E+31"},
+      {-1e30, 10, 4, ' ', "-.1000E+31"},
+      {1e10, 5, 3, ' ', " 10000000000.000"},
+  };
+  for (const Case& c : cases) {
+    const double x = static_cast<float>(c.x);
+    const std::string text = readable_real(x, c.width, c.decimals, c.before);
+    EXPECT_EQ(text, c.text) << c.x << " F" << c.width << "." << c.decimals;
+    double back = 0;
+    common::read_free(text, back);
+    const double tolerance = c.width == 12 ? 5e-6 * std::fabs(x) : 0.0;
+    if (std::fabs(x) >= 1) {
+      EXPECT_LE(std::fabs(static_cast<double>(static_cast<float>(back)) - x), tolerance) << text;
+    }
+  }
+}
+
 TEST(Utilities, RemoveCharacterDropsEveryOccurrence) {
   struct Case {
     const char* text;
