@@ -431,8 +431,10 @@ TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
     EXPECT_TRUE(has_line(lines, " => STOP at cycle       " + std::to_string(c.stop_cycle)))
         << c.what;
     EXPECT_EQ(lines.back(), " => because of divergence: " + c.reason) << c.what;
-    EXPECT_EQ(t.listing().back(), " => STOP at cycle   " + std::to_string(c.stop_cycle) +
-                                      " because of divergence: " + c.reason)
+    const auto listing = t.listing();
+    ASSERT_FALSE(listing.empty()) << c.what;
+    EXPECT_EQ(listing.back(), " => STOP at cycle   " + std::to_string(c.stop_cycle) +
+                                  " because of divergence: " + c.reason)
         << c.what;
   }
 }
