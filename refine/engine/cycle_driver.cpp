@@ -259,6 +259,117 @@ void test_divergence(refinement_job& job, cycle_state& s, int& stop_flag, int cy
   s.previous_chi2 = chi2;
 }
 
+// ---- A refinement that ran away: a cycle whose chi2, a shift, a standard deviation or a refined
+// value is no longer a finite number stops the run, whatever Dum says; the convergence test could
+// never tell (a comparison with NaN is false), and the output would be NaN and infinities.
+
+std::string non_finite_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value > 0 ? "Infinity" : "-Infinity";
+}
+
+// Where a refined parameter acts, for the stop message: the first model value it drives.
+std::string parameter_place(const refinement_job& job, int n) {
+  const run_control_record& rc = job.run_control;
+  const int patterns = std::min(rc.pattern_count, NPATT);
+  int atom = 0;
+  for (int ph = 1; ph <= std::min(rc.Nph, NPHT); ++ph) {
+    for (int a = atom + 1; a <= atom + job.phase_control[ph].Nat && a <= NATS; ++a) {
+      for (int j = 1; j <= NAT_P; ++j) {
+        if (job.atom_parameter_numbers[a][j] != n) continue;
+        static constexpr const char* kColumns[] = {"", "x", "y", "z", "B", "occ"};
+        const std::string column = j <= 5 ? kColumns[j] : "parameter " + std::to_string(j);
+        return column + " of atom " + std::string(common::trim_right(job.atom_labels[a]));
+      }
+    }
+    atom += job.phase_control[ph].Nat;
+  }
+  for (int ph = 1; ph <= std::min(rc.Nph, NPHT); ++ph)
+    for (int p = 1; p <= patterns; ++p)
+      for (int j = 1; j <= MPAR; ++j)
+        if (job.profile_parameter_numbers[ph][j][p] == n)
+          return (j == 1 ? std::string("scale") : "profile parameter " + std::to_string(j)) +
+                 " of phase " + std::to_string(ph) + ", pattern " + std::to_string(p);
+  for (int ph = 1; ph <= std::min(rc.Nph, NPHT); ++ph)
+    for (int k = 1; k <= std::min(job.phase_control[ph].Nvk, NEQV); ++k)
+      for (int c = 1; c <= 3; ++c)
+        if (job.propagation_vectors[ph].numbers[k][c] == n)
+          return "propagation vector " + std::to_string(k) + " of phase " + std::to_string(ph);
+  for (int p = 1; p <= patterns; ++p)
+    for (int j = 1; j <= NGL; ++j)
+      if (job.global_parameter_numbers[j][p] == n)
+        return (j == 1 ? std::string("zero-point") : "global parameter " + std::to_string(j)) +
+               " of pattern " + std::to_string(p);
+  return {};
+}
+
+std::string parameter_reason(const refinement_job& job, const char* what, int n, double value) {
+  std::string text = std::string(what) + " of parameter no. " + std::to_string(n);
+  if (const std::string place = parameter_place(job, n); !place.empty())
+    text += " (" + place + ")";
+  return text + " is " + non_finite_text(value);
+}
+
+// The first of the cycle's chi2 and, parameter by parameter, its damped shift and its standard
+// deviation that is not finite; empty when all are. The standard deviation is taken as the cycle
+// results take it, from the single-precision variance.
+std::string non_finite_solution(const refinement_job& job, const cycle_state& s, float chi2) {
+  if (!std::isfinite(chi2)) return "Chi2 is " + non_finite_text(chi2);
+  for (int i = 1; i <= s.n; ++i) {
+    const float shift = job.normal_vector[i];
+    if (!std::isfinite(shift)) return parameter_reason(job, "the shift", i, shift);
+    const float variance = static_cast<float>(job.normal_matrix[normal_index(i, i)]);
+    if (!std::isfinite(variance))
+      return parameter_reason(job, "the standard deviation", i, std::sqrt(std::fabs(variance)));
+  }
+  return {};
+}
+
+// The refined parameter of lowest number whose new value (any model value it drives) is not
+// finite; empty when there is none.
+std::string non_finite_value(const refinement_job& job, int n) {
+  const run_control_record& rc = job.run_control;
+  const int patterns = std::min(rc.pattern_count, NPATT);
+  int first = n + 1;
+  float bad = 0.0f;
+  auto check = [&](int number, float value) {
+    if (number >= 1 && number < first && !std::isfinite(value)) {
+      first = number;
+      bad = value;
+    }
+  };
+  int atoms = 0;
+  for (int ph = 1; ph <= std::min(rc.Nph, NPHT); ++ph) {
+    atoms += job.phase_control[ph].Nat;
+    for (int p = 1; p <= patterns; ++p)
+      for (int j = 1; j <= MPAR; ++j)
+        check(job.profile_parameter_numbers[ph][j][p], job.profile_parameters[ph][j][p]);
+    const propagation_vector_record& vectors = job.propagation_vectors[ph];
+    for (int k = 1; k <= std::min(job.phase_control[ph].Nvk, NEQV); ++k)
+      for (int c = 1; c <= 3; ++c) check(vectors.numbers[k][c], vectors.components[k][c]);
+  }
+  for (int a = 1; a <= std::min(atoms, NATS); ++a)
+    for (int j = 1; j <= NAT_P; ++j)
+      check(job.atom_parameter_numbers[a][j], job.atom_parameters[a][j]);
+  for (int p = 1; p <= patterns; ++p)
+    for (int j = 1; j <= NGL; ++j)
+      check(job.global_parameter_numbers[j][p], job.global_parameters[j][p]);
+  if (first > n) return {};
+  return parameter_reason(job, "the new value", first, bad);
+}
+
+// The stop for a refinement that ran away: the reason goes to the listing, the window and the
+// stop box, which ends the program before any final output or rewritten control file.
+void stop_diverged(refinement_job& job, int cycle, const std::string& reason) {
+  job.units.write_line(listing_unit, "");
+  job.units.write_line(listing_unit, common::fmt("(A,I4,A)", " => STOP at cycle", cycle,
+                                                 " because of divergence: ") + reason);
+  write_message_value(job, " STOP at cycle", cycle, 0.0f, 1);
+  write_message(job, " because of divergence: " + reason);
+  stop_program(job, " STOP because of divergence at cycle " + std::to_string(cycle) + ": " +
+                        reason);
+}
+
 // True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
 // while the test is on). The first parameter that fails is reported, except in cycle NCY.
 bool converged(refinement_job& job, const cycle_state& s, int cycle) {
@@ -350,9 +461,13 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
     if (n > 0) solve(job, s, n);
     scale_to_covariance(job, n, chi2);
     damp_shifts(job, s);
+    if (const std::string reason = non_finite_solution(job, s, chi2); !reason.empty())
+      stop_diverged(job, cycle, reason);
 
     write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
     job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
+    if (const std::string reason = non_finite_value(job, n); !reason.empty())
+      stop_diverged(job, cycle, reason);
     if (job.pattern_control[1].Ls2 == 4 && job.cycle_routines.plot_refinement_progress)
       job.cycle_routines.plot_refinement_progress(job, rc.current_cycle);
     if (rc.Dum == 2) test_divergence(job, s, stop_flag, cycle, chi2);

@@ -28,6 +28,8 @@ using namespace refine::records;
 
 namespace {
 
+using common::kept_apart;
+
 constexpr int kFinalPass = 123;  // the pass after convergence, with all shifts 0
 constexpr float kMicroabsorptionFloor = 0.00001f;
 
@@ -169,8 +171,10 @@ void update_first_block(cycle_call& call, int phase, int atom, bool structural) 
   if (call.records && structural)
     write_atom_records(job, atom, std::span(block.sigma).subspan(1, 5));
   if (call.listing) {
-    call.out(common::fmt("(1X,A4,2X,5(3F8.5,1X))", label, atom_triples(job, atom, block, 1, 5)));
-    if (rigid) call.out(common::fmt("(1X,6X,3(3F8.5,1X))", atom_triples(job, atom, block, 6, 8)));
+    call.out(common::fmt("(1X,A4,2X,5(3F8.5,1X))", label,
+                         kept_apart(atom_triples(job, atom, block, 1, 5))));
+    if (rigid)
+      call.out(common::fmt("(1X,6X,3(3F8.5,1X))", kept_apart(atom_triples(job, atom, block, 6, 8))));
   }
   if (call.last && structural) {
     std::string line(1, ' ');
@@ -201,7 +205,7 @@ void update_anisotropic_block(cycle_call& call, int phase, int atom) {
   if (call.listing)
     call.out(common::fmt(
         rigid ? "(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)" : "(1X,A4,9F10.6,/,5X,9F10.6)",
-        label, values));
+        label, kept_apart(values)));
   if (!call.last) return;
   if (rigid) {
     std::vector<float> pairs;
@@ -278,7 +282,7 @@ void update_form_factor_block(cycle_call& call, int atom) {
   const std::string& label = job.atom_labels[atom];
   if (call.listing)
     call.out(common::fmt("(1X,A4,6F12.6,/,6(5X,6F12.6,/))", label,
-                         atom_triples(job, atom, block, 19, 32)));
+                         kept_apart(atom_triples(job, atom, block, 19, 32))));
   if (call.last) {
     std::vector<float> v;
     for (int first : {19, 26}) {
@@ -300,8 +304,8 @@ void write_distance_constraints(const cycle_call& call, int phase) {
                               ? (d.target_distance - d.computed_distance) / d.standard_error
                               : 0.0f;
       call.out(common::fmt("(A,A4,A,A4,A,2F10.5,F12.5)", "    (", d.first_atom, " - ",
-                           d.second_atom, "):       ", d.target_distance, d.computed_distance,
-                           ratio));
+                           d.second_atom, "):       ", kept_apart(d.target_distance),
+                           kept_apart(d.computed_distance), kept_apart(ratio)));
     }
   }
   const restraint_sums_record& sums = job.restraint_sums[phase];
@@ -445,14 +449,14 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
 
   call.both(common::fmt("(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern));
   if (call.listing) {
-    call.out(common::fmt("(/,' => Zero-point: ',3F8.4)", triples(1, 1)));
+    call.out(common::fmt("(/,' => Zero-point: ',3F8.4)", kept_apart(triples(1, 1))));
     if (wavelength_refined)
-      call.out(common::fmt("(A,3F9.6)", " => Refined wavelength: ", triples(26, 26)));
+      call.out(common::fmt("(A,3F9.6)", " => Refined wavelength: ", kept_apart(triples(26, 26))));
   }
   if (pat.MORE != 0) {
     check_microabsorption(call, pattern);
     call.out(common::fmt("(/,A,/,3(1X,3F12.5,/))", " => Microabsorption parameters ==> ",
-                         triples(27, 29)));
+                         kept_apart(triples(27, 29))));
   }
   if (call.last) {
     call.sum(summary_fmt("(/,' => Zero-point: ',2F8.4)", pairs(1, 1)));
@@ -472,13 +476,13 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
   if (nba == 0 || nba == -1 || nba == -3) {
     if (call.listing) {
       call.out(common::fmt("(A,/,(1X,3E12.6))", " => Background Polynomial Parameters ==>",
-                           triples(2, 7)));
-      if (nba == -3) call.out(common::fmt("(1X,3E12.6)", triples(30, 35)));
+                           kept_apart(triples(2, 7))));
+      if (nba == -3) call.out(common::fmt("(1X,3E12.6)", kept_apart(triples(30, 35))));
     }
     if (call.last) {
       call.sum(summary_fmt("(A,/,(29X,2E12.6))", " => Background Polynomial Parameters ==>",
-                           pairs(2, 7)));
-      if (nba == -3) call.sum(summary_fmt("(29X,2E12.6)", pairs(30, 35)));
+                           kept_apart(pairs(2, 7))));
+      if (nba == -3) call.sum(summary_fmt("(29X,2E12.6)", kept_apart(pairs(30, 35))));
       call.sum(" ");
       if (call.records) {
         write_background_records(job, "BACK ", values(2, 7), sigmas(2, 7));
@@ -497,7 +501,8 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
     if (call.listing)
       call.out(common::fmt("(/,A,/,/,A,/,/,(3F10.4,2X,3F10.4))",
                            " => Background Debye-Parameters ==>",
-                           "     Bc       DBc       SBc           d       Dd        Sd", listed));
+                           "     Bc       DBc       SBc           d       Dd        Sd",
+                           kept_apart(listed)));
     if (call.last) {
       call.sum(summary_fmt("(/,A,/,/,A,/,/,(2F10.4,2X,2F10.4))",
                            " => Background Debye-Parameters ==>",
@@ -512,7 +517,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
   if (nba == 1) {
     if (call.listing)
       call.out(common::fmt("(/,A,/,(10X,3F16.6))", " => Background transforming coefficients ==>",
-                           triples(22, 25)));
+                           kept_apart(triples(22, 25))));
     if (call.last) {
       call.sum(summary_fmt("(/,A,/,/,A,/,/,4(F14.5),/,4(F14.5))",
                            " => Background transforming coefficients  ==>",
@@ -548,7 +553,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
         "(' => Cos( theta)-shift parameter : ',2F8.4,/,' => Sin(2theta)-shift parameter : ',"
         "2F8.4)";
   }
-  if (call.listing) call.out(common::fmt(listed_layout, triples(8, 9)));
+  if (call.listing) call.out(common::fmt(listed_layout, kept_apart(triples(8, 9))));
   if (call.last) call.sum(summary_fmt(summed_layout, pairs(8, 9)));
   if (pat.Uni == 1 || pat.Uni == 2) {
     pat.Dtt1 = value(8);

@@ -93,7 +93,7 @@ struct report {
 
 std::string r_factors_line(const point_set& s, int pattern) {
   return common::fmt("(' => R-Factors: ',2E9.3,' Chi2:',E10.3,' DW-Stat.:',F8.4,'   Patt#:',I3)",
-                     s.rp, s.rwp, s.chi2, s.dw, pattern);
+                     s.rp, common::kept_apart(s.rwp), s.chi2, s.dw, pattern);
 }
 
 std::string expected_line(const point_set& s) {
@@ -127,7 +127,8 @@ void list_sums(const report& r, const point_set& s, const conventional_values& c
       "(/,' => Conventional Rietveld Rp,Rwp,Re and Chi2: ',3E9.3,E10.4,/,"
       "' => (Values obtained using Ynet, but true sigma(y))',/,"
       "' =>  SumYnet, Sum(w Ynet**2): ',2E14.4,/)",
-      s.rp_c, s.rwp_c, c.rexp, c.chi2, s.ynet, s.w_ynet_sq));
+      s.rp_c, common::kept_apart(s.rwp_c), common::kept_apart(c.rexp), common::kept_apart(c.chi2),
+      s.ynet, s.w_ynet_sq));
 }
 
 // The last cycle: the factors of a set to the summary and the run accumulation file, and the

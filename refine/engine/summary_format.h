@@ -1,5 +1,5 @@
 // Records of the summary file: written by their layout, but a number too wide for its field widens
-// the numeric fields of the record instead of showing asterisks.
+// the numeric fields of the record instead of showing asterisks, keeping a blank before it.
 #pragma once
 
 #include <string>
@@ -24,14 +24,20 @@ long asterisks_of_item(const T& item) {
     return 0;
 }
 
+// The record by its layout; where a number overflows its field, every numeric field is widened
+// by the fewest columns that hold it, and by one more, so that the widest number, which fills
+// its widened field, still has a blank before it.
 template <class... A>
 std::string summary_fmt(std::string_view layout, const A&... args) {
   // Asterisks beyond those of the layout's texts and the text items mark an overflowing field.
   const long own = count_asterisks(layout) + (0L + ... + asterisks_of_item(args));
   std::string record = common::fmt(layout, args...);
-  for (int extra = 1; extra <= 16 && count_asterisks(record) > own; ++extra)
-    record = common::fmt(widen_layout(layout, extra), args...);
-  return record;
+  if (count_asterisks(record) <= own) return record;
+  for (int extra = 1; extra <= 16; ++extra) {
+    if (count_asterisks(common::fmt(widen_layout(layout, extra), args...)) > own) continue;
+    return common::fmt(widen_layout(layout, extra + 1), args...);
+  }
+  return common::fmt(widen_layout(layout, 16), args...);
 }
 
 }  // namespace refine::engine

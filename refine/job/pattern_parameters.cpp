@@ -50,7 +50,7 @@ void list_six(refinement_job& job, int first, int p) {
     values[k] = job.global_parameters[first + k][p];
     codes[k] = job.global_codes[first + k][p];
   }
-  to_listing(job, fmt("(6E12.6)", values));
+  to_listing(job, fmt("(6E12.6)", common::kept_apart(values)));
   to_listing(job, fmt("(6F12.2)", codes));
 }
 

@@ -51,7 +51,13 @@ struct block {
   std::string line(const char* label, std::initializer_list<int> slots, const char* descriptor,
                    bool codes = false) {
     std::string text = label;
-    for (int slot : slots) text += common::fmt(descriptor, codes ? code(slot) : value(slot));
+    for (int slot : slots) {
+      const std::string field = common::fmt(descriptor, codes ? code(slot) : value(slot));
+      // A number that fills its field is kept apart from the one before it.
+      if (!field.empty() && field.front() != ' ' && !text.empty() && text.back() != ' ')
+        text += ' ';
+      text += field;
+    }
     return text;
   }
 };

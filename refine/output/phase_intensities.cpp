@@ -82,8 +82,11 @@ void calc_weight_fractions(refinement_job& job, int p, phase_results& results) {
   for (int ph = 1; ph <= nph; ++ph) {
     const double fraction = 100.0 * weight[ph] / s2;
     results.fraction[ph] = static_cast<float>(fraction);
+    // The only crystal phase is the whole pattern whatever its scale and cell: nothing to err.
+    const bool whole = crystal_phases == 1 && ph == only_phase;
     results.fraction_sigma[ph] =
-        static_cast<float>(fraction * std::sqrt(std::fabs(s1 + relative_variance[ph])));
+        whole ? 0.0f
+              : static_cast<float>(fraction * std::sqrt(std::fabs(s1 + relative_variance[ph])));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,86 @@ TEST(CycleDriverDivergence, OnlyARiseOfChi2StopsTheRun) {
     EXPECT_EQ(t.results.size(), static_cast<std::size_t>(c.stop_cycle));
     EXPECT_TRUE(has_line(lines, " => STOP at cycle       " + std::to_string(c.stop_cycle)));
     EXPECT_EQ(lines.back(), " => because of divergence");
+  }
+}
+
+// A cycle whose chi2, shift, standard deviation or new refined value is not finite stops the run
+// at that cycle with the first such quantity named, whatever Dum says; the cycles before it keep
+// their results. Two parameters: parameter 1 drives the zero-point, parameter 2 the B of atom Pb.
+TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
+  platform::testing::ScratchFolder scratch;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    int stop_cycle;
+    std::vector<float> chi2;           // per cycle, the last repeating
+    std::array<float, 2> last_shift;   // the solved shifts of the stopping cycle
+    float last_diagonal2;              // the normal-matrix element (2, 2) of the stopping cycle
+    float last_b;                      // the B that the stopping cycle's results leave
+    int results;                       // cycles whose results were written
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"chi2 runs to infinity", 2, {1.0f, inf}, {0.5f, 0.5f}, 1.0f, 1.0f, 1, "Chi2 is Infinity"},
+      {"chi2 not a number", 1, {nan}, {0.5f, 0.5f}, 1.0f, 1.0f, 0, "Chi2 is NaN"},
+      {"a shift not a number", 3, {1.0f}, {nan, 0.0f}, 1.0f, 1.0f, 2,
+       "the shift of parameter no. 1 (zero-point of pattern 1) is NaN"},
+      // A variance of 1e30 / 1e-20 no longer fits a single-precision value.
+      {"a standard deviation beyond the reals", 2, {1.0f, 1e30f}, {0.0f, 0.0f}, 1e-20f, 1.0f, 1,
+       "the standard deviation of parameter no. 2 (B of atom Pb) is Infinity"},
+      {"a new value beyond the reals", 2, {1.0f}, {0.5f, 0.5f}, 1.0f, -inf, 2,
+       "the new value of parameter no. 2 (B of atom Pb) is -Infinity"},
+  };
+  for (const Case& c : cases) {
+    cycle_job t(10, 2);
+    refinement_job& job = *t.job;
+    job.run_control.NCY = 5;
+    job.run_control.Dum = 0;
+    job.run_control.convergence_test = 1;
+    job.run_control.Nph = 1;
+    job.phase_control[1].Nat = 1;
+    job.atom_labels[1] = "Pb";
+    job.atom_parameter_numbers[1][4] = 2;
+    job.atom_parameters[1][4] = 1.0f;
+    job.global_parameter_numbers[1][1] = 1;
+    auto& r = job.cycle_routines;
+    r.calc_point[0] = [&t, &c](refinement_job& j, int i, int, float) {
+      if (i != 1) return;
+      const bool last = j.run_control.current_cycle == c.stop_cycle;
+      t.matrix(1, 1) += 1.0f;
+      t.matrix(2, 2) += last ? c.last_diagonal2 : 1.0f;
+      for (int k = 1; k <= 2; ++k) j.normal_vector[k] += last ? c.last_shift[k - 1] : 0.5f;
+    };
+    r.calc_agreement_factors = [&c](refinement_job& j, int p, int cycle, int) {
+      const float chi2 = c.chi2[std::min<std::size_t>(static_cast<std::size_t>(cycle), c.chi2.size()) - 1];
+      j.pattern_statistics.weighted_residual_sum[p] = chi2 * 8.0f;  // 10 points, 2 parameters
+    };
+    auto log_results = r.write_cycle_results;
+    r.write_cycle_results = [&c, log_results](refinement_job& j, int cycle, int pass) {
+      log_results(j, cycle, pass);
+      if (cycle == c.stop_cycle) j.atom_parameters[1][4] = c.last_b;
+    };
+
+    std::string stopped;
+    try {
+      t.run();
+    } catch (const platform::FatalStop& stop) {
+      stopped = stop.what();
+    }
+    EXPECT_EQ(stopped, " STOP because of divergence at cycle " + std::to_string(c.stop_cycle) +
+                           ": " + c.reason)
+        << c.what;
+    EXPECT_EQ(t.results.size(), static_cast<std::size_t>(c.results)) << c.what;
+    const auto lines = window_lines(t);
+    EXPECT_TRUE(has_line(lines, " => STOP at cycle       " + std::to_string(c.stop_cycle)))
+        << c.what;
+    EXPECT_EQ(lines.back(), " => because of divergence: " + c.reason) << c.what;
+    const auto listing = t.listing();
+    ASSERT_FALSE(listing.empty()) << c.what;
+    EXPECT_EQ(listing.back(), " => STOP at cycle   " + std::to_string(c.stop_cycle) +
+                                  " because of divergence: " + c.reason)
+        << c.what;
   }
 }
 

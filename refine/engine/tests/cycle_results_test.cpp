@@ -147,7 +147,8 @@ TEST_F(CycleResults, LargeStandardDeviationsAndValuesArePrintedInFull) {
   const auto atom_line = std::find_if(out.begin(), out.end(),
                                       [](const std::string& l) { return l.rfind(" Fe1", 0) == 0; });
   ASSERT_NE(atom_line, out.end());
-  EXPECT_EQ(atom_line->substr(0, 31), " Fe1   **************** 2.00000");
+  // Too wide for F8.5, the value and its shift are widened, each with a blank before it.
+  EXPECT_EQ(atom_line->substr(0, 35), " Fe1    100.10000 100.00000 2.00000");
   const auto sum = summary();
   const auto summary_line = std::find_if(
       sum.begin(), sum.end(), [](const std::string& l) { return l.rfind(" Fe1", 0) == 0; });
@@ -264,7 +265,7 @@ TEST_F(CycleResults, BackgroundBlocksFollowTheBackgroundMode) {
       const bool wanted = std::find(c.titles.begin(), c.titles.end(), title) != c.titles.end();
       EXPECT_EQ(count(out, title), wanted ? 1 : 0) << title;
     }
-    EXPECT_EQ(count(out, " 0.000000E+000.000000E+000.000000E+00"), c.polynomial_lines);
+    EXPECT_EQ(count(out, " 0.000000E+00 0.000000E+00 0.000000E+00"), c.polynomial_lines);
     job().units.open_or_stop(refine::records::listing_unit, "job.out",
                              platform::FileStatus::replace);
     job().units.open_or_stop(refine::records::summary_unit, "job.sum",
@@ -354,9 +355,9 @@ TEST_F(CycleResults, SummaryFieldsWidenForValuesTooWide) {
   build_two_phase_job();
   job().global_parameters[1][1] = 12345.0f;  // zero point beyond F8.4
   write_cycle_results(job(), 1, 0);
-  EXPECT_EQ(count(summary(), " => Zero-point: 12344.9844    0.0010"), 1);
-  // The listing keeps its fields.
-  EXPECT_EQ(count(listing(), " => Zero-point: ******** -0.0156  0.0010"), 1);
+  EXPECT_EQ(count(summary(), " => Zero-point:  12344.9844     0.0010"), 1);
+  // The listing widens the one value, with a blank before it, and keeps the other fields.
+  EXPECT_EQ(count(listing(), " => Zero-point:  12344.9844 -0.0156  0.0010"), 1);
 }
 
 TEST(SummaryFormat, WidensNumericFieldsOutsideQuotedTexts) {
@@ -364,7 +365,9 @@ TEST(SummaryFormat, WidensNumericFieldsOutsideQuotedTexts) {
             "(' => Energy-StE1 (E1):',2F12.2,/,I5,E14.4,1X,A)");
   EXPECT_EQ(refine::engine::summary_fmt("(A,F6.3,A)", "W(Dobs)**2 ", 1.5f, " *"),
             "W(Dobs)**2  1.500 *");
-  EXPECT_EQ(refine::engine::summary_fmt("(A,F6.3,I3)", "x", 123.25f, 7), "x123.250   7");
+  // Widened fields keep a blank before the widest number, wherever it stands.
+  EXPECT_EQ(refine::engine::summary_fmt("(A,F6.3,I3)", "x", 123.25f, 7), "x 123.250    7");
+  EXPECT_EQ(refine::engine::summary_fmt("(2F6.3)", 1.5f, 123.25f), "   1.500 123.250");
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(PatternParametersTest, TwoThetaGlobalLineAndPolynomialBackground) {
       " => Refined Wavelength:  1.540600   21.00",
       " => Background parameters and codes ==>",
       " => Origin of polynomial at 2theta/TOF/E(KeV):   40.000  ",
-      "0.100000E+030.100000E+010.200000E+010.300000E+010.400000E+010.500000E+01",
+      "0.100000E+03 0.100000E+01 0.200000E+01 0.300000E+01 0.400000E+01 0.500000E+01",
       "       31.00        0.00        0.00        0.00        0.00       41.50",
       " => Displacement peak-shift parameter and code:     0.10    0.00",
       " => Transparency peak-shift parameter and code:     0.20    0.00"};

@@ -2,8 +2,9 @@
 // jobs run through the job driver from starting values whose peaks are narrower than the refined
 // ones, so that the points each reflection reached in the first cycle are not those its refined
 // width gives: the summary's Bragg R-factor and RF-factor equal the last cycle's, they follow
-// from the final reflection list by their definitions, the only phase is 100 % of the pattern,
-// and the observed intensities of the strong reflections stay near their calculated ones.
+// from the final reflection list by their definitions, the only phase is 100 % of the pattern
+// with no standard deviation, and the observed intensities of the strong reflections stay near
+// their calculated ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ TEST_P(PhaseAgreement, SummaryEqualsTheLastCycleAndTheFinalReflectionList) {
   const double rf = std::stod((phase + 1)->substr(14, 9));
   EXPECT_NEAR(rb, cycle_rb, 0.01 * cycle_rb);
   EXPECT_NEAR(rf, cycle_rf, 0.01 * cycle_rf);
-  EXPECT_EQ(phase->substr(phase->find("Fract(%):") + 9, 8), "  100.00") << *phase;
+  // One phase is the whole pattern whatever its refined scale: 100 % without error.
+  EXPECT_EQ(phase->substr(phase->find("Fract(%):") + 9, 15), "  100.00( 0.00)") << *phase;
 
   // The final reflection list of the listing: No. Code H K L Mult Hw Eta 2theta Icalc Iobs
   // Sigma F^2, row n being reflection n of the table. RB = 100 sum|Iobs - Icalc| / sum Iobs,

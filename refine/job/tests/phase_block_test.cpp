@@ -243,6 +243,9 @@ TEST_F(PhaseBlock, IntegratedIntensityPhase) {
   }
   const auto listing = this->listing();
   EXPECT_TRUE(contains(listing, " ==> CODEWORDS FOR Scale and Extinction PARAMETERS:"));
+  // The six scale factors fill their E12.6 fields: a blank keeps them apart.
+  EXPECT_TRUE(contains(listing, " => Scale factors: 0.150000E+01 0.000000E+00 0.000000E+00 "
+                                "0.000000E+00 0.000000E+00 0.000000E+00"));
   EXPECT_TRUE(contains(listing, " => Scale factors:   11.000   0.000   0.000   0.000   0.000   0.000"));
   EXPECT_TRUE(contains(listing, " => Direct cell parameters:    3.6000   3.6000   3.6000  90.0000  90.0000  90.0000"));
   EXPECT_FALSE(contains(listing, " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#  1"));
