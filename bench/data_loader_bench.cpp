@@ -4,6 +4,7 @@
 // sizes shows the time linear in the file's size.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "platform/system.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/start_up.h"
@@ -125,9 +127,34 @@ void BM_StrtodBankFile(benchmark::State& state) {
   strtod_lines(state, gsas_file(static_cast<int>(state.range(0))));
 }
 
+// The text of the file alone: read whole, and read with every line checked against the bound of
+// a line as the file units read it.
+void BM_ReadWholeTwoColumnFile(benchmark::State& state) {
+  const std::string& path = xy_file(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::string text;
+    platform::read_whole_file(path, text);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+void BM_ReadTextTwoColumnFile(benchmark::State& state) {
+  const std::string& path = xy_file(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::string text;
+    if (!platform::read_text_file(path, text)) state.SkipWithError("the file was refused");
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(std::filesystem::file_size(path)));
+}
+
 BENCHMARK(BM_LoadTwoColumnFile)->Arg(250000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrtodTwoColumnFile)->Arg(250000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBankFile)->Arg(25000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeTwoColumnFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTextTwoColumnFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrtodBankFile)->Arg(25000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,8 +71,14 @@ std::vector<std::string> boot_script_lines(const install_state& state, const std
 void append_autoexec_lines(install_state& state, const std::string& group) {
   const std::string path = boot_script_path();
   std::string existing;
-  if (platform::file_exists(path) && !platform::read_whole_file(path, existing))
-    platform::fatal_stop("install: cannot read the start-up file " + path);
+  int long_line = 0;
+  if (platform::file_exists(path) && !platform::read_text_file(path, existing, &long_line))
+    platform::fatal_stop("install: cannot read the start-up file " + path +
+                         (long_line > 0 ? ": line " + std::to_string(long_line) +
+                                              " is longer than " +
+                                              std::to_string(platform::kMaxLineLength) +
+                                              " characters"
+                                        : std::string()));
   const std::set<std::string> present = lines_of(existing);
 
   std::vector<std::string> lines = boot_script_lines(state, group);

@@ -8,7 +8,7 @@ namespace platform {
 std::optional<std::string> read_folder_file(const std::string& path, std::size_t line_length,
                                             char separator) {
   std::string text;
-  if (!read_whole_file(path, text) || text.empty()) return std::nullopt;
+  if (!read_text_file(path, text) || text.empty()) return std::nullopt;
   std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > line_length) line.resize(line_length);

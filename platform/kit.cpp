@@ -322,7 +322,7 @@ Window create_window(const WindowOptions& options) {
   if (!options.file.empty()) {
     w.options.scroll_text = true;
     std::string text;
-    if (platform::read_whole_file(options.file, text)) w.lines = platform::split_lines(text);
+    if (platform::read_text_file(options.file, text)) w.lines = platform::split_lines(text);
   }
   w.font = options.font;
   for (const MenuItem& item : options.menu)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -127,8 +128,10 @@ class HeadlessBackend : public Backend {
       return e->rest;
     }
     std::string line;
-    if (!std::getline(std::cin, line)) return "";
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const LineRead read = read_bounded_line(std::cin, line);
+    // A typed line is short: the rest of an endless one is passed over, never held.
+    if (read == LineRead::too_long)
+      std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     return line;
   }
 

@@ -205,7 +205,15 @@ void KitScript::load() {
   std::deque<ScriptEntry> queued;
   queued.swap(entries_);
   int number = 0;
-  for (std::string line; std::getline(in, line);) queue(line, *path + ", line " + std::to_string(++number));
+  std::string line;
+  for (LineRead read; (read = read_bounded_line(in, line)) != LineRead::end;) {
+    const std::string where = *path + ", line " + std::to_string(++number);
+    // No answer is that long: the file is no script (it has no line ends, say).
+    if (read == LineRead::too_long)
+      platform::fatal_stop("window kit: " + where + " is longer than " +
+                           std::to_string(kMaxLineLength) + " characters");
+    queue(line, where);
+  }
   if (in.bad()) platform::fatal_stop("window kit: cannot read the script file " + *path);
   for (ScriptEntry& e : queued) entries_.push_back(std::move(e));
 }

@@ -161,6 +161,87 @@ bool read_whole_file(const std::string& path, std::string& text) {
   return true;
 }
 
+bool read_text_file(const std::string& path, std::string& text, int* long_line) {
+  if (long_line != nullptr) *long_line = 0;
+  text.clear();
+  std::ifstream in(normalise_path(path), std::ios::binary);
+  if (!in) return false;
+  // Read in pieces, each scanned for its line ends as it arrives: a line found too long stops
+  // the reading there, however large the file is.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  constexpr std::size_t kLargestReserve = std::size_t{1} << 28;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (!in) in.clear();  // a pipe: no size, read as it comes
+  // Room for the whole file and the piece that finds its end, so that the text never moves.
+  if (size > 0) text.reserve(std::min(static_cast<std::size_t>(size), kLargestReserve) + kPiece);
+  std::size_t line_start = 0;  // the first line not yet checked
+  const auto refuse = [&] {
+    if (long_line != nullptr)
+      *long_line = 1 + static_cast<int>(std::count(text.data(), text.data() + line_start, '\n'));
+    text.resize(line_start);  // the lines before the long one
+    return false;
+  };
+  // A line is short enough when a line end lies within kMaxLineLength characters of its start
+  // (one more for the "\n" of a "\r\n"). The last line end within that reach starts the next
+  // line to check: the lines between are shorter still, so the check jumps over them. False for
+  // a line too long; true when the lines so far are all short enough, the last one perhaps not
+  // yet complete.
+  const auto check = [&](bool at_end) {
+    for (;;) {
+      const std::string_view reach(text.data() + line_start,
+                                   std::min(text.size() - line_start, kMaxLineLength + 2));
+      const std::size_t last = reach.rfind('\n');
+      if (last == std::string_view::npos) {
+        if (reach.size() == kMaxLineLength + 2) return false;
+        if (!at_end) return true;
+        return reach.size() - (!reach.empty() && reach.back() == '\r' ? 1 : 0) <= kMaxLineLength;
+      }
+      if (last == kMaxLineLength + 1 && reach[last - 1] != '\r' &&
+          reach.substr(0, last).rfind('\n') == std::string_view::npos)
+        return false;
+      line_start += last + 1;
+    }
+  };
+  for (;;) {
+    const std::size_t held = text.size();
+    text.resize(held + kPiece);
+    in.read(text.data() + held, static_cast<std::streamsize>(kPiece));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    text.resize(held + got);
+    const bool at_end = got < kPiece;
+    if (!check(at_end)) return refuse();
+    if (at_end) break;
+  }
+  if (in.bad()) return false;
+  return true;
+}
+
+LineRead read_bounded_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buffer = in.good() ? in.rdbuf() : nullptr;
+  if (buffer == nullptr) return LineRead::end;
+  bool any = false;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(any ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    line.push_back(static_cast<char>(c));
+    // One character more than the bound may still be the "\r" of a "\r\n" end.
+    if (line.size() > kMaxLineLength && (line.size() > kMaxLineLength + 1 || line.back() != '\r')) {
+      line.resize(kMaxLineLength);
+      return LineRead::too_long;
+    }
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return any ? LineRead::line : LineRead::end;
+}
+
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

@@ -2,7 +2,9 @@
 // folders and files, clocks, a seedable uniform random generator, and running programs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,20 @@ bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool delete_file(const std::string& path);
 bool make_folder(const std::string& path);  // with missing parents
 bool read_whole_file(const std::string& path, std::string& text);
+// The longest line the programs read from a text file, its end not counted. No layout of theirs
+// uses more than a few hundred characters, so a longer line (a file without line ends, a binary
+// or sparse file) is refused where it is met, without reading the rest of the file.
+inline constexpr std::size_t kMaxLineLength = 16384;
+// Reads a text file whole as read_whole_file does, but only up to its first line longer than
+// kMaxLineLength: false when the file cannot be read or holds such a line, `long_line` (when
+// given) then the number of that line from 1, else 0. Memory and time stay bounded by what is
+// before that line.
+bool read_text_file(const std::string& path, std::string& text, int* long_line = nullptr);
+// The next line of a stream without its end ("\n" or "\r\n"), as std::getline reads it, but
+// never more than kMaxLineLength characters: a longer line gives `too_long`, its first
+// kMaxLineLength characters in `line` and the stream left inside it.
+enum class LineRead { line, end, too_long };
+LineRead read_bounded_line(std::istream& in, std::string& line);
 // The lines of a text without their ends ("\n" or "\r\n"); no empty line after a final end.
 std::vector<std::string> split_lines(const std::string& text);
 // The same as views into the text.

@@ -139,14 +139,32 @@ void FileUnits::fail_next_close_for_testing(const std::string& path, int error_n
   failing_close_error_ = error_number;
 }
 
-void FileUnits::load(Unit& u, int unit) {
-  if (u.loaded) return;
+bool FileUnits::read_text(Unit& u) {
   auto text = std::make_unique<std::string>();
-  if (!read_whole_file(u.path, *text)) io_failure("cannot read", u, unit);
+  if (!read_text_file(u.path, *text, &long_line_)) {
+    last_error_ = long_line_ > 0 ? "line " + std::to_string(long_line_) + " is longer than " +
+                                       std::to_string(kMaxLineLength) + " characters"
+                                 : "cannot read";
+    return false;
+  }
   u.lines = split_line_views(*text);
   u.text = std::move(text);
   u.loaded = true;
   read_files_.insert(replacement_target(u.path));
+  return true;
+}
+
+void FileUnits::load(Unit& u, int unit) {
+  if (u.loaded) return;
+  if (!read_text(u)) io_failure(last_error_, u, unit);
+}
+
+bool FileUnits::read_file(int unit) {
+  Unit& u = unit_or_stop(unit);
+  last_error_.clear();
+  long_line_ = 0;
+  if (u.kind != Kind::file || u.writing || u.loaded) return true;
+  return read_text(u);
 }
 
 bool FileUnits::read_line(int unit, std::string& line) {

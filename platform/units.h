@@ -45,6 +45,15 @@ class FileUnits {
   void open_message_box(int unit, const std::string& title);
 
   bool is_open(int unit) const;
+  // Why the last open() or read_file() failed.
+  const std::string& last_error() const { return last_error_; }
+  // Reads the file open on the unit now, as its first read would. A file with a line longer than
+  // platform::kMaxLineLength is read no further: false then, with the line's number in
+  // long_line() and last_error() naming it; a read of the unit then stops the program with that
+  // error.
+  bool read_file(int unit);
+  int long_line() const { return long_line_; }
+
   // Reads the next line (without its end); false at the end of the file.
   bool read_line(int unit, std::string& line);
   // Reads the rest of a file at once: its lines from the next one to the end, as read_line gives
@@ -111,6 +120,7 @@ class FileUnits {
   Unit& unit_or_stop(int unit);
   const Unit* find(int unit) const;
   void load(Unit& u, int unit);
+  bool read_text(Unit& u);
   void start_writing(Unit& u, int unit);
   void finish(Unit& u, int unit, bool keep);
   void discard_deferred();
@@ -119,6 +129,7 @@ class FileUnits {
 
   std::map<int, Unit> units_;
   std::string last_error_;
+  int long_line_ = 0;
   std::vector<std::string> deferred_targets_;  // finished temporary files waiting
   std::set<std::string> read_files_;
   std::string failing_close_path_;

@@ -9,6 +9,7 @@
 #include "common/search_input_format.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
+#include "platform/system.h"
 #include "rurivaded/cell_angles.h"
 #include "rurivaded/read_values.h"
 
@@ -225,6 +226,16 @@ void read_search_input(cobrante_job& job) {
   search_input& in = job.input;
   in = search_input{};
   std::string line;
+  // A line longer than any line of the input (a file without line ends) stops the reading at
+  // once, before the file is read further.
+  if (!job.units.read_file(kInputUnit)) {
+    const int at = job.units.long_line();
+    stop_reading(job,
+                 at > 0 ? " => The line is longer than " + std::to_string(platform::kMaxLineLength) +
+                              " characters"
+                        : " => Error reading the file: " + job.units.last_error(),
+                 std::max(at, 1), false);
+  }
   if (!job.units.read_line(kInputUnit, line)) stop_reading(job, " => Error reading the title", 1, true);
   in.title = line.substr(0, std::min(line.size(), kTitleLength));
 

@@ -66,10 +66,13 @@ TEST_F(KitTest, TheScriptFileIsThisProgramsAlone) {
 TEST_F(KitTest, ScriptErrorsNameTheFileAndLineWhenTheScriptIsRead) {
   platform::testing::ScratchFolder scratch;
   struct Case {
-    const char* text;
-    const char* expected;
+    std::string text;
+    std::string expected;
   } cases[] = {
       {"message \"a\" ok\n# note\nmouse \"Plot\" left 0.5 x.25\n", "answers, line 3: "},
+      // A line no answer can fill (a file without line ends) is refused where it is met.
+      {"message \"a\" ok\n" + std::string(platform::kMaxLineLength + 2, 'x'),
+       "answers, line 2 is longer than 16384 characters"},
       {"dialog \"Limits\" ok edit 2=25 check z=1\n", "answers, line 1: "},
       {"\ncommand 12345678901234567890\n", "answers, line 2: "},
       {"message \"a\" maybe\n", "answers, line 1: "},
@@ -77,7 +80,7 @@ TEST_F(KitTest, ScriptErrorsNameTheFileAndLineWhenTheScriptIsRead) {
       {"mouse \"Plot\" left 0.5 nan\n", "answers, line 1: "},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     { std::ofstream("answers") << c.text; }
     platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
     platform::use_headless_backend();

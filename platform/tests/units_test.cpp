@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -327,6 +330,107 @@ TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
   EXPECT_EQ(units.lines_read(1), 1);
   ASSERT_TRUE(units.read_line(1, line));
   EXPECT_EQ(line, "two");
+}
+
+// Bytes this process has read from files so far, or nothing where the system does not say.
+std::optional<long long> bytes_read_by_process() {
+  std::ifstream io("/proc/self/io");
+  for (std::string key; io >> key;) {
+    long long value = 0;
+    if (!(io >> value)) break;
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// Lines up to the bound are read, however they end and wherever they fall in the pieces the file
+// is read in; the first longer line stops the reading, named by its number, with the lines before
+// it kept.
+TEST(System, TextFileLinesAreBounded) {
+  platform::testing::ScratchFolder scratch;
+  constexpr std::size_t K = platform::kMaxLineLength;
+  const std::string at_bound(K, 'a'), over(K + 1, 'b');
+  // About 1.05 MB of 1000-character lines: one of them straddles the first megabyte.
+  std::string lines_past_a_megabyte;
+  for (int i = 0; i < 1048; ++i) lines_past_a_megabyte += std::string(1000, 'c') + '\n';
+  struct Case {
+    std::string before;  // the lines kept
+    std::string rest;
+    int long_line;       // 0: read whole
+  } cases[] = {
+      {at_bound + "\r\n" + at_bound + "\n" + at_bound, "", 0},
+      {at_bound + "\r", "", 0},
+      {"title\n", over + "\nnext\n", 2},
+      {"title\r\n\n", over, 3},
+      {"", over + "\r\n", 1},
+      {"", std::string(3 << 20, '\0'), 1},  // a file of NUL bytes, no line end
+      {lines_past_a_megabyte, over + "\n", 1049},
+      {lines_past_a_megabyte + at_bound, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.long_line);
+    write_all("case.txt", c.before + c.rest);
+    std::string text = "stale";
+    int long_line = -1;
+    EXPECT_EQ(platform::read_text_file("case.txt", text, &long_line), c.long_line == 0);
+    EXPECT_EQ(long_line, c.long_line);
+    EXPECT_TRUE(text == c.before) << "kept " << text.size() << " bytes";
+  }
+  int long_line = -1;
+  std::string text;
+  EXPECT_FALSE(platform::read_text_file("missing.txt", text, &long_line));
+  EXPECT_EQ(long_line, 0);
+}
+
+// A stream's lines are read as std::getline reads them, but a line longer than the bound is
+// given cut, as too long, without reading on to its end.
+TEST(System, StreamLinesAreBounded) {
+  constexpr std::size_t K = platform::kMaxLineLength;
+  std::istringstream in(std::string(K, 'a') + "\r\nshort\n" + std::string(K + 1, 'b') + "\nnext");
+  std::string line;
+  EXPECT_EQ(platform::read_bounded_line(in, line), platform::LineRead::line);
+  EXPECT_EQ(line, std::string(K, 'a'));
+  EXPECT_EQ(platform::read_bounded_line(in, line), platform::LineRead::line);
+  EXPECT_EQ(line, "short");
+  EXPECT_EQ(platform::read_bounded_line(in, line), platform::LineRead::too_long);
+  EXPECT_EQ(line, std::string(K, 'b'));
+  EXPECT_EQ(in.tellg(), static_cast<std::streamoff>(K + 2 + 6 + K + 1));
+  in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  EXPECT_EQ(platform::read_bounded_line(in, line), platform::LineRead::line);
+  EXPECT_EQ(line, "next");
+  EXPECT_EQ(platform::read_bounded_line(in, line), platform::LineRead::end);
+  EXPECT_EQ(line, "");
+}
+
+// A file whose second line never ends (a large sparse file: NUL bytes to its end) is refused as
+// soon as the line is found too long: the refusal names the file, the unit and the line, and the
+// rest of the file is not read.
+TEST(FileUnits, ALineWithoutEndIsRefusedWithoutReadingTheRest) {
+  platform::testing::ScratchFolder scratch;
+  write_all("big.dat", "title\n");
+  std::error_code sparse_error;
+  std::filesystem::resize_file("big.dat", std::uintmax_t{256} << 20, sparse_error);
+  if (sparse_error) GTEST_SKIP() << "no large file here: " << sparse_error.message();
+  const std::optional<long long> before = bytes_read_by_process();
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(3, "big.dat", platform::FileStatus::old_file));
+  EXPECT_FALSE(units.read_file(3));
+  EXPECT_EQ(units.long_line(), 2);
+  EXPECT_EQ(units.last_error(), "line 2 is longer than 16384 characters");
+  std::string line;
+  try {
+    units.read_line(3, line);
+    ADD_FAILURE() << "the file was read: " << line.size() << " characters";
+  } catch (const platform::FatalStop& stop) {
+    EXPECT_STREQ(stop.what(),
+                 "I/O error: line 2 is longer than 16384 characters, file big.dat, unit 3");
+  }
+  const std::optional<long long> after = bytes_read_by_process();
+  if (before && after) {
+    EXPECT_LT(*after - *before, 16 << 20);
+  }
+  units.close(3);
+  std::filesystem::remove("big.dat");
 }
 
 TEST(FileUnits, WindowAndMessageUnits) {

@@ -107,6 +107,14 @@ std::optional<pik_fault> read_values(grv_def& grv, const char* what, T&... targe
   return std::nullopt;
 }
 
+// The input file holds a line longer than any of its lines can be (a file without line ends):
+// it is read no further.
+pik_fault long_line_fault(const grv_def& grv) {
+  return pik_fault{"the line is longer than " + std::to_string(platform::kMaxLineLength) +
+                       " characters",
+                   grv.units.long_line()};
+}
+
 // Shows a fault of the input file (the message names the file and the line) and logs it.
 void report_pik_fault(grv_def& grv, const std::string& text, const std::string& path,
                       const pik_fault& fault) {
@@ -485,7 +493,7 @@ bool run_profile_fit_job(grv_def& grv) {
   // 7. The data.
   if (fit_result_loaded && job.source != kSourceInputFile) {
     std::string text;
-    if (platform::read_whole_file(job.base + ".tvx", text)) {
+    if (platform::read_text_file(job.base + ".tvx", text)) {
       const std::vector<std::string> lines = platform::split_lines(text);
       if (lines.size() > 2) {
         const std::size_t colon = lines[1].find(':');
@@ -609,7 +617,10 @@ pik_outcome read_pik_file(grv_def& grv) {
     report_fit_file_problem(grv, path);
     return pik_outcome::abandoned;
   }
-  std::optional<pik_fault> fault = read_job_header(grv);
+  // A line longer than any of the file's lines can be (a file without line ends) stops the
+  // reading there.
+  std::optional<pik_fault> fault =
+      grv.units.read_file(kFitInputUnit) ? read_job_header(grv) : long_line_fault(grv);
   grv.units.close(kFitInputUnit);
   if (fault) {
     report_pik_fault(grv, "! Unknown format !", path, *fault);
@@ -636,9 +647,14 @@ pik_outcome read_pik_file(grv_def& grv) {
   grv.file_names.data_file_name = data_name;
   grv.format_codes.current_format = format;
 
-  // 5. Every job of the file.
+  // 5. Every job of the file (read again: it may have changed meanwhile).
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
     report_fit_file_problem(grv, path);
+    return pik_outcome::abandoned;
+  }
+  if (!grv.units.read_file(kFitInputUnit)) {
+    grv.units.close(kFitInputUnit);
+    report_pik_fault(grv, "! Unknown format !", path, long_line_fault(grv));
     return pik_outcome::abandoned;
   }
   pik_outcome outcome = pik_outcome::abandoned;

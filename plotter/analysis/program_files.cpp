@@ -34,7 +34,7 @@ std::string without_extension(std::string_view path) {
 bool read_lines(shell::grv_def& grv, const std::string& path, const std::string& title,
                 std::vector<std::string>& lines) {
   std::string text;
-  if (!platform::read_whole_file(path, text) || platform::folder_exists(path)) {
+  if (!platform::read_text_file(path, text) || platform::folder_exists(path)) {
     grv.file_status.io_status = 1;
     files::report_file_problem(grv, title, "It cannot be read.");
     return false;

@@ -141,7 +141,7 @@ void find_refinement_prf(grv_def& grv) {
   std::string& control_file = grv.last_edited_files.pcr_file;
   const std::string folder_file = refinement_folder_file();
   std::string text;
-  if (!folder_file.empty() && platform::read_whole_file(folder_file, text)) {
+  if (!folder_file.empty() && platform::read_text_file(folder_file, text)) {
     const std::vector<std::string> lines = platform::split_lines(text);
     std::string folder;
     if (!lines.empty()) {

@@ -100,7 +100,7 @@ void apply_plot_file_shifts(grv_def& grv) {
 // fit-result file's second and third lines. False when the file cannot be read.
 bool fit_result_source(const std::string& path, std::string& file, int& format) {
   std::string text;
-  if (!readable_file(path) || !platform::read_whole_file(path, text)) return false;
+  if (!readable_file(path) || !platform::read_text_file(path, text)) return false;
   const std::vector<std::string> lines = platform::split_lines(text);
   if (lines.size() < 3) return false;
   auto after_colon = [](const std::string& line) {

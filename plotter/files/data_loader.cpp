@@ -263,6 +263,23 @@ void show_opening_error(grv_def& grv, const std::string& file) {
   grv.file_status.read_ok = 0;
 }
 
+// Opens the file on the data unit and reads it in. A file that cannot be opened is named; one
+// with a line too long for any layout ("line 1 is longer than 16384 characters": a file without
+// line ends) is refused as a problem with that line, read no further, and left closed.
+bool open_data_file(grv_def& grv, const std::string& file) {
+  if (!grv.units.open(shell::kDataUnit, file, platform::FileStatus::old_file)) {
+    show_opening_error(grv, file);
+    return false;
+  }
+  if (grv.units.read_file(shell::kDataUnit)) return true;
+  const std::string reason = grv.units.last_error();
+  grv.units.close(shell::kDataUnit);
+  grv.file_status.io_status = 1;
+  report_file_problem(grv, file, reason);
+  grv.file_status.read_ok = 0;
+  return false;
+}
+
 }  // namespace
 
 void skip_comment_lines(grv_def& grv) {
@@ -290,10 +307,7 @@ void load_data_file(grv_def& grv) {
     grv.file_status.read_ok = 0;
     return;
   }
-  if (!grv.units.open(shell::kDataUnit, file, platform::FileStatus::old_file)) {
-    show_opening_error(grv, file);
-    return;
-  }
+  if (!open_data_file(grv, file)) return;
   grv.file_status.io_status = 0;
   // Every slot the file takes must exist.
   const int first = analysis.list_loading != 0 ? counters.pattern_count : counters.pattern_count + 1;
@@ -383,10 +397,7 @@ void load_data_file(grv_def& grv) {
 
 void read_buffer_file(grv_def& grv) {
   const std::string file(common::trim_right(grv.file_names.current_file));
-  if (!grv.units.open(shell::kDataUnit, file, platform::FileStatus::old_file)) {
-    show_opening_error(grv, file);
-    return;
-  }
+  if (!open_data_file(grv, file)) return;
   shell::pattern_counters_record& counters = grv.pattern_counters;
   const std::string folder(common::trim_right(grv.program_paths.working_folder));
   const int max_patterns = grv.program_paths.Max_Patterns;

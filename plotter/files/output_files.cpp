@@ -34,7 +34,7 @@ bool write_text_file(shell::grv_def& grv, const std::string& path, const std::st
   std::string whole;
   bool ok = true;
   if (append && platform::file_exists(path)) {
-    ok = platform::read_whole_file(path, whole);
+    ok = platform::read_text_file(path, whole);
     // A last line without its end gets one, so that the new lines start on lines of their own.
     if (ok && !whole.empty() && whole.back() != '\n') whole += '\n';
   }

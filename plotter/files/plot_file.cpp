@@ -543,7 +543,7 @@ void read_plot_file(grv_def& grv) {
   const std::string path(common::trim(grv.file_names.current_file));
   std::string text;
   grv.file_status.read_ok = 1;
-  if (path.empty() || platform::folder_exists(path) || !platform::read_whole_file(path, text)) {
+  if (path.empty() || platform::folder_exists(path) || !platform::read_text_file(path, text)) {
     grv.file_status.read_ok = 0;
     return;
   }

@@ -57,7 +57,7 @@ bool guide_found(const std::string& path, std::string_view name) {
 // The line a guide's window opens at: `first_line`, or the top of a guide that has fewer lines.
 int opening_line(const std::string& path, int first_line) {
   std::string text;
-  if (first_line <= kTopLine || !platform::read_whole_file(path, text)) return kTopLine;
+  if (first_line <= kTopLine || !platform::read_text_file(path, text)) return kTopLine;
   return static_cast<int>(platform::split_lines(text).size()) >= first_line ? first_line : kTopLine;
 }
 
@@ -120,7 +120,7 @@ void show_guide_section(grv_def& grv, std::string_view start_title, std::string_
   close_window(window);
   if (!guide_found(path, kGraventaGuide)) return;
   std::string text;
-  if (!platform::read_whole_file(path, text)) {
+  if (!platform::read_text_file(path, text)) {
     report_missing("The file " + path + " cannot be read");
     return;
   }

@@ -411,7 +411,7 @@ void read_remembered_folder(grv_def& grv) {
   if (paths.program_folder.empty() || !platform::file_exists(paths.folder_file_path)) return;
   std::string text;
   std::optional<std::string> folder;
-  if (platform::read_whole_file(paths.folder_file_path, text) && !text.empty()) {
+  if (platform::read_text_file(paths.folder_file_path, text) && !text.empty()) {
     const std::string first = text.substr(0, text.find_first_of("\r\n"));
     folder = platform::read_folder_file(paths.folder_file_path, kSettingsLineLength,
                                         folder_separator(first));

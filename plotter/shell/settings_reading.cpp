@@ -1,5 +1,6 @@
 #include "plotter/shell/settings_reading.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/field_conversion.h"
@@ -67,6 +68,16 @@ bool settings_file::open() {
   close();
   open_ = grv_.units.open(kSettingsUnit, grv_.program_paths.settings_file_path,
                           platform::FileStatus::old_file);
+  // A file with a line longer than any setting (a file without line ends) is read no further:
+  // every default is kept, and the line is named once however often the file is opened.
+  if (open_ && !grv_.units.read_file(kSettingsUnit)) {
+    const std::string text =
+        " " + grv_.units.last_error() + ": the file is not read, the defaults are kept";
+    if (std::find(problems_.begin(), problems_.end(), text) == problems_.end())
+      problems_.push_back(text);
+    grv_.units.close(kSettingsUnit);
+    open_ = false;
+  }
   return open_;
 }
 

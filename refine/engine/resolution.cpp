@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fatal.h"
+#include "platform/system.h"
 
 namespace refine::engine {
 
@@ -49,9 +50,11 @@ class free_format_reader {
 
   std::string read_line() {
     std::string line;
-    if (!std::getline(in_, line)) fail("the file ends early");
+    const platform::LineRead read = platform::read_bounded_line(in_, line);
+    if (read == platform::LineRead::end) fail("the file ends early");
     ++line_number_;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (read == platform::LineRead::too_long)
+      fail("the line is longer than " + std::to_string(platform::kMaxLineLength) + " characters");
     return line;
   }
 

@@ -140,9 +140,12 @@ TEST(SearchInput, BadInputStopsWithMessageNamingFileAndLine) {
       {head + "100 100 100\n100 1\n0.1 0.1 0.1 0 0 0\n", " => Too many trial cells: NTRIALS x IaMax x IbMax x IcMax is above 10000000", "t.sat, line 7:"},
       {pv + "0 0 0 0 0 0 0 0\n", " => Error reading R-max to output solutions", "t.sat, line 7 (end of file)"},
       {pv + "0 0 0 0 0 0 0 0\nfive\n", " => Error reading R-max to output solutions", "t.sat, line 7:"},
+      // A line no input line comes near (a file without line ends) stops the reading at once.
+      {std::string(1 << 20, '\0'), " => The line is longer than 16384 characters", "t.sat, line 1:"},
+      {head + std::string(16385, '1'), " => The line is longer than 16384 characters", "t.sat, line 5:"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     cobrante_job job;
     start_job(job, c.text);
     try {

@@ -171,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(
         refused_file{"nofile.k5a", 15, "K5A\nNOT A FILE LINE\n", "=> Erroneous format !"},
         refused_file{"short.00", 16, "t\n2\n3\n4\n5\n6\n7\n  1      100      101      102      103      104      105      106      107\n",
                      "(400 or 800)"},
-        refused_file{"unknown.dat", 17, "10 100\n11 200\n", "! Unknown data format: 17 !"}),
+        refused_file{"unknown.dat", 17, "10 100\n11 200\n", "! Unknown data format: 17 !"},
+        // A line longer than any layout reads (a file without line ends, a sparse file) is
+        // refused where it is met, with its number.
+        refused_file{"endless.dat", 1, "10.0 100\n" + std::string(16385, '1'),
+                     "line 2 is longer than 16384 characters"},
+        refused_file{"sparse.prf", 11, std::string(1 << 20, '\0'),
+                     "line 1 is longer than 16384 characters"}),
     [](const ::testing::TestParamInfo<refused_file>& param) {
       std::string name = param.param.name;
       for (char& ch : name)

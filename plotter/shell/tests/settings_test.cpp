@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/shell/module_arrays.h"
 #include "plotter/shell/settings.h"
@@ -115,6 +116,17 @@ TEST_F(Settings, WithoutASettingsFileEveryValueTakesItsDefaultSilently) {
   EXPECT_EQ(dump_settings(grv), std::string(kDefaultDump) + "working folder [] log file []\n");
   EXPECT_EQ(grv.program_paths.settings_file_path, "graventa.set");
   EXPECT_EQ(grv.program_paths.folder_file_path, "");
+}
+
+// A line longer than any setting (a file without line ends) stops the reading where it is met:
+// every value keeps its default and the line is named once.
+TEST_F(Settings, AnEndlessLineLeavesEveryDefaultAndIsNamed) {
+  const std::string said =
+      start_with("! DIMENSIONS OF ARRAYS:\n" + std::string(platform::kMaxLineLength + 1, '9'));
+  EXPECT_EQ(said, "[Graventa] ! Problem in the settings file " + scratch.path() +
+                      "graventa.set !\n line 2 is longer than 16384 characters: the file is not "
+                      "read, the defaults are kept\n");
+  EXPECT_EQ(dump_settings(grv), std::string(kDefaultDump) + "working folder [] log file []\n");
 }
 
 TEST_F(Settings, TheShippedSettingsFileGivesTheDefaultsAndIsWhatSaveWritesForThem) {

@@ -142,7 +142,7 @@ TEST(Resolution, ReadsTheTableWithTriplesAcrossLines) {
 
 TEST(Resolution, BadInputStopsWithFileAndLine) {
   const struct {
-    const char* text;
+    std::string text;
     int kind;
     const char* message;
   } cases[] = {
@@ -156,6 +156,10 @@ TEST(Resolution, BadInputStopsWithFileAndLine) {
        " => Error in the instrumental resolution file bad.irf at line 3: \"x6\" is not a number"},
       {"T\n 2\n 10 0.1 0.01\n", 4,
        " => Error in the instrumental resolution file bad.irf at line 4: the file ends early"},
+      // A line no layout comes near (a file without line ends) is refused where it is met.
+      {"T\n" + std::string(16385, '1'), 1,
+       " => Error in the instrumental resolution file bad.irf at line 2: the line is longer than "
+       "16384 characters"},
   };
   for (const auto& c : cases) {
     write_file("bad.irf", c.text);

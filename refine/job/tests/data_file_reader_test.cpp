@@ -89,7 +89,7 @@ TEST_F(DataFileTest, PointLimit) {
 
 TEST_F(DataFileTest, FreeFormatStops) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* stop;
   };
   const Case cases[] = {
@@ -99,9 +99,12 @@ TEST_F(DataFileTest, FreeFormatStops) {
       {"a\nb\n", "End of file *.DAT"},
       {"10 1 20\n1 2 3\n", "End of file *.DAT"},
       {"10 1 14\n1 2 x 4 5\n", "Error on Intensity file"},
+      // A line no layout comes near (a file without line ends) is refused where it is met.
+      {"title\n" + std::string(16385, '1'), "line 2 is longer than 16384 characters, file data.dat"},
+      {std::string(1 << 20, '\0'), "line 1 is longer than 16384 characters, file data.dat"},
   };
   for (const Case& c : cases)
-    EXPECT_NE(stop_reading(c.text, 0).find(c.stop), std::string::npos) << c.text;
+    EXPECT_NE(stop_reading(c.text, 0).find(c.stop), std::string::npos) << c.text.substr(0, 80);
 }
 
 TEST_F(DataFileTest, InstrumentCodes) {
