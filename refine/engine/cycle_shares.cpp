@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
@@ -92,7 +93,27 @@ void run_point_shares(refinement_job& job, common::run_ticket ticket, int shares
     pool.run_chunks(ticket, shares, share_task);
     return;
   }
-  const std::vector<point_share>& all = job.cycle_work.shares;
+  std::vector<point_share>& all = job.cycle_work.shares;
+  if (ticket.threads <= 1) {
+    // One thread takes the shares in order and adds each share's sums to the job's as soon as it
+    // is done: the same additions, term by term, as after a run on several threads. Its buffers
+    // then go to the next share, so that the shares' sums keep to one matrix in the cache.
+    for (int t = 0; t < shares; ++t) {
+      share_task(t);
+      if (t == 0) continue;
+      for (int j = 1; j <= n; ++j) job.normal_vector[j] += all[t].normal_vector[j];
+      for (int j = 1; j <= n; ++j) {
+        double* target = job.normal_matrix.data() + normal_index(1, j);
+        const double* source = all[t].normal_matrix.data() + static_cast<std::size_t>(j - 1) * n;
+        for (int i = 0; i < j; ++i) target[i] += source[i];
+      }
+      if (t + 1 < shares) {
+        std::swap(all[t].normal_matrix, all[t + 1].normal_matrix);
+        std::swap(all[t].normal_vector, all[t + 1].normal_vector);
+      }
+    }
+    return;
+  }
   // Columns in stretches of about equal numbers of terms (column j has j of them), one for each
   // thread where the terms to add are enough to share.
   const long long terms = static_cast<long long>(n) * (n + 1) / 2;
