@@ -73,9 +73,6 @@ void wait_while(const std::atomic<int>& value, int old, bool watch,
   if (awake != nullptr) awake->fetch_add(1, std::memory_order_relaxed);
 }
 
-// The longest stretch of runs that threads_now keeps on one thread.
-constexpr int kLongestPause = 64;
-
 }  // namespace
 
 worker_pool::~worker_pool() {
@@ -143,9 +140,9 @@ void worker_pool::work(int index, std::atomic<int>& wake) {
   }
 }
 
-void worker_pool::start(int threads, int chunks, const std::function<void(int)>& task,
+void worker_pool::start(run_ticket ticket, int chunks, const std::function<void(int)>& task,
                         bool stop_on_failure, int first_stage) {
-  threads = std::min(threads, chunks);
+  const int threads = std::min(ticket.threads, chunks);
   if (threads <= 1) {
     // All on this thread, in chunk order (the first stage before the second).
     std::exception_ptr first;
@@ -195,7 +192,7 @@ void worker_pool::start(int threads, int chunks, const std::function<void(int)>&
        inside = inside_.load(std::memory_order_seq_cst))
     wait_while(inside_, inside, watch);
   task_ = nullptr;
-  judge_run(threads, std::chrono::steady_clock::now() - begin);
+  judge_run({threads, ticket.kind}, std::chrono::steady_clock::now() - begin);
   for (const std::exception_ptr& e : errors_)
     if (e) std::rethrow_exception(e);
 }
@@ -232,45 +229,49 @@ bool threads_held_up(int threads, std::span<const stage_timing> stages,
   return alone >= 0.0L && took.count() - alone >= held_up.count();
 }
 
-void worker_pool::judge_run(int threads, std::chrono::steady_clock::duration took) {
+void worker_pool::judge_run(run_ticket ticket, std::chrono::steady_clock::duration took) {
   caller_stages_[0].chunks = stage_;
   caller_stages_[1].chunks = chunks_ - stage_;
-  if (threads_held_up(threads, caller_stages_, took))
+  if (threads_held_up(ticket.threads, caller_stages_, took))
     pause_until_ = std::chrono::steady_clock::now() + kHeldUpPause;
-  note_run(threads_paid(threads, caller_stages_, took));
+  if (ticket.kind != run_ticket::kNotJudged)
+    pauses_.note(ticket.kind, threads_paid(ticket.threads, caller_stages_, took));
 }
 
-void worker_pool::note_run(bool paid) {
-  int& pause = last_pause_[kind_];
-  if (paid) {
-    pause = 0;
-    return;
-  }
-  pause = std::clamp(2 * pause, 1, kLongestPause);
-  one_thread_runs_[kind_] = pause;
+bool run_pauses::stays_on_one_thread(int kind) {
+  int& runs = one_thread_runs_[std::clamp(kind, 0, kKinds - 1)];
+  if (runs <= 0) return false;
+  --runs;
+  return true;
 }
 
-int worker_pool::threads_now(int wanted, int kind) {
-  if (wanted <= 1) return 1;
-  kind_ = std::clamp(kind, 0, kRunKinds - 1);
-  if (one_thread_runs_[kind_] > 0) {
-    --one_thread_runs_[kind_];
+void run_pauses::note(int kind, bool paid) {
+  kind = std::clamp(kind, 0, kKinds - 1);
+  int& pause = last_pause_[kind];
+  pause = paid ? 0 : std::clamp(2 * pause, 1, kLongest);
+  one_thread_runs_[kind] = pause;
+}
+
+run_ticket worker_pool::threads_now(int wanted, int kind) {
+  kind = std::clamp(kind, 0, kRunKinds - 1);
+  if (wanted <= 1) return {1, kind};
+  if (pauses_.stays_on_one_thread(kind)) {
     watch_.store(false, std::memory_order_relaxed);
-    return 1;
+    return {1, kind};
   }
   const auto now = std::chrono::steady_clock::now();
   // After a held-up run, or a look of this window that found the machine full, no look is
   // needed: the answer is one alone.
   if (now < pause_until_ || steady_free_.full_for_now(now)) {
     watch_.store(false, std::memory_order_relaxed);
-    return 1;
+    return {1, kind};
   }
   // Every look counts all the free processors, however few this run wants: a machine with one
   // free for this thread alone is full, whatever the run wants.
   const int free = std::min(wanted, steady_free_.look(threads_free(1 << 20), now));
   // Watching costs nothing while every thread has a processor of its own.
   watch_.store(free >= wanted, std::memory_order_relaxed);
-  return free;
+  return {free, kind};
 }
 
 int steady_free_count::look(int free, clock::time_point now) {
@@ -285,20 +286,23 @@ int steady_free_count::look(int free, clock::time_point now) {
   return full_before_ || full_now_ ? 1 : free;
 }
 
-void worker_pool::run_chunks(int threads, int chunks, const std::function<void(int)>& task) {
+void worker_pool::run_chunks(run_ticket ticket, int chunks, const std::function<void(int)>& task) {
   if (chunks <= 0) return;
-  start(std::max(threads, 1), chunks, task, true, chunks);
+  ticket.threads = std::max(ticket.threads, 1);
+  start(ticket, chunks, task, true, chunks);
 }
 
-void worker_pool::run_chunks_in_stages(int threads, int first_stage, int chunks,
+void worker_pool::run_chunks_in_stages(run_ticket ticket, int first_stage, int chunks,
                                        const std::function<void(int)>& task) {
   if (chunks <= 0) return;
-  start(std::max(threads, 1), chunks, task, true, std::clamp(first_stage, 0, chunks));
+  ticket.threads = std::max(ticket.threads, 1);
+  start(ticket, chunks, task, true, std::clamp(first_stage, 0, chunks));
 }
 
-void worker_pool::run(int shares, const std::function<void(int)>& task, int threads) {
+void worker_pool::run(int shares, const std::function<void(int)>& task, run_ticket ticket) {
   if (shares <= 0) return;
-  start(threads > 0 ? threads : shares, shares, task, false, shares);
+  if (ticket.threads <= 0) ticket.threads = shares;
+  start(ticket, shares, task, false, shares);
 }
 
 int processors_of_cpu_max(const std::string& text) {

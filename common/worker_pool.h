@@ -15,14 +15,16 @@
 // run, and stop as soon as a task of the machine waits for a processor (/proc/loadavg): watching
 // costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
-// threads_now(wanted, kind) is the count for a run whose threads the caller did not set: those
-// the machine has processors free for at the moment, unless a look in the last tenth of a second
-// or so found it full (steady_free_count), and one alone for a while after a run of the same kind
-// whose threads did not pay (it took nearly as long as its chunks would have taken on the calling
-// thread alone, as on a machine whose cores the other jobs hold): each such run doubles the number
-// of runs of its kind that stay on one thread before threads are tried again (up to 64). The kinds
-// are the caller's pieces of work, kept apart because a small piece whose threads do not pay says
-// nothing of a large one.
+// threads_now(wanted, kind) hands out a ticket for a run whose threads the caller did not set: the
+// threads the machine has processors free for at the moment, unless a look in the last tenth of a
+// second or so found it full (steady_free_count), and one alone for a while after a run of the
+// same kind whose threads did not pay (it took nearly as long as its chunks would have taken on
+// the calling thread alone, as on a machine whose cores the other jobs hold): each such run
+// doubles the number of runs of its kind that stay on one thread before threads are tried again
+// (up to 64, run_pauses). The kinds are the caller's pieces of work, kept apart because a small
+// piece whose threads do not pay says nothing of a large one. The ticket travels with the run it
+// was given for, which is judged as of the ticket's kind. How many threads run the chunks never
+// changes what they compute: the caller cuts its work into chunks by the work alone.
 //
 // On a machine that other jobs keep busy, a processor free at one look is most often one whose
 // job has paused for a moment and is about to take it back; a worker given a chunk there loses its
@@ -74,6 +76,32 @@ class steady_free_count {
   bool full_now_ = false;     // whether a look of this window has
 };
 
+// The runs of each kind that stay on one thread after runs of that kind whose threads did not pay:
+// none after a run that paid; after one that did not, 1, then twice as many after each further
+// one (up to kLongest).
+class run_pauses {
+ public:
+  static constexpr int kKinds = 8;  // kinds 0 .. kKinds - 1
+  static constexpr int kLongest = 64;
+  // Whether a run of kind `kind` stays on one thread, counted as one of those that do.
+  bool stays_on_one_thread(int kind);
+  // Notes whether a run of kind `kind` paid for its threads.
+  void note(int kind, bool paid);
+
+ private:
+  std::array<int, kKinds> one_thread_runs_{};  // by kind: runs still to stay on one thread
+  std::array<int, kKinds> last_pause_{};       // by kind: those after the last unpaid run
+};
+
+// The threads of a run and the kind of work it holds. A run is judged as of its ticket's kind; a
+// count alone (kind kNotJudged), as a caller that sets the threads gives it, is not judged.
+struct run_ticket {
+  static constexpr int kNotJudged = -1;
+  constexpr run_ticket(int count, int of_kind = kNotJudged) : threads(count), kind(of_kind) {}
+  int threads = 1;
+  int kind = kNotJudged;
+};
+
 // A stage of a run: its chunks, and those of them the calling thread ran with the time they took.
 struct stage_timing {
   int chunks = 0;
@@ -90,23 +118,20 @@ class worker_pool {
 
   // Runs every chunk; an exception thrown by a chunk is rethrown here (the lowest failing
   // chunk's), and once a chunk has failed no further chunk is started.
-  void run_chunks(int threads, int chunks, const std::function<void(int)>& task);
+  void run_chunks(run_ticket ticket, int chunks, const std::function<void(int)>& task);
   // run_chunks in two stages on the threads of one run: chunks first_stage .. chunks - 1 start
   // only once chunks 0 .. first_stage - 1 have all finished (and see what they wrote); a thread
   // that comes to the second stage early waits for the first. One start of the threads serves
   // both stages. The run is judged by both stages.
-  void run_chunks_in_stages(int threads, int first_stage, int chunks,
+  void run_chunks_in_stages(run_ticket ticket, int first_stage, int chunks,
                             const std::function<void(int)>& task);
-  // Runs task(0..shares-1) on `threads` threads (0: each share on a thread of its own where the
+  // Runs task(0..shares-1) on the ticket's threads (0: each share on a thread of its own where the
   // shares are few enough); every share runs even when another fails (the lowest failing share's
   // exception is rethrown).
-  void run(int shares, const std::function<void(int)>& task, int threads = 0);
+  void run(int shares, const std::function<void(int)>& task, run_ticket ticket = 0);
   int workers() const { return static_cast<int>(threads_.size()); }
-  // Of `wanted` threads, those the machine has processors free for at the moment (at least 1),
-  // this pool's own workers that are still watching for work not counted as busy.
-  int threads_free(int wanted) const;
   // The kinds of run that threads_now keeps apart (0 .. kRunKinds - 1).
-  static constexpr int kRunKinds = 8;
+  static constexpr int kRunKinds = run_pauses::kKinds;
   // How long a machine seen full must stay short of full before threads_now uses its processors.
   // A tenth of a second: in a batch of jobs, the processors that a job leaves free while it waits
   // for its files, or as it ends, are soon needed again by the jobs still running (on a virtual
@@ -116,29 +141,24 @@ class worker_pool {
   static constexpr std::chrono::milliseconds kSteadyWindow{100};
   // How long every run stays on one thread after a run held up by its threads.
   static constexpr std::chrono::milliseconds kHeldUpPause{100};
-  // Of `wanted` threads, those worth using for the next run, a run of kind `kind`: 1 while runs of
+  // The ticket of the next run, a run of kind `kind` of at most `wanted` threads: 1 while runs of
   // that kind stay on one thread after one whose threads did not pay, or every run after one that
-  // its threads held up, otherwise the free processors as steady_free_count grants them (at most
-  // `wanted`). The runs that follow are judged as of that kind.
-  int threads_now(int wanted, int kind = 0);
-  // Notes whether a run of the kind of the last threads_now paid for its threads (as every run of
-  // more than one thread does itself).
-  void note_run(bool paid);
-  // Runs of kind `kind` still to stay on one thread.
-  int runs_on_one_thread(int kind = 0) const { return one_thread_runs_[kind]; }
-  // Whether every run stays on one thread at the moment, after a run held up by its threads.
-  bool pausing_threads() const { return std::chrono::steady_clock::now() < pause_until_; }
+  // its threads held up, otherwise the free processors as steady_free_count grants them.
+  run_ticket threads_now(int wanted, int kind = 0);
 
  private:
   struct wake_word {
     alignas(64) std::atomic<int> value{0};
   };
-  void start(int threads, int chunks, const std::function<void(int)>& task, bool stop_on_failure,
-             int first_stage);
+  void start(run_ticket ticket, int chunks, const std::function<void(int)>& task,
+             bool stop_on_failure, int first_stage);
+  // Of `wanted` threads, those the machine has processors free for at the moment (at least 1),
+  // this pool's own workers that are still watching for work not counted as busy.
+  int threads_free(int wanted) const;
   void take_chunks(bool timed);
   void work(int index, std::atomic<int>& wake);  // worker `index`, woken through `wake`
   void wake_workers(int first, int last);  // those of the open run among first .. last
-  void judge_run(int threads, std::chrono::steady_clock::duration took);
+  void judge_run(run_ticket ticket, std::chrono::steady_clock::duration took);
 
   std::vector<std::jthread> threads_;
   std::vector<std::unique_ptr<wake_word>> wake_;  // by worker index - 1
@@ -161,11 +181,7 @@ class worker_pool {
   // The calling thread's chunks of the current run and the time they took, by stage (their
   // `chunks` set when the run is judged).
   std::array<stage_timing, 2> caller_stages_{};
-  // By kind: the runs that threads_now keeps on one thread, and the number of them after the
-  // last run that did not pay.
-  std::array<int, kRunKinds> one_thread_runs_{};
-  std::array<int, kRunKinds> last_pause_{};
-  int kind_ = 0;  // of the last threads_now
+  run_pauses pauses_;
   steady_free_count steady_free_{kSteadyWindow};
   std::chrono::steady_clock::time_point pause_until_{};  // of every run, after a held-up one
 };

@@ -301,31 +301,35 @@ TEST(WorkerPool, SteadyFreeCountTrustsAMachineSeenFullOnlyAfterAWindow) {
   }
 }
 
-// After a run whose threads did not pay, the runs stay on one thread for a while, longer after
-// each further such run, and a run that pays ends the pauses.
+// After a run whose threads did not pay, the runs of its kind stay on one thread for a while,
+// longer after each further such run, and a run that pays ends the pauses; the pauses are kept by
+// kind, so a small piece of work whose threads did not pay leaves the runs of another kind on
+// their threads.
 TEST(WorkerPool, RunsStayOnOneThreadAfterThreadsThatDidNotPay) {
-  worker_pool pool;
-  auto one_thread_runs = [&pool] {
+  run_pauses pauses;
+  auto one_thread_runs = [&pauses](int kind) {
     int runs = 0;
-    while (pool.runs_on_one_thread() > 0) {
-      EXPECT_EQ(pool.threads_now(8), 1);
-      ++runs;
-    }
+    while (pauses.stays_on_one_thread(kind)) ++runs;
     return runs;
   };
-  pool.note_run(true);
-  EXPECT_EQ(one_thread_runs(), 0);
-  std::vector<int> pauses;
+  pauses.note(0, true);
+  EXPECT_EQ(one_thread_runs(0), 0);
+  std::vector<int> runs;
   for (int unpaid = 0; unpaid < 8; ++unpaid) {
-    pool.note_run(false);
-    pauses.push_back(one_thread_runs());
+    pauses.note(0, false);
+    runs.push_back(one_thread_runs(0));
   }
-  EXPECT_EQ(pauses, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 64}));
-  pool.note_run(true);
-  pool.note_run(false);
-  EXPECT_EQ(one_thread_runs(), 1);
-  EXPECT_GE(pool.threads_now(1), 1);
-  EXPECT_EQ(pool.threads_now(1), 1);
+  EXPECT_EQ(runs, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 64}));
+  pauses.note(0, true);
+  pauses.note(0, false);
+  EXPECT_EQ(one_thread_runs(0), 1);
+
+  constexpr int small = 3, large = 1;
+  pauses.note(small, false);
+  pauses.note(small, false);
+  pauses.note(large, true);  // the large run paid: the small kind still pauses
+  EXPECT_FALSE(pauses.stays_on_one_thread(large));
+  EXPECT_EQ(one_thread_runs(small), 2);
 }
 
 // Workers started together, each while the pool still adds the next: every one finds its own
@@ -337,40 +341,6 @@ TEST(WorkerPool, WorkersStartedTogetherEachFindTheirWakeWord) {
     pool.run_chunks(24, 48, [&](int) { ++ran; });
     ASSERT_EQ(ran, 48) << "pool " << pool_number;
   }
-}
-
-// The pauses are kept by kind of run: a small piece of work whose threads did not pay leaves the
-// runs of another kind on their threads.
-TEST(WorkerPool, RunsOfAnotherKindKeepTheirThreadsAfterAKindThatDidNotPay) {
-  worker_pool pool;
-  constexpr int small = 3, large = 1;
-  pool.threads_now(8, small);
-  pool.note_run(false);
-  pool.note_run(false);
-  EXPECT_EQ(pool.runs_on_one_thread(small), 2);
-  EXPECT_EQ(pool.runs_on_one_thread(large), 0);
-  pool.threads_now(8, large);  // not held back, and the small kind's pause stays as it was
-  EXPECT_EQ(pool.runs_on_one_thread(small), 2);
-  pool.note_run(true);  // the large run paid: the small kind still pauses
-  EXPECT_EQ(pool.runs_on_one_thread(small), 2);
-  EXPECT_EQ(pool.runs_on_one_thread(large), 0);
-  EXPECT_EQ(pool.threads_now(8, small), 1);
-  EXPECT_EQ(pool.runs_on_one_thread(small), 1);
-}
-
-// A run in two stages whose second stage holds the work is judged by both: its threads paid.
-TEST(WorkerPool, ARunWhoseSecondStageHoldsTheWorkPaysForItsThreads) {
-  worker_pool pool;
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<int> second_stage_on_caller = 0;
-  pool.run_chunks_in_stages(2, 4, 6, [&](int chunk) {
-    if (chunk < 4) return;  // a first stage of next to nothing
-    if (std::this_thread::get_id() == caller) ++second_stage_on_caller;
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  });
-  if (second_stage_on_caller != 1)
-    GTEST_SKIP() << "the worker did not take a chunk of the second stage";
-  EXPECT_EQ(pool.runs_on_one_thread(), 0);
 }
 
 // A worker held up inside its chunk (as by a machine whose cores the other jobs hold) makes the
@@ -391,14 +361,12 @@ TEST(WorkerPool, ARunHeldUpByAWorkerStaysOnOneThreadNextTime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   });
   if (!worker_ran) GTEST_SKIP() << "the worker never started: the caller ran both chunks";
-  EXPECT_GE(pool.runs_on_one_thread(), 1);
-  EXPECT_EQ(pool.threads_now(8), 1);
   // The run took far longer than its chunks on the calling thread: its threads held it up, and
   // runs of every kind stay on one thread for a while.
-  EXPECT_TRUE(pool.pausing_threads());
-  for (int kind = 1; kind < worker_pool::kRunKinds; ++kind) {
-    EXPECT_EQ(pool.runs_on_one_thread(kind), 0);
-    EXPECT_EQ(pool.threads_now(8, kind), 1) << "kind " << kind;
+  for (int kind = 0; kind < worker_pool::kRunKinds; ++kind) {
+    const run_ticket ticket = pool.threads_now(8, kind);
+    EXPECT_EQ(ticket.threads, 1) << "kind " << kind;
+    EXPECT_EQ(ticket.kind, kind);
   }
 }
 
@@ -411,8 +379,6 @@ TEST(WorkerPool, ThreadsFreeNowAreBetweenOneAndTheWantedCount) {
     // Every running task this process's own: the usable processors are free.
     EXPECT_EQ(threads_free_now(wanted, 1 << 20), std::min(wanted, usable_processors())) << wanted;
   }
-  worker_pool pool;
-  EXPECT_EQ(pool.threads_free(1), 1);
 }
 
 TEST(WorkerPool, ProcessorsOfACpuQuota) {

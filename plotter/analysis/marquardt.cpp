@@ -14,11 +14,11 @@
 // matrix counts as a rejected try (more damping); without damping it leaves the standard
 // deviations at 0.
 //
-// The points are split into shares of consecutive blocks, each share summed on its own thread
-// from zero and the shares' sums added in share order: the same thread count gives the same
-// numbers every time, and another count the same numbers within rounding. A fit of fewer than
-// 2 x kBlocksPerShare blocks is one share (the threads would cost more than they save). The
-// calculated values do not depend on the shares.
+// The points are split into shares of consecutive blocks by their number alone (kBlocksPerShare
+// blocks a share at the least, kMostShares at the most), each share summed from zero and the
+// shares' sums added in share order: any number of threads, idle or busy, gives the same numbers
+// bit for bit. A fit of fewer than 2 x kBlocksPerShare blocks is one share. The calculated values
+// do not depend on the shares.
 #include "plotter/analysis/marquardt.h"
 
 #include <algorithm>
@@ -54,6 +54,7 @@ constexpr int kTryLimit = 50;
 constexpr int kTryLimitManyPoints = 10;
 constexpr int kManyPoints = 1000;
 constexpr int kBlocksPerShare = 8;  // the fewest blocks of points a share of the work takes
+constexpr int kMostShares = 32;     // enough for an eight-core machine's threads, four each
 
 void size_work(marquardt_work_record& w, int n) {
   w.order = n;
@@ -68,9 +69,10 @@ void size_work(marquardt_work_record& w, int n) {
   if (w.solver.capacity < n) w.solver = common::normal_solver_work(n);
 }
 
-// The shares the points of a fit are split into, and the first block of share s.
+// The shares the points of a fit are split into, the threads that run them, and the first block of
+// share s.
 struct point_shares {
-  int count = 1, blocks = 0;
+  int count = 1, blocks = 0, threads = 1;
   int first_block(int s) const {
     return static_cast<int>(static_cast<long long>(blocks) * s / count);
   }
@@ -85,21 +87,22 @@ point_shares shares_of(marquardt_work_record& w, int points) {
       w.thread_count > 0
           ? w.thread_count
           : common::thread_count_for_work("GRAVENTA_THREADS", p.blocks, kBlocksPerShare);
-  p.count = std::clamp(std::min(threads, p.blocks / kBlocksPerShare), 1, std::max(p.blocks, 1));
-  if (p.count > 1 && !w.pool) w.pool = std::make_unique<common::worker_pool>();
+  p.count = std::clamp(p.blocks / kBlocksPerShare, 1, kMostShares);
+  p.threads = std::clamp(threads, 1, p.count);
+  if (p.threads > 1 && !w.pool) w.pool = std::make_unique<common::worker_pool>();
   return p;
 }
 
 void run_shares(marquardt_work_record& w, const point_shares& p,
                 const std::function<void(int)>& share) {
-  if (p.count == 1) {
-    share(0);
+  if (p.threads == 1) {
+    for (int s = 0; s < p.count; ++s) share(s);
     return;
   }
   // The shares are the same on any number of threads: a count the user gave is used as it is,
   // otherwise the threads the machine has free run them (worker_pool::threads_now).
   const bool given = w.thread_count > 0 || common::thread_count_given("GRAVENTA_THREADS");
-  w.pool->run(p.count, share, given ? p.count : w.pool->threads_now(p.count));
+  w.pool->run(p.count, share, given ? common::run_ticket(p.threads) : w.pool->threads_now(p.threads));
 }
 
 // The point number that calc_fit_profile_block takes for the block from point `from` (from 0)

@@ -227,25 +227,19 @@ stretch_sums sum_points(const refinement_job& job, int p, const std::vector<char
 // A stretch of points is worth a thread from about this many points on.
 constexpr int kPointsPerStretch = 1000;
 
-// The sums over the used points on the cycle's threads: contiguous stretches of points, each with
-// its own sums, added in stretch order (so the thread count alone fixes the order of operations).
-// On one thread (or one free on the machine), or with too few points for two stretches, the points
-// are summed in order. With `scor`, the points' terms of the correlated-residuals factor too, in
-// the same stretches of the same run.
+// The sums over the used points on the cycle's threads: contiguous stretches of points, cut by
+// the number of points alone, each with its own sums, added in stretch order (so the points alone
+// fix the order of operations, on any number of threads). With `scor`, the points' terms of the
+// correlated-residuals factor too, in the same stretches of the same run.
 void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, point_sums& all,
                     point_sums& partial, scor_term* scor) {
   const int npts = job.points.point_count[p];
-  const int threads = cycle_threads_for_sums(job, npts);  // a point's terms cost about a pair
-  const int stretches = std::clamp(npts / kPointsPerStretch, 1, share_count(threads));
-  // With no processor free on the machine, the sums of one thread.
-  const int now = stretches <= 1 ? 1 : cycle_threads_now(job, threads, cycle_run::agreement_sums);
-  if (now <= 1) {
-    const stretch_sums sums = sum_points(job, p, used, 1, npts, false, 0.0);
-    all = sums.all;
-    partial = sums.partial;
-    if (scor != nullptr) fill_scor_terms(job, p, used, 1, npts, scor);
-    return;
-  }
+  const int stretches = std::clamp(npts / kPointsPerStretch, 1, kMostShares);
+  // A point's terms cost about a pair.
+  const common::run_ticket now =
+      stretches <= 1 ? common::run_ticket(1)
+                     : cycle_threads_now(job, cycle_threads_for_sums(job, npts),
+                                         cycle_run::agreement_sums);
   std::vector<stretch_sums> sums(stretches);
   auto first_point = [npts, stretches](int s) {
     return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);

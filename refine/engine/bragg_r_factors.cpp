@@ -344,19 +344,19 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* poi
   for (int i = 1; i <= counted_points; ++i)
     if (ranges[i][0] != 0 && ranges[i][1] >= ranges[i][0]) pairs += ranges[i][1] - ranges[i][0] + 1;
   const int threads = cycle_threads_for(job, std::max(32LL * n, pairs / 2));
-  const int shares = std::min(share_count(threads), n / kReflectionsPerShare);
-  if (shares <= 1) return false;
+  const int shares = std::min(kMostShares, n / kReflectionsPerShare);
+  if (threads <= 1 || shares <= 1) return false;
   for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
     if (phase_summed(job, p, ph) && !profile_of_its_own(kind, job.phase_pattern_control[ph].Npr[p]))
       return false;
   }
   // The sums are the same on any number of threads: with no thread to spare on the machine they
   // are summed in order, without the shares' records.
-  const int now = cycle_threads_now(job, threads, cycle_run::bragg_sums);
-  if (now <= 1) return false;
+  const common::run_ticket now = cycle_threads_now(job, threads, cycle_run::bragg_sums);
+  if (now.threads <= 1) return false;
   const reflection_table& table = job.reflections[p];
   const int npts = job.points.point_count[p];
-  const int stretches = std::clamp(npts / kPointsPerStretch, 1, now);
+  const int stretches = std::clamp(npts / kPointsPerStretch, 1, now.threads);
   cycle_pool(job).run_chunks_in_stages(now, stretches, stretches + shares, [&](int chunk) {
     if (chunk < stretches) {
       fill_point_shares(job, p, 1 + static_cast<int>(static_cast<long long>(npts) * chunk / stretches),

@@ -61,20 +61,21 @@ void note_needs(const refinement_job& job, const prepared_reflection& r, int p,
 // Reflections 1 .. count of pattern p set up and prepared in order into work.reflections,
 // work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
 // stretch with its own work buffers, and the stretches' entries are joined in order, so the
-// records are those of one thread. False (nothing kept) when the reflections stay on this thread:
-// one thread (or one free on the machine), too few reflections, a phase whose routine must run
-// here, or a reflection that would stop the program (the set-up in order then stops at it with
-// the same messages). Notes the reflections' needs in `needs` when it keeps them.
+// records are those of the set-up in order. False (nothing kept) when the reflections stay on this
+// thread: a run of one thread, too few reflections, a phase whose routine must run here, or a
+// reflection that would stop the program (the set-up in order then stops at it with the same
+// messages). Notes the reflections' needs in `needs` when it keeps them.
 bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads,
                                    reflection_needs& needs) {
   cycle_work& work = job.cycle_work;
   const int shares = static_cast<int>(
-      std::clamp<long long>(count / kReflectionsPerShare, 1, share_count(threads)));
-  if (shares <= 1 || !refine::crystal::structure_factors_read_only(job, p)) return false;
-  // The records are the same on any number of threads: with no thread to spare on the machine,
-  // the set-up in order does without the shares' buffers.
-  const int now = cycle_threads_now(job, threads, cycle_run::reflection_set_up);
-  if (now <= 1) return false;
+      std::clamp<long long>(count / kReflectionsPerShare, 1, kMostShares));
+  if (threads <= 1 || shares <= 1 || !refine::crystal::structure_factors_read_only(job, p))
+    return false;
+  // The records are the same on any number of threads: on one, the set-up in order does without
+  // the shares' buffers.
+  const common::run_ticket now = cycle_threads_now(job, threads, cycle_run::reflection_set_up);
+  if (now.threads <= 1) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
     return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
@@ -230,8 +231,6 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     stats.current_last_reflection[p] = last_range[1];
   }
   const int pattern_threads = cycle_threads_for(job, work_pairs);
-  // The points' shares on the pattern's threads, cut while their costs are at hand.
-  const std::vector<int> thread_bounds = split_point_shares(totals, share_count(pattern_threads));
   // The atoms and species read once for all the reflections' structure factors.
   std::optional<refine::crystal::structure_factor_tables_scope> tables;
   tables.emplace(job, p);
@@ -258,10 +257,12 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   std::unique_ptr<numerical_profile> numerical;
   if (needs.numerical) numerical = std::make_unique<numerical_profile>(numerical_profile_of(job));
 
-  // With no processor free on the machine the points are computed as on one thread, without the
-  // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
-  const int threads = cycle_threads_now(job, main_thread_only ? 1 : pattern_threads, cycle_run::points);
-  const std::vector<int> bounds = threads <= 1 ? split_point_shares(totals, 1) : thread_bounds;
+  // The points' shares by their cost alone, on the threads free (in share order on one). Points
+  // whose pairs could stop the program stay in one share on this thread, to stop at the pair of
+  // the points in order.
+  const common::run_ticket threads =
+      cycle_threads_now(job, main_thread_only ? 1 : pattern_threads, cycle_run::points);
+  const std::vector<int> bounds = split_point_shares(totals, main_thread_only ? 1 : kMostShares);
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
 

@@ -94,13 +94,10 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   }
 
   // Neither a pair nor a point's normal equations can stop the program: the points go on the
-  // cycle's threads.
-  // With no processor free on the machine the points are computed as on one thread, without the
-  // shares' partial sums; otherwise in the shares of the pattern's threads, on those free.
-  const int pattern_threads = cycle_threads_for(job, work_pairs);
-  const int threads = cycle_threads_now(job, pattern_threads, cycle_run::points);
-  const std::vector<int> bounds =
-      split_point_shares(totals, share_count(threads <= 1 ? 1 : pattern_threads));
+  // cycle's threads, in shares cut by their cost alone (in share order on one thread).
+  const common::run_ticket threads =
+      cycle_threads_now(job, cycle_threads_for(job, work_pairs), cycle_run::points);
+  const std::vector<int> bounds = split_point_shares(totals, kMostShares);
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   std::vector<char> work_written(shares, 0);

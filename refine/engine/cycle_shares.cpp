@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "refine/engine/point_kernel.h"
 #include "refine/engine/point_normal_equations.h"
@@ -31,8 +32,6 @@ int cycle_threads_for_sums(const refinement_job& job, long long pairs) {
   return cycle_threads_for(job, 4 * pairs);
 }
 
-int share_count(int threads) { return threads <= 1 ? 1 : threads * shares_per_thread; }
-
 std::vector<int> split_point_shares(const std::vector<long long>& totals, int shares) {
   const long long total = totals.empty() ? 0 : totals.back();
   shares = static_cast<int>(std::clamp<long long>(total / kPairsPerShare, 1, shares));
@@ -53,15 +52,10 @@ bool cycle_thread_count_set(const refinement_job& job) {
   return job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS");
 }
 
-int cycle_threads_now(refinement_job& job, int threads, cycle_run piece) {
+common::run_ticket cycle_threads_now(refinement_job& job, int threads, cycle_run piece) {
   if (threads <= 1) return 1;
   if (cycle_thread_count_set(job)) return threads;
   return cycle_pool(job).threads_now(threads, static_cast<int>(piece));
-}
-
-void run_cycle_chunks(refinement_job& job, cycle_run piece, int threads, int chunks,
-                      const std::function<void(int)>& task) {
-  cycle_pool(job).run_chunks(cycle_threads_now(job, threads, piece), chunks, task);
 }
 
 common::worker_pool& cycle_pool(refinement_job& job) {
@@ -88,7 +82,7 @@ void prepare_point_share(refinement_job& job, point_share& share, int index, int
   }
 }
 
-void run_point_shares(refinement_job& job, int threads, int shares, int n,
+void run_point_shares(refinement_job& job, common::run_ticket ticket, int shares, int n,
                       const std::function<void(int)>& share_task) {
   if (shares <= 1) {
     if (shares == 1) share_task(0);
@@ -96,15 +90,35 @@ void run_point_shares(refinement_job& job, int threads, int shares, int n,
   }
   common::worker_pool& pool = cycle_pool(job);
   if (n <= 0) {
-    pool.run_chunks(threads, shares, share_task);
+    pool.run_chunks(ticket, shares, share_task);
     return;
   }
-  const std::vector<point_share>& all = job.cycle_work.shares;
+  std::vector<point_share>& all = job.cycle_work.shares;
+  if (ticket.threads <= 1) {
+    // One thread takes the shares in order and adds each share's sums to the job's as soon as it
+    // is done: the same additions, term by term, as after a run on several threads. Its buffers
+    // then go to the next share, so that the shares' sums keep to one matrix in the cache.
+    for (int t = 0; t < shares; ++t) {
+      share_task(t);
+      if (t == 0) continue;
+      for (int j = 1; j <= n; ++j) job.normal_vector[j] += all[t].normal_vector[j];
+      for (int j = 1; j <= n; ++j) {
+        double* target = job.normal_matrix.data() + normal_index(1, j);
+        const double* source = all[t].normal_matrix.data() + static_cast<std::size_t>(j - 1) * n;
+        for (int i = 0; i < j; ++i) target[i] += source[i];
+      }
+      if (t + 1 < shares) {
+        std::swap(all[t].normal_matrix, all[t + 1].normal_matrix);
+        std::swap(all[t].normal_vector, all[t + 1].normal_vector);
+      }
+    }
+    return;
+  }
   // Columns in stretches of about equal numbers of terms (column j has j of them), one for each
   // thread where the terms to add are enough to share.
   const long long terms = static_cast<long long>(n) * (n + 1) / 2;
   const int stretches = static_cast<int>(
-      std::clamp<long long>((shares - 1) * terms / kTermsPerStretch, 1, std::min(threads, n)));
+      std::clamp<long long>((shares - 1) * terms / kTermsPerStretch, 1, std::min(ticket.threads, n)));
   std::vector<int> first(stretches + 1, n + 1);
   first[0] = 1;
   for (int c = 1, j = 1; c < stretches; ++c) {
@@ -125,7 +139,7 @@ void run_point_shares(refinement_job& job, int threads, int shares, int n,
       }
     }
   };
-  pool.run_chunks_in_stages(threads, shares, shares + stretches, [&](int chunk) {
+  pool.run_chunks_in_stages(ticket, shares, shares + stretches, [&](int chunk) {
     if (chunk < shares) {
       share_task(chunk);
     } else {

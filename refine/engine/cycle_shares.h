@@ -1,11 +1,10 @@
 // How a cycle cuts its work into shares for its threads. A pattern's points (or reflections) are
-// cut into a fixed number of contiguous shares, several per thread, that the threads take as
-// they come free: a thread slowed by the machine holds up only its current share. Each share has
-// its own buffers and partial sums, added in share order, so the share count alone fixes the
-// order of operations: a given thread count gives the same result every time. With the default
-// threads, a piece of work that finds no processor free on the machine is done as on one thread
-// (the result of one thread, without the shares' buffers and partial sums to add); otherwise in
-// the shares of the default count, on the threads free.
+// cut into contiguous shares by the work alone: a share holds a fixed amount of work, and there
+// are never more than kMostShares, whatever the threads. The threads take the shares as they come
+// free (a thread slowed by the machine holds up only its current share), and one thread takes
+// them all in order. Each share has its own buffers and partial sums, added in share order, so
+// the work alone fixes the order of operations: the same input gives the same bits on any number
+// of threads, idle or busy.
 #pragma once
 
 #include <functional>
@@ -18,8 +17,9 @@ namespace refine::engine {
 
 inline constexpr int shares_per_thread = 4;
 
-// The shares to cut a cycle's work into on `threads` threads: 1 on one thread.
-int share_count(int threads);
+// The most shares a piece of a cycle's work is cut into: enough for the threads of an eight-core
+// machine to take four each as they come free.
+inline constexpr int kMostShares = 32;
 
 // Cuts points into at most `shares` contiguous shares of about equal cost, none much below
 // kPairsPerShare pairs unless there is only one: share t holds the indices bounds[t] ..
@@ -48,18 +48,12 @@ int cycle_threads_for_sums(const records::refinement_job& job, long long pairs);
 // pay (a small piece whose threads do not pay keeps only its own runs on one thread).
 enum class cycle_run : int { reflection_set_up, points, agreement_sums, bragg_sums, windows };
 
-// Of `threads` threads for the piece `piece` of the cycle's work, those to run it on now: all of
-// them when the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has
+// The ticket of a run of the piece `piece` of the cycle's work on at most `threads` threads: all
+// of them when the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has
 // processors free at the moment and has not been seen full for a while, and one alone for a while
 // after runs of that piece whose threads did not pay or any run its threads held up
-// (worker_pool::threads_now).
-int cycle_threads_now(records::refinement_job& job, int threads, cycle_run piece);
-
-// Runs task(0) .. task(chunks - 1) on the cycle's pool on cycle_threads_now(job, threads, piece)
-// threads. The chunks are the same however many threads run them, so are the results: a busy
-// machine runs them on fewer threads, down to this one alone.
-void run_cycle_chunks(records::refinement_job& job, cycle_run piece, int threads, int chunks,
-                      const std::function<void(int)>& task);
+// (worker_pool::threads_now). The threads never change what the run computes.
+common::run_ticket cycle_threads_now(records::refinement_job& job, int threads, cycle_run piece);
 
 // The cycle's worker pool, started on first use.
 common::worker_pool& cycle_pool(records::refinement_job& job);
@@ -70,12 +64,12 @@ common::worker_pool& cycle_pool(records::refinement_job& job);
 void prepare_point_share(records::refinement_job& job, records::point_share& share, int index,
                          int p, bool refining, int n);
 
-// Runs share_task(0) .. share_task(shares - 1) on the cycle's pool on `threads` threads (on this
-// thread alone for one share) and adds the partial normal equations of shares 1 .. shares - 1 of
+// Runs share_task(0) .. share_task(shares - 1) on the cycle's pool on the ticket's threads (on
+// this thread alone for one share, in share order on one thread) and adds the partial normal equations of shares 1 .. shares - 1 of
 // the n refined parameters (none for n = 0) to the job's, share by share in order for every
 // term. The matrix's columns are split over the same run's threads once every share is done, so
 // one start of the threads serves both.
-void run_point_shares(records::refinement_job& job, int threads, int shares, int n,
+void run_point_shares(records::refinement_job& job, common::run_ticket ticket, int shares, int n,
                       const std::function<void(int)>& share_task);
 
 }  // namespace refine::engine

@@ -253,13 +253,21 @@ normal_block::normal_block(int n, int column_stride)
       column_stride_(column_stride),
       row_stride_((n + 7 + 7) / 8 * 8),
       capacity_(std::clamp(kBlockBytes / (2 * 8 * row_stride_), 8, 32)),
-      d_(static_cast<std::size_t>(capacity_) * row_stride_, 0.0),
-      weighted_(d_.size(), 0.0),
-      used_(static_cast<std::size_t>(n), 0) {}
+      d_(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(capacity_) * row_stride_)),
+      weighted_(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(capacity_) * row_stride_)),
+      used_(static_cast<std::size_t>(n), 0) {
+  // A block for each share of a cycle's points: only the room past n is cleared, not the rows.
+  const std::size_t tail = static_cast<std::size_t>(row_stride_ - std::max(n, 0));
+  for (int k = 0; k < capacity_; ++k) {
+    const std::size_t at = static_cast<std::size_t>(k) * row_stride_ + std::max(n, 0);
+    std::fill_n(d_.get() + at, tail, 0.0);
+    std::fill_n(weighted_.get() + at, tail, 0.0);
+  }
+}
 
 void normal_block::add(double weight, float r, float* dv, double* vector, double* matrix) {
   const std::size_t row = static_cast<std::size_t>(count_) * row_stride_;
-  take_derivatives(dv, d_.data() + row, weighted_.data() + row, used_.data(), vector, weight, r,
+  take_derivatives(dv, d_.get() + row, weighted_.get() + row, used_.data(), vector, weight, r,
                    n_);
   if (++count_ == capacity_) flush(matrix);
 }
@@ -294,8 +302,8 @@ void normal_block::plan_stretches() {
 void normal_block::flush(double* matrix) {
   if (count_ == 0) return;
   if (planned_ != used_) plan_stretches();
-  add_stretches(matrix, stretches_.data(), static_cast<int>(stretches_.size()), d_.data(),
-                weighted_.data(), static_cast<std::size_t>(row_stride_), count_);
+  add_stretches(matrix, stretches_.data(), static_cast<int>(stretches_.size()), d_.get(),
+                weighted_.get(), static_cast<std::size_t>(row_stride_), count_);
   std::fill(used_.begin(), used_.end(), 0);
   count_ = 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "refine/records/job_records.h"
@@ -73,8 +74,9 @@ class normal_block {
   int row_stride_;  // n and room for a full eight read past the last number
   int capacity_;
   int count_ = 0;
-  std::vector<double> d_;               // [point][number - 1]
-  std::vector<double> weighted_;        // [point][number - 1]: weight x d
+  // [point][number - 1], and the same rows' weight x d: each row written before it is read, the
+  // room past n (read, never used) zero.
+  std::unique_ptr<double[]> d_, weighted_;
   std::vector<unsigned char> used_;     // [number - 1]: moved by a point of the block
   std::vector<unsigned char> planned_;  // the moved numbers that stretches_ was planned for
   std::vector<stretch> stretches_;

@@ -208,9 +208,9 @@ TEST_F(Marquardt, RecoversCuKalphaDoubletsWithTheirRatio) {
   }
 }
 
-// The points are split over the threads: any thread count gives the same fit within rounding,
-// and the same count gives the same numbers every time.
-TEST_F(Marquardt, AnyThreadCountGivesTheSameFitAndTheSameCountTheSameNumbers) {
+// The points are split into shares by their number alone: any thread count, the default too,
+// gives the same fit bit for bit, down to the last cycle's normal equations.
+TEST_F(Marquardt, AnyThreadCountGivesTheSameNumbers) {
   const std::vector<test_peak> truth = {{30.0, 400, 0.20, 0.3}, {30.3, 900, 0.22, 0.6},
                                         {31.1, 250, 0.18, 0.1}, {32.0, 600, 0.25, 0.5},
                                         {33.5, 300, 0.20, 0.4}};
@@ -225,6 +225,7 @@ TEST_F(Marquardt, AnyThreadCountGivesTheSameFitAndTheSameCountTheSameNumbers) {
   }
   struct outcome {
     std::vector<float> value, sigma, calculated;
+    std::vector<double> alpha, beta;
     int converged = 0;
   };
   auto fit_on = [&](int threads) {
@@ -239,24 +240,20 @@ TEST_F(Marquardt, AnyThreadCountGivesTheSameFitAndTheSameCountTheSameNumbers) {
       o.value.push_back(own->fit_parameters.value[k]);
       o.sigma.push_back(own->fit_parameters.sigma[k]);
     }
+    o.alpha = own->marquardt_work.alpha;
+    o.beta = own->marquardt_work.beta;
     return o;
   };
   const outcome one = fit_on(1);
   ASSERT_EQ(one.converged, 1);
-  for (int threads : {2, 5}) {
-    const outcome first = fit_on(threads), again = fit_on(threads);
-    EXPECT_EQ(first.converged, 1) << threads;
-    for (std::size_t k = 0; k < one.value.size(); ++k) {
-      // Far below the standard deviations, and a few units of the last place.
-      EXPECT_NEAR(first.value[k], one.value[k], 1e-3 * one.sigma[k] + 1e-6 * std::fabs(one.value[k]))
-          << threads << " threads, parameter " << k + 1;
-      EXPECT_NEAR(first.sigma[k], one.sigma[k], 1e-4 * one.sigma[k]) << threads << " threads, " << k + 1;
-    }
-    for (std::size_t i = 0; i < x.size(); i += 100)
-      EXPECT_NEAR(first.calculated[i], one.calculated[i], 1e-5 * std::fabs(one.calculated[i])) << i;
-    EXPECT_EQ(first.value, again.value) << threads;
-    EXPECT_EQ(first.sigma, again.sigma) << threads;
-    EXPECT_EQ(first.calculated, again.calculated) << threads;
+  for (int threads : {2, 5, 8, 0}) {
+    const outcome other = fit_on(threads);
+    EXPECT_EQ(other.converged, 1) << threads;
+    EXPECT_EQ(other.value, one.value) << threads << " threads";
+    EXPECT_EQ(other.sigma, one.sigma) << threads << " threads";
+    EXPECT_EQ(other.calculated, one.calculated) << threads << " threads";
+    EXPECT_EQ(other.alpha, one.alpha) << threads << " threads";
+    EXPECT_EQ(other.beta, one.beta) << threads << " threads";
   }
 }
 

@@ -173,24 +173,19 @@ TEST(CyclePoints, AnalyticBackgroundInTheSharesCoversEveryPoint) {
   }
 }
 
-// With the default threads on a machine that has no thread to spare (here the cycle's pool keeps
-// the runs of every piece on one thread, as after runs whose threads did not pay), the cycle computes what one
-// thread computes, normal equations too: no shares' partial sums added in another order.
-TEST(CyclePoints, DefaultThreadsWithNoneFreeComputeTheResultOfOneThread) {
+// The points' shares are cut by their cost alone: the cycle's profile and normal equations are
+// those of one thread, bit for bit, on any number of threads and with the default threads.
+TEST(CyclePoints, NormalEquationsOfAnyThreadsAreThoseOfOneThread) {
   platform::testing::ScratchFolder scratch;
   platform::testing::SavedEnvironment saved({"KALTRIX_THREADS"});
   ::unsetenv("KALTRIX_THREADS");
   cw_job c = make_job();
   const cycle_records one = compute(c, 1);
-  common::worker_pool& pool = cycle_pool(*c.job);
-  for (int kind = 0; kind < common::worker_pool::kRunKinds; ++kind) {
-    pool.threads_now(8, kind);
-    for (int unpaid = 0; unpaid < 8; ++unpaid) pool.note_run(false);
-    ASSERT_GT(pool.runs_on_one_thread(kind), 10);
+  for (int threads : {2, 3, 8, 0}) {
+    const cycle_records other = compute(c, threads);
+    EXPECT_EQ(other.ycalc, one.ycalc) << threads << " threads";
+    EXPECT_EQ(other.normal_equations, one.normal_equations) << threads << " threads";
   }
-  const cycle_records busy = compute(c, 0);
-  EXPECT_EQ(busy.ycalc, one.ycalc);
-  EXPECT_EQ(busy.normal_equations, one.normal_equations);
 }
 
 TEST(CyclePoints, NegativeWidthOnThreadsStopsAtTheReflectionOfOneThread) {

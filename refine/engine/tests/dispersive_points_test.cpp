@@ -219,7 +219,10 @@ class DispersivePoints : public ::testing::TestWithParam<pattern_case> {
   platform::testing::ScratchFolder scratch;
 };
 
-TEST_P(DispersivePoints, OneThreadIsTheRoutinesLoopAndThreadsAgreeWithinRounding) {
+// The points computed in shares are those of the routines' loop, and their normal equations agree
+// with the loop's within rounding (the shares' sums are added in share order); the shares are cut
+// by the points' costs alone, so every thread count gives one thread's sums bit for bit.
+TEST_P(DispersivePoints, OneThreadIsTheRoutinesLoopAndThreadsGiveTheSameSums) {
   const pattern_case& c = GetParam();
   dispersive_job t = make_job(c);
   refinement_job& j = *t.job;
@@ -237,8 +240,6 @@ TEST_P(DispersivePoints, OneThreadIsTheRoutinesLoopAndThreadsAgreeWithinRounding
   const point_results loop = compute_with_routines(t, c.analytic_background);
   const point_results one = compute_on_threads(t, 1, c.analytic_background);
   EXPECT_EQ(one.ycalc, loop.ycalc);
-  EXPECT_EQ(one.matrix, loop.matrix);
-  EXPECT_EQ(one.vector, loop.vector);
   EXPECT_EQ(one.derivatives, loop.derivatives);
   expect_same_work(one.work, loop.work, 1);
   EXPECT_EQ(one.shape.shape_eta, loop.shape.shape_eta);
@@ -249,6 +250,19 @@ TEST_P(DispersivePoints, OneThreadIsTheRoutinesLoopAndThreadsAgreeWithinRounding
   EXPECT_GT(*std::max_element(loop.ycalc.begin(), loop.ycalc.end()), 10.0f);
 
   const int n = j.run_control.refined_count;
+  // The sums of the shares round differently from the loop's.
+  std::size_t e = 0;
+  for (int b = 1; b <= n; ++b) {
+    const double diagonal_b = loop.matrix[b * (b + 1) / 2 - 1];
+    EXPECT_NEAR(one.vector[b - 1], loop.vector[b - 1],
+                1e-9 * std::sqrt(diagonal_b) * std::sqrt(static_cast<double>(loop.ycalc.size())))
+        << "vector " << b;
+    for (int a = 1; a <= b; ++a, ++e) {
+      const double diagonal_a = loop.matrix[a * (a + 1) / 2 - 1];
+      EXPECT_NEAR(one.matrix[e], loop.matrix[e], 1e-9 * std::sqrt(diagonal_a * diagonal_b))
+          << "matrix " << a << "," << b;
+    }
+  }
   for (int threads : {2, 3, 8}) {
     const point_results other = compute_on_threads(t, threads, c.analytic_background);
     // Every point is computed whole by one share: its value is that of one thread.
@@ -257,22 +271,8 @@ TEST_P(DispersivePoints, OneThreadIsTheRoutinesLoopAndThreadsAgreeWithinRounding
     expect_same_work(other.work, loop.work, threads);
     EXPECT_EQ(other.shape.shape_eta, loop.shape.shape_eta) << threads;
     EXPECT_EQ(other.used, loop.used) << threads;
-    // The sums of the shares round differently.
-    std::size_t e = 0;
-    for (int b = 1; b <= n; ++b) {
-      const double diagonal_b = loop.matrix[b * (b + 1) / 2 - 1];
-      EXPECT_NEAR(other.vector[b - 1], loop.vector[b - 1],
-                  1e-9 * std::sqrt(diagonal_b) * std::sqrt(static_cast<double>(loop.ycalc.size())))
-          << "vector " << b << " on " << threads;
-      for (int a = 1; a <= b; ++a, ++e) {
-        const double diagonal_a = loop.matrix[a * (a + 1) / 2 - 1];
-        EXPECT_NEAR(other.matrix[e], loop.matrix[e], 1e-9 * std::sqrt(diagonal_a * diagonal_b))
-            << "matrix " << a << "," << b << " on " << threads;
-      }
-    }
-    const point_results again = compute_on_threads(t, threads, c.analytic_background);
-    EXPECT_EQ(again.matrix, other.matrix) << threads;
-    EXPECT_EQ(again.vector, other.vector) << threads;
+    EXPECT_EQ(other.matrix, one.matrix) << threads;
+    EXPECT_EQ(other.vector, one.vector) << threads;
   }
 }
 

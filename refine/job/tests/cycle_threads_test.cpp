@@ -1,14 +1,18 @@
-// The cycles on several threads: the same refinement on 1, 2 and 8 threads reaches the same
-// refined values within single-precision rounding, and a run repeated with the same thread count
-// writes the same files, line for line, except for the clock and the Poisson draws of the
-// expected R-factors (seeded from the clock).
+// The cycles on several threads: the same job, run with KALTRIX_THREADS 1, 2, 3 and 8, and unset
+// both as it comes and on a machine whose every processor is taken, writes the same files, byte
+// for byte, except for the clock and the Poisson draws of the expected R-factors (seeded from the
+// clock).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/testing.h"
@@ -29,11 +33,9 @@ struct example_job {
   fs::path control_file, data_file;
 };
 
-// The refined values: cell, atoms, profile and global parameters, and the agreement.
-struct refined_values {
-  std::vector<double> values;
-  std::map<std::string, std::vector<std::string>> files;
-};
+// The files a run writes (the data file apart), each as its lines with those that vary between
+// runs blanked.
+using job_files = std::map<std::string, std::vector<std::string>>;
 
 bool varies_between_runs(const std::string& line) {
   for (const char* mark : {"Date:", "Time:", "CPU Time", "minutes", "Expected", "Ratio Rp/Exp"})
@@ -41,36 +43,62 @@ bool varies_between_runs(const std::string& line) {
   return false;
 }
 
-refined_values run_with_threads(const example_job& example, int threads, const std::string& folder) {
+// Every processor of the machine kept busy while it lives: threads of this process that spin,
+// one for each processor online, so that the machine has none free for the cycle's threads.
+class full_machine {
+ public:
+  full_machine() {
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    for (long t = 0; t < (online > 0 ? online : 8); ++t)
+      spinners_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~full_machine() { stop_ = true; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::jthread> spinners_;  // joined before stop_ goes
+};
+
+// Runs the example in `folder` with KALTRIX_THREADS set to `threads` (unset for 0).
+job_files run_with_threads(const example_job& example, int threads, const std::string& folder) {
+  platform::testing::SavedEnvironment saved({"KALTRIX_THREADS"});
+  if (threads > 0) {
+    ::setenv("KALTRIX_THREADS", std::to_string(threads).c_str(), 1);
+  } else {
+    ::unsetenv("KALTRIX_THREADS");
+  }
   fs::create_directories(folder);
   fs::copy_file(example.control_file, fs::path(folder) / (example.name + ".pcr"));
   fs::copy_file(example.data_file, fs::path(folder) / (example.name + ".dat"));
   const fs::path here = fs::current_path();
   fs::current_path(folder);
   auto job = testing::fresh_job_with_window();
-  job->cycle_work.thread_count = threads;
   job->job_code = example.name;
   job->data_file_names[1] = example.name;
   run_job(*job);
   fs::current_path(here);
 
-  refined_values result;
-  const int atoms = job->phase_control[1].Nat;
-  for (int a = 1; a <= atoms; ++a)
-    for (int slot = 1; slot <= 4; ++slot) result.values.push_back(job->atom_parameters[a][slot]);
-  for (int slot = 1; slot <= 6; ++slot) result.values.push_back(job->phase_cell[1][1][slot]);
-  for (int slot = 1; slot <= 17; ++slot) result.values.push_back(job->profile_parameters[1][slot][1]);
-  for (int slot = 1; slot <= 7; ++slot) result.values.push_back(job->global_parameters[slot][1]);
-  result.values.push_back(job->pattern_statistics.rwp[1]);
-  result.values.push_back(job->pattern_statistics.chi2[1]);
+  job_files files;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string extension = entry.path().extension().string();
-    if (extension == ".dat") continue;
-    std::vector<std::string>& lines = result.files[entry.path().filename().string()];
+    if (entry.path().extension() == ".dat") continue;
+    std::vector<std::string>& lines = files[entry.path().filename().string()];
     for (const std::string& line : testing::file_lines(entry.path().string()))
       lines.push_back(varies_between_runs(line) ? "" : line);
   }
-  return result;
+  return files;
+}
+
+// Where two files' lines first differ ("" where they are the same).
+std::string first_difference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::string left = i < a.size() ? a[i] : "(end of file)";
+    const std::string right = i < b.size() ? b[i] : "(end of file)";
+    if (left != right) return "line " + std::to_string(i + 1) + ":\n  " + left + "\n  " + right;
+  }
+  return "";
 }
 
 class CycleThreads : public ::testing::TestWithParam<example_job> {
@@ -78,26 +106,28 @@ class CycleThreads : public ::testing::TestWithParam<example_job> {
   platform::testing::ScratchFolder scratch;
 };
 
-TEST_P(CycleThreads, SameValuesOnAnyThreadCountAndSameFilesOnTheSameCount) {
+TEST_P(CycleThreads, SameFilesOnAnyThreadCountAndLoad) {
   const example_job& example = GetParam();
   if (!fs::exists(example.data_file)) GTEST_SKIP() << "data file not found: " << example.data_file;
-  const refined_values one = run_with_threads(example, 1, "one");
-  for (int threads : {2, 8}) {
-    const refined_values other = run_with_threads(example, threads, "threads" + std::to_string(threads));
-    ASSERT_EQ(other.values.size(), one.values.size());
-    for (std::size_t j = 0; j < one.values.size(); ++j) {
-      // The sums of the shares round differently; the refinement ends within its own rounding.
-      EXPECT_NEAR(other.values[j], one.values[j], 2e-5 * std::fabs(one.values[j]) + 1e-6)
-          << "value " << j << " on " << threads << " threads";
+  const job_files one = run_with_threads(example, 1, "one");
+  ASSERT_GE(one.size(), 3u);
+  struct threads_case {
+    int threads;  // 0: unset
+    bool machine_full;
+    const char* folder;
+  };
+  for (const threads_case& c : {threads_case{2, false, "two"}, threads_case{3, false, "three"},
+                                threads_case{8, false, "eight"}, threads_case{0, false, "unset"},
+                                threads_case{0, true, "unset_full"}}) {
+    std::optional<full_machine> busy;
+    if (c.machine_full) busy.emplace();
+    const job_files other = run_with_threads(example, c.threads, c.folder);
+    busy.reset();
+    ASSERT_EQ(other.size(), one.size()) << c.folder;
+    for (const auto& [name, lines] : one) {
+      ASSERT_TRUE(other.count(name)) << name << " in " << c.folder;
+      EXPECT_EQ(first_difference(lines, other.at(name)), "") << name << " in " << c.folder;
     }
-  }
-  const refined_values first = run_with_threads(example, 8, "again1");
-  const refined_values second = run_with_threads(example, 8, "again2");
-  ASSERT_FALSE(first.files.empty());
-  EXPECT_EQ(first.values, second.values);
-  for (const auto& [name, lines] : first.files) {
-    ASSERT_TRUE(second.files.count(name)) << name;
-    EXPECT_EQ(lines, second.files.at(name)) << name;
   }
 }
 
@@ -109,6 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         example_job{"rutile", kExamples / "rutile" / "rutile.pcr", kExamples / "rutile" / "rutile.dat"},
         example_job{"pbso4", kExamples / "pbso4" / "pbso4.pcr", kData / "PBSO4.CWN"},
+        example_job{"pbso4x", kExamples / "pbso4" / "pbso4x.pcr", kData / "PBSO4.XRA"},
         example_job{"tof", kExamples / "tof" / "tof.pcr", kExamples / "tof" / "tof.dat"}),
     [](const ::testing::TestParamInfo<example_job>& param_info) { return param_info.param.name; });
 
