@@ -11,6 +11,7 @@
 #include "common/fixed_format.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/plot/tests/plot_testing.h"
 
@@ -67,18 +68,6 @@ TEST_F(PlotFileCommands, APlotSavedAndOpenedAgainDrawsTheSameDisplayList) {
   EXPECT_TRUE(plot::testing::same_calls(before, plot::testing::calls_of(grv.main_window.window), 0));
 }
 
-// A small profile file of one phase: five points, two reflections.
-std::string compact_profile_file() {
-  using common::fmt;
-  return " One phase\n3111   1.0000   0.0000\n" + fmt("(2F8.3,F8.5,2I8)", 20.4, 20.0, 0.1, 8, 0) +
-         "\n" + fmt("(I3,I7,5F10.5)", 1, 5, 1.5406, 1.5444, 0.0, 0.0, 0.0) + "\n" +
-         fmt("(8I5,8I3)", std::vector<int>{2}, std::vector<int>{0}) + "\n" +
-         fmt("(8(F7.0,1X))", std::vector<float>{100, 120, 300, 180, 110}) + "\n" +
-         fmt("(8(F7.0,1X))", std::vector<float>{98, 125, 290, 185, 108}) + "\n" +
-         fmt("(8I10)", std::vector<int>{8 * (1 << 24) + 129 * 65536 + 129 * 256 + 128,
-                                        8 * (1 << 24) + 130 * 65536 + 128 * 256 + 128}) +
-         "\n" + fmt("(10F8.3)", std::vector<float>{20.1f, 20.3f}) + "\n" + fmt("(I8)", 0) + "\n";
-}
 
 // The points of every loaded slot.
 std::vector<std::vector<std::pair<float, float>>> loaded_patterns(const shell::grv_def& grv) {
@@ -109,7 +98,7 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
   };
   const kind kinds[] = {
       {"columns.dat", shell::kFormatXY, "10 100 200 300\n20 400 500 600\n30 250 260 270\n", 3},
-      {"job.prf", shell::kFormatProfileFile, compact_profile_file(), 4},
+      {"job.prf", shell::kFormatProfileFile, files::testing::compact_profile_file(), 4},
       {"fit.tvx", shell::kFormatFitResult, fixture("format12.tvx"), 5},
       {"bank.gsa", shell::kFormatGsas, fixture("format13.gsa"), 1},
       {"counters.mcd", shell::kFormatCounterFile, fixture("format14.mcd"), 70},

@@ -253,4 +253,17 @@ inline job_files two_pattern_job() {
   return job;
 }
 
+// A profile file in the compact layout: one phase of two reflections, five points from 20.0.
+inline std::string compact_profile_file() {
+  using common::fmt;
+  return " One phase\n3111   1.0000   0.0000\n" + fmt("(2F8.3,F8.5,2I8)", 20.4, 20.0, 0.1, 8, 0) +
+         "\n" + fmt("(I3,I7,5F10.5)", 1, 5, 1.5406, 1.5444, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", std::vector<int>{2}, std::vector<int>{0}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{100, 120, 300, 180, 110}) + "\n" +
+         fmt("(8(F7.0,1X))", std::vector<float>{98, 125, 290, 185, 108}) + "\n" +
+         fmt("(8I10)", std::vector<int>{8 * (1 << 24) + 129 * 65536 + 129 * 256 + 128,
+                                        8 * (1 << 24) + 130 * 65536 + 128 * 256 + 128}) +
+         "\n" + fmt("(10F8.3)", std::vector<float>{20.1f, 20.3f}) + "\n" + fmt("(I8)", 0) + "\n";
+}
+
 }  // namespace plotter::files::testing
