@@ -84,7 +84,7 @@ worker_pool::~worker_pool() {
   threads_.clear();  // joins
 }
 
-void worker_pool::take_chunks(bool timed) {
+void worker_pool::take_chunks() {
   for (;;) {
     const int chunk = next_.fetch_add(1, std::memory_order_relaxed);
     if (chunk >= chunks_) return;
@@ -97,18 +97,11 @@ void worker_pool::take_chunks(bool timed) {
         wait_while(settled_, settled, watch);
     }
     if (!stop_on_failure_ || !failed_.load(std::memory_order_relaxed)) {
-      // The calling thread's chunks tell what a chunk of their stage takes on one thread.
-      const auto begin = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
       try {
         (*task_)(chunk);
       } catch (...) {
         errors_[chunk] = std::current_exception();
         failed_.store(true, std::memory_order_relaxed);
-      }
-      if (timed) {
-        stage_timing& stage = caller_stages_[chunk < stage_ ? 0 : 1];
-        stage.caller_time += std::chrono::steady_clock::now() - begin;
-        ++stage.caller_chunks;
       }
     }
     const int settled = settled_.fetch_add(1, std::memory_order_acq_rel) + 1;
@@ -134,7 +127,7 @@ void worker_pool::work(int index, std::atomic<int>& wake) {
     inside_.fetch_add(1, std::memory_order_seq_cst);
     if (round_.load(std::memory_order_seq_cst) == round && index < threads_wanted_) {
       wake_workers(2 * index + 1, 2 * index + 2);
-      take_chunks(false);
+      take_chunks();
     }
     if (inside_.fetch_sub(1, std::memory_order_acq_rel) == 1) inside_.notify_one();
   }
@@ -165,7 +158,6 @@ void worker_pool::start(run_ticket ticket, int chunks, const std::function<void(
     std::atomic<int>* word = &wake_.back()->value;
     threads_.emplace_back([this, index, word] { work(index, *word); });
   }
-  const auto begin = std::chrono::steady_clock::now();
   task_ = &task;
   threads_wanted_ = threads;
   chunks_ = chunks;
@@ -175,14 +167,13 @@ void worker_pool::start(run_ticket ticket, int chunks, const std::function<void(
   next_.store(0, std::memory_order_relaxed);
   settled_.store(0, std::memory_order_relaxed);
   failed_.store(false, std::memory_order_relaxed);
-  caller_stages_ = {};
   round_.fetch_add(1, std::memory_order_seq_cst);  // open
   // Every worker of the run told, the first two woken here and each woken worker w waking
   // workers 2w + 1 and 2w + 2: the run's threads start in a few steps of wake-ups, not one by one.
   for (int index = 1; index < threads; ++index)
     wake_[index - 1]->value.fetch_add(1, std::memory_order_seq_cst);
   wake_workers(1, 2);
-  take_chunks(true);
+  take_chunks();
   const bool watch = watch_.load(std::memory_order_relaxed);
   for (int settled = settled_.load(std::memory_order_acquire); settled < chunks;
        settled = settled_.load(std::memory_order_acquire))
@@ -192,86 +183,25 @@ void worker_pool::start(run_ticket ticket, int chunks, const std::function<void(
        inside = inside_.load(std::memory_order_seq_cst))
     wait_while(inside_, inside, watch);
   task_ = nullptr;
-  judge_run({threads, ticket.kind}, std::chrono::steady_clock::now() - begin);
   for (const std::exception_ptr& e : errors_)
     if (e) std::rethrow_exception(e);
 }
 
-namespace {
-
-// The time, in the clock's ticks, that the chunks of the stages would have taken on the calling
-// thread alone, each stage's at the time the calling thread's chunks of that stage took each; -1
-// for a run of one thread or with a stage of which the calling thread ran no chunk.
-long double time_alone(int threads, std::span<const stage_timing> stages) {
-  if (threads <= 1) return -1.0L;
-  long double alone = 0.0L;
-  for (const stage_timing& stage : stages) {
-    if (stage.chunks <= 0) continue;
-    if (stage.caller_chunks <= 0) return -1.0L;
-    alone += static_cast<long double>(stage.caller_time.count()) * stage.chunks /
-             stage.caller_chunks;
-  }
-  return alone;
-}
-
-}  // namespace
-
-bool threads_paid(int threads, std::span<const stage_timing> stages,
-                  std::chrono::steady_clock::duration took) {
-  const long double alone = time_alone(threads, stages);
-  return alone < 0.0L || 10.0L * took.count() < 9.0L * alone;
-}
-
-bool threads_held_up(int threads, std::span<const stage_timing> stages,
-                     std::chrono::steady_clock::duration took) {
-  const long double alone = time_alone(threads, stages);
-  const auto held_up = std::chrono::duration_cast<std::chrono::steady_clock::duration>(kHeldUp);
-  return alone >= 0.0L && took.count() - alone >= held_up.count();
-}
-
-void worker_pool::judge_run(run_ticket ticket, std::chrono::steady_clock::duration took) {
-  caller_stages_[0].chunks = stage_;
-  caller_stages_[1].chunks = chunks_ - stage_;
-  if (threads_held_up(ticket.threads, caller_stages_, took))
-    pause_until_ = std::chrono::steady_clock::now() + kHeldUpPause;
-  if (ticket.kind != run_ticket::kNotJudged)
-    pauses_.note(ticket.kind, threads_paid(ticket.threads, caller_stages_, took));
-}
-
-bool run_pauses::stays_on_one_thread(int kind) {
-  int& runs = one_thread_runs_[std::clamp(kind, 0, kKinds - 1)];
-  if (runs <= 0) return false;
-  --runs;
-  return true;
-}
-
-void run_pauses::note(int kind, bool paid) {
-  kind = std::clamp(kind, 0, kKinds - 1);
-  int& pause = last_pause_[kind];
-  pause = paid ? 0 : std::clamp(2 * pause, 1, kLongest);
-  one_thread_runs_[kind] = pause;
-}
-
-run_ticket worker_pool::threads_now(int wanted, int kind) {
-  kind = std::clamp(kind, 0, kRunKinds - 1);
-  if (wanted <= 1) return {1, kind};
-  if (pauses_.stays_on_one_thread(kind)) {
-    watch_.store(false, std::memory_order_relaxed);
-    return {1, kind};
-  }
+run_ticket worker_pool::threads_now(int wanted) {
+  if (wanted <= 1) return 1;
   const auto now = std::chrono::steady_clock::now();
-  // After a held-up run, or a look of this window that found the machine full, no look is
-  // needed: the answer is one alone.
-  if (now < pause_until_ || steady_free_.full_for_now(now)) {
+  // After a look of this window that found the machine full, no look is needed: the answer is one
+  // alone.
+  if (steady_free_.full_for_now(now)) {
     watch_.store(false, std::memory_order_relaxed);
-    return {1, kind};
+    return 1;
   }
   // Every look counts all the free processors, however few this run wants: a machine with one
   // free for this thread alone is full, whatever the run wants.
   const int free = std::min(wanted, steady_free_.look(threads_free(1 << 20), now));
   // Watching costs nothing while every thread has a processor of its own.
   watch_.store(free >= wanted, std::memory_order_relaxed);
-  return {free, kind};
+  return free;
 }
 
 int steady_free_count::look(int free, clock::time_point now) {

@@ -15,33 +15,28 @@
 // run, and stop as soon as a task of the machine waits for a processor (/proc/loadavg): watching
 // costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
-// threads_now(wanted, kind) hands out a ticket for a run whose threads the caller did not set: the
-// threads the machine has processors free for at the moment, unless a look in the last tenth of a
-// second or so found it full (steady_free_count), and one alone for a while after a run of the
-// same kind whose threads did not pay (it took nearly as long as its chunks would have taken on
-// the calling thread alone, as on a machine whose cores the other jobs hold): each such run
-// doubles the number of runs of its kind that stay on one thread before threads are tried again
-// (up to 64, run_pauses). The kinds are the caller's pieces of work, kept apart because a small
-// piece whose threads do not pay says nothing of a large one. The ticket travels with the run it
-// was given for, which is judged as of the ticket's kind. How many threads run the chunks never
-// changes what they compute: the caller cuts its work into chunks by the work alone.
+// threads_now(wanted) gives the threads for a run whose threads the caller did not set: those the
+// machine has processors free for at the moment, unless a look in the last tenth of a second or
+// so found it full (steady_free_count). On a machine that other jobs keep busy, a processor free
+// at one look is most often one whose job has paused for a moment and is about to take it back; a
+// worker given a chunk there loses its processor in the middle of it and holds the whole run up
+// for the other job's time slice, many times what the run takes. So a machine seen full is
+// believed to have processors to spare only once it has stayed short of full for a whole window
+// (kSteadyWindow). How many threads run the chunks never changes what they compute: the caller
+// cuts its work into chunks by the work alone.
 //
-// On a machine that other jobs keep busy, a processor free at one look is most often one whose
-// job has paused for a moment and is about to take it back; a worker given a chunk there loses its
-// processor in the middle of it and holds the whole run up for the other job's time slice, many
-// times what the run takes. So a machine seen full is believed to have processors to spare only
-// once it has stayed short of full for a whole window (kSteadyWindow), and a run held up that way
-// (by a time slice's worth, kHeldUp, over what the calling thread alone would have taken) keeps
-// every run, of whatever kind, on one thread for kHeldUpPause.
+// Both looks at the machine are measured to pay: in a batch of eight refinement jobs on eight
+// cores, runs on every usable processor without them made the batch some 40 % slower than one
+// thread each, and watching threads that do not stop when a task waits, some 75 %. Runs judged
+// afterwards by how long they took (one thread for a while after a run whose threads did not pay
+// or held it up) made no measurable difference once the looks were there, and are not kept.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -76,37 +71,10 @@ class steady_free_count {
   bool full_now_ = false;     // whether a look of this window has
 };
 
-// The runs of each kind that stay on one thread after runs of that kind whose threads did not pay:
-// none after a run that paid; after one that did not, 1, then twice as many after each further
-// one (up to kLongest).
-class run_pauses {
- public:
-  static constexpr int kKinds = 8;  // kinds 0 .. kKinds - 1
-  static constexpr int kLongest = 64;
-  // Whether a run of kind `kind` stays on one thread, counted as one of those that do.
-  bool stays_on_one_thread(int kind);
-  // Notes whether a run of kind `kind` paid for its threads.
-  void note(int kind, bool paid);
-
- private:
-  std::array<int, kKinds> one_thread_runs_{};  // by kind: runs still to stay on one thread
-  std::array<int, kKinds> last_pause_{};       // by kind: those after the last unpaid run
-};
-
-// The threads of a run and the kind of work it holds. A run is judged as of its ticket's kind; a
-// count alone (kind kNotJudged), as a caller that sets the threads gives it, is not judged.
+// The threads of a run, as threads_now or a caller that sets the count gives them.
 struct run_ticket {
-  static constexpr int kNotJudged = -1;
-  constexpr run_ticket(int count, int of_kind = kNotJudged) : threads(count), kind(of_kind) {}
+  constexpr run_ticket(int count) : threads(count) {}
   int threads = 1;
-  int kind = kNotJudged;
-};
-
-// A stage of a run: its chunks, and those of them the calling thread ran with the time they took.
-struct stage_timing {
-  int chunks = 0;
-  int caller_chunks = 0;
-  std::chrono::steady_clock::duration caller_time{};
 };
 
 class worker_pool {
@@ -122,7 +90,7 @@ class worker_pool {
   // run_chunks in two stages on the threads of one run: chunks first_stage .. chunks - 1 start
   // only once chunks 0 .. first_stage - 1 have all finished (and see what they wrote); a thread
   // that comes to the second stage early waits for the first. One start of the threads serves
-  // both stages. The run is judged by both stages.
+  // both stages.
   void run_chunks_in_stages(run_ticket ticket, int first_stage, int chunks,
                             const std::function<void(int)>& task);
   // Runs task(0..shares-1) on the ticket's threads (0: each share on a thread of its own where the
@@ -130,8 +98,6 @@ class worker_pool {
   // exception is rethrown).
   void run(int shares, const std::function<void(int)>& task, run_ticket ticket = 0);
   int workers() const { return static_cast<int>(threads_.size()); }
-  // The kinds of run that threads_now keeps apart (0 .. kRunKinds - 1).
-  static constexpr int kRunKinds = run_pauses::kKinds;
   // How long a machine seen full must stay short of full before threads_now uses its processors.
   // A tenth of a second: in a batch of jobs, the processors that a job leaves free while it waits
   // for its files, or as it ends, are soon needed again by the jobs still running (on a virtual
@@ -139,12 +105,9 @@ class worker_pool {
   // those jobs by more than they speed up their own; with a window of 10 ms they made such a batch
   // some 2 % slower than one thread each.
   static constexpr std::chrono::milliseconds kSteadyWindow{100};
-  // How long every run stays on one thread after a run held up by its threads.
-  static constexpr std::chrono::milliseconds kHeldUpPause{100};
-  // The ticket of the next run, a run of kind `kind` of at most `wanted` threads: 1 while runs of
-  // that kind stay on one thread after one whose threads did not pay, or every run after one that
-  // its threads held up, otherwise the free processors as steady_free_count grants them.
-  run_ticket threads_now(int wanted, int kind = 0);
+  // The ticket of the next run of at most `wanted` threads: the free processors as
+  // steady_free_count grants them.
+  run_ticket threads_now(int wanted);
 
  private:
   struct wake_word {
@@ -155,10 +118,9 @@ class worker_pool {
   // Of `wanted` threads, those the machine has processors free for at the moment (at least 1),
   // this pool's own workers that are still watching for work not counted as busy.
   int threads_free(int wanted) const;
-  void take_chunks(bool timed);
+  void take_chunks();
   void work(int index, std::atomic<int>& wake);  // worker `index`, woken through `wake`
   void wake_workers(int first, int last);  // those of the open run among first .. last
-  void judge_run(run_ticket ticket, std::chrono::steady_clock::duration took);
 
   std::vector<std::jthread> threads_;
   std::vector<std::unique_ptr<wake_word>> wake_;  // by worker index - 1
@@ -178,29 +140,8 @@ class worker_pool {
   std::atomic<int> awake_{0};   // workers not asleep
   std::atomic<bool> stopping_{false};
   std::atomic<bool> watch_{true};  // whether waiting threads watch before they sleep
-  // The calling thread's chunks of the current run and the time they took, by stage (their
-  // `chunks` set when the run is judged).
-  std::array<stage_timing, 2> caller_stages_{};
-  run_pauses pauses_;
   steady_free_count steady_free_{kSteadyWindow};
-  std::chrono::steady_clock::time_point pause_until_{};  // of every run, after a held-up one
 };
-
-// Whether a run of the stages `stages` on `threads` threads that took `took` paid for its
-// threads: whether it took clearly less (below 90 %) than its chunks would have taken on one
-// thread, each stage's at the time the calling thread's chunks of that stage took each. A run of
-// one thread, or with a stage of which the calling thread ran no chunk, leaves nothing to judge by
-// (paid).
-bool threads_paid(int threads, std::span<const stage_timing> stages,
-                  std::chrono::steady_clock::duration took);
-
-// Whether such a run was held up by its threads, as by a worker that lost its processor to another
-// job in the middle of a chunk: it took at least kHeldUp longer than its chunks would have taken
-// on the calling thread alone (false where there is nothing to judge by). A worker woken late on
-// an idle machine costs a run a fraction of that.
-inline constexpr std::chrono::microseconds kHeldUp{1000};
-bool threads_held_up(int threads, std::span<const stage_timing> stages,
-                     std::chrono::steady_clock::duration took);
 
 // The processors this process may run on: the CPU set of its affinity, bounded by the CPU quota
 // of its control group (cgroup v2 "cpu.max", v1 "cpu.cfs_quota_us" over "cpu.cfs_period_us", of

@@ -1,6 +1,6 @@
 // The worker pool: every share runs once per call, the calls can be repeated with more or fewer
 // shares, and a failing share's exception reaches the caller (the lowest failing share's); the
-// threads of a run follow the processors free on the machine and the runs before it.
+// threads of a run follow the processors free on the machine.
 #include "common/worker_pool.h"
 
 #include <gtest/gtest.h>
@@ -217,40 +217,6 @@ TEST(WorkerPool, ThreadsFreeFromTheRunningTasks) {
         << c.wanted << " own " << c.own;
 }
 
-// A run pays for its threads when it takes clearly less than its chunks would on one thread, each
-// stage's at the time the caller's own chunks of that stage took each; its threads held it up when
-// it took a millisecond or more longer than that.
-TEST(WorkerPool, ThreadsPayWhenTheRunBeatsOneThread) {
-  using us = std::chrono::microseconds;
-  struct paid_case {
-    int threads;
-    std::vector<stage_timing> stages;
-    long took_us;
-    bool paid;
-    bool held_up;
-    const char* what;
-  };
-  const std::vector<paid_case> cases = {
-      {8, {{32, 4, us(400)}}, 450, true, false, "about 7x faster than 3200 us alone"},
-      {8, {{32, 4, us(400)}}, 2800, true, false, "a little faster"},
-      {8, {{32, 4, us(400)}}, 2900, false, false, "not 10 % faster than 3200 us alone"},
-      {8, {{32, 4, us(400)}}, 4199, false, false, "slower, by less than a millisecond"},
-      {8, {{32, 4, us(400)}}, 4200, false, true, "a millisecond slower"},
-      {4, {{16, 14, us(1400)}}, 1700, false, false, "the caller ran nearly all chunks"},
-      {2, {{2, 1, us(1000)}}, 12000, false, true, "a worker held the run up"},
-      {2, {{2, 1, us(20)}}, 900, false, false, "a worker woken late: 40 us alone took 900"},
-      {1, {{8, 8, us(800)}}, 5000, true, false, "one thread: nothing to judge"},
-      {4, {{8, 0, us(0)}}, 9000, true, false, "the caller took no chunk: nothing to judge by"},
-      {2, {{4, 4, us(4)}, {2, 1, us(30000)}}, 31000, true, false, "the work in the second stage"},
-      {2, {{4, 4, us(4)}, {2, 2, us(60000)}}, 60000, false, false, "the caller ran both"},
-      {2, {{4, 4, us(4)}, {2, 1, us(300)}}, 9000, false, true, "the second stage held up"},
-      {2, {{4, 2, us(2)}, {2, 0, us(0)}}, 9000, true, false, "no chunk of the second stage"}};
-  for (const paid_case& c : cases) {
-    EXPECT_EQ(threads_paid(c.threads, c.stages, us(c.took_us)), c.paid) << c.what;
-    EXPECT_EQ(threads_held_up(c.threads, c.stages, us(c.took_us)), c.held_up) << c.what;
-  }
-}
-
 // A machine seen full is trusted with threads again only once it has stayed short of full for a
 // whole window; a count that falls is granted at once.
 TEST(WorkerPool, SteadyFreeCountTrustsAMachineSeenFullOnlyAfterAWindow) {
@@ -301,37 +267,6 @@ TEST(WorkerPool, SteadyFreeCountTrustsAMachineSeenFullOnlyAfterAWindow) {
   }
 }
 
-// After a run whose threads did not pay, the runs of its kind stay on one thread for a while,
-// longer after each further such run, and a run that pays ends the pauses; the pauses are kept by
-// kind, so a small piece of work whose threads did not pay leaves the runs of another kind on
-// their threads.
-TEST(WorkerPool, RunsStayOnOneThreadAfterThreadsThatDidNotPay) {
-  run_pauses pauses;
-  auto one_thread_runs = [&pauses](int kind) {
-    int runs = 0;
-    while (pauses.stays_on_one_thread(kind)) ++runs;
-    return runs;
-  };
-  pauses.note(0, true);
-  EXPECT_EQ(one_thread_runs(0), 0);
-  std::vector<int> runs;
-  for (int unpaid = 0; unpaid < 8; ++unpaid) {
-    pauses.note(0, false);
-    runs.push_back(one_thread_runs(0));
-  }
-  EXPECT_EQ(runs, (std::vector<int>{1, 2, 4, 8, 16, 32, 64, 64}));
-  pauses.note(0, true);
-  pauses.note(0, false);
-  EXPECT_EQ(one_thread_runs(0), 1);
-
-  constexpr int small = 3, large = 1;
-  pauses.note(small, false);
-  pauses.note(small, false);
-  pauses.note(large, true);  // the large run paid: the small kind still pauses
-  EXPECT_FALSE(pauses.stays_on_one_thread(large));
-  EXPECT_EQ(one_thread_runs(small), 2);
-}
-
 // Workers started together, each while the pool still adds the next: every one finds its own
 // wake word (a new thread that looked it up in the growing table read freed memory).
 TEST(WorkerPool, WorkersStartedTogetherEachFindTheirWakeWord) {
@@ -340,33 +275,6 @@ TEST(WorkerPool, WorkersStartedTogetherEachFindTheirWakeWord) {
     std::atomic<int> ran = 0;
     pool.run_chunks(24, 48, [&](int) { ++ran; });
     ASSERT_EQ(ran, 48) << "pool " << pool_number;
-  }
-}
-
-// A worker held up inside its chunk (as by a machine whose cores the other jobs hold) makes the
-// run take far longer than its chunks on the calling thread: the next run stays on one thread,
-// and for a while so do the runs of every other kind.
-TEST(WorkerPool, ARunHeldUpByAWorkerStaysOnOneThreadNextTime) {
-  worker_pool pool;
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<bool> worker_ran = false;
-  pool.run_chunks(2, 2, [&](int) {
-    if (std::this_thread::get_id() == caller) {
-      // The caller's chunk ends as soon as the worker has taken the other one.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-      while (!worker_ran && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-      return;
-    }
-    worker_ran = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  });
-  if (!worker_ran) GTEST_SKIP() << "the worker never started: the caller ran both chunks";
-  // The run took far longer than its chunks on the calling thread: its threads held it up, and
-  // runs of every kind stay on one thread for a while.
-  for (int kind = 0; kind < worker_pool::kRunKinds; ++kind) {
-    const run_ticket ticket = pool.threads_now(8, kind);
-    EXPECT_EQ(ticket.threads, 1) << "kind " << kind;
-    EXPECT_EQ(ticket.kind, kind);
   }
 }
 

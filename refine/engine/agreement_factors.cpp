@@ -238,8 +238,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
   // A point's terms cost about a pair.
   const common::run_ticket now =
       stretches <= 1 ? common::run_ticket(1)
-                     : cycle_threads_now(job, cycle_threads_for_sums(job, npts),
-                                         cycle_run::agreement_sums);
+                     : cycle_threads_now(job, cycle_threads_for_sums(job, npts));
   std::vector<stretch_sums> sums(stretches);
   auto first_point = [npts, stretches](int s) {
     return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);

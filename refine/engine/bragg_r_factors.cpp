@@ -352,7 +352,7 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* poi
   }
   // The sums are the same on any number of threads: with no thread to spare on the machine they
   // are summed in order, without the shares' records.
-  const common::run_ticket now = cycle_threads_now(job, threads, cycle_run::bragg_sums);
+  const common::run_ticket now = cycle_threads_now(job, threads);
   if (now.threads <= 1) return false;
   const reflection_table& table = job.reflections[p];
   const int npts = job.points.point_count[p];

@@ -271,7 +271,7 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   const int blocks = std::max((n + kReflectionsPerBlock - 1) / kReflectionsPerBlock, 1);
   const long long pairs = static_cast<long long>(n) * kWindowPairs + npts / kPointsPerPair;
   const common::run_ticket threads =
-      cycle_threads_now(job, cycle_threads_for_sums(job, pairs), cycle_run::windows);
+      cycle_threads_now(job, cycle_threads_for_sums(job, pairs));
   const int stretches =
       threads.threads <= 1 ? 1
                            : std::clamp(npts / kPointsPerStretch, 1, shares_per_thread * threads.threads);

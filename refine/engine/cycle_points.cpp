@@ -74,7 +74,7 @@ bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int th
     return false;
   // The records are the same on any number of threads: on one, the set-up in order does without
   // the shares' buffers.
-  const common::run_ticket now = cycle_threads_now(job, threads, cycle_run::reflection_set_up);
+  const common::run_ticket now = cycle_threads_now(job, threads);
   if (now.threads <= 1) return false;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   auto stretch = [&](int t) {
@@ -261,7 +261,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   // whose pairs could stop the program stay in one share on this thread, to stop at the pair of
   // the points in order.
   const common::run_ticket threads =
-      cycle_threads_now(job, main_thread_only ? 1 : pattern_threads, cycle_run::points);
+      cycle_threads_now(job, main_thread_only ? 1 : pattern_threads);
   const std::vector<int> bounds = split_point_shares(totals, main_thread_only ? 1 : kMostShares);
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);

@@ -96,7 +96,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   // Neither a pair nor a point's normal equations can stop the program: the points go on the
   // cycle's threads, in shares cut by their cost alone (in share order on one thread).
   const common::run_ticket threads =
-      cycle_threads_now(job, cycle_threads_for(job, work_pairs), cycle_run::points);
+      cycle_threads_now(job, cycle_threads_for(job, work_pairs));
   const std::vector<int> bounds = split_point_shares(totals, kMostShares);
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);

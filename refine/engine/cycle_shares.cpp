@@ -52,10 +52,10 @@ bool cycle_thread_count_set(const refinement_job& job) {
   return job.cycle_work.thread_count > 0 || common::thread_count_given("KALTRIX_THREADS");
 }
 
-common::run_ticket cycle_threads_now(refinement_job& job, int threads, cycle_run piece) {
+common::run_ticket cycle_threads_now(refinement_job& job, int threads) {
   if (threads <= 1) return 1;
   if (cycle_thread_count_set(job)) return threads;
-  return cycle_pool(job).threads_now(threads, static_cast<int>(piece));
+  return cycle_pool(job).threads_now(threads);
 }
 
 common::worker_pool& cycle_pool(refinement_job& job) {

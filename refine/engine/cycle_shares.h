@@ -44,16 +44,11 @@ bool cycle_thread_count_set(const records::refinement_job& job);
 // pays for from a quarter of the pairs.
 int cycle_threads_for_sums(const records::refinement_job& job, long long pairs);
 
-// The pieces of a cycle's work that run on threads, each judged on its own whether its threads
-// pay (a small piece whose threads do not pay keeps only its own runs on one thread).
-enum class cycle_run : int { reflection_set_up, points, agreement_sums, bragg_sums, windows };
-
-// The ticket of a run of the piece `piece` of the cycle's work on at most `threads` threads: all
-// of them when the job or KALTRIX_THREADS sets the count, otherwise as many as the machine has
-// processors free at the moment and has not been seen full for a while, and one alone for a while
-// after runs of that piece whose threads did not pay or any run its threads held up
-// (worker_pool::threads_now). The threads never change what the run computes.
-common::run_ticket cycle_threads_now(records::refinement_job& job, int threads, cycle_run piece);
+// The ticket of a run of the cycle's work on at most `threads` threads: all of them when the job
+// or KALTRIX_THREADS sets the count, otherwise as many as the machine has processors free at the
+// moment and has not been seen full for a while (worker_pool::threads_now). The threads never
+// change what the run computes.
+common::run_ticket cycle_threads_now(records::refinement_job& job, int threads);
 
 // The cycle's worker pool, started on first use.
 common::worker_pool& cycle_pool(records::refinement_job& job);
@@ -65,9 +60,9 @@ void prepare_point_share(records::refinement_job& job, records::point_share& sha
                          int p, bool refining, int n);
 
 // Runs share_task(0) .. share_task(shares - 1) on the cycle's pool on the ticket's threads (on
-// this thread alone for one share, in share order on one thread) and adds the partial normal equations of shares 1 .. shares - 1 of
-// the n refined parameters (none for n = 0) to the job's, share by share in order for every
-// term. The matrix's columns are split over the same run's threads once every share is done, so
+// this thread alone for one share, in share order on one thread) and adds the partial normal
+// equations of shares 1 .. shares - 1 of the n refined parameters (none for n = 0) to the job's,
+// share by share in order for every term. The matrix's columns are split over the same run's threads once every share is done, so
 // one start of the threads serves both.
 void run_point_shares(records::refinement_job& job, common::run_ticket ticket, int shares, int n,
                       const std::function<void(int)>& share_task);
