@@ -273,8 +273,9 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   const common::run_ticket threads =
       cycle_threads_now(job, cycle_threads_for_sums(job, pairs));
   const int stretches =
-      threads.threads <= 1 ? 1
-                           : std::clamp(npts / kPointsPerStretch, 1, shares_per_thread * threads.threads);
+      threads.threads <= 1
+          ? 1
+          : std::clamp(npts / kPointsPerStretch, 1, shares_per_thread * threads.threads);
   std::vector<std::array<int, 2>> block_reach(blocks, {1, 0});
   std::vector<contributing_range_marks> marks(stretches);
   const std::span<std::array<int, 2>> all_ranges(ranges.data(), npts + 1);

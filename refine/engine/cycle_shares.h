@@ -62,8 +62,8 @@ void prepare_point_share(records::refinement_job& job, records::point_share& sha
 // Runs share_task(0) .. share_task(shares - 1) on the cycle's pool on the ticket's threads (on
 // this thread alone for one share, in share order on one thread) and adds the partial normal
 // equations of shares 1 .. shares - 1 of the n refined parameters (none for n = 0) to the job's,
-// share by share in order for every term. The matrix's columns are split over the same run's threads once every share is done, so
-// one start of the threads serves both.
+// share by share in order for every term. The matrix's columns are split over the same run's
+// threads once every share is done, so one start of the threads serves both.
 void run_point_shares(records::refinement_job& job, common::run_ticket ticket, int shares, int n,
                       const std::function<void(int)>& share_task);
 
