@@ -1,6 +1,6 @@
 // A busy machine: eight refinement jobs at once, as a series of data sets or cyclic refinements
 // run them. Each job is the PbSO4 X-ray example (examples/pbso4/pbso4x.pcr against the measured
-// pattern ../shared/data/pbso4/PBSO4.XRA, skipped where absent), run as the program itself in a
+// pattern examples/pbso4/PBSO4.XRA), run as the program itself in a
 // folder of its own, from its starting values to convergence. Reports the wall time of the whole
 // batch in milliseconds with the default threads (KALTRIX_THREADS unset) and with
 // KALTRIX_THREADS=1: the default must not make the batch slower. The counter "cpu_s" is the
@@ -60,7 +60,7 @@ pid_t start_job(const fs::path& folder, const std::vector<std::string>& env) {
 }
 
 void BM_BusyMachine(benchmark::State& state) {
-  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / "PBSO4.XRA";
+  const fs::path data = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "PBSO4.XRA";
   if (!fs::exists(data)) {
     state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
     return;

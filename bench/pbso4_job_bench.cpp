@@ -1,5 +1,5 @@
-// Whole refinement jobs on the PbSO4 round-robin patterns (../shared/data/pbso4, skipped where
-// absent) with the control files under examples/pbso4: the neutron pattern (pbso4.pcr) and the
+// Whole refinement jobs on the PbSO4 round-robin patterns with their control files, all under
+// examples/pbso4: the neutron pattern (pbso4.pcr) and the
 // X-ray Cu K-alpha1,2 pattern (pbso4x.pcr), each from its starting values to convergence through
 // the job driver, on one thread and on every core; and the same jobs with no cycle (NCY 0), which
 // is everything of a job but its cycles: the job records' set-up, reading the control and data
@@ -33,10 +33,10 @@ struct pbso4_job {
 };
 constexpr pbso4_job kJobs[] = {{"pbso4", "PBSO4.CWN"}, {"pbso4x", "PBSO4.XRA"}};
 
-// The measured pattern `name` of ../shared/data/pbso4; empty, the benchmark skipped, where it is
+// The measured pattern `name` of examples/pbso4; empty, the benchmark skipped, where it is
 // absent.
 fs::path measured_pattern(benchmark::State& state, const char* name) {
-  const fs::path data = fs::path(SUITE_SOURCE_DIR) / ".." / "shared" / "data" / "pbso4" / name;
+  const fs::path data = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / name;
   if (fs::exists(data)) return data;
   state.SkipWithError(("measured pattern not found: " + data.string()).c_str());
   return {};

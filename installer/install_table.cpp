@@ -5,9 +5,8 @@
 namespace installer {
 
 // What this suite's build produces, as `make distribution` assembles it (installer/CMakeLists.txt
-// lists the same files): the programs with their guides, the documents and every example job.
-// The measured data of the pbso4 examples are not part of the suite (examples.md says where
-// they come from).
+// lists the same files): the programs with their guides, the documents and every example job with
+// its data (the pbso4 jobs' measured patterns under the names examples.md gives).
 void fill_file_tables(install_state& state) {
   state.file_tables.clear();
   state.file_tables.push_back({"veltrane",
@@ -35,7 +34,9 @@ void fill_file_tables(install_state& state) {
                                 {"tof.dat", ""},
                                 {"tof_true.pcr", ""},
                                 {"pbso4.pcr", ""},
-                                {"pbso4x.pcr", ""}}});
+                                {"pbso4x.pcr", ""},
+                                {"PBSO4.CWN", ""},
+                                {"PBSO4.XRA", ""}}});
   state.file_tables.push_back({"graventa",
                                group_destination::plotting,
                                "* Graventa Files will be installed in ",

@@ -126,6 +126,9 @@ void run_rurivaded_search(cobrante_job& job) {
               " (0 commensurate search, 1 propagation-vector search)";
   }
 
+  // The result file is whole and closed before the window says it is stored: a run ended at the
+  // prompt that follows (a closed terminal) keeps it.
+  job.units.close(kResultUnit);
   write_cpu_time(job, start);
   window_line(job, "");
   // A long result name wraps onto further lines rather than being cut.

@@ -105,6 +105,8 @@ bool write_rurivaded_listing(cobrante_job& job) {
   }
   const int rows = std::min(job.input.Nsol, count);
   if (rows == 0) {
+    // The run ends after this wait: the result file is whole before it.
+    job.units.close(kResultUnit);
     platform::READ_SCROLL_LINE(job.window);
     return false;
   }

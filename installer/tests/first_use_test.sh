@@ -95,9 +95,10 @@ env -i HOME="$work/user" PATH=/usr/bin:/bin KIT_HEADLESS=1 \
   cmp -s doubled_c.cbr "$source_dir/rurivaded/tests/data/doubled_c.cbr" ||
     show cobrante.log "cobrante wrote another doubled_c.cbr than the search tests expect"
 
-  # Every example file of the source tree, under its whole name, and the guides beside their programs.
-  for file in "$source_dir"/examples/*/*.pcr "$source_dir"/examples/*/*.dat; do
-    [ -f "$VELTRANE/examples/${file##*/}" ] || fail "the example file ${file##*/} is not installed"
+  # Every example file of the source tree (the measured PbSO4 patterns too), byte for byte under
+  # its whole name, and the guides beside their programs.
+  for file in "$source_dir"/examples/*/*; do
+    cmp -s "$file" "$VELTRANE/examples/${file##*/}" || fail "the example file ${file##*/} is not installed"
   done
   [ -f "$VELTRANE/docs/examples.md" ] || fail "examples.md is not installed"
   [ -f "$VELTRANE/veltrane.ins" ] || fail "veltrane.ins is not installed beside kaltrix"

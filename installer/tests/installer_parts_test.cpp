@@ -57,14 +57,14 @@ TEST(FileTable, GroupsInOrderWithTheirSizes) {
   EXPECT_TRUE(std::any_of(state.file_tables[0].files.begin(), state.file_tables[0].files.end(),
                           [](const install_file& file) { return file.name == "veltrane.ins"; }))
       << "the refinement guide beside kaltrix";
-  // Every control and data file of the examples' folders, and nothing else.
+  // Every file of the examples' folders (control files, simulated and measured data), and
+  // nothing else.
   std::set<std::string> table, source;
   for (const install_file& file : state.file_tables[2].files) table.insert(file.name);
   for (const auto& folder : std::filesystem::directory_iterator(std::string(SUITE_SOURCE_DIR) + "/examples"))
     if (folder.is_directory())
       for (const auto& file : std::filesystem::directory_iterator(folder.path()))
-        if (file.path().extension() == ".pcr" || file.path().extension() == ".dat")
-          source.insert(file.path().filename().string());
+        source.insert(file.path().filename().string());
   EXPECT_EQ(table, source);
 }
 

@@ -1,6 +1,7 @@
 #include "plotter/shell/help_windows.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -47,10 +48,21 @@ std::string missing_guide(const std::string& what, std::string_view name) {
   return what;
 }
 
-// Whether the guide `name` exists at `path`; when it does not, one message names it.
+// The folder that `path` names, as a whole path: a relative path, or a bare name, is taken from
+// the current folder (which a file dialog may have changed).
+std::string folder_looked_in(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(platform::normalise_path(path), ec);
+  return (ec ? std::filesystem::path(path) : whole).lexically_normal().parent_path().string();
+}
+
+// Whether the guide `name` exists at `path`; when it does not, one message names it and the
+// folder it was looked for in.
 bool guide_found(const std::string& path, std::string_view name) {
   if (platform::file_exists(path) && !platform::folder_exists(path)) return true;
-  report_missing(missing_guide("The file " + path + " does not exist", name));
+  report_missing(missing_guide("The file " + std::string(name) + " does not exist in the folder " +
+                                   folder_looked_in(path),
+                               name));
   return false;
 }
 

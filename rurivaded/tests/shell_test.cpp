@@ -1,7 +1,17 @@
-// Whole runs of the search program: names, folder file, golden result files, end of run.
+// Whole runs of the search program: names, folder file, golden result files, end of run, and the
+// result file on disk while the program waits at its end.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "platform/testing.h"
 #include "rurivaded/tests/cobrante_testing.h"
@@ -163,6 +173,87 @@ TEST(CobranteRun, NoSolutionEndsAfterTheWaitWithoutTimeOrFolderFile) {
   const std::string result = read_text("test.cbr");
   EXPECT_EQ(result.substr(result.size() - 26), " => There is no SOLUTION!\n");
 }
+
+
+#ifdef COBRANTE_PATH
+// Runs the program itself, headless, on `base`.sat of the current folder, its standard input a
+// pipe that nobody writes to (a terminal left at the prompt). Once its output holds `shown` (at
+// most a minute), calls `while_waiting`, the program still running; then kills it, as a closed
+// terminal ends it. Returns what the program wrote to standard output.
+std::string run_left_waiting(const std::string& base, const std::string& shown,
+                             const std::function<void()>& while_waiting) {
+  platform::testing::SavedEnvironment saved{"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"};
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::unset_environment("KIT_SCRIPT");
+  platform::unset_environment("GRAVENTA");
+  int input[2], output[2];
+  if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return {};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  std::string program = COBRANTE_PATH;
+  std::vector<char*> argv = {program.data(), const_cast<char*>(base.c_str()), nullptr};
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(input[0]);
+  ::close(output[1]);
+  std::string said;
+  if (error == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    pollfd wait_for{output[0], POLLIN, 0};
+    char buffer[4096];
+    while (said.find(shown) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&wait_for, 1, 100) <= 0) continue;
+      const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+      if (got <= 0) break;  // the program ended
+      said.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (said.find(shown) != std::string::npos)
+      while_waiting();
+    else
+      ADD_FAILURE() << "the program did not show \"" << shown << "\": " << said;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+  } else {
+    ADD_FAILURE() << "cannot start " << program;
+  }
+  ::close(input[1]);
+  ::close(output[0]);
+  return said;
+}
+
+// What the program announces as stored is on disk whole when the window says so, and a program
+// ended at its last wait (a closed terminal) leaves it whole.
+TEST(CobranteRun, TheResultFileIsWholeWhileTheProgramWaitsAtItsEnd) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", read_text(data_path("doubled_c.sat")));
+  const std::string golden = read_text(data_path("doubled_c.cbr"));
+  const std::string said = run_left_waiting("test", " Press Enter key to exit. Bye...", [&] {
+    EXPECT_EQ(read_text("test.cbr"), golden) << "at the prompt";
+  });
+  EXPECT_NE(said.find(" ==> Results stored in the test.cbr file"), std::string::npos);
+  EXPECT_EQ(read_text("test.cbr"), golden) << "after the program was killed at the prompt";
+
+  // Without a solution the program waits with no prompt, then ends: its file is whole by then.
+  write_text("none.sat", small_input(0, "1 1 1"));
+  const std::string ending = " => There is no SOLUTION!\n";
+  run_left_waiting("none", ending, [&] {
+    std::string result;
+    for (int tries = 0; tries < 100 && !result.ends_with(ending); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      result = read_text("none.cbr");
+    }
+    EXPECT_TRUE(result.ends_with(ending)) << result;
+  });
+  EXPECT_TRUE(read_text("none.cbr").ends_with(ending)) << "after the program was killed";
+}
+#endif
 
 }  // namespace
 }  // namespace rurivaded

@@ -121,8 +121,7 @@ TEST(IntensityData, LayoutsWithCountersAndSigmas) {
 }
 
 TEST(IntensityData, MeasuredBankLayoutPatterns) {
-  const std::filesystem::path folder = std::filesystem::path(SUITE_SHARED_DATA_DIR) / "pbso4";
-  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no measured patterns in " << folder;
+  const std::filesystem::path folder = std::filesystem::path(SUITE_SOURCE_DIR) / "examples" / "pbso4";
   const auto neutron = read_file(12, folder / "PBSO4.CWN");
   ASSERT_TRUE(neutron.ok()) << neutron.failure->message;
   EXPECT_EQ(neutron.data.point_count, 2919);

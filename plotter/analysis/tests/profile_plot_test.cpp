@@ -231,10 +231,8 @@ TEST_F(ProfilePlot, HandWrittenFilesInEveryLayoutGiveTheirZeroLevelAndTickRows) 
 }
 
 TEST_F(ProfilePlot, MeasuredPbso4Pattern) {
-  const std::filesystem::path data =
-      std::filesystem::path(SUITE_SHARED_DATA_DIR) / "pbso4" / "PBSO4.CWN";
-  if (!std::filesystem::exists(data)) GTEST_SKIP() << "measured PbSO4 pattern not found: " << data;
-  std::filesystem::copy_file(data, "pbso4.dat");
+  std::filesystem::copy_file(std::filesystem::path(SUITE_SOURCE_DIR) / "examples/pbso4/PBSO4.CWN",
+                             "pbso4.dat");
   for (int prf : {3, 1}) {
     ASSERT_TRUE(run_kaltrix("pbso4", with_profile_layout(example_file("pbso4", "pbso4.pcr"), prf)));
     load_and_draw("pbso4.prf");

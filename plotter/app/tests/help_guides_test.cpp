@@ -13,6 +13,7 @@
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/analysis_dialogs.h"
 #include "plotter/shell/help_windows.h"
+#include "plotter/shell/main_window_records.h"
 
 namespace plotter::app {
 namespace {
@@ -62,9 +63,11 @@ TEST_F(HelpGuides, TheUsersGuideCommandsOpenTheGuidesInTheEditor) {
   EXPECT_EQ(read_text(scratch.path() + "edited"),
             folder + "graventa.ins\n" + folder + "veltrane.ins\n" + folder + "cobrante.ins\n");
 
-  // The DICVOL and TREOR guides come with those programs: one message names the file.
-  answered(103, {"message \"" + folder + "dicvol.ins does not exist: the DICVOL guide comes with the DICVOL program\" ok"});
-  answered(104, {"message \"" + folder + "treor.ins does not exist: the TREOR guide comes with the TREOR program\" ok"});
+  // The DICVOL and TREOR guides come with those programs: one message names the file and the
+  // folder it was looked for in.
+  const std::string in_folder = " does not exist in the folder " + folder.substr(0, folder.size() - 1);
+  answered(103, {"message \"The file dicvol.ins" + in_folder + ": the DICVOL guide comes with the DICVOL program\" ok"});
+  answered(104, {"message \"The file treor.ins" + in_folder + ": the TREOR guide comes with the TREOR program\" ok"});
   EXPECT_EQ(read_text(scratch.path() + "edited").size(),
             (folder.size() * 3 + std::string("graventa.ins\nveltrane.ins\ncobrante.ins\n").size()))
       << "no editor for a guide that is not there";
@@ -93,13 +96,51 @@ TEST_F(HelpGuides, TheBuiltProgramFindsItsHelpFilesBesideIt) {
   const std::string built = std::filesystem::path(GRAVENTA_PATH).parent_path().string() + "/";
   grv.program_paths.program_folder = built;
   grv.run_programs.editor_command = editor;
-  for (const int id : {101, 105}) EXPECT_EQ(answered(id, {}), 1) << id;
+  for (const int id : {101, 102, 105}) EXPECT_EQ(answered(id, {}), 1) << id;
   EXPECT_EQ(read_text(scratch.path() + "edited"),
-            built + "graventa.ins\n" + built + "cobrante.ins\n");
+            built + "graventa.ins\n" + built + "veltrane.ins\n" + built + "cobrante.ins\n");
   EXPECT_EQ(lines_of(built + "graventa.ins"), lines_of(source_file("plotter/app/graventa.ins")));
+  EXPECT_EQ(lines_of(built + "veltrane.ins"), lines_of(source_file("refine/app/veltrane.ins")));
   command(106);
   EXPECT_EQ(platform::scroll_lines(grv.text_windows.whats_new_window),
             lines_of(source_file("plotter/app/graventa.new")));
+}
+
+// The program itself, headless, with GRAVENTA unset: the user's-guide commands look for their
+// guides in the current folder, which a file dialog has changed, and the message of every missing
+// guide names that folder.
+TEST(HelpGuidesOfTheProgram, AMissingGuideIsNamedWithTheFolderItWasLookedForIn) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved{"GRAVENTA", "VELTRANE", "KIT_HEADLESS", "KIT_SCRIPT"};
+  platform::unset_environment("GRAVENTA");
+  platform::unset_environment("VELTRANE");
+  platform::set_environment("KIT_HEADLESS", "1");
+  const std::string elsewhere = scratch.path() + "elsewhere";
+  platform::make_folder(elsewhere);
+  // Edit a file: the file dialog takes a new name in the other folder, and the new file is
+  // declined.
+  std::string script = "command 92\nsave \"*\" " + elsewhere + "/notes.txt\n" +
+                       "message \"This file does not exist\" no\n";
+  const struct {
+    int id;
+    std::string guide;
+  } entries[] = {{101, "graventa.ins"},
+                 {102, "veltrane.ins"},
+                 {103, "dicvol.ins: the DICVOL guide comes with the DICVOL program"},
+                 {104, "treor.ins: the TREOR guide comes with the TREOR program"},
+                 {105, "cobrante.ins"}};
+  for (const auto& [id, guide] : entries) {
+    const std::size_t end = guide.find(':');
+    script += "command " + std::to_string(id) + "\nmessage \"The file " + guide.substr(0, end) +
+              " does not exist in the folder " + elsewhere +
+              (end == std::string::npos ? "" : guide.substr(end)) + "\" ok\n";
+  }
+  script += "close \"" + std::string(shell::kMainWindowTitle) + "\"\n" +
+            "message \"Do you really want to quit\" yes\n";
+  write_text("answers", script);
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  EXPECT_EQ(platform::run_program({GRAVENTA_PATH}), 0)
+      << "every answer of the script matches its message:\n" << script;
 }
 
 // Each caller's section: it begins with its start title and holds some text, and the end title

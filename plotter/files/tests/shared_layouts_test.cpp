@@ -103,8 +103,7 @@ TEST_F(SharedLayouts, BothProgramsReadTheSamePoints) {
 }
 
 TEST_F(SharedLayouts, MeasuredBankFilesLoadAsTheRefinementProgramReadsThem) {
-  const std::filesystem::path folder = std::filesystem::path(SUITE_SHARED_DATA_DIR) / "pbso4";
-  if (!std::filesystem::exists(folder)) GTEST_SKIP() << "no shared data at " << folder;
+  const std::filesystem::path folder = std::filesystem::path(SUITE_SOURCE_DIR) / "examples" / "pbso4";
   for (const char* name : {"PBSO4.CWN", "PBSO4.XRA"}) {
     expect_same_points((folder / name).string(), 13, 12, true);
     EXPECT_FLOAT_EQ(grv.X(1, 1), 10.0f);

@@ -119,7 +119,8 @@ TEST_F(HelpWindows, WholeGuidesOpenAtTheirLineAndAMissingOneIsNamed) {
 
   const platform::Window old = w.treor_guide_window;
   std::filesystem::remove(folder + "treor.ins");
-  platform::queue_script_line("message \"treor.ins does not exist\" ok");
+  platform::queue_script_line("message \"The file treor.ins does not exist in the folder " +
+                              folder.substr(0, folder.size() - 1) + ":\" ok");
   show_treor_guide(grv);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_FALSE(platform::window_is_open(old)) << "the window stays closed";

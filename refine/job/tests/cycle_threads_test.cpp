@@ -132,7 +132,7 @@ TEST_P(CycleThreads, SameFilesOnAnyThreadCountAndLoad) {
 }
 
 const fs::path kExamples = fs::path(SUITE_SOURCE_DIR) / "examples";
-const fs::path kData = fs::path(SUITE_SHARED_DATA_DIR) / "pbso4";
+const fs::path kData = kExamples / "pbso4";
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, CycleThreads,

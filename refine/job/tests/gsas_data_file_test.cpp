@@ -147,9 +147,7 @@ TEST_F(GsasDataTest, Stops) {
 
 // The measured PbSO4 patterns (neutron and X-ray) in the bank layout with STD records.
 TEST_F(GsasDataTest, MeasuredPbso4Patterns) {
-  const std::filesystem::path folder = std::filesystem::path(SUITE_SHARED_DATA_DIR) / "pbso4";
-  if (!std::filesystem::exists(folder / "PBSO4.CWN"))
-    GTEST_SKIP() << "measured data not found in " << folder;
+  const std::filesystem::path folder = std::filesystem::path(SUITE_SOURCE_DIR) / "examples" / "pbso4";
   struct Case {
     const char* file;
     int points;

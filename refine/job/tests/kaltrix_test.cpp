@@ -468,13 +468,13 @@ TEST_F(Kaltrix, ARefinementThatDivergesStopsNonZeroAndKeepsTheControlFile) {
       write_text_file("rutile.pcr", pcr);
     } else {
       const std::string shared = SUITE_SHARED_DATA_DIR;
-      if (!platform::file_exists(shared + "/diverging/pbso4n_job0.pcr") ||
-          !platform::file_exists(shared + "/pbso4/PBSO4.CWN")) {
+      if (!platform::file_exists(shared + "/diverging/pbso4n_job0.pcr")) {
         std::cout << "shared data not found under " << shared << ": the measured job skipped\n";
         continue;
       }
       write_text_file("pbso4n_job0.pcr", text_of_file(shared + "/diverging/pbso4n_job0.pcr"));
-      write_text_file("pbso4n_job0.dat", text_of_file(shared + "/pbso4/PBSO4.CWN"));
+      write_text_file("pbso4n_job0.dat",
+                      text_of_file(std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.CWN"));
     }
     const std::string before = text_of_file(code + ".pcr");
     const program_run run = run_kaltrix({code}, "");

@@ -33,10 +33,9 @@ constexpr std::array<std::array<float, 3>, 5> kStartingSites = {{{0.1882f, 0.25f
 class Pbso4Refinement : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path data = fs::path(SUITE_SHARED_DATA_DIR) / "pbso4" / "PBSO4.CWN";
-    if (!fs::exists(data)) GTEST_SKIP() << "measured PbSO4 pattern not found: " << data;
-    fs::copy_file(data, "pbso4.dat");
-    fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4.pcr", "pbso4.pcr");
+    const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4";
+    fs::copy_file(example / "PBSO4.CWN", "pbso4.dat");
+    fs::copy_file(example / "pbso4.pcr", "pbso4.pcr");
     job = testing::fresh_job_with_window();
     job->job_code = "pbso4";
     job->data_file_names[kPattern] = "pbso4";

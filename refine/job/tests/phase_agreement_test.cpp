@@ -31,8 +31,7 @@ namespace fs = std::filesystem;
 struct agreement_case {
   const char* name;
   const char* control_file;  // under examples/
-  const char* data;          // under examples/, or under the shared data folder when `shared`
-  bool shared;
+  const char* data;          // under examples/
 };
 
 void PrintTo(const agreement_case& c, std::ostream* os) { *os << c.name; }
@@ -72,8 +71,7 @@ class PhaseAgreement : public ::testing::TestWithParam<agreement_case> {
   void SetUp() override {
     const agreement_case& c = GetParam();
     const fs::path examples = fs::path(SUITE_SOURCE_DIR) / "examples";
-    const fs::path data = c.shared ? fs::path(SUITE_SHARED_DATA_DIR) / c.data : examples / c.data;
-    if (!fs::exists(data)) GTEST_SKIP() << "measured pattern not found: " << data;
+    const fs::path data = examples / c.data;
     const std::string code = fs::path(c.control_file).stem().string();
     fs::copy_file(data, code + ".dat");
     std::ifstream in(examples / c.control_file);
@@ -162,9 +160,9 @@ TEST_P(PhaseAgreement, SummaryEqualsTheLastCycleAndTheFinalReflectionList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, PhaseAgreement,
-    ::testing::Values(agreement_case{"rutile", "rutile/rutile.pcr", "rutile/rutile.dat", false},
-                      agreement_case{"pbso4_xray", "pbso4/pbso4x.pcr", "pbso4/PBSO4.XRA", true},
-                      agreement_case{"pbso4_neutron", "pbso4/pbso4.pcr", "pbso4/PBSO4.CWN", true}),
+    ::testing::Values(agreement_case{"rutile", "rutile/rutile.pcr", "rutile/rutile.dat"},
+                      agreement_case{"pbso4_xray", "pbso4/pbso4x.pcr", "pbso4/PBSO4.XRA"},
+                      agreement_case{"pbso4_neutron", "pbso4/pbso4.pcr", "pbso4/PBSO4.CWN"}),
     [](const ::testing::TestParamInfo<agreement_case>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -124,11 +124,10 @@ TEST_F(WindowedPlot, CurvesStandWhereTheDisplayListPutsThem) {
 }
 
 TEST_F(WindowedPlot, ProfileFileOfOurRefinementOfPbso4) {
-  const fs::path data = fs::path(SUITE_SHARED_DATA_DIR) / "pbso4" / "PBSO4.CWN";
-  if (!fs::exists(data)) GTEST_SKIP() << "measured PbSO4 pattern not found: " << data;
   platform::testing::ScratchFolder scratch;
-  fs::copy_file(data, "pbso4.dat");
-  fs::copy_file(fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4" / "pbso4.pcr", "pbso4.pcr");
+  const fs::path example = fs::path(SUITE_SOURCE_DIR) / "examples" / "pbso4";
+  fs::copy_file(example / "PBSO4.CWN", "pbso4.dat");
+  fs::copy_file(example / "pbso4.pcr", "pbso4.pcr");
   platform::set_environment("KIT_HEADLESS", "1");
   ASSERT_EQ(platform::run_program({KALTRIX_PATH, "pbso4", "pbso4"}), 0);
   grv.routines.calc_y_extrema_with_margins = lay_out_profile_curves;
