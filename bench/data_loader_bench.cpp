@@ -128,7 +128,8 @@ void BM_StrtodBankFile(benchmark::State& state) {
 }
 
 // The text of the file alone: read whole, and read with every line checked against the bound of
-// a line as the file units read it.
+// a line as the file units read it; a file of a control file's size (100 points, 2.4 kB) and one
+// of a million points (24 MB).
 void BM_ReadWholeTwoColumnFile(benchmark::State& state) {
   const std::string& path = xy_file(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -153,8 +154,8 @@ void BM_ReadTextTwoColumnFile(benchmark::State& state) {
 BENCHMARK(BM_LoadTwoColumnFile)->Arg(250000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrtodTwoColumnFile)->Arg(250000)->Arg(1000000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBankFile)->Arg(25000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadWholeTwoColumnFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTextTwoColumnFile)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadWholeTwoColumnFile)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadTextTwoColumnFile)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StrtodBankFile)->Arg(25000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +15,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
-#include <sstream>
 
 extern char** environ;
 
@@ -136,62 +138,107 @@ bool make_folder(const std::string& path) {
   return !ec && folder_exists(path);
 }
 
-bool read_whole_file(const std::string& path, std::string& text) {
-  std::ifstream in(normalise_path(path), std::ios::binary);
-  if (!in) return false;
-  // A file of known size is read in one piece; anything else (a pipe) through a stream.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0 && in) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), size);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in) {
-      std::ostringstream rest;  // what was added since the size was taken
-      rest << in.rdbuf();
-      text += rest.str();
-    }
-    return true;
+namespace {
+
+// A file of known size is read with one read of its size and one byte more, which meets its end,
+// into a text of exactly that size; a larger one in pieces of this size into the same room, each
+// looked at as it arrives, so that a text refused early (a file of NUL bytes) is not read further.
+constexpr std::size_t kReadPiece = std::size_t{4} << 20;
+// Room taken at once for a file of known size at most this large: a larger (a sparse) file grows
+// its text as it is read.
+constexpr std::size_t kLargestRoom = std::size_t{1} << 30;
+// A file of unknown size (a pipe, a /proc file that reports size 0) arrives in pieces of this size.
+constexpr std::size_t kStreamPiece = std::size_t{1} << 16;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  in.clear();
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  text = buffer.str();
-  return true;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+enum class TextRead { whole, refused, failed };
+
+// Reads a whole file into `text`. `look(text, at_end)` is asked after every piece, at_end once the
+// end of the file is met; its false stops the reading with what has been read (`refused`).
+// `failed`: the file cannot be opened or read.
+template <class Look>
+TextRead read_file_text(const std::string& path, std::string& text, Look look) {
+  text.clear();
+  const FileDescriptor fd(::open(normalise_path(path).c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return TextRead::failed;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return TextRead::failed;
+  std::string read;  // sized here, so that a string handed in keeps no room of its own
+  bool at_end = false;
+  if (S_ISREG(info.st_mode) && info.st_size > 0) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    read.reserve(std::min(size, kLargestRoom));
+    bool grown = false;  // the file had more than its size: read on as a stream
+    while (!at_end && !grown) {
+      const std::size_t held = read.size();
+      const std::size_t piece = std::min(size - held, kReadPiece);
+      const bool last = held + piece == size;
+      read.resize(held + piece);
+      char beyond = 0;
+      iovec room[2] = {{read.data() + held, piece}, {&beyond, 1}};
+      const ssize_t got = ::readv(fd.get(), room, last ? 2 : 1);
+      if (got < 0 && errno == EINTR) {
+        read.resize(held);
+        continue;
+      }
+      if (got < 0) return TextRead::failed;
+      const auto count = static_cast<std::size_t>(got);
+      // A regular file gives less than was asked only at its end.
+      at_end = count < piece + (last ? 1 : 0);
+      grown = count > piece;
+      read.resize(held + std::min(count, piece));
+      if (grown) read.push_back(beyond);
+      if (!look(std::string_view(read), at_end)) {
+        text = std::move(read);
+        return TextRead::refused;
+      }
+    }
+  }
+  if (!at_end) {
+    auto piece = std::make_unique_for_overwrite<char[]>(kStreamPiece);
+    while (!at_end) {
+      const ssize_t got = ::read(fd.get(), piece.get(), kStreamPiece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return TextRead::failed;
+      read.append(piece.get(), static_cast<std::size_t>(got));
+      at_end = got == 0;
+      if (!look(std::string_view(read), at_end)) {
+        text = std::move(read);
+        return TextRead::refused;
+      }
+    }
+  }
+  // A text that grew as it came keeps no room beyond its end.
+  read.shrink_to_fit();
+  text = std::move(read);
+  return TextRead::whole;
 }
 
-bool read_text_file(const std::string& path, std::string& text, int* long_line) {
-  if (long_line != nullptr) *long_line = 0;
-  text.clear();
-  std::ifstream in(normalise_path(path), std::ios::binary);
-  if (!in) return false;
-  // Read in pieces, each scanned for its line ends as it arrives: a line found too long stops
-  // the reading there, however large the file is.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  constexpr std::size_t kLargestReserve = std::size_t{1} << 28;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (!in) in.clear();  // a pipe: no size, read as it comes
-  // Room for the whole file and the piece that finds its end, so that the text never moves.
-  if (size > 0) text.reserve(std::min(static_cast<std::size_t>(size), kLargestReserve) + kPiece);
-  std::size_t line_start = 0;  // the first line not yet checked
-  const auto refuse = [&] {
-    if (long_line != nullptr)
-      *long_line = 1 + static_cast<int>(std::count(text.data(), text.data() + line_start, '\n'));
-    text.resize(line_start);  // the lines before the long one
-    return false;
-  };
-  // A line is short enough when a line end lies within kMaxLineLength characters of its start
-  // (one more for the "\n" of a "\r\n"). The last line end within that reach starts the next
-  // line to check: the lines between are shorter still, so the check jumps over them. False for
-  // a line too long; true when the lines so far are all short enough, the last one perhaps not
-  // yet complete.
-  const auto check = [&](bool at_end) {
+// The bound of a line checked over a text that grows piece by piece. A line is short enough when
+// a line end lies within kMaxLineLength characters of its start (one more for the "\n" of a
+// "\r\n"). The last line end within that reach starts the next line to check: the lines between
+// are shorter still, so the check jumps over them.
+class LineBound {
+ public:
+  // False for a line too long; true when the lines so far are all short enough, the last one
+  // perhaps not yet complete (unless at_end).
+  bool holds(std::string_view text, bool at_end) {
     for (;;) {
-      const std::string_view reach(text.data() + line_start,
-                                   std::min(text.size() - line_start, kMaxLineLength + 2));
+      const std::string_view reach =
+          text.substr(line_start_, std::min(text.size() - line_start_, kMaxLineLength + 2));
       const std::size_t last = reach.rfind('\n');
       if (last == std::string_view::npos) {
         if (reach.size() == kMaxLineLength + 2) return false;
@@ -201,21 +248,36 @@ bool read_text_file(const std::string& path, std::string& text, int* long_line) 
       if (last == kMaxLineLength + 1 && reach[last - 1] != '\r' &&
           reach.substr(0, last).rfind('\n') == std::string_view::npos)
         return false;
-      line_start += last + 1;
+      line_start_ += last + 1;
     }
-  };
-  for (;;) {
-    const std::size_t held = text.size();
-    text.resize(held + kPiece);
-    in.read(text.data() + held, static_cast<std::streamsize>(kPiece));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    text.resize(held + got);
-    const bool at_end = got < kPiece;
-    if (!check(at_end)) return refuse();
-    if (at_end) break;
   }
-  if (in.bad()) return false;
-  return true;
+  // The first line not yet checked: after a refusal, the long line.
+  std::size_t line_start() const { return line_start_; }
+
+ private:
+  std::size_t line_start_ = 0;
+};
+
+}  // namespace
+
+bool read_whole_file(const std::string& path, std::string& text) {
+  return read_file_text(path, text, [](std::string_view, bool) { return true; }) ==
+         TextRead::whole;
+}
+
+bool read_text_file(const std::string& path, std::string& text, int* long_line) {
+  if (long_line != nullptr) *long_line = 0;
+  LineBound bound;
+  const TextRead result = read_file_text(
+      path, text, [&](std::string_view read, bool at_end) { return bound.holds(read, at_end); });
+  if (result != TextRead::refused) return result == TextRead::whole;
+  // The lines before the long one are kept.
+  const std::size_t kept = bound.line_start();
+  if (long_line != nullptr)
+    *long_line = 1 + static_cast<int>(std::count(text.data(), text.data() + kept, '\n'));
+  text.resize(kept);
+  text.shrink_to_fit();
+  return false;
 }
 
 LineRead read_bounded_line(std::istream& in, std::string& line) {
@@ -259,7 +321,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 std::vector<std::string_view> split_line_views(std::string_view text) {
   std::vector<std::string_view> lines;
   // Sized once: a million-line file grows no table by doubling (each growth a copy and new pages).
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                (!text.empty() && text.back() != '\n' ? 1 : 0));
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);

@@ -36,6 +36,9 @@ bool folder_exists(const std::string& path);
 bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool delete_file(const std::string& path);
 bool make_folder(const std::string& path);  // with missing parents
+// Reads a file whole into a text that keeps no room beyond its end. A regular file, whose size
+// the system tells, costs one read of its size and one byte more (a file of several mebibytes a
+// few reads into the same room); a pipe, or a /proc file that tells no size, is read as it comes.
 bool read_whole_file(const std::string& path, std::string& text);
 // The longest line the programs read from a text file, its end not counted. No layout of theirs
 // uses more than a few hundred characters, so a longer line (a file without line ends, a binary
@@ -43,8 +46,8 @@ bool read_whole_file(const std::string& path, std::string& text);
 inline constexpr std::size_t kMaxLineLength = 16384;
 // Reads a text file whole as read_whole_file does, but only up to its first line longer than
 // kMaxLineLength: false when the file cannot be read or holds such a line, `long_line` (when
-// given) then the number of that line from 1, else 0. Memory and time stay bounded by what is
-// before that line.
+// given) then the number of that line from 1, else 0, and `text` the lines before it. Memory and
+// time stay bounded by what is before that line and the few mebibytes read with it.
 bool read_text_file(const std::string& path, std::string& text, int* long_line = nullptr);
 // The next line of a stream without its end ("\n" or "\r\n"), as std::getline reads it, but
 // never more than kMaxLineLength characters: a longer line gives `too_long`, its first

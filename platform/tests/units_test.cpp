@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/fatal.h"
@@ -332,15 +339,124 @@ TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
   EXPECT_EQ(line, "two");
 }
 
-// Bytes this process has read from files so far, or nothing where the system does not say.
-std::optional<long long> bytes_read_by_process() {
-  std::ifstream io("/proc/self/io");
-  for (std::string key; io >> key;) {
-    long long value = 0;
-    if (!(io >> value)) break;
-    if (key == "rchar:") return value;
+// The reads this process has made so far: its read calls and the bytes they gave, as the system
+// counts them; nothing where it does not say. The counts are taken with one read call of their
+// own, which the next counts include: `since` leaves it out.
+struct ReadCounts {
+  long long calls = 0;
+  long long bytes = 0;
+  long long own_bytes = 0;  // what the read of the counts gave
+
+  ReadCounts since(const ReadCounts& before) const {
+    return {calls - before.calls - 1, bytes - before.bytes - before.own_bytes, 0};
   }
-  return std::nullopt;
+};
+
+std::optional<ReadCounts> read_counts() {
+  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  char text[512];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return std::nullopt;
+  text[got] = '\0';
+  ReadCounts counts;
+  counts.own_bytes = got;
+  const char* calls = std::strstr(text, "syscr: ");
+  const char* bytes = std::strstr(text, "rchar: ");
+  if (calls == nullptr || bytes == nullptr) return std::nullopt;
+  counts.calls = std::atoll(calls + 7);
+  counts.bytes = std::atoll(bytes + 7);
+  return counts;
+}
+
+// A file of known size costs one read, of its size and one byte more, and gives a text of
+// exactly its size, whichever reader takes it; a larger file is read in pieces into the same
+// room. The bytes are the file's, line ends, NUL bytes and a missing last line end included.
+TEST(System, FileOfKnownSizeIsReadInOneReadToItsSize) {
+  platform::testing::ScratchFolder scratch;
+  std::string control;
+  for (int i = 0; control.size() < 2000; ++i)
+    control += "! Line " + std::to_string(i) + " of a control file\r\n";
+  control += "last line without its end";
+  std::string lines_with_nul;
+  for (int i = 0; i < 3000; ++i) lines_with_nul += "12.5 " + std::to_string(i) + '\0' + "\n";
+  std::string mebibyte_and_one;
+  while (mebibyte_and_one.size() < (std::size_t{1} << 20))
+    mebibyte_and_one += std::string(1023, 'y') + "\n";
+  mebibyte_and_one += 'z';
+  std::string large;  // several pieces
+  while (large.size() < (std::size_t{9} << 20)) large += std::string(999, 'x') + "\n";
+  const struct {
+    const char* name;
+    std::string text;
+    bool one_read;
+  } cases[] = {
+      {"a control file", control, true},
+      {"NUL bytes in lines", lines_with_nul, true},
+      {"a mebibyte and one byte", mebibyte_and_one, true},
+      {"nine mebibytes", large, false},
+  };
+  using Reader = bool (*)(const std::string&, std::string&);
+  const std::pair<const char*, Reader> readers[] = {
+      {"text", [](const std::string& path, std::string& text) {
+         return platform::read_text_file(path, text);
+       }},
+      {"whole", platform::read_whole_file},
+  };
+  for (const auto& c : cases) {
+    write_all("case.txt", c.text);
+    for (const auto& [reader_name, reader] : readers) {
+      SCOPED_TRACE(std::string(c.name) + ", " + reader_name);
+      std::string text(5000, 's');  // a string with room of its own keeps none of it
+      const std::optional<ReadCounts> before = read_counts();
+      ASSERT_TRUE(reader("case.txt", text));
+      const std::optional<ReadCounts> after = read_counts();
+      EXPECT_TRUE(text == c.text) << "read " << text.size() << " of " << c.text.size() << " bytes";
+      EXPECT_EQ(text.capacity(), c.text.size());
+      if (before && after) {
+        const ReadCounts read = after->since(*before);
+        EXPECT_EQ(read.bytes, static_cast<long long>(c.text.size()));
+        if (c.one_read) {
+          EXPECT_EQ(read.calls, 1);
+        }
+      }
+    }
+  }
+}
+
+// A pipe and a /proc file, whose size the system does not tell, are read as they come: the text
+// is whole and keeps no room beyond its end, and the bound of a line holds there too.
+TEST(System, FileOfUnknownSizeIsReadAsItComes) {
+  platform::testing::ScratchFolder scratch;
+  std::string lines;  // more than a pipe holds at once
+  for (int i = 0; i < 20000; ++i) lines += std::to_string(i) + " 1.25 0.5\n";
+  const std::string long_line = "title\n" + std::string(platform::kMaxLineLength + 1, 'b') + "\n";
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0) << std::strerror(errno);
+  const struct {
+    std::string sent;
+    int long_line;  // 0: read whole
+  } cases[] = {{lines, 0}, {long_line, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.long_line);
+    std::thread writer([&c] { std::ofstream("pipe", std::ios::binary) << c.sent; });
+    std::string text;
+    int long_line_number = -1;
+    const bool read = platform::read_text_file("pipe", text, &long_line_number);
+    writer.join();
+    EXPECT_EQ(read, c.long_line == 0);
+    EXPECT_EQ(long_line_number, c.long_line);
+    const std::string kept = c.long_line == 0 ? c.sent : "title\n";
+    EXPECT_TRUE(text == kept) << "read " << text.size() << " of " << kept.size() << " bytes";
+    if (c.long_line == 0) {
+      EXPECT_EQ(text.capacity(), text.size());
+    }
+  }
+  std::string status;
+  ASSERT_TRUE(platform::read_text_file("/proc/self/status", status));
+  EXPECT_EQ(status.rfind("Name:", 0), 0u) << status.substr(0, 40);
+  EXPECT_EQ(status.back(), '\n');
+  EXPECT_EQ(status.capacity(), status.size());
 }
 
 // Lines up to the bound are read, however they end and wherever they fall in the pieces the file
@@ -353,6 +469,9 @@ TEST(System, TextFileLinesAreBounded) {
   // About 1.05 MB of 1000-character lines: one of them straddles the first megabyte.
   std::string lines_past_a_megabyte;
   for (int i = 0; i < 1048; ++i) lines_past_a_megabyte += std::string(1000, 'c') + '\n';
+  // About 4.19 MB: the next line straddles the fourth megabyte.
+  std::string lines_to_four_mebibytes;
+  for (int i = 0; i < 4190; ++i) lines_to_four_mebibytes += std::string(1000, 'd') + '\n';
   struct Case {
     std::string before;  // the lines kept
     std::string rest;
@@ -366,6 +485,8 @@ TEST(System, TextFileLinesAreBounded) {
       {"", std::string(3 << 20, '\0'), 1},  // a file of NUL bytes, no line end
       {lines_past_a_megabyte, over + "\n", 1049},
       {lines_past_a_megabyte + at_bound, "", 0},
+      {lines_to_four_mebibytes, over + "\n" + lines_past_a_megabyte, 4191},
+      {lines_to_four_mebibytes + at_bound + "\r\n" + lines_past_a_megabyte + at_bound, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.long_line);
@@ -411,7 +532,7 @@ TEST(FileUnits, ALineWithoutEndIsRefusedWithoutReadingTheRest) {
   std::error_code sparse_error;
   std::filesystem::resize_file("big.dat", std::uintmax_t{256} << 20, sparse_error);
   if (sparse_error) GTEST_SKIP() << "no large file here: " << sparse_error.message();
-  const std::optional<long long> before = bytes_read_by_process();
+  const std::optional<ReadCounts> before = read_counts();
   platform::FileUnits units;
   ASSERT_TRUE(units.open(3, "big.dat", platform::FileStatus::old_file));
   EXPECT_FALSE(units.read_file(3));
@@ -425,9 +546,9 @@ TEST(FileUnits, ALineWithoutEndIsRefusedWithoutReadingTheRest) {
     EXPECT_STREQ(stop.what(),
                  "I/O error: line 2 is longer than 16384 characters, file big.dat, unit 3");
   }
-  const std::optional<long long> after = bytes_read_by_process();
+  const std::optional<ReadCounts> after = read_counts();
   if (before && after) {
-    EXPECT_LT(*after - *before, 16 << 20);
+    EXPECT_LT(after->since(*before).bytes, 16 << 20);
   }
   units.close(3);
   std::filesystem::remove("big.dat");
