@@ -358,16 +358,33 @@ std::string non_finite_value(const refinement_job& job, int n) {
   return parameter_reason(job, "the new value", first, bad);
 }
 
-// The stop for a refinement that ran away: the reason goes to the listing, the window and the
-// stop box, which ends the program before any final output or rewritten control file.
+// The stop for a refinement that ran away: the reason goes to the window and the stop box, which
+// ends the program before any final output or rewritten control file (the job driver puts the
+// stop line in the listing and the summary).
 void stop_diverged(refinement_job& job, int cycle, const std::string& reason) {
-  job.units.write_line(listing_unit, "");
-  job.units.write_line(listing_unit, common::fmt("(A,I4,A)", " => STOP at cycle", cycle,
-                                                 " because of divergence: ") + reason);
   write_message_value(job, " STOP at cycle", cycle, 0.0f, 1);
   write_message(job, " because of divergence: " + reason);
   stop_program(job, " STOP because of divergence at cycle " + std::to_string(cycle) + ": " +
                         reason);
+}
+
+// Writes the results of a cycle (or of the final pass) once its new values are known to be
+// finite: every line of them, to the window, listing, summary and run-accumulation file, is held
+// back until then, and a cycle whose values ran away stops the run with none of them written.
+void write_checked_cycle_results(refinement_job& job, const cycle_state& s, int cycle) {
+  struct held_lines {
+    platform::FileUnits& units;
+    ~held_lines() { units.drop_held_lines(); }  // a stop inside the results writes none of them
+  } held{job.units};
+  job.units.hold_lines();
+  if (s.final_pass_code != kFinalPass)
+    write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
+  job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
+  if (const std::string reason = non_finite_value(job, s.n); !reason.empty()) {
+    job.units.drop_held_lines();
+    stop_diverged(job, cycle, reason);
+  }
+  job.units.release_held_lines();
 }
 
 // True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
@@ -397,7 +414,7 @@ void run_final_pass(refinement_job& job, cycle_state& s, int cycle) {
   for (int i = 1; i <= s.n; ++i) job.normal_vector[i] = 0.0f;
   job.run_control.current_cycle = job.run_control.NCY;
   if (job.run_control.Cry == 0) sum_profile_chi2(job, s, cycle);
-  job.cycle_routines.write_cycle_results(job, cycle, kFinalPass);
+  write_checked_cycle_results(job, s, cycle);
 }
 
 void run_end_block(refinement_job& job) {
@@ -464,10 +481,7 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
     if (const std::string reason = non_finite_solution(job, s, chi2); !reason.empty())
       stop_diverged(job, cycle, reason);
 
-    write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
-    job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
-    if (const std::string reason = non_finite_value(job, n); !reason.empty())
-      stop_diverged(job, cycle, reason);
+    write_checked_cycle_results(job, s, cycle);
     if (job.pattern_control[1].Ls2 == 4 && job.cycle_routines.plot_refinement_progress)
       job.cycle_routines.plot_refinement_progress(job, rc.current_cycle);
     if (rc.Dum == 2) test_divergence(job, s, stop_flag, cycle, chi2);

@@ -10,7 +10,8 @@ namespace refine::engine {
 // run-accumulation file. Every return leaves stop_flag as it was: the stops (singular matrix,
 // divergence, a No in the progress plot) end the program. Divergence is a rise of chi2 when Dum
 // is 2, and always a cycle whose chi2, a shift, a standard deviation or a new refined value is
-// not a finite number. refined_count is the number of refined parameters (0..MSZ).
+// not a finite number; such a cycle writes none of its results. refined_count is the number of
+// refined parameters (0..MSZ).
 void run_refinement_cycles(records::refinement_job& job, int& stop_flag, int refined_count);
 
 }  // namespace refine::engine
