@@ -15,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/job/main_routine.h"
+#include "refine/job/tests/calculated_job_fixture.h"
 #include "refine/records/tests/job_fixture.h"
 
 namespace refine::job {
@@ -60,13 +61,13 @@ program_run run_kaltrix(const Lines& arguments, const std::string& script,
 }
 
 // A control file of a calculated X-ray pattern (no data file is read): title, main flags, output
-// flags, instrument, cycles, the refined-parameter count, the pattern's global and background
+// flags, instrument (background origin 40 degrees), cycles, the refined-parameter count, the pattern's global and background
 // lines and one phase.
 const char* const minimal_pcr =
     "COMM test\n"
     "2 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
-    "1.5406 1.5444 0.5 0 8 0 0 0 0\n"
+    "1.5406 1.5444 0.5 40 8 0 0 0 0\n"
     "1 0.1 1 1 1 1 10 0.02 100 0 0\n"
     "0\n"
     "0 0 0 0 0 0 0 0 0\n"
@@ -514,6 +515,42 @@ TEST_F(Kaltrix, AValueThatOverflowsStopsItsCycleBeforeAnyLineOfItIsWritten) {
     EXPECT_EQ(count_starting(run.window, " => Writing results for cycle"), 0);
     EXPECT_EQ(non_finite_lines(run, reason), Lines{});
   }
+}
+
+// A calculated magnetic pattern (Job 3) whose moment, 9.9E+29 Bohr magnetons, leaves no finite
+// intensity stops before the final output with the phase and the reflection named: no reflection
+// list, profile file or rewritten control file (Pcr 1), and no value that is not finite anywhere.
+TEST_F(Kaltrix, ACalculationThatIsNotFiniteStopsNamingThePhaseAndTheReflection) {
+  const std::string pcr =
+      testing::calculated_neutron_head(
+          "magnetic overflow", "5.0", "110.0",
+          "   0   0   1   0   1   0   0   0   0   3   0   0   0   1   0   0   0") +
+      "Antiferromagnet\n"
+      "   1   0   0 0.0 0.0 0.0   1  -1  -1   0   0   0.0   1   5   1\n"
+      "   0   0   0   0   0   0 1.0 0.0 0.0 0.0 1\n"
+      "P 1\n"
+      "   1   1   1   1\n"
+      "SYMM x,y,z\n"
+      "MSYM u,v,w, 0.0\n"
+      "Fe1 MFE3 1 0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 9.9E+29\n"
+      "  0 0 0 0 0 0 0 0\n"
+      "  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+      "  0 0 0 0 0 0 0\n" +
+      testing::plain_profile_lines("4.0 4.0 4.0 90.0 90.0 90.0") +
+      " 0.5 0.5 0.5\n"
+      " 0.0 0.0 0.0\n";
+  write_text_file("mag.pcr", pcr);
+  const program_run run = run_kaltrix({"mag"}, "");
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(std::regex_match(
+      run.stopped, std::regex(R"( STOP: the calculated intensity of phase 1 is (NaN|Infinity) at )"
+                              R"(reflection 1 \(0 0 0\)\+k1 of pattern 1\n)")))
+      << run.stopped;
+  EXPECT_EQ(text_of_file("mag.pcr"), pcr);
+  for (const char* name : {"mag.hkl", "mag1.hkl", "mag.prf"})
+    EXPECT_FALSE(platform::file_exists(name)) << name;
+  expect_stop_line_ends_listing_and_summary("mag", run);
+  EXPECT_EQ(non_finite_lines(run, "the calculated intensity of phase 1 is"), Lines{});
 }
 
 // Every stop that ends a run says so in the summary, a stop while reading as well: here the
