@@ -218,6 +218,10 @@ void FileUnits::start_writing(Unit& u, int unit) {
 
 void FileUnits::write_line(int unit, std::string_view line) {
   Unit& u = unit_or_stop(unit);
+  if (holding_ && u.kind != Kind::message) {
+    held_.emplace_back(unit, line);
+    return;
+  }
   switch (u.kind) {
     case Kind::window: platform::WRITE_SCROLL_LINE(u.window, std::string(line)); return;
     case Kind::message: platform::message_box(std::string(line), u.title, platform::kStyleOk); return;
@@ -231,6 +235,35 @@ void FileUnits::write_line(int unit, std::string_view line) {
   }
   u.out.put('\n');
   if (!u.out) io_failure("cannot write", u, unit, errno);
+}
+
+void FileUnits::hold_lines() { holding_ = true; }
+
+void FileUnits::release_held_lines() {
+  holding_ = false;
+  std::vector<std::pair<int, std::string>> lines = std::move(held_);
+  held_.clear();
+  for (const auto& [unit, line] : lines) write_line(unit, line);
+}
+
+void FileUnits::drop_held_lines() {
+  holding_ = false;
+  held_.clear();
+}
+
+void FileUnits::write_held_lines(int unit) {
+  if (held_.empty()) return;
+  const bool holding = holding_;
+  holding_ = false;
+  std::vector<std::pair<int, std::string>> kept;
+  for (auto& entry : held_) {
+    if (entry.first == unit)
+      write_line(unit, entry.second);
+    else
+      kept.push_back(std::move(entry));
+  }
+  held_ = std::move(kept);
+  holding_ = holding;
 }
 
 void FileUnits::finish(Unit& u, int unit, bool keep) {
@@ -267,6 +300,7 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
 void FileUnits::rewind(int unit) {
   Unit& u = unit_or_stop(unit);
   if (u.kind != Kind::file) return;
+  write_held_lines(unit);
   finish(u, unit, true);
   u.loaded = false;
   u.position = 0;
@@ -277,6 +311,8 @@ void FileUnits::rewind(int unit) {
 void FileUnits::close(int unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return;
+  write_held_lines(unit);
+  it = units_.find(unit);
   Unit u = std::move(it->second);
   units_.erase(it);
   finish(u, unit, true);
@@ -284,6 +320,10 @@ void FileUnits::close(int unit) {
 
 void FileUnits::close_all() {
   const bool unwinding = std::uncaught_exceptions() > 0;
+  if (unwinding)
+    drop_held_lines();
+  else
+    release_held_lines();
   while (!units_.empty()) {
     auto it = units_.begin();
     const int unit = it->first;
@@ -305,6 +345,7 @@ void FileUnits::close_all() {
 }
 
 void FileUnits::discard_all() {
+  drop_held_lines();
   while (!units_.empty()) {
     auto it = units_.begin();
     const int unit = it->first;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/kit.h"
@@ -63,13 +64,21 @@ class FileUnits {
   // Steps back one line, so the next read gives the last line read again.
   void backspace(int unit);
   void write_line(int unit, std::string_view line);
+  // Lines held back: from hold_lines() on, a line written to a file or window unit is kept, in
+  // order, instead of written, until release_held_lines() writes them to their units or
+  // drop_held_lines() forgets them; message boxes are shown at once. A unit rewound or closed
+  // meanwhile gets its held lines first.
+  void hold_lines();
+  void release_held_lines();
+  void drop_held_lines();
+  bool holding_lines() const { return holding_; }
   void rewind(int unit);
   void close(int unit);
   // Closes every unit and makes the deferred replacements; during a fatal stop an atomic unit's
-  // temporary file, and every deferred one, is discarded.
+  // temporary file, and every deferred one, is discarded, and so are held lines.
   void close_all();
   // Closes every unit after a failure: an atomic unit's target stays as it was, and so does the
-  // target of every deferred replacement.
+  // target of every deferred replacement; held lines are dropped.
   void discard_all();
 
   // Files that are both an input and an output of a run. A unit opened `atomic` and then
@@ -124,6 +133,7 @@ class FileUnits {
   void start_writing(Unit& u, int unit);
   void finish(Unit& u, int unit, bool keep);
   void discard_deferred();
+  void write_held_lines(int unit);
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;
 
@@ -132,6 +142,8 @@ class FileUnits {
   int long_line_ = 0;
   std::vector<std::string> deferred_targets_;  // finished temporary files waiting
   std::set<std::string> read_files_;
+  bool holding_ = false;
+  std::vector<std::pair<int, std::string>> held_;  // unit and line, in the order written
   std::string failing_close_path_;
   int failing_close_error_ = 0;
 };

@@ -79,6 +79,34 @@ TEST(FileUnits, LongRecordsAndManyLinesComeBackAsWritten) {
   EXPECT_EQ(read_all("long.out"), expected);
 }
 
+// Held lines reach no file until they are released, then each its own file in the order
+// written; dropped ones never do. A unit closed while lines are held gets its own first.
+TEST(FileUnits, HeldLinesAreWrittenOnlyWhenReleased) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::replace));
+  ASSERT_TRUE(units.open(8, "b.sum", platform::FileStatus::replace));
+  units.write_line(7, "before");
+  units.hold_lines();
+  units.write_line(8, "b1");
+  units.write_line(7, "a1");
+  units.write_line(8, "b2");
+  units.rewind(7);  // a.out gets its lines: "before", "a1"
+  units.drop_held_lines();
+  EXPECT_FALSE(units.holding_lines());
+  units.write_line(8, "b3");
+  units.hold_lines();
+  units.write_line(8, "b4");
+  units.release_held_lines();
+  units.hold_lines();
+  units.write_line(8, "b5");
+  units.close(8);
+  units.drop_held_lines();
+  units.close(7);
+  EXPECT_EQ(read_all("a.out"), "before\na1\n");
+  EXPECT_EQ(read_all("b.sum"), "b3\nb4\nb5\n");
+}
+
 TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {
   platform::testing::ScratchFolder scratch;
   write_all("data.dat", "title\r\n1 2 3\n\n  4 5\nlast");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/dispersive_points.h"
+#include "refine/engine/engine_services.h"
 #include "refine/engine/point_kernel.h"
 #include "refine/records/messages.h"
 
@@ -358,16 +360,101 @@ std::string non_finite_value(const refinement_job& job, int n) {
   return parameter_reason(job, "the new value", first, bad);
 }
 
-// The stop for a refinement that ran away: the reason goes to the listing, the window and the
-// stop box, which ends the program before any final output or rewritten control file.
+// The stop for a refinement that ran away: the reason goes to the window and the stop box, which
+// ends the program before any final output or rewritten control file (the job driver puts the
+// stop line in the listing and the summary).
 void stop_diverged(refinement_job& job, int cycle, const std::string& reason) {
-  job.units.write_line(listing_unit, "");
-  job.units.write_line(listing_unit, common::fmt("(A,I4,A)", " => STOP at cycle", cycle,
-                                                 " because of divergence: ") + reason);
   write_message_value(job, " STOP at cycle", cycle, 0.0f, 1);
   write_message(job, " because of divergence: " + reason);
   stop_program(job, " STOP because of divergence at cycle " + std::to_string(cycle) + ": " +
                         reason);
+}
+
+// Writes the results of a cycle (or of the final pass) once its new values are known to be
+// finite: every line of them, to the window, listing, summary and run-accumulation file, is held
+// back until then, and a cycle whose values ran away stops the run with none of them written.
+void write_checked_cycle_results(refinement_job& job, const cycle_state& s, int cycle) {
+  struct held_lines {
+    platform::FileUnits& units;
+    ~held_lines() { units.drop_held_lines(); }  // a stop inside the results writes none of them
+  } held{job.units};
+  job.units.hold_lines();
+  if (s.final_pass_code != kFinalPass)
+    write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
+  job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
+  if (const std::string reason = non_finite_value(job, s.n); !reason.empty()) {
+    job.units.drop_held_lines();
+    stop_diverged(job, cycle, reason);
+  }
+  job.units.release_held_lines();
+}
+
+// ---- A calculation that overflows: the intensities and profiles that the final output writes
+// are checked before it, so that no file gets a value that is not a finite number.
+
+std::string reflection_text(const refinement_job& job, int p, int k) {
+  const reflection_table& table = job.reflections[p];
+  const reflection_code_fields f = unpack_reflection_code(table.reflection_code[k - 1]);
+  const int vector = table.reflection_kvector[k - 1];
+  return "reflection " + std::to_string(k) + " (" + std::to_string(f.h) + " " +
+         std::to_string(f.k) + " " + std::to_string(f.l) + ")" +
+         (vector > 0 ? "+k" + std::to_string(vector) : "") + " of pattern " + std::to_string(p);
+}
+
+std::string point_text(const refinement_job& job, int p, int i) {
+  static constexpr const char* kAbscissa[] = {"2theta", "TOF", "energy"};
+  const int kind = job.pattern_control[p].Uni;
+  const std::string abscissa = kind >= 0 && kind <= 2 ? kAbscissa[kind] : "x";
+  char x[48];
+  std::snprintf(x, sizeof x, "%.4f", static_cast<double>(job.points.point_x[p][i]));
+  return "point " + std::to_string(i) + " (" + abscissa + " " + x + ") of pattern " +
+         std::to_string(p);
+}
+
+// The phase of a reflection of pattern p when it takes part in the profile (0 for none).
+int profile_phase(const refinement_job& job, int p, int k) {
+  const int ph = unpack_reflection_code(job.reflections[p].reflection_code[k - 1]).phase;
+  if (ph < 1 || ph > std::min(job.run_control.Nph, NPHT)) return 0;
+  const phase_pattern_control_record& ppc = job.phase_pattern_control[ph];
+  return ppc.contribution[p] != 0 && std::abs(ppc.Irf[p]) != 4 ? ph : 0;
+}
+
+// The first reflection intensity (Lorentz factor x scale x F^2 x corrections, and its magnetic
+// part), then the first profile point with its background, that is not a finite number; empty
+// when all are.
+std::string non_finite_calculation(const refinement_job& job) {
+  const run_control_record& rc = job.run_control;
+  for (int p = 1; p <= std::min(rc.pattern_count, NPATT); ++p) {
+    const reflection_table& table = job.reflections[p];
+    int ntot = 0;
+    for (int ph = 1; ph <= std::min(rc.Nph, NPHT); ++ph)
+      ntot += job.phase_pattern_control[ph].phase_reflection_count[p];
+    for (int k = 1; k <= std::min(ntot, IRS); ++k) {
+      const int ph = profile_phase(job, p, k);
+      if (ph == 0) continue;
+      const double ls = static_cast<double>(table.reflection_peak[k - 1][2]) *
+                        job.profile_parameters[ph][1][p];
+      for (const double value : {ls * table.reflection_f2[k - 1] * table.reflection_po_factor[k - 1],
+                                 ls * table.reflection_magnetic_f2[k - 1]}) {
+        const float intensity = static_cast<float>(value);
+        if (!std::isfinite(intensity))
+          return "the calculated intensity of phase " + std::to_string(ph) + " is " +
+                 non_finite_text(intensity) + " at " + reflection_text(job, p, k);
+      }
+    }
+    for (int i = 1; i <= job.points.point_count[p]; ++i) {
+      const float y = job.points.point_ycalc[p][i] + get_background_at_point(job, i, p);
+      if (std::isfinite(y)) continue;
+      const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
+      int ph = 0;
+      for (int k = range[0]; k >= 1 && k <= range[1] && k <= ntot && ph == 0; ++k)
+        ph = profile_phase(job, p, k);
+      const std::string what = ph != 0 ? "profile of phase " + std::to_string(ph) : "background";
+      return "the calculated " + what + " is " + non_finite_text(y) + " at " +
+             point_text(job, p, i);
+    }
+  }
+  return {};
 }
 
 // True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
@@ -397,11 +484,13 @@ void run_final_pass(refinement_job& job, cycle_state& s, int cycle) {
   for (int i = 1; i <= s.n; ++i) job.normal_vector[i] = 0.0f;
   job.run_control.current_cycle = job.run_control.NCY;
   if (job.run_control.Cry == 0) sum_profile_chi2(job, s, cycle);
-  job.cycle_routines.write_cycle_results(job, cycle, kFinalPass);
+  write_checked_cycle_results(job, s, cycle);
 }
 
 void run_end_block(refinement_job& job) {
   if (job.run_control.Cry == 0) {
+    if (const std::string reason = non_finite_calculation(job); !reason.empty())
+      stop_program(job, " STOP: " + reason);
     for (int p = 1; p <= pattern_count(job); ++p) {
       for (int i = 1; i <= job.points.point_count[p]; ++i) {
         const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
@@ -464,10 +553,7 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
     if (const std::string reason = non_finite_solution(job, s, chi2); !reason.empty())
       stop_diverged(job, cycle, reason);
 
-    write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
-    job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
-    if (const std::string reason = non_finite_value(job, n); !reason.empty())
-      stop_diverged(job, cycle, reason);
+    write_checked_cycle_results(job, s, cycle);
     if (job.pattern_control[1].Ls2 == 4 && job.cycle_routines.plot_refinement_progress)
       job.cycle_routines.plot_refinement_progress(job, rc.current_cycle);
     if (rc.Dum == 2) test_divergence(job, s, stop_flag, cycle, chi2);

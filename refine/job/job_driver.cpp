@@ -3,6 +3,7 @@
 #include "refine/job/job_driver.h"
 
 #include "common/text_helpers.h"
+#include "platform/fatal.h"
 #include "refine/engine/cycle_driver.h"
 #include "refine/job/control_file_reader.h"
 #include "refine/job/final_output.h"
@@ -51,27 +52,23 @@ void complete_job_routines(cycle_routine_table& r) {
   if (!r.plot_refinement_progress) r.plot_refinement_progress = plot_refinement_progress;
 }
 
-}  // namespace
-
-void run_job(refinement_job& job) {
-  job.job_files.file_suffix_mode = 0;
-  job.units.forget_read_files();
-  report_cpu_time(job, 0, 1);
-  open_job_file(job, 1, 1, 1);
-
-  const std::string code(common::trim_right(job.job_code));
-  // Records built for this run are at their defaults already: a fresh copy is made only for the
-  // jobs that follow another.
-  const bool records_used = job.jobs_begun++ > 0;
-  if (code == "starting") {
-    if (records_used) init_control_variables(job);
-    create_template_pcr(job);
-    job.units.close(control_file_unit);
-    show_stop_box(job, " Template File: 'starting.pcr' has been created", 0);
-    throw program_end{};
+// A stop that ends a job says so in its listing and summary: an empty line and the stop's line,
+// as the stop box and the screen show it. A listing or summary that cannot be written (the stop
+// may be that very failure) is left as it is.
+void write_stop_line(refinement_job& job, const std::string& text) {
+  try {
+    for (int unit : {listing_unit, summary_unit}) {
+      if (!job.units.is_open(unit)) continue;
+      job.units.write_line(unit, "");
+      job.units.write_line(unit, text);
+    }
+  } catch (const platform::FatalStop&) {
   }
+}
 
-  open_job_file(job, 2, 1, 1);
+// The job once its listing and summary are open: banner, time stamps, reading, cycles or search,
+// final output, and the replacement of the control file.
+void run_listed_job(refinement_job& job, const std::string& code, bool records_used) {
   write_banner(job, listing_unit);
   write_banner(job, summary_unit);
 
@@ -112,6 +109,35 @@ void run_job(refinement_job& job) {
   job.units.defer_replacement(control_file_unit);
   job.units.close(control_file_unit);
   job.units.make_deferred_replacements();
+}
+
+}  // namespace
+
+void run_job(refinement_job& job) {
+  job.job_files.file_suffix_mode = 0;
+  job.units.forget_read_files();
+  report_cpu_time(job, 0, 1);
+  open_job_file(job, 1, 1, 1);
+
+  const std::string code(common::trim_right(job.job_code));
+  // Records built for this run are at their defaults already: a fresh copy is made only for the
+  // jobs that follow another.
+  const bool records_used = job.jobs_begun++ > 0;
+  if (code == "starting") {
+    if (records_used) init_control_variables(job);
+    create_template_pcr(job);
+    job.units.close(control_file_unit);
+    show_stop_box(job, " Template File: 'starting.pcr' has been created", 0);
+    throw program_end{};
+  }
+
+  open_job_file(job, 2, 1, 1);
+  try {
+    run_listed_job(job, code, records_used);
+  } catch (const platform::FatalStop& stop) {
+    write_stop_line(job, stop.what());
+    throw;
+  }
 }
 
 }  // namespace refine::job

@@ -361,7 +361,7 @@ TEST(CycleDriverDivergence, OnlyARiseOfChi2StopsTheRun) {
 
 // A cycle whose chi2, shift, standard deviation or new refined value is not finite stops the run
 // at that cycle with the first such quantity named, whatever Dum says; the cycles before it keep
-// their results. Two parameters: parameter 1 drives the zero-point, parameter 2 the B of atom Pb.
+// their results, and no line of the stopping cycle's results is written. Two parameters: parameter 1 drives the zero-point, parameter 2 the B of atom Pb.
 TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
   platform::testing::ScratchFolder scratch;
   constexpr float inf = std::numeric_limits<float>::infinity();
@@ -411,9 +411,11 @@ TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
       const float chi2 = c.chi2[std::min<std::size_t>(static_cast<std::size_t>(cycle), c.chi2.size()) - 1];
       j.pattern_statistics.weighted_residual_sum[p] = chi2 * 8.0f;  // 10 points, 2 parameters
     };
+    // The results list the cycle, and leave the stopping cycle's B.
     auto log_results = r.write_cycle_results;
     r.write_cycle_results = [&c, log_results](refinement_job& j, int cycle, int pass) {
       log_results(j, cycle, pass);
+      j.units.write_line(refine::records::listing_unit, " => CYCLE No.: " + std::to_string(cycle));
       if (cycle == c.stop_cycle) j.atom_parameters[1][4] = c.last_b;
     };
 
@@ -431,11 +433,11 @@ TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
     EXPECT_TRUE(has_line(lines, " => STOP at cycle       " + std::to_string(c.stop_cycle)))
         << c.what;
     EXPECT_EQ(lines.back(), " => because of divergence: " + c.reason) << c.what;
-    const auto listing = t.listing();
-    ASSERT_FALSE(listing.empty()) << c.what;
-    EXPECT_EQ(listing.back(), " => STOP at cycle   " + std::to_string(c.stop_cycle) +
-                                  " because of divergence: " + c.reason)
-        << c.what;
+    // No line of the stopping cycle's results is written.
+    std::vector<std::string> listed;
+    for (int cycle = 1; cycle < c.stop_cycle; ++cycle)
+      listed.push_back(" => CYCLE No.: " + std::to_string(cycle));
+    EXPECT_EQ(t.listing(), listed) << c.what;
   }
 }
 

@@ -12,15 +12,18 @@
 namespace refine::testing {
 
 // The global lines of the control file, up to the first phase's name; the pattern runs from
-// thmin to thmax degrees 2theta.
-inline std::string calculated_neutron_head(const std::string& title, const std::string& thmin,
-                                           const std::string& thmax) {
+// thmin to thmax degrees 2theta. The output flags (Ipr to Ana) are all 0 unless given.
+inline std::string calculated_neutron_head(
+    const std::string& title, const std::string& thmin, const std::string& thmax,
+    const std::string& output_flags =
+        "   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0") {
   return "COMM " + title +
          "\n"
          "! Job Npr Nph Nba Nex Nsc Nor Dum Iwg Ilo Ias Res Ste Nre Cry Uni Cor\n"
          "   3   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
-         "! Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 Syo Prf Ins Rpa Sym Hkl Fou Sho Ana\n"
-         "   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"
+         "! Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 Syo Prf Ins Rpa Sym Hkl Fou Sho Ana\n" +
+         output_flags +
+         "\n"
          "! lambda1 Lambda2 Ratio Bkpos Wdt Cthm muR AsyLim Rpolarz\n"
          " 1.50000 1.50000 0.0 40.0 8.0 0.0 0.0 0.0 0.0\n"
          "! NCY Eps R_at R_an R_pr R_gl Thmin Step Thmax PSD Sent0\n"

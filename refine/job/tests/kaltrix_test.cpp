@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <regex>
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/job/main_routine.h"
+#include "refine/job/tests/calculated_job_fixture.h"
 #include "refine/records/tests/job_fixture.h"
 
 namespace refine::job {
@@ -59,13 +61,13 @@ program_run run_kaltrix(const Lines& arguments, const std::string& script,
 }
 
 // A control file of a calculated X-ray pattern (no data file is read): title, main flags, output
-// flags, instrument, cycles, the refined-parameter count, the pattern's global and background
+// flags, instrument (background origin 40 degrees), cycles, the refined-parameter count, the pattern's global and background
 // lines and one phase.
 const char* const minimal_pcr =
     "COMM test\n"
     "2 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
-    "1.5406 1.5444 0.5 0 8 0 0 0 0\n"
+    "1.5406 1.5444 0.5 40 8 0 0 0 0\n"
     "1 0.1 1 1 1 1 10 0.02 100 0 0\n"
     "0\n"
     "0 0 0 0 0 0 0 0 0\n"
@@ -446,9 +448,125 @@ TEST_F(Kaltrix, AReflectionFileThatIsAlsoAnInputIsReplacedOnlyOnANormalEnd) {
   EXPECT_FALSE(platform::file_exists("rutile1.hkl.tmp~"));
 }
 
+// A run that stops ends its listing and its summary with the line it wrote to standard error.
+void expect_stop_line_ends_listing_and_summary(const std::string& code, const program_run& run) {
+  ASSERT_FALSE(run.stopped.empty());
+  const std::string stop_line = run.stopped.substr(0, run.stopped.size() - 1);
+  for (const std::string& name : {code + ".out", code + ".sum"}) {
+    const Lines lines = file_lines(name);
+    ASSERT_GE(lines.size(), 2u) << name;
+    EXPECT_EQ(lines.back(), stop_line) << name;
+    EXPECT_EQ(lines[lines.size() - 2], "") << name;
+  }
+}
+
+// The lines of the scratch folder's files and of the window that hold a number that is not
+// finite, as "file: line"; the lines that give the stop's reason (which names such a value) aside.
+Lines non_finite_lines(const program_run& run, const std::string& reason) {
+  static const std::regex non_finite(R"((^|[^A-Za-z])([Nn]a[Nn]|-?[Ii]nf(inity)?)([^A-Za-z]|$))");
+  Lines found;
+  auto look = [&](const std::string& where, const Lines& lines) {
+    for (const std::string& line : lines)
+      if (line.find(reason) == std::string::npos && std::regex_search(line, non_finite))
+        found.push_back(where + ": " + line);
+  };
+  look("window", run.window);
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    look(entry.path().filename().string(), file_lines(entry.path().string()));
+  return found;
+}
+
+// A refinement whose new value overflows in a cycle stops at that cycle before any line of it is
+// written: the scale refined alone on two atoms of occupancy 1E-10 with relaxation factors of
+// 1E+23 runs to infinity in cycle 1. Listed every cycle (Sho 0) in a run of 20 cycles, and as
+// the last cycle (NCY 1) with its summary lines and run-accumulation records (Rpa 1).
+TEST_F(Kaltrix, AValueThatOverflowsStopsItsCycleBeforeAnyLineOfItIsWritten) {
+  for (const int ncy : {20, 1}) {
+    SCOPED_TRACE(ncy);
+    for (const char* name : {"rutile.rpa", "rutile.new"}) std::filesystem::remove(name);
+    copy_rutile("   0   0   1   1   1   0   0   0   0   3   0   1   0   1   1   0   1");
+    std::string pcr = text_of_file("rutile.pcr");
+    const std::vector<std::pair<std::string, std::string>> edits = {
+        {"\n 20 0.05 1.0 1.0 1.0 1.0", "\n " + std::to_string(ncy) + " 0.05 1E+23 1E+23 1E+23 1E+23"},
+        {"\n  13\n", "\n  1\n"},
+        {"0.0000  11.0", "0.0000   0.0"},
+        {"\n  121.0 131.0", "\n  0.0 0.0"},
+        {"0.80 0.125 0 0 0\n 0.0 0.0 0.0 91.0 0.0", "0.80 1E-10 0 0 0\n 0.0 0.0 0.0 0.0 0.0"},
+        {"1.00 0.250 0 0 0\n 81.0 81.0 0.0 101.0 0.0", "1.00 1E-10 0 0 0\n 0.0 0.0 0.0 0.0 0.0"},
+        {" 21.0 111.0", " 11.0 0.0"},
+        {" 31.0 41.0 51.0", " 0.0 0.0 0.0"},
+        {" 61.0 61.0 71.0", " 0.0 0.0 0.0"}};
+    for (const auto& [from, to] : edits) {
+      ASSERT_NE(pcr.find(from), std::string::npos) << from;
+      pcr.replace(pcr.find(from), from.size(), to);
+    }
+    write_text_file("rutile.pcr", pcr);
+
+    const program_run run = run_kaltrix({"rutile"}, "");
+    const std::string reason =
+        "the new value of parameter no. 1 (scale of phase 1, pattern 1) is Infinity";
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.stopped, " STOP because of divergence at cycle 1: " + reason + "\n");
+    EXPECT_EQ(text_of_file("rutile.pcr"), pcr);
+    EXPECT_FALSE(platform::file_exists("rutile.new"));
+    EXPECT_TRUE(platform::file_exists("rutile.rpa"));
+    expect_stop_line_ends_listing_and_summary("rutile", run);
+    EXPECT_EQ(count_starting(file_lines("rutile.out"), " => CYCLE No.:"), 0);
+    EXPECT_EQ(count_starting(run.window, " => Writing results for cycle"), 0);
+    EXPECT_EQ(non_finite_lines(run, reason), Lines{});
+  }
+}
+
+// A calculated magnetic pattern (Job 3) whose moment, 9.9E+29 Bohr magnetons, leaves no finite
+// intensity stops before the final output with the phase and the reflection named: no reflection
+// list, profile file or rewritten control file (Pcr 1), and no value that is not finite anywhere.
+TEST_F(Kaltrix, ACalculationThatIsNotFiniteStopsNamingThePhaseAndTheReflection) {
+  const std::string pcr =
+      testing::calculated_neutron_head(
+          "magnetic overflow", "5.0", "110.0",
+          "   0   0   1   0   1   0   0   0   0   3   0   0   0   1   0   0   0") +
+      "Antiferromagnet\n"
+      "   1   0   0 0.0 0.0 0.0   1  -1  -1   0   0   0.0   1   5   1\n"
+      "   0   0   0   0   0   0 1.0 0.0 0.0 0.0 1\n"
+      "P 1\n"
+      "   1   1   1   1\n"
+      "SYMM x,y,z\n"
+      "MSYM u,v,w, 0.0\n"
+      "Fe1 MFE3 1 0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 9.9E+29\n"
+      "  0 0 0 0 0 0 0 0\n"
+      "  0.0 0.0 0.0 0.0 0.0 0.0 0.0\n"
+      "  0 0 0 0 0 0 0\n" +
+      testing::plain_profile_lines("4.0 4.0 4.0 90.0 90.0 90.0") +
+      " 0.5 0.5 0.5\n"
+      " 0.0 0.0 0.0\n";
+  write_text_file("mag.pcr", pcr);
+  const program_run run = run_kaltrix({"mag"}, "");
+  EXPECT_NE(run.status, 0);
+  EXPECT_TRUE(std::regex_match(
+      run.stopped, std::regex(R"( STOP: the calculated intensity of phase 1 is (NaN|Infinity) at )"
+                              R"(reflection 1 \(0 0 0\)\+k1 of pattern 1\n)")))
+      << run.stopped;
+  EXPECT_EQ(text_of_file("mag.pcr"), pcr);
+  for (const char* name : {"mag.hkl", "mag1.hkl", "mag.prf"})
+    EXPECT_FALSE(platform::file_exists(name)) << name;
+  expect_stop_line_ends_listing_and_summary("mag", run);
+  EXPECT_EQ(non_finite_lines(run, "the calculated intensity of phase 1 is"), Lines{});
+}
+
+// Every stop that ends a run says so in the summary, a stop while reading as well: here the
+// data file is missing.
+TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
+  copy_rutile(rewrite_flags(0));
+  std::filesystem::remove("rutile.dat");
+  const program_run run = run_kaltrix({"rutile"}, "");
+  EXPECT_NE(run.status, 0);
+  expect_stop_line_ends_listing_and_summary("rutile", run);
+}
+
 // A refinement that runs away ends non-zero at the cycle whose chi2 is no longer a number, with
-// the reason on standard error and as the listing's last line; the listing keeps the cycles
-// before it, and neither the control file (Pcr 1) nor a new control file (Pcr 2) is written.
+// the reason on standard error and as the last line of the listing and the summary; the listing
+// keeps the cycles before it, and neither the control file (Pcr 1) nor a new control file (Pcr 2)
+// is written.
 // The rutile example with a starting background of 1E+20 overflows chi2 in its first cycle; the
 // measured PbSO4 neutron job refined as X-rays runs away in its third.
 TEST_F(Kaltrix, ARefinementThatDivergesStopsNonZeroAndKeepsTheControlFile) {
@@ -478,15 +596,13 @@ TEST_F(Kaltrix, ARefinementThatDivergesStopsNonZeroAndKeepsTheControlFile) {
     }
     const std::string before = text_of_file(code + ".pcr");
     const program_run run = run_kaltrix({code}, "");
-    const std::string reason = " because of divergence: Chi2 is Infinity";
     EXPECT_NE(run.status, 0);
     EXPECT_EQ(run.stopped, " STOP because of divergence at cycle " +
                                std::to_string(c.stop_cycle) + ": Chi2 is Infinity\n");
     EXPECT_EQ(text_of_file(code + ".pcr"), before);
     EXPECT_FALSE(platform::file_exists(code + ".new"));
+    expect_stop_line_ends_listing_and_summary(code, run);
     const Lines listing = file_lines(code + ".out");
-    ASSERT_FALSE(listing.empty());
-    EXPECT_EQ(listing.back(), common::fmt("(A,I4)", " => STOP at cycle", c.stop_cycle) + reason);
     EXPECT_EQ(count_starting(listing, " => CYCLE No.:"), c.stop_cycle - 1);
     EXPECT_EQ(count_starting(listing, " =>  Convergence reached"), 0);
   }
