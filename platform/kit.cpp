@@ -627,13 +627,19 @@ std::string status_date_text() {
   return two_digits(t.month) + "-" + two_digits(t.day) + "-" + std::to_string(t.year);
 }
 
+LockKeys lock_keys_from_indicators(unsigned mask, int num_lock_index, int caps_lock_index) {
+  constexpr int kBits = 8 * sizeof mask;
+  auto on = [mask](int index) { return index >= 0 && index < kBits && ((mask >> index) & 1U) != 0; };
+  return LockKeys{on(num_lock_index), on(caps_lock_index)};
+}
+
 std::string status_text(Window window, int item) {
   const std::vector<StatusItem>& items = window_state(window).options.status_bar;
   if (item < 1 || item > int(items.size())) return "";
   const StatusItem& s = items[std::size_t(item - 1)];
   switch (s.kind) {
-    case kStatusNumLock: return "NUM";
-    case kStatusCapsLock: return "CAPS";
+    case kStatusNumLock: return backend().lock_keys().num_lock ? "NUM" : "";
+    case kStatusCapsLock: return backend().lock_keys().caps_lock ? "CAPS" : "";
     case kStatusTime: return status_time_text();
     case kStatusDate: return status_date_text();
     default: return s.text;

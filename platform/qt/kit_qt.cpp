@@ -52,6 +52,9 @@
 #include "platform/kit_script.h"
 #include "platform/system.h"
 #include "platform/tool_images.h"
+#ifdef SUITE_HAVE_X11
+#include "platform/qt/lock_keys_x11.h"
+#endif
 
 namespace platform {
 namespace {
@@ -321,12 +324,21 @@ class QtBackend : public Backend {
  public:
   QtBackend() {
     application();
+#ifdef SUITE_HAVE_X11
+    // The X server tells the keyboard's lock keys; other platforms (offscreen, Wayland) do not,
+    // even where they hold an X connection of their own.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == "xcb" && x11 && x11->display())
+      x11_lock_keys_ = std::make_unique<X11LockKeys>(x11->display());
+#endif
+    read_lock_keys();
     clock_timer_ = new QTimer;
     clock_timer_->setObjectName("status clock");
-    QObject::connect(clock_timer_, &QTimer::timeout, [this] { refresh_clocks(); });
+    QObject::connect(clock_timer_, &QTimer::timeout, [this] { refresh_status_items(); });
     clock_timer_->start(1000);
   }
   bool windowed() const override { return true; }
+  LockKeys lock_keys() override { return lock_keys_; }
   ~QtBackend() override {
     if (wait_cursor_) QApplication::restoreOverrideCursor();
     delete clock_timer_;
@@ -807,13 +819,26 @@ class QtBackend : public Backend {
     if (w.canvas) w.canvas->setCursor(o.cursor == kCursorCross ? Qt::CrossCursor : Qt::ArrowCursor);
   }
 
-  void refresh_clocks() {
+  void read_lock_keys() {
+#ifdef SUITE_HAVE_X11
+    if (x11_lock_keys_) lock_keys_ = x11_lock_keys_->now();
+#endif
+  }
+
+  // The time and date items, and the lock items when a lock key has changed.
+  void refresh_status_items() {
+    const LockKeys before = lock_keys_;
+    read_lock_keys();
+    const bool locks_changed = lock_keys_ != before;
     for (auto& [window, w] : windows_) {
       if (!w.status || !window_is_open(window)) continue;
       const std::vector<StatusItem>& items = status_items(window);
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].kind == kStatusTime || items[i].kind == kStatusDate)
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const int kind = items[i].kind;
+        if (kind == kStatusTime || kind == kStatusDate ||
+            (locks_changed && (kind == kStatusNumLock || kind == kStatusCapsLock)))
           w.status->set_text(i, qt_text(status_text(window, int(i) + 1)));
+      }
     }
   }
 
@@ -975,7 +1000,11 @@ class QtBackend : public Backend {
   QEventLoop* line_loop_ = nullptr;
   Window line_window_ = 0;
   QElapsedTimer clock_;
-  QTimer* clock_timer_ = nullptr;  // keeps the time and date items of status bars current
+  QTimer* clock_timer_ = nullptr;  // keeps the time, date and lock items of status bars current
+  LockKeys lock_keys_;             // as last read
+#ifdef SUITE_HAVE_X11
+  std::unique_ptr<X11LockKeys> x11_lock_keys_;
+#endif
   bool wait_cursor_ = false;
   std::map<std::string, long> screenshot_owners_;  // the window each picture saved is of
   long modal_boxes_shown_ = 0;                     // counted down: -1, -2, ...

@@ -685,6 +685,10 @@ TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
   EXPECT_EQ(fifth->text(), "five");
   EXPECT_EQ(first->text().toStdString(), platform::status_text(w, 1));
   EXPECT_EQ(platform::qt_status_label(w, 2)->text().toStdString(), platform::status_text(w, 2));
+  // The offscreen platform cannot tell the lock keys: their items show nothing.
+  EXPECT_EQ(platform::status_text(w, 3), "");
+  EXPECT_EQ(platform::qt_status_label(w, 3)->text(), "");
+  EXPECT_EQ(platform::qt_status_label(w, 4)->text(), "");
 
   first->setText("stale");
   EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() != "stale"; }, 2000)) << "the date is refreshed";
