@@ -36,6 +36,7 @@ struct WindowState {
   WindowOptions options;
   bool open = true;
   bool print_page = false;
+  bool usable_during_dialogs = false;
   std::vector<std::string> lines;
   bool line_open = false;  // last line written without its end
   std::pair<int, int> scroll = {1, 1};
@@ -495,6 +496,16 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
     if (cut != std::string::npos) platform::set_current_folder(path->substr(0, cut + 1));
   }
   return path;
+}
+
+void keep_usable_during_dialogs(Window window) {
+  auto it = state().windows.find(window);
+  if (it != state().windows.end() && it->second.open) it->second.usable_during_dialogs = true;
+}
+
+bool usable_during_dialogs(Window window) {
+  auto it = state().windows.find(window);
+  return it != state().windows.end() && it->second.open && it->second.usable_during_dialogs;
 }
 
 int choose_colour(const std::string& title) {

@@ -280,6 +280,13 @@ int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner = 0, int w
 // Headless: printed to standard output, answered by `message "<text>" ok|yes|no`; without an
 // answer it is acknowledged (a Yes/No question answers No).
 int message_box(const std::string& text, const std::string& title = "", int style = kStyleOk);
+// Dialogs and message boxes are modal: while one is open, the program's windows take no input.
+// A window given here is the exception, the help shown beside a dialog: it can be scrolled and
+// read while the program's dialogs and message boxes are open. Nothing for a window that is not
+// open.
+void keep_usable_during_dialogs(Window window);
+// True for an open window given to keep_usable_during_dialogs.
+bool usable_during_dialogs(Window window);
 
 struct FileFilter {
   std::string description;

@@ -46,8 +46,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "platform/kit_script.h"
 #include "platform/system.h"
@@ -931,7 +933,8 @@ class QtBackend : public Backend {
   }
 
   // Runs a dialog or message box modally, with its screenshot (KIT_SCREENSHOT_DIR) taken once it
-  // shows; a scripted one closes as soon as it has shown.
+  // shows; a scripted one closes as soon as it has shown. The windows kept usable during dialogs
+  // take input meanwhile; every other window waits.
   int run_modal(QDialog& box, const std::string& name, const std::string& title, bool scripted) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
     const long shown = --modal_boxes_shown_;  // a picture of its own, apart from the windows'
@@ -940,7 +943,34 @@ class QtBackend : public Backend {
         if (dir) save_grab(box.grab(), *dir, name, title, shown);
         if (scripted) box.done(QDialog::Accepted);
       });
-    return box.exec();
+    const std::vector<HungWindow> exempt = exempt_from_modality(box);
+    const int answer = box.exec();
+    for (const HungWindow& hung : exempt)
+      if (hung.window) hung.window->setTransientParent(hung.before);
+    return answer;
+  }
+
+  // A window hung on a modal box, and what it hung on before.
+  struct HungWindow {
+    QPointer<QWindow> window, before;
+  };
+
+  // A modal box blocks every window but those that hang on it: each window kept usable during
+  // dialogs hangs on the box (as its transient window) until the box closes. A window that the
+  // box itself hangs on stays as it is.
+  std::vector<HungWindow> exempt_from_modality(QDialog& box) {
+    std::vector<HungWindow> exempt;
+    for (auto& [handle, w] : windows_) {
+      if (!w.top || !usable_during_dialogs(handle)) continue;
+      QWindow* window = w.top->windowHandle();
+      if (!window) continue;
+      box.winId();  // makes the box's own window
+      QWindow* modal = box.windowHandle();
+      if (!modal || window->isAncestorOf(modal, QWindow::IncludeTransients)) continue;
+      exempt.push_back({window, window->transientParent()});
+      window->setTransientParent(modal);
+    }
+    return exempt;
   }
 
   // Saves a window's picture as "<name>.png" (letters and digits kept, the rest '_') with a title
