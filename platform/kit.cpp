@@ -36,6 +36,7 @@ struct WindowState {
   WindowOptions options;
   bool open = true;
   bool print_page = false;
+  bool usable_during_dialogs = false;
   std::vector<std::string> lines;
   bool line_open = false;  // last line written without its end
   std::pair<int, int> scroll = {1, 1};
@@ -497,6 +498,16 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
   return path;
 }
 
+void keep_usable_during_dialogs(Window window) {
+  auto it = state().windows.find(window);
+  if (it != state().windows.end() && it->second.open) it->second.usable_during_dialogs = true;
+}
+
+bool usable_during_dialogs(Window window) {
+  auto it = state().windows.find(window);
+  return it != state().windows.end() && it->second.open && it->second.usable_during_dialogs;
+}
+
 int choose_colour(const std::string& title) {
   ModalScope modal;
   return backend().choose_colour(shown_title(title));
@@ -627,13 +638,19 @@ std::string status_date_text() {
   return two_digits(t.month) + "-" + two_digits(t.day) + "-" + std::to_string(t.year);
 }
 
+LockKeys lock_keys_from_indicators(unsigned mask, int num_lock_index, int caps_lock_index) {
+  constexpr int kBits = 8 * sizeof mask;
+  auto on = [mask](int index) { return index >= 0 && index < kBits && ((mask >> index) & 1U) != 0; };
+  return LockKeys{on(num_lock_index), on(caps_lock_index)};
+}
+
 std::string status_text(Window window, int item) {
   const std::vector<StatusItem>& items = window_state(window).options.status_bar;
   if (item < 1 || item > int(items.size())) return "";
   const StatusItem& s = items[std::size_t(item - 1)];
   switch (s.kind) {
-    case kStatusNumLock: return "NUM";
-    case kStatusCapsLock: return "CAPS";
+    case kStatusNumLock: return backend().lock_keys().num_lock ? "NUM" : "";
+    case kStatusCapsLock: return backend().lock_keys().caps_lock ? "CAPS" : "";
     case kStatusTime: return status_time_text();
     case kStatusDate: return status_date_text();
     default: return s.text;

@@ -104,8 +104,10 @@ using Dialog = std::vector<DialogItem>;
 
 // Font (face, size in points, italic, bold, rotation in degrees) is in platform/font_metrics.h.
 
-// Status-bar items. Kinds: 1 Num Lock ("NUM"), 2 Caps Lock ("CAPS"), 4 the time (H:MM, the kit
-// keeps it current), 7 the date (MM-DD-YYYY, kept current), 12 plain text.
+// Status-bar items. Kinds: 1 Num Lock ("NUM" while it is on), 2 Caps Lock ("CAPS" while it is
+// on), 4 the time (H:MM), 7 the date (MM-DD-YYYY), 12 plain text; the kit keeps the lock, time
+// and date items current. Where the platform cannot tell the lock keys (headless, and Qt on other
+// platforms than X11, as its offscreen one) the lock items show nothing.
 constexpr int kStatusNumLock = 1;
 constexpr int kStatusCapsLock = 2;
 constexpr int kStatusTime = 4;
@@ -278,6 +280,13 @@ int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner = 0, int w
 // Headless: printed to standard output, answered by `message "<text>" ok|yes|no`; without an
 // answer it is acknowledged (a Yes/No question answers No).
 int message_box(const std::string& text, const std::string& title = "", int style = kStyleOk);
+// Dialogs and message boxes are modal: while one is open, the program's windows take no input.
+// A window given here is the exception, the help shown beside a dialog: it can be scrolled and
+// read while the program's dialogs and message boxes are open. Nothing for a window that is not
+// open.
+void keep_usable_during_dialogs(Window window);
+// True for an open window given to keep_usable_during_dialogs.
+bool usable_during_dialogs(Window window);
 
 struct FileFilter {
   std::string description;
@@ -349,7 +358,8 @@ void set_status_item(std::vector<StatusItem>& items, int index, int kind, double
 void update_status_bar(Window window, const std::vector<StatusItem>& items);
 // Changes the text of one item (1-based) and shows it.
 void update_status_bar(Window window, int item, const std::string& text);
-// The text an item shows now: a plain text, the current time or date, "NUM" or "CAPS".
+// The text an item shows now: a plain text, the current time or date, "NUM" or "CAPS" while that
+// lock key is on (nothing while it is off, or where the platform cannot tell).
 std::string status_text(Window window, int item);
 const std::vector<StatusItem>& status_items(Window window);
 

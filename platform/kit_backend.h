@@ -11,6 +11,17 @@
 
 namespace platform {
 
+// The lock keys that are on.
+struct LockKeys {
+  bool num_lock = false;
+  bool caps_lock = false;
+  bool operator==(const LockKeys&) const = default;
+};
+// The lock keys that a keyboard's indicator mask shows on: bit n is indicator n, and the two
+// indices say which indicators are Num Lock and Caps Lock (an index below 0 or past the mask is
+// an indicator the keyboard does not have).
+LockKeys lock_keys_from_indicators(unsigned mask, int num_lock_index, int caps_lock_index);
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -25,6 +36,8 @@ class Backend {
   virtual void flash(Window) {}
   virtual void scroll_position_changed(Window) {}
   virtual void timer_changed(Window, int /*command_id*/, int /*milliseconds, 0 stops*/, bool /*repeat*/) {}
+  // The lock keys on now, where the platform can tell; none where it cannot.
+  virtual LockKeys lock_keys() { return {}; }
   // The wait cursor shows or goes (wait_cursor_shown changed).
   virtual void wait_cursor_changed(bool /*shown*/) {}
   // Client area of a window (or printer page) in pixels.

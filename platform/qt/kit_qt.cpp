@@ -46,12 +46,17 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "platform/kit_script.h"
 #include "platform/system.h"
 #include "platform/tool_images.h"
+#ifdef SUITE_HAVE_X11
+#include "platform/qt/lock_keys_x11.h"
+#endif
 
 namespace platform {
 namespace {
@@ -321,12 +326,21 @@ class QtBackend : public Backend {
  public:
   QtBackend() {
     application();
+#ifdef SUITE_HAVE_X11
+    // The X server tells the keyboard's lock keys; other platforms (offscreen, Wayland) do not,
+    // even where they hold an X connection of their own.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() == "xcb" && x11 && x11->display())
+      x11_lock_keys_ = std::make_unique<X11LockKeys>(x11->display());
+#endif
+    read_lock_keys();
     clock_timer_ = new QTimer;
     clock_timer_->setObjectName("status clock");
-    QObject::connect(clock_timer_, &QTimer::timeout, [this] { refresh_clocks(); });
+    QObject::connect(clock_timer_, &QTimer::timeout, [this] { refresh_status_items(); });
     clock_timer_->start(1000);
   }
   bool windowed() const override { return true; }
+  LockKeys lock_keys() override { return lock_keys_; }
   ~QtBackend() override {
     if (wait_cursor_) QApplication::restoreOverrideCursor();
     delete clock_timer_;
@@ -807,13 +821,26 @@ class QtBackend : public Backend {
     if (w.canvas) w.canvas->setCursor(o.cursor == kCursorCross ? Qt::CrossCursor : Qt::ArrowCursor);
   }
 
-  void refresh_clocks() {
+  void read_lock_keys() {
+#ifdef SUITE_HAVE_X11
+    if (x11_lock_keys_) lock_keys_ = x11_lock_keys_->now();
+#endif
+  }
+
+  // The time and date items, and the lock items when a lock key has changed.
+  void refresh_status_items() {
+    const LockKeys before = lock_keys_;
+    read_lock_keys();
+    const bool locks_changed = lock_keys_ != before;
     for (auto& [window, w] : windows_) {
       if (!w.status || !window_is_open(window)) continue;
       const std::vector<StatusItem>& items = status_items(window);
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].kind == kStatusTime || items[i].kind == kStatusDate)
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const int kind = items[i].kind;
+        if (kind == kStatusTime || kind == kStatusDate ||
+            (locks_changed && (kind == kStatusNumLock || kind == kStatusCapsLock)))
           w.status->set_text(i, qt_text(status_text(window, int(i) + 1)));
+      }
     }
   }
 
@@ -906,7 +933,8 @@ class QtBackend : public Backend {
   }
 
   // Runs a dialog or message box modally, with its screenshot (KIT_SCREENSHOT_DIR) taken once it
-  // shows; a scripted one closes as soon as it has shown.
+  // shows; a scripted one closes as soon as it has shown. The windows kept usable during dialogs
+  // take input meanwhile; every other window waits.
   int run_modal(QDialog& box, const std::string& name, const std::string& title, bool scripted) {
     const auto dir = platform::get_environment("KIT_SCREENSHOT_DIR");
     const long shown = --modal_boxes_shown_;  // a picture of its own, apart from the windows'
@@ -915,7 +943,34 @@ class QtBackend : public Backend {
         if (dir) save_grab(box.grab(), *dir, name, title, shown);
         if (scripted) box.done(QDialog::Accepted);
       });
-    return box.exec();
+    const std::vector<HungWindow> exempt = exempt_from_modality(box);
+    const int answer = box.exec();
+    for (const HungWindow& hung : exempt)
+      if (hung.window) hung.window->setTransientParent(hung.before);
+    return answer;
+  }
+
+  // A window hung on a modal box, and what it hung on before.
+  struct HungWindow {
+    QPointer<QWindow> window, before;
+  };
+
+  // A modal box blocks every window but those that hang on it: each window kept usable during
+  // dialogs hangs on the box (as its transient window) until the box closes. A window that the
+  // box itself hangs on stays as it is.
+  std::vector<HungWindow> exempt_from_modality(QDialog& box) {
+    std::vector<HungWindow> exempt;
+    for (auto& [handle, w] : windows_) {
+      if (!w.top || !usable_during_dialogs(handle)) continue;
+      QWindow* window = w.top->windowHandle();
+      if (!window) continue;
+      box.winId();  // makes the box's own window
+      QWindow* modal = box.windowHandle();
+      if (!modal || window->isAncestorOf(modal, QWindow::IncludeTransients)) continue;
+      exempt.push_back({window, window->transientParent()});
+      window->setTransientParent(modal);
+    }
+    return exempt;
   }
 
   // Saves a window's picture as "<name>.png" (letters and digits kept, the rest '_') with a title
@@ -975,7 +1030,11 @@ class QtBackend : public Backend {
   QEventLoop* line_loop_ = nullptr;
   Window line_window_ = 0;
   QElapsedTimer clock_;
-  QTimer* clock_timer_ = nullptr;  // keeps the time and date items of status bars current
+  QTimer* clock_timer_ = nullptr;  // keeps the time, date and lock items of status bars current
+  LockKeys lock_keys_;             // as last read
+#ifdef SUITE_HAVE_X11
+  std::unique_ptr<X11LockKeys> x11_lock_keys_;
+#endif
   bool wait_cursor_ = false;
   std::map<std::string, long> screenshot_owners_;  // the window each picture saved is of
   long modal_boxes_shown_ = 0;                     // counted down: -1, -2, ...

@@ -242,8 +242,8 @@ TEST_F(KitParts, StatusItemsAreFractionsOfTheBarAndClockItemsShowTheTimeNow) {
   };
   const std::string shown = date + " " + time;
   EXPECT_TRUE(shown == text_of(before) || shown == text_of(after)) << shown;
-  EXPECT_EQ(platform::status_text(w, 3), "NUM");
-  EXPECT_EQ(platform::status_text(w, 4), "CAPS");
+  EXPECT_EQ(platform::status_text(w, 3), "") << "headless, the lock keys are not known";
+  EXPECT_EQ(platform::status_text(w, 4), "");
   EXPECT_DOUBLE_EQ(platform::status_items(w)[4].width, 0.25);
 
   // The mouse prompt replaces the bar by three items.
@@ -254,6 +254,30 @@ TEST_F(KitParts, StatusItemsAreFractionsOfTheBarAndClockItemsShowTheTimeNow) {
   EXPECT_EQ(platform::status_text(w, 2), "X =     12.50000");
   EXPECT_EQ(platform::status_text(w, 1), "Mouse: Left : select point / Right: exit");
   EXPECT_EQ(platform::status_text(w, 7), "");
+}
+
+// An X keyboard's indicators: Caps Lock is indicator 0 and Num Lock 1 on the usual keymaps,
+// Scroll Lock 2; other keymaps put them elsewhere, and some keyboards lack one.
+TEST(LockKeys, IndicatorMasksDecodeByTheIndicesOfNumLockAndCapsLock) {
+  const struct {
+    unsigned mask;
+    int num_lock, caps_lock;
+    bool num_on, caps_on;
+  } cases[] = {
+      {0b000, 1, 0, false, false},         {0b010, 1, 0, true, false},
+      {0b001, 1, 0, false, true},          {0b011, 1, 0, true, true},
+      {0b100, 1, 0, false, false},         // Scroll Lock alone
+      {0b100, 2, 5, true, false},          // another keymap's order
+      {0xFFFFFFFFU, -1, -1, false, false}, // no such indicators
+      {0xFFFFFFFFU, 32, 40, false, false}, // past the mask
+      {0x80000000U, 31, 0, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " num " << c.num_lock << " caps " << c.caps_lock);
+    const platform::LockKeys keys = platform::lock_keys_from_indicators(c.mask, c.num_lock, c.caps_lock);
+    EXPECT_EQ(keys.num_lock, c.num_on);
+    EXPECT_EQ(keys.caps_lock, c.caps_on);
+  }
 }
 
 // ---- Scrolling text

@@ -238,7 +238,11 @@ void write_indexing_input(
     warn("!No selected peaks !");
     return;
   }
-  if (grv.pattern_counters.help_switch != 0) program.show_guide(grv);
+  platform::Window& guide = grv.text_windows.*program.guide_window;
+  if (grv.pattern_counters.help_switch != 0) {
+    program.show_guide(grv);
+    platform::keep_usable_during_dialogs(guide);
+  }
   dialog_rows rows;
   build(rows, peaks);
   if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
@@ -249,7 +253,6 @@ void write_indexing_input(
     if (write_file_lines(grv, file, lines))
       grv.analysis_state.message_answer = platform::message_box(file + " file has been created");
   }
-  platform::Window& guide = grv.text_windows.*program.guide_window;
   if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
 }
 

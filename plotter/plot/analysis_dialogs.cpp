@@ -64,8 +64,10 @@ void ask_background_threshold(grv_def& grv) {
 
 void set_peak_search_options(grv_def& grv) {
   shell::analysis_state_record& a = grv.analysis_state;
-  if (grv.pattern_counters.help_switch != 0)
+  if (grv.pattern_counters.help_switch != 0) {
     shell::show_guide_section(grv, "4.1 Automatic peak search", "4.4 Select background ");
+    platform::keep_usable_during_dialogs(grv.text_windows.guide_window);
+  }
   platform::Dialog d;
   platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, kPeakLabel, "", 0, {.width = 250});
   platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "",

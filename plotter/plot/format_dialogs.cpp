@@ -21,8 +21,10 @@ void refuse_data_kind(grv_def& grv, const std::string& text) {
 }  // namespace
 
 void choose_data_format(grv_def& grv, platform::FileFilter& filter) {
-  if (grv.pattern_counters.help_switch != 0)
+  if (grv.pattern_counters.help_switch != 0) {
     shell::show_guide_section(grv, "the data files format:", "1.2  open ");
+    platform::keep_usable_during_dialogs(grv.text_windows.guide_window);
+  }
   platform::Dialog& dialog = grv.dialog_memory.format_dialog;
   if (dialog.empty()) {
     platform::SET_DIALOG_ITEM(dialog, 1, platform::kItemLabel, "Format of data file:");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -401,6 +403,76 @@ TEST_F(QtKitTest, ADialogTallerThanTheScreenScrollsInsideIt) {
   EXPECT_EQ(d[119].text, "7") << "an item scrolled into view is answered like any other";
 }
 
+// The help shown beside a dialog or message box scrolls while it is open (a click on its scroll
+// bar, through the window system as a user's click comes); the main window and a text window not
+// kept usable take no click until it closes, and then they do.
+TEST_F(QtKitTest, TheHelpBesideADialogScrollsWhileTheOtherWindowsWait) {
+  platform::WindowOptions o;
+  o.title = "Main";
+  const platform::Window w = platform::create_window(o);
+  int clicks = 0;
+  platform::CAPTURE_MOUSE_EVENTS(
+      w, [&](platform::Window, const platform::MouseEvent&) { ++clicks; }, platform::kMouseLeftClick);
+  auto text_window = [](const char* title) {
+    platform::WindowOptions t;
+    t.title = title;
+    t.scroll_text = true;
+    t.x = 0.4;
+    t.y = 0.05;
+    t.width = 0.6;
+    t.height = 0.4;
+    const platform::Window window = platform::create_window(t);
+    for (int i = 1; i <= 200; ++i) platform::WRITE_SCROLL_LINE(window, "line " + std::to_string(i));
+    platform::SET_SCROLL_POSITION(window, 1);
+    return window;
+  };
+  const platform::Window help = text_window("Graventa.ins: graventa.ins");
+  const platform::Window other = text_window("Other");
+  platform::keep_usable_during_dialogs(help);
+
+  // How far a click on the lower part of the window's scroll bar moves it.
+  auto click_scroll_bar = [](platform::Window window) {
+    QWidget* top = platform::qt_widget(window);
+    QScrollBar* bar = top->findChild<QPlainTextEdit*>()->verticalScrollBar();
+    const int before = bar->value();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      bar->mapTo(top, QPoint(bar->width() / 2, bar->height() * 3 / 4)));
+    return bar->value() - before;
+  };
+  auto click_main_window = [w] {
+    QWidget* top = platform::qt_widget(w);
+    QWidget* canvas = platform::qt_client_widget(w);
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, canvas->mapTo(top, canvas->rect().center()));
+  };
+  for (const bool dialog : {true, false}) {
+    SCOPED_TRACE(dialog ? "dialog" : "message box");
+    int help_moved = 0, other_moved = 0, clicks_meanwhile = -1;
+    when_modal([&](QWidget* box) {
+      help_moved = click_scroll_bar(help);
+      other_moved = click_scroll_bar(other);
+      const int before = clicks;
+      click_main_window();
+      clicks_meanwhile = clicks - before;
+      static_cast<QDialog*>(box)->accept();
+    });
+    if (dialog) {
+      platform::Dialog d;
+      platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Format of data file:");
+      platform::SET_DIALOG_ITEM(d, 2, platform::kItemOk, "OK");
+      platform::DIALOG_BOX(d, "Format of the data file", w);
+    } else {
+      platform::message_box("2 peaks have been found");
+    }
+    EXPECT_GT(help_moved, 0) << "the help scrolls while the box is open";
+    EXPECT_EQ(other_moved, 0);
+    EXPECT_EQ(clicks_meanwhile, 0) << "the main window waits";
+    EXPECT_GT(click_scroll_bar(other), 0);
+    const int before = clicks;
+    click_main_window();
+    EXPECT_EQ(clicks, before + 1) << "the main window takes clicks again";
+  }
+}
+
 // ---- Printing
 
 TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
@@ -685,6 +757,10 @@ TEST_F(QtKitTest, StatusItemsTakeTheirFractionOfTheBarAndClocksKeepCurrent) {
   EXPECT_EQ(fifth->text(), "five");
   EXPECT_EQ(first->text().toStdString(), platform::status_text(w, 1));
   EXPECT_EQ(platform::qt_status_label(w, 2)->text().toStdString(), platform::status_text(w, 2));
+  // The offscreen platform cannot tell the lock keys: their items show nothing.
+  EXPECT_EQ(platform::status_text(w, 3), "");
+  EXPECT_EQ(platform::qt_status_label(w, 3)->text(), "");
+  EXPECT_EQ(platform::qt_status_label(w, 4)->text(), "");
 
   first->setText("stale");
   EXPECT_TRUE(QTest::qWaitFor([&] { return first->text() != "stale"; }, 2000)) << "the date is refreshed";

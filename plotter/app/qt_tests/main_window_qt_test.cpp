@@ -80,8 +80,9 @@ TEST_F(MainWindowQt, ShowsItsMenusToolbarAndStatusBar) {
       << "a button does not follow the greyed menu item";
   EXPECT_EQ(platform::qt_toolbar_action(grv.main_window.window, 26)->toolTip(),
             "Run kaltrix Rietveld program");
-  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 3)->text(), "NUM");
-  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 4)->text(), "CAPS");
+  // The offscreen platform cannot tell the lock keys: their items show nothing.
+  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 3)->text(), "");
+  EXPECT_EQ(platform::qt_status_label(grv.main_window.window, 4)->text(), "");
 
   const QImage start = screenshot("graventa main window");
   ASSERT_FALSE(start.isNull());
