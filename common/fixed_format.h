@@ -44,7 +44,8 @@ using line_source = std::function<bool(std::string& line)>;
 
 // One argument of a write: an integer, a real (float or double), a text, a logical, or a run of
 // them (a std::vector, std::array or std::span, written element by element). A number or run
-// passed through kept_apart() is written as number_kept_apart() says.
+// passed through kept_apart() is written as number_kept_apart() says, one passed through
+// kept_in_width() as number_in_width() says.
 class out_arg {
  public:
   enum class kind : std::uint8_t { integer, real, text, logical };
@@ -81,9 +82,13 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
-  bool is_kept_apart() const { return kept_apart_; }
-  out_arg& keep_apart() {
-    kept_apart_ = true;
+  enum class spacing : std::uint8_t { as_laid, apart, in_width };
+  spacing number_spacing() const { return spacing_; }
+  bool is_kept_apart() const { return spacing_ == spacing::apart; }
+  out_arg& keep_apart() { return space(spacing::apart); }
+  out_arg& keep_in_width() { return space(spacing::in_width); }
+  out_arg& space(spacing how) {
+    spacing_ = how;
     return *this;
   }
   long long integer() const { return integer_; }
@@ -107,7 +112,7 @@ class out_arg {
   kind kind_ = kind::integer;
   element element_ = element::none;
   bool logical_ = false;
-  bool kept_apart_ = false;
+  spacing spacing_ = spacing::as_laid;
   long long integer_ = 0;
   double real_ = 0;
   std::string_view text_;
@@ -176,6 +181,30 @@ out_arg kept_apart(const T& value) {
   out_arg a(value);
   return a.keep_apart();
 }
+
+// Numbers of files that are read back by their columns as well as by blanks: a number too wide
+// for its field, or one that fills it right after text other than a blank or a tab, is written in
+// the same width, as number_in_width() says, so that the line keeps its columns and no field holds
+// asterisks. A number that fits its field is written as the layout says. An I field also takes a
+// real, as the whole number it is (truncated toward zero), however large.
+//   fmt("(4(F7.0,1X))", kept_in_width(counts)) with counts {150, 1234567, 9.9e29, -9.9e29}:
+//   "   150. 1234567 .99E+30 -.1E+31"
+template <class T>
+out_arg kept_in_width(const T& value) {
+  out_arg a(value);
+  return a.keep_in_width();
+}
+
+// The field text of one number kept in its width, for writers that build lines field by field:
+// descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before`. When the
+// layout's text overflows the field, or fills it right after a character other than a blank or a
+// tab: a whole number of an Fw.0 field that lacks room only for its point is written without it;
+// otherwise the E form in the same width with the most significant digits that fit (at most 9,
+// which give back every single-precision value), with a blank before it where it follows such a
+// character. A field too narrow for any E form (6 characters, 7 for a negative number) is widened
+// as number_kept_apart() widens it. An 'I' field takes the value truncated toward zero, however
+// large; NaN and infinities are written as the layout writes them.
+std::string number_in_width(char descriptor, double value, int width, int decimals, char before);
 
 // The field text of one number kept apart, for writers that build lines field by field:
 // descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before` (a blank
