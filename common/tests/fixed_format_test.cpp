@@ -300,6 +300,13 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
       {fmt("(F6.2,F6.2)", 12345.0, kept_apart(12345.0)), "****** 12345.00"},
       // Runs reverting over several records keep the mark.
       {fmt("(2F7.1)", kept_apart(positions)), " 5009.6 10000.0\n12345.7 40000.0"},
+      // Beyond the widest fixed field: the E form.
+      {fmt("(A,F12.3)", "GoF:", kept_apart(3e38)), "GoF: 0.300000000E+39"},
+      // Every number of a record that overflows, not one that fills its field; a number marked
+      // otherwise keeps its mark.
+      {common::fmt_widened("(A,F5.2,I3,I3,F8.1)", "R:", 1e10, 1234, 100,
+                           common::kept_in_width(1e30)),
+       "R: 10000000000.00 1234100 0.1E+31"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
   // The field-by-field form that line builders use gives the same texts.
@@ -347,8 +354,8 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
       // ... with a blank before it where it follows a digit.
       {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 0.1E+08", 1},
       {"(I4,2F14.3)", 9.9e29, -1e10, "  12 0.9900000E+30 -0.100000E+11", 6},
-      // Filling its field right after a digit: the E form with a blank before it.
-      {"(I4,2F14.3)", 1e9, 2e9, "  12 0.1000000E+10 0.2000000E+10", 7},
+      // Filling its field: as the layout writes it.
+      {"(I4,1X,F14.3,F15.3)", 1e9, 2e9, "  12 1000000000.000 2000000000.000", 9},
       // An I field takes a real as its whole number, beyond the integers as well.
       {"(I4,2(1X,I8))", 123456789.0, -2.5e30, "  12 .123E+09 -.25E+31", 2},
       {"(I4,2(1X,I8))", -9999999.9, 5e18, "  12 -9999999 .500E+19", 3},

@@ -96,11 +96,13 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
     const reflection_code_fields f = unpack_reflection_code(t.reflection_code[r - 1]);
     if (io[i - 1] >= 0.0f && io[i - 1] < 0.001f && sigma[i - 1] < 0.001f) sigma[i - 1] = 1.0f;
     if (vectors)
-      write_lines(job, u,
-                  common::fmt("(4I4,2F12.2,I4)", f.h, f.k, f.l, t.reflection_kvector[r - 1],
-                              io[i - 1], sigma[i - 1], t.reflection_multiplicity[r - 1]));
+      write_lines(
+          job, u,
+          common::fmt_in_width("(4I4,2F12.2,I4)", f.h, f.k, f.l, t.reflection_kvector[r - 1],
+                               io[i - 1], sigma[i - 1], t.reflection_multiplicity[r - 1]));
     else
-      write_lines(job, u, common::fmt("(3I4,2F12.2)", f.h, f.k, f.l, io[i - 1], sigma[i - 1]));
+      write_lines(job, u,
+                  common::fmt_in_width("(3I4,2F12.2)", f.h, f.k, f.l, io[i - 1], sigma[i - 1]));
   }
   job.units.close(u);
 }
