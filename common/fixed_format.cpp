@@ -347,16 +347,24 @@ constexpr int kWidestKeptApart = 40;
 
 bool overflows(std::string_view text) { return text.find('*') != std::string_view::npos; }
 
-// A number kept apart (see kept_apart()): `write(at, w)` writes it right-justified in a field of
-// width w starting at `at` and returns the text; `field` has room for a blank and the widest field.
+// Significant digits that give back every single-precision value.
+constexpr int kSinglePrecisionDigits = 9;
+// The narrowest field of the E form with that many digits and a blank before them.
+constexpr int kSinglePrecisionExponentField = 16;
+
+// A number kept apart (see kept_apart()): `write(at, w)` writes `value` right-justified in a field
+// of width w starting at `at` and returns the text; `field` has room for a blank and the widest
+// field. A value too wide for the widest field is written in E form.
 template <class Write>
 std::string_view number_apart(char* field, int width, char before, bool sign_separates,
-                              const Write& write) {
+                              double value, const Write& write) {
   std::string_view text = write(field + 1, width);
   bool blank = false;
   if (overflows(text)) {
     for (int w = width + 1; w <= kWidestKeptApart && overflows(text); ++w)
       text = write(field + 1, w);
+    if (overflows(text))
+      text = write_exponent(field + 1, value, kSinglePrecisionExponentField, kSinglePrecisionDigits, 0);
     blank = text.front() != ' ';
   } else {
     blank = text.front() != ' ' && before != ' ' && before != '\t' &&
@@ -365,6 +373,31 @@ std::string_view number_apart(char* field, int width, char before, bool sign_sep
   if (!blank) return text;
   field[0] = ' ';
   return std::string_view(field, text.size() + 1);
+}
+
+// Whole numbers below this magnitude are held by the integers of an I field.
+constexpr double kLargestInteger = 9.2e18;
+
+// Characters after which a number stands apart for readers by blanks and by commas.
+bool separates(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// `value` in E form in exactly `width` characters after the character `before`, written from
+// field + 1: the most significant digits that fit, with a blank before them where `before` is no
+// separator (from `field` itself when only the E form without its leading zero leaves room for
+// the blank); empty when no E form fits.
+std::string_view exponent_in_width(char* field, double value, int width, char before) {
+  for (int digits = std::min(kSinglePrecisionDigits, width - 5); digits >= 1; --digits) {
+    const std::string_view text = write_exponent(field + 1, value, width, digits, 0);
+    if (!overflows(text) && (separates(before) || text.front() == ' ')) return text;
+  }
+  if (separates(before)) return {};
+  for (int digits = std::min(kSinglePrecisionDigits, width - 6); digits >= 1; --digits) {
+    const std::string_view text = write_exponent(field + 1, value, width - 1, digits, 0);
+    if (overflows(text)) continue;
+    field[0] = ' ';
+    return std::string_view(field, static_cast<std::size_t>(width));
+  }
+  return {};
 }
 
 // The field of a number by its descriptor and the value's kind.
@@ -377,6 +410,47 @@ std::string_view write_number(char* field, const edit_descriptor& e, const out_a
     default:
       return write_exponent(field, v.real(), e.width, e.decimals, e.exponent_digits);
   }
+}
+
+// A number kept in its width (see kept_in_width()) by its descriptor, as the real `value` (an
+// integer's as well); `field` has room for a blank and the widest field.
+std::string_view number_within(char* field, const edit_descriptor& e, const out_arg& v,
+                               double value, char before) {
+  const std::string_view laid = write_number(field + 1, e, v);
+  if (!overflows(laid) || !std::isfinite(value)) return laid;
+  // A whole number in an Fw.0 field that is too narrow only for its point keeps every digit.
+  if (e.code == edit_code::fixed && e.decimals == 0 && std::fabs(value) < 1e15) {
+    edit_descriptor wider = e;
+    wider.width = e.width + 1;
+    const std::string_view whole = write_number(field + 1, wider, v);
+    if (!overflows(whole) && separates(before)) return whole.substr(0, e.width);
+  }
+  const std::string_view exponent = exponent_in_width(field, value, e.width, before);
+  if (!exponent.empty()) return exponent;
+  // Too narrow for any E form: the layout's form widened, or the E form where that is long.
+  constexpr std::size_t kLongestWidened = 16;
+  edit_descriptor widened = e;
+  const std::string_view wide =
+      number_apart(field, e.width, before, false, value, [&](char* at, int w) {
+        widened.width = w;
+        return write_number(at, widened, v);
+      });
+  if (wide.size() <= kLongestWidened) return wide;
+  return number_apart(field, e.width, before, false, value, [&](char* at, int w) {
+    return write_exponent(at, value, w, kSinglePrecisionDigits, 0);
+  });
+}
+
+// A real kept in its width by its descriptor; an I field takes it truncated to a whole number,
+// written as an Fw.0 field writes it when it lies beyond the integers' range.
+std::string_view real_within(char* field, edit_descriptor e, double value, char before) {
+  if (e.code == edit_code::integer && !(std::fabs(value) < kLargestInteger)) {
+    e.code = edit_code::fixed;
+    e.decimals = 0;
+  }
+  const out_arg v =
+      e.code == edit_code::integer ? out_arg(static_cast<long long>(value)) : out_arg(value);
+  return number_within(field, e, v, value, before);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -404,7 +478,7 @@ class item_cursor {
       return a;
     }
     out_arg v = element(a, element_++);
-    if (a.is_kept_apart()) v.keep_apart();
+    v.space(a.number_spacing());
     return v;
   }
   int taken() const { return taken_; }
@@ -460,13 +534,33 @@ class record_writer {
       case edit_code::exponent: {
         const out_arg::kind wanted =
             e.code == edit_code::integer ? out_arg::kind::integer : out_arg::kind::real;
+        const bool in_width = v.number_spacing() == out_arg::spacing::in_width;
+        if (in_width && e.code == edit_code::integer && kind == out_arg::kind::real) {
+          put(real_within(field, e, v.real(), column_before()));
+          break;
+        }
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
-        if (!v.is_kept_apart()) {
+        if (v.number_spacing() == out_arg::spacing::as_laid) {
           put(write_number(field, e, v));
           break;
         }
+        if (in_width) {
+          const double value =
+              kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
+          put(number_within(field, e, v, value, column_before()));
+          break;
+        }
+        if (v.number_spacing() == out_arg::spacing::widened) {
+          const std::string_view laid = write_number(field, e, v);
+          if (!overflows(laid)) {
+            put(laid);
+            break;
+          }
+        }
         edit_descriptor widened = e;
-        put(number_apart(field, e.width, column_before(), false, [&](char* at, int w) {
+        const double value =
+            kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
+        put(number_apart(field, e.width, column_before(), false, value, [&](char* at, int w) {
           widened.width = w;
           return write_number(at, widened, v);
         }));
@@ -666,13 +760,28 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
            : descriptor == 'E' ? edit_code::exponent
                                : edit_code::fixed;
   e.decimals = decimals;
+  if (e.code == edit_code::integer && !(std::fabs(value) < kLargestInteger)) {
+    e.code = edit_code::fixed;
+    e.decimals = 0;
+  }
   const out_arg v =
       e.code == edit_code::integer ? out_arg(static_cast<long long>(value)) : out_arg(value);
   char field[kNumberBuffer];
-  return std::string(number_apart(field, width, before, sign_separates, [&](char* at, int w) {
+  return std::string(number_apart(field, width, before, sign_separates, value, [&](char* at, int w) {
     e.width = w;
     return write_number(at, e, v);
   }));
+}
+
+std::string number_in_width(char descriptor, double value, int width, int decimals, char before) {
+  edit_descriptor e;
+  e.code = descriptor == 'I'   ? edit_code::integer
+           : descriptor == 'E' ? edit_code::exponent
+                               : edit_code::fixed;
+  e.width = width;
+  e.decimals = decimals;
+  char field[kNumberBuffer];
+  return std::string(real_within(field, e, value, before));
 }
 
 void append_integer_field(std::string& out, long long value, int width) {

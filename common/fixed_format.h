@@ -44,7 +44,8 @@ using line_source = std::function<bool(std::string& line)>;
 
 // One argument of a write: an integer, a real (float or double), a text, a logical, or a run of
 // them (a std::vector, std::array or std::span, written element by element). A number or run
-// passed through kept_apart() is written as number_kept_apart() says.
+// passed through kept_apart() is written as number_kept_apart() says, one passed through
+// kept_in_width() as number_in_width() says, and the numbers of fmt_widened() as it says.
 class out_arg {
  public:
   enum class kind : std::uint8_t { integer, real, text, logical };
@@ -81,9 +82,13 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
-  bool is_kept_apart() const { return kept_apart_; }
-  out_arg& keep_apart() {
-    kept_apart_ = true;
+  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width };
+  spacing number_spacing() const { return spacing_; }
+  bool is_kept_apart() const { return spacing_ == spacing::apart; }
+  out_arg& keep_apart() { return space(spacing::apart); }
+  out_arg& keep_in_width() { return space(spacing::in_width); }
+  out_arg& space(spacing how) {
+    spacing_ = how;
     return *this;
   }
   long long integer() const { return integer_; }
@@ -107,7 +112,7 @@ class out_arg {
   kind kind_ = kind::integer;
   element element_ = element::none;
   bool logical_ = false;
-  bool kept_apart_ = false;
+  spacing spacing_ = spacing::as_laid;
   long long integer_ = 0;
   double real_ = 0;
   std::string_view text_;
@@ -177,6 +182,30 @@ out_arg kept_apart(const T& value) {
   return a.keep_apart();
 }
 
+// Numbers of files that are read back by their columns as well as by blanks: a number too wide
+// for its field is written in the same width, as number_in_width() says, so that the line keeps
+// its columns and no field holds asterisks. A number that fits its field is written as the
+// layout says. An I field also takes a real, as the whole number it is (truncated toward zero),
+// however large.
+//   fmt("(4(F7.0,1X))", kept_in_width(counts)) with counts {150, 1234567, 9.9e29, -9.9e29}:
+//   "   150. 1234567 .99E+30 -.1E+31"
+template <class T>
+out_arg kept_in_width(const T& value) {
+  out_arg a(value);
+  return a.keep_in_width();
+}
+
+// The field text of one number kept in its width, for writers that build lines field by field:
+// descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before`. When the
+// layout's text overflows the field: a whole number of an Fw.0 field that lacks room only for its
+// point is written without it; otherwise the E form in the same width with the most significant
+// digits that fit (at most 9, which give back every single-precision value), with a blank before
+// it where it follows a character other than a blank, a tab or a comma. A field too narrow for
+// any E form (6 characters, 7 for a negative number) is widened as number_kept_apart() widens
+// it. An 'I' field takes the value truncated toward zero, however large; NaN and infinities are
+// written as the layout writes them.
+std::string number_in_width(char descriptor, double value, int width, int decimals, char before);
+
 // The field text of one number kept apart, for writers that build lines field by field:
 // descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before` (a blank
 // or a tab when the number starts a line or follows a separator). For readers that take a sign
@@ -225,6 +254,41 @@ template <class L, class... A>
 void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
   const std::array<out_arg, sizeof...(A)> items{out_arg(args)...};
   write_items(out, as_layout(layout_arg), items);
+}
+
+// The argument with its numbers spaced as `how` says, unless it is marked already.
+template <class T>
+out_arg spaced(out_arg::spacing how, const T& value) {
+  out_arg a(value);
+  if (a.number_spacing() == out_arg::spacing::as_laid) a.space(how);
+  return a;
+}
+
+// fmt() for the lines of listings, which are read by their blanks: every number that is not
+// marked otherwise and is too wide for its field is written as kept_apart() writes it (wider, with
+// a blank before it, in E form beyond the widest field); a number that fits is written as the
+// layout says.
+template <class L, class... A>
+std::string fmt_widened(const L& layout_arg, const A&... args) {
+  return fmt(layout_arg, spaced(out_arg::spacing::widened, args)...);
+}
+
+// The argument with its reals kept in their width (see kept_in_width()), unless marked already.
+template <class T>
+out_arg real_in_width(const T& value) {
+  out_arg a(value);
+  const bool real = a.is_run() ? a.run_element() == out_arg::element::f32 ||
+                                     a.run_element() == out_arg::element::f64
+                               : a.value_kind() == out_arg::kind::real;
+  if (real && a.number_spacing() == out_arg::spacing::as_laid) a.keep_in_width();
+  return a;
+}
+
+// fmt() for the records of files read by their columns: every real that is not marked otherwise
+// is kept in its width; integers and texts are written as the layout says.
+template <class L, class... A>
+std::string fmt_in_width(const L& layout_arg, const A&... args) {
+  return fmt(layout_arg, real_in_width(args)...);
 }
 
 // Reads the targets from one line, e.g. read_record("(I4,F8.2)", line, count, value).

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/free_format.h"
+
 namespace {
 
 using common::fmt;
@@ -298,6 +300,13 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
       {fmt("(F6.2,F6.2)", 12345.0, kept_apart(12345.0)), "****** 12345.00"},
       // Runs reverting over several records keep the mark.
       {fmt("(2F7.1)", kept_apart(positions)), " 5009.6 10000.0\n12345.7 40000.0"},
+      // Beyond the widest fixed field: the E form.
+      {fmt("(A,F12.3)", "GoF:", kept_apart(3e38)), "GoF: 0.300000000E+39"},
+      // Every number of a record that overflows, not one that fills its field; a number marked
+      // otherwise keeps its mark.
+      {common::fmt_widened("(A,F5.2,I3,I3,F8.1)", "R:", 1e10, 1234, 100,
+                           common::kept_in_width(1e30)),
+       "R: 10000000000.00 1234100 0.1E+31"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
   // The field-by-field form that line builders use gives the same texts.
@@ -325,6 +334,59 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
     ASSERT_TRUE(in >> back);
     EXPECT_NEAR(back, p, 0.0005);
   }
+}
+
+TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
+  using common::kept_in_width;
+  // Each line is read back by the columns of its layout and by its blanks, to the digits shown.
+  struct Case {
+    const char* layout;
+    double a, b;  // written after the integer 12
+    std::string expected;
+    double digits;  // significant digits that come back
+  } cases[] = {
+      // Fits: as the layout writes it.
+      {"(I5,1X,2(F7.0,1X))", 150, -99999, "   12    150. -99999.", 9},
+      // Too wide for F7.0 by its point alone: every digit, without the point.
+      {"(I5,1X,2(F7.0,1X))", 1234567, -123456, "   12 1234567 -123456", 9},
+      // Too wide: the E form in the field, as many digits as fit.
+      {"(I5,1X,2(F7.0,1X))", 9.9e29, -9.9e29, "   12 .99E+30 -.1E+31", 1},
+      // ... with a blank before it where it follows a digit.
+      {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 0.1E+08", 1},
+      {"(I4,2F14.3)", 9.9e29, -1e10, "  12 0.9900000E+30 -0.100000E+11", 6},
+      // Filling its field: as the layout writes it.
+      {"(I4,1X,F14.3,F15.3)", 1e9, 2e9, "  12 1000000000.000 2000000000.000", 9},
+      // An I field takes a real as its whole number, beyond the integers as well.
+      {"(I4,2(1X,I8))", 123456789.0, -2.5e30, "  12 .123E+09 -.25E+31", 2},
+      {"(I4,2(1X,I8))", -9999999.9, 5e18, "  12 -9999999 .500E+19", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout + std::string(" ") + c.expected);
+    const bool integers = std::string(c.layout).find("I8") != std::string::npos;
+    const std::string line = fmt(c.layout, 12, kept_in_width(c.a), kept_in_width(c.b));
+    EXPECT_EQ(line, c.expected);
+    const double wanted_a = integers ? std::trunc(c.a) : c.a, wanted_b = integers ? std::trunc(c.b) : c.b;
+    const double tolerance = std::pow(10.0, 1 - c.digits);
+    int n = 0;
+    double a = 0, b = 0;
+    // Integer fields are read as reals of the same width, as the profile-file reader reads them.
+    std::string read_layout = c.layout;
+    if (integers) read_layout.replace(read_layout.find("I8"), 2, "F8.0");
+    common::read_record(read_layout, line, n, a, b);
+    EXPECT_EQ(n, 12);
+    EXPECT_NEAR(a, wanted_a, tolerance * std::fabs(wanted_a));
+    EXPECT_NEAR(b, wanted_b, tolerance * std::fabs(wanted_b));
+    common::read_free(line, n, a, b);
+    EXPECT_EQ(n, 12);
+    EXPECT_NEAR(a, wanted_a, tolerance * std::fabs(wanted_a));
+    EXPECT_NEAR(b, wanted_b, tolerance * std::fabs(wanted_b));
+  }
+  // The field-by-field form gives the same texts; a field too narrow for any E form widens.
+  EXPECT_EQ(common::number_in_width('I', 9.9e29, 8, 0, '\t'), ".990E+30");
+  EXPECT_EQ(common::number_in_width('F', -1e30, 12, 4, 'x'), " -0.1000E+31");
+  EXPECT_EQ(common::number_in_width('F', 20.0, 12, 4, 'x'), "     20.0000");
+  EXPECT_EQ(common::number_in_width('I', 12345, 4, 0, ' '), " 12345");
+  EXPECT_EQ(common::number_in_width('F', 1e30, 5, 1, ' '), " .100000000E+31");
 }
 
 TEST(FixedLayout, MalformedLayoutsAreRejectedWithTheColumn) {

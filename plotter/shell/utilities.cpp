@@ -15,8 +15,6 @@ constexpr const char* kExponentLayout = "(E16.7)";
 // Fields this wide keep their width whatever the value: one too wide for its fixed form is
 // written in E form in the same field.
 constexpr int kSmallestKeptField = 10;
-// Significant digits that give back every single-precision value.
-constexpr int kSinglePrecisionDigits = 9;
 
 // The integer part of x (truncated toward zero) as text, or nothing when its text would be
 // longer than a number field.
@@ -113,18 +111,10 @@ void remove_character(std::string& text, char ch) {
 std::string readable_real(double x, int width, int decimals, char before) {
   std::string fixed;
   common::append_fixed_field(fixed, x, width, decimals);
-  if (fixed.find('*') == std::string::npos || width < kSmallestKeptField) {
-    fixed = common::number_kept_apart('F', x, width, decimals, before);
-    if (fixed.find('*') == std::string::npos) return fixed;
-  } else {
-    // The E form in the field itself: the most digits that leave the number apart from the
-    // text before it ("-.123456E+31" needs six characters besides its digits).
-    for (int digits = std::min(kSinglePrecisionDigits, width - 5); digits >= 1; --digits) {
-      const std::string text = common::number_kept_apart('E', x, width, digits, before);
-      if (static_cast<int>(text.size()) == width && text.find('*') == std::string::npos)
-        return text;
-    }
-  }
+  if (fixed.find('*') != std::string::npos && width >= kSmallestKeptField)
+    return common::number_in_width('F', x, width, decimals, before);
+  fixed = common::number_kept_apart('F', x, width, decimals, before);
+  if (fixed.find('*') == std::string::npos) return fixed;
   return common::number_kept_apart('E', x, 16, 9, before);
 }
 

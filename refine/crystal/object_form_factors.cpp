@@ -219,23 +219,24 @@ void write_object_block(std::ostream& listing, std::string_view code, const atom
           << std::string(15, ' ') << "Objects: shells, spheres, cylinders, boxes, ellipsoids\n"
           << std::string(15, ' ') << std::string(52, '=') << "\n\n";
   if (code == "ELLI") {
-    listing << common::fmt("(/,' ==> ',A4,'    ',3F8.5,/,'       R1=',F6.3,'   R2=',F6.3,"
-                           "'   R3=',F6.3,'   Exc.=',F7.3,/,'       Th.=',F6.3,'   Phi=',F6.3,"
-                           "'   Chi=',F6.3,/,'       D.sh1.=',F8.3,'   D.sh2=',F8.3,'   D.sh3=',F8.3)",
-                           label, x, y, z, p[0], p[1], p[2], p[3], a[1], a[0], a[2], p[10], p[11],
-                           p[12]);
+    listing << common::fmt_widened(
+        "(/,' ==> ',A4,'    ',3F8.5,/,'       R1=',F6.3,'   R2=',F6.3,"
+        "'   R3=',F6.3,'   Exc.=',F7.3,/,'       Th.=',F6.3,'   Phi=',F6.3,"
+        "'   Chi=',F6.3,/,'       D.sh1.=',F8.3,'   D.sh2=',F8.3,'   D.sh3=',F8.3)",
+        label, x, y, z, p[0], p[1], p[2], p[3], a[1], a[0], a[2], p[10], p[11], p[12]);
   } else if (code == "CYLI") {
-    listing << common::fmt("(/,' ==> ',A4,'    ',3F8.5,/,'       Rint.=',F7.3,'   Rext.=',F7.3,"
-                           "'   Height=',F7.3,/,'       Th.=',F6.3,'   Phi=',F6.3,'   Chi=',F6.3,/,"
-                           "'       D.Sh1=',F8.3,'   D.sh2=',F8.3)",
-                           label, x, y, z, p[0], p[1], p[2], a[1], a[0], a[2], p[10], p[11]);
+    listing << common::fmt_widened(
+        "(/,' ==> ',A4,'    ',3F8.5,/,'       Rint.=',F7.3,'   Rext.=',F7.3,"
+        "'   Height=',F7.3,/,'       Th.=',F6.3,'   Phi=',F6.3,'   Chi=',F6.3,/,"
+        "'       D.Sh1=',F8.3,'   D.sh2=',F8.3)",
+        label, x, y, z, p[0], p[1], p[2], a[1], a[0], a[2], p[10], p[11]);
   } else {
-    listing << common::fmt("(/,' ==> ',A4,'    ',3F8.5,/,'       XL1=',F6.3,'   YL1=',F6.3,"
-                           "'   ZL1=',F6.3,/,'       XL2=',F6.3,'   YL2=',F6.3,'   ZL2=',F6.3,/,"
-                           "'       Th.=',F6.3,'   Phi=',F6.3,'   Chi=',F6.3,/,'       D.Sh1=',F8.3,"
-                           "'   D.sh2=',F8.3)",
-                           label, x, y, z, p[0], p[1], p[2], p[3], p[4], p[5], a[1], a[0], a[2],
-                           p[10], p[11]);
+    listing << common::fmt_widened(
+        "(/,' ==> ',A4,'    ',3F8.5,/,'       XL1=',F6.3,'   YL1=',F6.3,"
+        "'   ZL1=',F6.3,/,'       XL2=',F6.3,'   YL2=',F6.3,'   ZL2=',F6.3,/,"
+        "'       Th.=',F6.3,'   Phi=',F6.3,'   Chi=',F6.3,/,'       D.Sh1=',F8.3,"
+        "'   D.sh2=',F8.3)",
+        label, x, y, z, p[0], p[1], p[2], p[3], p[4], p[5], a[1], a[0], a[2], p[10], p[11]);
   }
   listing << '\n';
 }
@@ -332,8 +333,9 @@ void init_object_form_factors(object_form_factor_context& context, int atom_row,
     objects.cleared_cycle = context.cycle;
   }
   if (atom_row > kMaxFormFactorObjects) {
-    context.screen << common::fmt("(A,I3)", " => Number of objects greater than the maximum:",
-                                  kMaxFormFactorObjects)
+    context.screen << common::fmt_widened(
+                          "(A,I3)",
+                          " => Number of objects greater than the maximum:", kMaxFormFactorObjects)
                    << '\n';
     platform::fatal_stop(" Too many form factors ");
   }

@@ -139,8 +139,8 @@ class group_update {
     rb_.tls_slot_cursor = job_.run_control.further_parameter_offset;
     rb_.phase_done[phase_] = 1;
     if (n_ > kMaxRigidBodyPhaseAtoms)
-      stop_program(job_, common::fmt("(A,I3)", " Number of atoms greater than the maximum:",
-                                     kMaxRigidBodyPhaseAtoms));
+      stop_program(job_, common::fmt_widened("(A,I3)", " Number of atoms greater than the maximum:",
+                                             kMaxRigidBodyPhaseAtoms));
     groups_before_ = count_groups_before(job_, phase_);
     rb_.group_count = groups_before_;
     if (rb_.rigid_body_files_written == 0) open_rigid_body_files(job_, pattern_, phase_);
@@ -177,8 +177,8 @@ class group_update {
   void start_group(int i) {
     const int a = offset_ + i;
     if (++rb_.group_count > kMaxRigidBodyGroups)
-      stop_program(job_, common::fmt("(A,I3)", "  Number of groups greater than maximum: ",
-                                     kMaxRigidBodyGroups));
+      stop_program(job_, common::fmt_widened("(A,I3)", "  Number of groups greater than maximum: ",
+                                             kMaxRigidBodyGroups));
     const int g = rb_.group_count;
     rigid_body_group& group = rb_.groups[g];
     group = {};
@@ -188,7 +188,7 @@ class group_update {
     if (job_.run_control.Cry == 2) f[6] = std::abs(f[6]);
     // The option is checked as the real it is: no value outside -6..6 names an option.
     if (!(std::fabs(f[6]) < 6.0f))
-      stop_with_line(job_, common::fmt("(A,I2,A)", " => Group No ", g, " unknown option"),
+      stop_with_line(job_, common::fmt_widened("(A,I2,A)", " => Group No ", g, " unknown option"),
                      " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
     int option = nint(f[6]);
     if (option < 0) rb_.phase_listing = 1;
@@ -215,8 +215,9 @@ class group_update {
         break;
       case 4:
         if (!rounds_to_int(f[11]))
-          stop_with_line(job_, common::fmt("(A,I2,A)", " => Group No ", g,
-                                           ": the atoms per turn (P11) are out of range"),
+          stop_with_line(job_,
+                         common::fmt_widened("(A,I2,A)", " => Group No ", g,
+                                             ": the atoms per turn (P11) are out of range"),
                          " Chain group with a wrong P11");
         chain_ = {f[9] == 0.0f ? kDefaultHalfBond : f[9], f[10] == 0.0f ? kDefaultBondAngle : f[10],
                   nint(f[11]) == 0 ? 2 : nint(f[11]), 0.0f};
@@ -226,7 +227,7 @@ class group_update {
         group.group_psi = f[15];
         break;
       default:
-        stop_with_line(job_, common::fmt("(A,I2,A)", " => Group No ", g, " unknown option"),
+        stop_with_line(job_, common::fmt_widened("(A,I2,A)", " => Group No ", g, " unknown option"),
                        " abs(P6) must be equal to: 1, 2, 3, 4 OR 5");
     }
     fold(f[7]);
@@ -239,9 +240,9 @@ class group_update {
   void copy_tls_tensors(rigid_body_group& group) {
     int& cursor = rb_.tls_slot_cursor;
     if (cursor + kTlsParameterCount > MPAR) {
-      write_message(job_, common::fmt("(A,I3,A,I3)", "==> Dimension of MPAR = ", MPAR,
-                                      " too low ! Dimension required : ",
-                                      cursor + kTlsParameterCount));
+      write_message(job_, common::fmt_widened(
+                              "(A,I3,A,I3)", "==> Dimension of MPAR = ", MPAR,
+                              " too low ! Dimension required : ", cursor + kTlsParameterCount));
       stop_program(job_, "Dimension out of range with TLS option");
     }
     auto slot = [&](int k) -> float& { return job_.profile_parameters[phase_][cursor + k][pattern_]; };
@@ -276,15 +277,16 @@ class group_update {
       }
     }
     if (found == 0) {
-      write_message(job_, common::fmt("(A,I2,A)", " => The satellite group No", g,
-                                      " has not a reference group"));
+      write_message(job_, common::fmt_widened("(A,I2,A)", " => The satellite group No", g,
+                                              " has not a reference group"));
       write_message(job_, "   or the reference group is not correct");
       stop_program(job_, " Satellite group without ref. group");
     }
     if (g <= count) stop_program(job_, "Put Main Group before its satellites");
     if (ref2 != 0 && (ref2 <= offset_ || ref2 > offset_ + n_))
-      stop_program(job_, common::fmt("(A,I2,A)", " => The second reference atom of satellite group No",
-                                     g, " is not an atom of its phase"));
+      stop_program(job_, common::fmt_widened("(A,I2,A)",
+                                             " => The second reference atom of satellite group No",
+                                             g, " is not an atom of its phase"));
     auto& gp = plan_.groups[g];
     gp.satellite = true;
     gp.reference = group.group_reference;
@@ -313,7 +315,8 @@ class group_update {
     float c = ry > 0.0f ? y[1] / ry : 0.0f;
     if (std::abs(c) > 1.0f) c = std::copysign(1.0f, c);
     if (std::abs(std::acos(c) - phi_y + kHalfPi) > 0.0001f)
-      write_message(job_, common::fmt("(A,3F10.4)", " => Warning! acos(V2(y)/V2):", std::acos(c)));
+      write_message(
+          job_, common::fmt_widened("(A,3F10.4)", " => Warning! acos(V2(y)/V2):", std::acos(c)));
     f[15] = phi_y - kHalfPi;
     fold(f[15]);
     group.group_psi = f[15];

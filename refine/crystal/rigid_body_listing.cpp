@@ -106,25 +106,25 @@ class phase_listing {
   void run() {
     if (rb_.phase_listing != 0) {
       write_message(job_, "");
-      write_message(job_, common::fmt("(A,I2)", "==========> Phase ", phase_));
-      to_listing(job_, common::fmt("(/,A,I2)", " ==========> Phase ", phase_));
+      write_message(job_, common::fmt_widened("(A,I2)", "==========> Phase ", phase_));
+      to_listing(job_, common::fmt_widened("(/,A,I2)", " ==========> Phase ", phase_));
     }
     for (int g = group_ + 1; g <= rb_.group_count; ++g) {
       const rigid_body_group& group = rb_.groups[g];
       if (group.group_ipg != 1 || std::abs(group.group_option) != 3) continue;
-      to_listing(job_, common::fmt("(/,A,I2,A,F8.1,A)", " => Mass of RBG no.: ", g, " is ",
-                                   group.group_mass, " atomic units"));
-      to_listing(job_, common::fmt("(A,3F9.4,/)", " => Fractional coordinates of the Center of Mass:",
-                                   fractional_centre(job_, phase_, group)));
+      to_listing(job_, common::fmt_widened("(/,A,I2,A,F8.1,A)", " => Mass of RBG no.: ", g, " is ",
+                                           group.group_mass, " atomic units"));
+      to_listing(job_, common::fmt_widened("(A,3F9.4,/)",
+                                           " => Fractional coordinates of the Center of Mass:",
+                                           fractional_centre(job_, phase_, group)));
     }
     for (int i = 1; i <= n_; ++i) {
       const int a = offset_ + i;
       if (rb_.atoms[a].atom_group_number == 0) free_atom(a);
       else group_atom(a);
       if (files_)
-        append_line(rb_.m_file_text,
-                    common::fmt("(A,3X,I2,1X,A4,2X,3(F8.5,1X))", "atom", a, job_.atom_types[a],
-                                position(job_, a)));
+        append_line(rb_.m_file_text, common::fmt_widened("(A,3X,I2,1X,A4,2X,3(F8.5,1X))", "atom", a,
+                                                         job_.atom_types[a], position(job_, a)));
     }
     if (files_) close_files();
   }
@@ -134,8 +134,8 @@ class phase_listing {
     auto& p = job_.atom_parameters[a];
     const bool listed = p[6] < 0.0f;
     if (listed)
-      to_both(job_, common::fmt("(1X,A4,3F6.3,A,F6.3)", job_.atom_labels[a], p[1], p[2], p[3],
-                                "  Biso:", p[4]));
+      to_both(job_, common::fmt_widened("(1X,A4,3F6.3,A,F6.3)", job_.atom_labels[a], p[1], p[2],
+                                        p[3], "  Biso:", p[4]));
     float sum = 0;
     for (int k = 9; k <= 14; ++k) sum += std::abs(p[k]);
     if (sum != 0.0f) {
@@ -152,8 +152,10 @@ class phase_listing {
       }
       if (listed) {
         if (kind == 1)
-          to_both(job_, common::fmt("(3A)", "==> Converting ", "Uij", " factors into Betaij factors"));
-        to_both(job_, common::fmt("(A,6F10.5)", " Betaij: ", p[9], p[10], p[11], p[12], p[13], p[14]));
+          to_both(job_, common::fmt_widened("(3A)", "==> Converting ", "Uij",
+                                            " factors into Betaij factors"));
+        to_both(job_, common::fmt_widened("(A,6F10.5)", " Betaij: ", p[9], p[10], p[11], p[12],
+                                          p[13], p[14]));
       }
       p[15] = 0.0f;
     }
@@ -179,27 +181,31 @@ class phase_listing {
     const std::string& code = group.group_code;
     if (option == 1 || option == 3 || option == 5) {
       write_message(job_, "");
-      write_message(job_, common::fmt("(1X,A,A2,A,I2)", "==> Standard option : rigid-body group ",
-                                      code, " Nr ", g));
-      to_listing(job_, common::fmt("(/,' ==> Standard option : rigid-body group ',A2,' Nr ',I2)",
-                                   code, g));
+      write_message(job_,
+                    common::fmt_widened("(1X,A,A2,A,I2)", "==> Standard option : rigid-body group ",
+                                        code, " Nr ", g));
+      to_listing(job_, common::fmt_widened(
+                           "(/,' ==> Standard option : rigid-body group ',A2,' Nr ',I2)", code, g));
       if (option == 3) to_both(job_, " ==> Generating spherical coordinates");
     } else if (option == 4) {
       write_message(job_, "");
-      write_message(job_, common::fmt("(1X,A,A2,A,I2)",
-                                      "==> Generating chain coordinates for group ", code, " Nr ", g));
-      to_listing(job_, common::fmt(
-                           "(/,' ==> Generating chain coordinates for group ',A2,' Nr ',I2)", code, g));
+      write_message(
+          job_, common::fmt_widened("(1X,A,A2,A,I2)", "==> Generating chain coordinates for group ",
+                                    code, " Nr ", g));
+      to_listing(job_,
+                 common::fmt_widened(
+                     "(/,' ==> Generating chain coordinates for group ',A2,' Nr ',I2)", code, g));
     } else {
       const int ref1 = group.group_reference_atoms[0], ref2 = group.group_reference_atoms[1];
-      to_both(job_, common::fmt("(' ==> Satellite group ',A2,' Nr ',I2,'  ','-> reference atoms : "
-                                "(',A4,',',A4,') of group Nr ',I2)",
-                                code, g, job_.atom_labels[ref1], job_.atom_labels[ref2 == 0 ? ref1 : ref2],
-                                group.group_reference));
+      to_both(job_, common::fmt_widened(
+                        "(' ==> Satellite group ',A2,' Nr ',I2,'  ','-> reference atoms : "
+                        "(',A4,',',A4,') of group Nr ',I2)",
+                        code, g, job_.atom_labels[ref1], job_.atom_labels[ref2 == 0 ? ref1 : ref2],
+                        group.group_reference));
     }
-    to_both(job_, common::fmt("(' ',A2,' :',3F6.3,'    Theta :',F6.3,'  Phi :',F6.3,'  Chi :',F6.3)",
-                              code, group.group_origin, group.group_theta, group.group_phi,
-                              group.group_psi));
+    to_both(job_, common::fmt_widened(
+                      "(' ',A2,' :',3F6.3,'    Theta :',F6.3,'  Phi :',F6.3,'  Chi :',F6.3)", code,
+                      group.group_origin, group.group_theta, group.group_phi, group.group_psi));
     if (group.group_option == -5) tls_block(g);
     if (option == 1 || option == 3 || option == 5)
       to_both(job_, " Nr   X     Y     Z     Biso      D     Alpha     Rz");
@@ -214,25 +220,33 @@ class phase_listing {
     for (int k = 0; k < 6; ++k) l[k] = group.group_l[k] * kSquareDegrees;
     for (int k = 0; k < 9; ++k) s[k] = group.group_s[k] * kDegrees;
     // Stored orders: T, L 11 22 33 12 13 23; S 11 22 33 12 13 23 21 31 32.
-    to_listing(job_, common::fmt("(2A,3F6.3)", " ==> TLS option: coord. ", "of centre of mass:", centre));
-    to_listing(job_, common::fmt("('    |',3(F6.4,' '),'|    |',3(F6.2,' '),'|    |',3(F6.4,' '),'|')",
-                                 t[0], t[3], t[4], l[0], l[3], l[4], s[0], s[3], s[4]));
-    to_listing(job_, common::fmt("(' T= |       ',2(F6.4,' '),'| L= |       ',2(F6.2,' '),'| S= |',"
-                                 "3(F6.4,' '),'|')",
-                                 t[1], t[5], l[1], l[5], s[6], s[1], s[5]));
-    to_listing(job_, common::fmt("('    |              ',(F6.4,' '),'|    |              ',(F6.2,' '),"
-                                 "'|    |',3(F6.4,' '),'|')",
-                                 t[2], l[2], s[7], s[8], s[2]));
-    write_message(job_, common::fmt("(2A,3F7.3)", " ==> TLS option: coord.", " of centre of mass:", centre));
-    write_message(job_, common::fmt("(1X,2X,'|',3(F6.4,1X),'|',1X,2X,'|',3(F6.2,1X),'|',1X,2X,'|',"
-                                    "3(F6.4,1X),'|')",
-                                    t[0], t[3], t[4], l[0], l[3], l[4], s[0], s[3], s[4]));
-    write_message(job_, common::fmt("(1X,'T=|',7X,2(F6.4,1X),'|',1X,'L=|',7X,2(F6.2,1X),'|',1X,'S=|',"
-                                    "3(F6.4,1X),'|')",
-                                    t[1], t[5], l[1], l[5], s[6], s[1], s[5]));
-    write_message(job_, common::fmt("(1X,2X,'|',14X,(F6.4,1X),'|',1X,2X,'|',14X,(F6.2,1X),'|',1X,2X,"
-                                    "'|',3(F6.4,1X),'|')",
-                                    t[2], l[2], s[7], s[8], s[2]));
+    to_listing(job_, common::fmt_widened("(2A,3F6.3)", " ==> TLS option: coord. ",
+                                         "of centre of mass:", centre));
+    to_listing(job_, common::fmt_widened(
+                         "('    |',3(F6.4,' '),'|    |',3(F6.2,' '),'|    |',3(F6.4,' '),'|')",
+                         t[0], t[3], t[4], l[0], l[3], l[4], s[0], s[3], s[4]));
+    to_listing(job_, common::fmt_widened(
+                         "(' T= |       ',2(F6.4,' '),'| L= |       ',2(F6.2,' '),'| S= |',"
+                         "3(F6.4,' '),'|')",
+                         t[1], t[5], l[1], l[5], s[6], s[1], s[5]));
+    to_listing(job_, common::fmt_widened(
+                         "('    |              ',(F6.4,' '),'|    |              ',(F6.2,' '),"
+                         "'|    |',3(F6.4,' '),'|')",
+                         t[2], l[2], s[7], s[8], s[2]));
+    write_message(job_, common::fmt_widened("(2A,3F7.3)", " ==> TLS option: coord.",
+                                            " of centre of mass:", centre));
+    write_message(
+        job_, common::fmt_widened("(1X,2X,'|',3(F6.4,1X),'|',1X,2X,'|',3(F6.2,1X),'|',1X,2X,'|',"
+                                  "3(F6.4,1X),'|')",
+                                  t[0], t[3], t[4], l[0], l[3], l[4], s[0], s[3], s[4]));
+    write_message(
+        job_, common::fmt_widened("(1X,'T=|',7X,2(F6.4,1X),'|',1X,'L=|',7X,2(F6.2,1X),'|',1X,'S=|',"
+                                  "3(F6.4,1X),'|')",
+                                  t[1], t[5], l[1], l[5], s[6], s[1], s[5]));
+    write_message(
+        job_, common::fmt_widened("(1X,2X,'|',14X,(F6.4,1X),'|',1X,2X,'|',14X,(F6.2,1X),'|',1X,2X,"
+                                  "'|',3(F6.4,1X),'|')",
+                                  t[2], l[2], s[7], s[8], s[2]));
     print_tl_tensors(job_, group.group_code, group.group_t, group.group_l, g,
                      job_.run_control.current_cycle, job_.run_control.NCY);
   }
@@ -243,13 +257,13 @@ class phase_listing {
     const int option = std::abs(group.group_option);
     const int number = atom.atom_group_number;
     if (option == 1 || option == 3 || option == 5) {
-      to_both(job_, common::fmt("(1X,I2,3F6.3,4F8.3)", number, p[1], p[2], p[3], p[4], atom.atom_r,
-                                atom.atom_theta, atom.atom_phi));
+      to_both(job_, common::fmt_widened("(1X,I2,3F6.3,4F8.3)", number, p[1], p[2], p[3], p[4],
+                                        atom.atom_r, atom.atom_theta, atom.atom_phi));
       return;
     }
     if (option == 4 && number == 1) {
-      to_both(job_, common::fmt("(1X,I2,3F6.3,F8.3,41X,A,F6.3)", number, p[1], p[2], p[3], p[4],
-                                "RZ:", atom.atom_phi));
+      to_both(job_, common::fmt_widened("(1X,I2,3F6.3,F8.3,41X,A,F6.3)", number, p[1], p[2], p[3],
+                                        p[4], "RZ:", atom.atom_phi));
       return;
     }
     if (option == 4) chain_line(a, atom);
@@ -260,8 +274,8 @@ class phase_listing {
   float checked_distance(const vector3& u, const vector3& v, int first, int second) {
     const float d = distance(job_, phase_, u, v);
     if (d < 1e-6f)
-      to_both(job_, common::fmt("(' **** The distance (',A4,')-(',A4,') is zero ****')",
-                                job_.atom_labels[first], job_.atom_labels[second]));
+      to_both(job_, common::fmt_widened("(' **** The distance (',A4,')-(',A4,') is zero ****')",
+                                        job_.atom_labels[first], job_.atom_labels[second]));
     return d;
   }
 
@@ -297,8 +311,8 @@ class phase_listing {
       const float drr = distance(job_, phase_, point2, point1);
       if (drr < 1e-6f) {
         to_both(job_, " *** PB of distance in the main chain ***");
-        to_both(job_, common::fmt("(' **** The distance (',A4,')-(',A4,') is zero ****')",
-                                  job_.atom_labels[ref2], job_.atom_labels[ref1]));
+        to_both(job_, common::fmt_widened("(' **** The distance (',A4,')-(',A4,') is zero ****')",
+                                          job_.atom_labels[ref2], job_.atom_labels[ref1]));
       }
       const float d2 = checked_distance(point2, position(job_, a), a, ref2);
       if (drr != 0.0f && d != 0.0f)
@@ -311,19 +325,21 @@ class phase_listing {
     const auto& p = job_.atom_parameters[a];
     const rigid_body_atom& atom = rb_.atoms[a];
     if (angle == 0.0f)
-      to_both(job_, common::fmt("(' ',I2,3F6.3,F8.3,' D(',I2,'-',I2,') :',F6.3,"
-                                "'                      RZ:',F6.3)",
-                                atom.atom_group_number, p[1], p[2], p[3], p[4], from, to, d,
-                                atom.atom_phi));
+      to_both(job_, common::fmt_widened("(' ',I2,3F6.3,F8.3,' D(',I2,'-',I2,') :',F6.3,"
+                                        "'                      RZ:',F6.3)",
+                                        atom.atom_group_number, p[1], p[2], p[3], p[4], from, to, d,
+                                        atom.atom_phi));
     else
-      to_both(job_, common::fmt("(' ',I2,3F6.3,F8.3,' D(',I2,'-',I2,') :',F6.3,' (',I2,'-',I2,'-',I2,"
-                                "') :',F8.3,' RZ:',F6.3)",
-                                atom.atom_group_number, p[1], p[2], p[3], p[4], from, to, d,
-                                triple[0], triple[1], triple[2], angle, atom.atom_phi));
+      to_both(job_, common::fmt_widened(
+                        "(' ',I2,3F6.3,F8.3,' D(',I2,'-',I2,') :',F6.3,' (',I2,'-',I2,'-',I2,"
+                        "') :',F8.3,' RZ:',F6.3)",
+                        atom.atom_group_number, p[1], p[2], p[3], p[4], from, to, d, triple[0],
+                        triple[1], triple[2], angle, atom.atom_phi));
   }
 
   void bs_record(int a, const vector3& c) {
-    append_line(rb_.bs_file_text, common::fmt("(A4,5X,3(F10.5,2X))", job_.atom_types[a], c));
+    append_line(rb_.bs_file_text,
+                common::fmt_widened("(A4,5X,3(F10.5,2X))", job_.atom_types[a], c));
   }
 
   // The operators with and without the centre, each with every lattice translation, then the
@@ -342,7 +358,8 @@ class phase_listing {
           for (int i = 0; i < 3; ++i) {
             const float w = static_cast<float>(sign) * symmetry.operator_translation[k][i] +
                             rb_.centring_translations[n][i];
-            line += common::fmt("(3I4,F12.6)", sign * r[i][0], sign * r[i][1], sign * r[i][2], w);
+            line += common::fmt_widened("(3I4,F12.6)", sign * r[i][0], sign * r[i][1],
+                                        sign * r[i][2], w);
           }
           append_line(m, line);
         }
@@ -373,7 +390,8 @@ class phase_listing {
 }  // namespace
 
 std::string rigid_body_file_name(const refinement_job& job, int phase, const std::string& extension) {
-  return std::string(common::trim_right(job.job_code)) + common::fmt("(I1)", phase) + extension;
+  return std::string(common::trim_right(job.job_code)) + common::fmt_widened("(I1)", phase) +
+         extension;
 }
 
 void write_rigid_body_banner(refinement_job& job) {
@@ -392,17 +410,20 @@ void open_rigid_body_files(refinement_job& job, int pattern, int phase) {
   rb.files_phase = phase;
   set_centring_translations(rb, job.space_group_symbols[phase]);
   const auto& cell = job.phase_cell[phase][pattern];
-  rb.m_file_text = common::fmt("('= General Rigid-Body-Constraints/TLS file',' Rietveld Refinement',/,"
-                               "'= ',A,/,'= Phase Nr ',I1,/)",
-                               identification(rb), phase) +
+  rb.m_file_text = common::fmt_widened(
+                       "('= General Rigid-Body-Constraints/TLS file',' Rietveld Refinement',/,"
+                       "'= ',A,/,'= Phase Nr ',I1,/)",
+                       identification(rb), phase) +
                    '\n' +
-                   common::fmt("('cell    ',3(F7.3,'     '),3(F7.2,'     '),/,/,'localize',/,"
-                               "'showcell',/,'nobond',/)",
-                               cell[1], cell[2], cell[3], cell[4], cell[5], cell[6]) +
+                   common::fmt_widened(
+                       "('cell    ',3(F7.3,'     '),3(F7.2,'     '),/,/,'localize',/,"
+                       "'showcell',/,'nobond',/)",
+                       cell[1], cell[2], cell[3], cell[4], cell[5], cell[6]) +
                    '\n';
-  rb.bs_file_text = common::fmt("('TITLE  Phase Nr ',I1,' Rigid-Body-Constraints/TLS Rietveld "
-                                "Refinement ',A)",
-                                phase, identification(rb)) +
+  rb.bs_file_text = common::fmt_widened(
+                        "('TITLE  Phase Nr ',I1,' Rigid-Body-Constraints/TLS Rietveld "
+                        "Refinement ',A)",
+                        phase, identification(rb)) +
                     '\n';
   rb.ort_file_text.clear();
 }
@@ -417,8 +438,8 @@ void add_ort_record(refinement_job& job, int phase, int i, int atom, const std::
   if (rb.files_phase != phase) return;
   const std::string type = job.atom_types[atom].substr(0, 2);
   append_line(rb.ort_file_text,
-              common::fmt("(A,A2,I2,3F8.5,/,A,A2,I2,1X,6F8.5)", "ATOM      ", type, i,
-                          position(job, atom), "BETA      ", type, i, betas));
+              common::fmt_widened("(A,A2,I2,3F8.5,/,A,A2,I2,1X,6F8.5)", "ATOM      ", type, i,
+                                  position(job, atom), "BETA      ", type, i, betas));
 }
 
 void close_ort_file(refinement_job& job) {
@@ -444,11 +465,11 @@ void print_tl_tensors(refinement_job& job, std::string_view code, const std::arr
     matrix3 vectors;
     if (!diagonalise_jacobi(a, e, vectors)) show_stop_box(job, kJacobiNotConverged, 0);
     std::vector<std::string> lines{
-        common::fmt("(A,I2,3A)", title, group, "(", std::string(code), ")"),
+        common::fmt_widened("(A,I2,3A)", title, group, "(", std::string(code), ")"),
         "    Eigen Value ---->    Eigen vector(Orth. syst.)"};
     for (int k = 0; k < 3; ++k)
-      lines.push_back(common::fmt("(3X,F10.4,'   ----',3(1X,F10.5))", e[k], vectors(0, k),
-                                  vectors(1, k), vectors(2, k)));
+      lines.push_back(common::fmt_widened("(3X,F10.4,'   ----',3(1X,F10.5))", e[k], vectors(0, k),
+                                          vectors(1, k), vectors(2, k)));
     for (const std::string& line : lines) to_listing(job, line);
     return lines;
   };

@@ -38,7 +38,8 @@ class species_lookup {
   // A new slot named `name`; a seventeenth species stops.
   int add_slot(std::string_view name) {
     if (count_ >= N_SPE) {
-      screen_ << common::fmt("(A,I2)", " => Maximum number of chemical species: ", N_SPE) << '\n';
+      screen_ << common::fmt_widened("(A,I2)", " => Maximum number of chemical species: ", N_SPE)
+              << '\n';
       platform::fatal_stop(" Too many chemical species");
     }
     species_.scattering_species[count_] = symbol4(name);
@@ -50,7 +51,8 @@ class species_lookup {
     for (std::string_view name : kObjectNames) {
       if (symbol4(type) != symbol4(name)) continue;
       const int slot = add_slot(name);
-      listing_ << common::fmt("(1X,A4,1X,A)", symbol4(name), "  Form-factor of an user-supplied object")
+      listing_ << common::fmt_widened("(1X,A4,1X,A)", symbol4(name),
+                                      "  Form-factor of an user-supplied object")
                << '\n';
       return -slot;
     }
@@ -63,8 +65,8 @@ class species_lookup {
     if (const int row = find_symbol_row(tables_.neutron_symbols, key)) {
       const int slot = add_slot(tables_.neutron_symbols[row - 1]);
       species_.Dfp[slot - 1] = tables_.neutron_lengths[row - 1];
-      listing_ << common::fmt("(1X,A4,1X,F8.4)", species_.scattering_species[slot - 1],
-                              species_.Dfp[slot - 1])
+      listing_ << common::fmt_widened("(1X,A4,1X,F8.4)", species_.scattering_species[slot - 1],
+                                      species_.Dfp[slot - 1])
                << '\n';
       return slot;
     }
@@ -91,8 +93,8 @@ class species_lookup {
       for (int j = 0; j < 9; ++j) listed[j] = values[j];
       listed[9] = species_.Dfp[slot - 1];
       listed[10] = species_.Dfpp[slot - 1];
-      listing_ << common::fmt("(1X,A4,1X,11F9.4)", common::upper_copy(tables_.xray_symbols[row - 1]),
-                              listed)
+      listing_ << common::fmt_widened("(1X,A4,1X,11F9.4)",
+                                      common::upper_copy(tables_.xray_symbols[row - 1]), listed)
                << '\n';
       return slot;
     }
@@ -107,7 +109,8 @@ class species_lookup {
       for (int j = 0; j < 7; ++j) species_.table_values[slot - 1][j] = values[j];
       species_.Dfp[slot - 1] = 0.0f;
       species_.Dfpp[slot - 1] = 0.0f;
-      listing_ << common::fmt("(1X,A4,1X,11F9.4)", species_.scattering_species[slot - 1], values)
+      listing_ << common::fmt_widened("(1X,A4,1X,11F9.4)", species_.scattering_species[slot - 1],
+                                      values)
                << '\n';
       return slot;
     }

@@ -285,12 +285,13 @@ void calc_agreement_factors(refinement_job& job, int p, int cycle, int final_pas
 
   if (!scor_wanted) return;
   st.scor[p] = sum_scor(scor.get(), job.points.point_count[p], bragg.wr2);
-  job.units.write_line(summary_unit, common::fmt("(A,F7.4)", " => Scor:", st.scor[p]));
+  job.units.write_line(summary_unit, common::fmt_widened("(A,F7.4)", " => Scor:", st.scor[p]));
   job.units.write_line(listing_unit, "");
   job.units.write_line(listing_unit, "");
-  job.units.write_line(listing_unit, common::fmt("(A,F7.4)",
-                                                 "   Standard deviations have to be multiplied by:",
-                                                 st.scor[p]));
+  job.units.write_line(
+      listing_unit,
+      common::fmt_widened("(A,F7.4)",
+                          "   Standard deviations have to be multiplied by:", st.scor[p]));
   job.units.write_line(listing_unit, "   (correlated residuals) See references:");
   job.units.write_line(listing_unit, "   J.F. Berar and P. Lelann, J. Appl. Cryst. 24, 1-5 (1991)");
   job.units.write_line(listing_unit, "   J.F. Berar, Acc. in Powder Diffraction II, NIST Sp.Pub. 846, 63 (1992)");

@@ -388,17 +388,18 @@ void report_phase(refinement_job& job, int ph, double rb, double rf, int listing
   const int jbt = std::abs(job.phase_control[ph].Jbt);
   if (jbt == 1 || jbt == 5) {
     if (listing_flag != 0) {
-      write_listing_text(job, common::fmt("(A,I3,/,A,E9.3)", " => Phase:", ph,
-                                          " => Magnetic R-factor:", static_cast<float>(rb)));
+      write_listing_text(job,
+                         common::fmt_widened("(A,I3,/,A,E9.3)", " => Phase:", ph,
+                                             " => Magnetic R-factor:", static_cast<float>(rb)));
     }
     write_message_value(job, " => Phase:", ph, 0.0f, 1);
     write_message_value(job, " => Magnetic R-factor:", 0, static_cast<float>(rb), 2);
     return;
   }
   if (listing_flag != 0) {
-    write_listing_text(job, common::fmt("(A,I3,/,A,E9.3,/,A,E9.3)", " => Phase:", ph,
-                                        " =>    Bragg R-factor:", static_cast<float>(rb),
-                                        " =>    RF-factor     :", static_cast<float>(rf)));
+    write_listing_text(job, common::fmt_widened("(A,I3,/,A,E9.3,/,A,E9.3)", " => Phase:", ph,
+                                                " =>    Bragg R-factor:", static_cast<float>(rb),
+                                                " =>    RF-factor     :", static_cast<float>(rf)));
   }
   write_message_value(job, " => Phase:", ph, 0.0f, 1);
   write_message_value(job, " =>    Bragg R-factor:", 0, static_cast<float>(rb), 2);
@@ -439,7 +440,8 @@ void calc_bragg_r_factors(refinement_job& job, int listing_flag) {
   for (int p = 1; p <= job.run_control.pattern_count; ++p) {
     if (listing_flag != 0) {
       job.units.write_line(listing_unit, "");
-      job.units.write_line(listing_unit, common::fmt("(A,I3)", " => ---------> Pattern#", p));
+      job.units.write_line(listing_unit,
+                           common::fmt_widened("(A,I3)", " => ---------> Pattern#", p));
     }
     write_message_value(job, " => ---------> Pattern#", p, 0.0f, 1);
     int n = 0;

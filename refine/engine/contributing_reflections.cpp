@@ -52,12 +52,14 @@ void list_reflections(refinement_job& job, int p, int n) {
     }
     const auto& peak = table.reflection_peak[j - 1];
     if (with_vectors) {
-      job.units.write_line(listing_unit, common::fmt("(1X,2I4,3X,4I4,I8,2F8.3)", j, f.wavelength,
-                                                     f.h, f.k, f.l, table.reflection_kvector[j - 1],
-                                                     f.phase, peak[0], peak[1]));
+      job.units.write_line(
+          listing_unit,
+          common::fmt_widened("(1X,2I4,3X,4I4,I8,2F8.3)", j, f.wavelength, f.h, f.k, f.l,
+                              table.reflection_kvector[j - 1], f.phase, peak[0], peak[1]));
     } else {
-      job.units.write_line(listing_unit, common::fmt("(1X,2I4,3X,3I4,I6,2F8.3)", j, f.wavelength,
-                                                     f.h, f.k, f.l, f.phase, peak[0], peak[1]));
+      job.units.write_line(
+          listing_unit, common::fmt_widened("(1X,2I4,3X,3I4,I6,2F8.3)", j, f.wavelength, f.h, f.k,
+                                            f.l, f.phase, peak[0], peak[1]));
     }
   }
 }
@@ -69,26 +71,26 @@ void list_points(refinement_job& job, int p, int npts) {
   const std::string label = c.Uni >= 0 && c.Uni <= 4 ? kLabels[c.Uni] : "          ";
   const std::string title =
       c.constant_step != 0
-          ? common::fmt("(/,A,F12.3,A,F12.3,A,F8.3,A,A10)", " Pattern from ", c.Thmin, " to",
-                        c.Thmax, " in steps of ", c.Step, " ", label)
-          : common::fmt("(/,A,F12.3,A,F12.3,A,1X,A10)", "Pattern from ", c.Thmin, " to ", c.Thmax,
-                        " in", label);
+          ? common::fmt_widened("(/,A,F12.3,A,F12.3,A,F8.3,A,A10)", " Pattern from ", c.Thmin,
+                                " to", c.Thmax, " in steps of ", c.Step, " ", label)
+          : common::fmt_widened("(/,A,F12.3,A,F12.3,A,1X,A10)", "Pattern from ", c.Thmin, " to ",
+                                c.Thmax, " in", label);
   std::size_t start = 0;
   for (std::size_t end; (end = title.find('\n', start)) != std::string::npos; start = end + 1) {
     job.units.write_line(listing_unit, title.substr(start, end - start));
   }
   job.units.write_line(listing_unit, title.substr(start));
-  job.units.write_line(listing_unit, common::fmt("(A,A10,A,A)", "   ", label,
-                                                 "       Ytotal         Backg",
-                                                 "         Ynet      Variance  K11  K21"));
+  job.units.write_line(
+      listing_unit, common::fmt_widened("(A,A10,A,A)", "   ", label, "       Ytotal         Backg",
+                                        "         Ynet      Variance  K11  K21"));
   const auto& pts = job.points;
   for (int i = 1; i <= npts; ++i) {
     const float b = get_background_at_point(job, i, p);
     const auto& range = pts.point_reflection_range[p][i];
     job.units.write_line(listing_unit,
-                         common::fmt("(1X,F12.3,3F14.2,F12.3,2I5)", pts.point_x[p][i],
-                                     pts.point_yobs[p][i], b, pts.point_yobs[p][i] - b,
-                                     pts.point_variance[p][i], range[0], range[1]));
+                         common::fmt_widened("(1X,F12.3,3F14.2,F12.3,2I5)", pts.point_x[p][i],
+                                             pts.point_yobs[p][i], b, pts.point_yobs[p][i] - b,
+                                             pts.point_variance[p][i], range[0], range[1]));
   }
 }
 
@@ -96,14 +98,14 @@ void list_points(refinement_job& job, int p, int npts) {
   write_message(job, " Excessive peak overlap! (see *.OUT)");
   auto line = [&job](const std::string& text) { job.units.write_line(listing_unit, text); };
   line(" => Excessive peak overlap");
-  line(common::fmt("(A,I5,A,I5,A)", "    at the ", point, "th step there are ", count,
-                   " reflections"));
+  line(common::fmt_widened("(A,I5,A,I5,A)", "    at the ", point, "th step there are ", count,
+                           " reflections"));
   line(" => Solutions: ");
-  line(common::fmt("(A,F8.3)", "    Decrease the value of *WDT* which is now ", wdt));
+  line(common::fmt_widened("(A,F8.3)", "    Decrease the value of *WDT* which is now ", wdt));
   line("    Perhaps the U,V,W parameters give too broad peaks");
   line("    Change the starting values of U,V,W!");
   line("    The maximun allowed number of reflections contributing");
-  line(common::fmt("(A,I5)", "    to a single point is: ", NOV));
+  line(common::fmt_widened("(A,I5)", "    to a single point is: ", NOV));
   stop_program(job, " Excessive peak overlap");
 }
 

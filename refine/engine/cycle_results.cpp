@@ -131,12 +131,12 @@ void write_atom_headers(const cycle_call& call, int jbt, bool structural) {
   const bool rigid = std::abs(jbt) == 4;
   if (call.listing && structural) {
     if (!rigid)
-      call.out(common::fmt("(A,/,/,3A,/)", " => New parameters, shifts, and standard deviations",
-                           " Atom      x       dx      sx       y       dy      sy       ",
-                           "z       dz      sz       B       dB      sB",
-                           "      occ.    docc.   socc."));
+      call.out(common::fmt_widened(
+          "(A,/,/,3A,/)", " => New parameters, shifts, and standard deviations",
+          " Atom      x       dx      sx       y       dy      sy       ",
+          "z       dz      sz       B       dB      sB", "      occ.    docc.   socc."));
     else
-      call.out(common::fmt(
+      call.out(common::fmt_widened(
           "(A,/,/,2A,/,3A,/)", " => New parameters, shifts, and standard deviations",
           " Atom      P1     dP1     sP1       P2     dP2     sP2       ",
           "P3     dP3     sP3       P4     dP4     sP4     P5     dP5     sP5",
@@ -146,9 +146,9 @@ void write_atom_headers(const cycle_call& call, int jbt, bool structural) {
 
 void write_summary_atom_header(const cycle_call& call, int jbt) {
   if (std::abs(jbt) != 4)
-    call.sum(
-        common::fmt("(/,' ==> ATOM PARAMETERS:',/,/,'  Name    x     sx       y     sy       "
-                    "z      sz      B   sB  ','occ.  socc.',/)"));
+    call.sum(common::fmt_widened(
+        "(/,' ==> ATOM PARAMETERS:',/,/,'  Name    x     sx       y     sy       "
+        "z      sz      B   sB  ','occ.  socc.',/)"));
   else
     call.sum(summary_fmt(
         "(/,' ==> ATOM PARAMETERS defined by user:',/,/,'  Name   P1    sP1      P2    sP2      "
@@ -171,10 +171,11 @@ void update_first_block(cycle_call& call, int phase, int atom, bool structural) 
   if (call.records && structural)
     write_atom_records(job, atom, std::span(block.sigma).subspan(1, 5));
   if (call.listing) {
-    call.out(common::fmt("(1X,A4,2X,5(3F8.5,1X))", label,
-                         kept_apart(atom_triples(job, atom, block, 1, 5))));
+    call.out(common::fmt_widened("(1X,A4,2X,5(3F8.5,1X))", label,
+                                 kept_apart(atom_triples(job, atom, block, 1, 5))));
     if (rigid)
-      call.out(common::fmt("(1X,6X,3(3F8.5,1X))", kept_apart(atom_triples(job, atom, block, 6, 8))));
+      call.out(common::fmt_widened("(1X,6X,3(3F8.5,1X))",
+                                   kept_apart(atom_triples(job, atom, block, 6, 8))));
   }
   if (call.last && structural) {
     std::string line(1, ' ');
@@ -203,7 +204,7 @@ void update_anisotropic_block(cycle_call& call, int phase, int atom) {
   const std::string& label = job.atom_labels[atom];
   const auto values = atom_triples(job, atom, block, first, last);
   if (call.listing)
-    call.out(common::fmt(
+    call.out(common::fmt_widened(
         rigid ? "(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)" : "(1X,A4,9F10.6,/,5X,9F10.6)",
         label, kept_apart(values)));
   if (!call.last) return;
@@ -234,10 +235,10 @@ void update_anisotropic_block(cycle_call& call, int phase, int atom) {
 void write_anisotropic_headers(const cycle_call& call, bool rigid) {
   if (!rigid) {
     if (call.listing)
-      call.out(common::fmt("(/,2A,/,2A)", " Atom       B11      DB11      SB11       B22      DB22",
-                           "      SB22       B33      DB33      SB33",
-                           "            B12      DB12      ",
-                           "SB12       B13      DB13      SB13       B23      DB23      SB23"));
+      call.out(common::fmt_widened(
+          "(/,2A,/,2A)", " Atom       B11      DB11      SB11       B22      DB22",
+          "      SB22       B33      DB33      SB33", "            B12      DB12      ",
+          "SB12       B13      DB13      SB13       B23      DB23      SB23"));
     if (call.last)
       call.sum(summary_fmt("(/,A,/,/,A,/,A,/)", " =>   Anisotropic Betas*1E04",
                            " Name      B11     B22     B33     B12     B13     B23  ",
@@ -245,10 +246,11 @@ void write_anisotropic_headers(const cycle_call& call, bool rigid) {
     return;
   }
   if (call.listing)
-    call.out(common::fmt("(/,2A,/,2A,/,A,/)", " Atom        P9       dP9       sp9",
-                         "       P10      dP10      sP10       P11      dP11      sP11",
-                         "            P12      dP12      sP12       P13      dP13      sP13",
-                         "       P14      dP14      sP14", "            P15      dP15      sP15"));
+    call.out(common::fmt_widened(
+        "(/,2A,/,2A,/,A,/)", " Atom        P9       dP9       sp9",
+        "       P10      dP10      sP10       P11      dP11      sP11",
+        "            P12      dP12      sP12       P13      dP13      sP13",
+        "       P14      dP14      sP14", "            P15      dP15      sP15"));
   if (call.last)
     call.sum(summary_fmt("(/,A,/,/,A,/,A,/)", " =>   User defined Parameters",
                          " Name     P9       P10       P11       P12       P13       P14 p15",
@@ -281,8 +283,8 @@ void update_form_factor_block(cycle_call& call, int atom) {
   shift_atom_columns(call, atom, 19, 32, job.run_control.R_an, block);
   const std::string& label = job.atom_labels[atom];
   if (call.listing)
-    call.out(common::fmt("(1X,A4,6F12.6,/,6(5X,6F12.6,/))", label,
-                         kept_apart(atom_triples(job, atom, block, 19, 32))));
+    call.out(common::fmt_widened("(1X,A4,6F12.6,/,6(5X,6F12.6,/))", label,
+                                 kept_apart(atom_triples(job, atom, block, 19, 32))));
   if (call.last) {
     std::vector<float> v;
     for (int first : {19, 26}) {
@@ -297,15 +299,16 @@ void write_distance_constraints(const cycle_call& call, int phase) {
   const refinement_job& job = call.job;
   const int count = job.phase_control[phase].Dis;
   if (call.listing) {
-    call.out(common::fmt("(/,A,/)", " => Distance constraints:      Dobs     Dcalc  diff/sigma"));
+    call.out(common::fmt_widened("(/,A,/)",
+                                 " => Distance constraints:      Dobs     Dcalc  diff/sigma"));
     for (int k = 1; k <= count && k <= NCONST; ++k) {
       const distance_constraint& d = job.distance_constraints[phase][k];
       const float ratio = d.standard_error != 0.0f
                               ? (d.target_distance - d.computed_distance) / d.standard_error
                               : 0.0f;
-      call.out(common::fmt("(A,A4,A,A4,A,2F10.5,F12.5)", "    (", d.first_atom, " - ",
-                           d.second_atom, "):       ", kept_apart(d.target_distance),
-                           kept_apart(d.computed_distance), kept_apart(ratio)));
+      call.out(common::fmt_widened("(A,A4,A,A4,A,2F10.5,F12.5)", "    (", d.first_atom, " - ",
+                                   d.second_atom, "):       ", kept_apart(d.target_distance),
+                                   kept_apart(d.computed_distance), kept_apart(ratio)));
     }
   }
   const restraint_sums_record& sums = job.restraint_sums[phase];
@@ -342,8 +345,9 @@ void write_phase_results(cycle_call& call, int phase, int atom_offset) {
   const bool structural = kind != 2 && kind != 3;
 
   if (call.listing)
-    call.out(common::fmt("(' ',A,/,' => Phase ',I2,' Name: ',A70,/,' ',A)", std::string(87, '-'),
-                         phase, job.phase_names[phase], std::string(87, '-')));
+    call.out(common::fmt_widened("(' ',A,/,' => Phase ',I2,' Name: ',A70,/,' ',A)",
+                                 std::string(87, '-'), phase, job.phase_names[phase],
+                                 std::string(87, '-')));
   write_atom_headers(call, pc.Jbt, structural);
   if (call.last) write_phase_summary_header(call, phase);
   if (call.last && structural) write_summary_atom_header(call, pc.Jbt);
@@ -367,7 +371,7 @@ void write_phase_results(cycle_call& call, int phase, int atom_offset) {
                           call.listing ? 1 : 0, call.last ? 1 : 0);
   for (int p = 1; p <= job.run_control.pattern_count && p <= NPATT; ++p) {
     if (job.phase_pattern_control[phase].contribution[p] == 0) continue;
-    call.both(common::fmt("(/,A,I3)", " ==> PROFILE PARAMETERS FOR PATTERN#", p));
+    call.both(common::fmt_widened("(/,A,I3)", " ==> PROFILE PARAMETERS FOR PATTERN#", p));
     apply_profile_shifts(job, p, phase, call.hit_count, call.listing ? 1 : 0, call.last ? 1 : 0);
   }
 }
@@ -384,8 +388,8 @@ void check_microabsorption(cycle_call& call, int pattern) {
   if (g[27][pattern] > 1.0f) {
     g[27][pattern] = 0.5f;
     write_message(job, " Warning! Microabsorption parameter P0 > 1 !");
-    call.out(common::fmt("(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
-                         "       Program is fixing P0 to 0.5 (s.d. unreliable)"));
+    call.out(common::fmt_widened("(/,A,/,A)", " ----> Warning! Microabsorption parameter P0 >1 !",
+                                 "       Program is fixing P0 to 0.5 (s.d. unreliable)"));
   }
   bool fixed = false;
   for (int j = 27; j <= 29; ++j) {
@@ -397,8 +401,9 @@ void check_microabsorption(cycle_call& call, int pattern) {
   if (fixed) {
     write_message(job, " Warning! Some microabsorption parameter <0");
     write_message(job, " Program is fixing such values! ");
-    call.out(common::fmt("(/,A,/,A)", " ----> Warning! Some microabsorption parameter is negative!",
-                         "    Program is fixing such values to 0.00001 (s.d. unreliables)"));
+    call.out(common::fmt_widened(
+        "(/,A,/,A)", " ----> Warning! Some microabsorption parameter is negative!",
+        "    Program is fixing such values to 0.00001 (s.d. unreliables)"));
   }
 }
 
@@ -447,16 +452,17 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
     }
   }
 
-  call.both(common::fmt("(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern));
+  call.both(common::fmt_widened("(/,A,I3,/)", " ==> GLOBAL PARAMETERS FOR PATTERN#", pattern));
   if (call.listing) {
-    call.out(common::fmt("(/,' => Zero-point: ',3F8.4)", kept_apart(triples(1, 1))));
+    call.out(common::fmt_widened("(/,' => Zero-point: ',3F8.4)", kept_apart(triples(1, 1))));
     if (wavelength_refined)
-      call.out(common::fmt("(A,3F9.6)", " => Refined wavelength: ", kept_apart(triples(26, 26))));
+      call.out(common::fmt_widened("(A,3F9.6)",
+                                   " => Refined wavelength: ", kept_apart(triples(26, 26))));
   }
   if (pat.MORE != 0) {
     check_microabsorption(call, pattern);
-    call.out(common::fmt("(/,A,/,3(1X,3F12.5,/))", " => Microabsorption parameters ==> ",
-                         kept_apart(triples(27, 29))));
+    call.out(common::fmt_widened("(/,A,/,3(1X,3F12.5,/))", " => Microabsorption parameters ==> ",
+                                 kept_apart(triples(27, 29))));
   }
   if (call.last) {
     call.sum(summary_fmt("(/,' => Zero-point: ',2F8.4)", pairs(1, 1)));
@@ -475,9 +481,9 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
   const int nba = pat.nba_sign < 0 ? -pat.Nba : pat.Nba;
   if (nba == 0 || nba == -1 || nba == -3) {
     if (call.listing) {
-      call.out(common::fmt("(A,/,(1X,3E12.6))", " => Background Polynomial Parameters ==>",
-                           kept_apart(triples(2, 7))));
-      if (nba == -3) call.out(common::fmt("(1X,3E12.6)", kept_apart(triples(30, 35))));
+      call.out(common::fmt_widened("(A,/,(1X,3E12.6))", " => Background Polynomial Parameters ==>",
+                                   kept_apart(triples(2, 7))));
+      if (nba == -3) call.out(common::fmt_widened("(1X,3E12.6)", kept_apart(triples(30, 35))));
     }
     if (call.last) {
       call.sum(summary_fmt("(A,/,(29X,2E12.6))", " => Background Polynomial Parameters ==>",
@@ -499,10 +505,9 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
       }
     }
     if (call.listing)
-      call.out(common::fmt("(/,A,/,/,A,/,/,(3F10.4,2X,3F10.4))",
-                           " => Background Debye-Parameters ==>",
-                           "     Bc       DBc       SBc           d       Dd        Sd",
-                           kept_apart(listed)));
+      call.out(common::fmt_widened(
+          "(/,A,/,/,A,/,/,(3F10.4,2X,3F10.4))", " => Background Debye-Parameters ==>",
+          "     Bc       DBc       SBc           d       Dd        Sd", kept_apart(listed)));
     if (call.last) {
       call.sum(summary_fmt("(/,A,/,/,A,/,/,(2F10.4,2X,2F10.4))",
                            " => Background Debye-Parameters ==>",
@@ -516,8 +521,9 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
   }
   if (nba == 1) {
     if (call.listing)
-      call.out(common::fmt("(/,A,/,(10X,3F16.6))", " => Background transforming coefficients ==>",
-                           kept_apart(triples(22, 25))));
+      call.out(common::fmt_widened("(/,A,/,(10X,3F16.6))",
+                                   " => Background transforming coefficients ==>",
+                                   kept_apart(triples(22, 25))));
     if (call.last) {
       call.sum(summary_fmt("(/,A,/,/,A,/,/,4(F14.5),/,4(F14.5))",
                            " => Background transforming coefficients  ==>",
@@ -553,7 +559,7 @@ void write_pattern_results(cycle_call& call, int pattern, const method_labels& l
         "(' => Cos( theta)-shift parameter : ',2F8.4,/,' => Sin(2theta)-shift parameter : ',"
         "2F8.4)";
   }
-  if (call.listing) call.out(common::fmt(listed_layout, kept_apart(triples(8, 9))));
+  if (call.listing) call.out(common::fmt_widened(listed_layout, kept_apart(triples(8, 9))));
   if (call.last) call.sum(summary_fmt(summed_layout, pairs(8, 9)));
   if (pat.Uni == 1 || pat.Uni == 2) {
     pat.Dtt1 = value(8);
@@ -579,12 +585,12 @@ void write_cycle_results(refinement_job& job, int cycle, int final_pass_code) {
   cycle_call call{job, cycle, rc.Sho == 0 || last, last, last && rc.Rpa > 0};
 
   if (call.listing)
-    call.out(common::fmt("(' ',A,/,/,' => CYCLE No.: ',I4)", std::string(120, '+'), cycle));
+    call.out(common::fmt_widened("(' ',A,/,/,' => CYCLE No.: ',I4)", std::string(120, '+'), cycle));
   if (final_pass_code == kFinalPass) {
     write_message(job, " ");
     write_message_value(job, " Convergence reached at this CYCLE !!!!: CYCLE No.", cycle, 0.0f, 1);
-    call.out(common::fmt("(A,/,A)", " =>  Convergence reached at this CYCLE !!!!",
-                         " =>  Parameter shifts set to zero"));
+    call.out(common::fmt_widened("(A,/,A)", " =>  Convergence reached at this CYCLE !!!!",
+                                 " =>  Parameter shifts set to zero"));
   }
   if (last) {
     call.sum(summary_fmt("(/,A,/)", " ==> RESULTS OF REFINEMENT:"));
@@ -603,7 +609,7 @@ void write_cycle_results(refinement_job& job, int cycle, int final_pass_code) {
 
   const float chi2 = job.pattern_statistics.global_chi2;
   const std::string chi2_line =
-      common::fmt("(/,A,E8.3)", " => Global user-weigthed Chi2 (Bragg contrib.):", chi2);
+      common::fmt_widened("(/,A,E8.3)", " => Global user-weigthed Chi2 (Bragg contrib.):", chi2);
   call.both(chi2_line);
   write_message_value(job, " => Global user-weigthed Chi2 (Bragg contrib.):", 0, chi2, 2);
   calc_bragg_r_factors(job, call.listing ? 1 : 0);

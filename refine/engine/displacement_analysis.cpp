@@ -58,11 +58,11 @@ void print_u_eigen_analysis(refinement_job& job, const vector3& lengths, const v
   matrix3 e;
   if (!diagonalise_jacobi(u, lambda, e)) show_stop_box(job, kJacobiNotConverged, 0);
 
-  out(common::fmt("(/,A)", "    U-Eigen Value (A**2) ----      Eigen vector(Orth. syst.)"));
+  out(common::fmt_widened("(/,A)", "    U-Eigen Value (A**2) ----      Eigen vector(Orth. syst.)"));
   for (int k = 0; k < 3; ++k) {
     lambda[k] *= kBetaScale;
-    out(common::fmt("((5X,F10.5,A,3(1X,F10.5)))", lambda[k], "          ----", e(0, k), e(1, k),
-                    e(2, k)));
+    out(common::fmt_widened("((5X,F10.5,A,3(1X,F10.5)))", lambda[k], "          ----", e(0, k),
+                            e(1, k), e(2, k)));
   }
 
   float sum = 0.0f;
@@ -70,14 +70,14 @@ void print_u_eigen_analysis(refinement_job& job, const vector3& lengths, const v
   for (int k = 0; k < 3; ++k) {
     sum += lambda[k];
     if (lambda[k] < 0.0f) {
-      out(common::fmt("(/,A)", "   -> Matrix U non-positive definite! "));
+      out(common::fmt_widened("(/,A)", "   -> Matrix U non-positive definite! "));
       positive_definite = false;
     } else {
       lambda[k] = std::sqrt(lambda[k]);  // the r.m.s. displacement along e(k)
     }
   }
   const float b_iso = sum * (1.0f / 3.0f) * 8.0f * kPi * kPi;
-  out(common::fmt("(/,A,F8.4,/)", "    Isotropic temperature factor B(A**2): ", b_iso));
+  out(common::fmt_widened("(/,A,F8.4,/)", "    Isotropic temperature factor B(A**2): ", b_iso));
   if (!positive_definite) return;
 
   // T(j, k): cosine of the angle between crystal axis j and e(k).
@@ -87,7 +87,7 @@ void print_u_eigen_analysis(refinement_job& job, const vector3& lengths, const v
   for (int k = 0; k < 3; ++k) {
     vector3 angle;
     for (int j = 0; j < 3; ++j) angle[j] = acosd(std::fmax(-1.0f, std::fmin(1.0f, t(j, k))));
-    out(common::fmt("((5X,F10.5,A,3(1X,F10.3)))", lambda[k], "          ----", angle));
+    out(common::fmt_widened("((5X,F10.5,A,3(1X,F10.3)))", lambda[k], "          ----", angle));
   }
   out(" ");
 }

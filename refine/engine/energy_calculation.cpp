@@ -84,9 +84,9 @@ void calc_reflection_energy(refinement_job& job, int reflection, int pattern) {
   const double hg2 = e0 * e0 * (P(3) + terms.strain) + e0 * P(4) + P(5) + P(28) +
                      table.reflection_instrumental_hg2[reflection - 1];
   if (!(hg2 > 0.0)) {
-    job.units.write_line(listing_unit, common::fmt("(A,F8.3,A,I4)",
-                                                   " => Square of FWHM <0 at position ", position,
-                                                   " for phase no. ", phase));
+    job.units.write_line(listing_unit,
+                         common::fmt_widened("(A,F8.3,A,I4)", " => Square of FWHM <0 at position ",
+                                             position, " for phase no. ", phase));
     write_message_value(job, " Square of FWHM <0 at 2theta/TOF/E(KeV):", 0, position, 2);
     stop_program(job, " Square of FWHM <0 ");
   }

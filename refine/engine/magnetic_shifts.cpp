@@ -168,7 +168,7 @@ squared_moment moment_magnitude(const refinement_job& job, int atom, int first,
 void write_headers(const magnetic_call& call, int jbt, bool spherical) {
   if (std::abs(jbt) == 5) {
     if (call.listing)
-      call.out(common::fmt(
+      call.out(common::fmt_widened(
           "(/,' =>   User-defined Magnetic Parameters :',/,' Atom','        P6       dP6       "
           "sp6        P7       dP7       sp7','        P8       dP8       sp8',/,'             "
           "P9       dP9       sp9','       P10      dP10      sP10       P11      dP11      "
@@ -184,7 +184,7 @@ void write_headers(const magnetic_call& call, int jbt, bool spherical) {
   }
   if (!spherical) {
     if (call.listing)
-      call.out(common::fmt(
+      call.out(common::fmt_widened(
           "(/,/,' => Magnetic moment parameters, shifts, and ','standard deviations',/,/,' Atom "
           "   Mx     dMx    sMx     ','My     dMy    sMy     Mz     dMz    sMz      M','         "
           "sM    MPhas  dMPhas sMPhas ')"));
@@ -195,7 +195,7 @@ void write_headers(const magnetic_call& call, int jbt, bool spherical) {
     return;
   }
   if (call.listing)
-    call.out(common::fmt(
+    call.out(common::fmt_widened(
         "(/,/,' => Magnetic moment parameters, shifts, and ','standard deviations',/,/,' Atom     "
         "Mom     dMo     sMo','      Ph      dPh     sPh     Tet      dTe     sTe ','   MPhas  "
         "dMPhas sMPhas ')"));
@@ -254,8 +254,9 @@ void report_spherical_atom(const magnetic_call& call, const atom_columns& col,
   refinement_job& job = call.job;
   const std::string& label = job.atom_labels[col.atom];
   if (call.listing)
-    call.out(common::fmt("(1X,A4,2X,3(3F8.3,1X),3F7.4)", label, kept_apart(col.triples(6, 8)),
-                         kept_apart(col.triples(kPhaseColumn, kPhaseColumn))));
+    call.out(common::fmt_widened("(1X,A4,2X,3(3F8.3,1X),3F7.4)", label,
+                                 kept_apart(col.triples(6, 8)),
+                                 kept_apart(col.triples(kPhaseColumn, kPhaseColumn))));
   if (call.last) {
     call.sum(summary_fmt("(1X,A4,1X,3(F8.3,'(',F6.3,')',1X),2X,F7.4,'(',I4,')')", label,
                          col.pairs(6, 8), col.value(kPhaseColumn),
@@ -269,7 +270,8 @@ void report_spherical_atom(const magnetic_call& call, const atom_columns& col,
   }
   if (!imaginary) return;
   if (call.listing)
-    call.out(common::fmt("(7X,3(3F8.3,1X),A)", kept_apart(col.triples(9, 11)), kImaginaryListed));
+    call.out(common::fmt_widened("(7X,3(3F8.3,1X),A)", kept_apart(col.triples(9, 11)),
+                                 kImaginaryListed));
   if (call.last) {
     call.sum(summary_fmt("(6X,3(F8.3,'(',F6.3,')',1X),A)", col.pairs(9, 11), kImaginarySummed));
     write_moment_records(job, "SPHI ", label, col.values(9, 11), col.sigmas(9, 11));
@@ -309,9 +311,10 @@ void report_cartesian_atom(const magnetic_call& call, const atom_columns& col,
     write_moment_records(job, "MOMR ", label, values, sigmas);
   }
   if (call.listing)
-    call.out(common::fmt("(1X,A4,2X,3(3F7.3,1X),2(F8.4,1X),3F7.4)", label,
-                         kept_apart(col.triples(6, 8)), kept_apart(modulus), kept_apart(sd_m),
-                         kept_apart(col.triples(kPhaseColumn, kPhaseColumn))));
+    call.out(common::fmt_widened("(1X,A4,2X,3(3F7.3,1X),2(F8.4,1X),3F7.4)", label,
+                                 kept_apart(col.triples(6, 8)), kept_apart(modulus),
+                                 kept_apart(sd_m),
+                                 kept_apart(col.triples(kPhaseColumn, kPhaseColumn))));
   if (!imaginary) return;
 
   const squared_moment im = moment_magnitude(job, col.atom, kImaginaryColumn, t);
@@ -331,16 +334,17 @@ void report_cartesian_atom(const magnetic_call& call, const atom_columns& col,
         std::vector<float>{col.sigma[9], col.sigma[10], col.sigma[11], sd_i});
   }
   if (call.listing)
-    call.out(common::fmt("(7X,3(3F7.3,1X),2(F8.4,1X),3F7.4,A)", kept_apart(col.triples(9, 11)),
-                         kept_apart(modulus_i), kept_apart(sd_i),
-                         kept_apart(col.triples(kPhaseColumn, kPhaseColumn)), kImaginaryListed));
+    call.out(
+        common::fmt_widened("(7X,3(3F7.3,1X),2(F8.4,1X),3F7.4,A)", kept_apart(col.triples(9, 11)),
+                            kept_apart(modulus_i), kept_apart(sd_i),
+                            kept_apart(col.triples(kPhaseColumn, kPhaseColumn)), kImaginaryListed));
 }
 
 void report_conical_atom(const magnetic_call& call, const atom_columns& col) {
   const std::string& label = call.job.atom_labels[col.atom];
   if (call.listing)
-    call.out(common::fmt("(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)", label,
-                         kept_apart(col.triples(6, kLastConicalColumn))));
+    call.out(common::fmt_widened("(1X,A4,9F10.6,/,5X,9F10.6,/,5X,9F10.6,/,5X,9F10.6)", label,
+                                 kept_apart(col.triples(6, kLastConicalColumn))));
   if (call.last)
     call.sum(summary_fmt(
         "(1X,A4,6(1X,F9.4),/,5X,6(1X,F9.4),/,5X,4(1X,F9.4),/,5X,4(1X,F9.4))", label,

@@ -43,15 +43,15 @@ void apply_parameter_shift(refinement_job& job, float& value, float shift, float
 
 void write_limit_warnings(refinement_job& job, int to_summary, int hit_count, int /*list_size*/) {
   const parameter_limits_record& limits = job.parameter_limits;
-  const std::string title =
-      common::fmt("(/,A,/)", " => WARNING!! the following parameters have gone out of limits!");
+  const std::string title = common::fmt_widened(
+      "(/,A,/)", " => WARNING!! the following parameters have gone out of limits!");
   job.units.write_line(listing_unit, title);
   if (to_summary != 0) job.units.write_line(summary_unit, title);
   for (int i = 1; i <= hit_count; ++i) {
     const int k = std::abs(limits.reached_list[i]);
     const float fixed = limits.reached_list[i] < 0 ? limits.low[k] : limits.high[k];
     const std::string line =
-        common::fmt("(A,I3,A,F10.4)", "  -> Parameter no.: ", k, " Fixed to: ", fixed);
+        common::fmt_widened("(A,I3,A,F10.4)", "  -> Parameter no.: ", k, " Fixed to: ", fixed);
     if (to_summary != 0) job.units.write_line(summary_unit, line);
     job.units.write_line(listing_unit, line);
   }

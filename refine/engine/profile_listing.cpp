@@ -161,35 +161,36 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   if (listing && pc.Str == 0 && !integrated) {
     const auto values = joined(
         {items.triples(kSlotsBeforeCell), items.cell_triples(), items.triples(kSlotsAfterCell)});
-    out(common::fmt(tof ? kListingTof : kListingOther, common::kept_apart(values)));
+    out(common::fmt_widened(tof ? kListingTof : kListingOther, common::kept_apart(values)));
     if (nprof == 11)
-      out(common::fmt("(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/,5X,3F10.6))",
-                      common::kept_apart(items.triples(46, 50))));
+      out(common::fmt_widened("(' => SPLIT PV PARAMS. (UR,VR,WR,ET0R,XR): ',5(/,5X,3F10.6))",
+                              common::kept_apart(items.triples(46, 50))));
     if (tof)
       out(
-          common::fmt("(/,' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F10.6,/),"
-                      "' => STRAIN PARAMETER  LSTR : ',/,(5X,3F10.6,/))",
-                      common::kept_apart(items.triples(46, 49))));
+          common::fmt_widened("(/,' => T.O.F. FWHM: GAM2,GAM1,GAM0: ',/,3(5X,3F10.6,/),"
+                              "' => STRAIN PARAMETER  LSTR : ',/,(5X,3F10.6,/))",
+                              common::kept_apart(items.triples(46, 49))));
   }
   if (listing && pc.Str != 0) {
     const auto values = joined({items.triples(kSlotsBeforeCell), items.cell_triples(),
                                 items.triples(kGeneralizedSlotsAfterCell)});
-    out(common::fmt(kListingGeneralized, common::kept_apart(values)));
+    out(common::fmt_widened(kListingGeneralized, common::kept_apart(values)));
   }
   // 2. Integrated-intensity scale factors and extinction.
   if (listing && integrated)
-    out(common::fmt(kListingIntegrated,
-                    common::kept_apart(joined({items.triples(1, 5), items.triples(12, 19)}))));
+    out(common::fmt_widened(
+        kListingIntegrated,
+        common::kept_apart(joined({items.triples(1, 5), items.triples(12, 19)}))));
   // 3. Second-wavelength widths and further shape parameters.
   const bool shape_pair = nprof == 4 || nprof >= 8;
   if (listing && !integrated) {
     if (pat.uvw2_flag != 0)
-      out(common::fmt("(' => U,V,W for Lambda(2): ',3(/,'     ',3F8.5))",
-                      common::kept_apart(items.triples(43, 45))));
+      out(common::fmt_widened("(' => U,V,W for Lambda(2): ',3(/,'     ',3F8.5))",
+                              common::kept_apart(items.triples(43, 45))));
     if (shape_pair)
-      out(common::fmt(tof ? "(' => Absorption parameters: ',2(/,'     ',3F10.6))"
-                          : "(' => Further shape parameters: ',2(/,'     ',3F10.6))",
-                      common::kept_apart(items.triples(41, 42))));
+      out(common::fmt_widened(tof ? "(' => Absorption parameters: ',2(/,'     ',3F10.6))"
+                                  : "(' => Further shape parameters: ',2(/,'     ',3F10.6))",
+                              common::kept_apart(items.triples(41, 42))));
   }
   // 4. Propagation vectors.
   const int nvk = pc.Nvk;
@@ -199,9 +200,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
       std::vector<float> v;
       for (int c = 1; c <= 3; ++c)
         v.insert(v.end(), {vectors.components[k][c], r.vector_shift[k][c], r.vector_sigma[k][c]});
-      out(common::fmt("(' => Propagation Vector',I3,' [K]=',3(3F8.4,' '),/,' -> ',A)", k,
-                      common::kept_apart(v),
-                      vector_remark(job, phase, k, false)));
+      out(common::fmt_widened("(' => Propagation Vector',I3,' [K]=',3(3F8.4,' '),/,' -> ',A)", k,
+                              common::kept_apart(v), vector_remark(job, phase, k, false)));
     }
   }
   // 5. Cell and propagation vectors in the summary.
@@ -233,9 +233,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
                         items.pairs(46, 50)));
       if (tof)
         sum(
-            common::fmt("(/,' => T.O.F. FWHM gam-2,1,0: ',2F10.5,/,2(27X,2F10.5,/),"
-                        "' => Strain parameter LSTR: ',2F10.5)",
-                        items.pairs(46, 49)));
+            common::fmt_widened("(/,' => T.O.F. FWHM gam-2,1,0: ',2F10.5,/,2(27X,2F10.5,/),"
+                                "' => Strain parameter LSTR: ',2F10.5)",
+                                items.pairs(46, 49)));
       if (records) write_profile_records(job, items.pairs(kMainSlots));
     } else {
       const auto pairs = items.pairs(kGeneralizedSlots);
@@ -259,11 +259,11 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   // 9. Optional groups of the phase.
   if (pc.Sol != 0) {
     if (listing) {
-      out(common::fmt("(/,/,A,/)", " => Additional Asymmetry & Shift Parameters"));
-      out(common::fmt("(A,A)", "    Asymm   delta   Sigma   Shift1   delta   Sigma   ",
-                      "Shift2   delta   Sigma "));
-      out(common::fmt("(1X,5(3F8.4,1X))", common::kept_apart(items.triples(38, 40))));
-      out(common::fmt("(/,/)"));
+      out(common::fmt_widened("(/,/,A,/)", " => Additional Asymmetry & Shift Parameters"));
+      out(common::fmt_widened("(A,A)", "    Asymm   delta   Sigma   Shift1   delta   Sigma   ",
+                              "Shift2   delta   Sigma "));
+      out(common::fmt_widened("(1X,5(3F8.4,1X))", common::kept_apart(items.triples(38, 40))));
+      out(common::fmt_widened("(/,/)"));
     }
     if (last) {
       sum(summary_fmt("(/,A,/)", " => Additional Asymmetry & Shift Parameters"));
@@ -273,9 +273,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
   if (pc.Strain_Model > 8) {
     if (listing) {
-      out(common::fmt("(/,/,A,/,/)", " => Additional strain parameters:"));
-      out(common::fmt("(1X,5(3F8.2,1X))", common::kept_apart(items.triples(21, 25))));
-      out(common::fmt("(/,/)"));
+      out(common::fmt_widened("(/,/,A,/,/)", " => Additional strain parameters:"));
+      out(common::fmt_widened("(1X,5(3F8.2,1X))", common::kept_apart(items.triples(21, 25))));
+      out(common::fmt_widened("(/,/)"));
     }
     if (last) {
       sum(summary_fmt("(/,A,/)", " => Additional strain parameters ==>"));
@@ -284,8 +284,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
   if (pc.Size_Model >= 15) {
     if (listing) {
-      out(common::fmt("(/,A)", " => Spherical Harmonics coeff.(size):"));
-      out(common::fmt("(3(/,3(1X,3F14.6)))", common::kept_apart(items.triples(51, 59))));
+      out(common::fmt_widened("(/,A)", " => Spherical Harmonics coeff.(size):"));
+      out(common::fmt_widened("(3(/,3(1X,3F14.6)))", common::kept_apart(items.triples(51, 59))));
     }
     if (last) {
       sum(summary_fmt("(/,A)", " => Spherical Harmonics coeff.(size):"));
@@ -294,10 +294,10 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
   if (pc.Str == 1 || pc.Str == 3) {
     if (listing) {
-      out(common::fmt("(/,/,A,/,/)", " => Generalized strain parameters:"));
-      out(common::fmt("(1X,5(3F8.2,1X))", common::kept_apart(items.triples(18, 22))));
-      out(common::fmt("(/,/)"));
-      out(common::fmt("(1X,5(3F8.2,1X))", common::kept_apart(items.triples(23, 27))));
+      out(common::fmt_widened("(/,/,A,/,/)", " => Generalized strain parameters:"));
+      out(common::fmt_widened("(1X,5(3F8.2,1X))", common::kept_apart(items.triples(18, 22))));
+      out(common::fmt_widened("(/,/)"));
+      out(common::fmt_widened("(1X,5(3F8.2,1X))", common::kept_apart(items.triples(23, 27))));
     }
     if (last) {
       sum(summary_fmt("(/,A,/)", " => Generalized strain parameters ==>"));
@@ -314,8 +314,9 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
   if (pc.Str == 2 || pc.Str == 3) {
     if (listing) {
-      out(common::fmt("(/,/,A,/,/)", " => Generalized size parameters ==>"));
-      out(common::fmt("(2X,9F12.4,/,2X,9F12.4)", common::kept_apart(items.triples(29, 34))));
+      out(common::fmt_widened("(/,/,A,/,/)", " => Generalized size parameters ==>"));
+      out(common::fmt_widened("(2X,9F12.4,/,2X,9F12.4)",
+                              common::kept_apart(items.triples(29, 34))));
     }
     if (last) {
       sum(summary_fmt("(/,A,/)", " => Generalized size parameters ==>"));
@@ -325,8 +326,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
   }
   if (pc.Furth > 0) {
     if (listing)
-      out(common::fmt("(/,/,A,/,A)", " => Further parameters defined by user==>",
-                      "  Name       Value         Shift         Sigma"));
+      out(common::fmt_widened("(/,/,A,/,A)", " => Further parameters defined by user==>",
+                              "  Name       Value         Shift         Sigma"));
     if (last)
       sum(summary_fmt("(/,A,/,A)", " => Further parameters defined by user ==>",
                       "     Name       Value         Sigma"));
@@ -334,7 +335,8 @@ void write_profile_listing(refinement_job& job, int pattern, int phase,
     for (int i = 1; i <= pc.Furth && offset + i <= MPAR; ++i) {
       const int j = offset + i;
       const std::string& name = job.further_parameter_names[phase][i];
-      if (listing) out(common::fmt("(1X,A4,3F14.6)", name, common::kept_apart(items.triples(j, j))));
+      if (listing)
+        out(common::fmt_widened("(1X,A4,3F14.6)", name, common::kept_apart(items.triples(j, j))));
       if (last) sum(summary_fmt("(5X,A4,2F14.6)", name, items.pairs(j, j)));
       if (records) write_further_parameter_record(job, name, items.value(j), r.sigma[j]);
     }

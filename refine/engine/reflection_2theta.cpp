@@ -26,8 +26,9 @@ constexpr double kThreeSixtyOverPi = 114.591559026165;
 // A non-positive squared FWHM ends the program.
 [[noreturn]] void stop_negative_width(refinement_job& job, float position, int phase,
                                       std::string_view window_text) {
-  job.units.write_line(listing_unit, common::fmt("(A,F8.3,A,I4)", " => Square of FWHM <0 at position ",
-                                                 position, " for phase no. ", phase));
+  job.units.write_line(listing_unit,
+                       common::fmt_widened("(A,F8.3,A,I4)", " => Square of FWHM <0 at position ",
+                                           position, " for phase no. ", phase));
   write_message_value(job, window_text, 0, position, 2);
   stop_program(job, " Square of FWHM <0 ");
 }

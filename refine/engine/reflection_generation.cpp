@@ -200,23 +200,23 @@ void write_generation_listing(refinement_job& job, int pattern, int phase,
   const symmetry_work& work = job.symmetry_work;
   auto out = [&](const std::string& line) { job.units.write_line(listing_unit, line); };
   out("");
-  out(common::fmt("(A,A,A,I3)", " => Laue symmetry ", laue_class_symbol(work.laue_class),
-                  " will be used to gnerate HKL for pattern# ", pattern));
+  out(common::fmt_widened("(A,A,A,I3)", " => Laue symmetry ", laue_class_symbol(work.laue_class),
+                          " will be used to gnerate HKL for pattern# ", pattern));
   const float s_min = range.d_max > 0 ? 1 / range.d_max : 0.0f;
   const float s_max = range.d_min > 0 ? 1 / range.d_min : 0.0f;
-  out(common::fmt("(A,F8.4,A,F8.4,A)", " => Reflections generated between S(1/d)min:", s_min,
-                  " A-1 and S(1/d)max:", s_max, " A-1"));
-  out(common::fmt("(A,F8.4,A,F8.4,A)", " =>                                    dmax:",
-                  range.d_max, " A   and      dmin:", range.d_min, " A"));
+  out(common::fmt_widened("(A,F8.4,A,F8.4,A)", " => Reflections generated between S(1/d)min:",
+                          s_min, " A-1 and S(1/d)max:", s_max, " A-1"));
+  out(common::fmt_widened("(A,F8.4,A,F8.4,A)", " =>                                    dmax:",
+                          range.d_max, " A   and      dmin:", range.d_min, " A"));
   out("");
-  out(common::fmt("(A,I4,A,A20)", "  NSPGRP:  ", work.laue_class, " -->  ",
-                  job.space_group_symbols[phase]));
+  out(common::fmt_widened("(A,I4,A,A20)", "  NSPGRP:  ", work.laue_class, " -->  ",
+                          job.space_group_symbols[phase]));
   out("   M(1)   M(2)   M(3)   M(4)   M(5)   M(6)   M(7)   M(8)");
   const std::array<int, 8> codes{work.generator_codes[0], work.generator_codes[1],
                                  work.generator_codes[2], work.generator_codes[3],
                                  work.generator_codes[4], work.generator_codes[5],
                                  work.generator_codes[6], work.generator_codes[7]};
-  out(common::fmt("(8I7)", codes));
+  out(common::fmt_widened("(8I7)", codes));
   const int isy = job.phase_control[phase].Isy;
   const int irf = job.phase_pattern_control[phase].Irf[pattern];
   if (isy != 0 && irf == 0) {

@@ -91,9 +91,9 @@ abscissa_kind kind_of(int uni) {
 
 [[noreturn]] void stop_bad_width(refinement_job& job, int pattern, int phase, float t,
                                  bool pattern_line) {
-  std::string listing = common::fmt("(A,F8.3,A,I4)", " => Square of FWHM <0 at 2theta/TOF/E(KeV): ",
-                                    t, " for phase no. ", phase);
-  if (pattern_line) listing += common::fmt("(A,I4)", " at pattern ", pattern);
+  std::string listing = common::fmt_widened(
+      "(A,F8.3,A,I4)", " => Square of FWHM <0 at 2theta/TOF/E(KeV): ", t, " for phase no. ", phase);
+  if (pattern_line) listing += common::fmt_widened("(A,I4)", " at pattern ", pattern);
   job.units.write_line(listing_unit, listing);
   write_message_value(job, " Square of FWHM <0 at 2theta/TOF/E(KeV): ", 0, t, 2);
   if (pattern_line) write_message_value(job, " For pattern number: ", pattern, 0.0f, 1);
@@ -238,8 +238,8 @@ void start_reflection_entry(refinement_job& job, int pattern, int n,
   const auto [h, k, l] = code_hkl;
   for (int index : code_hkl) {
     if (index < -128 || index > 127) {
-      const std::string text = common::fmt("(A,3I5,A)", " => Reflection (", h, k, l,
-                                           ") has an index outside -128..127");
+      const std::string text = common::fmt_widened("(A,3I5,A)", " => Reflection (", h, k, l,
+                                                   ") has an index outside -128..127");
       job.units.write_line(listing_unit, text);
       write_message(job, text);
       stop_program(job, " Reflection indices outside the packed code's range ");
@@ -391,7 +391,9 @@ float observed_net_intensity(const refinement_job& job, int pattern, float t) {
 
 void stop_too_many_reflections(refinement_job& job, int pattern, bool listing,
                                bool pattern_line) {
-  if (listing) job.units.write_line(listing_unit, common::fmt("(1X,I4,A)", IRS, "  Too many reflections"));
+  if (listing)
+    job.units.write_line(listing_unit,
+                         common::fmt_widened("(1X,I4,A)", IRS, "  Too many reflections"));
   write_message_value(job, " Too many reflections", IRS, 0.0f, 1);
   if (pattern_line) write_message_value(job, " For pattern number: ", pattern, 0.0f, 1);
   stop_program(job, " Too many reflections ");

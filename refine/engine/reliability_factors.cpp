@@ -92,43 +92,46 @@ struct report {
 };
 
 std::string r_factors_line(const point_set& s, int pattern) {
-  return common::fmt("(' => R-Factors: ',2E9.3,' Chi2:',E10.3,' DW-Stat.:',F8.4,'   Patt#:',I3)",
-                     s.rp, common::kept_apart(s.rwp), s.chi2, s.dw, pattern);
+  return common::fmt_widened(
+      "(' => R-Factors: ',2E9.3,' Chi2:',E10.3,' DW-Stat.:',F8.4,'   Patt#:',I3)", s.rp,
+      common::kept_apart(s.rwp), s.chi2, s.dw, pattern);
 }
 
 std::string expected_line(const point_set& s) {
-  return common::fmt("(' => Expected :          ',E9.3,26(' '),F8.4)", s.rexp, s.dw_expected);
+  return common::fmt_widened("(' => Expected :          ',E9.3,26(' '),F8.4)", s.rexp,
+                             s.dw_expected);
 }
 
 // Title, R-factors, expected values, deviance and GoF-index of a set to the listing.
 void list_factors(const report& r, const std::string& title, const point_set& s) {
-  r.out(common::fmt("(/,A,I3,/)", title, r.pattern));
+  r.out(common::fmt_widened("(/,A,I3,/)", title, r.pattern));
   r.out(r_factors_line(s, r.pattern));
   r.out(expected_line(s));
-  r.out(common::fmt("(' => Deviance :',E9.3,'     Dev*: ',E10.4)", s.deviance, s.deviance_scaled));
-  r.out(common::fmt("(' => GoF-index:',E8.2,'     Sqrt(Residual/N)')",
-                    root(quotient(s.residual, static_cast<float>(s.n)))));
+  r.out(common::fmt_widened("(' => Deviance :',E9.3,'     Dev*: ',E10.4)", s.deviance,
+                            s.deviance_scaled));
+  r.out(common::fmt_widened("(' => GoF-index:',E8.2,'     Sqrt(Residual/N)')",
+                            root(quotient(s.residual, static_cast<float>(s.n)))));
 }
 
 void write_n_minus_p(const report& r, const point_set& s) {
   const int n_minus_p = static_cast<int>(s.n_minus_p);
-  if (r.listing) r.out(common::fmt("(' => N-P+C: ',I5)", n_minus_p));
+  if (r.listing) r.out(common::fmt_widened("(' => N-P+C: ',I5)", n_minus_p));
   if (r.last) r.sum(summary_fmt("(' => N-P+C: ',I5)", n_minus_p));
 }
 
 // The sums and the conventional factors of a set to the listing.
 void list_sums(const report& r, const point_set& s, const conventional_values& c) {
-  r.out(common::fmt(
+  r.out(common::fmt_widened(
       "(/,' =>  SumYdif       SumYobs      SumYcal      ','SumwYobsSQ  Residual      "
       "Condition',/,' ',6E14.4,/)",
       s.ydif, s.yobs, s.ycal, s.w_yobs_sq, s.residual,
       r.job.pattern_statistics.condition_estimate));
-  r.out(common::fmt(
-      "(/,' => Conventional Rietveld Rp,Rwp,Re and Chi2: ',3E9.3,E10.4,/,"
-      "' => (Values obtained using Ynet, but true sigma(y))',/,"
-      "' =>  SumYnet, Sum(w Ynet**2): ',2E14.4,/)",
-      s.rp_c, common::kept_apart(s.rwp_c), common::kept_apart(c.rexp), common::kept_apart(c.chi2),
-      s.ynet, s.w_ynet_sq));
+  r.out(
+      common::fmt_widened("(/,' => Conventional Rietveld Rp,Rwp,Re and Chi2: ',3E9.3,E10.4,/,"
+                          "' => (Values obtained using Ynet, but true sigma(y))',/,"
+                          "' =>  SumYnet, Sum(w Ynet**2): ',2E14.4,/)",
+                          s.rp_c, common::kept_apart(s.rwp_c), common::kept_apart(c.rexp),
+                          common::kept_apart(c.chi2), s.ynet, s.w_ynet_sq));
 }
 
 // The last cycle: the factors of a set to the summary and the run accumulation file, and the
@@ -152,7 +155,7 @@ void write_final_factors(const report& r, const point_set& s, const conventional
                              static_cast<int>(s.n_minus_p), s.deviance, s.deviance_scaled, s.dw,
                              s.dw_expected});
   const std::string layout = bragg ? "(A,F12.3)" : "(A,F8.3)";
-  r.out(common::fmt(layout, " => N-sigma of the GoF: ", s.gof));
+  r.out(common::fmt_widened(layout, " => N-sigma of the GoF: ", s.gof));
   r.sum(summary_fmt(layout, " => N-sigma of the GoF: ", s.gof));
 }
 
@@ -186,8 +189,9 @@ void write_reliability_factors(refinement_job& job, int pattern, int listing_fla
   const conventional_values all_c = conventional(all);
   if (r.listing) list_sums(r, all, all_c);
   write_message_value(job, " Conventional Rietveld R-factors for Pattern:", pattern, 0.0f, 1);
-  write_message(job, common::fmt("(A,E9.3,A,E9.3,A,F8.2,A,E10.3)", " => Rp:", all.rp_c, " Rwp:",
-                                 all.rwp_c, " Rexp:", all_c.rexp, " Chi2:", all_c.chi2));
+  write_message(
+      job, common::fmt_widened("(A,E9.3,A,E9.3,A,F8.2,A,E10.3)", " => Rp:", all.rp_c,
+                               " Rwp:", all.rwp_c, " Rexp:", all_c.rexp, " Chi2:", all_c.chi2));
   if (r.last) write_final_factors(r, all, all_c, label, false);
 
   // Points with a Bragg contribution.

@@ -16,13 +16,13 @@ std::array<std::string, 2> restraint_report_lines(const refinement_job& job, std
   const float ratio = s2 != 0.0f ? sm / s2 : 0.0f;
   const std::string q(1, quantity);
   const std::string deviation = "(" + q + "obs-" + q + "cal)**2";
-  return {common::fmt("(/,A,/,A,I2,A,E12.3,4X,A,F12.5,/,A,E12.3,/,A,E12.3)",
-                      " => Slack Constraints(" + std::string(kind) + "):",
-                      "         Sum{W" + deviation + "}/", count, " =", mean_square, " SM/S2 =",
-                      ratio, "    SM=Chi2*Sum{W" + deviation + "} =", sm,
-                      "    S2=     Sum{w(yobs-ycal)**2} =", s2),
-          common::fmt("(A,I2,A,F10.4)", "   Rms=Sqrt{Sum[" + q + "obs-" + q + "cal]**2/", count,
-                      "}=", rms)};
+  return {common::fmt_widened("(/,A,/,A,I2,A,E12.3,4X,A,F12.5,/,A,E12.3,/,A,E12.3)",
+                              " => Slack Constraints(" + std::string(kind) + "):",
+                              "         Sum{W" + deviation + "}/", count, " =", mean_square,
+                              " SM/S2 =", ratio, "    SM=Chi2*Sum{W" + deviation + "} =", sm,
+                              "    S2=     Sum{w(yobs-ycal)**2} =", s2),
+          common::fmt_widened("(A,I2,A,F10.4)", "   Rms=Sqrt{Sum[" + q + "obs-" + q + "cal]**2/",
+                              count, "}=", rms)};
 }
 
 }  // namespace refine::engine

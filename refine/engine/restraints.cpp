@@ -83,7 +83,8 @@ void add_phase_distance_restraints(refinement_job& job, int phase, int offset, f
     const int first = find_atom(job, offset, pc.Nat, constraint.first_atom);
     const int second = first == 0 ? 0 : find_atom(job, offset, pc.Nat, constraint.second_atom);
     if (second == 0) {
-      write_message(job, common::fmt("(A,I3,A)", " => Warning constraint: ", r, " not applied!"));
+      write_message(
+          job, common::fmt_widened("(A,I3,A)", " => Warning constraint: ", r, " not applied!"));
       continue;
     }
     const vector3 x1 = {job.atom_parameters[first][1], job.atom_parameters[first][2],

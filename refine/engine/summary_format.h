@@ -26,7 +26,8 @@ long asterisks_of_item(const T& item) {
 
 // The record by its layout; where a number overflows its field, every numeric field is widened
 // by the fewest columns that hold it, and by one more, so that the widest number, which fills
-// its widened field, still has a blank before it.
+// its widened field, still has a blank before it. A number that no field 16 columns wider holds
+// is written as kept_apart() writes it.
 template <class... A>
 std::string summary_fmt(std::string_view layout, const A&... args) {
   // Asterisks beyond those of the layout's texts and the text items mark an overflowing field.
@@ -37,7 +38,8 @@ std::string summary_fmt(std::string_view layout, const A&... args) {
     if (count_asterisks(common::fmt(widen_layout(layout, extra), args...)) > own) continue;
     return common::fmt(widen_layout(layout, extra + 1), args...);
   }
-  return common::fmt(widen_layout(layout, 16), args...);
+  // A number that no widened field holds: every number kept apart, that one in E form.
+  return common::fmt_widened(layout, args...);
 }
 
 }  // namespace refine::engine

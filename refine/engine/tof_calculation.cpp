@@ -57,17 +57,17 @@ void scaled_bessel_sum(double x, double& sum01, double& i1_over_x) {
   const auto& p = job.profile_parameters[phase];
   const char* listing = gaussian ? " => Square of Gaussian-FWHM <0 at position "
                                  : " => Lorentzian-FWHM <0 at position ";
-  job.units.write_line(listing_unit,
-                       common::fmt("(A,F8.3,A,I4)", listing, position, " for phase no. ", phase));
+  job.units.write_line(listing_unit, common::fmt_widened("(A,F8.3,A,I4)", listing, position,
+                                                         " for phase no. ", phase));
   write_message_value(job, gaussian ? " Square of G-FWHM <0 at TOF:" : " Lorentzian-FWHM <0 at TOF:",
                       0, position, 2);
   if (gaussian) {
-    write_message(job, common::fmt("(A,3F8.3)", "Values of Gaussian-FWHM parameters: ",
-                                   p[3][pattern], p[4][pattern], p[5][pattern]));
+    write_message(job, common::fmt_widened("(A,3F8.3)", "Values of Gaussian-FWHM parameters: ",
+                                           p[3][pattern], p[4][pattern], p[5][pattern]));
     stop_program(job, " Square of FWHM <0 ");
   }
-  write_message(job, common::fmt("(A,3F8.3)", " Lorentzian-FWHM parameters: ", p[46][pattern],
-                                 p[47][pattern], p[48][pattern]));
+  write_message(job, common::fmt_widened("(A,3F8.3)", " Lorentzian-FWHM parameters: ",
+                                         p[46][pattern], p[47][pattern], p[48][pattern]));
   stop_program(job, " Lorentzian-FWHM <0 ");
 }
 

@@ -66,7 +66,7 @@ void write_header(refinement_job& job, int jbt) {
 std::string values_of(const table<float, NAT_P>& row, std::initializer_list<int> slots,
                       const char* descriptor) {
   std::string text;
-  for (int slot : slots) text += common::fmt(descriptor, row[slot]);
+  for (int slot : slots) text += common::fmt_widened(descriptor, row[slot]);
   return text;
 }
 
@@ -92,9 +92,9 @@ void read_crystal_atom(refinement_job& job, int a) {
   read_template_line(job, control_file_unit, "44fffffiii", job.atom_labels[a], job.atom_types[a],
                      v[1], v[2], v[3], v[4], v[5], attributes[attribute_In],
                      attributes[attribute_Fin], attributes[attribute_N_t]);
-  put(job, common::fmt("(1X,A4,1X,A4,12X,5F10.5,7X,2I5)", job.atom_labels[a], job.atom_types[a],
-                       v[1], v[2], v[3], v[4], v[5], attributes[attribute_In],
-                       attributes[attribute_Fin]));
+  put(job, common::fmt_widened("(1X,A4,1X,A4,12X,5F10.5,7X,2I5)", job.atom_labels[a],
+                               job.atom_types[a], v[1], v[2], v[3], v[4], v[5],
+                               attributes[attribute_In], attributes[attribute_Fin]));
   read_and_list(job, codes, {1, 2, 3, 4, 5}, "Codes: ", "(F10.5)");
   const int n_t = attributes[attribute_N_t];
   if (n_t == 2 || n_t == -2) {
@@ -114,8 +114,8 @@ void read_user_model_atom(refinement_job& job, int a) {
   read_template_line(job, control_file_unit, "44ffffffff", job.atom_labels[a], job.atom_types[a],
                      v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
   job.atom_attributes[a][attribute_N_t] = 0;
-  put(job, common::fmt("(1X,A4,1X,A4,12X,8F10.5)", job.atom_labels[a], job.atom_types[a], v[1],
-                       v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
+  put(job, common::fmt_widened("(1X,A4,1X,A4,12X,8F10.5)", job.atom_labels[a], job.atom_types[a],
+                               v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
   read_and_list(job, job.atom_codes[a], {1, 2, 3, 4, 5, 6, 7, 8}, "Codes: ", "(F10.2)");
   read_and_list(job, v, {9, 10, 11, 12, 13, 14, 15, 16}, " P9--> ", "(F10.5)");
   read_and_list(job, job.atom_codes[a], {9, 10, 11, 12, 13, 14, 15}, "Codes: ", "(F10.2)");
@@ -128,9 +128,10 @@ void read_magnetic_atom(refinement_job& job, int a, int jbt) {
                      job.atom_types[a], attributes[attribute_Mag], attributes[attribute_Vek], v[1],
                      v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
   attributes[attribute_N_t] = 1;
-  put(job, common::fmt("(1X,A4,1X,A4,3X,I4,2X,I2,1X,8F10.5)", job.atom_labels[a],
-                       job.atom_types[a], attributes[attribute_Mag], attributes[attribute_Vek],
-                       v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
+  put(job,
+      common::fmt_widened("(1X,A4,1X,A4,3X,I4,2X,I2,1X,8F10.5)", job.atom_labels[a],
+                          job.atom_types[a], attributes[attribute_Mag], attributes[attribute_Vek],
+                          v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]));
   read_and_list(job, job.atom_codes[a], {1, 2, 3, 4, 5, 6, 7, 8}, "Codes: ", "(F10.2)");
   read_and_list(job, v, {9, 10, 11, 13, 14, 15, 12}, std::abs(jbt) == 5 ? "P9-15->" : " Imm-> ",
                 "(F10.5)");
@@ -144,9 +145,10 @@ void read_crystal_magnetic_atom(refinement_job& job, int a) {
   read_template_line(job, control_file_unit, "44iifffffi", job.atom_labels[a], job.atom_types[a],
                      attributes[attribute_Mag], attributes[attribute_Vek], v[1], v[2], v[3], v[4],
                      v[5], attributes[attribute_N_t]);
-  put(job, common::fmt("(1X,A4,1X,A4,3X,I4,2X,I2,1X,5F10.5,I8)", job.atom_labels[a],
-                       job.atom_types[a], attributes[attribute_Mag], attributes[attribute_Vek],
-                       v[1], v[2], v[3], v[4], v[5], attributes[attribute_N_t]));
+  put(job,
+      common::fmt_widened("(1X,A4,1X,A4,3X,I4,2X,I2,1X,5F10.5,I8)", job.atom_labels[a],
+                          job.atom_types[a], attributes[attribute_Mag], attributes[attribute_Vek],
+                          v[1], v[2], v[3], v[4], v[5], attributes[attribute_N_t]));
   read_and_list(job, codes, {1, 2, 3, 4, 5}, "Codes: ", "(F10.2)");
   const int n_type = attributes[attribute_N_t];
   if (n_type == 1 || n_type == 3) {
@@ -172,8 +174,8 @@ void read_atom_parameters(refinement_job& job, int phase, int atom_count, int& a
   if (atom_offset + atom_count > NATS) {
     write_message(job, " File: " + job.units.file_name(control_file_unit) + ", line " +
                            std::to_string(job.line_reader.line_count + 1));
-    stop_program(job, common::fmt("(A,I2,A,I4)", " => Too many atoms: phase", phase,
-                                  " would end beyond NATS =", NATS));
+    stop_program(job, common::fmt_widened("(A,I2,A,I4)", " => Too many atoms: phase", phase,
+                                          " would end beyond NATS =", NATS));
   }
   const int jbt = job.phase_control[phase].Jbt;
   write_header(job, jbt);

@@ -40,16 +40,17 @@ void read_background_points(refinement_job& job, int p) {
   auto& points = job.background_points[p];
   const std::vector<float> listed =
       read_pairs(job, job.pattern_control[p].Nba, points.position, points.intensity);
-  write_listing(job, common::fmt("(A,/,A,/,20(2F12.2,/))", " => Background ==> ",
-                                 "    Position   Intensity", listed));
+  write_listing(job, common::fmt_widened("(A,/,A,/,20(2F12.2,/))", " => Background ==> ",
+                                         "    Position   Intensity", listed));
 }
 
 void read_excluded_regions(refinement_job& job, int p) {
   auto& regions = job.excluded_regions[p];
   const std::vector<float> listed =
       read_pairs(job, job.pattern_control[p].Nex, regions.low, regions.high);
-  write_listing(job, common::fmt("(/,A,I3,/,A,/,20(2F12.4,/))", " => Excluded regions for Pattern#",
-                                 p, "    From     to", listed));
+  write_listing(
+      job, common::fmt_widened("(/,A,I3,/,A,/,20(2F12.4,/))", " => Excluded regions for Pattern#",
+                               p, "    From     to", listed));
 }
 
 // Form-factor lines of entry j: nine coefficients, or table points ended by a line with -100
@@ -122,8 +123,8 @@ void list_entries(refinement_job& job, int p) {
   if (c.Job != 0 && c.Job != 2 && kinds == 0) {
     write_listing(job, " => Scattering lengths ==>");
     for (int j = 1; j <= n; ++j) {
-      write_listing(job, common::fmt("(' For ',A4,1X,F10.6)", sf.scattering_species[j][p],
-                                     sf.delta_f1[j][p]));
+      write_listing(job, common::fmt_widened("(' For ',A4,1X,F10.6)", sf.scattering_species[j][p],
+                                             sf.delta_f1[j][p]));
       for (int i = 1; i <= coefficient_count; ++i) sf.table_values[j][p][i] = 0.0f;
       sf.delta_f2[j][p] = 0.0f;
     }
@@ -132,22 +133,22 @@ void list_entries(refinement_job& job, int p) {
   write_listing(job, " => Scattering factors ==>");
   if (c.Nsc > 0) {
     for (int j = 1; j <= n; ++j)
-      write_listing(job, common::fmt("(' -> For ',A4,' Dfp=',F10.6,' Dfpp=',F10.6,/,"
-                                     "'    Coefficients: ',9F10.6)",
-                                     sf.scattering_species[j][p], sf.delta_f1[j][p],
-                                     sf.delta_f2[j][p],
-                                     std::span<const float>(&sf.table_values[j][p][1], 9)));
+      write_listing(job, common::fmt_widened("(' -> For ',A4,' Dfp=',F10.6,' Dfpp=',F10.6,/,"
+                                             "'    Coefficients: ',9F10.6)",
+                                             sf.scattering_species[j][p], sf.delta_f1[j][p],
+                                             sf.delta_f2[j][p],
+                                             std::span<const float>(&sf.table_values[j][p][1], 9)));
     return;
   }
   write_listing(job, "\n     *(Tables for Linear Interpolation)*\n");
   for (int j = 1; j <= n; ++j) {
-    write_listing(job, common::fmt("(' => For ',A4,' Dfp=',F10.6,' Dfpp=',F10.6,/,"
-                                   "' =>  R*=1000/d       F(R*)   ',/)",
-                                   sf.scattering_species[j][p], sf.delta_f1[j][p],
-                                   sf.delta_f2[j][p]));
+    write_listing(job, common::fmt_widened("(' => For ',A4,' Dfp=',F10.6,' Dfpp=',F10.6,/,"
+                                           "' =>  R*=1000/d       F(R*)   ',/)",
+                                           sf.scattering_species[j][p], sf.delta_f1[j][p],
+                                           sf.delta_f2[j][p]));
     for (int i = 1; i <= sf.table_length[j][p]; ++i)
-      write_listing(job, common::fmt("(2(4X,F10.5))", sf.table_abscissae[j][p][i],
-                                     sf.table_values[j][p][i]));
+      write_listing(job, common::fmt_widened("(2(4X,F10.5))", sf.table_abscissae[j][p][i],
+                                             sf.table_values[j][p][i]));
     write_listing(job, " ");
   }
 }

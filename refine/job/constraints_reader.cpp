@@ -32,14 +32,14 @@ std::string operator_line(const distance_constraint& d) {
   const int index = hexagonal ? std::abs(d.ITnum) - 24 + (d.ITnum < 0 ? 12 : 0)
                               : std::abs(d.ITnum) + (d.ITnum < 0 ? 24 : 0);
   const std::string text = rotation_text(signed_table_rotation(d.ITnum), hexagonal);
-  return common::fmt("(A,I2,A,A14,A,3F8.4,A)", "     (", index, ") ",
-                     std::string(14 - std::min<std::size_t>(text.size(), 14), ' ') + text, " + {",
-                     d.translation[1], d.translation[2], d.translation[3], "}");
+  return common::fmt_widened("(A,I2,A,A14,A,3F8.4,A)", "     (", index, ") ",
+                             std::string(14 - std::min<std::size_t>(text.size(), 14), ' ') + text,
+                             " + {", d.translation[1], d.translation[2], d.translation[3], "}");
 }
 
 // The heading of a kind of constraints: framed by empty lines in the listing, alone in the summary.
 void write_heading(refinement_job& job, const char* text, int phase) {
-  const std::string heading = common::fmt("(A,I3)", text, phase);
+  const std::string heading = common::fmt_widened("(A,I3)", text, phase);
   put(job, listing_unit, "");
   put(job, listing_unit, heading);
   put(job, listing_unit, "");
@@ -60,10 +60,9 @@ void read_distances(refinement_job& job, int phase) {
       stop_at_input_line(job);
     }
     if (d.standard_error < kSmallestSigma) d.standard_error = kSigmaFloor;
-    const std::string distance_line =
-        common::fmt("(A,A4,A,A4,A,F9.5,A,F9.5)", "    Distance between ", d.first_atom, " and ",
-                    d.second_atom, " is ", d.target_distance, " with standard error: ",
-                    d.standard_error);
+    const std::string distance_line = common::fmt_widened(
+        "(A,A4,A,A4,A,F9.5,A,F9.5)", "    Distance between ", d.first_atom, " and ", d.second_atom,
+        " is ", d.target_distance, " with standard error: ", d.standard_error);
     put(job, listing_unit, distance_line);
     put(job, listing_unit, " -> The following operation will be applied to the second atom:");
     put(job, listing_unit, "    ITnum  Rotation part       Associated Translation");
@@ -81,8 +80,9 @@ void read_moments(refinement_job& job, int phase) {
     read_template_line(job, control_file_unit, "2ff", m.label, m.target_moment, m.standard_error);
     // The same floor as for the distances: a sigma of 0 would give an infinite weight.
     if (m.standard_error < kSmallestSigma) m.standard_error = kSigmaFloor;
-    const std::string line = common::fmt("(A,A2,A,F8.3,A,F8.5,/)", "    Moment of ", m.label, " is ",
-                                         m.target_moment, " with standard error: ", m.standard_error);
+    const std::string line =
+        common::fmt_widened("(A,A2,A,F8.3,A,F8.5,/)", "    Moment of ", m.label, " is ",
+                            m.target_moment, " with standard error: ", m.standard_error);
     put(job, listing_unit, line);
     put(job, summary_unit, line);
   }

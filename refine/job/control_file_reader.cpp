@@ -237,7 +237,8 @@ void check_search_parameters(refinement_job& job) {
   const auto& rc = job.run_control;
   if (rc.Cry != 2) return;
   write_listing_and_summary(
-      job, common::fmt("(A,I3,A)", " => Montecarlo search for a number of ", rc.Nre, " parameters"));
+      job, common::fmt_widened("(A,I3,A)", " => Montecarlo search for a number of ", rc.Nre,
+                               " parameters"));
   if (rc.Nre == 0) stop_program(job, "Montecarlo search for 0 parameters???");
 }
 
@@ -261,7 +262,7 @@ void read_control_file(refinement_job& job) {
   load_element_tables(job);
   apply_integrated_intensity_settings(job);
   apply_phase_count_and_dum(job);
-  write_summary(job, common::fmt("(A,A70)", " => Title:", job.job_title));
+  write_summary(job, common::fmt_widened("(A,A70)", " => Title:", job.job_title));
   for (int p = 1; p <= rc.pattern_count; ++p) check_pattern_flags(job, p);
   check_search_parameters(job);
   read_output_and_instrument_lines(job);

@@ -93,8 +93,8 @@ void run_cyclic_mode(refinement_job& job, const std::function<void(refinement_jo
   job.units.open_or_stop(cyclic_log_unit, code + ".log", platform::FileStatus::replace);
   write_log_banner(job);
   job.units.write_line(cyclic_log_unit, " => Analysis of data files of code: " + prefix);
-  job.units.write_line(cyclic_log_unit, common::fmt("(A,I4,A,I4)", "    between  numbers ",
-                                                    first_number, " and ", last_number));
+  job.units.write_line(cyclic_log_unit, common::fmt_widened("(A,I4,A,I4)", "    between  numbers ",
+                                                            first_number, " and ", last_number));
   job.units.write_line(cyclic_log_unit, " => The code of the starting *.pcr file is:" + code);
   for (int k = 0; k < 2; ++k) job.units.write_line(main_window_unit, " ");
 
@@ -106,7 +106,8 @@ void run_cyclic_mode(refinement_job& job, const std::function<void(refinement_jo
     run_one_job(job);
     rc.message_file_number = main_window_unit;
     write_message(job, std::string(9, ' ') + " ##### " + job.data_file_names[1] + ": Chi2 = " +
-                           common::fmt("(E12.3)", job.pattern_statistics.global_chi2) + "  #####");
+                           common::fmt_widened("(E12.3)", job.pattern_statistics.global_chi2) +
+                           "  #####");
     rc.message_file_number = cyclic_log_unit;
     // The run's listing and summary go before the next number is run; the code is never handed
     // to a command interpreter.

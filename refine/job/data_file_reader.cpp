@@ -21,7 +21,7 @@ using namespace refine::records;
 
 namespace {
 
-using common::fmt;
+using common::fmt_widened;
 
 constexpr int data_file_option = 5;
 
@@ -130,8 +130,8 @@ void check_counts_fit_the_profile_file(refinement_job& job, int n) {
   const auto& yobs = job.points.point_yobs[n];
   for (int i = 1; i <= job.points.point_count[n]; ++i) {
     if (std::fabs(static_cast<double>(yobs[i])) <= kLargestColumnCount) continue;
-    write_message(job, fmt("(A,I6,A,E12.4,A)", " => Intensity of point", i, " is", yobs[i],
-                           ": the profile file's columns hold counts up to 99999999"));
+    write_message(job, fmt_widened("(A,I6,A,E12.4,A)", " => Intensity of point", i, " is", yobs[i],
+                                   ": the profile file's columns hold counts up to 99999999"));
     write_message(job, " File: " + job.units.file_name(data_file_unit));
     stop_program(job, " Intensity too large for the profile file");
   }
@@ -163,10 +163,10 @@ void read_data_layout(refinement_job& job, int n, int ins) {
 
 void check_point_limit(refinement_job& job, int count) {
   if (count <= IDSZ) return;
-  listing(job, fmt("(A,I5,A,/,22X,I5,A)", " => Program can handle", IDSZ, " points, ", count,
-                   " points were input"));
-  write_message(job, fmt("(A,I5,A,I5,A)", " => Program can handle", IDSZ, " points, ", count,
-                         " points were input"));
+  listing(job, fmt_widened("(A,I5,A,/,22X,I5,A)", " => Program can handle", IDSZ, " points, ",
+                           count, " points were input"));
+  write_message(job, fmt_widened("(A,I5,A,I5,A)", " => Program can handle", IDSZ, " points, ",
+                                 count, " points were input"));
   stop_program(job, " Too many points ");
 }
 

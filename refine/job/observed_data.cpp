@@ -23,7 +23,7 @@ using namespace refine::crystal;
 
 namespace {
 
-using common::fmt;
+using common::fmt_widened;
 
 constexpr int background_file_option = 12;
 constexpr int background_file_unit = 12;
@@ -46,15 +46,15 @@ void list_range(refinement_job& job, int p) {
       const bool tof = pc.Uni == 1;
       to_both(job, tof ? " ==> T.O.F. range, and number of points:"
                        : " ==> Energy range, and number of points:");
-      to_both(job, fmt("(2(A,F10.3))", tof ? "    TOFmin: " : "   Emin: ", pc.Thmin,
-                       tof ? "  TOFmax: " : "  Emax: ", pc.Thmax));
-      to_both(job, fmt("(A,I6)", "    No. of points: ", n));
+      to_both(job, fmt_widened("(2(A,F10.3))", tof ? "    TOFmin: " : "   Emin: ", pc.Thmin,
+                               tof ? "  TOFmax: " : "  Emax: ", pc.Thmax));
+      to_both(job, fmt_widened("(A,I6)", "    No. of points: ", n));
       break;
     }
     default:
       to_both(job, " ==> Angular range, step and number of points:");
-      to_both(job, fmt("(3(A,F8.4),A,I6)", "     2Thmin: ", pc.Thmin, "  2Thmax: ", pc.Thmax,
-                       "  Step: ", pc.Step, "  No. of points: ", n));
+      to_both(job, fmt_widened("(3(A,F8.4),A,I6)", "     2Thmin: ", pc.Thmin, "  2Thmax: ",
+                               pc.Thmax, "  Step: ", pc.Step, "  No. of points: ", n));
   }
 }
 
@@ -77,8 +77,8 @@ void prepare_read_data(refinement_job& job, int p) {
   if (pc.Iwg == 2)
     for (int i = 1; i <= job.points.point_count[p]; ++i) job.points.point_variance[p][i] = 1.0f;
   if (pc.Ste > 1)
-    to_listing(job, fmt("(2A,I2)", " => The number of data points has been reduced",
-                        "    by a factor of ", pc.Ste));
+    to_listing(job, fmt_widened("(2A,I2)", " => The number of data points has been reduced",
+                                "    by a factor of ", pc.Ste));
   list_range(job, p);
 }
 
@@ -218,8 +218,8 @@ int background_kind(const pattern_control_record& pc) {
 void check_pattern_capacity(refinement_job& job, int p) {
   const int n = job.points.point_count[p];
   if (n <= IDSZ) return;
-  to_listing(job, fmt("(A,I5,A,/,5X,I5,A)", " => Program can handle only", IDSZ, " points", n,
-                      " points were input"));
+  to_listing(job, fmt_widened("(A,I5,A,/,5X,I5,A)", " => Program can handle only", IDSZ, " points",
+                              n, " points were input"));
   write_message(job, " Too many data points NPTS>IDSZ!");
   stop_program(job, " Too many data points ");
 }
@@ -253,8 +253,8 @@ void repair_zero_counts(refinement_job& job) {
   for (int p = 1; p <= job.run_control.pattern_count; ++p)
     for (int i = 1; i <= pt.point_count[p]; ++i) {
       if (pt.point_variance[p][i] > 1e-6f) continue;
-      to_listing(job, fmt("(A,I7,A,F8.4)", " => Zero counts at step no.", i,
-                          " at 2theta/TOF/E(KeV): ", pt.point_x[p][i]));
+      to_listing(job, fmt_widened("(A,I7,A,F8.4)", " => Zero counts at step no.", i,
+                                  " at 2theta/TOF/E(KeV): ", pt.point_x[p][i]));
       write_message_value(job, " Zero counts al point no. ", i, 0, 1);
       write_message(job, " Program fix intensity at 1.0 and Variance at 1E6");
       pt.point_yobs[p][i] = 1.0f;

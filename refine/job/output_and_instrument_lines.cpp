@@ -82,9 +82,11 @@ void open_symmetry_and_run_files(refinement_job& job) {
   if (rc.Sym > 0) open_job_file(job, symmetry_option, 1, 1);
   if (rc.Rpa > 0) open_job_file(job, run_accumulation_option, 1, 1);
   write_listing(job, "\n ==> INPUT/OUTPUT OPTIONS:\n");
-  if (rc.Sym == 1) job.units.write_line(symmetry_unit, common::fmt("(1X,A70)", job.job_title));
+  if (rc.Sym == 1)
+    job.units.write_line(symmetry_unit, common::fmt_widened("(1X,A70)", job.job_title));
   if (rc.Rpa == 1) write_run_accumulation_header(job);
-  if (rc.Sym == 1) job.units.write_line(symmetry_unit, common::fmt("(I5,F8.4)", rc.Syo, 3.5f));
+  if (rc.Sym == 1)
+    job.units.write_line(symmetry_unit, common::fmt_widened("(I5,F8.4)", rc.Syo, 3.5f));
   write_output_choices(job);
 }
 
@@ -107,16 +109,18 @@ void write_data_format(refinement_job& job, int p) {
   const int ins = job.pattern_control[p].Ins;
   const int index = ins == -4 ? 4 : ins;
   if (index >= 0 && index <= 12)
-    write_listing_and_summary(job, common::fmt("(/,A,I3)", formats[index], p));
+    write_listing_and_summary(job, common::fmt_widened("(/,A,I3)", formats[index], p));
   else
-    write_summary(job, common::fmt("(A,I3)", " => Invalid instr parameter for pattern:", p));
+    write_summary(job,
+                  common::fmt_widened("(A,I3)", " => Invalid instr parameter for pattern:", p));
 }
 
 void read_instrument_line(refinement_job& job, int p) {
   auto& c = job.pattern_control[p];
   if (c.Uni > 0) {
     read_template_line(job, control_file_unit, "ffi", c.Bkpos, c.Wdt, c.Iabscor);
-    write_listing_and_summary(job, common::fmt("(A,I2)", " => Absorption correction type:", c.Iabscor));
+    write_listing_and_summary(
+        job, common::fmt_widened("(A,I2)", " => Absorption correction type:", c.Iabscor));
     c.lambda1 = c.Lambda2 = 1.0f;
     c.wavelength_ratios[1] = c.wavelength_ratios[2] = 1.0f;
   } else {
@@ -129,21 +133,27 @@ void read_instrument_line(refinement_job& job, int p) {
       c.uvw2_flag = 1;
     }
     c.wavelength_ratios[2] = ratio;
-    write_listing_and_summary(job, common::fmt("(A,2F8.5)", " => Wavelengths: ", c.lambda1, c.Lambda2));
+    write_listing_and_summary(
+        job, common::fmt_widened("(A,2F8.5)", " => Wavelengths: ", c.lambda1, c.Lambda2));
     c.wavelength_ratios[1] = 1.0f;
-    write_listing(job, common::fmt("(A,F8.4)", " => Alpha2/Alpha1 ratio: ", ratio));
+    write_listing(job, common::fmt_widened("(A,F8.4)", " => Alpha2/Alpha1 ratio: ", ratio));
     if (c.uvw2_flag == 1)
       write_listing(job, " => Different U,V,W parameters for Lambda(2) will be read");
     if (c.Ins == 4)
-      write_listing_and_summary(job, common::fmt("(A,F8.4,/,A,F8.4)", " => Cos(Monochromator angle)= ",
-                                                 c.Cthm, " => Polarization= ", c.Rpolarz));
+      write_listing_and_summary(
+          job, common::fmt_widened("(A,F8.4,/,A,F8.4)", " => Cos(Monochromator angle)= ", c.Cthm,
+                                   " => Polarization= ", c.Rpolarz));
     else
-      write_listing_and_summary(job, common::fmt("(A,F8.4)", " => Cos(Monochromator angle)= ", c.Cthm));
-    write_listing_and_summary(job, common::fmt("(A,F8.4)", " => Absorption correction (muR-eff): ", c.muR));
-    write_listing(job, common::fmt("(A,F8.3,A)", " => Asymmetry correction for angles lower than ",
-                                   c.AsyLim, " degrees"));
+      write_listing_and_summary(
+          job, common::fmt_widened("(A,F8.4)", " => Cos(Monochromator angle)= ", c.Cthm));
+    write_listing_and_summary(
+        job, common::fmt_widened("(A,F8.4)", " => Absorption correction (muR-eff): ", c.muR));
+    write_listing(
+        job, common::fmt_widened("(A,F8.3,A)", " => Asymmetry correction for angles lower than ",
+                                 c.AsyLim, " degrees"));
   }
-  write_listing_and_summary(job, common::fmt("(A,F8.2)", " => Base of peaks: 2.0*HW*", c.Wdt));
+  write_listing_and_summary(job,
+                            common::fmt_widened("(A,F8.2)", " => Base of peaks: 2.0*HW*", c.Wdt));
 }
 
 void read_instrument_lines(refinement_job& job) {
@@ -187,22 +197,26 @@ void read_cycle_lines(refinement_job& job) {
   for (int p = 1; p <= rc.pattern_count; ++p)
     if (std::abs(job.pattern_control[p].Job) > 1) calculation = true;
   if (calculation) rc.NCY = 1;
-  write_listing(job, common::fmt("(/,A,I4)", " => Number of cycles: ", rc.NCY));
+  write_listing(job, common::fmt_widened("(/,A,I4)", " => Number of cycles: ", rc.NCY));
   if (rc.Cry == 0 || rc.Cry == 1)
-    write_listing(job, common::fmt("(A,A,F5.2,/,A,F5.2)", " => Relaxation factors ==>",
-                                   "    for coordinates: ", rc.R_at,
-                                   " => for anisotropic temperature factors: ", rc.R_an));
+    write_listing(job, common::fmt_widened("(A,A,F5.2,/,A,F5.2)", " => Relaxation factors ==>",
+                                           "    for coordinates: ", rc.R_at,
+                                           " => for anisotropic temperature factors: ", rc.R_an));
   if (rc.Cry == 0)
-    write_listing(job, common::fmt("(A,F5.2,/,A,F5.2)", " => for halfwidth/strain/size parameters: ",
-                                   rc.R_pr, " => for lattice constants and propagation vectors: ",
-                                   rc.R_gl));
-  if (rc.Cry != 2) write_listing(job, common::fmt("(A,F6.1)", " => EPS-value for convergence: ", rc.Eps));
+    write_listing(
+        job, common::fmt_widened("(A,F5.2,/,A,F5.2)",
+                                 " => for halfwidth/strain/size parameters: ", rc.R_pr,
+                                 " => for lattice constants and propagation vectors: ", rc.R_gl));
+  if (rc.Cry != 2)
+    write_listing(job, common::fmt_widened("(A,F6.1)", " => EPS-value for convergence: ", rc.Eps));
   for (int p = 1; p <= rc.pattern_count; ++p) {
     const auto& c = job.pattern_control[p];
     if (c.Sent0 > 0 && (c.Ilo == 0 || c.Ilo == 3) && is_xray(c))
-      write_listing(job, common::fmt("(A,F8.2)",
-                                     " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=",
-                                     c.Sent0));
+      write_listing(
+          job,
+          common::fmt_widened(
+              "(A,F8.2)",
+              " => Low angle scale factor multiplied by sin(theta)/sin(t0), where t0=", c.Sent0));
   }
 }
 

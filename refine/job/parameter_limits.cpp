@@ -14,7 +14,7 @@ using namespace refine::records;
 
 namespace {
 
-using common::fmt;
+using common::fmt_widened;
 
 void to_listing(refinement_job& job, const std::string& text) {
   job.units.write_line(listing_unit, text);
@@ -47,7 +47,8 @@ void read_parameter_limits(refinement_job& job) {
     limits.low[n] = low;
     limits.high[n] = high;
     limits.has_limit[n] = 1;
-    to_listing(job, fmt("(A,I4,A,2F10.4)", "  -> Parameter no.: ", n, " Limits: ", low, high));
+    to_listing(job,
+               fmt_widened("(A,I4,A,2F10.4)", "  -> Parameter no.: ", n, " Limits: ", low, high));
   }
 }
 
@@ -59,9 +60,11 @@ void read_search_line(refinement_job& job) {
   rc.refined_count = largest;
   read_template_line(job, control_file_unit, "iiii", rc.Nconfg, rc.Nsolu, rc.Num_Ref, rc.Nscalef);
   to_listing(job, "");
-  to_listing(job, fmt("(A,I7,A,I4,A)", "  => A number of ", rc.Nconfg,
-                      " random configurations will be tested on ", rc.Num_Ref, " observations"));
-  to_listing(job, fmt("(A,I3,A)", "     The best ", rc.Nsolu, " solutions will be printed"));
+  to_listing(job,
+             fmt_widened("(A,I7,A,I4,A)", "  => A number of ", rc.Nconfg,
+                         " random configurations will be tested on ", rc.Num_Ref, " observations"));
+  to_listing(job,
+             fmt_widened("(A,I3,A)", "     The best ", rc.Nsolu, " solutions will be printed"));
   if (rc.Nscalef != 0) to_listing(job, "     The scale factor will be calculated automatically");
 }
 

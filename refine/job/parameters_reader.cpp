@@ -32,7 +32,7 @@ using namespace refine::models;
 
 namespace {
 
-using common::fmt;
+using common::fmt_widened;
 
 constexpr int symmetry_listing_unit = 3;
 // Anode wavelengths of the anomalous-dispersion columns: Cr, Fe, Cu, Mo, Ag (angstroms).
@@ -66,7 +66,7 @@ bool without_atoms(int jbt) { return jbt == 2 || jbt == -2 || jbt == 3 || jbt ==
 void read_pattern_block(refinement_job& job, int p, std::vector<float>& background_work) {
   to_listing(job, "");
   to_listing(job, " =>--------------------------->");
-  to_listing(job, fmt("(A,I3)", " =>------->  PATTERN number:", p));
+  to_listing(job, fmt_widened("(A,I3)", " =>------->  PATTERN number:", p));
   to_listing(job, " =>--------------------------->");
   read_pattern_parameters(job, p);
   read_observed_data(job, p);
@@ -193,8 +193,8 @@ void check_matrix_holes(refinement_job& job) {
     if (parameter_in_use(job, k)) continue;
     holes = true;
     write_message_value(job, " => Hole in the matrix!, missing element:", k, 0, 1);
-    to_listing(job, fmt("(A,I3,A)", " => Hole in the matrix!, element ", k,
-                        "in the Normal matrix is missing"));
+    to_listing(job, fmt_widened("(A,I3,A)", " => Hole in the matrix!, element ", k,
+                                "in the Normal matrix is missing"));
   }
   if (holes) stop_program(job, " Hole(s) in the Normal Matrix ");
 }
@@ -238,15 +238,15 @@ void list_reflections(refinement_job& job, int ph, int p, int first, int last) {
     const int e = i - 1;
     const reflection_code_fields c = unpack_reflection_code(r.reflection_code[e]);
     const std::array<float, 3>& peak = r.reflection_peak[e];
-    std::string line = fmt("(1X,2I4,3X,3I4)", i, c.wavelength, c.h, c.k, c.l);
+    std::string line = fmt_widened("(1X,2I4,3X,3I4)", i, c.wavelength, c.h, c.k, c.l);
     if (satellites)
-      line += voigt ? fmt("(I5,I6)", r.reflection_kvector[e], r.reflection_multiplicity[e])
-                    : fmt("(I6,I5)", r.reflection_kvector[e], r.reflection_multiplicity[e]);
+      line += voigt ? fmt_widened("(I5,I6)", r.reflection_kvector[e], r.reflection_multiplicity[e])
+                    : fmt_widened("(I6,I5)", r.reflection_kvector[e], r.reflection_multiplicity[e]);
     else
-      line += fmt("(I6)", r.reflection_multiplicity[e]);
-    line += fmt("(2F12.3,F14.4)", peak[0], peak[1], peak[2]);
+      line += fmt_widened("(I6)", r.reflection_multiplicity[e]);
+    line += fmt_widened("(2F12.3,F14.4)", peak[0], peak[1], peak[2]);
     if (voigt)
-      line += fmt("(3F8.3)", r.reflection_hwl[e], r.reflection_hwg[e], r.reflection_eta[e]);
+      line += fmt_widened("(3F8.3)", r.reflection_hwl[e], r.reflection_hwg[e], r.reflection_eta[e]);
     to_listing(job, line);
   }
 }

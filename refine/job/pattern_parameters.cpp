@@ -16,7 +16,7 @@ using namespace refine::records;
 
 namespace {
 
-using common::fmt;
+using common::fmt_widened;
 
 void to_listing(refinement_job& job, const std::string& text) {
   job.units.write_line(listing_unit, text);
@@ -50,8 +50,8 @@ void list_six(refinement_job& job, int first, int p) {
     values[k] = job.global_parameters[first + k][p];
     codes[k] = job.global_codes[first + k][p];
   }
-  to_listing(job, fmt("(6E12.6)", common::kept_apart(values)));
-  to_listing(job, fmt("(6F12.2)", codes));
+  to_listing(job, fmt_widened("(6E12.6)", common::kept_apart(values)));
+  to_listing(job, fmt_widened("(6F12.2)", codes));
 }
 
 void read_global_line(refinement_job& job, int p) {
@@ -64,8 +64,9 @@ void read_global_line(refinement_job& job, int p) {
     // Positions are Dtt1 d (time of flight) or StE1 / d (energy): only a positive first
     // coefficient gives the pattern's range positive d-spacings, and so reflections.
     if (!(g[8][p] > 0.0f) || !std::isfinite(g[8][p])) {
-      write_message(job, fmt("(A,A,E12.4,A)", " => ", pc.Uni == 1 ? "Dtt1 =" : "StE1 =", g[8][p],
-                             " gives no positive d-spacing range: it must be above 0"));
+      write_message(job,
+                    fmt_widened("(A,A,E12.4,A)", " => ", pc.Uni == 1 ? "Dtt1 =" : "StE1 =", g[8][p],
+                                " gives no positive d-spacing range: it must be above 0"));
       write_message(job, " File: " + job.units.file_name(control_file_unit));
       stop_at_input_line(job);
     }
@@ -75,11 +76,11 @@ void read_global_line(refinement_job& job, int p) {
     c[26][p] = 0;  // the detector angle is never refined
   }
   to_listing(job, " => Global parameters and codes ==>");
-  to_listing(job, fmt("(A,2F8.2)", " => Zero-point: ", g[1][p], c[1][p]));
+  to_listing(job, fmt_widened("(A,2F8.2)", " => Zero-point: ", g[1][p], c[1][p]));
   if (pc.Uni == 0 && c[26][p] > 0.5f && g[26][p] > 0.01f) {
     pc.lambda1 = pc.Lambda2 = g[26][p];
     to_summary(job, " => Wavelength is refined");
-    to_listing(job, fmt("(A,F9.6,F8.2)", " => Refined Wavelength: ", g[26][p], c[26][p]));
+    to_listing(job, fmt_widened("(A,F9.6,F8.2)", " => Refined Wavelength: ", g[26][p], c[26][p]));
   }
 }
 
@@ -91,8 +92,8 @@ void read_microabsorption_line(refinement_job& job, int p) {
   const int ilo = job.pattern_control[p].Ilo;
   if (ilo == 0 || ilo == 3) {
     to_summary(job, " => Microabsorption is refined");
-    to_listing(job, fmt("(A,3(F8.4,F8.2))", " => Microabsorption parameters P0,Cp,Tau: ",
-                        g[27][p], c[27][p], g[28][p], c[28][p], g[29][p], c[29][p]));
+    to_listing(job, fmt_widened("(A,3(F8.4,F8.2))", " => Microabsorption parameters P0,Cp,Tau: ",
+                                g[27][p], c[27][p], g[28][p], c[28][p], g[29][p], c[29][p]));
   }
 }
 
@@ -109,8 +110,8 @@ void list_background(refinement_job& job, int p, int kind) {
   const global_table_f& c = job.global_codes;
   if (kind == 0 || kind == -3) {
     to_listing(job, " => Background parameters and codes ==>");
-    to_listing(job, fmt("(A,F8.3,A)", " => Origin of polynomial at 2theta/TOF/E(KeV): ",
-                        common::kept_apart(job.pattern_control[p].Bkpos), "  "));
+    to_listing(job, fmt_widened("(A,F8.3,A)", " => Origin of polynomial at 2theta/TOF/E(KeV): ",
+                                common::kept_apart(job.pattern_control[p].Bkpos), "  "));
     list_six(job, 2, p);
     if (kind == -3) list_six(job, 30, p);
   } else if (kind == -1) {
@@ -130,8 +131,8 @@ void list_background(refinement_job& job, int p, int kind) {
     to_listing(job, "");
     to_listing(job, " => Background coefficients a,b,c,d and codes ==>");
     to_listing(job, "");
-    to_listing(job, fmt("(10X,4F12.6)", g[22][p], g[23][p], g[24][p], g[25][p]));
-    to_listing(job, fmt("(10X,4F12.2)", c[22][p], c[23][p], c[24][p], c[25][p]));
+    to_listing(job, fmt_widened("(10X,4F12.6)", g[22][p], g[23][p], g[24][p], g[25][p]));
+    to_listing(job, fmt_widened("(10X,4F12.2)", c[22][p], c[23][p], c[24][p], c[25][p]));
   }
 }
 
@@ -149,14 +150,14 @@ void list_abscissa_coefficients(refinement_job& job, int p) {
          " =>    s=1/d to Energy(Kev) coefficient 2 and code: ",
          " => X-rays Energy Dispersive 2theta detector angle: "}};
     const auto& text = texts[pc.Uni - 1];
-    to_listing(job, fmt("(A,2F10.3)", text[0], g[8][p], c[8][p]));
-    to_listing(job, fmt("(A,2F10.3)", text[1], g[9][p], c[9][p]));
-    to_listing(job, fmt("(A,F10.3)", text[2], pc.detector_angle));
+    to_listing(job, fmt_widened("(A,2F10.3)", text[0], g[8][p], c[8][p]));
+    to_listing(job, fmt_widened("(A,2F10.3)", text[1], g[9][p], c[9][p]));
+    to_listing(job, fmt_widened("(A,F10.3)", text[2], pc.detector_angle));
   } else {
-    to_listing(job, fmt("(A,2F8.2)", " => Displacement peak-shift parameter and code: ",
-                        g[8][p], c[8][p]));
-    to_listing(job, fmt("(A,2F8.2)", " => Transparency peak-shift parameter and code: ",
-                        g[9][p], c[9][p]));
+    to_listing(job, fmt_widened("(A,2F8.2)", " => Displacement peak-shift parameter and code: ",
+                                g[8][p], c[8][p]));
+    to_listing(job, fmt_widened("(A,2F8.2)", " => Transparency peak-shift parameter and code: ",
+                                g[9][p], c[9][p]));
   }
 }
 
@@ -168,8 +169,8 @@ void read_refined_count(refinement_job& job) {
   if (any_calculated_pattern(job)) rc.refined_count = 0;
   check_read_range(job, control_file_unit, "Number of refined parameters", rc.refined_count, 0,
                    MSZ);
-  to_listing(job, fmt("(A,I5)", " => Number of Least-Squares parameters varied: ",
-                      rc.refined_count));
+  to_listing(job, fmt_widened("(A,I5)",
+                              " => Number of Least-Squares parameters varied: ", rc.refined_count));
 }
 
 void read_pattern_parameters(refinement_job& job, int p) {
@@ -180,7 +181,7 @@ void read_pattern_parameters(refinement_job& job, int p) {
   if (kind == -2) {
     read_template_line(job, control_file_unit, "f", pc.fourier_window);
     const std::string window =
-        fmt("(A,F8.2)", " => Window for Fourier filtering :", pc.fourier_window);
+        fmt_widened("(A,F8.2)", " => Window for Fourier filtering :", pc.fourier_window);
     to_listing(job, window);
     to_summary(job, window);
   }

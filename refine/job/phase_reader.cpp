@@ -48,8 +48,8 @@ void check_capacity(refinement_job& job, int count, int capacity, const char* wh
   if (count <= capacity) return;
   write_message(job, " File: " + job.units.file_name(control_file_unit) + ", line " +
                          std::to_string(job.line_reader.line_count));
-  stop_program(job, common::fmt("(A,A,A,I2,A,A,A,I4)", " => Too many ", what, " in phase ", phase,
-                                ": ", capacity_name, " =", capacity));
+  stop_program(job, common::fmt_widened("(A,A,A,I2,A,A,A,I4)", " => Too many ", what, " in phase ",
+                                        phase, ": ", capacity_name, " =", capacity));
 }
 
 void read_single_pattern_flags(refinement_job& job, int phase) {
@@ -120,7 +120,7 @@ void read_space_group_line(refinement_job& job, int phase, std::string& work_tex
 void describe_phase_kind(refinement_job& job, int phase, int pattern) {
   const phase_control_record& c = job.phase_control[phase];
   const int jbt = c.Jbt;
-  const std::string number = common::fmt("(I2)", phase);
+  const std::string number = common::fmt_widened("(I2)", phase);
   auto kind_text = [&](const std::string& listing_text, const std::string& summary_text) {
     put(job, listing_unit, listing_text);
     put(job, summary_unit, summary_text + number);
@@ -171,8 +171,8 @@ void describe_phase_kind(refinement_job& job, int phase, int pattern) {
 void describe_pattern(refinement_job& job, int phase, int pattern, const std::string& work_text) {
   phase_control_record& c = job.phase_control[phase];
   phase_pattern_control_record& pp = job.phase_pattern_control[phase];
-  const std::string number = common::fmt("(I2)", phase);
-  put_both(job, common::fmt("(A,I3)", " =>-------> Pattern#", pattern));
+  const std::string number = common::fmt_widened("(I2)", phase);
+  put_both(job, common::fmt_widened("(A,I3)", " =>-------> Pattern#", pattern));
   if (std::abs(c.Jbt) == 10) {
     const std::size_t at = work_text.find("Mag");
     if (at != std::string::npos && at < 8) c.magnetic_symmetry = 1;
@@ -183,7 +183,7 @@ void describe_pattern(refinement_job& job, int phase, int pattern, const std::st
                        : pp.Jtyp[pattern] == 1 ? "    Neutron diffraction data"
                        : pp.Jtyp[pattern] == -1 ? "    Neutron T.O.F. diffraction data"
                                                 : nullptr;
-    if (data) put_both(job, common::fmt("(A80)", data));
+    if (data) put_both(job, common::fmt_widened("(A80)", data));
   }
   if (std::abs(pp.Irf[pattern]) == 4) {
     c.Str = 0;
@@ -194,12 +194,13 @@ void describe_pattern(refinement_job& job, int phase, int pattern, const std::st
   if (pp.Irf[pattern] == 3)
     put(job, listing_unit, " => Reflection list & partial structure factors read from file");
   if (pp.Npr[pattern] != job.pattern_control[pattern].Npr && std::abs(pp.Irf[pattern]) != 4) {
-    put_both(job, common::fmt("(A,I4,A,I2)", " => The ", pp.Npr[pattern] - 1,
-                              "th profile function was selected for phase no. ", phase));
+    put_both(job, common::fmt_widened("(A,I4,A,I2)", " => The ", pp.Npr[pattern] - 1,
+                                      "th profile function was selected for phase no. ", phase));
     if (pp.Npr[pattern] == 13 && job.quadrature_tables.loaded == 0) init_gauss_legendre_tables(job);
   }
-  put(job, listing_unit, common::fmt("(A,3F8.4)", " => Preferred orientation vector: ",
-                                     pp.Pr[pattern][1], pp.Pr[pattern][2], pp.Pr[pattern][3]));
+  put(job, listing_unit,
+      common::fmt_widened("(A,3F8.4)", " => Preferred orientation vector: ", pp.Pr[pattern][1],
+                          pp.Pr[pattern][2], pp.Pr[pattern][3]));
 }
 
 // The pattern whose Irf governs the symmetry set-up: the first to which the phase contributes.
@@ -235,8 +236,8 @@ void read_phase_header(refinement_job& job, int phase, int& atom_count) {
 
   const std::string rule = " " + std::string(80, '-');
   put(job, listing_unit, rule);
-  put(job, listing_unit, common::fmt("(A,I2)", " => Phase  No.", phase));
-  put(job, listing_unit, common::fmt("(6X,A70)", job.phase_names[phase]));
+  put(job, listing_unit, common::fmt_widened("(A,I2)", " => Phase  No.", phase));
+  put(job, listing_unit, common::fmt_widened("(6X,A70)", job.phase_names[phase]));
   put(job, listing_unit, rule);
 
   if (job.run_control.pattern_count == 1)
@@ -263,7 +264,7 @@ void read_phase_header(refinement_job& job, int phase, int& atom_count) {
                        : c.Jvi == 2  ? " => STRUPLO File (*.sch) is output for phase:"
                        : c.Jvi == 11 ? " => Clusters of overlaped reflections is output for phase:"
                                      : nullptr;
-    if (text) put_both(job, text + common::fmt("(I2)", phase));
+    if (text) put_both(job, text + common::fmt_widened("(I2)", phase));
   }
 
   std::string work_text;
@@ -279,19 +280,22 @@ void read_phase_header(refinement_job& job, int phase, int& atom_count) {
 
   atom_count = c.Nat;
   put(job, listing_unit, "");
-  put(job, listing_unit, common::fmt("(A,I2)", " =>-------> Data for PHASE:", phase));
-  put(job, listing_unit, common::fmt("(A,I4)", " => Number of atoms: ", c.Nat));
-  put(job, listing_unit, common::fmt("(A,I4)", " => Number   of   distance    constraints: ", c.Dis));
-  put(job, listing_unit, common::fmt("(A,I4)", " => Number of magnetic moment constraints: ", c.Mom));
+  put(job, listing_unit, common::fmt_widened("(A,I2)", " =>-------> Data for PHASE:", phase));
+  put(job, listing_unit, common::fmt_widened("(A,I4)", " => Number of atoms: ", c.Nat));
+  put(job, listing_unit,
+      common::fmt_widened("(A,I4)", " => Number   of   distance    constraints: ", c.Dis));
+  put(job, listing_unit,
+      common::fmt_widened("(A,I4)", " => Number of magnetic moment constraints: ", c.Mom));
   put(job, listing_unit, "");
   if (job.phase_pm_kvectors[phase] == "N") {
-    put(job, listing_unit, common::fmt("(A,I3)", " => Number of propagation vectors [K] = ", c.Nvk));
+    put(job, listing_unit,
+        common::fmt_widened("(A,I3)", " => Number of propagation vectors [K] = ", c.Nvk));
   } else {
     put(job, listing_unit, " => The list of [K] vectors has been augmented with [-K]");
     put(job, listing_unit, "");
     put(job, listing_unit, "");
     put(job, listing_unit,
-        common::fmt("(A,I3)", " => Number of propagation vectors [K]+[-K] = ", 2 * c.Nvk));
+        common::fmt_widened("(A,I3)", " => Number of propagation vectors [K]+[-K] = ", 2 * c.Nvk));
   }
   set_up_symmetry(job, phase);
 }

@@ -28,7 +28,8 @@ std::string codewords_of(const refinement_job& job, int phase, int pattern, cons
                          const std::vector<int>& slots) {
   std::string line = label;
   for (int slot : slots)
-    line += common::fmt("(F8.3)", slot > 0 ? job.profile_codes[phase][slot][pattern] : 0.0f);
+    line +=
+        common::fmt_widened("(F8.3)", slot > 0 ? job.profile_codes[phase][slot][pattern] : 0.0f);
   return line;
 }
 
@@ -50,7 +51,8 @@ void list_profile_codewords(refinement_job& job, int phase, int pattern, int fun
       {" => Strain parameters        : ", " => Strain parameters        : ", strain},
       {" => Size   parameters        : ", " => Size   parameters        : ", size},
   };
-  put(job, common::fmt("(/,A,I3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#", pattern));
+  put(job, common::fmt_widened("(/,A,I3)", " ==> CODEWORDS FOR PROFILE PARAMETERS of PATTERN#",
+                               pattern));
   put(job, "");
   for (const codeword_line& line : lines)
     put(job, codewords_of(job, phase, pattern, tof ? line.tof_label : line.label, line.slots));
@@ -69,7 +71,7 @@ void list_profile_codewords(refinement_job& job, int phase, int pattern, int fun
 }
 
 void list_integrated_codewords(refinement_job& job, int phase, int pattern) {
-  put(job, common::fmt("(/,A)", " ==> CODEWORDS FOR Scale and Extinction PARAMETERS:"));
+  put(job, common::fmt_widened("(/,A)", " ==> CODEWORDS FOR Scale and Extinction PARAMETERS:"));
   put(job, "");
   put(job, codewords_of(job, phase, pattern, " => Scale factors: ", {1, 2, 3, 4, 5, 12}));
   put(job, codewords_of(job, phase, pattern, " => Extinction  parameters: ",
@@ -82,7 +84,7 @@ std::string slot_values(const profile_table_f& table, int phase, int pattern, in
                         const char* descriptor) {
   std::string line;
   for (int slot = first; slot <= last; ++slot)
-    line += common::fmt(descriptor, table[phase][slot][pattern]);
+    line += common::fmt_widened(descriptor, table[phase][slot][pattern]);
   return line;
 }
 
@@ -99,8 +101,9 @@ void list_further_blocks(refinement_job& job, int phase, int pattern) {
   if (control.Furth != 0) {
     for (const char* text : {"", "", " => Further parameters defined by user: ", "", ""}) put(job, text);
     for (int k = 1; k <= control.Furth; ++k)
-      put(job, common::fmt("(2X,A4,F12.4,F12.4)", job.further_parameter_names[phase][k],
-                           values[phase][offset + k][pattern], codes[phase][offset + k][pattern]));
+      put(job, common::fmt_widened("(2X,A4,F12.4,F12.4)", job.further_parameter_names[phase][k],
+                                   values[phase][offset + k][pattern],
+                                   codes[phase][offset + k][pattern]));
     put(job, "  ");
     put(job, "");
   }

@@ -52,7 +52,7 @@ struct block {
                    bool codes = false) {
     std::string text = label;
     for (int slot : slots) {
-      const std::string field = common::fmt(descriptor, codes ? code(slot) : value(slot));
+      const std::string field = common::fmt_widened(descriptor, codes ? code(slot) : value(slot));
       // A number that fills its field is kept apart from the one before it.
       if (!field.empty() && field.front() != ' ' && !text.empty() && text.back() != ' ')
         text += ' ';
@@ -67,7 +67,7 @@ void read_vector(refinement_job& job, std::array<float, 5>& vector) {
 }
 
 std::string vector_line(const char* label, const std::array<float, 5>& vector) {
-  return common::fmt("(A,3F8.4,/)", label, vector[1], vector[2], vector[3]);
+  return common::fmt_widened("(A,3F8.4,/)", label, vector[1], vector[2], vector[3]);
 }
 
 // The value and codeword lines of the block, up to the asymmetry and shift line.
@@ -166,7 +166,7 @@ void read_size_model(block& b) {
   refinement_job& job = b.job;
   const int model = job.phase_control[b.phase].Size_Model;
   if (model == 0) return;
-  b.put(common::fmt("(A,I2,A,/)", " => The ", model, "th model for size is used"));
+  b.put(common::fmt_widened("(A,I2,A,/)", " => The ", model, "th model for size is used"));
   write_size_model_description(job, model);
   const int magnitude = std::abs(model);
   if (magnitude == 1) {
@@ -201,7 +201,7 @@ void read_strain_model(block& b) {
   refinement_job& job = b.job;
   const int model = job.phase_control[b.phase].Strain_Model;
   if (model == 0) return;
-  b.put(common::fmt("(A,I2,A,/)", " => The ", model, "th model for strain is used"));
+  b.put(common::fmt_widened("(A,I2,A,/)", " => The ", model, "th model for strain is used"));
   write_strain_model_description(job, model);
   if (model == 7) {
     auto& axis = job.phase_axis_vectors[b.phase][strain_axis_vector];
@@ -217,16 +217,18 @@ void echo_asymmetry_and_shift(block& b) {
   refinement_job& job = b.job;
   const phase_control_record& c = job.phase_control[b.phase];
   if (c.ModA != 0) {
-    b.put(common::fmt("(/,A,I2,A,/)", " => The ", c.ModA, "th model for hkl-dependent Asymmetry is used"));
+    b.put(common::fmt_widened("(/,A,I2,A,/)", " => The ", c.ModA,
+                              "th model for hkl-dependent Asymmetry is used"));
     write_asymmetry_model_description(job, c.ModA);
-    b.put(common::fmt("(/,A,F10.5)", " => Asymmetry parameter: ", b.value(38)));
-    b.put(common::fmt("(A,F10.5,/)", "                  Code : ", b.code(38)));
+    b.put(common::fmt_widened("(/,A,F10.5)", " => Asymmetry parameter: ", b.value(38)));
+    b.put(common::fmt_widened("(A,F10.5,/)", "                  Code : ", b.code(38)));
   }
   if (c.ModS != 0) {
-    b.put(common::fmt("(/,A,I2,A,/)", " => The ", c.ModS, "th model for hkl-dependent Shift is used"));
+    b.put(common::fmt_widened("(/,A,I2,A,/)", " => The ", c.ModS,
+                              "th model for hkl-dependent Shift is used"));
     write_shift_model_description(job, c.ModS);
-    b.put(common::fmt("(/,A,2F10.5)", " => Shift parameters: ", b.value(39), b.value(40)));
-    b.put(common::fmt("(A,2F10.5,/)", "              Codes : ", b.code(39), b.code(40)));
+    b.put(common::fmt_widened("(/,A,2F10.5)", " => Shift parameters: ", b.value(39), b.value(40)));
+    b.put(common::fmt_widened("(A,2F10.5,/)", "              Codes : ", b.code(39), b.code(40)));
     if (c.ModS == 1 || c.ModS == -1)
       b.put(vector_line(" => Shift-cos(1) or Shift-sin(-1) axis: ",
                         job.phase_axis_vectors[b.phase][shift_axis_vector]));
@@ -235,9 +237,10 @@ void echo_asymmetry_and_shift(block& b) {
 
 void echo_vector(block& b, int k) {
   const propagation_vector_record& v = b.job.propagation_vectors[b.phase];
-  b.put(common::fmt("(A,I3,3F8.4)", " => Vector [K]: ", k, v.components[k][1], v.components[k][2],
-                    v.components[k][3]));
-  b.put(common::fmt("(A,I3,3F8.2)", "          Code: ", k, v.codes[k][1], v.codes[k][2], v.codes[k][3]));
+  b.put(common::fmt_widened("(A,I3,3F8.4)", " => Vector [K]: ", k, v.components[k][1],
+                            v.components[k][2], v.components[k][3]));
+  b.put(common::fmt_widened("(A,I3,3F8.2)", "          Code: ", k, v.codes[k][1], v.codes[k][2],
+                            v.codes[k][3]));
 }
 
 // The propagation vectors; `given` is the count of the phase header.
@@ -301,7 +304,7 @@ void read_profile_parameters(refinement_job& job, int phase) {
     const bool integrated = std::abs(pp.Irf[p]) == 4;
     const bool tof = job.pattern_control[p].Uni == 1;
     const int function = pp.Npr[p] - 1;
-    b.put(common::fmt("(/,A,I3)", " =>-------> PROFILE PARAMETERS FOR PATTERN:", p));
+    b.put(common::fmt_widened("(/,A,I3)", " =>-------> PROFILE PARAMETERS FOR PATTERN:", p));
     read_block_lines(b, integrated, function, tof);
     echo_values(b, integrated, function, tof);
     read_size_model(b);

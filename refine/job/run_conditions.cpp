@@ -48,11 +48,11 @@ void write_geometry_and_abscissa(refinement_job& job, const pattern_control_reco
 }
 
 void write_counts_and_models(refinement_job& job, const pattern_control_record& c) {
-  write_listing(job, common::fmt("(A,A70,/)", " => Title:", job.job_title));
-  write_listing(job, common::fmt("(A,I4)", " => Number of phases: ", job.run_control.Nph));
-  write_listing(job, common::fmt("(A,I4)", " => Number of excluded regions: ", c.Nex));
-  write_listing(job,
-                common::fmt("(A,I4)", " => Number of scattering factors supplied: ", std::abs(c.Nsc)));
+  write_listing(job, common::fmt_widened("(A,A70,/)", " => Title:", job.job_title));
+  write_listing(job, common::fmt_widened("(A,I4)", " => Number of phases: ", job.run_control.Nph));
+  write_listing(job, common::fmt_widened("(A,I4)", " => Number of excluded regions: ", c.Nex));
+  write_listing(job, common::fmt_widened(
+                         "(A,I4)", " => Number of scattering factors supplied: ", std::abs(c.Nsc)));
   if (c.Nor == 1) write_listing(job, " => March model for preferred orientation");
   if (c.Nor == 2) write_listing(job, " => Pecharskii model for preferred orientation");
   if (c.Iwg == 1) write_listing(job, " => Maximum Likelihood weighting scheme");
@@ -72,17 +72,18 @@ void write_background_kind(refinement_job& job, const pattern_control_record& c)
   else if (given == -3)
     write_listing(job, " => Background adjusted by 12-terms polynomial function ");
   else if (given <= -4)
-    write_listing(job, common::fmt("(A,I4,A)",
-                                   " => Background interpolated by cubic splines between the ",
-                                   c.Nba, " points given"));
+    write_listing(job, common::fmt_widened(
+                           "(A,I4,A)", " => Background interpolated by cubic splines between the ",
+                           c.Nba, " points given"));
   else
-    write_listing(job, common::fmt("(A,I4,A)", " => Background linearly interpolated between the ",
-                                   c.Nba, " points given"));
+    write_listing(
+        job, common::fmt_widened("(A,I4,A)", " => Background linearly interpolated between the ",
+                                 c.Nba, " points given"));
 }
 
 void write_profile_function(refinement_job& job, int number) {
-  write_listing_and_summary(job, common::fmt("(A,I4,A)", " => The ", number,
-                                             "th default profile function was selected"));
+  write_listing_and_summary(job, common::fmt_widened("(A,I4,A)", " => The ", number,
+                                                     "th default profile function was selected"));
   static constexpr const char* pseudo_voigt =
       " => Pseudo-Voigt function (ETA variable)\n"
       "                 X-parameter correspond to: ETA=ETA0+X*2theta\n"
@@ -140,15 +141,16 @@ void write_profile_function(refinement_job& job, int number) {
 
 void write_data_file_line(refinement_job& job, int pattern) {
   write_listing_and_summary(
-      job, common::fmt("(A,A,T40,A,F7.4)", " => DAT file code: ",
-                       std::string(common::trim_right(job.data_file_names[pattern])),
-                       " -> Relative contribution:", job.pattern_control[pattern].W_PAT));
+      job, common::fmt_widened("(A,A,T40,A,F7.4)", " => DAT file code: ",
+                               std::string(common::trim_right(job.data_file_names[pattern])),
+                               " -> Relative contribution:", job.pattern_control[pattern].W_PAT));
 }
 
 void write_pattern_run_conditions(refinement_job& job, int pattern) {
   const pattern_control_record& c = job.pattern_control[pattern];
   write_listing_and_summary(
-      job, common::fmt("(/,A,I3,/)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", pattern));
+      job,
+      common::fmt_widened("(/,A,I3,/)", " ==> CONDITIONS OF THIS RUN FOR PATTERN No.:", pattern));
   write_kind_of_data(job, c);
   if (c.Cor != 0) write_listing_and_summary(job, " => Intensities corrections in file *.cor");
   if (job.run_control.Cry != 0) return;

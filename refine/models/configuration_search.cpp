@@ -83,8 +83,8 @@ void limit_rows(const refinement_job& job, const search_solution& entry, const c
       n.push_back(k);
       v.push_back(k >= 1 && k <= MSZ ? entry.values[k] : 0.0f);
     }
-    numbers.push_back(common::fmt(number_layout, n));
-    values.push_back(common::fmt(value_layout, v));
+    numbers.push_back(common::fmt_widened(number_layout, n));
+    values.push_back(common::fmt_widened(value_layout, v));
   }
 }
 
@@ -190,19 +190,21 @@ void list_best_configurations(refinement_job& job, int phase) {
   write_message(job, " ");
   const std::string head = "     => BEST STARTING CONFIGURATIONS FOR PHASE:";
   write_message_value(job, head, phase, 0.0f, 1);
-  write_to_listing_and_summary(job, common::fmt("(/,5X,A,I3,/)", head, phase), false);
-  std::string range =
-      common::fmt("(A,I6,A)", " -> Configuration parameters (", rc.Num_Ref, " reflections):");
+  write_to_listing_and_summary(job, common::fmt_widened("(/,5X,A,I3,/)", head, phase), false);
+  std::string range = common::fmt_widened("(A,I6,A)", " -> Configuration parameters (", rc.Num_Ref,
+                                          " reflections):");
   range.resize(80, ' ');
   write_message(job, range);
-  write_to_listing_and_summary(job, common::fmt("(A,/)", range), false);
+  write_to_listing_and_summary(job, common::fmt_widened("(A,/)", range), false);
   std::vector<std::string> numbers, values;
   for (int s = 1; s <= std::min(rc.Nsolu, NSOL); ++s) {
     const search_solution& entry = job.search_solutions[s];
     write_message(job, "   ");
-    write_message(job, common::fmt("(A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "));
+    write_message(job,
+                  common::fmt_widened("(A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "));
     write_to_listing_and_summary(
-        job, common::fmt("(/,A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "), true);
+        job, common::fmt_widened("(/,A,I2,A,F8.3,A)", " Sol#:", s, " RF2=", entry.rf2, " :: "),
+        true);
     limit_rows(job, entry, "(2X,8I9)", "(2X,8F9.4)", numbers, values);
     for (std::size_t row = 0; row < numbers.size(); ++row) {
       for (const std::string* line : {&numbers[row], &values[row]}) {
@@ -239,8 +241,8 @@ void search_phase(refinement_job& job, int pattern, int phase, int atom_offset, 
     if (entries % 4 == 0) write_banner(job);
     ++entries;
     write_message(job, "  ");
-    write_message(job, common::fmt("(A,I2,A,F8.3)", " => RF2-Factor for the best", position,
-                                   "th solution: ", rf2));
+    write_message(job, common::fmt_widened("(A,I2,A,F8.3)", " => RF2-Factor for the best", position,
+                                           "th solution: ", rf2));
     print_configuration(job, pattern, position, t, phase, atom_offset, control.Nat, rf2);
   }
 
@@ -255,8 +257,9 @@ void search_phase(refinement_job& job, int pattern, int phase, int atom_offset, 
   ++rc.current_cycle;
   const float rf2 = search.evaluate(scale);
   write_message(job, " ");
-  write_message(job, common::fmt("(A,F8.3)",
-                                 " => RF2-Factor for the best solution (all reflections): ", rf2));
+  write_message(
+      job, common::fmt_widened("(A,F8.3)",
+                               " => RF2-Factor for the best solution (all reflections): ", rf2));
   write_message(job, " ");
   if (rc.Nscalef != 0)
     for (int slot : kScaleSlots) job.profile_parameters[phase][slot][pattern] *= scale;

@@ -171,18 +171,20 @@ struct result_files {
     const float stl = t.reflection_instrumental_hl[i - 1];
     switch (std::abs(job.pattern_control[pattern].Fou)) {
       case 1:
-        write_lines(job, kFourierUnit, common::fmt("(3I5,4F10.4)", hkl, fc, phi, fo, sigma_f));
+        write_lines(job, kFourierUnit,
+                    common::fmt_in_width("(3I5,4F10.4)", hkl, fc, phi, fo, sigma_f));
         break;
       case 2:
-        write_lines(job, kFourierUnit, common::fmt("(3I4,2F8.2)", hkl, fo, sigma_f));
+        write_lines(job, kFourierUnit, common::fmt_in_width("(3I4,2F8.2)", hkl, fo, sigma_f));
         break;
       case 3:
         write_lines(job, kFourierUnit,
-                    common::fmt("(3I4,3F10.4,F8.5)", hkl, t.reflection_iobs[i - 1],
-                                t.reflection_sigma[i - 1], fo, stl));
+                    common::fmt_in_width("(3I4,3F10.4,F8.5)", hkl, t.reflection_iobs[i - 1],
+                                         t.reflection_sigma[i - 1], fo, stl));
         break;
       case 4:
-        write_lines(job, kFourierUnit, common::fmt("(3I4,3F10.4)", hkl, fo, fc, phi * 57.29578f));
+        write_lines(job, kFourierUnit,
+                    common::fmt_in_width("(3I4,3F10.4)", hkl, fo, fc, phi * 57.29578f));
         break;
       default:
         break;
@@ -269,11 +271,11 @@ void write_integrated_intensity_results(refinement_job& job, int pattern, int ph
     if (value < 0.0f) {  // a member of a cluster
       if (!files.listing) continue;
       if (control.integrated_data_kind == 2)
-        write_listing(job, common::fmt("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk, multiplicity,
-                                       intensity, magnetic, f2));
+        write_listing(job, common::fmt_widened("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk,
+                                               multiplicity, intensity, magnetic, f2));
       else
-        write_listing(
-            job, common::fmt("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code, intensity, magnetic));
+        write_listing(job, common::fmt_widened("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code,
+                                               intensity, magnetic));
       continue;
     }
     const float calculated = static_cast<float>(cluster);
@@ -294,22 +296,24 @@ void write_integrated_intensity_results(refinement_job& job, int pattern, int ph
     if (files.listing) {
       if (files.profile)
         write_lines(job, kProfileUnit,
-                    common::fmt("(F12.5,4F12.2,3I4)", t.reflection_instrumental_hl[i - 1], value,
-                                calculated, d, di, hkl));
+                    common::fmt_in_width("(F12.5,4F12.2,3I4)", t.reflection_instrumental_hl[i - 1],
+                                         value, calculated, d, di, hkl));
       switch (control.integrated_data_kind) {
         case 1:
+          write_listing(job, common::fmt_widened("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code,
+                                                 intensity, magnetic));
           write_listing(
-              job, common::fmt("(4I4,I6,13X,F13.4,2F14.4)", hkl, ivk, code, intensity, magnetic));
-          write_listing(job, common::fmt("(22X,2F13.4,14X,F14.4,A)", value, calculated, d, flag));
+              job, common::fmt_widened("(22X,2F13.4,14X,F14.4,A)", value, calculated, d, flag));
           break;
         case 2:
-          write_listing(job, common::fmt("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk,
-                                         multiplicity, intensity, magnetic, f2));
-          write_listing(job, common::fmt("(22X,2F13.4,14X,F14.4,A)", value, calculated, d, flag));
+          write_listing(job, common::fmt_widened("(4I4,I6,13X,F13.4,F14.4,20X,F14.4)", hkl, ivk,
+                                                 multiplicity, intensity, magnetic, f2));
+          write_listing(
+              job, common::fmt_widened("(22X,2F13.4,14X,F14.4,A)", value, calculated, d, flag));
           break;
         default:
-          write_listing(job, common::fmt("(4I4,I6,2F13.4,2F14.4,A)", hkl, ivk, code, value,
-                                         intensity, magnetic, d, flag));
+          write_listing(job, common::fmt_widened("(4I4,I6,2F13.4,2F14.4,A)", hkl, ivk, code, value,
+                                                 intensity, magnetic, d, flag));
           if (files.fourier) files.fourier_record(hkl, i, value, sigma, scale * y);
           break;
       }

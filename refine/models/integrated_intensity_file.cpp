@@ -107,7 +107,7 @@ float powder_intensity_factor(const refinement_job& job, int phase, int pattern,
 }
 
 [[noreturn]] void stop_too_many_reflections(refinement_job& job) {
-  write_listing(job, common::fmt("(A,I4)", " -> Too many reflections!!!:", IRS));
+  write_listing(job, common::fmt_widened("(A,I4)", " -> Too many reflections!!!:", IRS));
   write_message_value(job, " Too many reflections", IRS, 0.0f, 1);
   stop_program(job, " Too many reflections ");
 }
@@ -151,7 +151,7 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
   write_listing(job, " => Header of the Integrated Intensity file:");
   write_listing(job, " -> Title: " + title);
   write_listing(job, " -> Format of data: " + format);
-  write_listing(job, common::fmt("(A,F8.4)", " -> Wavelength : ", wavelength));
+  write_listing(job, common::fmt_widened("(A,F8.4)", " -> Wavelength : ", wavelength));
 
   // 3. The X-ray line of powder data.
   if (data_kind > 1) {
@@ -160,10 +160,10 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
       integrated_xray_constants& x = job.integrated_xray;
       file.read_free("X-ray line (cos2(2theta) of the monochromator, polarisation constant)",
                      x.monochromator_cos2, x.polarisation);
-      write_listing(job,
-                    common::fmt("(A,/,A,F8.4,/,A,F8.4)", " -> X-ray Powder data:",
-                                "                     cos2(2theta_monok)=", x.monochromator_cos2,
-                                "                  Polarization constant=", x.polarisation));
+      write_listing(
+          job, common::fmt_widened("(A,/,A,F8.4,/,A,F8.4)", " -> X-ray Powder data:",
+                                   "                     cos2(2theta_monok)=", x.monochromator_cos2,
+                                   "                  Polarization constant=", x.polarisation));
     }
   }
 
@@ -171,7 +171,7 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
   std::string kind_text = data_type == 0 ? " F2 and Sig(F2) have been input"
                                          : " F and Sig(F) have been converted to F2, Sig(F2)";
   if (data_kind == 2) kind_text = " Powder integrated intensities of peak-clusters";
-  write_listing(job, common::fmt("(A,A60)", " -> Type of data: ", kind_text));
+  write_listing(job, common::fmt_widened("(A,A60)", " -> Type of data: ", kind_text));
 
   // 5. The propagation vectors are checked against the control file's.
   if (nvk != 0) {
@@ -298,12 +298,12 @@ void read_integrated_intensities(refinement_job& job, int pattern, int phase) {
 
   // 9. Statistics.
   job.units.close(kIntensityFileUnit);
-  write_listing(
-      job, common::fmt("(A,F4.1,A)", " -> Reflections included only when F2>", threshold, "* sF2"));
-  write_listing(
-      job, common::fmt("(A,I6)", " -> Nobserv (I>n*sigma): ", control.integrated_observed_count));
-  write_listing(job, common::fmt("(3(A,F12.1),/)", " -> SumF:", sum_f, " SumF2:", sum_f2,
-                                 " SumF2w:", sum_f2w));
+  write_listing(job, common::fmt_widened("(A,F4.1,A)", " -> Reflections included only when F2>",
+                                         threshold, "* sF2"));
+  write_listing(job, common::fmt_widened(
+                         "(A,I6)", " -> Nobserv (I>n*sigma): ", control.integrated_observed_count));
+  write_listing(job, common::fmt_widened("(3(A,F12.1),/)", " -> SumF:", sum_f, " SumF2:", sum_f2,
+                                         " SumF2w:", sum_f2w));
 }
 
 }  // namespace refine::models

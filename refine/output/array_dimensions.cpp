@@ -49,12 +49,13 @@ constexpr int kArrayMemoryBytes = 7928230;  // the figure the table has always q
 void write_array_dimensions(refinement_job& job, int file_number) {
   const std::string dashes = " " + std::string(52, '-');
   auto put = [&](const std::string& text) { write_lines(job, file_number, text); };
-  put(common::fmt("(/,A)", dashes));
+  put(common::fmt_widened("(/,A)", dashes));
   put(" => Dimensions of arrays in this release of Veltrane:");
-  put(common::fmt("(A,/)", dashes));
-  put(common::fmt("(A,I9,A)", " => Approximate array memory: ", kArrayMemoryBytes, " bytes"));
+  put(common::fmt_widened("(A,/)", dashes));
+  put(common::fmt_widened("(A,I9,A)", " => Approximate array memory: ", kArrayMemoryBytes,
+                          " bytes"));
   for (const capacity_line& c : kCapacities)
-    put(common::fmt("(A,I8,A)", c.name, c.value, c.description));
+    put(common::fmt_widened("(A,I8,A)", c.name, c.value, c.description));
 }
 
 void check_phase_number(refinement_job& job, int phase) {

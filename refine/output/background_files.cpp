@@ -29,17 +29,18 @@ void write_values(refinement_job& job, int p, const std::string& heading,
   const auto& x = job.points.point_x[p];
   std::string text;
   if (pc.constant_step == 1) {
-    std::vector<int> counts;
+    std::vector<double> counts;
     counts.reserve(values.size());
     for (float v : values) counts.push_back(nearest_count(v));
-    text = common::fmt("(3F12.4,A)", pc.Thmin, pc.Step, pc.Thmax, heading);
+    text = common::fmt_in_width("(3F12.4,A)", pc.Thmin, pc.Step, pc.Thmax, heading);
     text += '\n';
-    common::fmt_append(text, "(10I8)", counts);
+    common::fmt_append(text, "(10I8)", common::kept_in_width(counts));
   } else {
     text = common::fmt("(A)", heading);
     for (std::size_t i = 0; i < values.size(); ++i) {
       text += '\n';
-      common::fmt_append(text, "(2F14.4)", x[i + 1], values[i]);
+      common::fmt_append(text, "(2F14.4)", common::kept_in_width(x[i + 1]),
+                         common::kept_in_width(values[i]));
     }
   }
   write_lines(job, background_file_unit, text);
@@ -59,9 +60,9 @@ void write_xydata(refinement_job& job, int p) {
   text += std::string(45, '-');
   for (int i = 1; i <= pt.point_count[p]; ++i) {
     text += '\n';
-    common::fmt_append(text, "(F17.4,2F14.2)", pt.point_x[p][i] - zero,
-                       pt.point_yobs[p][i] - pt.point_ycalc[p][i],
-                       std::sqrt(pt.point_variance[p][i]));
+    common::fmt_append(text, "(F17.4,2F14.2)", common::kept_in_width(pt.point_x[p][i] - zero),
+                       common::kept_in_width(pt.point_yobs[p][i] - pt.point_ycalc[p][i]),
+                       common::kept_in_width(std::sqrt(pt.point_variance[p][i])));
   }
   write_lines(job, background_file_unit, text);
 }

@@ -18,12 +18,12 @@ void write_correlation_matrix(refinement_job& job) {
   auto c = [&](int i, int j) {
     return job.normal_matrix[normal_index(std::min(i, j), std::max(i, j))];
   };
-  write_listing(job, common::fmt("(/,/,A)", " => Correlation matrix ==>"));
+  write_listing(job, common::fmt_widened("(/,/,A)", " => Correlation matrix ==>"));
   for (int j1 = 1; j1 <= n; j1 += 19) {
     const int j2 = std::min(n, j1 + 18);
     std::vector<int> columns;
     for (int j = j1; j <= j2; ++j) columns.push_back(j);
-    write_listing(job, common::fmt("(A,19I6)", "     ", columns));
+    write_listing(job, common::fmt_widened("(A,19I6)", "     ", columns));
     for (int i = 1; i <= n; ++i) {
       std::vector<int> row;
       for (int j = j1; j <= j2; ++j) {
@@ -31,7 +31,7 @@ void write_correlation_matrix(refinement_job& job) {
         const double s = std::copysign(std::sqrt(std::fabs(product)), product);
         row.push_back(s != 0.0 ? static_cast<int>(100.0 * c(i, j) / s + 0.5) : 0);
       }
-      write_listing(job, common::fmt("(I5,19I6)", i, row));
+      write_listing(job, common::fmt_widened("(I5,19I6)", i, row));
     }
   }
 }

@@ -42,13 +42,14 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
   write_lines(
       job, u,
       common::fixed_length(vectors ? "(4i4,2f12.2,i4,3f8.0)" : "(3i4,2f12.2,i4,3f8.0)", 30));
-  write_lines(job, u, common::fmt("(F8.4,2I4)", pc.lambda1, 0, 2));
-  if (pp.Jtyp[pattern] == 0) write_lines(job, u, common::fmt("(2F10.4)", pc.Cthm, pc.Rpolarz));
+  write_lines(job, u, common::fmt_in_width("(F8.4,2I4)", pc.lambda1, 0, 2));
+  if (pp.Jtyp[pattern] == 0)
+    write_lines(job, u, common::fmt_in_width("(2F10.4)", pc.Cthm, pc.Rpolarz));
   if (vectors) {
     write_lines(job, u, common::fmt("(I4)", control.Nvk));
     for (int j = 1; j <= std::min(control.Nvk, NEQV); ++j) {
       const auto& k = job.propagation_vectors[phase].components[j];
-      write_lines(job, u, common::fmt("(I3,3F10.5)", j, k[1], k[2], k[3]));
+      write_lines(job, u, common::fmt_in_width("(I3,3F10.5)", j, k[1], k[2], k[3]));
     }
   }
 
@@ -59,10 +60,11 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
   write_listing(
       job,
       common::fmt("(/,A,/)", " ==> Conditions (\"a\" or \"b\") to group peaks in CODFILn.INT:"));
-  write_listing(job, common::fmt("(2(3X,A,2X,A5,F5.2,/))",
-                                 "a) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))*Cw/2", "Cw = ", cw,
-                                 "b) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))/2 and Io(i+1)<Isum*Ci",
-                                 "Ci = ", ci));
+  write_listing(
+      job, common::fmt_widened("(2(3X,A,2X,A5,F5.2,/))",
+                               "a) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))*Cw/2", "Cw = ", cw,
+                               "b) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))/2 and Io(i+1)<Isum*Ci",
+                               "Ci = ", ci));
 
   // 3. Regrouping of the listed reflections (ascending position).
   auto index_of = [&](int i) { return static_cast<int>(t.reflection_file_value[i - 1]); };
@@ -96,11 +98,13 @@ void write_integrated_intensity_file(refinement_job& job, int intensity_count, i
     const reflection_code_fields f = unpack_reflection_code(t.reflection_code[r - 1]);
     if (io[i - 1] >= 0.0f && io[i - 1] < 0.001f && sigma[i - 1] < 0.001f) sigma[i - 1] = 1.0f;
     if (vectors)
-      write_lines(job, u,
-                  common::fmt("(4I4,2F12.2,I4)", f.h, f.k, f.l, t.reflection_kvector[r - 1],
-                              io[i - 1], sigma[i - 1], t.reflection_multiplicity[r - 1]));
+      write_lines(
+          job, u,
+          common::fmt_in_width("(4I4,2F12.2,I4)", f.h, f.k, f.l, t.reflection_kvector[r - 1],
+                               io[i - 1], sigma[i - 1], t.reflection_multiplicity[r - 1]));
     else
-      write_lines(job, u, common::fmt("(3I4,2F12.2)", f.h, f.k, f.l, io[i - 1], sigma[i - 1]));
+      write_lines(job, u,
+                  common::fmt_in_width("(3I4,2F12.2)", f.h, f.k, f.l, io[i - 1], sigma[i - 1]));
   }
   job.units.close(u);
 }

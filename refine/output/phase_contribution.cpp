@@ -79,16 +79,17 @@ void write_phase_contribution_file(refinement_job& job, int p, int phase) {
     text = common::fmt("(3F10.4,A,I3,1X,A30)", common::kept_apart(pc.Thmin - zero),
                        common::kept_apart(pc.Step), common::kept_apart(pc.Thmax - zero),
                        " Phase No: ", phase, name);
-    std::vector<int> counts(static_cast<std::size_t>(n));
+    std::vector<double> counts(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) counts[i - 1] = nearest_count(value(i));
     text += '\n';
-    common::fmt_append(text, "(10I8)", counts);
+    common::fmt_append(text, "(10I8)", common::kept_in_width(counts));
   } else {
     text = common::fmt("(A,I3,1X,A30)", " Phase No: ", phase, name);
     const char* layout = with_background ? "(2F14.4)" : "(2F14.3)";
     for (int i = 1; i <= n; ++i) {
       text += '\n';
-      common::fmt_append(text, layout, pt.point_x[p][i], value(i));
+      common::fmt_append(text, layout, common::kept_in_width(pt.point_x[p][i]),
+                         common::kept_in_width(value(i)));
     }
   }
   write_lines(job, phase_contribution_unit, text);

@@ -264,14 +264,15 @@ void finish_phase_agreement(refinement_job& job, int p, int ph, const phase_sums
   if (!magnetic_only(job, ph)) {
     const auto& cell = job.phase_metric_tensors[ph].cell_values[p];
     const phase_pattern_control_record& ppc = job.phase_pattern_control[ph];
-    lines = common::fmt(
+    lines = common::fmt_widened(
         "(' => Phase:',I3,/,' => Bragg R-factor: ',E9.3,'   Vol:',F9.3,'(',F6.3,')  Fract(%): ',"
-        "F7.2,'(',F5.2,')',/,' => Rf-factor=',E9.3,'         ATZ:',F9.3,'          Brindley: ',F7.4)",
+        "F7.2,'(',F5.2,')',/,' => Rf-factor=',E9.3,'         ATZ:',F9.3,'          Brindley: "
+        "',F7.4)",
         ph, static_cast<float>(rb), cell[1], std::sqrt(std::fabs(cell[2])), results.fraction[ph],
         results.fraction_sigma[ph], static_cast<float>(rf), ppc.ATZ, ppc.Brind[p]);
   } else {
-    lines = common::fmt("(' => Phase:',I3,/,' => Magnetic R-factor: ',E9.3)", ph,
-                        static_cast<float>(rb));
+    lines = common::fmt_widened("(' => Phase:',I3,/,' => Magnetic R-factor: ',E9.3)", ph,
+                                static_cast<float>(rb));
   }
   write_listing_and_summary(job, lines);
 }

@@ -18,6 +18,8 @@
 
 namespace refine::output {
 
+using common::kept_in_width;  // the formatted files keep their columns
+
 using namespace refine::records;
 using namespace refine::crystal;
 
@@ -139,9 +141,10 @@ void write_pl_files_formatted(refinement_job& job, int p, int nref, float bmin, 
       excluded = ex.low[r] <= xi && xi <= ex.high[r];
     const double difference = excluded ? 0.0 : truncated(yobs - ycalc);
     if (i > 1) points += '\n';
-    common::fmt_append(points, "(F14.4,4(1X,I8))", xi, truncated_count(yobs),
-                       truncated_count(ycalc), integer_field(difference - dref),
-                       integer_field(truncated(pt.point_background[p][i]) - bref));
+    common::fmt_append(points, "(F14.4,4(1X,I8))", kept_in_width(xi),
+                       kept_in_width(truncated(yobs)), kept_in_width(truncated(ycalc)),
+                       kept_in_width(difference - dref),
+                       kept_in_width(truncated(pt.point_background[p][i]) - bref));
   }
   write_plot_file(job, point_plot_unit, plot_file_name(job, p, ".pl1"), points);
 
@@ -151,8 +154,8 @@ void write_pl_files_formatted(refinement_job& job, int p, int nref, float bmin, 
     const reflection_code_fields c = unpack_reflection_code(table.reflection_code[j - 1]);
     if (j > 1) reflections += '\n';
     common::fmt_append(reflections, "(F14.4,I8,A,3I3,A,I3)",
-                       corrected_position(job, p, table.reflection_peak[j - 1][1]),
-                       integer_field(-(c.phase - 1) * tref), " (", c.h, c.k, c.l, ") ",
+                       kept_in_width(corrected_position(job, p, table.reflection_peak[j - 1][1])),
+                       kept_in_width(-(c.phase - 1) * tref), " (", c.h, c.k, c.l, ") ",
                        table.reflection_kvector[j - 1]);
   }
   write_plot_file(job, reflection_plot_unit, plot_file_name(job, p, ".pl2"), reflections);

@@ -40,8 +40,8 @@ void write_profile_table(refinement_job& job, int p) {
   std::string page_header = "1 ";
   for (int k = 0; k < 4; ++k) page_header += c.header;
   auto group = [&](int i) {
-    return common::fmt(c.group, pt.point_x[p][i], pt.point_yobs[p][i], pt.point_ycalc[p][i],
-                       pt.point_variance[p][i]);
+    return common::fmt_widened(c.group, pt.point_x[p][i], pt.point_yobs[p][i], pt.point_ycalc[p][i],
+                               pt.point_variance[p][i]);
   };
 
   // Full pages, read column by column: line j holds the points j, j + 60, j + 120, j + 180.
@@ -81,9 +81,9 @@ void write_printer_plot(refinement_job& job, int p, int& Iscale, int& Idif) {
     labels[k] = Iscale * 10 * (k + 1);
     differences[k] = Idif * (10 * k - 50);
   }
-  std::string text = common::fmt("('1',30X,A70,/,/,1X,12I10)", job.job_title, labels[0],
-                                 labels[1], labels[2], labels[3], labels[4], labels[5], labels[6],
-                                 labels[7], labels[8], labels[9], labels[10], labels[11]);
+  std::string text = common::fmt_widened(
+      "('1',30X,A70,/,/,1X,12I10)", job.job_title, labels[0], labels[1], labels[2], labels[3],
+      labels[4], labels[5], labels[6], labels[7], labels[8], labels[9], labels[10], labels[11]);
   text += '\n';
   common::fmt_append(text, "(' ',12I10)", differences[0], differences[1], differences[2],
                      differences[3], differences[4], differences[5], differences[6],

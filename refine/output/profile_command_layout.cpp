@@ -15,6 +15,8 @@
 
 namespace refine::output {
 
+using common::kept_in_width;
+
 using namespace refine::records;
 
 namespace {
@@ -60,11 +62,11 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
       dx = std::max(dx, pt.point_yobs[p][i] - pt.point_ycalc[p][i]);
     }
   }
-  // Whole numbers in double: an offset beyond the int range shows as asterisks in its field.
+  // Whole numbers in double, kept in their width however large.
   const double t = truncated(ym / 30.0f);
   const double q = std::trunc(t / 4);
-  const int region_level = integer_field(-(nph * t + q * (nph - 1)));
-  const int difference_offset = integer_field(-truncated(dx + static_cast<float>(nph * (t + q))));
+  const double region_level = -(nph * t + q * (nph - 1));
+  const double difference_offset = -truncated(dx + static_cast<float>(nph * (t + q)));
 
   std::string raw_date, raw_time;
   format_date_time(job, raw_date, raw_time, now);
@@ -80,8 +82,9 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
   add("BEGIN");
   for (int i = 1; i <= npts; ++i) {
     const float x = pt.point_x[p][i], yobs = pt.point_yobs[p][i], ycalc = pt.point_ycalc[p][i];
-    add(observed ? common::fmt("(F12.3,3F12.2)", common::kept_apart(x), yobs, ycalc, yobs - ycalc)
-                 : common::fmt("(F12.3,F12.2)", common::kept_apart(x), ycalc));
+    add(observed ? common::fmt("(F12.3,3F12.2)", common::kept_apart(x), kept_in_width(yobs),
+                               kept_in_width(ycalc), kept_in_width(yobs - ycalc))
+                 : common::fmt("(F12.3,F12.2)", common::kept_apart(x), kept_in_width(ycalc)));
   }
   add("END");
 
@@ -94,7 +97,7 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     for (int j = 1; j <= nref; ++j) {
       if (unpack_reflection_code(table.reflection_code[j - 1]).phase != ph) continue;
       add(common::fmt("(F12.3,1X,I10)", common::kept_apart(zero + table.reflection_peak[j - 1][1]),
-                      integer_field(-t)));
+                      kept_in_width(-t)));
     }
     if (lines.size() == first) add("");
     add("END");
@@ -106,9 +109,9 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     add("WAVES Excrg" + n + ", excl" + n);
     add("BEGIN");
     add(common::fmt("(F12.2,1X,I10)", common::kept_apart(std::max(pc.Thmin, ex.low[r])),
-                    region_level));
+                    kept_in_width(region_level)));
     add(common::fmt("(F12.2,1X,I10)", common::kept_apart(std::min(pc.Thmax, ex.high[r])),
-                    region_level));
+                    kept_in_width(region_level)));
     add("END");
   }
 
@@ -120,7 +123,7 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     add(common::fmt("('X SetAxis bottom ',F8.2,', ',F8.2)", common::kept_apart(pc.Thmin),
                     common::kept_apart(pc.Thmax)));
     add("X Modify lsize(Iobs)=2");
-    add(common::fmt("('X Modify offset(Diff)={0,',I7,'}')", difference_offset));
+    add(common::fmt("('X Modify offset(Diff)={0,',I7,'}')", kept_in_width(difference_offset)));
   } else {
     add("X Display Icalc vs " + abscissa);
   }
@@ -139,7 +142,8 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
     add("X Modify mode(tik" + n + ")=1");
   }
   for (int ph = 2; ph <= nph; ++ph) {
-    add(common::fmt("('X Modify offset(tik',I1,')={0,',I6,'}')", ph, integer_field(-(ph - 1) * (t + q))));
+    add(common::fmt("('X Modify offset(tik',I1,')={0,',I6,'}')", ph,
+                    kept_in_width(-(ph - 1) * (t + q))));
   }
 
   // The text box: job, date and time of the run, phases, and chi2 or how the pattern was made.
@@ -148,8 +152,8 @@ void write_prf_command_layout(refinement_job& job, int p, int nref, int nph, int
   const std::string stamp = "\\Z09 " + date + "/ " + time + "\\Z12\\r";
   const std::string box = "X TextBox /F=2/S=3/A=RT \"";
   if (observed) {
-    add(box + "Files: " + job_text + "\\rDate of fit: " + stamp + phases + "\\rChi2 = " +
-        common::fmt("(F7.2)", job.pattern_statistics.chi2[p]) + "\"");
+    add(box + "Files: " + job_text + "\\rDate of fit: " + stamp + phases +
+        "\\rChi2 = " + common::fmt("(F7.2)", kept_in_width(job.pattern_statistics.chi2[p])) + "\"");
   } else if (job.run_control.Dum == 0) {
     add(box + "File:" + job_text + "   \\rPattern calculation: " + stamp + phases + "\"");
   } else {

@@ -19,7 +19,11 @@ using namespace refine::engine;
 
 namespace {
 
-using common::kept_apart;  // abscissae, ranges and coefficients of any size stay readable
+// Abscissae, ranges and coefficients of any size stay readable on the lines that the plotting
+// program reads by their blanks; the values of the lines that it reads by their columns keep
+// their width.
+using common::kept_apart;
+using common::kept_in_width;
 
 constexpr float kRadiansPerDegree = 0.017453287f;
 const std::string kTab = "\t";
@@ -65,7 +69,7 @@ void write_prf_compact(refinement_job& job, int p, int vector_total, int nref, f
   const int npts = job.points.point_count[p];
   const reflection_table& table = job.reflections[p];
   put(job, title(job));
-  put(job, common::fmt("('3111   1.0000',F9.4)", zero));
+  put(job, common::fmt("('3111   1.0000',F9.4)", kept_in_width(zero)));
   put(job, common::fmt("(2F8.3,F8.5,2I8)", kept_apart(pc.Thmax), kept_apart(pc.Thmin),
                        kept_apart(pc.Step), 8, pc.Uni));
   put(job,
@@ -78,8 +82,8 @@ void write_prf_compact(refinement_job& job, int p, int vector_total, int nref, f
   const std::span<const float> yobs(job.points.point_yobs[p].data() + 1, npts);
   const std::span<const float> ycalc(job.points.point_ycalc[p].data() + 1, npts);
   if (npts > 0) {
-    put(job, common::fmt("(8(F7.0,1X))", yobs));
-    put(job, common::fmt("(8(F7.0,1X))", ycalc));
+    put(job, common::fmt("(8(F7.0,1X))", kept_in_width(yobs)));
+    put(job, common::fmt("(8(F7.0,1X))", kept_in_width(ycalc)));
   }
   std::vector<float> positions;
   for (int j = 1; j <= nref; ++j) positions.push_back(table.reflection_peak[j - 1][1]);
@@ -134,9 +138,9 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   for (const char* name : {"Posr", "(hkl)", "K"}) header += kTab + name;
   put(job, header);
 
-  // Whole numbers in double: a count beyond the int range shows as asterisks in its field.
   // The lines of the points and reflections are built field by field, as the layouts
-  // (F12.4,4(A,I8)) and (F12.4,A,I8,A,3I3,A,I3) write them with the position kept apart.
+  // (F12.4,4(A,I8)) and (F12.4,A,I8,A,3I3,A,I3) write them with every number kept in its width:
+  // whole numbers in double, so that one beyond the int range is written in E form as well.
   const double dref = truncated(ymax / 4.0f);
   const double tref = truncated(ymax / 16.0f);
   const double bref = truncated(bmin / 4.0f);
@@ -146,12 +150,11 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
                          ? 0.0
                          : truncated(pts.point_yobs[p][i] - pts.point_ycalc[p][i]);
     const double b = truncated(get_background_at_point(job, i, p));
-    std::string line = common::number_kept_apart('F', x, 12, 4, ' ');
-    for (const int count : {truncated_count(pts.point_yobs[p][i]),
-                            truncated_count(pts.point_ycalc[p][i]), integer_field(d - dref),
-                            integer_field(b - bref)}) {
+    std::string line = common::number_in_width('F', x, 12, 4, ' ');
+    for (const double count :
+         {truncated(pts.point_yobs[p][i]), truncated(pts.point_ycalc[p][i]), d - dref, b - bref}) {
       line += kTab;
-      common::append_integer_field(line, count, 8);
+      line += common::number_in_width('I', count, 8, 0, '\t');
     }
     return line;
   };
@@ -159,9 +162,9 @@ void write_prf_columns(refinement_job& job, int p, int nref, int vector_total, f
   auto reflection_fields = [&](int j, const std::string& position_gap) {
     const reflection_code_fields f = unpack_reflection_code(table.reflection_code[j - 1]);
     const float pc_j = corrected_reflection_position(job, p, table.reflection_peak[j - 1][1]);
-    std::string line = common::number_kept_apart('F', pc_j, 12, 4, ' ');
+    std::string line = common::number_in_width('F', pc_j, 12, 4, ' ');
     line += position_gap;
-    common::append_integer_field(line, integer_field(-(f.phase - 1) * tref), 8);
+    line += common::number_in_width('I', -(f.phase - 1) * tref, 8, 0, '\t');
     line += kTab + "(";
     for (const int index : {f.h, f.k, f.l}) common::append_integer_field(line, index, 3);
     line += ")" + kTab;

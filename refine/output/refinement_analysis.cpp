@@ -209,10 +209,10 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
 
   // 1.-10. Global indicators.
   const std::string dashes = "       ------------------------------------";
-  summary(job, common::fmt("(/,/,A)", dashes));
+  summary(job, common::fmt_widened("(/,/,A)", dashes));
   summary(job, "       -    ANALYSIS OF THE REFINEMENT    -");
-  summary(job, common::fmt("(A,/,/)", dashes));
-  summary(job, common::fmt("(A,/)", " => GLOBAL INDICATORS:"));
+  summary(job, common::fmt_widened("(A,/,/)", dashes));
+  summary(job, common::fmt_widened("(A,/)", " => GLOBAL INDICATORS:"));
   const float t_first = nind > 0 ? table.reflection_peak[independent.front() - 1][1] : 0.0f;
   const float t_last = nind > 0 ? table.reflection_peak[independent.back() - 1][1] : 0.0f;
   auto s_at = [&](float t) -> double {
@@ -224,46 +224,53 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
   const double d1 = s1 != 0.0 ? 1.0 / s1 : 0.0, d2 = s2 != 0.0 ? 1.0 / s2 : 0.0;
   const double stl1 = d1 != 0.0 ? 0.5 / d1 : 0.0, stl2 = d2 != 0.0 ? 0.5 / d2 : 0.0;
   summary(job, "    The first and last reflections appears at:");
-  summary(job, common::fmt("(A,2F14.3)", "  2theta(degrees)/T.O.F(microsecs) => ", t_first, t_last));
-  summary(job, common::fmt("(A,2F10.4)", "    s (angstroms-1) => ", s1, s2));
-  summary(job, common::fmt("(A,2F10.4)", "    D (angstroms  ) => ", d1, d2));
-  summary(job, common::fmt("(A,2F10.4)", "    sin(theta/lamb) => ", stl1, stl2));
-  summary(job, common::fmt("(A,2F10.4,/)", "    Q (angstroms-1) => ", 4.0 * kPi * stl1, 4.0 * kPi * stl2));
-  summary(job, common::fmt("(2(A,F8.4))", "    The average FWHM is: ", fwhm_average,
-                           "  Fwhm(av)/step = ", fwhm_per_step));
-  summary(job, common::fmt("(/,A,4F11.2,A,/,A,F11.2,/)", " => Sum(Yiobs-Yical): ", quarter,
-                           " <- Four regions", "            Total ->  ",
-                           quarter[0] + quarter[1] + quarter[2] + quarter[3]));
-  summary(job, common::fmt("(A,F8.2,A,F8.2)", "  Expected Rp (background uncorrected): ", exrp,
-                           " Observed-> ", st.rp[p]));
-  summary(job, common::fmt("(A,F8.2,A,F8.2)", "  Expected cRp(background   corrected): ", excrp,
-                           " Observed-> ", st.rp_conventional[p]));
-  summary(job, common::fmt("(A,F8.2)", "  -> Ratio Rp/Exp=cRp/cExp: ", rp_ratio));
+  summary(job, common::fmt_widened("(A,2F14.3)", "  2theta(degrees)/T.O.F(microsecs) => ", t_first,
+                                   t_last));
+  summary(job, common::fmt_widened("(A,2F10.4)", "    s (angstroms-1) => ", s1, s2));
+  summary(job, common::fmt_widened("(A,2F10.4)", "    D (angstroms  ) => ", d1, d2));
+  summary(job, common::fmt_widened("(A,2F10.4)", "    sin(theta/lamb) => ", stl1, stl2));
+  summary(job, common::fmt_widened("(A,2F10.4,/)", "    Q (angstroms-1) => ", 4.0 * kPi * stl1,
+                                   4.0 * kPi * stl2));
+  summary(job, common::fmt_widened("(2(A,F8.4))", "    The average FWHM is: ", fwhm_average,
+                                   "  Fwhm(av)/step = ", fwhm_per_step));
+  summary(job, common::fmt_widened("(/,A,4F11.2,A,/,A,F11.2,/)", " => Sum(Yiobs-Yical): ", quarter,
+                                   " <- Four regions", "            Total ->  ",
+                                   quarter[0] + quarter[1] + quarter[2] + quarter[3]));
+  summary(job, common::fmt_widened("(A,F8.2,A,F8.2)", "  Expected Rp (background uncorrected): ",
+                                   exrp, " Observed-> ", st.rp[p]));
+  summary(job, common::fmt_widened("(A,F8.2,A,F8.2)", "  Expected cRp(background   corrected): ",
+                                   excrp, " Observed-> ", st.rp_conventional[p]));
+  summary(job, common::fmt_widened("(A,F8.2)", "  -> Ratio Rp/Exp=cRp/cExp: ", rp_ratio));
   const float chi2 = st.chi2[p];
-  summary(job, common::fmt("(A,F8.2)", "  Weighted Average Bragg R-factor: ", rb));
-  summary(job, common::fmt("(A,F8.2)", "  Weighted Average      RF-factor: ", rf));
-  summary(job, common::fmt("(A,F8.2,/)", "  Reduced Chi-square : ", chi2));
-  summary(job, common::fmt("(A,I6)", " => Total number of \"independent\" reflections: ", nind));
-  summary(job, common::fmt("(A,/,3(A,F6.1,/))",
-                           "    Effective number (account for resolution) of reflections: ",
-                           "                      at level p=1.00  :", effective[0],
-                           "                      at level p=0.50  :", effective[1],
-                           "                      at level p=0.25  :", effective[2]));
-  summary(job, common::fmt("(A,/,A,/,A,/,/,A,/,/,A,/)",
-                           "    A reflection contributes as x/(x+nearest), where \"x\"  ",
-                           "   is the fraction of the total area of the current phase and ",
-                           "   \"nearest\" is the number of adjacent reflections verifying the formula:",
-                           "     Postn-p*FWHM <= Postn(adjacent) <= Postn+p*FWHM ",
-                           "   \"nearest\" is weighted by the corresponding \"x(s)\" "));
-  summary(job, common::fmt("(3(A,I6,/),A)", " =>             Number of global  refined parameters: ",
-                           census.global, "                Number of profile refined parameters: ",
-                           census.profile, "    Number of intensity-dependent refined parameters: ",
-                           census.intensity, "      (Preferred orientation belongs to this class)   "));
-  summary(job, common::fmt("(/,A,3(/,A,F6.1))",
-                           " => (Effective Number of reflections)/(Number of intensity parameters)= refni",
-                           "      Ratio ( Optimistic view,p=0.25): ", ratio[2],
-                           "      Ratio (Pessimistic view,p=1.00): ", ratio[0],
-                           "      Ratio (   Eclectic view,p=0.50): ", ratio[1]));
+  summary(job, common::fmt_widened("(A,F8.2)", "  Weighted Average Bragg R-factor: ", rb));
+  summary(job, common::fmt_widened("(A,F8.2)", "  Weighted Average      RF-factor: ", rf));
+  summary(job, common::fmt_widened("(A,F8.2,/)", "  Reduced Chi-square : ", chi2));
+  summary(job,
+          common::fmt_widened("(A,I6)", " => Total number of \"independent\" reflections: ", nind));
+  summary(job, common::fmt_widened("(A,/,3(A,F6.1,/))",
+                                   "    Effective number (account for resolution) of reflections: ",
+                                   "                      at level p=1.00  :", effective[0],
+                                   "                      at level p=0.50  :", effective[1],
+                                   "                      at level p=0.25  :", effective[2]));
+  summary(job, common::fmt_widened(
+                   "(A,/,A,/,A,/,/,A,/,/,A,/)",
+                   "    A reflection contributes as x/(x+nearest), where \"x\"  ",
+                   "   is the fraction of the total area of the current phase and ",
+                   "   \"nearest\" is the number of adjacent reflections verifying the formula:",
+                   "     Postn-p*FWHM <= Postn(adjacent) <= Postn+p*FWHM ",
+                   "   \"nearest\" is weighted by the corresponding \"x(s)\" "));
+  summary(job, common::fmt_widened(
+                   "(3(A,I6,/),A)",
+                   " =>             Number of global  refined parameters: ", census.global,
+                   "                Number of profile refined parameters: ", census.profile,
+                   "    Number of intensity-dependent refined parameters: ", census.intensity,
+                   "      (Preferred orientation belongs to this class)   "));
+  summary(job, common::fmt_widened(
+                   "(/,A,3(/,A,F6.1))",
+                   " => (Effective Number of reflections)/(Number of intensity parameters)= refni",
+                   "      Ratio ( Optimistic view,p=0.25): ", ratio[2],
+                   "      Ratio (Pessimistic view,p=1.00): ", ratio[0],
+                   "      Ratio (   Eclectic view,p=0.50): ", ratio[1]));
   // 11.
   write_analysis_records(job, {.expected_rp = exrp,
                                .rp_ratio = rp_ratio,
@@ -275,9 +282,10 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
                                .solidity = ratio});
 
   // 12. The sharpest reflection of every phase.
-  summary(job, common::fmt("(/,A,/)", " => PHASE DEPENDENT INDICATORS:"));
+  summary(job, common::fmt_widened("(/,A,/)", " => PHASE DEPENDENT INDICATORS:"));
   summary(job, " => Positions and FWHM of the sharpest reflection");
-  summary(job, common::fmt("(/,A,/)", "     Phase  2Theta/TOF  FWHM     Q       DQ      Delta   Dd/d(%)"));
+  summary(job, common::fmt_widened(
+                   "(/,A,/)", "     Phase  2Theta/TOF  FWHM     Q       DQ      Delta   Dd/d(%)"));
   for (int ph = 1; ph <= nph; ++ph) {
     float t = 0.0f, fw = 1000.0f;
     for (const int r : independent) {
@@ -303,31 +311,34 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
     const double delta = qv != 0.0 && volume != 0.0
                              ? 19.739208 * job.phase_control[ph].Nsym / (qv * qv * volume)
                              : 0.0;
-    summary(job, common::fmt("(I8,2X,F9.2,F9.4,F9.4,2F9.5,F7.3)", ph, t, fw, qv, dq, delta, dd));
+    summary(job,
+            common::fmt_widened("(I8,2X,F9.2,F9.4,F9.4,2F9.5,F7.3)", ph, t, fw, qv, dq, delta, dd));
   }
-  summary(job, common::fmt("(/,A,/,A,/)", "   Q ,DQ(FWHM in Q-space) and Delta are given in 1/angstroms",
-                           " Delta is the expected step between consecutive reflections at Q"));
+  summary(job, common::fmt_widened(
+                   "(/,A,/,A,/)", "   Q ,DQ(FWHM in Q-space) and Delta are given in 1/angstroms",
+                   " Delta is the expected step between consecutive reflections at Q"));
 
   // 13. Contributions of the phases.
   summary(job, " Phase    %Cont  Nintdp  Nprofp   Nref      Enref(Effective)");
   summary(job, "                                         R:p=1  R:p=1/2  R:p=1/4");
   for (int ph = 1; ph <= nph; ++ph) {
     const auto& e = phase_effective[ph];
-    summary(job, common::fmt("(1X,I5,F8.2,3I8,3F8.2)", ph, 100.0 * t4[ph], census.phase_intensity[ph],
-                             census.phase_profile[ph], phase_independent[ph], e[0], e[1], e[2]));
+    summary(job, common::fmt_widened("(1X,I5,F8.2,3I8,3F8.2)", ph, 100.0 * t4[ph],
+                                     census.phase_intensity[ph], census.phase_profile[ph],
+                                     phase_independent[ph], e[0], e[1], e[2]));
     const double m = std::max(census.phase_intensity[ph], 1);
-    summary(job, common::fmt("(38X,3F8.2)", e[0] / m, e[1] / m, e[2] / m));
+    summary(job, common::fmt_widened("(38X,3F8.2)", e[0] / m, e[1] / m, e[2] / m));
   }
-  summary(job, common::fmt("(7(A,/))", "  Where:",
-                           "  %Cont: percentage of the total integrated intensity (100x)",
-                           " Nintdp: Number of intensity-dependent refined parameters",
-                           " Nprofp: Number of profile refined parameters",
-                           "   Nref: Number \"independent\" contributing reflections",
-                           "  Enref: Effective Number of reflections for each p-value",
-                           "R:p=1/n: Ratio Enref(Effective)/Nintdp"));
+  summary(job, common::fmt_widened("(7(A,/))", "  Where:",
+                                   "  %Cont: percentage of the total integrated intensity (100x)",
+                                   " Nintdp: Number of intensity-dependent refined parameters",
+                                   " Nprofp: Number of profile refined parameters",
+                                   "   Nref: Number \"independent\" contributing reflections",
+                                   "  Enref: Effective Number of reflections for each p-value",
+                                   "R:p=1/n: Ratio Enref(Effective)/Nintdp"));
 
   // 14.-16. Standard deviations.
-  summary(job, common::fmt("(/,A,/)", " => ANALYSIS OF STANDARD DEVIATIONS"));
+  summary(job, common::fmt_widened("(/,A,/)", " => ANALYSIS OF STANDARD DEVIATIONS"));
   per_phase<std::array<double, 3>> scor{};
   for (int ph = 1; ph <= nph; ++ph) {
     std::array<double, 3> df{}, c2{};
@@ -336,8 +347,10 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
       c2[level] = t1[ph] / df[level];
       scor[ph][level] = chi2 > 0.0f ? std::sqrt(c2[level] / chi2) : 0.0;
     }
-    summary(job, common::fmt("(A,I2,A,3F8.2)", "    Phase: ", ph, " Degrees of freedom for p=1, 1/2, 1/4: ", df));
-    summary(job, common::fmt("(A,A,3F8.2)", "             ", " Chi2 based on integrated intensities: ", c2));
+    summary(job, common::fmt_widened("(A,I2,A,3F8.2)", "    Phase: ", ph,
+                                     " Degrees of freedom for p=1, 1/2, 1/4: ", df));
+    summary(job, common::fmt_widened("(A,A,3F8.2)", "             ",
+                                     " Chi2 based on integrated intensities: ", c2));
   }
   const int k = static_cast<int>(census.global + census.profile - st.points_with_bragg[p] +
                                  st.weighted_residual_sum_bragg[p]);
@@ -346,39 +359,45 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
     const double denominator = effective[level] - ni;
     scott[level] = denominator != 0.0 ? std::fabs(1.0 + k / denominator) : 0.0;
   }
-  summary(job, common::fmt("(A,A,3F8.2)", "             ", " Calculated with Scott'S FORMULA     : ", scott));
-  summary(job, common::fmt("(/,A,/,A,/,A,/,A)",
-                           " => Standard deviations concern the PRECISION of parameters and",
-                           "    represent ACCURACY only if there is no systematic errors",
-                           "    A better estimate of the accuracy of structural parameters",
-                           "    is obtained multipl(n_pat)ying sigmas by the parameter SCOR"));
-  summary(job, common::fmt("(A,F8.4,A)", " -> SCOR = ", st.scor[p], " { Berar'S FORMULA}"));
-  summary(job, common::fmt("(A,F8.4,A)", " -> SCOR = ", std::sqrt(std::fabs(fwhm_per_step)), " {Pawley'S FORMULA}"));
+  summary(job, common::fmt_widened("(A,A,3F8.2)", "             ",
+                                   " Calculated with Scott'S FORMULA     : ", scott));
+  summary(job,
+          common::fmt_widened("(/,A,/,A,/,A,/,A)",
+                              " => Standard deviations concern the PRECISION of parameters and",
+                              "    represent ACCURACY only if there is no systematic errors",
+                              "    A better estimate of the accuracy of structural parameters",
+                              "    is obtained multipl(n_pat)ying sigmas by the parameter SCOR"));
+  summary(job, common::fmt_widened("(A,F8.4,A)", " -> SCOR = ", st.scor[p], " { Berar'S FORMULA}"));
+  summary(job, common::fmt_widened("(A,F8.4,A)", " -> SCOR = ", std::sqrt(std::fabs(fwhm_per_step)),
+                                   " {Pawley'S FORMULA}"));
   write_pattern_scor_record(job, st.scor[p]);
   summary(job, " -> Application of modified Scott'S FORMULA");
   for (int ph = 1; ph <= nph; ++ph) {
-    summary(job, common::fmt("(A,3F8.4)", "    SCOR(p=1,1/2,1/4) = ", scor[ph]));
+    summary(job, common::fmt_widened("(A,3F8.4)", "    SCOR(p=1,1/2,1/4) = ", scor[ph]));
     write_phase_scor_record(job, ph, scor[ph]);
   }
   std::array<double, 3> expected_scor{};
   for (int level = 0; level < 3; ++level)
     expected_scor[level] = chi2 > 0.0f ? std::sqrt(scott[level] / chi2) : 0.0;
-  summary(job, common::fmt("(A,3F8.4)", "    SCOR(expected Si) = ", expected_scor));
-  summary(job, common::fmt("(A,/,A)", "   Warning! Do not take into account Scott'S SCOR",
-                           "            These indicators are under test...."));
+  summary(job, common::fmt_widened("(A,3F8.4)", "    SCOR(expected Si) = ", expected_scor));
+  summary(job, common::fmt_widened("(A,/,A)", "   Warning! Do not take into account Scott'S SCOR",
+                                   "            These indicators are under test...."));
 
   // 17. Correlated parameters.
-  summary(job, common::fmt("(/,A,/)", " => ANALYSIS OF CORRELATED PARAMETERS "));
+  summary(job, common::fmt_widened("(/,A,/)", " => ANALYSIS OF CORRELATED PARAMETERS "));
   int correlated = 0, warnings = 0;
   for (int i = 1; i <= n; ++i) {
     if (census.occurrences[i] <= 1) continue;
     ++correlated;
-    summary(job, common::fmt("(A,I4,A,I4,A)", "  -> The parameter: ", i, " appears", census.occurrences[i], " times"));
+    summary(job, common::fmt_widened("(A,I4,A,I4,A)", "  -> The parameter: ", i, " appears",
+                                     census.occurrences[i], " times"));
   }
-  summary(job, common::fmt("(A,I4,/)", "  -> The number of correlated parameters is :", correlated));
+  summary(job, common::fmt_widened("(A,I4,/)",
+                                   "  -> The number of correlated parameters is :", correlated));
   for (int i = 1; i <= n; ++i) {
     if (census.distinct[i] <= 0) continue;
-    summary(job, common::fmt("(A,I4,A)", " => WARNING!!!  Parameter: ", i, " -> correlation of distinct kind"));
+    summary(job, common::fmt_widened("(A,I4,A)", " => WARNING!!!  Parameter: ", i,
+                                     " -> correlation of distinct kind"));
     warnings += 4;
   }
 

@@ -19,7 +19,10 @@ using namespace refine::crystal;
 
 namespace {
 
-using common::kept_apart;  // positions of any size stay readable
+// Positions of any size stay readable by blanks, and so do all the numbers of the listing table;
+// the other values of the files keep their width.
+using common::kept_apart;
+using common::kept_in_width;
 
 constexpr float kDegreesPerRadian = 57.29578f;
 
@@ -89,40 +92,43 @@ std::string listing_row(const listing_kind& k, int no, const reflection_values& 
   const int w = v.wavelength;
   if (k.widths == 1) {
     if (k.vectors)
-      return common::fmt("(1X,2I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3,3F8.4)", no, w, v.h,
-                         v.k, v.l, v.ivk, v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.iobs,
-                         v.sigma, v.hw_g, v.hw_l, v.eta, v.h1, v.h2, v.h3);
+      return common::fmt_widened("(1X,2I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3,3F8.4)", no, w,
+                                 v.h, v.k, v.l, v.ivk, v.mult, v.fwhm, kept_apart(v.position),
+                                 v.icalc, v.iobs, v.sigma, v.hw_g, v.hw_l, v.eta, v.h1, v.h2, v.h3);
     if (k.imag)
-      return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,3F8.3)", no, w, v.h, v.k, v.l,
-                         v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.imag, v.iobs, v.sigma,
-                         v.hw_g, v.hw_l, v.eta);
-    return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3)", no, w, v.h, v.k, v.l,
-                       v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.iobs, v.sigma, v.hw_g,
-                       v.hw_l, v.eta);
+      return common::fmt_widened("(1X,2I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,3F8.3)", no, w, v.h,
+                                 v.k, v.l, v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.imag,
+                                 v.iobs, v.sigma, v.hw_g, v.hw_l, v.eta);
+    return common::fmt_widened("(1X,2I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,3F8.3)", no, w, v.h, v.k,
+                               v.l, v.mult, v.fwhm, kept_apart(v.position), v.icalc, v.iobs,
+                               v.sigma, v.hw_g, v.hw_l, v.eta);
   }
   if (k.widths == 2) {
     const float hw = 0.5f * (v.fwhm + v.hw_right);
     if (k.vectors)
-      return common::fmt("(1X,2I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3,3F8.4)", no, w, v.h,
-                         v.k, v.l, v.ivk, v.mult, hw, kept_apart(v.position), v.icalc, v.iobs,
-                         v.sigma, v.fwhm, v.hw_right, v.eta, v.eta_right, v.h1, v.h2, v.h3);
+      return common::fmt_widened("(1X,2I4,3X,3I4,I5,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3,3F8.4)", no, w,
+                                 v.h, v.k, v.l, v.ivk, v.mult, hw, kept_apart(v.position), v.icalc,
+                                 v.iobs, v.sigma, v.fwhm, v.hw_right, v.eta, v.eta_right, v.h1,
+                                 v.h2, v.h3);
     if (k.imag)
-      return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,4F8.3)", no, w, v.h, v.k, v.l,
-                         v.mult, hw, kept_apart(v.position), v.icalc, v.imag, v.iobs, v.sigma,
-                         v.fwhm, v.hw_right, v.eta, v.eta_right);
-    return common::fmt("(1X,2I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3)", no, w, v.h, v.k, v.l,
-                       v.mult, hw, kept_apart(v.position), v.icalc, v.iobs, v.sigma, v.fwhm,
-                       v.hw_right, v.eta, v.eta_right);
+      return common::fmt_widened("(1X,2I4,3X,3I4,I6,F8.3,F12.3,3F11.1,F11.3,4F8.3)", no, w, v.h,
+                                 v.k, v.l, v.mult, hw, kept_apart(v.position), v.icalc, v.imag,
+                                 v.iobs, v.sigma, v.fwhm, v.hw_right, v.eta, v.eta_right);
+    return common::fmt_widened("(1X,2I4,3X,3I4,I6,F8.3,F12.3,2F11.1,F11.3,4F8.3)", no, w, v.h, v.k,
+                               v.l, v.mult, hw, kept_apart(v.position), v.icalc, v.iobs, v.sigma,
+                               v.fwhm, v.hw_right, v.eta, v.eta_right);
   }
   if (k.vectors)
-    return common::fmt("(1X,2I4,3X,3I4,I5,I6,2F8.3,F12.3,2F11.1,F11.3,3F8.4)", no, w, v.h, v.k, v.l,
-                       v.ivk, v.mult, v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.iobs,
-                       v.sigma, v.h1, v.h2, v.h3);
+    return common::fmt_widened("(1X,2I4,3X,3I4,I5,I6,2F8.3,F12.3,2F11.1,F11.3,3F8.4)", no, w, v.h,
+                               v.k, v.l, v.ivk, v.mult, v.fwhm, v.eta, kept_apart(v.position),
+                               v.icalc, v.iobs, v.sigma, v.h1, v.h2, v.h3);
   if (k.imag)
-    return common::fmt("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,3F11.1,F11.3)", no, w, v.h, v.k, v.l, v.mult,
-                       v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.imag, v.iobs, v.sigma);
-  return common::fmt("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,2F11.1,F11.3,F14.4)", no, w, v.h, v.k, v.l,
-                     v.mult, v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.iobs, v.sigma, v.f2);
+    return common::fmt_widened("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,3F11.1,F11.3)", no, w, v.h, v.k, v.l,
+                               v.mult, v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.imag,
+                               v.iobs, v.sigma);
+  return common::fmt_widened("(1X,2I4,3X,3I4,I6,2F8.3,F12.3,2F11.1,F11.3,F14.4)", no, w, v.h, v.k,
+                             v.l, v.mult, v.fwhm, v.eta, kept_apart(v.position), v.icalc, v.iobs,
+                             v.sigma, v.f2);
 }
 
 // The Fourier record of a reflection and its key, by Fou; false for a Fou without records.
@@ -131,32 +137,39 @@ bool fourier_record(int fou, const reflection_values& v, float root_a, std::stri
   switch (fou) {
     case 1:
       key = v.fc;
-      line = common::fmt("(3I5,4F10.4)", v.h, v.k, v.l, v.fc, v.phase_angle, v.fo, v.sigma_f);
+      line =
+          common::fmt("(3I5,4F10.4)", v.h, v.k, v.l, kept_in_width(v.fc),
+                      kept_in_width(v.phase_angle), kept_in_width(v.fo), kept_in_width(v.sigma_f));
       return true;
     case -1:
       key = v.fourier_fc;
-      line = common::fmt("(3I5,4F10.4)", v.h, v.k, v.l, v.fourier_fc, v.phase_angle,
-                         v.fourier_fo, v.fourier_sigma);
+      line = common::fmt("(3I5,4F10.4)", v.h, v.k, v.l, kept_in_width(v.fourier_fc),
+                         kept_in_width(v.phase_angle), kept_in_width(v.fourier_fo),
+                         kept_in_width(v.fourier_sigma));
       return true;
     case 2:
       key = v.fo;
-      line = common::fmt("(3I4,2F8.2)", v.h, v.k, v.l, v.fo, v.sigma_f);
+      line =
+          common::fmt("(3I4,2F8.2)", v.h, v.k, v.l, kept_in_width(v.fo), kept_in_width(v.sigma_f));
       return true;
     case -2:
       key = v.fourier_fo;
-      line = common::fmt("(3I4,2F8.2)", v.h, v.k, v.l, v.fourier_fo, v.fourier_sigma);
+      line = common::fmt("(3I4,2F8.2)", v.h, v.k, v.l, kept_in_width(v.fourier_fo),
+                         kept_in_width(v.fourier_sigma));
       return true;
     case 3:
     case -3:
       key = v.fourier_fo;
-      line = common::fmt("(3I4,3F10.4,F8.5)", v.h, v.k, v.l, v.f_real * root_a,
-                         v.f_imag * root_a, v.fourier_fo, v.stl);
+      line = common::fmt("(3I4,3F10.4,F8.5)", v.h, v.k, v.l, kept_in_width(v.f_real * root_a),
+                         kept_in_width(v.f_imag * root_a), kept_in_width(v.fourier_fo),
+                         kept_in_width(v.stl));
       return true;
     case 4:
     case -4:
       key = v.fourier_fc;
-      line = common::fmt("(3I4,3F10.4)", v.h, v.k, v.l, v.fourier_fo, v.fourier_fc,
-                         v.phase_angle * kDegreesPerRadian);
+      line = common::fmt("(3I4,3F10.4)", v.h, v.k, v.l, kept_in_width(v.fourier_fo),
+                         kept_in_width(v.fourier_fc),
+                         kept_in_width(v.phase_angle * kDegreesPerRadian));
       return true;
     default: return false;
   }
@@ -169,45 +182,56 @@ bool list_record(const refinement_job& job, int p, int ph, const reflection_valu
   const bool vectors = has_vectors(job, ph);
   if (hkl == 1 && std::abs(job.pattern_control[p].Job) <= 1) {
     if (vectors)
-      line = common::fmt("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, v.h1, v.h2, v.h3, v.mult, v.d,
-                         kept_apart(v.position), v.fwhm, v.iobs, v.icalc);
+      line = common::fmt("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, kept_in_width(v.h1),
+                         kept_in_width(v.h2), kept_in_width(v.h3), v.mult, kept_in_width(v.d),
+                         kept_apart(v.position), kept_in_width(v.fwhm), kept_in_width(v.iobs),
+                         kept_in_width(v.icalc));
     else
-      line = common::fmt("(I3,3I4,I6,F8.4,2F8.3,3F9.1)", v.wavelength, v.h, v.k, v.l, v.mult, v.d,
-                         kept_apart(v.position), v.fwhm, v.iobs, v.icalc, v.iobs - v.icalc);
+      line = common::fmt("(I3,3I4,I6,F8.4,2F8.3,3F9.1)", v.wavelength, v.h, v.k, v.l, v.mult,
+                         kept_in_width(v.d), kept_apart(v.position), kept_in_width(v.fwhm),
+                         kept_in_width(v.iobs), kept_in_width(v.icalc),
+                         kept_in_width(v.iobs - v.icalc));
     return true;
   }
   if (v.wavelength != 1) return false;
   switch (hkl) {
     case 1:
-      line = common::fmt("(3I4,I5,F13.2,F10.2,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult, v.icalc,
-                         v.structure_factor, kept_apart(v.position), v.d, v.q);
+      line = common::fmt("(3I4,I5,F13.2,F10.2,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
+                         kept_in_width(v.icalc), kept_in_width(v.structure_factor),
+                         kept_apart(v.position), kept_in_width(v.d), kept_in_width(v.q));
       return true;
     case 2:
     case -2:
-      line = common::fmt("(3I4,I8,F10.5,2F10.4,F10.3,F10.4)", v.h, v.k, v.l, v.mult,
-                         hkl == 2 ? v.stl : v.q, kept_apart(v.position), v.fwhm, v.f2obs,
-                         v.f2obs_sigma);
+      line =
+          common::fmt("(3I4,I8,F10.5,2F10.4,F10.3,F10.4)", v.h, v.k, v.l, v.mult,
+                      kept_in_width(hkl == 2 ? v.stl : v.q), kept_apart(v.position),
+                      kept_in_width(v.fwhm), kept_in_width(v.f2obs), kept_in_width(v.f2obs_sigma));
       return true;
     case 3:
     case -3: {
       const float f = hkl == -3 ? root_a : 1.0f;
-      line = common::fmt("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult, v.f_real * f, v.f_imag * f,
-                         kept_apart(v.position), v.icalc);
+      line =
+          common::fmt("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult, kept_in_width(v.f_real * f),
+                      kept_in_width(v.f_imag * f), kept_apart(v.position), kept_in_width(v.icalc));
       return true;
     }
     case 4:
       if (vectors)
-        line = common::fmt("(4I4,2F12.4,A)", v.h, v.k, v.l, v.ivk, v.f2obs, v.f2obs_sigma, "   1");
+        line = common::fmt("(4I4,2F12.4,A)", v.h, v.k, v.l, v.ivk, kept_in_width(v.f2obs),
+                           kept_in_width(v.f2obs_sigma), "   1");
       else
-        line = common::fmt("(3I4,2F12.4,A)", v.h, v.k, v.l, v.f2obs, v.f2obs_sigma, "   1");
+        line = common::fmt("(3I4,2F12.4,A)", v.h, v.k, v.l, kept_in_width(v.f2obs),
+                           kept_in_width(v.f2obs_sigma), "   1");
       return true;
     case 5:
       if (vectors)
         line = common::fmt("(4I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.ivk, v.mult,
-                           v.structure_factor, kept_apart(v.position), v.d, v.q);
+                           kept_in_width(v.structure_factor), kept_apart(v.position),
+                           kept_in_width(v.d), kept_in_width(v.q));
       else
         line = common::fmt("(3I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
-                           v.structure_factor, kept_apart(v.position), v.d, v.q);
+                           kept_in_width(v.structure_factor), kept_apart(v.position),
+                           kept_in_width(v.d), kept_in_width(v.q));
       return true;
     default: return false;
   }
@@ -323,18 +347,21 @@ void write_reflection_records(refinement_job& job, int p, int ph, const reflecti
   const bool phase_file = std::abs(phc.Jbt) == 2;
   if (phase_file && v.wavelength == 1) {
     if (phc.Nvk > 0)
-      line = common::fmt("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult, v.phase_value,
-                         v.phase_sigma, kept_apart(v.position), v.fwhm);
+      line = common::fmt("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult,
+                         kept_in_width(v.phase_value), kept_in_width(v.phase_sigma),
+                         kept_apart(v.position), kept_in_width(v.fwhm));
     else
-      line = common::fmt("(3I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.mult, v.phase_value,
-                         v.phase_sigma, kept_apart(v.position), v.fwhm);
+      line = common::fmt("(3I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.mult,
+                         kept_in_width(v.phase_value), kept_in_width(v.phase_sigma),
+                         kept_apart(v.position), kept_in_width(v.fwhm));
     write_lines(job, phase_reflection_unit, line);
   }
   if (job.run_control.Rpa == 2 && phase_file && v.wavelength == 1 && window_low <= v.position &&
       v.position <= window_high) {
     write_lines(job, saved_intensities_unit,
                 common::fmt("(4I4,F14.3,F12.4,F12.6)", v.h, v.k, v.l, v.mult,
-                            v.iobs > 0.001f ? v.iobs : 0.001f, kept_apart(v.position), v.d));
+                            kept_in_width(v.iobs > 0.001f ? v.iobs : 0.001f),
+                            kept_apart(v.position), kept_in_width(v.d)));
   }
   if (pc.Ioc == 0 || (v.wavelength == 2 && pc.Ioc < 2)) return;
   const listing_kind kind = kind_of(job, p, ph);

@@ -43,15 +43,15 @@ void write_simulated_pattern(refinement_job& job, int p) {
   const pattern_control_record& pc = job.pattern_control[p];
   auto& yobs = job.points.point_yobs[p];
   const int n = job.points.point_count[p];
-  std::vector<int> counts(static_cast<std::size_t>(n));
+  std::vector<double> counts(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
     yobs[i] = static_cast<float>(GenPoi(yobs[i], draw_random_number));
     counts[i - 1] = nearest_count(yobs[i]);
   }
-  std::string text = common::fmt("(3F14.4,2X,A40)", pc.Thmin, pc.Step, pc.Thmax,
-                                 fixed_length(job.job_title, title_length));
+  std::string text = common::fmt_in_width("(3F14.4,2X,A40)", pc.Thmin, pc.Step, pc.Thmax,
+                                          fixed_length(job.job_title, title_length));
   text += '\n';
-  common::fmt_append(text, "(8I10)", counts);
+  common::fmt_append(text, "(8I10)", common::kept_in_width(counts));
   write_lines(job, simulated_pattern_unit, text);
   job.units.close(simulated_pattern_unit);
 }

@@ -36,9 +36,9 @@ std::string message_value_line(std::string_view text, int integer_value, float r
   const std::string_view trimmed = common::trim_right(text);
   std::string line = (takes_prefix(trimmed) ? " =>" : "   ") + std::string(trimmed);
   switch (mode) {
-    case 1: line += common::fmt("(I8)", integer_value); break;
-    case 2: line += common::fmt("(E12.4)", real_value); break;
-    case 3: line += common::fmt("(I8,A,E12.4)", integer_value, "and ", real_value); break;
+    case 1: line += common::fmt_widened("(I8)", integer_value); break;
+    case 2: line += common::fmt_widened("(E12.4)", real_value); break;
+    case 3: line += common::fmt_widened("(I8,A,E12.4)", integer_value, "and ", real_value); break;
     default: break;
   }
   return std::string(common::trim_right(line));

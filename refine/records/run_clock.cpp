@@ -24,14 +24,14 @@ void report_cpu_time(refinement_job& job, int /*flag*/, int mode, const platform
   write_message(job, " ");
   write_message(job, " ");
   const std::string seconds_line =
-      common::fmt("(10X,A,F10.3,A)", "    CPU Time:", clock.elapsed_seconds, " seconds");
+      common::fmt_widened("(10X,A,F10.3,A)", "    CPU Time:", clock.elapsed_seconds, " seconds");
   write_message(job, seconds_line);
   job.units.write_line(listing_unit, "");
   job.units.write_line(listing_unit, " ");
   job.units.write_line(listing_unit, seconds_line);
   clock.elapsed_minutes = clock.elapsed_seconds * 0.016666668f;
   const std::string minutes_line =
-      common::fmt("(10X,13X,F10.3,A)", clock.elapsed_minutes, " minutes");
+      common::fmt_widened("(10X,13X,F10.3,A)", clock.elapsed_minutes, " minutes");
   write_message(job, minutes_line);
   job.units.write_line(listing_unit, minutes_line);
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -129,16 +130,21 @@ inline bool run_kaltrix(const std::string& code, const std::string& pcr,
 }
 #endif
 
-// The control file with the profile-file layout of every pattern set (the Prf field of the
-// output-flags line of a single-pattern job).
-inline std::string with_profile_layout(std::string pcr, int prf) {
+// The control file with one output flag of a single-pattern job set: the field at `index` (0
+// for Ipr) of its output-flags line.
+inline std::string with_output_flag(std::string pcr, std::size_t index, int value) {
   const std::size_t comment = pcr.find("! Ipr Ppl Ioc");
   const std::size_t start = pcr.find('\n', comment) + 1;
   const std::size_t end = pcr.find('\n', start);
   std::vector<int> flags(17);
   common::read_record("(17I4)", pcr.substr(start, end - start), flags);
-  flags[9] = prf;
+  flags[index] = value;
   return pcr.replace(start, end - start, common::fmt("(17I4)", flags));
+}
+
+// The control file with the profile-file layout (Prf) of every pattern set.
+inline std::string with_profile_layout(std::string pcr, int prf) {
+  return with_output_flag(std::move(pcr), 9, prf);
 }
 
 // The source file of an example job.

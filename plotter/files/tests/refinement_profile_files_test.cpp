@@ -153,6 +153,54 @@ TEST_F(RefinementProfileFiles, RutileInItsThreeLayouts) {
   EXPECT_NEAR(grv.X(top, 2), tick, 0.03);
 }
 
+// A calculated pattern of scale 9.9E+29: intensities too wide for every field keep their columns
+// in E form, so that each layout loads whole, with the profile of the other layouts to the
+// digits that its fields hold and its strongest point under the strongest line; the reflection
+// list holds every intensity.
+TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
+  std::string pcr = example_file("rutile", "rutile_true.pcr");
+  const std::string scale = "\n 0.01 0.45 0 0 0 0 0\n";
+  ASSERT_NE(pcr.find(scale), std::string::npos);
+  pcr.replace(pcr.find(scale), scale.size(), "\n 9.9E+29 0.45 0 0 0 0 0\n");
+  std::vector<std::vector<float>> ycalc;
+  for (int prf : {1, 3, -3}) {
+    SCOPED_TRACE("Prf " + std::to_string(prf));
+    const int hkl = 13;  // the reflection list of a calculated pattern
+    ASSERT_TRUE(run_kaltrix("huge", with_output_flag(with_profile_layout(pcr, prf), hkl, 1)));
+    for (const char* name : {"huge.prf", "huge.hkl"})
+      EXPECT_EQ(read_text(name).find('*'), std::string::npos) << name;
+    load_fresh("huge.prf");
+    EXPECT_THAT(counts(), ElementsAre(5001, 5001, 5001, 65));
+    EXPECT_EQ(slot_y(1), slot_y(2));  // a calculated pattern is its own observation
+    const std::vector<float> y = slot_y(2);
+    const auto top = std::max_element(y.begin(), y.end()) - y.begin();
+    EXPECT_GT(y[static_cast<std::size_t>(top)], 1e33f);
+    EXPECT_EQ(grv.hkl[1], "(  1  1  0)");
+    EXPECT_NEAR(grv.X(static_cast<int>(top) + 1, 2), grv.X(1, 4), 0.03);
+    ycalc.push_back(y);
+  }
+  for (std::size_t i = 0; i < ycalc[0].size(); ++i) {
+    ASSERT_NEAR(ycalc[0][i], ycalc[1][i], 0.05f * ycalc[1][i] + 1.0f) << "point " << i + 1;
+    ASSERT_EQ(ycalc[1][i], ycalc[2][i]) << "point " << i + 1;
+  }
+  // The reflection list of a calculated pattern, one line per reflection of the first wavelength:
+  // h, k, l, multiplicity and the intensity, which keeps its 13 columns.
+  std::istringstream list(read_text("huge.hkl"));
+  std::string line;
+  int listed = 0;
+  while (std::getline(list, line)) {
+    if (line.size() < 30 || line.find("Phase") != std::string::npos ||
+        line.find("Mult") != std::string::npos)
+      continue;
+    int h = 0, k = 0, l = 0, mult = 0;
+    double intensity = 0;
+    common::read_record("(3I4,I5,F13.2)", line, h, k, l, mult, intensity);
+    EXPECT_GT(intensity, 1e30) << line;
+    ++listed;
+  }
+  EXPECT_EQ(listed, 33);
+}
+
 TEST_F(RefinementProfileFiles, TwoPhasesWithAnExcludedRegion) {
   write_text("two.dat", example_file("rutile", "rutile.dat"));
   const std::string pcr = rutile_with_silicon_pcr();

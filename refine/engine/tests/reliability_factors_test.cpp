@@ -3,6 +3,7 @@
 // of empty point sets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -123,6 +124,26 @@ TEST_F(ReliabilityFactors, LastCycleListingSummaryWindowAndRecords) {
                                "RFBR 0.2000E+020.2000E+020.8165E+010.6000E+01",
                                "RFBC 0.2500E+020.5000E+020.2041E+020.6000E+01       2",
                                "DEVB 0.1000E+010.4000E+000.2000E+010.4769E+00"}));
+}
+
+// A runaway fit: an N-sigma of the GoF beyond every fixed field is written in E form after a
+// blank, in the listing and the summary alike, not as asterisks.
+TEST_F(ReliabilityFactors, NSigmaOfTheGofBeyondItsFieldIsWidened) {
+  set_sums();
+  job().pattern_statistics.rwp[1] = 1e20f;  // chi2 1E+38
+  job().pattern_statistics.rwp_bragg[1] = 1e19f;
+  open_run_file();
+  write(1, 1);
+  const float gof = job().pattern_statistics.gof[1];
+  ASSERT_GT(gof, 1e38f);
+  for (const Lines& lines : {listing(), summary()}) {
+    const std::string head = " => N-sigma of the GoF: ";
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+    ASSERT_NE(line, lines.end());
+    EXPECT_EQ(line->find('*'), std::string::npos) << *line;
+    EXPECT_NEAR(std::stod(line->substr(head.size())), gof, 1e-6 * gof) << *line;
+  }
 }
 
 TEST_F(ReliabilityFactors, MiddleCycleOfAShortListingShowsOnlyTheWindowLines) {

@@ -3,12 +3,15 @@
 // request and fatal stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <regex>
+#include <sstream>
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
@@ -605,6 +608,59 @@ TEST_F(Kaltrix, ARefinementThatDivergesStopsNonZeroAndKeepsTheControlFile) {
     const Lines listing = file_lines(code + ".out");
     EXPECT_EQ(count_starting(listing, " => CYCLE No.:"), c.stop_cycle - 1);
     EXPECT_EQ(count_starting(listing, " =>  Convergence reached"), 0);
+  }
+}
+
+// The listing echoes of the control file widen a number too wide for its field, with a blank
+// before it, instead of asterisks: relaxation factors of 100 or more, an atom's Biso of -1000 and
+// time-of-flight widths of -1E+10 (each run then stops, as such values make it do).
+TEST_F(Kaltrix, ListingEchoWidensNumbersTooWideForTheirFields) {
+  struct Case {
+    const char* example;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* stop;
+    std::vector<std::pair<std::string, double>> lines;  // a listing line up to its numbers, and
+                                                        // its first number
+  };
+  const Case cases[] = {
+      {"rutile",
+       {{" 20 0.05 1.0 1.0 1.0 1.0 20.0", " 1 0.05 1E+10 150.0 1.0 1.0 20.0"},
+        {"Ti TI 0.00000 0.00000 0.00000 0.80", "Ti TI 0 0 0 -1000"}},
+       " Singular Matrix!!",
+       {{" => Relaxation factors ==>    for coordinates:", 1e10},
+        {" => for anisotropic temperature factors:", 150},
+        {" Ti   TI                 0.00000   0.00000   0.00000", -1000}}},
+      {"tof",
+       {{" 0.0 200.0 300.0 0 0 0 0 0", " -1E+10 -1E+10 -1E+10 0 0 0 0 0"}},
+       " Square of FWHM <0",
+       {{" => T.O.F. Peak shape parameters u2,u1,u0:", -1e10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.example);
+    const std::string folder = std::string(SUITE_SOURCE_DIR) + "/examples/" + c.example + "/";
+    std::string pcr, dat;
+    ASSERT_TRUE(platform::read_whole_file(folder + c.example + ".pcr", pcr));
+    ASSERT_TRUE(platform::read_whole_file(folder + c.example + ".dat", dat));
+    for (const auto& [from, to] : c.edits) {
+      ASSERT_NE(pcr.find(from), std::string::npos) << from;
+      pcr.replace(pcr.find(from), from.size(), to);
+    }
+    write_text_file("job.pcr", pcr);
+    write_text_file("job.dat", dat);
+    run_kaltrix({"job"}, std::string("message \"") + c.stop + "\" ok\n");
+    const Lines listing = file_lines("job.out");
+    for (const auto& [head, value] : c.lines) {
+      const auto line = std::find_if(listing.begin(), listing.end(), [&](const std::string& l) {
+        return l.rfind(head, 0) == 0;
+      });
+      ASSERT_NE(line, listing.end()) << head;
+      const std::string numbers = line->substr(head.size());
+      EXPECT_EQ(numbers.find('*'), std::string::npos) << *line;
+      EXPECT_EQ(numbers.front(), ' ') << *line;
+      double first = 0;
+      ASSERT_TRUE(std::istringstream(numbers) >> first) << *line;
+      EXPECT_NEAR(first, value, 1e-6 * std::fabs(value)) << *line;
+    }
   }
 }
 

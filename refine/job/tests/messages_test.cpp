@@ -81,7 +81,7 @@ TEST(WriteMessageValue, LayoutsByMode) {
       {" Scale:", 0, -0.00012346f, 2, " => Scale: -0.1235E-03"},
       {" Zero:", 0, 0.0f, 2, " => Zero:  0.0000E+00"},
       {" Phase", 3, 2.5f, 3, " => Phase       3and   0.2500E+01"},
-      {" Huge:", 123456789, 0.0f, 1, " => Huge:********"},
+      {" Huge:", 123456789, 0.0f, 1, " => Huge: 123456789"},
       {" Text alone  ", 7, 7.0f, 0, " => Text alone"},
       {" Text alone", 7, 7.0f, 4, " => Text alone"},
   };

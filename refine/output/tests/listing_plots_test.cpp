@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "refine/output/plot_files.h"
 #include "refine/output/printer_plot.h"
 #include "refine/output/profile_file.h"
@@ -157,17 +158,17 @@ TEST_F(PlotFilesTest, FreeFormatWritesNothingForAFlatPattern) {
 }
 
 // Counts beyond the int range (3.0E+09 overflowed an int in every integer column: undefined
-// behaviour) are written as asterisks, as any value too wide for its field, in the column profile
-// file and the plot files; the line-printer plot puts them at the edge of its columns.
-TEST_F(PlotFilesTest, CountsBeyondTheIntRangeShowAsAsterisks) {
+// behaviour) keep their columns in E form, as any value too wide for its field, in the column
+// profile file and the plot files, and read back by the columns that the plotting program reads;
+// the line-printer plot puts them at the edge of its columns.
+TEST_F(PlotFilesTest, CountsBeyondTheIntRangeKeepTheirColumnsInEForm) {
   set_points(1, 10.0f, 0.1f, 3);
   auto& pt = job.points;
   pt.point_yobs[1][2] = 3.0e9f;
   pt.point_ycalc[1][2] = -3.0e9f;
-  const std::string stars(8, '*');
   job.pattern_control[1].Prf = 3;
   job.units.open_or_stop(profile_file_unit, "abc.prf", platform::FileStatus::replace);
-  write_prf_columns(job, 1, nref(1), 0, -1.0e10f, 3.0e9f);
+  write_prf_columns(job, 1, nref(1), 0, -1.0e10f, 3.0e9f);  // Dref 7.5E+08, Bref -2.5E+09
   job.units.close(profile_file_unit);
   const std::vector<std::string> prf = file_lines("abc.prf");
   const auto header = std::find_if(prf.begin(), prf.end(), [](const std::string& l) {
@@ -175,19 +176,36 @@ TEST_F(PlotFilesTest, CountsBeyondTheIntRangeShowAsAsterisks) {
   });
   ASSERT_NE(header, prf.end());
   ASSERT_GE(prf.end() - header, 4);
-  // Point 1: Yobs 110 and Ycal 100 as they are; Yobs-Ycal - INT(3.0E+09 / 4) and the background
-  // + 2.5E+09 are too wide.
-  EXPECT_EQ(header[1], "     10.0000\t     110\t     100\t" + stars + "\t" + stars);
-  EXPECT_EQ(header[2], "     10.1000\t" + stars + "\t" + stars + "\t" + stars + "\t" + stars);
+  // Yobs, Ycal, Yobs-Ycal - Dref and the background - Bref of points 1 and 2, as the plotting
+  // program reads them, to the three digits that an 8-column E form holds.
+  auto expect_fields = [](const std::string& line, const char* layout,
+                          const std::vector<double>& expected) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.find('*'), std::string::npos);
+    double x = 0;
+    std::vector<double> values(4);
+    std::string s1, s2, s3, s4;
+    if (std::string(layout).find("A1") != std::string::npos)
+      common::read_record(layout, line, x, s1, values[0], s2, values[1], s3, values[2], s4,
+                          values[3]);
+    else
+      common::read_record(layout, line, x, values);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+      EXPECT_NEAR(values[k], expected[k], 5e-3 * std::fabs(expected[k])) << "field " << k + 2;
+  };
+  const char* const point_columns = "(F12.4,4(A1,F8.0))";
+  expect_fields(header[1], point_columns, {110, 100, 10 - 7.5e8});
+  expect_fields(header[2], point_columns, {3.0e9, -3.0e9, 6.0e9 - 7.5e8, 2.5e9});
+  EXPECT_EQ(header[1].substr(0, 39), "     10.0000\t     110\t     100\t-.75E+09");
 
   write_pl_files_formatted(job, 1, nref(1), -1.0e10f, 3.0e9f);
   const std::vector<std::string> pl1 = file_lines("abc.pl1");
   ASSERT_EQ(pl1.size(), 3u);
-  EXPECT_EQ(pl1[1], "       10.1000 " + stars + " " + stars + " " + stars + " " + stars);
-  // The tick row of phase 2, -INT(3.0E+09 / 16), is too wide; phase 1 ticks at 0.
+  expect_fields(pl1[1], "(F14.4,4(1X,F8.0))", {3.0e9, -3.0e9, 6.0e9 - 7.5e8, 20 + 2.5e9});
+  // The tick row of phase 2, -INT(3.0E+09 / 16), right after the position; phase 1 ticks at 0.
   const std::vector<std::string> pl2 = file_lines("abc.pl2");
   ASSERT_EQ(pl2.size(), 3u);
-  EXPECT_EQ(pl2[1].substr(14, 8), stars);
+  EXPECT_EQ(pl2[1].substr(14, 8), " -.2E+09");
   EXPECT_EQ(pl2[0].substr(14, 8), "       0");
 
   int iscale = -1, idif = 1;
@@ -201,7 +219,7 @@ TEST_F(PlotFilesTest, CountsBeyondTheIntRangeShowAsAsterisks) {
   EXPECT_EQ(lines[5].back(), '*');
 }
 
-// The column profile file: an abscissa too wide for its field is kept apart, not starred, and the
+// The column profile file: an abscissa too wide for its field keeps its width, not starred, and the
 // reflection lines carry the tick row of their phase and their indices; the merged layout puts
 // a reflection after each point.
 TEST_F(PlotFilesTest, ColumnProfileLinesAgainstHandWrittenLines) {
@@ -218,7 +236,7 @@ TEST_F(PlotFilesTest, ColumnProfileLinesAgainstHandWrittenLines) {
       return l.rfind(" 2Theta\tYobs", 0) == 0;
     });
     ASSERT_EQ(prf_lines.end() - header, prf == 3 ? 7 : 4);
-    const std::string first_point = " 12345678.0000\t     110\t     100\t     -90\t";
+    const std::string first_point = ".1234568E+08\t     110\t     100\t     -90\t";
     const std::string second_point = "     10.1000\t     120\t     110\t     -90\t";
     EXPECT_EQ(header[1].substr(0, first_point.size()), first_point);
     EXPECT_EQ(header[2].substr(0, second_point.size()), second_point);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/testing.h"
@@ -124,34 +126,76 @@ TEST(PhaseReflectionFile, ProfileMatchingIntensitiesOfTheSameNameAreKept) {
   EXPECT_EQ(file_lines("abc1.hkl").size(), 3u);
 }
 
+// The phase reflection file of a P m m m phase whose reflection r carries F2cal f2cal(r) and
+// F2obs f2obs(r), written and read back as a list of partial structure factors (Irf 3).
+struct read_back {
+  std::unique_ptr<refinement_job> written, read;
+  int ntot = 0;
+};
+read_back write_and_read(const std::function<float(int)>& f2cal,
+                         const std::function<float(int)>& f2obs) {
+  const std::array<float, 6> cell{4.1f, 5.2f, 6.3f, 90, 90, 90};
+  read_back files;
+  files.written = refine::testing::fresh_reflection_job();
+  refinement_job& written = *files.written;
+  written.job_code = "abc";
+  refine::testing::set_phase(written, 1, "P m m m", cell);
+  generate_reflections(written, 1, IRS, 1, 0, 0, 0, 0);
+  files.ntot = written.phase_pattern_control[1].phase_reflection_count[1];
+  reflection_table& t = written.reflections[1];
+  for (int r = 0; r < files.ntot; ++r) {
+    t.reflection_f2[r] = f2cal(r);
+    t.reflection_sigma[r] = f2obs(r);
+  }
+  write_phase_hkl_file(written, 1, files.ntot, 1);
+
+  files.read = refine::testing::fresh_reflection_job();
+  files.read->job_code = "abc";
+  refine::testing::set_phase(*files.read, 1, "P m m m", cell);
+  files.read->phase_pattern_control[1].Irf[1] = 3;
+  read_reflection_list(*files.read, 1, IRS, 1, 0, 0, 0);
+  return files;
+}
+
 TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
   platform::testing::ScratchFolder scratch;
-  const std::array<float, 6> cell{4.1f, 5.2f, 6.3f, 90, 90, 90};
-  auto written = refine::testing::fresh_reflection_job();
-  written->job_code = "abc";
-  refine::testing::set_phase(*written, 1, "P m m m", cell);
-  generate_reflections(*written, 1, IRS, 1, 0, 0, 0, 0);
-  const int ntot = written->phase_pattern_control[1].phase_reflection_count[1];
+  const read_back files = write_and_read([](int r) { return 10.0f + static_cast<float>(r); },
+                                         [](int r) { return 0.5f * static_cast<float>(r); });
+  const int ntot = files.ntot;
   ASSERT_GT(ntot, 20);
-  reflection_table& t = written->reflections[1];
-  for (int r = 0; r < ntot; ++r) {
-    t.reflection_f2[r] = 10.0f + static_cast<float>(r);
-    t.reflection_sigma[r] = 0.5f * static_cast<float>(r);
-  }
-  write_phase_hkl_file(*written, 1, ntot, 1);
-
-  auto read = refine::testing::fresh_reflection_job();
-  read->job_code = "abc";
-  refine::testing::set_phase(*read, 1, "P m m m", cell);
-  read->phase_pattern_control[1].Irf[1] = 3;
-  read_reflection_list(*read, 1, IRS, 1, 0, 0, 0);
-  ASSERT_EQ(read->phase_pattern_control[1].phase_reflection_count[1], ntot);
-  const reflection_table& back = read->reflections[1];
+  const reflection_table& t = files.written->reflections[1];
+  ASSERT_EQ(files.read->phase_pattern_control[1].phase_reflection_count[1], ntot);
+  const reflection_table& back = files.read->reflections[1];
   for (int r = 0; r < ntot; ++r) {
     EXPECT_EQ(back.reflection_code[r], t.reflection_code[r]) << "reflection " << r;
     EXPECT_EQ(back.reflection_multiplicity[r], t.reflection_multiplicity[r]);
     EXPECT_FLOAT_EQ(back.reflection_iobs[r], t.reflection_f2[r]);
     EXPECT_FLOAT_EQ(back.reflection_sigma[r], t.reflection_sigma[r]);
+  }
+}
+
+// Squared structure factors too wide for F14.3 (a runaway scale, a calculated pattern of scale
+// 9.9E+29) keep their columns in E form and read back to the seven digits it holds.
+TEST(PhaseReflectionFile, HugeStructureFactorsReadBackInTheirColumns) {
+  platform::testing::ScratchFolder scratch;
+  const read_back files = write_and_read(
+      [](int r) { return 9.9e29f / static_cast<float>(r + 1); },
+      [](int r) { return r % 2 == 0 ? 1.0e10f * static_cast<float>(r + 1) : 0.25f; });
+  const int ntot = files.ntot;
+  ASSERT_GT(ntot, 20);
+  for (const std::string& line : file_lines("abc1.hkl")) {
+    EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    if (line.rfind(" Phase", 0) != 0 && line.find("RF2") == std::string::npos) {
+      EXPECT_EQ(line.size(), 45u) << line;  // (3I4,I5,2F14.3)
+    }
+  }
+  const reflection_table& t = files.written->reflections[1];
+  ASSERT_EQ(files.read->phase_pattern_control[1].phase_reflection_count[1], ntot);
+  const reflection_table& back = files.read->reflections[1];
+  for (int r = 0; r < ntot; ++r) {
+    EXPECT_EQ(back.reflection_code[r], t.reflection_code[r]) << "reflection " << r;
+    EXPECT_NEAR(back.reflection_iobs[r], t.reflection_f2[r], 5e-7 * t.reflection_f2[r]);
+    EXPECT_NEAR(back.reflection_sigma[r], t.reflection_sigma[r], 5e-7 * t.reflection_sigma[r]);
   }
 }
 
