@@ -18,6 +18,10 @@ namespace refine::crystal {
 struct structure_factor_tables;
 }  // namespace refine::crystal
 
+namespace refine::engine {
+class normal_block;
+}  // namespace refine::engine
+
 namespace refine::records {
 
 // What the point calculation reads of a reflection, prepared once per reflection and cycle.
@@ -51,10 +55,13 @@ struct prepared_reflection {
 };
 
 // One share of the point loop, on its own thread: a contiguous stretch of points with their own
-// derivatives, partial normal equations, work records and counts.
+// derivatives, partial normal equations, work records and counts. On one thread every share
+// takes its normal equations from share 1's buffers and its block from share 0's.
 struct point_share {
   zeroed_column<double> normal_matrix;  // n x n by columns, n refined (share 0 uses the job's)
   std::vector<double> normal_vector;  // 1..MSZ
+  // Gathers the share's points' matrix terms (the engine's, made on first use).
+  std::shared_ptr<engine::normal_block> normal_terms;
   std::vector<float> derivative_vector;  // 1..MSZ
   peak_work work{};
   std::array<shape_values, NPHT + 1> shapes{};  // of the pattern in hand, by phase
@@ -65,7 +72,7 @@ struct point_share {
   overlap_slot setup_slot;
   std::vector<derivative_entry> setup_columns;
   std::vector<float> setup_dense;
-  bool setup_stopped = false;  // a reflection of the stretch would stop the program
+  int setup_stopped = 0;  // the reflection of the stretch that would stop the program (0 none)
 };
 
 struct cycle_work {

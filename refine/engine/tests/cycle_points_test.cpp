@@ -3,11 +3,13 @@
 // reflection whose width goes negative stops the program at that reflection with the messages of
 // one thread.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,6 +190,30 @@ TEST(CyclePoints, NormalEquationsOfAnyThreadsAreThoseOfOneThread) {
   }
 }
 
+// The memory mapped by the process (VmSize of /proc/self/status), in kB.
+long mapped_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
+// One thread runs every share of the points on one set of buffers, kept from cycle to cycle:
+// after the first cycle, the cycles map no new memory however many they are.
+TEST(CyclePoints, OneThreadMapsNoNewMemoryAfterTheFirstCycle) {
+  // Blocks from 64 kB on mapped on their own and returned when freed, as every malloc does
+  // before it learns from the blocks freed: the heap does not grow to take them in later cycles.
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 64 * 1024), 1);
+  platform::testing::ScratchFolder scratch;
+  cw_job c = make_job();
+  const std::vector<double> first = compute(c, 1).normal_equations;
+  const long after_first = mapped_kb();
+  ASSERT_GT(after_first, 0);
+  for (int cycle = 2; cycle <= 12; ++cycle)
+    ASSERT_EQ(compute(c, 1).normal_equations, first) << "cycle " << cycle;
+  EXPECT_EQ(mapped_kb(), after_first);
+}
+
 TEST(CyclePoints, NegativeWidthOnThreadsStopsAtTheReflectionOfOneThread) {
   std::vector<std::string> listings;
   for (int threads : {1, 4}) {
@@ -240,18 +266,13 @@ TEST(CyclePoints, ShareNormalEquationsAddInShareOrderOnAnyThreads) {
     }
   }
   for (int threads : {1, 2, 3, 8}) {
-    j.cycle_work.shares.resize(shares);
-    run_point_shares(j, threads, shares, n, [&](int t) {
-      point_share& share = j.cycle_work.shares[t];
-      prepare_point_share(j, share, t, 1, true, n);
+    j.cycle_work.thread_count = threads;
+    run_point_shares(j, cycle_ticket(j, 1), shares, n, [&](int t, const share_normal_sums& sums) {
       if (t % 3 == 1) std::this_thread::sleep_for(std::chrono::microseconds(300));
       for (int b = 1; b <= n; ++b) {
-        const double v = term(t, b, 0);
-        if (t == 0) j.normal_vector[b] = v; else share.normal_vector[b] = v;
-        for (int a = 1; a <= b; ++a) {
-          if (t == 0) j.normal_matrix[normal_index(a, b)] = term(t, a, b);
-          else share.normal_matrix[static_cast<std::size_t>(b - 1) * n + (a - 1)] = term(t, a, b);
-        }
+        sums.vector[b] = term(t, b, 0);
+        for (int a = 1; a <= b; ++a)
+          sums.matrix[static_cast<std::size_t>(b - 1) * sums.column_stride + (a - 1)] = term(t, a, b);
       }
     });
     std::vector<double> vector(n + 1), matrix;
