@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
@@ -449,47 +448,42 @@ TEST_F(Kaltrix, AReflectionFileThatIsAlsoAnInputIsReplacedOnlyOnANormalEnd) {
 // A refinement that runs away ends non-zero at the cycle whose chi2 is no longer a number, with
 // the reason on standard error and as the listing's last line; the listing keeps the cycles
 // before it, and neither the control file (Pcr 1) nor a new control file (Pcr 2) is written.
-// The rutile example with a starting background of 1E+20 overflows chi2 in its first cycle; the
-// measured PbSO4 neutron job refined as X-rays runs away in its third.
+void expect_divergence_stop(const std::string& code, int stop_cycle) {
+  const std::string before = text_of_file(code + ".pcr");
+  const program_run run = run_kaltrix({code}, "");
+  const std::string reason = " because of divergence: Chi2 is Infinity";
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.stopped, " STOP because of divergence at cycle " + std::to_string(stop_cycle) +
+                             ": Chi2 is Infinity\n");
+  EXPECT_EQ(text_of_file(code + ".pcr"), before);
+  EXPECT_FALSE(platform::file_exists(code + ".new"));
+  const Lines listing = file_lines(code + ".out");
+  ASSERT_FALSE(listing.empty());
+  EXPECT_EQ(listing.back(), common::fmt("(A,I4)", " => STOP at cycle", stop_cycle) + reason);
+  EXPECT_EQ(count_starting(listing, " => CYCLE No.:"), stop_cycle - 1);
+  EXPECT_EQ(count_starting(listing, " =>  Convergence reached"), 0);
+}
+
+// The rutile example with a starting background of 1E+20 overflows chi2 in its first cycle.
 TEST_F(Kaltrix, ARefinementThatDivergesStopsNonZeroAndKeepsTheControlFile) {
-  struct Case {
-    const char* code;
-    int stop_cycle;
-  };
-  for (const Case c : {Case{"rutile", 1}, Case{"pbso4n_job0", 3}}) {
-    SCOPED_TRACE(c.code);
-    const std::string code = c.code;
-    if (code == "rutile") {
-      copy_rutile(rewrite_flags(0));
-      std::string pcr = text_of_file("rutile.pcr");
-      const std::string background = "\n  140.0 0.0";
-      ASSERT_NE(pcr.find(background), std::string::npos);
-      pcr.replace(pcr.find(background), background.size(), "\n  1E+20 0.0");
-      write_text_file("rutile.pcr", pcr);
-    } else {
-      const std::string shared = SUITE_SHARED_DATA_DIR;
-      if (!platform::file_exists(shared + "/diverging/pbso4n_job0.pcr") ||
-          !platform::file_exists(shared + "/pbso4/PBSO4.CWN")) {
-        std::cout << "shared data not found under " << shared << ": the measured job skipped\n";
-        continue;
-      }
-      write_text_file("pbso4n_job0.pcr", text_of_file(shared + "/diverging/pbso4n_job0.pcr"));
-      write_text_file("pbso4n_job0.dat", text_of_file(shared + "/pbso4/PBSO4.CWN"));
-    }
-    const std::string before = text_of_file(code + ".pcr");
-    const program_run run = run_kaltrix({code}, "");
-    const std::string reason = " because of divergence: Chi2 is Infinity";
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.stopped, " STOP because of divergence at cycle " +
-                               std::to_string(c.stop_cycle) + ": Chi2 is Infinity\n");
-    EXPECT_EQ(text_of_file(code + ".pcr"), before);
-    EXPECT_FALSE(platform::file_exists(code + ".new"));
-    const Lines listing = file_lines(code + ".out");
-    ASSERT_FALSE(listing.empty());
-    EXPECT_EQ(listing.back(), common::fmt("(A,I4)", " => STOP at cycle", c.stop_cycle) + reason);
-    EXPECT_EQ(count_starting(listing, " => CYCLE No.:"), c.stop_cycle - 1);
-    EXPECT_EQ(count_starting(listing, " =>  Convergence reached"), 0);
-  }
+  copy_rutile(rewrite_flags(0));
+  std::string pcr = text_of_file("rutile.pcr");
+  const std::string background = "\n  140.0 0.0";
+  ASSERT_NE(pcr.find(background), std::string::npos);
+  pcr.replace(pcr.find(background), background.size(), "\n  1E+20 0.0");
+  write_text_file("rutile.pcr", pcr);
+  expect_divergence_stop("rutile", 1);
+}
+
+// The measured PbSO4 neutron job refined as X-rays runs away in its third cycle.
+TEST_F(Kaltrix, TheMeasuredJobThatDivergesStopsAtItsThirdCycle) {
+  const std::string shared = SUITE_SHARED_DATA_DIR;
+  if (!platform::file_exists(shared + "/diverging/pbso4n_job0.pcr") ||
+      !platform::file_exists(shared + "/pbso4/PBSO4.CWN"))
+    GTEST_SKIP() << "shared data not found under " << shared;
+  write_text_file("pbso4n_job0.pcr", text_of_file(shared + "/diverging/pbso4n_job0.pcr"));
+  write_text_file("pbso4n_job0.dat", text_of_file(shared + "/pbso4/PBSO4.CWN"));
+  expect_divergence_stop("pbso4n_job0", 3);
 }
 
 }  // namespace
