@@ -92,6 +92,11 @@ void set_up_reflections(refinement_job& job, int p, int count, common::run_ticke
     share.setup_columns.clear();
     share.setup_dense.clear();
     share.setup_stopped = 0;
+    // On this thread, nothing is set up past a reflection that stops the program.
+    if (!read_only) {
+      for (int s = 0; s < t; ++s)
+        if (work.shares[s].setup_stopped != 0) return;
+    }
     const auto [begin, end] = stretch(t);
     for (int k = begin; k <= end; ++k) {
       std::fill(derivatives.begin(), derivatives.end(), 0.0f);

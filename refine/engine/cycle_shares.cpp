@@ -22,9 +22,6 @@ constexpr long long kPairsPerShare = 2000;
 constexpr long long kPairsPerThread = 8000;
 // A stretch of the shares' matrices to add is worth a thread from about this many terms on.
 constexpr long long kTermsPerStretch = 2048;
-}  // namespace
-
-namespace {
 
 // The threads worth starting for `pairs` pairs of the cycle's work: the count set, or as many of
 // the usable processors as the work fills.
@@ -41,7 +38,7 @@ normal_block& share_block(cycle_work& work, int slot, int n, int column_stride) 
   return *block;
 }
 
-// Share `slot`'s zeroed n x n matrix and vector.
+// A share's n x n matrix and vector, zeroed (the matrix mapped when its size changes).
 void zero_share_sums(point_share& share, int n) {
   share.normal_vector.assign(MSZ + 1, 0.0);
   const std::size_t size = static_cast<std::size_t>(n) * n;
@@ -118,20 +115,22 @@ void run_point_shares(refinement_job& job, common::run_ticket ticket, int shares
   if (shares <= 0) return;
   cycle_work& work = job.cycle_work;
   const int threads = std::min(ticket.threads(), shares);
-  if (static_cast<int>(work.shares.size()) < std::max(shares, 2)) work.shares.resize(std::max(shares, 2));
+  if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
   const int refined = job.run_control.refined_count;
-  // Share 0 adds to the job's own equations; another share (where n > 0) to the n x n buffers of
-  // its slot, zeroed: on one thread slot 1 for every share, on several its own.
+  // Share 0 adds to the job's own equations, any other (where n > 0) to zeroed n x n buffers: on
+  // one thread share 1's for every share, with share 0's block for all; on several, each share
+  // to its own with its own block.
   auto sums_of = [&](int t) {
-    const int slot = threads <= 1 ? std::min(t, 1) : t;
+    const bool alone = threads <= 1;
+    normal_block* block = nullptr;
     if (t == 0 || n <= 0) {
-      return share_normal_sums{job.normal_matrix.data(), MSZ, job.normal_vector.data(),
-                               &share_block(work, threads <= 1 ? 0 : t, refined, MSZ)};
+      block = &share_block(work, alone ? 0 : t, refined, MSZ);
+      return share_normal_sums{job.normal_matrix.data(), MSZ, job.normal_vector.data(), block};
     }
-    point_share& buffers = work.shares[slot];
+    point_share& buffers = work.shares[alone ? 1 : t];
     zero_share_sums(buffers, n);
-    return share_normal_sums{buffers.normal_matrix.data(), n, buffers.normal_vector.data(),
-                             &share_block(work, threads <= 1 ? 0 : t, refined, n)};
+    block = &share_block(work, alone ? 0 : t, refined, n);
+    return share_normal_sums{buffers.normal_matrix.data(), n, buffers.normal_vector.data(), block};
   };
   if (threads <= 1) {
     // The shares in order, each share's sums added to the job's as soon as it is done: the same
