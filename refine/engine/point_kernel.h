@@ -44,7 +44,7 @@ double calc_point_2theta_pairs(records::refinement_job& job, int p, float xi, in
 // The most threads a cycle uses: job.cycle_work.thread_count, or when that is 0 the environment
 // variable KALTRIX_THREADS (a whole number 1..256), or else the processors this process may use
 // (its CPU affinity and control-group quota). Each piece of the cycle's work takes fewer when it
-// is too small for them (cycle_threads_for).
+// is too small for them (cycle_ticket).
 int cycle_thread_count(const records::refinement_job& job);
 
 // True when pattern p is computed by compute_pattern_points_2theta: a 2theta pattern whose
