@@ -58,7 +58,6 @@ void BM_PointReflectionPairs(benchmark::State& state) {
   refine::records::peak_work peak = j.peak_work;
   out.derivative_vector = derivatives.data();
   out.work = &peak;
-  out.dense = work.dense.data();
   for (int ph = 1; ph <= refine::records::NPHT; ++ph) out.shapes[ph] = &j.phase_shape_values[ph][1];
   const int points = j.points.point_count[1];
   const auto& ranges = j.points.point_reflection_range[1];
@@ -71,7 +70,7 @@ void BM_PointReflectionPairs(benchmark::State& state) {
       const auto& range = ranges[i];
       if (range[0] == 0 || range[1] == 0) continue;
       sum += refine::engine::calc_point_2theta_pairs(j, 1, j.points.point_x[1][i], range[0], range[1],
-                                                     work.reflections.data(), work.columns.data(), out);
+                                                     work.reflections.data(), out);
       std::fill(derivatives.begin(), derivatives.end(), 0.0f);
       pairs += range[1] - range[0] + 1;
     }

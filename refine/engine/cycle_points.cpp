@@ -60,35 +60,25 @@ void note_needs(const refinement_job& job, const prepared_reflection& r, int p,
   needs.numerical = needs.numerical || (r.kind == prepared_reflection::other_shape && r.code == 9);
 }
 
-// Reflections 1 .. count of pattern p set up and prepared into work.reflections, work.columns and
-// work.dense, to the records of the set-up in order: in shares of contiguous stretches cut by
-// their number alone, each with its own work buffers, the stretches' entries joined in share
-// order. On the cycle's threads (`ticket`) where the structure factors only read the job; where
-// a phase's routine writes it, on this thread in share order with the job's derivatives. A
+// Reflections 1 .. count of pattern p set up and prepared into work.reflections, to the records
+// of the set-up in order: in shares of contiguous stretches cut by their number alone, each with
+// its own work buffers and its own derivative and dense entries, which its reflections point
+// into. On the cycle's threads (`ticket`) where the structure factors only read the job; where a
+// phase's routine writes it, on this thread in share order with the job's derivatives. A
 // reflection that would stop the program is set up again on this thread, the first in order that
 // would, and stops it with its messages. Notes the reflections' needs in `needs`.
 void set_up_reflections(refinement_job& job, int p, int count, common::run_ticket ticket,
                         reflection_needs& needs) {
+  if (count <= 0) return;
   cycle_work& work = job.cycle_work;
-  if (count <= 0) {
-    work.columns.clear();
-    work.dense.clear();
-    return;
-  }
   const int shares = static_cast<int>(
       std::clamp<long long>(count / kReflectionsPerShare, 1, kMostShares));
   const bool read_only = refine::crystal::structure_factors_read_only(job, p);
   if (!read_only) ticket = common::run_ticket::one();
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
-  auto stretch = [&](int t) {
-    return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
-                              static_cast<int>(static_cast<long long>(count) * (t + 1) / shares)};
-  };
-  auto set_up_share = [&](int t) {
+  std::vector<reflection_needs> share_needs(shares);
+  cycle_pool(job).run_chunks(ticket, shares, [&](int t) {
     point_share& share = work.shares[t];
-    if (read_only) share.setup_derivatives.resize(MSZ + 1);
-    const std::span<float> derivatives =
-        read_only ? std::span<float>(share.setup_derivatives) : std::span<float>(job.derivative_vector);
     share.setup_columns.clear();
     share.setup_dense.clear();
     share.setup_stopped = 0;
@@ -97,7 +87,11 @@ void set_up_reflections(refinement_job& job, int p, int count, common::run_ticke
       for (int s = 0; s < t; ++s)
         if (work.shares[s].setup_stopped != 0) return;
     }
-    const auto [begin, end] = stretch(t);
+    if (read_only) share.setup_derivatives.resize(MSZ + 1);
+    const std::span<float> derivatives =
+        read_only ? std::span<float>(share.setup_derivatives) : std::span<float>(job.derivative_vector);
+    const int begin = 1 + static_cast<int>(static_cast<long long>(count) * t / shares);
+    const int end = static_cast<int>(static_cast<long long>(count) * (t + 1) / shares);
     for (int k = begin; k <= end; ++k) {
       std::fill(derivatives.begin(), derivatives.end(), 0.0f);
       if (!setup_reflection_2theta(job, k, p, derivatives.data(), share.setup_slot, true)) {
@@ -107,74 +101,21 @@ void set_up_reflections(refinement_job& job, int p, int count, common::run_ticke
       prepare_reflection_2theta(job, p, k, share.setup_slot, work.reflections[k - 1],
                                 share.setup_columns, &share.setup_dense);
     }
-  };
-  auto stopped = [&] {
-    for (int t = 0; t < shares; ++t)
-      if (work.shares[t].setup_stopped != 0) return work.shares[t].setup_stopped;
-    return 0;
-  };
-  // Where share t's entries go in the joined columns and dense entries: after those of the
-  // shares before it.
-  auto bases = [&](int t) {
-    std::size_t columns = 0, dense = 0;
-    for (int s = 0; s < t; ++s) {
-      columns += work.shares[s].setup_columns.size();
-      dense += work.shares[s].setup_dense.size();
-    }
-    return std::array<std::size_t, 2>{columns, dense};
-  };
-  // The columns and dense entries keep their size from the last cycle: a share whose entries fit
-  // in it copies them there itself, in the run's second stage; the others are copied here after
-  // the run.
-  const std::size_t columns_room = work.columns.size(), dense_room = work.dense.size();
-  auto fits = [&](const point_share& share, const std::array<std::size_t, 2>& base) {
-    return base[0] + share.setup_columns.size() <= columns_room &&
-           base[1] + share.setup_dense.size() <= dense_room;
-  };
-  auto copy_entries = [&](const point_share& share, const std::array<std::size_t, 2>& base) {
-    std::copy(share.setup_columns.begin(), share.setup_columns.end(),
-              work.columns.begin() + static_cast<std::ptrdiff_t>(base[0]));
-    std::copy(share.setup_dense.begin(), share.setup_dense.end(),
-              work.dense.begin() + static_cast<std::ptrdiff_t>(base[1]));
-  };
-  std::vector<reflection_needs> share_needs(shares);
-  auto join_share = [&](int t) {
-    const point_share& share = work.shares[t];
-    const auto base = bases(t);
-    const auto [begin, end] = stretch(t);
     for (int k = begin; k <= end; ++k) {
       prepared_reflection& r = work.reflections[k - 1];
-      r.column_begin += static_cast<int>(base[0]);
-      r.column_end += static_cast<int>(base[0]);
-      if (r.dense_count > 0) r.dense_begin += static_cast<int>(base[1]);
+      place_entries(r, share.setup_columns, share.setup_dense);
       note_needs(job, r, p, share_needs[t]);
     }
-    if (!fits(share, base)) return;
-    copy_entries(share, base);
-  };
-  cycle_pool(job).run_chunks_in_stages(ticket, shares, 2 * shares, [&](int chunk) {
-    if (chunk < shares) {
-      set_up_share(chunk);
+  });
+  for (int t = 0; t < shares; ++t) {
+    if (const int k = work.shares[t].setup_stopped; k != 0) {
+      calc_reflection_2theta(job, k, p);  // stops the program
       return;
     }
-    // A stop leaves the records unjoined.
-    if (stopped() == 0) join_share(chunk - shares);
-  });
-  if (const int k = stopped(); k != 0) {
-    calc_reflection_2theta(job, k, p);  // stops the program
-    return;
   }
   for (const reflection_needs& share : share_needs) {
     needs.main_thread_only = needs.main_thread_only || share.main_thread_only;
     needs.numerical = needs.numerical || share.numerical;
-  }
-  const auto total = bases(shares);
-  work.columns.resize(total[0]);
-  work.dense.resize(total[1]);
-  for (int t = 0; t < shares; ++t) {
-    const point_share& share = work.shares[t];
-    const auto base = bases(t);
-    if (!fits(share, base)) copy_entries(share, base);
   }
   // The job's derivative vector as the last reflection left it.
   if (read_only) {
@@ -288,7 +229,6 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     point_buffers out;
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
-    out.dense = work.dense.data();
     out.numerical = numerical.get();
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
     // The reflections first .. last whose phases are marked used: each reflection is looked at
@@ -307,8 +247,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       double y = 0.0;
       share.work.point_abscissa = xi;
       if (first != 0 && last != 0) {
-        y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(),
-                                    work.columns.data(), out);
+        y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(), out);
         if (first < marked_first || last > marked_last) {
           // A range apart from the marked one starts it afresh.
           if (first > marked_last + 1 || last < marked_first - 1) {

@@ -46,11 +46,16 @@ struct prepared_reflection {
   // widths, 1 / (2 dH/dHL) - q / 2 (no first part where dH/dHL is 0).
   double inverse_fwhm = 0.0, inverse_tan_theta = 0.0, inverse_tan_2theta = 0.0;
   double inverse_hg = 0.0, eta_width = 0.0, eta_lorentz_width = 0.0;
-  int column_begin = 0, column_end = 0;  // its derivative entries in cycle_work::columns
+  // Its derivative entries: column_begin .. column_end - 1 of the entries they were appended to,
+  // which `column` points at once they are all in place.
+  int column_begin = 0, column_end = 0;
+  const derivative_entry* column = nullptr;
   // Of a pseudo-Voigt reflection: its intensity entries as one dense stretch of parameter
   // numbers dense_first .. dense_first + dense_count - 1 (zero where it has none), from
-  // cycle_work::dense[dense_begin]; its column then holds only the entries of other kinds.
+  // dense_begin of the dense entries they were appended to, at `dense`; its column then holds
+  // only the entries of other kinds.
   int dense_first = 0, dense_count = 0, dense_begin = 0;
+  const float* dense = nullptr;
   unsigned kinds = 0;                    // bit k set when the column holds an entry of kind k
 };
 
@@ -67,7 +72,8 @@ struct point_share {
   std::array<shape_values, NPHT + 1> shapes{};  // of the pattern in hand, by phase
   std::array<int, NPHT + 1> shape_used{};
   // Reflection set-up of a stretch of reflections: the derivatives of one reflection (1..MSZ),
-  // its column, and the stretch's derivative entries and dense intensity entries.
+  // its column, and the stretch's derivative entries and dense intensity entries, which the
+  // stretch's prepared reflections point into for the rest of the cycle.
   std::vector<float> setup_derivatives;
   overlap_slot setup_slot;
   std::vector<derivative_entry> setup_columns;
@@ -79,11 +85,9 @@ struct cycle_work {
   // Threads of the cycle: 0 takes KALTRIX_THREADS, or when that is unset as many of the usable
   // processors as the cycle's work fills.
   int thread_count = 0;
-  // The reflections of the pattern being computed (entry k - 1 for reflection k) and their
-  // derivative entries.
+  // The reflections of the pattern being computed (entry k - 1 for reflection k), their entries
+  // in the shares that set them up.
   std::vector<prepared_reflection> reflections;
-  std::vector<derivative_entry> columns;
-  std::vector<float> dense;
   // Of a time-of-flight or energy pattern: each reflection's overlap slot as its routine left it
   // (entry k - 1 for reflection k).
   std::vector<overlap_slot> slots;

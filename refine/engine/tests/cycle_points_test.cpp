@@ -75,8 +75,10 @@ cycle_records compute(cw_job& c, int threads) {
   compute_pattern_points_2theta(j, 1, false);
   cycle_records r;
   r.reflections = j.cycle_work.reflections;
-  r.columns = j.cycle_work.columns;
-  r.dense = j.cycle_work.dense;
+  for (const prepared_reflection& x : j.cycle_work.reflections) {
+    r.columns.insert(r.columns.end(), x.column, x.column + (x.column_end - x.column_begin));
+    if (x.dense_count > 0) r.dense.insert(r.dense.end(), x.dense, x.dense + x.dense_count);
+  }
   for (int i = 1; i <= c.points; ++i) r.ycalc.push_back(j.points.point_ycalc[1][i]);
   for (int a = 1; a <= n; ++a) r.normal_equations.push_back(j.normal_vector[a]);
   for (int b = 1; b <= n; ++b)
@@ -93,33 +95,28 @@ bool same(const prepared_reflection& a, const prepared_reflection& b) {
          a.dense_count == b.dense_count && a.dense_begin == b.dense_begin && a.kinds == b.kinds;
 }
 
-// The shares' entries are joined into the entries kept from the cycle before where they fit, and
-// after the run where they do not: none kept, part, all, and more than the cycle needs.
+// Every reflection's records and entries, and the points' profile, are those of one thread on
+// any number of threads.
 TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
   platform::testing::ScratchFolder scratch;
   cw_job c = make_job();
   const cycle_records one = compute(c, 1);
   ASSERT_GT(one.reflections.size(), 200u);  // enough reflections for several shares
   for (int threads : {2, 3, 8}) {
-    for (int kept_halves : {0, 1, 2, 3}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(kept_halves) +
-                   " halves kept");
-      c.job->cycle_work.columns.resize(one.columns.size() * kept_halves / 2);
-      c.job->cycle_work.dense.resize(one.dense.size() * kept_halves / 2);
-      const cycle_records other = compute(c, threads);
-      ASSERT_EQ(other.reflections.size(), one.reflections.size()) << threads;
-      for (std::size_t k = 0; k < one.reflections.size(); ++k)
-        EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1;
-      ASSERT_EQ(other.columns.size(), one.columns.size()) << threads;
-      for (std::size_t e = 0; e < one.columns.size(); ++e) {
-        EXPECT_EQ(other.columns[e].number, one.columns[e].number);
-        EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
-        EXPECT_EQ(other.columns[e].value, one.columns[e].value);
-      }
-      EXPECT_EQ(other.dense, one.dense) << threads;
-      // The points' profile is split by points too; the values of every point stay the same.
-      EXPECT_EQ(other.ycalc, one.ycalc) << threads;
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const cycle_records other = compute(c, threads);
+    ASSERT_EQ(other.reflections.size(), one.reflections.size());
+    for (std::size_t k = 0; k < one.reflections.size(); ++k)
+      EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1;
+    ASSERT_EQ(other.columns.size(), one.columns.size());
+    for (std::size_t e = 0; e < one.columns.size(); ++e) {
+      EXPECT_EQ(other.columns[e].number, one.columns[e].number);
+      EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
+      EXPECT_EQ(other.columns[e].value, one.columns[e].value);
     }
+    EXPECT_EQ(other.dense, one.dense);
+    // The points' profile is split by points too; the values of every point stay the same.
+    EXPECT_EQ(other.ycalc, one.ycalc);
   }
 }
 
