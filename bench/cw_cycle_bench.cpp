@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -26,67 +25,8 @@ namespace {
 using refine::records::refinement_job;
 using namespace cycle_bench;
 
-constexpr double kRadiansPerDegree = 0.0174532925199433;
-
 std::unique_ptr<refinement_job> build_job(int points) {
-  auto owner = start_job("cw_cycle_bench");
-  refinement_job& j = *owner;
-  const bench_phase phases[] = {{5.3f, 6.1f, 7.4f, 1.5f, 6}, {4.1f, 4.7f, 6.2f, 3.0f, 3}};
-  const int codes[] = {6, 8};  // stored profile codes
-  auto& pc = j.pattern_control[1];
-  pc.lambda1 = pc.Lambda2 = 1.5f;
-  pc.wavelength_ratios = {0.0f, 1.0f, 0.0f};
-  pc.Thmin = 10.0f;
-  pc.Step = 100.0f / static_cast<float>(points);
-  pc.Thmax = pc.Thmin + pc.Step * static_cast<float>(points - 1);
-  pc.constant_step = 1;
-  pc.Wdt = 8.0f;
-  pc.Bkpos = 60.0f;
-  pc.Nor = 1;
-  pc.nba_sign = 1;
-  set_points(j, points);
-  numbering n;
-  refine_global(j, n, 1, 0.01f);
-  refine_global(j, n, 8, 0.0f);
-  for (int slot : {2, 3, 4, 5, 6, 7, 30, 31, 32, 33, 34, 35})
-    refine_global(j, n, slot, slot == 2 ? 80.0f : 0.0f);
-  int atom = 0;
-  std::vector<bench_reflection> list;
-  for (int ph = 1; ph <= 2; ++ph) {
-    const bench_phase& s = phases[ph - 1];
-    const int code = codes[ph - 1];
-    const std::array<float, 3> metric = set_up_phase(j, ph, s, code);
-    auto refine_profile = [&](int slot, float value) {
-      j.profile_parameters[ph][slot][1] = value;
-      j.profile_parameter_numbers[ph][slot][1] = n.take();
-    };
-    refine_profile(1, s.scale);
-    refine_profile(3, 0.02f);
-    refine_profile(4, -0.02f);
-    refine_profile(5, 0.02f);
-    refine_profile(code == 8 ? 15 : 17, code == 8 ? 0.02f : 0.4f);
-    for (int i = 0; i < 3; ++i) refine_profile(6 + i, metric[i]);
-    add_atoms(j, s, atom, [&](int, int g) {
-      const int refined = ph == 1 ? 4 : 2;  // x y z B, or x y
-      for (int slot = 1; slot <= refined; ++slot) j.atom_parameter_numbers[g][slot] = n.take();
-    });
-    const double lambda = pc.lambda1;
-    const int hmax = static_cast<int>(2.0 * s.a / lambda) + 1, kmax = static_cast<int>(2.0 * s.b / lambda) + 1,
-              lmax = static_cast<int>(2.0 * s.c / lambda) + 1;
-    list_reflections(list, ph, metric, hmax, kmax, lmax, [&](double q) {
-      const double sin_theta = lambda * std::sqrt(q) / 2.0;
-      if (sin_theta >= 1.0) return std::numeric_limits<double>::quiet_NaN();
-      const double two_theta = 2.0 * std::asin(sin_theta) / kRadiansPerDegree;
-      return two_theta > pc.Thmin && two_theta < pc.Thmax ? two_theta
-                                                          : std::numeric_limits<double>::quiet_NaN();
-    });
-  }
-  j.run_control.refined_count = n.next;
-  store_reflections(j, list, [](double two_theta) {
-    const double theta = two_theta / 2.0 * kRadiansPerDegree;
-    return 1.0 / (std::sin(theta) * std::sin(2.0 * theta));
-  }, 0);
-  return owner;
+  return constant_wavelength_job("cw_cycle_bench", points, {{{5.3f, 6.1f, 7.4f, 1.5f, 6}, {4.1f, 4.7f, 6.2f, 3.0f, 3}}});
 }
 
 void BM_ConstantWavelengthCycle(benchmark::State& state) {
@@ -118,7 +58,6 @@ void BM_PointReflectionPairs(benchmark::State& state) {
   refine::records::peak_work peak = j.peak_work;
   out.derivative_vector = derivatives.data();
   out.work = &peak;
-  out.dense = work.dense.data();
   for (int ph = 1; ph <= refine::records::NPHT; ++ph) out.shapes[ph] = &j.phase_shape_values[ph][1];
   const int points = j.points.point_count[1];
   const auto& ranges = j.points.point_reflection_range[1];
@@ -131,7 +70,7 @@ void BM_PointReflectionPairs(benchmark::State& state) {
       const auto& range = ranges[i];
       if (range[0] == 0 || range[1] == 0) continue;
       sum += refine::engine::calc_point_2theta_pairs(j, 1, j.points.point_x[1][i], range[0], range[1],
-                                                     work.reflections.data(), work.columns.data(), out);
+                                                     work.reflections.data(), out);
       std::fill(derivatives.begin(), derivatives.end(), 0.0f);
       pairs += range[1] - range[0] + 1;
     }

@@ -7,8 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +147,73 @@ void store_reflections(refinement_job& j, std::vector<bench_reflection>& list, P
   refine::engine::complete_cycle_routines(j.cycle_routines);
   for (std::size_t k = 1; k <= list.size(); ++k)
     j.cycle_routines.calc_reflection[reflection_routine](j, static_cast<int>(k), 1);
+}
+
+// A constant-wavelength job (scratch files named `name`) of `points` points from 10 to 110
+// degrees 2theta at 1.5 Angstrom: the phases with profile codes 6 and 8, their scales, widths,
+// shapes and cells refined, x y z B of each atom of the first phase and x y of the second, and
+// the zero, the displacement and twelve background terms: 30 parameters and four for each atom of
+// the first phase and two for each of the second.
+inline std::unique_ptr<refinement_job> constant_wavelength_job(const std::string& name, int points,
+                                                               const std::array<bench_phase, 2>& phases) {
+  constexpr double kRadiansPerDegree = 0.0174532925199433;
+  auto owner = start_job(name);
+  refinement_job& j = *owner;
+  const int codes[] = {6, 8};  // stored profile codes
+  auto& pc = j.pattern_control[1];
+  pc.lambda1 = pc.Lambda2 = 1.5f;
+  pc.wavelength_ratios = {0.0f, 1.0f, 0.0f};
+  pc.Thmin = 10.0f;
+  pc.Step = 100.0f / static_cast<float>(points);
+  pc.Thmax = pc.Thmin + pc.Step * static_cast<float>(points - 1);
+  pc.constant_step = 1;
+  pc.Wdt = 8.0f;
+  pc.Bkpos = 60.0f;
+  pc.Nor = 1;
+  pc.nba_sign = 1;
+  set_points(j, points);
+  numbering n;
+  refine_global(j, n, 1, 0.01f);
+  refine_global(j, n, 8, 0.0f);
+  for (int slot : {2, 3, 4, 5, 6, 7, 30, 31, 32, 33, 34, 35})
+    refine_global(j, n, slot, slot == 2 ? 80.0f : 0.0f);
+  int atom = 0;
+  std::vector<bench_reflection> list;
+  for (int ph = 1; ph <= 2; ++ph) {
+    const bench_phase& s = phases[ph - 1];
+    const int code = codes[ph - 1];
+    const std::array<float, 3> metric = set_up_phase(j, ph, s, code);
+    auto refine_profile = [&](int slot, float value) {
+      j.profile_parameters[ph][slot][1] = value;
+      j.profile_parameter_numbers[ph][slot][1] = n.take();
+    };
+    refine_profile(1, s.scale);
+    refine_profile(3, 0.02f);
+    refine_profile(4, -0.02f);
+    refine_profile(5, 0.02f);
+    refine_profile(code == 8 ? 15 : 17, code == 8 ? 0.02f : 0.4f);
+    for (int i = 0; i < 3; ++i) refine_profile(6 + i, metric[i]);
+    add_atoms(j, s, atom, [&](int, int g) {
+      const int refined = ph == 1 ? 4 : 2;  // x y z B, or x y
+      for (int slot = 1; slot <= refined; ++slot) j.atom_parameter_numbers[g][slot] = n.take();
+    });
+    const double lambda = pc.lambda1;
+    const int hmax = static_cast<int>(2.0 * s.a / lambda) + 1, kmax = static_cast<int>(2.0 * s.b / lambda) + 1,
+              lmax = static_cast<int>(2.0 * s.c / lambda) + 1;
+    list_reflections(list, ph, metric, hmax, kmax, lmax, [&](double q) {
+      const double sin_theta = lambda * std::sqrt(q) / 2.0;
+      if (sin_theta >= 1.0) return std::numeric_limits<double>::quiet_NaN();
+      const double two_theta = 2.0 * std::asin(sin_theta) / kRadiansPerDegree;
+      return two_theta > pc.Thmin && two_theta < pc.Thmax ? two_theta
+                                                          : std::numeric_limits<double>::quiet_NaN();
+    });
+  }
+  j.run_control.refined_count = n.next;
+  store_reflections(j, list, [&](double two_theta) {
+    const double theta = two_theta / 2.0 * kRadiansPerDegree;
+    return 1.0 / (std::sin(theta) * std::sin(2.0 * theta));
+  }, 0);
+  return owner;
 }
 
 // Whole cycles of the job on the number of threads of the second argument (every core when it

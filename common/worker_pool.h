@@ -1,9 +1,9 @@
-// A fixed set of worker threads that share out the pieces of a job. run_chunks(threads, chunks,
-// task) calls task(0) .. task(chunks - 1), each once, on the calling thread and up to threads - 1
-// workers, each piece taken by whichever thread is free next, and returns when all are done.
-// Which thread runs a chunk never changes what the chunk computes, so a caller that gives each
-// chunk its own results and adds them in chunk order gets the same result every time.
-// run(shares, task) is run_chunks(shares, shares, task).
+// A fixed set of worker threads that share out the pieces of a job. run_chunks(ticket, chunks,
+// task) calls task(0) .. task(chunks - 1), each once, on the calling thread and up to the
+// ticket's threads less one workers, each piece taken by whichever thread is free next, and
+// returns when all are done. Which thread runs a chunk never changes what the chunk computes, so a
+// caller that gives each chunk its own results and adds them in chunk order gets the same result
+// every time. run(shares, task, ticket) runs every share even when another fails.
 //
 // The caller takes chunks itself and waits only for the chunks that are running: a worker that
 // the machine has not yet given a core to when the chunks run out sits the run out, so a busy
@@ -15,21 +15,20 @@
 // run, and stop as soon as a task of the machine waits for a processor (/proc/loadavg): watching
 // costs nothing on an idle machine, and a sleeping thread takes no core from the other jobs.
 //
-// threads_now(wanted) gives the threads for a run whose threads the caller did not set: those the
-// machine has processors free for at the moment, unless a look in the last tenth of a second or
-// so found it full (steady_free_count). On a machine that other jobs keep busy, a processor free
-// at one look is most often one whose job has paused for a moment and is about to take it back; a
-// worker given a chunk there loses its processor in the middle of it and holds the whole run up
-// for the other job's time slice, many times what the run takes. So a machine seen full is
-// believed to have processors to spare only once it has stayed short of full for a whole window
-// (kSteadyWindow). How many threads run the chunks never changes what they compute: the caller
-// cuts its work into chunks by the work alone.
+// A run's threads come on a ticket (run_ticket) that the pool gives: ticket(threads, count_set)
+// gives a count that the user set as it is, and otherwise the threads the machine has processors
+// free for at the moment, unless a look in the last tenth of a second or so found it full
+// (steady_free_count). On a machine that other jobs keep busy, a processor free at one look is
+// most often one whose job has paused for a moment and is about to take it back; a worker given a
+// chunk there loses its processor in the middle of it and holds the whole run up for the other
+// job's time slice, many times what the run takes. So a machine seen full is believed to have
+// processors to spare only once it has stayed short of full for a whole window (kSteadyWindow).
+// How many threads run the chunks never changes what they compute: the caller cuts its work into
+// chunks by the work alone.
 //
 // Both looks at the machine are measured to pay: in a batch of eight refinement jobs on eight
 // cores, runs on every usable processor without them made the batch some 40 % slower than one
-// thread each, and watching threads that do not stop when a task waits, some 75 %. Runs judged
-// afterwards by how long they took (one thread for a while after a run whose threads did not pay
-// or held it up) made no measurable difference once the looks were there, and are not kept.
+// thread each, and watching threads that do not stop when a task waits, some 75 %.
 #pragma once
 
 #include <atomic>
@@ -37,8 +36,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,10 +68,17 @@ class steady_free_count {
   bool full_now_ = false;     // whether a look of this window has
 };
 
-// The threads of a run, as threads_now or a caller that sets the count gives them.
-struct run_ticket {
-  constexpr run_ticket(int count) : threads(count) {}
-  int threads = 1;
+// The threads of a run (at least 1): worker_pool::ticket gives them, or one() a run on the calling
+// thread alone.
+class run_ticket {
+ public:
+  static constexpr run_ticket one() { return run_ticket(1); }
+  constexpr int threads() const { return threads_; }
+
+ private:
+  friend class worker_pool;
+  constexpr explicit run_ticket(int count) : threads_(count < 1 ? 1 : count) {}
+  int threads_;
 };
 
 class worker_pool {
@@ -93,23 +97,25 @@ class worker_pool {
   // both stages.
   void run_chunks_in_stages(run_ticket ticket, int first_stage, int chunks,
                             const std::function<void(int)>& task);
-  // Runs task(0..shares-1) on the ticket's threads (0: each share on a thread of its own where the
-  // shares are few enough); every share runs even when another fails (the lowest failing share's
-  // exception is rethrown).
-  void run(int shares, const std::function<void(int)>& task, run_ticket ticket = 0);
-  int workers() const { return static_cast<int>(threads_.size()); }
-  // How long a machine seen full must stay short of full before threads_now uses its processors.
+  // Runs task(0..shares-1) on the ticket's threads; every share runs even when another fails (the
+  // lowest failing share's exception is rethrown).
+  void run(int shares, const std::function<void(int)>& task, run_ticket ticket);
+  // The ticket of a run of at most `threads` threads: all of them when `count_set` (a count that
+  // the user set holds whatever the machine's load), otherwise those the machine has processors
+  // free for at the moment, as steady_free_count grants them.
+  run_ticket ticket(int threads, bool count_set);
+  // How long a machine seen full must stay short of full before a ticket uses its processors.
   // A tenth of a second: in a batch of jobs, the processors that a job leaves free while it waits
   // for its files, or as it ends, are soon needed again by the jobs still running (on a virtual
   // machine, whose processors share the host's cores, at once), and threads that take them slow
   // those jobs by more than they speed up their own; with a window of 10 ms they made such a batch
   // some 2 % slower than one thread each.
   static constexpr std::chrono::milliseconds kSteadyWindow{100};
+
+ private:
   // The ticket of the next run of at most `wanted` threads: the free processors as
   // steady_free_count grants them.
   run_ticket threads_now(int wanted);
-
- private:
   struct wake_word {
     alignas(64) std::atomic<int> value{0};
   };
@@ -142,37 +148,5 @@ class worker_pool {
   std::atomic<bool> watch_{true};  // whether waiting threads watch before they sleep
   steady_free_count steady_free_{kSteadyWindow};
 };
-
-// The processors this process may run on: the CPU set of its affinity, bounded by the CPU quota
-// of its control group (cgroup v2 "cpu.max", v1 "cpu.cfs_quota_us" over "cpu.cfs_period_us", of
-// its own group and every group above it), at least 1. The affinity is that of the calling
-// thread now; the quota is read once per process.
-int usable_processors();
-
-// The processors a CPU quota allows: quota over period rounded up, 0 for no quota. The text is a
-// cgroup v2 "cpu.max" ("max 100000", "150000 100000").
-int processors_of_cpu_max(const std::string& text);
-
-// Of `wanted` threads, those the machine has processors free for at the moment (at least 1): the
-// processors of the machine less the tasks that are running besides the calling thread and `own`
-// others of this process (from /proc/loadavg), no more than the usable processors; `wanted` when
-// that cannot be read.
-int threads_free_now(int wanted, int own = 0);
-
-// threads_free_now from the text of /proc/loadavg, the usable processors and those online;
-// `wanted` when the text does not hold the running tasks.
-int threads_free_of(std::string_view loadavg, int usable, int online, int wanted, int own);
-
-// The number of threads to split work over: the value of the environment variable `variable`
-// when it is a whole number from 1 to 256, otherwise the usable processors (at most 256).
-int thread_count_setting(const char* variable);
-
-// Whether `variable` holds a thread count (a whole number from 1 to 256).
-bool thread_count_given(const char* variable);
-
-// The threads worth starting for `work` units of work where a thread pays from `per_thread`
-// units on: the count the variable gives when it gives one, otherwise the usable processors but
-// no more than the work fills (1 for work too small for a second thread).
-int thread_count_for_work(const char* variable, long long work, long long per_thread);
 
 }  // namespace common

@@ -32,6 +32,7 @@
 #include "common/fixed_format.h"
 #include "common/normal_solver.h"
 #include "common/vector_clones.h"
+#include "common/processor_count.h"
 #include "common/worker_pool.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_output.h"
@@ -100,9 +101,9 @@ void run_shares(marquardt_work_record& w, const point_shares& p,
     return;
   }
   // The shares are the same on any number of threads: a count the user gave is used as it is,
-  // otherwise the threads the machine has free run them (worker_pool::threads_now).
+  // otherwise the threads the machine has free run them.
   const bool given = w.thread_count > 0 || common::thread_count_given("GRAVENTA_THREADS");
-  w.pool->run(p.count, share, given ? common::run_ticket(p.threads) : w.pool->threads_now(p.threads));
+  w.pool->run(p.count, share, w.pool->ticket(p.threads, given));
 }
 
 // The point number that calc_fit_profile_block takes for the block from point `from` (from 0)

@@ -237,8 +237,7 @@ void sum_all_points(refinement_job& job, int p, const std::vector<char>& used, p
   const int stretches = std::clamp(npts / kPointsPerStretch, 1, kMostShares);
   // A point's terms cost about a pair.
   const common::run_ticket now =
-      stretches <= 1 ? common::run_ticket(1)
-                     : cycle_threads_now(job, cycle_threads_for_sums(job, npts));
+      stretches <= 1 ? common::run_ticket::one() : cycle_ticket_for_sums(job, npts);
   std::vector<stretch_sums> sums(stretches);
   auto first_point = [npts, stretches](int s) {
     return 1 + static_cast<int>(static_cast<long long>(npts) * s / stretches);

@@ -326,38 +326,38 @@ bool profile_of_its_own(int kind, int code) {
 // Points per stretch of the points' entries at the least.
 constexpr int kPointsPerStretch = 1000;
 
-// The profile sums of reflections 1..n of pattern p (of the phases that enter the R-factors) in
-// shares of reflections on the cycle's threads, each share with its own work and shape records: a
-// reflection's sums depend only on its own set-up, so they are those of one thread. The points'
-// entries are filled first, in stretches on the same run's threads. False (nothing filled or
-// summed) on one thread (or one free on the machine), with few reflections, or when a phase's
-// profile is not of its own (those are summed in order).
-bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* points,
-                             reflection_profile_sums& sums) {
+// The profile sums of reflections 1..n of pattern p (of the phases that enter the R-factors), in
+// shares of contiguous reflections cut by their number alone, after the points' entries, filled in
+// stretches cut by the points' number alone. Where every summed phase's profile is of its own, a
+// share starts from copies of the job's work and shape records, so that a reflection's sums depend
+// only on its own set-up, and the shares run on the cycle's threads; otherwise the shares run in
+// order on this thread on the job's own records, each reflection taking them as the one before
+// left them.
+void sum_profiles(refinement_job& job, int p, int n, point_share* points,
+                  reflection_profile_sums& sums) {
   const int kind = job.pattern_control[p].Uni;
-  // A reflection's profile sums cost some tens of pairs, and about half a pair for each point in
-  // its reach: together about half the pattern's point-reflection pairs (not counted where the
-  // thread count is set).
-  long long pairs = 0;
-  const auto& ranges = job.points.point_reflection_range[p];
-  const int counted_points = cycle_thread_count_set(job) ? 0 : job.points.point_count[p];
-  for (int i = 1; i <= counted_points; ++i)
-    if (ranges[i][0] != 0 && ranges[i][1] >= ranges[i][0]) pairs += ranges[i][1] - ranges[i][0] + 1;
-  const int threads = cycle_threads_for(job, std::max(32LL * n, pairs / 2));
-  const int shares = std::min(kMostShares, n / kReflectionsPerShare);
-  if (threads <= 1 || shares <= 1) return false;
+  bool own = true;
   for (int ph = 1; ph <= job.run_control.Nph && ph <= NPHT; ++ph) {
     if (phase_summed(job, p, ph) && !profile_of_its_own(kind, job.phase_pattern_control[ph].Npr[p]))
-      return false;
+      own = false;
   }
-  // The sums are the same on any number of threads: with no thread to spare on the machine they
-  // are summed in order, without the shares' records.
-  const common::run_ticket now = cycle_threads_now(job, threads);
-  if (now.threads <= 1) return false;
-  const reflection_table& table = job.reflections[p];
+  const int shares = std::clamp(n / kReflectionsPerShare, 1, kMostShares);
   const int npts = job.points.point_count[p];
-  const int stretches = std::clamp(npts / kPointsPerStretch, 1, now.threads);
-  cycle_pool(job).run_chunks_in_stages(now, stretches, stretches + shares, [&](int chunk) {
+  const int stretches = std::clamp(npts / kPointsPerStretch, 1, kMostShares);
+  common::run_ticket ticket = common::run_ticket::one();
+  if (own && shares > 1) {
+    // A reflection's profile sums cost some tens of pairs, and about half a pair for each point
+    // in its reach: together about half the pattern's point-reflection pairs (not counted where
+    // the thread count is set).
+    long long pairs = 0;
+    const auto& ranges = job.points.point_reflection_range[p];
+    const int counted_points = cycle_thread_count_set(job) ? 0 : npts;
+    for (int i = 1; i <= counted_points; ++i)
+      if (ranges[i][0] != 0 && ranges[i][1] >= ranges[i][0]) pairs += ranges[i][1] - ranges[i][0] + 1;
+    ticket = cycle_ticket(job, std::max(32LL * n, pairs / 2));
+  }
+  const reflection_table& table = job.reflections[p];
+  cycle_pool(job).run_chunks_in_stages(ticket, stretches, stretches + shares, [&](int chunk) {
     if (chunk < stretches) {
       fill_point_shares(job, p, 1 + static_cast<int>(static_cast<long long>(npts) * chunk / stretches),
                         static_cast<int>(static_cast<long long>(npts) * (chunk + 1) / stretches),
@@ -365,23 +365,27 @@ bool sum_profiles_on_threads(refinement_job& job, int p, int n, point_share* poi
       return;
     }
     const int t = chunk - stretches;
-    peak_work work = job.peak_work;
-    std::array<shape_values, NPHT + 1> shapes{};
-    for (int ph = 1; ph <= NPHT; ++ph) shapes[ph] = job.phase_shape_values[ph][p];
+    peak_work own_work;
+    std::array<shape_values, NPHT + 1> own_shapes;
+    if (own) {
+      own_work = job.peak_work;
+      for (int ph = 1; ph <= NPHT; ++ph) own_shapes[ph] = job.phase_shape_values[ph][p];
+    }
+    peak_work& work = own ? own_work : job.peak_work;
     const int begin = 1 + static_cast<int>(static_cast<long long>(n) * t / shares);
     const int end = static_cast<int>(static_cast<long long>(n) * (t + 1) / shares);
     for (int k = begin; k <= end; ++k) {
       const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
       if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
+      shape_values& shape = own ? own_shapes[ph] : job.phase_shape_values[ph][p];
       reflection_reach reach;
-      if (!set_up_reflection(job, p, k, ph, work, shapes[ph], reach)) continue;
+      if (!set_up_reflection(job, p, k, ph, work, shape, reach)) continue;
       sums.counted[k - 1] = 1;
       sums.factor[k - 1] = reach.q;
-      sum_reflection_profile(job, p, ph, reach, points, work, shapes[ph], sums.obs[k - 1],
+      sum_reflection_profile(job, p, ph, reach, points, work, shape, sums.obs[k - 1],
                              sums.calc[k - 1], sums.variance[k - 1]);
     }
   });
-  return true;
 }
 
 void report_phase(refinement_job& job, int ph, double rb, double rf, int listing_flag) {
@@ -420,20 +424,7 @@ void sum_reflection_profiles(refinement_job& job, int p, reflection_profile_sums
   // Entry i for point i, its pages first touched by the threads that fill it.
   const auto points =
       std::make_unique_for_overwrite<point_share[]>(static_cast<std::size_t>(std::max(npts, 0)) + 1);
-  if (sum_profiles_on_threads(job, p, n, points.get(), sums)) return;
-  fill_point_shares(job, p, 1, npts, points.get());
-  const reflection_table& table = job.reflections[p];
-  for (int k = 1; k <= n; ++k) {
-    const int ph = unpack_reflection_code(table.reflection_code[k - 1]).phase;
-    if (ph < 1 || ph > job.run_control.Nph || ph > NPHT || !phase_summed(job, p, ph)) continue;
-    shape_values& shape = job.phase_shape_values[ph][p];
-    reflection_reach reach;
-    if (!set_up_reflection(job, p, k, ph, job.peak_work, shape, reach)) continue;
-    sums.counted[k - 1] = 1;
-    sums.factor[k - 1] = reach.q;
-    sum_reflection_profile(job, p, ph, reach, points.get(), job.peak_work, shape, sums.obs[k - 1],
-                           sums.calc[k - 1], sums.variance[k - 1]);
-  }
+  sum_profiles(job, p, n, points.get(), sums);
 }
 
 void calc_bragg_r_factors(refinement_job& job, int listing_flag) {

@@ -23,9 +23,10 @@ struct reflection_profile_sums {
   std::vector<unsigned char> counted;
 };
 
-// The profile sums of every reflection of pattern p, on the cycle's threads where each
-// reflection's profile is its own; else in order on this thread, leaving the work and shape
-// records as the last reflection set them up.
+// The profile sums of every reflection of pattern p, in shares of reflections cut by their number:
+// on the cycle's threads, each share on copies of the job's work and shape records, where each
+// reflection's profile is its own; else in order on this thread on the job's records, leaving
+// them as the last reflection set them up.
 void sum_reflection_profiles(records::refinement_job& job, int p, reflection_profile_sums& sums);
 
 // Stores R_Bragg of every contributing phase and pattern, reports to the window and, with

@@ -272,12 +272,11 @@ void order_contributing_reflections(refinement_job& job, int p, int npts) {
   // run. The ranges are the same in any stretches.
   const int blocks = std::max((n + kReflectionsPerBlock - 1) / kReflectionsPerBlock, 1);
   const long long pairs = static_cast<long long>(n) * kWindowPairs + npts / kPointsPerPair;
-  const common::run_ticket threads =
-      cycle_threads_now(job, cycle_threads_for_sums(job, pairs));
+  const common::run_ticket threads = cycle_ticket_for_sums(job, pairs);
   const int stretches =
-      threads.threads <= 1
+      threads.threads() <= 1
           ? 1
-          : std::clamp(npts / kPointsPerStretch, 1, shares_per_thread * threads.threads);
+          : std::clamp(npts / kPointsPerStretch, 1, shares_per_thread * threads.threads());
   std::vector<std::array<int, 2>> block_reach(blocks, {1, 0});
   std::vector<contributing_range_marks> marks(stretches);
   const std::span<std::array<int, 2>> all_ranges(ranges.data(), npts + 1);

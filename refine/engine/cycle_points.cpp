@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "common/processor_count.h"
 #include "common/worker_pool.h"
 #include "refine/crystal/reflection_structure_factor.h"
 #include "refine/engine/analytic_background.h"
@@ -58,115 +60,69 @@ void note_needs(const refinement_job& job, const prepared_reflection& r, int p,
   needs.numerical = needs.numerical || (r.kind == prepared_reflection::other_shape && r.code == 9);
 }
 
-// Reflections 1 .. count of pattern p set up and prepared in order into work.reflections,
-// work.columns and work.dense in shares on the cycle's threads: each share takes a contiguous
-// stretch with its own work buffers, and the stretches' entries are joined in order, so the
-// records are those of the set-up in order. False (nothing kept) when the reflections stay on this
-// thread: a run of one thread, too few reflections, a phase whose routine must run here, or a
-// reflection that would stop the program (the set-up in order then stops at it with the same
-// messages). Notes the reflections' needs in `needs` when it keeps them.
-bool set_up_reflections_on_threads(refinement_job& job, int p, int count, int threads,
-                                   reflection_needs& needs) {
+// Reflections 1 .. count of pattern p set up and prepared into work.reflections, to the records
+// of the set-up in order: in shares of contiguous stretches cut by their number alone, each with
+// its own work buffers and its own derivative and dense entries, which its reflections point
+// into. On the cycle's threads (`ticket`) where the structure factors only read the job; where a
+// phase's routine writes it, on this thread in share order with the job's derivatives. A
+// reflection that would stop the program is set up again on this thread, the first in order that
+// would, and stops it with its messages. Notes the reflections' needs in `needs`.
+void set_up_reflections(refinement_job& job, int p, int count, common::run_ticket ticket,
+                        reflection_needs& needs) {
+  if (count <= 0) return;
   cycle_work& work = job.cycle_work;
   const int shares = static_cast<int>(
       std::clamp<long long>(count / kReflectionsPerShare, 1, kMostShares));
-  if (threads <= 1 || shares <= 1 || !refine::crystal::structure_factors_read_only(job, p))
-    return false;
-  // The records are the same on any number of threads: on one, the set-up in order does without
-  // the shares' buffers.
-  const common::run_ticket now = cycle_threads_now(job, threads);
-  if (now.threads <= 1) return false;
+  const bool read_only = refine::crystal::structure_factors_read_only(job, p);
+  if (!read_only) ticket = common::run_ticket::one();
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
-  auto stretch = [&](int t) {
-    return std::array<int, 2>{1 + static_cast<int>(static_cast<long long>(count) * t / shares),
-                              static_cast<int>(static_cast<long long>(count) * (t + 1) / shares)};
-  };
-  auto set_up_share = [&](int t) {
+  std::vector<reflection_needs> share_needs(shares);
+  cycle_pool(job).run_chunks(ticket, shares, [&](int t) {
     point_share& share = work.shares[t];
-    share.setup_derivatives.assign(MSZ + 1, 0.0f);
     share.setup_columns.clear();
     share.setup_dense.clear();
-    share.setup_stopped = false;
-    const auto [begin, end] = stretch(t);
+    share.setup_stopped = 0;
+    // On this thread, nothing is set up past a reflection that stops the program.
+    if (!read_only) {
+      for (int s = 0; s < t; ++s)
+        if (work.shares[s].setup_stopped != 0) return;
+    }
+    if (read_only) share.setup_derivatives.resize(MSZ + 1);
+    const std::span<float> derivatives =
+        read_only ? std::span<float>(share.setup_derivatives) : std::span<float>(job.derivative_vector);
+    const int begin = 1 + static_cast<int>(static_cast<long long>(count) * t / shares);
+    const int end = static_cast<int>(static_cast<long long>(count) * (t + 1) / shares);
     for (int k = begin; k <= end; ++k) {
-      std::fill(share.setup_derivatives.begin(), share.setup_derivatives.end(), 0.0f);
-      if (!setup_reflection_2theta(job, k, p, share.setup_derivatives.data(), share.setup_slot,
-                                   true)) {
-        share.setup_stopped = true;
+      std::fill(derivatives.begin(), derivatives.end(), 0.0f);
+      if (!setup_reflection_2theta(job, k, p, derivatives.data(), share.setup_slot, true)) {
+        share.setup_stopped = k;
         return;
       }
       prepare_reflection_2theta(job, p, k, share.setup_slot, work.reflections[k - 1],
                                 share.setup_columns, &share.setup_dense);
     }
-  };
-  // Where share t's entries go in the joined columns and dense entries: after those of the
-  // shares before it.
-  auto bases = [&](int t) {
-    std::size_t columns = 0, dense = 0;
-    for (int s = 0; s < t; ++s) {
-      columns += work.shares[s].setup_columns.size();
-      dense += work.shares[s].setup_dense.size();
-    }
-    return std::array<std::size_t, 2>{columns, dense};
-  };
-  // The columns and dense entries keep their size from the last cycle: a share whose entries fit
-  // in it copies them there itself, in the run's second stage; the others are copied here after
-  // the run.
-  const std::size_t columns_room = work.columns.size(), dense_room = work.dense.size();
-  auto fits = [&](const point_share& share, const std::array<std::size_t, 2>& base) {
-    return base[0] + share.setup_columns.size() <= columns_room &&
-           base[1] + share.setup_dense.size() <= dense_room;
-  };
-  auto copy_entries = [&](const point_share& share, const std::array<std::size_t, 2>& base) {
-    std::copy(share.setup_columns.begin(), share.setup_columns.end(),
-              work.columns.begin() + static_cast<std::ptrdiff_t>(base[0]));
-    std::copy(share.setup_dense.begin(), share.setup_dense.end(),
-              work.dense.begin() + static_cast<std::ptrdiff_t>(base[1]));
-  };
-  std::vector<reflection_needs> share_needs(shares);
-  auto join_share = [&](int t) {
-    const point_share& share = work.shares[t];
-    const auto base = bases(t);
-    const auto [begin, end] = stretch(t);
     for (int k = begin; k <= end; ++k) {
       prepared_reflection& r = work.reflections[k - 1];
-      r.column_begin += static_cast<int>(base[0]);
-      r.column_end += static_cast<int>(base[0]);
-      if (r.dense_count > 0) r.dense_begin += static_cast<int>(base[1]);
+      place_entries(r, share.setup_columns, share.setup_dense);
       note_needs(job, r, p, share_needs[t]);
     }
-    if (!fits(share, base)) return;
-    copy_entries(share, base);
-  };
-  cycle_pool(job).run_chunks_in_stages(now, shares, 2 * shares, [&](int chunk) {
-    if (chunk < shares) {
-      set_up_share(chunk);
+  });
+  for (int t = 0; t < shares; ++t) {
+    if (const int k = work.shares[t].setup_stopped; k != 0) {
+      calc_reflection_2theta(job, k, p);  // stops the program
       return;
     }
-    // A share that stopped leaves the records to the set-up in order.
-    for (int t = 0; t < shares; ++t)
-      if (work.shares[t].setup_stopped) return;
-    join_share(chunk - shares);
-  });
-  for (int t = 0; t < shares; ++t)
-    if (work.shares[t].setup_stopped) return false;
+  }
   for (const reflection_needs& share : share_needs) {
     needs.main_thread_only = needs.main_thread_only || share.main_thread_only;
     needs.numerical = needs.numerical || share.numerical;
   }
-  const auto total = bases(shares);
-  work.columns.resize(total[0]);
-  work.dense.resize(total[1]);
-  for (int t = 0; t < shares; ++t) {
-    const point_share& share = work.shares[t];
-    const auto base = bases(t);
-    if (!fits(share, base)) copy_entries(share, base);
-  }
   // The job's derivative vector as the last reflection left it.
-  const std::vector<float>& last = work.shares[shares - 1].setup_derivatives;
-  std::copy_n(last.begin(), std::min(last.size(), job.derivative_vector.size()),
-              job.derivative_vector.begin());
-  return true;
+  if (read_only) {
+    const std::vector<float>& last = work.shares[shares - 1].setup_derivatives;
+    std::copy_n(last.begin(), std::min(last.size(), job.derivative_vector.size()),
+                job.derivative_vector.begin());
+  }
 }
 
 }  // namespace
@@ -230,27 +186,16 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     stats.current_first_reflection[p] = last_range[0];
     stats.current_last_reflection[p] = last_range[1];
   }
-  const int pattern_threads = cycle_threads_for(job, work_pairs);
+  // The threads the pattern's work pays for (its reflections' set-up grows with it too).
+  const common::run_ticket pattern_ticket = cycle_ticket(job, work_pairs);
   // The atoms and species read once for all the reflections' structure factors.
   std::optional<refine::crystal::structure_factor_tables_scope> tables;
   tables.emplace(job, p);
-  // Every reflection up to the last that a point reaches, in order, set up and prepared at once
-  // (its overlap slot serves a later reflection after NOV more); or all of them in shares on the
-  // cycle's threads, to the same records. Each entry is prepared afresh: those kept from the last
-  // cycle need no clearing.
+  // Every reflection up to the last that a point reaches. Each entry is prepared afresh: those
+  // kept from the last cycle need no clearing.
   work.reflections.resize(reached);
   reflection_needs needs;
-  if (!set_up_reflections_on_threads(job, p, reached, pattern_threads, needs)) {
-    work.columns.clear();
-    work.dense.clear();
-    for (int k = 1; k <= reached; ++k) {
-      prepared_reflection& r = work.reflections[k - 1];
-      calc_reflection_2theta(job, k, p);
-      prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)], r,
-                                work.columns, &work.dense);
-      note_needs(job, r, p, needs);
-    }
-  }
+  set_up_reflections(job, p, reached, pattern_ticket, needs);
   const bool main_thread_only = needs.main_thread_only;
   tables.reset();
   // The numerical shapes read once for every pair that needs them.
@@ -260,8 +205,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
   // The points' shares by their cost alone, on the threads free (in share order on one). Points
   // whose pairs could stop the program stay in one share on this thread, to stop at the pair of
   // the points in order.
-  const common::run_ticket threads =
-      cycle_threads_now(job, main_thread_only ? 1 : pattern_threads);
+  const common::run_ticket threads = main_thread_only ? common::run_ticket::one() : pattern_ticket;
   const std::vector<int> bounds = split_point_shares(totals, main_thread_only ? 1 : kMostShares);
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
@@ -275,22 +219,18 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
     if (t == 0) return 1;
     return bounds[t] < computed ? work.points[bounds[t]] : npts + 1;
   };
-  auto run_share = [&](int t) {
+  auto run_share = [&](int t, const share_normal_sums& sums) {
     if (analytic_background) {
       const int background_last = t + 1 < shares ? background_from(t + 1) - 1 : npts;
       calc_analytic_background(job, p, background_from(t), background_last);
     }
     point_share& share = work.shares[t];
-    prepare_point_share(job, share, t, p, refining, n);
+    prepare_point_share(job, share, p);
     point_buffers out;
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
-    out.dense = work.dense.data();
     out.numerical = numerical.get();
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
-    double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
-    double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
-    normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
     // The reflections first .. last whose phases are marked used: each reflection is looked at
     // once while the points' ranges move on together.
     int marked_first = 1, marked_last = 0;
@@ -307,8 +247,7 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
       double y = 0.0;
       share.work.point_abscissa = xi;
       if (first != 0 && last != 0) {
-        y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(),
-                                    work.columns.data(), out);
+        y = calc_point_2theta_pairs(job, p, xi, first, last, work.reflections.data(), out);
         if (first < marked_first || last > marked_last) {
           // A range apart from the marked one starts it afresh.
           if (first > marked_last + 1 || last < marked_first - 1) {
@@ -332,9 +271,12 @@ void compute_pattern_points_2theta(refinement_job& job, int p, bool analytic_bac
         add_background_derivatives(job, i, p, q, out.derivative_vector);
       }
       job.points.point_ycalc[p][i] = static_cast<float>(y);
-      if (refining) add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, matrix, vector, block);
+      if (refining) {
+        add_point_terms(job, i, p, static_cast<float>(y), out.derivative_vector, sums.matrix,
+                        sums.vector, *sums.block);
+      }
     }
-    block.flush(matrix);
+    sums.block->flush(sums.matrix);
   };
   // The shares' normal equations added in share order in the same run.
   run_point_shares(job, threads, shares, refining ? n : 0, run_share);

@@ -95,8 +95,7 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
 
   // Neither a pair nor a point's normal equations can stop the program: the points go on the
   // cycle's threads, in shares cut by their cost alone (in share order on one thread).
-  const common::run_ticket threads =
-      cycle_threads_now(job, cycle_threads_for(job, work_pairs));
+  const common::run_ticket threads = cycle_ticket(job, work_pairs);
   const std::vector<int> bounds = split_point_shares(totals, kMostShares);
   const int shares = static_cast<int>(bounds.size()) - 1;
   if (static_cast<int>(work.shares.size()) < shares) work.shares.resize(shares);
@@ -104,16 +103,13 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
   const int last_index = static_cast<int>(work.points.size()) - 1;
   const reflection_slots slots{work.slots.data(), true};
 
-  auto run_share = [&](int t) {
+  auto run_share = [&](int t, const share_normal_sums& sums) {
     point_share& share = work.shares[t];
-    prepare_point_share(job, share, t, p, refining, n);
+    prepare_point_share(job, share, p);
     dispersive_buffers out;
     out.derivative_vector = share.derivative_vector.data();
     out.work = &share.work;
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &share.shapes[ph];
-    double* matrix = t == 0 ? job.normal_matrix.data() : share.normal_matrix.data();
-    double* vector = t == 0 ? job.normal_vector.data() : share.normal_vector.data();
-    normal_block block(n, t == 0 ? MSZ : n);  // a share's own matrix is n x n
     for (int index = bounds[t]; index < bounds[t + 1]; ++index) {
       const int i = work.points[index];
       const float xi = job.points.point_x[p][i];
@@ -128,9 +124,9 @@ void compute_pattern_points_dispersive(refinement_job& job, int p, bool analytic
       // The job's derivative vector as the last point leaves it.
       if (index == last_index && n > 0)
         std::copy_n(out.derivative_vector + 1, n, job.derivative_vector.begin() + 1);
-      if (refining) add_point_terms(job, i, p, y, out.derivative_vector, matrix, vector, block);
+      if (refining) add_point_terms(job, i, p, y, out.derivative_vector, sums.matrix, sums.vector, *sums.block);
     }
-    block.flush(matrix);
+    sums.block->flush(sums.matrix);
     work_written[t] = out.work_written ? 1 : 0;
     for (int ph = 1; ph <= NPHT; ++ph) share.shape_used[ph] = out.shape_written[ph] ? 1 : 0;
   };

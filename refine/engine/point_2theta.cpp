@@ -327,7 +327,7 @@ void prepare_reflection_2theta(const refinement_job& job, int p, int k, const ov
 
 double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, int last,
                                const prepared_reflection* reflections,
-                               const derivative_entry* columns, point_buffers& out) {
+                               point_buffers& out) {
   const pattern_control_record& pattern = job.pattern_control[p];
   const int n = job.run_control.refined_count;
   const bool derivatives = std::abs(pattern.Job) <= 1 && n > 0;
@@ -383,7 +383,7 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
     if (r.kind == prepared_reflection::skipped) continue;
     shape_values& shape = *out.shapes[r.phase];
     if (r.kind == prepared_reflection::other_shape) {
-      y += eval_pair_any_shape(job, p, k, xi, r, columns + r.column_begin, columns + r.column_end,
+      y += eval_pair_any_shape(job, p, k, xi, r, r.column, r.column + (r.column_end - r.column_begin),
                                derivatives, shape, *out.work, tables, numerical, dv);
       continue;
     }
@@ -459,9 +459,8 @@ double calc_point_2theta_pairs(refinement_job& job, int p, float xi, int first, 
       factor[kind_lorentz_width] += lorentz_eta;
       factor[kind_size] += lorentz_eta;
     }
-    if (r.dense_count > 0) add_dense_entries(dv + r.dense_first, out.dense + r.dense_begin, r.dense_count, c);
-    for (const derivative_entry* entry = columns + r.column_begin,
-                                *end = columns + r.column_end;
+    if (r.dense_count > 0) add_dense_entries(dv + r.dense_first, r.dense, r.dense_count, c);
+    for (const derivative_entry* entry = r.column, *end = r.column + (r.column_end - r.column_begin);
          entry != end; ++entry) {
       dv[entry->number] += static_cast<float>(factor[entry->kind] * entry->value);
     }
@@ -486,11 +485,12 @@ void calc_point_2theta(refinement_job& job, int i, int p, float xi) {
       prepare_reflection_2theta(job, p, k, job.overlap_store[overlap_slot_index(k)],
                                 reflections[k - 1], columns);
     }
+    for (int k = first; k <= last; ++k) place_entries(reflections[k - 1], columns, {});
     point_buffers out;
     out.derivative_vector = dv.data();
     out.work = &job.peak_work;
     for (int ph = 1; ph <= NPHT; ++ph) out.shapes[ph] = &job.phase_shape_values[ph][p];
-    y = calc_point_2theta_pairs(job, p, xi, first, last, reflections.data(), columns.data(), out);
+    y = calc_point_2theta_pairs(job, p, xi, first, last, reflections.data(), out);
   }
   job.peak_work.point_abscissa = xi;
 

@@ -20,7 +20,6 @@ struct point_buffers {
   float* derivative_vector = nullptr;
   records::peak_work* work = nullptr;
   std::array<records::shape_values*, records::NPHT + 1> shapes{};  // by phase
-  const float* dense = nullptr;  // cycle_work::dense of the prepared reflections
   // The numerical shapes (numerical_profile_of the job) when a reflection has code 9; read from
   // the job at need when not given.
   const numerical_profile* numerical = nullptr;
@@ -28,23 +27,34 @@ struct point_buffers {
 
 // Prepares reflection k of pattern p from the table and the overlap slot that its reflection
 // routine has just filled; its derivative entries are appended to columns (and, given `dense`,
-// the intensity entries of a pseudo-Voigt reflection to dense as one stretch).
+// the intensity entries of a pseudo-Voigt reflection to dense as one stretch), for
+// place_entries once no more are appended.
 void prepare_reflection_2theta(const records::refinement_job& job, int p, int k,
                                const records::overlap_slot& slot,
                                records::prepared_reflection& reflection,
                                std::vector<records::derivative_entry>& columns,
                                std::vector<float>* dense = nullptr);
 
-// The pairs of reflections first..last at abscissa xi (reflections[k - 1] prepared for k):
-// returns the calculated Bragg intensity and adds the derivatives to out.derivative_vector.
+// Points a prepared reflection at its entries in the columns and dense entries it was prepared
+// into.
+inline void place_entries(records::prepared_reflection& r,
+                          const std::vector<records::derivative_entry>& columns,
+                          const std::vector<float>& dense) {
+  r.column = columns.data() + r.column_begin;
+  r.dense = r.dense_count > 0 ? dense.data() + r.dense_begin : nullptr;
+}
+
+// The pairs of reflections first..last at abscissa xi (reflections[k - 1] prepared and placed
+// for k): returns the calculated Bragg intensity and adds the derivatives to
+// out.derivative_vector.
 double calc_point_2theta_pairs(records::refinement_job& job, int p, float xi, int first, int last,
                                const records::prepared_reflection* reflections,
-                               const records::derivative_entry* columns, point_buffers& out);
+                               point_buffers& out);
 
 // The most threads a cycle uses: job.cycle_work.thread_count, or when that is 0 the environment
 // variable KALTRIX_THREADS (a whole number 1..256), or else the processors this process may use
 // (its CPU affinity and control-group quota). Each piece of the cycle's work takes fewer when it
-// is too small for them (cycle_threads_for).
+// is too small for them (cycle_ticket).
 int cycle_thread_count(const records::refinement_job& job);
 
 // True when pattern p is computed by compute_pattern_points_2theta: a 2theta pattern whose

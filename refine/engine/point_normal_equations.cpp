@@ -265,6 +265,12 @@ normal_block::normal_block(int n, int column_stride)
   }
 }
 
+void normal_block::retarget(int column_stride) {
+  if (column_stride == column_stride_) return;
+  column_stride_ = column_stride;
+  planned_.clear();  // the stretches' targets planned afresh
+}
+
 void normal_block::add(double weight, float r, float* dv, double* vector, double* matrix) {
   const std::size_t row = static_cast<std::size_t>(count_) * row_stride_;
   take_derivatives(dv, d_.get() + row, weighted_.get() + row, used_.data(), vector, weight, r,

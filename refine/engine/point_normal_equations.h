@@ -47,6 +47,9 @@ class normal_block {
   // Column j of the matrix starts at (j - 1) column_stride: MSZ as in the job's matrix, or n in
   // a share's own n x n matrix.
   explicit normal_block(int n, int column_stride = records::MSZ);
+  int size() const { return n_; }
+  // Adds the next points to a matrix of columns `column_stride` apart (the block flushed).
+  void retarget(int column_stride);
   // Points gathered before the block is added: as many as keep its derivatives within the
   // first-level cache.
   int capacity() const { return capacity_; }

@@ -18,6 +18,10 @@ namespace refine::crystal {
 struct structure_factor_tables;
 }  // namespace refine::crystal
 
+namespace refine::engine {
+class normal_block;
+}  // namespace refine::engine
+
 namespace refine::records {
 
 // What the point calculation reads of a reflection, prepared once per reflection and cycle.
@@ -42,41 +46,48 @@ struct prepared_reflection {
   // widths, 1 / (2 dH/dHL) - q / 2 (no first part where dH/dHL is 0).
   double inverse_fwhm = 0.0, inverse_tan_theta = 0.0, inverse_tan_2theta = 0.0;
   double inverse_hg = 0.0, eta_width = 0.0, eta_lorentz_width = 0.0;
-  int column_begin = 0, column_end = 0;  // its derivative entries in cycle_work::columns
+  // Its derivative entries: column_begin .. column_end - 1 of the entries they were appended to,
+  // which `column` points at once they are all in place.
+  int column_begin = 0, column_end = 0;
+  const derivative_entry* column = nullptr;
   // Of a pseudo-Voigt reflection: its intensity entries as one dense stretch of parameter
   // numbers dense_first .. dense_first + dense_count - 1 (zero where it has none), from
-  // cycle_work::dense[dense_begin]; its column then holds only the entries of other kinds.
+  // dense_begin of the dense entries they were appended to, at `dense`; its column then holds
+  // only the entries of other kinds.
   int dense_first = 0, dense_count = 0, dense_begin = 0;
+  const float* dense = nullptr;
   unsigned kinds = 0;                    // bit k set when the column holds an entry of kind k
 };
 
 // One share of the point loop, on its own thread: a contiguous stretch of points with their own
-// derivatives, partial normal equations, work records and counts.
+// derivatives, partial normal equations, work records and counts. On one thread every share
+// takes its normal equations from share 1's buffers and its block from share 0's.
 struct point_share {
   zeroed_column<double> normal_matrix;  // n x n by columns, n refined (share 0 uses the job's)
   std::vector<double> normal_vector;  // 1..MSZ
+  // Gathers the share's points' matrix terms (the engine's, made on first use).
+  std::shared_ptr<engine::normal_block> normal_terms;
   std::vector<float> derivative_vector;  // 1..MSZ
   peak_work work{};
   std::array<shape_values, NPHT + 1> shapes{};  // of the pattern in hand, by phase
   std::array<int, NPHT + 1> shape_used{};
   // Reflection set-up of a stretch of reflections: the derivatives of one reflection (1..MSZ),
-  // its column, and the stretch's derivative entries and dense intensity entries.
+  // its column, and the stretch's derivative entries and dense intensity entries, which the
+  // stretch's prepared reflections point into for the rest of the cycle.
   std::vector<float> setup_derivatives;
   overlap_slot setup_slot;
   std::vector<derivative_entry> setup_columns;
   std::vector<float> setup_dense;
-  bool setup_stopped = false;  // a reflection of the stretch would stop the program
+  int setup_stopped = 0;  // the reflection of the stretch that would stop the program (0 none)
 };
 
 struct cycle_work {
   // Threads of the cycle: 0 takes KALTRIX_THREADS, or when that is unset as many of the usable
   // processors as the cycle's work fills.
   int thread_count = 0;
-  // The reflections of the pattern being computed (entry k - 1 for reflection k) and their
-  // derivative entries.
+  // The reflections of the pattern being computed (entry k - 1 for reflection k), their entries
+  // in the shares that set them up.
   std::vector<prepared_reflection> reflections;
-  std::vector<derivative_entry> columns;
-  std::vector<float> dense;
   // Of a time-of-flight or energy pattern: each reflection's overlap slot as its routine left it
   // (entry k - 1 for reflection k).
   std::vector<overlap_slot> slots;

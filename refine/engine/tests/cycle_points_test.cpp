@@ -3,11 +3,13 @@
 // reflection whose width goes negative stops the program at that reflection with the messages of
 // one thread.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,8 +75,10 @@ cycle_records compute(cw_job& c, int threads) {
   compute_pattern_points_2theta(j, 1, false);
   cycle_records r;
   r.reflections = j.cycle_work.reflections;
-  r.columns = j.cycle_work.columns;
-  r.dense = j.cycle_work.dense;
+  for (const prepared_reflection& x : j.cycle_work.reflections) {
+    r.columns.insert(r.columns.end(), x.column, x.column + (x.column_end - x.column_begin));
+    if (x.dense_count > 0) r.dense.insert(r.dense.end(), x.dense, x.dense + x.dense_count);
+  }
   for (int i = 1; i <= c.points; ++i) r.ycalc.push_back(j.points.point_ycalc[1][i]);
   for (int a = 1; a <= n; ++a) r.normal_equations.push_back(j.normal_vector[a]);
   for (int b = 1; b <= n; ++b)
@@ -91,33 +95,28 @@ bool same(const prepared_reflection& a, const prepared_reflection& b) {
          a.dense_count == b.dense_count && a.dense_begin == b.dense_begin && a.kinds == b.kinds;
 }
 
-// The shares' entries are joined into the entries kept from the cycle before where they fit, and
-// after the run where they do not: none kept, part, all, and more than the cycle needs.
+// Every reflection's records and entries, and the points' profile, are those of one thread on
+// any number of threads.
 TEST(CyclePoints, ReflectionsSetUpOnThreadsAreThoseOfOneThread) {
   platform::testing::ScratchFolder scratch;
   cw_job c = make_job();
   const cycle_records one = compute(c, 1);
   ASSERT_GT(one.reflections.size(), 200u);  // enough reflections for several shares
   for (int threads : {2, 3, 8}) {
-    for (int kept_halves : {0, 1, 2, 3}) {
-      SCOPED_TRACE(std::to_string(threads) + " threads, " + std::to_string(kept_halves) +
-                   " halves kept");
-      c.job->cycle_work.columns.resize(one.columns.size() * kept_halves / 2);
-      c.job->cycle_work.dense.resize(one.dense.size() * kept_halves / 2);
-      const cycle_records other = compute(c, threads);
-      ASSERT_EQ(other.reflections.size(), one.reflections.size()) << threads;
-      for (std::size_t k = 0; k < one.reflections.size(); ++k)
-        EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1;
-      ASSERT_EQ(other.columns.size(), one.columns.size()) << threads;
-      for (std::size_t e = 0; e < one.columns.size(); ++e) {
-        EXPECT_EQ(other.columns[e].number, one.columns[e].number);
-        EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
-        EXPECT_EQ(other.columns[e].value, one.columns[e].value);
-      }
-      EXPECT_EQ(other.dense, one.dense) << threads;
-      // The points' profile is split by points too; the values of every point stay the same.
-      EXPECT_EQ(other.ycalc, one.ycalc) << threads;
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    const cycle_records other = compute(c, threads);
+    ASSERT_EQ(other.reflections.size(), one.reflections.size());
+    for (std::size_t k = 0; k < one.reflections.size(); ++k)
+      EXPECT_TRUE(same(other.reflections[k], one.reflections[k])) << "reflection " << k + 1;
+    ASSERT_EQ(other.columns.size(), one.columns.size());
+    for (std::size_t e = 0; e < one.columns.size(); ++e) {
+      EXPECT_EQ(other.columns[e].number, one.columns[e].number);
+      EXPECT_EQ(other.columns[e].kind, one.columns[e].kind);
+      EXPECT_EQ(other.columns[e].value, one.columns[e].value);
     }
+    EXPECT_EQ(other.dense, one.dense);
+    // The points' profile is split by points too; the values of every point stay the same.
+    EXPECT_EQ(other.ycalc, one.ycalc);
   }
 }
 
@@ -188,6 +187,30 @@ TEST(CyclePoints, NormalEquationsOfAnyThreadsAreThoseOfOneThread) {
   }
 }
 
+// The memory mapped by the process (VmSize of /proc/self/status), in kB.
+long mapped_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stol(line.substr(7));
+  return -1;
+}
+
+// One thread runs every share of the points on one set of buffers, kept from cycle to cycle:
+// after the first cycle, the cycles map no new memory however many they are.
+TEST(CyclePoints, OneThreadMapsNoNewMemoryAfterTheFirstCycle) {
+  // Blocks from 64 kB on mapped on their own and returned when freed, as every malloc does
+  // before it learns from the blocks freed: the heap does not grow to take them in later cycles.
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 64 * 1024), 1);
+  platform::testing::ScratchFolder scratch;
+  cw_job c = make_job();
+  const std::vector<double> first = compute(c, 1).normal_equations;
+  const long after_first = mapped_kb();
+  ASSERT_GT(after_first, 0);
+  for (int cycle = 2; cycle <= 12; ++cycle)
+    ASSERT_EQ(compute(c, 1).normal_equations, first) << "cycle " << cycle;
+  EXPECT_EQ(mapped_kb(), after_first);
+}
+
 TEST(CyclePoints, NegativeWidthOnThreadsStopsAtTheReflectionOfOneThread) {
   std::vector<std::string> listings;
   for (int threads : {1, 4}) {
@@ -240,18 +263,13 @@ TEST(CyclePoints, ShareNormalEquationsAddInShareOrderOnAnyThreads) {
     }
   }
   for (int threads : {1, 2, 3, 8}) {
-    j.cycle_work.shares.resize(shares);
-    run_point_shares(j, threads, shares, n, [&](int t) {
-      point_share& share = j.cycle_work.shares[t];
-      prepare_point_share(j, share, t, 1, true, n);
+    j.cycle_work.thread_count = threads;
+    run_point_shares(j, cycle_ticket(j, 1), shares, n, [&](int t, const share_normal_sums& sums) {
       if (t % 3 == 1) std::this_thread::sleep_for(std::chrono::microseconds(300));
       for (int b = 1; b <= n; ++b) {
-        const double v = term(t, b, 0);
-        if (t == 0) j.normal_vector[b] = v; else share.normal_vector[b] = v;
-        for (int a = 1; a <= b; ++a) {
-          if (t == 0) j.normal_matrix[normal_index(a, b)] = term(t, a, b);
-          else share.normal_matrix[static_cast<std::size_t>(b - 1) * n + (a - 1)] = term(t, a, b);
-        }
+        sums.vector[b] = term(t, b, 0);
+        for (int a = 1; a <= b; ++a)
+          sums.matrix[static_cast<std::size_t>(b - 1) * sums.column_stride + (a - 1)] = term(t, a, b);
       }
     });
     std::vector<double> vector(n + 1), matrix;

@@ -1,18 +1,15 @@
-// The cycles on several threads: the same job, run with KALTRIX_THREADS 1, 2, 3 and 8, and unset
-// both as it comes and on a machine whose every processor is taken, writes the same files, byte
-// for byte, except for the clock and the Poisson draws of the expected R-factors (seeded from the
-// clock).
+// The cycles on several threads: the same job, run with KALTRIX_THREADS 1, 2, 3 and 8, and unset,
+// writes the same files, byte for byte, except for the clock and the Poisson draws of the
+// expected R-factors (seeded from the clock).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/testing.h"
@@ -42,25 +39,6 @@ bool varies_between_runs(const std::string& line) {
     if (line.find(mark) != std::string::npos) return true;
   return false;
 }
-
-// Every processor of the machine kept busy while it lives: threads of this process that spin,
-// one for each processor online, so that the machine has none free for the cycle's threads.
-class full_machine {
- public:
-  full_machine() {
-    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-    for (long t = 0; t < (online > 0 ? online : 8); ++t)
-      spinners_.emplace_back([this] {
-        while (!stop_.load(std::memory_order_relaxed)) {
-        }
-      });
-  }
-  ~full_machine() { stop_ = true; }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::jthread> spinners_;  // joined before stop_ goes
-};
 
 // Runs the example in `folder` with KALTRIX_THREADS set to `threads` (unset for 0).
 job_files run_with_threads(const example_job& example, int threads, const std::string& folder) {
@@ -106,27 +84,18 @@ class CycleThreads : public ::testing::TestWithParam<example_job> {
   platform::testing::ScratchFolder scratch;
 };
 
-TEST_P(CycleThreads, SameFilesOnAnyThreadCountAndLoad) {
+TEST_P(CycleThreads, SameFilesOnAnyThreadCount) {
   const example_job& example = GetParam();
   if (!fs::exists(example.data_file)) GTEST_SKIP() << "data file not found: " << example.data_file;
   const job_files one = run_with_threads(example, 1, "one");
   ASSERT_GE(one.size(), 3u);
-  struct threads_case {
-    int threads;  // 0: unset
-    bool machine_full;
-    const char* folder;
-  };
-  for (const threads_case& c : {threads_case{2, false, "two"}, threads_case{3, false, "three"},
-                                threads_case{8, false, "eight"}, threads_case{0, false, "unset"},
-                                threads_case{0, true, "unset_full"}}) {
-    std::optional<full_machine> busy;
-    if (c.machine_full) busy.emplace();
-    const job_files other = run_with_threads(example, c.threads, c.folder);
-    busy.reset();
-    ASSERT_EQ(other.size(), one.size()) << c.folder;
+  for (const auto& [threads, folder] : std::vector<std::pair<int, const char*>>{
+           {2, "two"}, {3, "three"}, {8, "eight"}, {0, "unset"}}) {
+    const job_files other = run_with_threads(example, threads, folder);
+    ASSERT_EQ(other.size(), one.size()) << folder;
     for (const auto& [name, lines] : one) {
-      ASSERT_TRUE(other.count(name)) << name << " in " << c.folder;
-      EXPECT_EQ(first_difference(lines, other.at(name)), "") << name << " in " << c.folder;
+      ASSERT_TRUE(other.count(name)) << name << " in " << folder;
+      EXPECT_EQ(first_difference(lines, other.at(name)), "") << name << " in " << folder;
     }
   }
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -570,45 +569,40 @@ TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
 // the reason on standard error and as the last line of the listing and the summary; the listing
 // keeps the cycles before it, and neither the control file (Pcr 1) nor a new control file (Pcr 2)
 // is written.
-// The rutile example with a starting background of 1E+20 overflows chi2 in its first cycle; the
-// measured PbSO4 neutron job refined as X-rays runs away in its third.
+void expect_divergence_stop(const std::string& code, int stop_cycle) {
+  const std::string before = text_of_file(code + ".pcr");
+  const program_run run = run_kaltrix({code}, "");
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.stopped, " STOP because of divergence at cycle " + std::to_string(stop_cycle) +
+                             ": Chi2 is Infinity\n");
+  EXPECT_EQ(text_of_file(code + ".pcr"), before);
+  EXPECT_FALSE(platform::file_exists(code + ".new"));
+  expect_stop_line_ends_listing_and_summary(code, run);
+  const Lines listing = file_lines(code + ".out");
+  EXPECT_EQ(count_starting(listing, " => CYCLE No.:"), stop_cycle - 1);
+  EXPECT_EQ(count_starting(listing, " =>  Convergence reached"), 0);
+}
+
+// The rutile example with a starting background of 1E+20 overflows chi2 in its first cycle.
 TEST_F(Kaltrix, ARefinementThatDivergesStopsNonZeroAndKeepsTheControlFile) {
-  struct Case {
-    const char* code;
-    int stop_cycle;
-  };
-  for (const Case c : {Case{"rutile", 1}, Case{"pbso4n_job0", 3}}) {
-    SCOPED_TRACE(c.code);
-    const std::string code = c.code;
-    if (code == "rutile") {
-      copy_rutile(rewrite_flags(0));
-      std::string pcr = text_of_file("rutile.pcr");
-      const std::string background = "\n  140.0 0.0";
-      ASSERT_NE(pcr.find(background), std::string::npos);
-      pcr.replace(pcr.find(background), background.size(), "\n  1E+20 0.0");
-      write_text_file("rutile.pcr", pcr);
-    } else {
-      const std::string shared = SUITE_SHARED_DATA_DIR;
-      if (!platform::file_exists(shared + "/diverging/pbso4n_job0.pcr")) {
-        std::cout << "shared data not found under " << shared << ": the measured job skipped\n";
-        continue;
-      }
-      write_text_file("pbso4n_job0.pcr", text_of_file(shared + "/diverging/pbso4n_job0.pcr"));
-      write_text_file("pbso4n_job0.dat",
-                      text_of_file(std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.CWN"));
-    }
-    const std::string before = text_of_file(code + ".pcr");
-    const program_run run = run_kaltrix({code}, "");
-    EXPECT_NE(run.status, 0);
-    EXPECT_EQ(run.stopped, " STOP because of divergence at cycle " +
-                               std::to_string(c.stop_cycle) + ": Chi2 is Infinity\n");
-    EXPECT_EQ(text_of_file(code + ".pcr"), before);
-    EXPECT_FALSE(platform::file_exists(code + ".new"));
-    expect_stop_line_ends_listing_and_summary(code, run);
-    const Lines listing = file_lines(code + ".out");
-    EXPECT_EQ(count_starting(listing, " => CYCLE No.:"), c.stop_cycle - 1);
-    EXPECT_EQ(count_starting(listing, " =>  Convergence reached"), 0);
-  }
+  copy_rutile(rewrite_flags(0));
+  std::string pcr = text_of_file("rutile.pcr");
+  const std::string background = "\n  140.0 0.0";
+  ASSERT_NE(pcr.find(background), std::string::npos);
+  pcr.replace(pcr.find(background), background.size(), "\n  1E+20 0.0");
+  write_text_file("rutile.pcr", pcr);
+  expect_divergence_stop("rutile", 1);
+}
+
+// The measured PbSO4 neutron job refined as X-rays runs away in its third cycle.
+TEST_F(Kaltrix, TheMeasuredJobThatDivergesStopsAtItsThirdCycle) {
+  const std::string shared = SUITE_SHARED_DATA_DIR;
+  if (!platform::file_exists(shared + "/diverging/pbso4n_job0.pcr"))
+    GTEST_SKIP() << "shared data not found under " << shared;
+  write_text_file("pbso4n_job0.pcr", text_of_file(shared + "/diverging/pbso4n_job0.pcr"));
+  write_text_file("pbso4n_job0.dat",
+                  text_of_file(std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.CWN"));
+  expect_divergence_stop("pbso4n_job0", 3);
 }
 
 // The listing echoes of the control file widen a number too wide for its field, with a blank
