@@ -459,7 +459,8 @@ std::string_view real_within(char* field, edit_descriptor e, double value, char 
 // Walks the arguments of a write one value at a time, runs element by element.
 class item_cursor {
  public:
-  explicit item_cursor(std::span<const out_arg> items) : items_(items) {}
+  item_cursor(std::span<const out_arg> items, out_arg::spacing unmarked)
+      : items_(items), unmarked_(unmarked) {}
 
   bool left() {
     while (arg_ < items_.size() && items_[arg_].is_run() && element_ >= items_[arg_].run_size()) {
@@ -473,12 +474,16 @@ class item_cursor {
   out_arg next() {
     ++taken_;
     const out_arg& a = items_[arg_];
-    if (!a.is_run()) {
+    out_arg v = a;
+    if (a.is_run()) {
+      v = element(a, element_++);
+      v.space(a.number_spacing());
+    } else {
       ++arg_;
-      return a;
     }
-    out_arg v = element(a, element_++);
-    v.space(a.number_spacing());
+    if (v.number_spacing() == out_arg::spacing::as_laid &&
+        (unmarked_ != out_arg::spacing::in_width || v.value_kind() == out_arg::kind::real))
+      v.space(unmarked_);
     return v;
   }
   int taken() const { return taken_; }
@@ -500,6 +505,7 @@ class item_cursor {
   }
 
   std::span<const out_arg> items_;
+  out_arg::spacing unmarked_;
   std::size_t arg_ = 0, element_ = 0;
   int taken_ = 0;
 };
@@ -508,8 +514,9 @@ class item_cursor {
 // positioning alone (trailing X or T) adds no blanks at the end of a record.
 class record_writer {
  public:
-  record_writer(std::string& out, const layout& l, std::span<const out_arg> items)
-      : out_(out), layout_(l), items_(items), start_(out.size()) {}
+  record_writer(std::string& out, const layout& l, std::span<const out_arg> items,
+                out_arg::spacing unmarked)
+      : out_(out), layout_(l), items_(items, unmarked), start_(out.size()) {}
 
   bool items_left() { return items_.left(); }
 
@@ -748,8 +755,9 @@ field_error::field_error(kind what, int field_index, int first_column, int last_
       field_text_(std::move(field_text)),
       reason_(std::move(reason)) {}
 
-void write_items(std::string& out, const layout& l, std::span<const out_arg> items) {
-  record_writer writer(out, l, items);
+void write_items(std::string& out, const layout& l, std::span<const out_arg> items,
+                 out_arg::spacing unmarked) {
+  record_writer writer(out, l, items, unmarked);
   run_layout(l, writer);
 }
 

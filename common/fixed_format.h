@@ -226,9 +226,11 @@ void append_fixed_field(std::string& out, double value, int width, int decimals)
 inline const layout& as_layout(const layout& compiled) { return compiled; }
 inline const layout& as_layout(std::string_view text) { return cached_layout(text); }
 
-// Appends the records written by the layout to `out`, separated by '\n' (no final '\n').
-// Throws layout_error when an item does not suit its descriptor.
-void write_items(std::string& out, const layout& l, std::span<const out_arg> items);
+// Appends the records written by the layout to `out`, separated by '\n' (no final '\n'). The
+// numbers of the items not marked otherwise are spaced as `unmarked` says (only the reals for
+// spacing::in_width). Throws layout_error when an item does not suit its descriptor.
+void write_items(std::string& out, const layout& l, std::span<const out_arg> items,
+                 out_arg::spacing unmarked = out_arg::spacing::as_laid);
 
 // Reads the items from one line; an item that the layout would take from a further line ("/" or
 // reversion) throws field_error::missing_value. Throws field_error::bad_value for a malformed
@@ -256,12 +258,14 @@ void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
   write_items(out, as_layout(layout_arg), items);
 }
 
-// The argument with its numbers spaced as `how` says, unless it is marked already.
-template <class T>
-out_arg spaced(out_arg::spacing how, const T& value) {
-  out_arg a(value);
-  if (a.number_spacing() == out_arg::spacing::as_laid) a.space(how);
-  return a;
+// fmt() with every number that is not marked otherwise spaced as `how` says (every real only,
+// for spacing::in_width).
+template <class L, class... A>
+std::string fmt_spaced(out_arg::spacing how, const L& layout_arg, const A&... args) {
+  std::string out;
+  const std::array<out_arg, sizeof...(A)> items{out_arg(args)...};
+  write_items(out, as_layout(layout_arg), items, how);
+  return out;
 }
 
 // fmt() for the lines of listings, which are read by their blanks: every number that is not
@@ -270,25 +274,14 @@ out_arg spaced(out_arg::spacing how, const T& value) {
 // layout says.
 template <class L, class... A>
 std::string fmt_widened(const L& layout_arg, const A&... args) {
-  return fmt(layout_arg, spaced(out_arg::spacing::widened, args)...);
-}
-
-// The argument with its reals kept in their width (see kept_in_width()), unless marked already.
-template <class T>
-out_arg real_in_width(const T& value) {
-  out_arg a(value);
-  const bool real = a.is_run() ? a.run_element() == out_arg::element::f32 ||
-                                     a.run_element() == out_arg::element::f64
-                               : a.value_kind() == out_arg::kind::real;
-  if (real && a.number_spacing() == out_arg::spacing::as_laid) a.keep_in_width();
-  return a;
+  return fmt_spaced(out_arg::spacing::widened, layout_arg, args...);
 }
 
 // fmt() for the records of files read by their columns: every real that is not marked otherwise
-// is kept in its width; integers and texts are written as the layout says.
+// is kept in its width (see kept_in_width()); integers and texts are written as the layout says.
 template <class L, class... A>
 std::string fmt_in_width(const L& layout_arg, const A&... args) {
-  return fmt(layout_arg, real_in_width(args)...);
+  return fmt_spaced(out_arg::spacing::in_width, layout_arg, args...);
 }
 
 // Reads the targets from one line, e.g. read_record("(I4,F8.2)", line, count, value).

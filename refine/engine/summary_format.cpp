@@ -34,4 +34,26 @@ std::string widen_layout(std::string_view layout, int extra) {
 
 long count_asterisks(std::string_view text) { return std::count(text.begin(), text.end(), '*'); }
 
+std::string summary_record(std::string_view layout, std::span<const common::out_arg> items) {
+  using common::out_arg;
+  // Asterisks beyond those of the layout's texts and the text items mark an overflowing field.
+  long own = count_asterisks(layout);
+  for (const out_arg& item : items)
+    if (!item.is_run() && item.value_kind() == out_arg::kind::text) own += count_asterisks(item.text());
+  const auto record = [&](std::string_view by, out_arg::spacing how) {
+    std::string out;
+    common::write_items(out, common::as_layout(by), items, how);
+    return out;
+  };
+  std::string laid = record(layout, out_arg::spacing::as_laid);
+  if (count_asterisks(laid) <= own) return laid;
+  for (int extra = 1; extra <= 16; ++extra) {
+    if (count_asterisks(record(widen_layout(layout, extra), out_arg::spacing::as_laid)) > own)
+      continue;
+    return record(widen_layout(layout, extra + 1), out_arg::spacing::as_laid);
+  }
+  // A number that no widened field holds: every number kept apart, that one in E form.
+  return record(layout, out_arg::spacing::widened);
+}
+
 }  // namespace refine::engine
