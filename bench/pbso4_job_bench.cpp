@@ -1,6 +1,6 @@
 // Whole refinement jobs on the PbSO4 round-robin patterns with their control files, all under
-// examples/pbso4: the neutron pattern (pbso4.pcr) and the
-// X-ray Cu K-alpha1,2 pattern (pbso4x.pcr), each from its starting values to convergence through
+// examples/pbso4: the neutron pattern (pbso4.pcr) and the X-ray Cu K-alpha1,2 pattern
+// (pbso4x.pcr), each from its starting values to convergence through
 // the job driver, on one thread and on every core; and the same jobs with no cycle (NCY 0), which
 // is everything of a job but its cycles: the job records' set-up, reading the control and data
 // files, setting up the reflections and the final output. Reports the job in milliseconds (the

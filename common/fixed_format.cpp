@@ -441,15 +441,30 @@ std::string_view number_within(char* field, const edit_descriptor& e, const out_
   });
 }
 
-// A real kept in its width by its descriptor; an I field takes it truncated to a whole number,
-// written as an Fw.0 field writes it when it lies beyond the integers' range.
-std::string_view real_within(char* field, edit_descriptor e, double value, char before) {
+// The descriptor of a field built by hand: 'I', 'F' or 'E' with its width and decimals.
+edit_descriptor descriptor_of(char descriptor, int width, int decimals) {
+  edit_descriptor e;
+  e.code = descriptor == 'I'   ? edit_code::integer
+           : descriptor == 'E' ? edit_code::exponent
+                               : edit_code::fixed;
+  e.width = width;
+  e.decimals = decimals;
+  return e;
+}
+
+// The real `value` as the item of field `e`: an I field takes it truncated to a whole number, and
+// becomes an Fw.0 field where it lies beyond the integers' range.
+out_arg real_item(edit_descriptor& e, double value) {
   if (e.code == edit_code::integer && !(std::fabs(value) < kLargestInteger)) {
     e.code = edit_code::fixed;
     e.decimals = 0;
   }
-  const out_arg v =
-      e.code == edit_code::integer ? out_arg(static_cast<long long>(value)) : out_arg(value);
+  return e.code == edit_code::integer ? out_arg(static_cast<long long>(value)) : out_arg(value);
+}
+
+// A real kept in its width by its descriptor (see real_item).
+std::string_view real_within(char* field, edit_descriptor e, double value, char before) {
+  const out_arg v = real_item(e, value);
   return number_within(field, e, v, value, before);
 }
 
@@ -763,17 +778,8 @@ void write_items(std::string& out, const layout& l, std::span<const out_arg> ite
 
 std::string number_kept_apart(char descriptor, double value, int width, int decimals, char before,
                               bool sign_separates) {
-  edit_descriptor e;
-  e.code = descriptor == 'I'   ? edit_code::integer
-           : descriptor == 'E' ? edit_code::exponent
-                               : edit_code::fixed;
-  e.decimals = decimals;
-  if (e.code == edit_code::integer && !(std::fabs(value) < kLargestInteger)) {
-    e.code = edit_code::fixed;
-    e.decimals = 0;
-  }
-  const out_arg v =
-      e.code == edit_code::integer ? out_arg(static_cast<long long>(value)) : out_arg(value);
+  edit_descriptor e = descriptor_of(descriptor, width, decimals);
+  const out_arg v = real_item(e, value);
   char field[kNumberBuffer];
   return std::string(number_apart(field, width, before, sign_separates, value, [&](char* at, int w) {
     e.width = w;
@@ -782,14 +788,8 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
 }
 
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before) {
-  edit_descriptor e;
-  e.code = descriptor == 'I'   ? edit_code::integer
-           : descriptor == 'E' ? edit_code::exponent
-                               : edit_code::fixed;
-  e.width = width;
-  e.decimals = decimals;
   char field[kNumberBuffer];
-  return std::string(real_within(field, e, value, before));
+  return std::string(real_within(field, descriptor_of(descriptor, width, decimals), value, before));
 }
 
 void append_integer_field(std::string& out, long long value, int width) {

@@ -71,7 +71,6 @@ class FileUnits {
   void hold_lines();
   void release_held_lines();
   void drop_held_lines();
-  bool holding_lines() const { return holding_; }
   void rewind(int unit);
   void close(int unit);
   // Closes every unit and makes the deferred replacements; during a fatal stop an atomic unit's

@@ -93,8 +93,7 @@ TEST(FileUnits, HeldLinesAreWrittenOnlyWhenReleased) {
   units.write_line(8, "b2");
   units.rewind(7);  // a.out gets its lines: "before", "a1"
   units.drop_held_lines();
-  EXPECT_FALSE(units.holding_lines());
-  units.write_line(8, "b3");
+  units.write_line(8, "b3");  // written at once again
   units.hold_lines();
   units.write_line(8, "b4");
   units.release_held_lines();

@@ -51,8 +51,8 @@ common::run_ticket cycle_ticket_for_sums(records::refinement_job& job, long long
 // The cycle's worker pool, started on first use.
 common::worker_pool& cycle_pool(records::refinement_job& job);
 
-// Readies share `index` of pattern p for its points: zeroed derivatives and the job's work and
-// shape records.
+// Readies a share of pattern p for its points: zeroed derivatives and the job's work and shape
+// records.
 void prepare_point_share(records::refinement_job& job, records::point_share& share, int p);
 
 // Where a share of the points adds its normal equations: share 0 to the job's own matrix and
