@@ -382,18 +382,15 @@ constexpr double kLargestInteger = 9.2e18;
 bool separates(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 // `value` in E form in exactly `width` characters after the character `before`, written from
-// field + 1: the most significant digits that fit, with a blank before them where `before` is no
-// separator (from `field` itself when only the E form without its leading zero leaves room for
-// the blank); empty when no E form fits.
+// field + 1: the most significant digits that fit (at most the digits of single precision), after
+// a blank in `field` itself where `before` is no separator; empty when no E form fits.
 std::string_view exponent_in_width(char* field, double value, int width, char before) {
-  for (int digits = std::min(kSinglePrecisionDigits, width - 5); digits >= 1; --digits) {
-    const std::string_view text = write_exponent(field + 1, value, width, digits, 0);
-    if (!overflows(text) && (separates(before) || text.front() == ' ')) return text;
-  }
-  if (separates(before)) return {};
-  for (int digits = std::min(kSinglePrecisionDigits, width - 6); digits >= 1; --digits) {
-    const std::string_view text = write_exponent(field + 1, value, width - 1, digits, 0);
+  const bool blank = !separates(before);
+  const int room = width - (blank ? 1 : 0);
+  for (int digits = std::min(kSinglePrecisionDigits, room - 5); digits >= 1; --digits) {
+    const std::string_view text = write_exponent(field + 1, value, room, digits, 0);
     if (overflows(text)) continue;
+    if (!blank) return text;
     field[0] = ' ';
     return std::string_view(field, static_cast<std::size_t>(width));
   }

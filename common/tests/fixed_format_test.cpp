@@ -306,7 +306,7 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
       // otherwise keeps its mark.
       {common::fmt_widened("(A,F5.2,I3,I3,F8.1)", "R:", 1e10, 1234, 100,
                            common::kept_in_width(1e30)),
-       "R: 10000000000.00 1234100 0.1E+31"},
+       "R: 10000000000.00 1234100 .10E+31"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
   // The field-by-field form that line builders use gives the same texts.
@@ -351,9 +351,10 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
       {"(I5,1X,2(F7.0,1X))", 1234567, -123456, "   12 1234567 -123456", 9},
       // Too wide: the E form in the field, as many digits as fit.
       {"(I5,1X,2(F7.0,1X))", 9.9e29, -9.9e29, "   12 .99E+30 -.1E+31", 1},
-      // ... with a blank before it where it follows a digit.
-      {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 0.1E+08", 1},
-      {"(I4,2F14.3)", 9.9e29, -1e10, "  12 0.9900000E+30 -0.100000E+11", 6},
+      // ... with a blank before it where it follows a digit, and as many digits as fit after it.
+      {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 .12E+08", 1},
+      {"(I2,F8.2,F14.3)", 1.49e10, 179559321920000.0, "12 .15E+11 .17955932E+15", 2},
+      {"(I4,2F14.3)", 9.9e29, -1.23456789e10, "  12 .99000000E+30 -.1234568E+11", 7},
       // Filling its field: as the layout writes it.
       {"(I4,1X,F14.3,F15.3)", 1e9, 2e9, "  12 1000000000.000 2000000000.000", 9},
       // An I field takes a real as its whole number, beyond the integers as well.
@@ -383,7 +384,9 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
   }
   // The field-by-field form gives the same texts; a field too narrow for any E form widens.
   EXPECT_EQ(common::number_in_width('I', 9.9e29, 8, 0, '\t'), ".990E+30");
-  EXPECT_EQ(common::number_in_width('F', -1e30, 12, 4, 'x'), " -0.1000E+31");
+  EXPECT_EQ(common::number_in_width('F', -1e30, 12, 4, 'x'), " -.10000E+31");
+  EXPECT_EQ(common::number_in_width('F', 1.49e10, 8, 2, '7'), " .15E+11");
+  EXPECT_EQ(common::number_in_width('F', 179559321920000.0, 14, 3, '7'), " .17955932E+15");
   EXPECT_EQ(common::number_in_width('F', 20.0, 12, 4, 'x'), "     20.0000");
   EXPECT_EQ(common::number_in_width('I', 12345, 4, 0, ' '), " 12345");
   EXPECT_EQ(common::number_in_width('F', 1e30, 5, 1, ' '), " .100000000E+31");
