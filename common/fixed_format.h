@@ -84,7 +84,6 @@ class out_arg {
   const void* run_data() const { return run_; }
   enum class spacing : std::uint8_t { as_laid, apart, widened, in_width };
   spacing number_spacing() const { return spacing_; }
-  bool is_kept_apart() const { return spacing_ == spacing::apart; }
   out_arg& keep_apart() { return space(spacing::apart); }
   out_arg& keep_in_width() { return space(spacing::in_width); }
   out_arg& space(spacing how) {
