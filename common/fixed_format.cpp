@@ -410,17 +410,31 @@ std::string_view write_number(char* field, const edit_descriptor& e, const out_a
 }
 
 // A number kept in its width (see kept_in_width()) by its descriptor, as the real `value` (an
-// integer's as well); `field` has room for a blank and the widest field.
+// integer's as well); `field` has room for a blank and the widest field. A number that fills its
+// field right after text gets a blank before it: one column more with `blank_when_full` (for
+// files that every reader takes apart by blanks, see kept_for_blanks()), else within the width.
 std::string_view number_within(char* field, const edit_descriptor& e, const out_arg& v,
-                               double value, char before) {
+                               double value, char before, bool blank_when_full) {
   const std::string_view laid = write_number(field + 1, e, v);
-  if (!overflows(laid) || !std::isfinite(value)) return laid;
-  // A whole number in an Fw.0 field that is too narrow only for its point keeps every digit.
-  if (e.code == edit_code::fixed && e.decimals == 0 && std::fabs(value) < 1e15) {
+  if (!std::isfinite(value)) return laid;
+  if (!overflows(laid)) {
+    if (laid.front() == ' ' || separates(before)) return laid;
+    if (blank_when_full) {
+      field[0] = ' ';
+      return std::string_view(field, laid.size() + 1);
+    }
+    // A whole number of an Fw.0 field gives up its point for the blank.
+    if (e.code == edit_code::fixed && e.decimals == 0 && laid.back() == '.') {
+      field[0] = ' ';
+      return std::string_view(field, laid.size());
+    }
+  } else if (e.code == edit_code::fixed && e.decimals == 0 && std::fabs(value) < 1e15 &&
+             separates(before)) {
+    // A whole number in an Fw.0 field that is too narrow only for its point keeps every digit.
     edit_descriptor wider = e;
     wider.width = e.width + 1;
     const std::string_view whole = write_number(field + 1, wider, v);
-    if (!overflows(whole) && separates(before)) return whole.substr(0, e.width);
+    if (!overflows(whole)) return whole.substr(0, e.width);
   }
   const std::string_view exponent = exponent_in_width(field, value, e.width, before);
   if (!exponent.empty()) return exponent;
@@ -460,13 +474,19 @@ out_arg real_item(edit_descriptor& e, double value) {
 }
 
 // A real kept in its width by its descriptor (see real_item).
-std::string_view real_within(char* field, edit_descriptor e, double value, char before) {
+std::string_view real_within(char* field, edit_descriptor e, double value, char before,
+                             bool blank_when_full) {
   const out_arg v = real_item(e, value);
-  return number_within(field, e, v, value, before);
+  return number_within(field, e, v, value, before, blank_when_full);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
+
+// The spacings that a write's unmarked items take for their reals only.
+bool spaces_reals_only(out_arg::spacing how) {
+  return how == out_arg::spacing::in_width || how == out_arg::spacing::for_blanks;
+}
 
 // Walks the arguments of a write one value at a time, runs element by element.
 class item_cursor {
@@ -494,7 +514,7 @@ class item_cursor {
       ++arg_;
     }
     if (v.number_spacing() == out_arg::spacing::as_laid &&
-        (unmarked_ != out_arg::spacing::in_width || v.value_kind() == out_arg::kind::real))
+        (!spaces_reals_only(unmarked_) || v.value_kind() == out_arg::kind::real))
       v.space(unmarked_);
     return v;
   }
@@ -553,9 +573,10 @@ class record_writer {
       case edit_code::exponent: {
         const out_arg::kind wanted =
             e.code == edit_code::integer ? out_arg::kind::integer : out_arg::kind::real;
-        const bool in_width = v.number_spacing() == out_arg::spacing::in_width;
+        const bool for_blanks = v.number_spacing() == out_arg::spacing::for_blanks;
+        const bool in_width = for_blanks || v.number_spacing() == out_arg::spacing::in_width;
         if (in_width && e.code == edit_code::integer && kind == out_arg::kind::real) {
-          put(real_within(field, e, v.real(), column_before()));
+          put(real_within(field, e, v.real(), column_before(), for_blanks));
           break;
         }
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
@@ -566,7 +587,7 @@ class record_writer {
         if (in_width) {
           const double value =
               kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
-          put(number_within(field, e, v, value, column_before()));
+          put(number_within(field, e, v, value, column_before(), for_blanks));
           break;
         }
         if (v.number_spacing() == out_arg::spacing::widened) {
@@ -786,7 +807,8 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
 
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before) {
   char field[kNumberBuffer];
-  return std::string(real_within(field, descriptor_of(descriptor, width, decimals), value, before));
+  return std::string(
+      real_within(field, descriptor_of(descriptor, width, decimals), value, before, false));
 }
 
 void append_integer_field(std::string& out, long long value, int width) {
