@@ -11,11 +11,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "plotter/files/data_loader.h"
 #include "plotter/files/profile_file_reader.h"
 #include "plotter/files/tests/prf_testing.h"
 #include "plotter/shell/text_windows.h"
@@ -199,6 +201,38 @@ TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
     ++listed;
   }
   EXPECT_EQ(listed, 33);
+}
+
+// A calculated pattern with a background of 1.5E+09 simulated with counting noise (Dum 1): its
+// counts of ten digits fill their fields, stand apart and load whole as free-format data.
+TEST_F(RefinementProfileFiles, SimulatedCountsOfTenDigitsLoadAsFreeFormatData) {
+  std::string pcr = example_file("rutile", "rutile_true.pcr");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"   2   5   1   0   0   0   0   0   0",
+                                            "   2   5   1   0   0   0   0   1   0"},
+        {"\n  150.0 -0.4", "\n  1.5E+09 0.0"}}) {
+    ASSERT_NE(pcr.find(from), std::string::npos) << from;
+    pcr.replace(pcr.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(run_kaltrix("sim", pcr));
+  std::istringstream file(read_text("sim.sim"));
+  std::string line;
+  std::getline(file, line);
+  std::vector<double> written;
+  for (double v = 0; file >> v;) written.push_back(v);
+  ASSERT_EQ(written.size(), 5001u);
+  grv.file_names.current_file = "sim.sim";
+  grv.format_codes.current_format = 2;
+  ::testing::internal::CaptureStdout();
+  load_data_file(grv);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  ASSERT_EQ(grv.nombre_de_points[1], 5001);
+  EXPECT_FLOAT_EQ(grv.X(5001, 1), 120.0f);
+  for (int i = 1; i <= 5001; ++i) {
+    ASSERT_GT(written[static_cast<std::size_t>(i - 1)], 1e9) << i;
+    ASSERT_FLOAT_EQ(grv.Y(i, 1), static_cast<float>(written[static_cast<std::size_t>(i - 1)])) << i;
+  }
 }
 
 TEST_F(RefinementProfileFiles, TwoPhasesWithAnExcludedRegion) {
