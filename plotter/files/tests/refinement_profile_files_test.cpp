@@ -203,6 +203,51 @@ TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
   EXPECT_EQ(listed, 33);
 }
 
+// The rutile example with every count, the starting scale and the background times 1E+06: the
+// job runs to its end in every layout that writes counts in columns (Prf 3, -3, 4, 5), its plot
+// files hold no asterisks, and its profile files load with the observed counts.
+TEST_F(RefinementProfileFiles, CountsOfHundredsOfMillionsRunInEveryColumnLayout) {
+  std::istringstream data(example_file("rutile", "rutile.dat"));
+  std::string line, scaled;
+  std::vector<float> observed;
+  for (int n = 0; std::getline(data, line); ++n) {
+    if (n < 2) {
+      scaled += line + "\n";
+      continue;
+    }
+    std::istringstream values(line);
+    for (double v = 0; values >> v;) {
+      observed.push_back(static_cast<float>(v * 1e6));
+      scaled += common::fmt("(I12)", static_cast<long long>(v) * 1000000);
+    }
+    scaled += "\n";
+  }
+  ASSERT_EQ(observed.size(), 5001u);
+  std::string pcr = example_file("rutile", "rutile.pcr");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\n  140.0 0.0", "\n  1.4E+08 0.0"},
+        {"\n 0.009 0.30", "\n 9000.0 0.30"}}) {
+    ASSERT_NE(pcr.find(from), std::string::npos) << from;
+    pcr.replace(pcr.find(from), from.size(), to);
+  }
+  for (int prf : {3, -3, 4, 5}) {
+    SCOPED_TRACE("Prf " + std::to_string(prf));
+    ASSERT_TRUE(run_kaltrix("big", with_profile_layout(pcr, prf), {{"big.dat", scaled}}));
+    if (prf >= 4) {
+      for (const char* name : {"big.pl1", "big.pl2"})
+        EXPECT_EQ(read_text(name).find('*'), std::string::npos) << name;
+      continue;
+    }
+    load_fresh("big.prf");
+    EXPECT_THAT(counts(), ElementsAre(5001, 5001, 5001, 65));
+    // Each count in its eight columns to the three digits they hold.
+    for (int i = 1; i <= 5001; ++i) {
+      const float count = observed[static_cast<std::size_t>(i - 1)];
+      ASSERT_NEAR(grv.Y(i, 1), count, 6e-3f * count) << i;
+    }
+  }
+}
+
 // A calculated pattern with a background of 1.5E+09 simulated with counting noise (Dum 1): its
 // counts of ten digits fill their fields, stand apart and load whole as free-format data.
 TEST_F(RefinementProfileFiles, SimulatedCountsOfTenDigitsLoadAsFreeFormatData) {
