@@ -423,7 +423,15 @@ std::string_view number_within(char* field, const edit_descriptor& e, const out_
       field[0] = ' ';
       return std::string_view(field, laid.size() + 1);
     }
-    // A whole number of an Fw.0 field gives up its point for the blank.
+    // A number below 1 gives up its leading zero for the blank, a whole number of an Fw.0 field
+    // its point.
+    const std::size_t zero = laid.front() == '-' ? 1 : 0;
+    if (laid.size() > zero + 2 && laid[zero] == '0' && laid[zero + 1] == '.' &&
+        laid[zero + 2] >= '0' && laid[zero + 2] <= '9') {
+      field[1 + zero] = laid.front();
+      field[1] = ' ';
+      return laid;
+    }
     if (e.code == edit_code::fixed && e.decimals == 0 && laid.back() == '.') {
       field[0] = ' ';
       return std::string_view(field, laid.size());

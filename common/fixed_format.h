@@ -190,7 +190,8 @@ out_arg kept_apart(const T& value) {
 // (truncated toward zero), however large.
 //   fmt("(4(F7.0,1X))", kept_in_width(counts)) with counts {150, 1234567, 9.9e29, -9.9e29}:
 //   "   150. 1234567 .99E+30 -.1E+31"
-//   fmt("(I2,F8.2)", 12, kept_in_width(12345.678)): "12 .12E+05"
+//   fmt("(I2,F8.5,F8.2)", 12, kept_in_width(-0.12345), kept_in_width(12345.678)):
+//   "12 -.12345 .12E+05"
 template <class T>
 out_arg kept_in_width(const T& value) {
   out_arg a(value);
@@ -213,13 +214,13 @@ out_arg kept_for_blanks(const T& value) {
 // descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before`. When the
 // layout's text overflows the field: a whole number of an Fw.0 field that lacks room only for its
 // point is written without it; otherwise the E form in the same width with the most significant
-// digits that fit (at most 9, which give back every single-precision value), with a blank before
-// it where it follows a character other than a blank, a tab or a comma. When the layout's text
-// fills the field right after such a character: a whole number of an Fw.0 field is written with a
-// blank instead of its point, any other in that E form. A field too narrow for any E form (6
-// characters, 7 for a negative number) is widened as number_kept_apart() widens it. An 'I' field
-// takes the value truncated toward zero, however large; NaN and infinities are written as the
-// layout writes them.
+// digits that fit (at most 9, which give back every single-precision value), with a blank before it
+// where it follows a character other than a blank, a tab or a comma. When the layout's text fills
+// the field right after such a character, the blank takes the place of the leading zero of a number
+// below 1 or of the point of a whole number of an Fw.0 field; any other number is written in that E
+// form. A field too narrow for any E form (6 characters, 7 for a negative number) is widened as
+// number_kept_apart() widens it. An 'I' field takes the value truncated toward zero, however large;
+// NaN and infinities are written as the layout writes them.
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before);
 
 // The field text of one number kept apart, for writers that build lines field by field:

@@ -356,9 +356,11 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
       {"(I2,F8.2,F14.3)", 1.49e10, 179559321920000.0, "12 .15E+11 .17955932E+15", 2},
       {"(I4,2F14.3)", 9.9e29, -1.23456789e10, "  12 .99000000E+30 -.1234568E+11", 7},
       // Filling its field: as the layout writes it after a blank, in the width after a digit (a
-      // whole Fw.0 number with a blank instead of its point).
+      // whole Fw.0 number with a blank instead of its point, ...).
       {"(I4,1X,F14.3,F15.3)", 1e9, 2e9, "  12 1000000000.000 2000000000.000", 9},
       {"(I4,F8.2,F7.0)", 12345.678, -12345, "  12 .12E+05 -12345", 2},
+      // ... or a number below 1 with a blank instead of its leading zero.
+      {"(I4,2F8.5)", -0.12345, -0.5, "  12 -.12345 -.50000", 5},
       // An I field takes a real as its whole number, beyond the integers as well.
       {"(I4,2(1X,I8))", 123456789.0, -2.5e30, "  12 .123E+09 -.25E+31", 2},
       {"(I4,2(1X,I8))", -9999999.9, 5e18, "  12 -9999999 .500E+19", 3},
