@@ -35,18 +35,28 @@ void BM_ProfilePointLineByText(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfilePointLineByText);
 
-// Observed counts eight to a line, as the compact layout writes them.
-void BM_ProfileCountsLine(benchmark::State& state) {
+// Observed counts eight to a line, as the compact layout writes them: as laid out, or kept in
+// their width as the profile file writes them (each field checked for a count that overflows or
+// fills it).
+void counts_line(benchmark::State& state, bool kept_in_width) {
   const common::layout line("(8(F7.0,1X))");
   std::array<float, 8> counts = {1203, 1187, 1250, 1399, 1688, 2410, 3905, 5120};
   std::string out;
   for (auto _ : state) {
     out.clear();
-    common::fmt_append(out, line, counts);
+    if (kept_in_width)
+      common::fmt_append(out, line, common::kept_in_width(counts));
+    else
+      common::fmt_append(out, line, counts);
     counts[0] += 1;
     benchmark::DoNotOptimize(out.data());
   }
 }
+
+void BM_ProfileCountsLine(benchmark::State& state) { counts_line(state, false); }
 BENCHMARK(BM_ProfileCountsLine);
+
+void BM_ProfileCountsLineKeptInWidth(benchmark::State& state) { counts_line(state, true); }
+BENCHMARK(BM_ProfileCountsLineKeptInWidth);
 
 }  // namespace

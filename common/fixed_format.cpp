@@ -382,18 +382,15 @@ constexpr double kLargestInteger = 9.2e18;
 bool separates(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 // `value` in E form in exactly `width` characters after the character `before`, written from
-// field + 1: the most significant digits that fit, with a blank before them where `before` is no
-// separator (from `field` itself when only the E form without its leading zero leaves room for
-// the blank); empty when no E form fits.
+// field + 1: the most significant digits that fit (at most the digits of single precision), after
+// a blank in `field` itself where `before` is no separator; empty when no E form fits.
 std::string_view exponent_in_width(char* field, double value, int width, char before) {
-  for (int digits = std::min(kSinglePrecisionDigits, width - 5); digits >= 1; --digits) {
-    const std::string_view text = write_exponent(field + 1, value, width, digits, 0);
-    if (!overflows(text) && (separates(before) || text.front() == ' ')) return text;
-  }
-  if (separates(before)) return {};
-  for (int digits = std::min(kSinglePrecisionDigits, width - 6); digits >= 1; --digits) {
-    const std::string_view text = write_exponent(field + 1, value, width - 1, digits, 0);
+  const bool blank = !separates(before);
+  const int room = width - (blank ? 1 : 0);
+  for (int digits = std::min(kSinglePrecisionDigits, room - 5); digits >= 1; --digits) {
+    const std::string_view text = write_exponent(field + 1, value, room, digits, 0);
     if (overflows(text)) continue;
+    if (!blank) return text;
     field[0] = ' ';
     return std::string_view(field, static_cast<std::size_t>(width));
   }
@@ -413,17 +410,39 @@ std::string_view write_number(char* field, const edit_descriptor& e, const out_a
 }
 
 // A number kept in its width (see kept_in_width()) by its descriptor, as the real `value` (an
-// integer's as well); `field` has room for a blank and the widest field.
+// integer's as well); `field` has room for a blank and the widest field. A number that fills its
+// field right after text gets a blank before it: one column more with `blank_when_full` (for
+// files that every reader takes apart by blanks, see kept_for_blanks()), else within the width.
 std::string_view number_within(char* field, const edit_descriptor& e, const out_arg& v,
-                               double value, char before) {
+                               double value, char before, bool blank_when_full) {
   const std::string_view laid = write_number(field + 1, e, v);
-  if (!overflows(laid) || !std::isfinite(value)) return laid;
-  // A whole number in an Fw.0 field that is too narrow only for its point keeps every digit.
-  if (e.code == edit_code::fixed && e.decimals == 0 && std::fabs(value) < 1e15) {
+  if (!std::isfinite(value)) return laid;
+  if (!overflows(laid)) {
+    if (laid.front() == ' ' || separates(before)) return laid;
+    if (blank_when_full) {
+      field[0] = ' ';
+      return std::string_view(field, laid.size() + 1);
+    }
+    // A number below 1 gives up its leading zero for the blank, a whole number of an Fw.0 field
+    // its point.
+    const std::size_t zero = laid.front() == '-' ? 1 : 0;
+    if (laid.size() > zero + 2 && laid[zero] == '0' && laid[zero + 1] == '.' &&
+        laid[zero + 2] >= '0' && laid[zero + 2] <= '9') {
+      field[1 + zero] = laid.front();
+      field[1] = ' ';
+      return laid;
+    }
+    if (e.code == edit_code::fixed && e.decimals == 0 && laid.back() == '.') {
+      field[0] = ' ';
+      return std::string_view(field, laid.size());
+    }
+  } else if (e.code == edit_code::fixed && e.decimals == 0 && std::fabs(value) < 1e15 &&
+             separates(before)) {
+    // A whole number in an Fw.0 field that is too narrow only for its point keeps every digit.
     edit_descriptor wider = e;
     wider.width = e.width + 1;
     const std::string_view whole = write_number(field + 1, wider, v);
-    if (!overflows(whole) && separates(before)) return whole.substr(0, e.width);
+    if (!overflows(whole)) return whole.substr(0, e.width);
   }
   const std::string_view exponent = exponent_in_width(field, value, e.width, before);
   if (!exponent.empty()) return exponent;
@@ -463,13 +482,19 @@ out_arg real_item(edit_descriptor& e, double value) {
 }
 
 // A real kept in its width by its descriptor (see real_item).
-std::string_view real_within(char* field, edit_descriptor e, double value, char before) {
+std::string_view real_within(char* field, edit_descriptor e, double value, char before,
+                             bool blank_when_full) {
   const out_arg v = real_item(e, value);
-  return number_within(field, e, v, value, before);
+  return number_within(field, e, v, value, before, blank_when_full);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Writing
+
+// The spacings that a write's unmarked items take for their reals only.
+bool spaces_reals_only(out_arg::spacing how) {
+  return how == out_arg::spacing::in_width || how == out_arg::spacing::for_blanks;
+}
 
 // Walks the arguments of a write one value at a time, runs element by element.
 class item_cursor {
@@ -497,7 +522,7 @@ class item_cursor {
       ++arg_;
     }
     if (v.number_spacing() == out_arg::spacing::as_laid &&
-        (unmarked_ != out_arg::spacing::in_width || v.value_kind() == out_arg::kind::real))
+        (!spaces_reals_only(unmarked_) || v.value_kind() == out_arg::kind::real))
       v.space(unmarked_);
     return v;
   }
@@ -556,9 +581,10 @@ class record_writer {
       case edit_code::exponent: {
         const out_arg::kind wanted =
             e.code == edit_code::integer ? out_arg::kind::integer : out_arg::kind::real;
-        const bool in_width = v.number_spacing() == out_arg::spacing::in_width;
+        const bool for_blanks = v.number_spacing() == out_arg::spacing::for_blanks;
+        const bool in_width = for_blanks || v.number_spacing() == out_arg::spacing::in_width;
         if (in_width && e.code == edit_code::integer && kind == out_arg::kind::real) {
-          put(real_within(field, e, v.real(), column_before()));
+          put(real_within(field, e, v.real(), column_before(), for_blanks));
           break;
         }
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
@@ -569,7 +595,7 @@ class record_writer {
         if (in_width) {
           const double value =
               kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
-          put(number_within(field, e, v, value, column_before()));
+          put(number_within(field, e, v, value, column_before(), for_blanks));
           break;
         }
         if (v.number_spacing() == out_arg::spacing::widened) {
@@ -789,7 +815,8 @@ std::string number_kept_apart(char descriptor, double value, int width, int deci
 
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before) {
   char field[kNumberBuffer];
-  return std::string(real_within(field, descriptor_of(descriptor, width, decimals), value, before));
+  return std::string(
+      real_within(field, descriptor_of(descriptor, width, decimals), value, before, false));
 }
 
 void append_integer_field(std::string& out, long long value, int width) {

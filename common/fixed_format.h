@@ -45,7 +45,8 @@ using line_source = std::function<bool(std::string& line)>;
 // One argument of a write: an integer, a real (float or double), a text, a logical, or a run of
 // them (a std::vector, std::array or std::span, written element by element). A number or run
 // passed through kept_apart() is written as number_kept_apart() says, one passed through
-// kept_in_width() as number_in_width() says, and the numbers of fmt_widened() as it says.
+// kept_in_width() as number_in_width() says, one passed through kept_for_blanks() as it says, and
+// the numbers of fmt_widened() as it says.
 class out_arg {
  public:
   enum class kind : std::uint8_t { integer, real, text, logical };
@@ -82,9 +83,8 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
-  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width };
+  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width, for_blanks };
   spacing number_spacing() const { return spacing_; }
-  bool is_kept_apart() const { return spacing_ == spacing::apart; }
   out_arg& keep_apart() { return space(spacing::apart); }
   out_arg& keep_in_width() { return space(spacing::in_width); }
   out_arg& space(spacing how) {
@@ -183,27 +183,44 @@ out_arg kept_apart(const T& value) {
 }
 
 // Numbers of files that are read back by their columns as well as by blanks: a number too wide
-// for its field is written in the same width, as number_in_width() says, so that the line keeps
-// its columns and no field holds asterisks. A number that fits its field is written as the
-// layout says. An I field also takes a real, as the whole number it is (truncated toward zero),
-// however large.
+// for its field, or one that fills it right after text other than a blank, a tab or a comma, is
+// written in the same width, as number_in_width() says, so that the line keeps its columns, no
+// field holds asterisks and no two numbers run together. A number that fits its field with room
+// to spare is written as the layout says. An I field also takes a real, as the whole number it is
+// (truncated toward zero), however large.
 //   fmt("(4(F7.0,1X))", kept_in_width(counts)) with counts {150, 1234567, 9.9e29, -9.9e29}:
 //   "   150. 1234567 .99E+30 -.1E+31"
+//   fmt("(I2,F8.5,F8.2)", 12, kept_in_width(-0.12345), kept_in_width(12345.678)):
+//   "12 -.12345 .12E+05"
 template <class T>
 out_arg kept_in_width(const T& value) {
   out_arg a(value);
   return a.keep_in_width();
 }
 
+// Numbers of files that every reader takes apart by blanks (none by columns): a number too wide
+// for its field is written as kept_in_width() writes it, but one that fills its field right after
+// text other than a blank, a tab or a comma is written as the layout says with a blank before it,
+// the line one column longer, so that it keeps every digit. An I field also takes a real, as
+// kept_in_width() says.
+//   fmt("(I2,F8.2)", 12, kept_for_blanks(12345.678)): "12 12345.68"
+template <class T>
+out_arg kept_for_blanks(const T& value) {
+  out_arg a(value);
+  return a.space(out_arg::spacing::for_blanks);
+}
+
 // The field text of one number kept in its width, for writers that build lines field by field:
 // descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before`. When the
 // layout's text overflows the field: a whole number of an Fw.0 field that lacks room only for its
 // point is written without it; otherwise the E form in the same width with the most significant
-// digits that fit (at most 9, which give back every single-precision value), with a blank before
-// it where it follows a character other than a blank, a tab or a comma. A field too narrow for
-// any E form (6 characters, 7 for a negative number) is widened as number_kept_apart() widens
-// it. An 'I' field takes the value truncated toward zero, however large; NaN and infinities are
-// written as the layout writes them.
+// digits that fit (at most 9, which give back every single-precision value), with a blank before it
+// where it follows a character other than a blank, a tab or a comma. When the layout's text fills
+// the field right after such a character, the blank takes the place of the leading zero of a number
+// below 1 or of the point of a whole number of an Fw.0 field; any other number is written in that E
+// form. A field too narrow for any E form (6 characters, 7 for a negative number) is widened as
+// number_kept_apart() widens it. An 'I' field takes the value truncated toward zero, however large;
+// NaN and infinities are written as the layout writes them.
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before);
 
 // The field text of one number kept apart, for writers that build lines field by field:
@@ -228,7 +245,8 @@ inline const layout& as_layout(std::string_view text) { return cached_layout(tex
 
 // Appends the records written by the layout to `out`, separated by '\n' (no final '\n'). The
 // numbers of the items not marked otherwise are spaced as `unmarked` says (only the reals for
-// spacing::in_width). Throws layout_error when an item does not suit its descriptor.
+// spacing::in_width and spacing::for_blanks). Throws layout_error when an item does not suit its
+// descriptor.
 void write_items(std::string& out, const layout& l, std::span<const out_arg> items,
                  out_arg::spacing unmarked = out_arg::spacing::as_laid);
 
@@ -259,7 +277,7 @@ void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
 }
 
 // fmt() with every number that is not marked otherwise spaced as `how` says (every real only,
-// for spacing::in_width).
+// for spacing::in_width and spacing::for_blanks).
 template <class L, class... A>
 std::string fmt_spaced(out_arg::spacing how, const L& layout_arg, const A&... args) {
   std::string out;
@@ -282,6 +300,14 @@ std::string fmt_widened(const L& layout_arg, const A&... args) {
 template <class L, class... A>
 std::string fmt_in_width(const L& layout_arg, const A&... args) {
   return fmt_spaced(out_arg::spacing::in_width, layout_arg, args...);
+}
+
+// fmt() for the records of files that every reader takes apart by blanks: every real that is not
+// marked otherwise is kept for them (see kept_for_blanks()); integers and texts are written as the
+// layout says.
+template <class L, class... A>
+std::string fmt_for_blanks(const L& layout_arg, const A&... args) {
+  return fmt_spaced(out_arg::spacing::for_blanks, layout_arg, args...);
 }
 
 // Reads the targets from one line, e.g. read_record("(I4,F8.2)", line, count, value).

@@ -306,7 +306,7 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
       // otherwise keeps its mark.
       {common::fmt_widened("(A,F5.2,I3,I3,F8.1)", "R:", 1e10, 1234, 100,
                            common::kept_in_width(1e30)),
-       "R: 10000000000.00 1234100 0.1E+31"},
+       "R: 10000000000.00 1234100 .10E+31"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
   // The field-by-field form that line builders use gives the same texts.
@@ -351,11 +351,16 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
       {"(I5,1X,2(F7.0,1X))", 1234567, -123456, "   12 1234567 -123456", 9},
       // Too wide: the E form in the field, as many digits as fit.
       {"(I5,1X,2(F7.0,1X))", 9.9e29, -9.9e29, "   12 .99E+30 -.1E+31", 1},
-      // ... with a blank before it where it follows a digit.
-      {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 0.1E+08", 1},
-      {"(I4,2F14.3)", 9.9e29, -1e10, "  12 0.9900000E+30 -0.100000E+11", 6},
-      // Filling its field: as the layout writes it.
+      // ... with a blank before it where it follows a digit, and as many digits as fit after it.
+      {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 .12E+08", 1},
+      {"(I2,F8.2,F14.3)", 1.49e10, 179559321920000.0, "12 .15E+11 .17955932E+15", 2},
+      {"(I4,2F14.3)", 9.9e29, -1.23456789e10, "  12 .99000000E+30 -.1234568E+11", 7},
+      // Filling its field: as the layout writes it after a blank, in the width after a digit (a
+      // whole Fw.0 number with a blank instead of its point, ...).
       {"(I4,1X,F14.3,F15.3)", 1e9, 2e9, "  12 1000000000.000 2000000000.000", 9},
+      {"(I4,F8.2,F7.0)", 12345.678, -12345, "  12 .12E+05 -12345", 2},
+      // ... or a number below 1 with a blank instead of its leading zero.
+      {"(I4,2F8.5)", -0.12345, -0.5, "  12 -.12345 -.50000", 5},
       // An I field takes a real as its whole number, beyond the integers as well.
       {"(I4,2(1X,I8))", 123456789.0, -2.5e30, "  12 .123E+09 -.25E+31", 2},
       {"(I4,2(1X,I8))", -9999999.9, 5e18, "  12 -9999999 .500E+19", 3},
@@ -383,10 +388,44 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
   }
   // The field-by-field form gives the same texts; a field too narrow for any E form widens.
   EXPECT_EQ(common::number_in_width('I', 9.9e29, 8, 0, '\t'), ".990E+30");
-  EXPECT_EQ(common::number_in_width('F', -1e30, 12, 4, 'x'), " -0.1000E+31");
+  EXPECT_EQ(common::number_in_width('F', -1e30, 12, 4, 'x'), " -.10000E+31");
+  EXPECT_EQ(common::number_in_width('F', 1.49e10, 8, 2, '7'), " .15E+11");
+  EXPECT_EQ(common::number_in_width('F', 179559321920000.0, 14, 3, '7'), " .17955932E+15");
   EXPECT_EQ(common::number_in_width('F', 20.0, 12, 4, 'x'), "     20.0000");
   EXPECT_EQ(common::number_in_width('I', 12345, 4, 0, ' '), " 12345");
   EXPECT_EQ(common::number_in_width('F', 1e30, 5, 1, ' '), " .100000000E+31");
+}
+
+// Numbers of files read by blanks only: one that fills its field right after text gets a blank
+// before it and keeps every digit; one too wide is written in its width as kept_in_width() writes
+// it. Every line reads back by blanks.
+TEST(FixedFormatWrite, NumbersKeptForBlanksStandApartWithEveryDigit) {
+  using common::kept_for_blanks;
+  const std::vector<double> counts = {-1234567, -1234567, 150, 12345678, 1.5e9};
+  struct Case {
+    std::string written, expected;
+    std::vector<double> read_back;
+  } cases[] = {
+      {fmt("(I2,F8.2)", 12, kept_for_blanks(12345.678)), "12 12345.68", {12, 12345.68}},
+      // Not at the start of a line, nor after a blank or a comma.
+      {fmt("(F8.2,A,F8.2,A,F8.2)", kept_for_blanks(12345.678), ",", kept_for_blanks(-1234.567), " ",
+           kept_for_blanks(-1234.567)),
+       "12345.68,-1234.57 -1234.57",
+       {12345.68, -1234.57, -1234.57}},
+      // Reals in I fields, a count too wide for its field in E form within it.
+      {fmt("(10I8)", kept_for_blanks(counts)), "-1234567 -1234567     150 12345678 .15E+10",
+       counts},
+      {common::fmt_for_blanks("(3I4,I5,2F14.3)", 1, 0, 0, 2, 1042180608.0f, 1042180608.0f),
+       "   1   0   0    2 1042180608.000 1042180608.000",
+       {1, 0, 0, 2, 1042180608, 1042180608}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.written, c.expected);
+    std::vector<double> back(c.read_back.size());
+    common::read_free(c.written, back);
+    for (std::size_t i = 0; i < back.size(); ++i)
+      EXPECT_DOUBLE_EQ(back[i], c.read_back[i]) << c.written;
+  }
 }
 
 TEST(FixedLayout, MalformedLayoutsAreRejectedWithTheColumn) {

@@ -437,9 +437,10 @@ void add_ort_record(refinement_job& job, int phase, int i, int atom, const std::
   rigid_body_groups_record& rb = job.rigid_body_groups;
   if (rb.files_phase != phase) return;
   const std::string type = job.atom_types[atom].substr(0, 2);
+  // The thermal-ellipsoid program reads the records by their columns.
   append_line(rb.ort_file_text,
-              common::fmt_widened("(A,A2,I2,3F8.5,/,A,A2,I2,1X,6F8.5)", "ATOM      ", type, i,
-                                  position(job, atom), "BETA      ", type, i, betas));
+              common::fmt_in_width("(A,A2,I2,3F8.5,/,A,A2,I2,1X,6F8.5)", "ATOM      ", type, i,
+                                   position(job, atom), "BETA      ", type, i, betas));
 }
 
 void close_ort_file(refinement_job& job) {

@@ -2,7 +2,6 @@
 #include "refine/job/data_file_reader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -120,23 +119,6 @@ void finish_data_file(refinement_job& job, int n) {
                                        : pt.point_x[n][count] + pc.Step;
 }
 
-// The column layouts of the profile file and the plot files write a count in eight columns:
-// a pattern written there holds no larger one (a count beyond an int made every line asterisks).
-constexpr double kLargestColumnCount = 99999999.0;
-
-void check_counts_fit_the_profile_file(refinement_job& job, int n) {
-  const int prf = job.pattern_control[n].Prf;
-  if (prf != 3 && prf != -3 && prf != 4 && prf != 5) return;
-  const auto& yobs = job.points.point_yobs[n];
-  for (int i = 1; i <= job.points.point_count[n]; ++i) {
-    if (std::fabs(static_cast<double>(yobs[i])) <= kLargestColumnCount) continue;
-    write_message(job, fmt_widened("(A,I6,A,E12.4,A)", " => Intensity of point", i, " is", yobs[i],
-                                   ": the profile file's columns hold counts up to 99999999"));
-    write_message(job, " File: " + job.units.file_name(data_file_unit));
-    stop_program(job, " Intensity too large for the profile file");
-  }
-}
-
 }  // namespace
 
 void read_data_layout(refinement_job& job, int n, int ins) {
@@ -158,7 +140,6 @@ void read_data_layout(refinement_job& job, int n, int ins) {
   write_report(job, result.report);
   store_pattern(job, n, result.data);
   if (result.failure) stop_on_read_failure(job, n, *result.failure);
-  check_counts_fit_the_profile_file(job, n);
 }
 
 void check_point_limit(refinement_job& job, int count) {

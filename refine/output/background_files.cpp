@@ -22,7 +22,8 @@ constexpr int background_file_option = 12;
 constexpr int background_file_unit = 12;
 
 // The values of Ppl 2 (background) or 3 (difference) in the layout the pattern's step selects:
-// a range line and ten counts a line, or one abscissa-value pair a line.
+// a range line and ten counts a line, read back by blanks (as a background or a free-format data
+// file), or one abscissa-value pair a line, read back by columns.
 void write_values(refinement_job& job, int p, const std::string& heading,
                   const std::vector<float>& values) {
   const pattern_control_record& pc = job.pattern_control[p];
@@ -32,9 +33,9 @@ void write_values(refinement_job& job, int p, const std::string& heading,
     std::vector<double> counts;
     counts.reserve(values.size());
     for (float v : values) counts.push_back(nearest_count(v));
-    text = common::fmt_in_width("(3F12.4,A)", pc.Thmin, pc.Step, pc.Thmax, heading);
+    text = common::fmt_for_blanks("(3F12.4,A)", pc.Thmin, pc.Step, pc.Thmax, heading);
     text += '\n';
-    common::fmt_append(text, "(10I8)", common::kept_in_width(counts));
+    common::fmt_append(text, "(10I8)", common::kept_for_blanks(counts));
   } else {
     text = common::fmt("(A)", heading);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -46,7 +47,8 @@ void write_values(refinement_job& job, int p, const std::string& heading,
   write_lines(job, background_file_unit, text);
 }
 
-// The XYDATA layout of Ppl 4: zero-corrected abscissae, difference plus background, sigma.
+// The XYDATA layout of Ppl 4: zero-corrected abscissae, difference plus background, sigma, read
+// back by blanks (as X-Y data).
 void write_xydata(refinement_job& job, int p) {
   const pattern_control_record& pc = job.pattern_control[p];
   const point_tables& pt = job.points;
@@ -60,9 +62,9 @@ void write_xydata(refinement_job& job, int p) {
   text += std::string(45, '-');
   for (int i = 1; i <= pt.point_count[p]; ++i) {
     text += '\n';
-    common::fmt_append(text, "(F17.4,2F14.2)", common::kept_in_width(pt.point_x[p][i] - zero),
-                       common::kept_in_width(pt.point_yobs[p][i] - pt.point_ycalc[p][i]),
-                       common::kept_in_width(std::sqrt(pt.point_variance[p][i])));
+    common::fmt_append(text, "(F17.4,2F14.2)", common::kept_for_blanks(pt.point_x[p][i] - zero),
+                       common::kept_for_blanks(pt.point_yobs[p][i] - pt.point_ycalc[p][i]),
+                       common::kept_for_blanks(std::sqrt(pt.point_variance[p][i])));
   }
   write_lines(job, background_file_unit, text);
 }

@@ -73,6 +73,7 @@ void write_phase_contribution_file(refinement_job& job, int p, int phase) {
     return with_background ? c[i] + get_background_at_point(job, i, p) : c[i];
   };
 
+  // Both layouts are read back by blanks (a free-format data file, X-Y pairs).
   std::string text;
   if (pc.constant_step == 1) {
     const float zero = job.global_parameters[1][p];
@@ -82,14 +83,14 @@ void write_phase_contribution_file(refinement_job& job, int p, int phase) {
     std::vector<double> counts(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) counts[i - 1] = nearest_count(value(i));
     text += '\n';
-    common::fmt_append(text, "(10I8)", common::kept_in_width(counts));
+    common::fmt_append(text, "(10I8)", common::kept_for_blanks(counts));
   } else {
     text = common::fmt("(A,I3,1X,A30)", " Phase No: ", phase, name);
     const char* layout = with_background ? "(2F14.4)" : "(2F14.3)";
     for (int i = 1; i <= n; ++i) {
       text += '\n';
-      common::fmt_append(text, layout, common::kept_in_width(pt.point_x[p][i]),
-                         common::kept_in_width(value(i)));
+      common::fmt_append(text, layout, common::kept_for_blanks(pt.point_x[p][i]),
+                         common::kept_for_blanks(value(i)));
     }
   }
   write_lines(job, phase_contribution_unit, text);

@@ -11,11 +11,13 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "plotter/files/data_loader.h"
 #include "plotter/files/profile_file_reader.h"
 #include "plotter/files/tests/prf_testing.h"
 #include "plotter/shell/text_windows.h"
@@ -199,6 +201,83 @@ TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
     ++listed;
   }
   EXPECT_EQ(listed, 33);
+}
+
+// The rutile example with every count, the starting scale and the background times 1E+06: the
+// job runs to its end in every layout that writes counts in columns (Prf 3, -3, 4, 5), its plot
+// files hold no asterisks, and its profile files load with the observed counts.
+TEST_F(RefinementProfileFiles, CountsOfHundredsOfMillionsRunInEveryColumnLayout) {
+  std::istringstream data(example_file("rutile", "rutile.dat"));
+  std::string line, scaled;
+  std::vector<float> observed;
+  for (int n = 0; std::getline(data, line); ++n) {
+    if (n < 2) {
+      scaled += line + "\n";
+      continue;
+    }
+    std::istringstream values(line);
+    for (double v = 0; values >> v;) {
+      observed.push_back(static_cast<float>(v * 1e6));
+      scaled += common::fmt("(I12)", static_cast<long long>(v) * 1000000);
+    }
+    scaled += "\n";
+  }
+  ASSERT_EQ(observed.size(), 5001u);
+  std::string pcr = example_file("rutile", "rutile.pcr");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\n  140.0 0.0", "\n  1.4E+08 0.0"},
+        {"\n 0.009 0.30", "\n 9000.0 0.30"}}) {
+    ASSERT_NE(pcr.find(from), std::string::npos) << from;
+    pcr.replace(pcr.find(from), from.size(), to);
+  }
+  for (int prf : {3, -3, 4, 5}) {
+    SCOPED_TRACE("Prf " + std::to_string(prf));
+    ASSERT_TRUE(run_kaltrix("big", with_profile_layout(pcr, prf), {{"big.dat", scaled}}));
+    if (prf >= 4) {
+      for (const char* name : {"big.pl1", "big.pl2"})
+        EXPECT_EQ(read_text(name).find('*'), std::string::npos) << name;
+      continue;
+    }
+    load_fresh("big.prf");
+    EXPECT_THAT(counts(), ElementsAre(5001, 5001, 5001, 65));
+    // Each count in its eight columns to the three digits they hold.
+    for (int i = 1; i <= 5001; ++i) {
+      const float count = observed[static_cast<std::size_t>(i - 1)];
+      ASSERT_NEAR(grv.Y(i, 1), count, 6e-3f * count) << i;
+    }
+  }
+}
+
+// A calculated pattern with a background of 1.5E+09 simulated with counting noise (Dum 1): its
+// counts of ten digits fill their fields, stand apart and load whole as free-format data.
+TEST_F(RefinementProfileFiles, SimulatedCountsOfTenDigitsLoadAsFreeFormatData) {
+  std::string pcr = example_file("rutile", "rutile_true.pcr");
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"   2   5   1   0   0   0   0   0   0",
+                                            "   2   5   1   0   0   0   0   1   0"},
+        {"\n  150.0 -0.4", "\n  1.5E+09 0.0"}}) {
+    ASSERT_NE(pcr.find(from), std::string::npos) << from;
+    pcr.replace(pcr.find(from), from.size(), to);
+  }
+  ASSERT_TRUE(run_kaltrix("sim", pcr));
+  std::istringstream file(read_text("sim.sim"));
+  std::string line;
+  std::getline(file, line);
+  std::vector<double> written;
+  for (double v = 0; file >> v;) written.push_back(v);
+  ASSERT_EQ(written.size(), 5001u);
+  grv.file_names.current_file = "sim.sim";
+  grv.format_codes.current_format = 2;
+  ::testing::internal::CaptureStdout();
+  load_data_file(grv);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  ASSERT_EQ(grv.nombre_de_points[1], 5001);
+  EXPECT_FLOAT_EQ(grv.X(5001, 1), 120.0f);
+  for (int i = 1; i <= 5001; ++i) {
+    ASSERT_GT(written[static_cast<std::size_t>(i - 1)], 1e9) << i;
+    ASSERT_FLOAT_EQ(grv.Y(i, 1), static_cast<float>(written[static_cast<std::size_t>(i - 1)])) << i;
+  }
 }
 
 TEST_F(RefinementProfileFiles, TwoPhasesWithAnExcludedRegion) {

@@ -3,11 +3,13 @@
 // of every job, the group listing and the principal axes of the TL tensors.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 
 #include "common/fixed_format.h"
+#include "common/free_format.h"
 #include "common/text_helpers.h"
 #include "refine/crystal/rigid_body_groups.h"
 #include "platform/testing.h"
@@ -134,6 +136,29 @@ TEST(RigidBodyFiles, CartesianPositionsAndDisplacementRecords) {
   const double b11 = 2 * std::numbers::pi * std::numbers::pi * 0.01 *
                      (n(0, 0) * n(0, 0) + n(0, 1) * n(0, 1) + n(0, 2) * n(0, 2));
   EXPECT_EQ(ort[3].substr(0, 23), "BETA      S  4 " + common::fmt("(F8.5)", float(b11)));
+}
+
+// The thermal-ellipsoid program reads the ".ort" records by their columns: a negative value below
+// 1 that fills its F8.5 field right after a digit gives up its leading zero for a blank, keeping
+// its columns and digits, and the record reads back by its columns and by its blanks alike.
+TEST(RigidBodyFiles, DisplacementRecordsOfNegativeValuesKeepTheirColumns) {
+  platform::testing::ScratchFolder scratch;
+  two_phase_job f;
+  auto& v = f.job->atom_parameters[f.free_atom];
+  v[1] = -0.1f;
+  v[2] = -0.2f;
+  v[12] = -0.001f;
+  f.f2({1, 0, 0}, 2);
+  const Lines ort = file_lines("abc2.ort");
+  ASSERT_EQ(ort.size(), 4u);
+  EXPECT_EQ(ort[0], "ATOM      O  1 -.10000 -.20000 0.30000");
+  EXPECT_EQ(ort[1], "BETA      O  1  0.01000 0.02000 0.03000 -.00100 0.00200 0.00300");
+  std::array<float, 3> by_columns{}, by_blanks{};
+  common::read_record("(14X,3F8.5)", ort[0], by_columns);
+  common::read_free(ort[0].substr(14), by_blanks);
+  const std::array<float, 3> expected{-0.1f, -0.2f, 0.3f};
+  EXPECT_EQ(by_columns, expected);
+  EXPECT_EQ(by_blanks, expected);
 }
 
 // The files of the first rigid-body phase of every job: after the next job's reset the files

@@ -327,9 +327,9 @@ TEST(RigidBodyStructureFactor, TlsDisplacementsFollowTheCentreOfMass) {
     const double f2pi2 = 2 * std::numbers::pi * std::numbers::pi;
     const std::string expected =
         "BETA      " + f.job->atom_types[a].substr(0, 1) + " " + common::fmt("(I2)", a) + " " +
-        common::fmt("(6F8.5)", float(f2pi2 * beta[0][0]), float(f2pi2 * beta[1][1]),
-                    float(f2pi2 * beta[2][2]), float(f2pi2 * beta[0][1]), float(f2pi2 * beta[0][2]),
-                    float(f2pi2 * beta[1][2]));
+        common::fmt_in_width("(6F8.5)", float(f2pi2 * beta[0][0]), float(f2pi2 * beta[1][1]),
+                             float(f2pi2 * beta[2][2]), float(f2pi2 * beta[0][1]),
+                             float(f2pi2 * beta[0][2]), float(f2pi2 * beta[1][2]));
     EXPECT_EQ(ort[2 * (a - 1) + 1], expected) << "atom " << a;
   }
 }

@@ -118,12 +118,14 @@ TEST_F(ReliabilityFactors, LastCycleListingSummaryWindowAndRecords) {
                    " => Conventional Rietveld R-factors for Pattern:       1",
                    " => Rp:0.200E+02 Rwp:0.400E+02 Rexp:   20.00 Chi2: 0.400E+01"}));
 
-  EXPECT_EQ(run_file(), (Lines{"RFAR 0.1500E+020.2000E+020.1000E+020.4000E+01",
-                               "RFAC 0.2000E+020.4000E+020.2000E+020.4000E+01       4",
-                               "DEVA 0.3000E+010.5000E+000.1500E+010.3149E+00",
-                               "RFBR 0.2000E+020.2000E+020.8165E+010.6000E+01",
-                               "RFBC 0.2500E+020.5000E+020.2041E+020.6000E+01       2",
-                               "DEVB 0.1000E+010.4000E+000.2000E+010.4769E+00"}));
+  // Each E10.4 value after the first fills its field right after a digit: the E form in the same
+  // width with a blank in place of its leading zero.
+  EXPECT_EQ(run_file(), (Lines{"RFAR 0.1500E+02 .2000E+02 .1000E+02 .4000E+01",
+                               "RFAC 0.2000E+02 .4000E+02 .2000E+02 .4000E+01       4",
+                               "DEVA 0.3000E+01 .5000E+00 .1500E+01 .3149E+00",
+                               "RFBR 0.2000E+02 .2000E+02 .8165E+01 .6000E+01",
+                               "RFBC 0.2500E+02 .5000E+02 .2041E+02 .6000E+01       2",
+                               "DEVB 0.1000E+01 .4000E+00 .2000E+01 .4769E+00"}));
 }
 
 // A runaway fit: an N-sigma of the GoF beyond every fixed field is written in E form after a

@@ -2,6 +2,7 @@
 // round trips through the program's own readers of background and intensity data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -85,6 +86,58 @@ TEST_F(BackgroundFileTest, DifferenceRoundsHalvesAwayFromZero) {
   EXPECT_EQ(lines[1].substr(0, 24), "     -11     -11     -12");
 }
 
+// Counts that fill their I8 fields (a background of -1234567 or 12345678, a difference as large)
+// stand apart by a blank before each, and the background-file reader (Nba 1) and the free-format
+// data reader take every digit back. A varying step's pair keeps its columns, the value that
+// fills its F14.4 field after the abscissa in E form, for the reader of those columns.
+TEST_F(BackgroundFileTest, ValuesFillingTheirFieldsStandApartAndReadBack) {
+  const float full[] = {-1234567.0f, 12345678.0f, -9999999.0f, 150.0f};
+  struct Case {
+    std::string code;
+    int ppl, constant_step, shift;
+    std::size_t line;
+    std::string text;
+  } cases[] = {
+      {"ppl2", 2, 1, 0, 1,
+       "12345678 -9999999     150 -1234567 12345678 -9999999     150 -1234567 12345678 -9999999"},
+      {"ppl3", 3, 1, 1, 1,
+       "-9999999     150 -1234567 12345678 -9999999     150 -1234567 12345678 -9999999     150"},
+      {"pairs", 2, 0, 0, 3, "       10.2000 .12345679E+09"},
+  };
+  auto& b = job.points.point_background[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    job.data_file_names[1] = c.code;
+    job.pattern_control[1].Ppl = c.ppl;
+    job.pattern_control[1].constant_step = c.constant_step;
+    // Yobs - Ycalc is 10 at every point.
+    std::vector<float> expected(26);
+    for (int i = 1; i <= 25; ++i) {
+      expected[i] = c.constant_step == 0 && i == 3 ? 123456792.0f : full[(i + c.shift) % 4];
+      b[i] = c.ppl == 2 ? expected[i] : 10.0f - expected[i];
+    }
+    write_background_file(job, 1);
+    const std::vector<std::string> lines = file_lines(c.code + ".bac");
+    ASSERT_EQ(lines.size(), c.constant_step == 1 ? 4u : 26u);
+    EXPECT_EQ(lines[c.line], c.text);
+
+    std::fill(b.begin(), b.end(), 0.0f);
+    job.pattern_control[1].Nba = 1;
+    job.pattern_control[1].nba_sign = 1;
+    std::vector<float> work(IDSZ + 2);
+    set_starting_background(job, 1, work);
+    job.pattern_control[1].Nba = 0;
+    for (int i = 1; i <= 25; ++i) EXPECT_FLOAT_EQ(b[i], expected[i]) << i;
+    if (c.constant_step == 0) continue;
+    std::filesystem::copy_file(c.code + ".bac", c.code + "_data.dat");
+    job.data_file_names[2] = c.code + "_data";
+    job.pattern_control[2].Ins = 0;
+    read_data_file(job, 2);
+    ASSERT_EQ(job.points.point_count[2], 25);
+    for (int i = 1; i <= 25; ++i) EXPECT_FLOAT_EQ(job.points.point_yobs[2][i], expected[i]) << i;
+  }
+}
+
 TEST_F(BackgroundFileTest, XydataLayoutIsZeroCorrectedAndReadsBackAsXyData) {
   job.pattern_control[1].Ppl = 4;
   job.pattern_control[1].Tsample = 293.0f;
@@ -159,6 +212,28 @@ TEST_F(SimulatedPatternTest, EveryPatternOfAMultiPatternJobKeepsItsOwnFile) {
   EXPECT_NEAR(job.points.point_x[3][2000], 104.95f, 1e-3);
   for (int i = 1; i <= 2000; ++i)
     ASSERT_FLOAT_EQ(job.points.point_yobs[3][i], job.points.point_yobs[2][i]) << i;
+}
+
+// Counts of ten digits fill their I10 fields: each stands apart by a blank before it, and the
+// file reads back as free-format intensity data with every count.
+TEST_F(SimulatedPatternTest, CountsFillingTheirFieldsStandApart) {
+  for (int i = 1; i <= 25; ++i) job.points.point_yobs[1][i] = 1.5e9f;
+  write_simulated_pattern(job, 1);
+  const std::vector<std::string> lines = file_lines("abc.sim");
+  ASSERT_EQ(lines.size(), 5u);
+  for (std::size_t n = 1; n < 4; ++n) {
+    EXPECT_EQ(lines[n].size(), 87u) << lines[n];
+    EXPECT_NE(lines[n][0], ' ') << lines[n];
+  }
+  std::filesystem::copy_file("abc.sim", "sim.dat");
+  job.data_file_names[2] = "sim";
+  job.pattern_control[2].Ins = 0;
+  read_data_file(job, 2);
+  ASSERT_EQ(job.points.point_count[2], 25);
+  for (int i = 1; i <= 25; ++i) {
+    EXPECT_GT(job.points.point_yobs[2][i], 1.0e9f) << i;
+    EXPECT_FLOAT_EQ(job.points.point_yobs[2][i], job.points.point_yobs[1][i]) << i;
+  }
 }
 
 TEST_F(SimulatedPatternTest, SinglePatternJobWritesTheJobCodeFile) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -190,34 +189,6 @@ TEST_F(DataFileTest, XyStops) {
   // A grid beyond the tables stops before anything is stored.
   EXPECT_EQ(stop_reading("XYDATA\nINTER 1 1 1 0.001\nh\nh\nh\nh\n0 1\n30 1\n", 10),
             " Too many data points");
-}
-
-// The column layouts of the profile file (Prf 3, -3) and the plot files (Prf 4, 5) write counts
-// in eight columns: a larger count (3.0E+09 overflowed an int there) is refused when read, naming
-// the point and the file; the compact layout (Prf 1) keeps it.
-TEST_F(DataFileTest, CountsBeyondTheProfileFilesColumnsAreRefusedWhereItWritesThem) {
-  const std::string heading = "c\nc\nc\nc\nc\nc\n";
-  for (const char* count : {"3.0E+09", "100000000", "-2.0E+08"}) {
-    for (int prf : {3, -3, 4, 5}) {
-      SCOPED_TRACE(std::string(count) + " Prf " + std::to_string(prf));
-      job.pattern_control[1].Prf = prf;
-      EXPECT_EQ(stop_reading(heading + "10 100\n11 " + count + "\n12 7\n", 10),
-                " Intensity too large for the profile file");
-      const auto& window = platform::scroll_lines(job.main_window);
-      const auto named = std::find_if(window.begin(), window.end(), [](const std::string& l) {
-        return l.rfind(" => Intensity of point     2 is", 0) == 0;
-      });
-      ASSERT_NE(named, window.end());
-      ASSERT_NE(named + 1, window.end());
-      EXPECT_NE(named[1].find("data.dat"), std::string::npos) << named[1];
-    }
-  }
-  job.pattern_control[1].Prf = 3;
-  read(heading + "10 100\n11 99999990\n12 7\n", 10);
-  EXPECT_EQ(pt().point_count[1], 3);
-  job.pattern_control[1].Prf = 1;
-  read(heading + "10 100\n11 3.0E+09\n12 7\n", 10);
-  EXPECT_FLOAT_EQ(pt().point_yobs[1][2], 3.0e9f);
 }
 
 TEST_F(DataFileTest, XyLineCountOfTheControlFileResumes) {

@@ -1,17 +1,19 @@
 // Tests of the phase reflection file: clusters of coinciding equivalent reflections and RF2
 // against a file written by hand, propagation vectors, an empty phase, and the profile-matching
 // file of the same name that is kept.
+#include "refine/output/phase_reflection_file.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/testing.h"
 #include "refine/engine/reflection_generation.h"
 #include "refine/engine/tests/reflection_job_support.h"
-#include "refine/output/phase_reflection_file.h"
 #include "refine/output/tests/structure_files_fixture.h"
 
 namespace refine::output {
@@ -157,20 +159,38 @@ read_back write_and_read(const std::function<float(int)>& f2cal,
   return files;
 }
 
+// Read back as a list of partial structure factors, every value comes back: small ones, and
+// squared structure factors of ten digits that fill their F14.3 fields, each of which stands apart
+// by a blank before it (the line one column longer for each).
 TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
-  platform::testing::ScratchFolder scratch;
-  const read_back files = write_and_read([](int r) { return 10.0f + static_cast<float>(r); },
-                                         [](int r) { return 0.5f * static_cast<float>(r); });
-  const int ntot = files.ntot;
-  ASSERT_GT(ntot, 20);
-  const reflection_table& t = files.written->reflections[1];
-  ASSERT_EQ(files.read->phase_pattern_control[1].phase_reflection_count[1], ntot);
-  const reflection_table& back = files.read->reflections[1];
-  for (int r = 0; r < ntot; ++r) {
-    EXPECT_EQ(back.reflection_code[r], t.reflection_code[r]) << "reflection " << r;
-    EXPECT_EQ(back.reflection_multiplicity[r], t.reflection_multiplicity[r]);
-    EXPECT_FLOAT_EQ(back.reflection_iobs[r], t.reflection_f2[r]);
-    EXPECT_FLOAT_EQ(back.reflection_sigma[r], t.reflection_sigma[r]);
+  struct Case {
+    std::function<float(int)> f2cal, f2obs;
+    std::string first_values;  // of the first record, after h, k, l and the multiplicity
+  } cases[] = {
+      {[](int r) { return 10.0f + static_cast<float>(r); },
+       [](int r) { return 0.5f * static_cast<float>(r); }, "        10.000         0.000"},
+      {[](int r) { return 1.0e9f + 65536.0f * static_cast<float>(r); },
+       [](int r) { return 2.0e9f - 4096.0f * static_cast<float>(r); },
+       " 1000000000.000 2000000000.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_values);
+    platform::testing::ScratchFolder scratch;
+    const read_back files = write_and_read(c.f2cal, c.f2obs);
+    const int ntot = files.ntot;
+    ASSERT_GT(ntot, 20);
+    const std::vector<std::string> lines = file_lines("abc1.hkl");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(ntot) + 2);
+    EXPECT_EQ(lines[2].substr(17), c.first_values);
+    const reflection_table& t = files.written->reflections[1];
+    ASSERT_EQ(files.read->phase_pattern_control[1].phase_reflection_count[1], ntot);
+    const reflection_table& back = files.read->reflections[1];
+    for (int r = 0; r < ntot; ++r) {
+      EXPECT_EQ(back.reflection_code[r], t.reflection_code[r]) << "reflection " << r;
+      EXPECT_EQ(back.reflection_multiplicity[r], t.reflection_multiplicity[r]);
+      EXPECT_FLOAT_EQ(back.reflection_iobs[r], t.reflection_f2[r]);
+      EXPECT_FLOAT_EQ(back.reflection_sigma[r], t.reflection_sigma[r]);
+    }
   }
 }
 
