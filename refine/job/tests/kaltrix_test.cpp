@@ -555,6 +555,64 @@ TEST_F(Kaltrix, ACalculationThatIsNotFiniteStopsNamingThePhaseAndTheReflection) 
   EXPECT_EQ(non_finite_lines(run, "the calculated intensity of phase 1 is"), Lines{});
 }
 
+// The output flags of the rutile example.
+const char* const example_flags =
+    "   0   0   1   1   1   0   0   0   0   3   0   0   0   1   1   1   1";
+
+// The rutile example copied into the scratch folder with its control file edited: each text
+// replaced once.
+void copy_edited_rutile(const std::vector<std::pair<std::string, std::string>>& edits) {
+  copy_rutile(example_flags);
+  std::string pcr = text_of_file("rutile.pcr");
+  for (const auto& [from, to] : edits) {
+    ASSERT_NE(pcr.find(from), std::string::npos) << from;
+    pcr.replace(pcr.find(from), from.size(), to);
+  }
+  write_text_file("rutile.pcr", pcr);
+}
+
+// A calculated pattern (Job 2) of the rutile example on a background of 3E+09 with Poisson noise
+// (Dum 1): every count is drawn near its mean, past the int range as below it (a 32-bit draw gave
+// 0), in the pattern's table and in the profile file's observed column. The seed is the clock's:
+// the bounds leave room for any.
+TEST_F(Kaltrix, ASimulatedPatternPastTheIntRangeDrawsEveryCountNearItsMean) {
+  copy_edited_rutile({{"\n   0   5   1   0   0   0   0   0", "\n   2   5   1   0   0   0   0   1"},
+                      {"\n  140.0 0.0", "\n  3E+09 0.0"}});
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  ASSERT_EQ(run.status, 0);
+  const refinement_job& job = *run.job;
+  const int n = job.points.point_count[1];
+  ASSERT_GT(n, 1000);
+  double sum = 0.0, sum2 = 0.0;  // of the deviations in standard deviations
+  for (int i = 1; i <= n; ++i) {
+    // The mean: the calculated profile, which the final output has joined to its background.
+    const double mean = job.points.point_ycalc[1][i];
+    ASSERT_GT(mean, 2.9e9) << i;
+    const double z = (job.points.point_yobs[1][i] - mean) / std::sqrt(mean);
+    ASSERT_LT(std::fabs(z), 7.0) << i;
+    sum += z;
+    sum2 += z * z;
+  }
+  EXPECT_NEAR(sum / n, 0.0, 0.1);
+  EXPECT_NEAR(sum2 / n, 1.0, 0.2);
+
+  const Lines prf = file_lines("rutile.prf");
+  const auto head = std::find_if(prf.begin(), prf.end(), [](const std::string& l) {
+    return l.rfind(" 2Theta\tYobs\tYcal", 0) == 0;
+  });
+  ASSERT_NE(head, prf.end());
+  int points = 0;
+  for (auto line = head + 1; line != prf.end() && points < n; ++line, ++points) {
+    std::istringstream fields(*line);
+    std::string x, yobs, ycal;
+    ASSERT_TRUE(std::getline(fields, x, '\t') && std::getline(fields, yobs, '\t') &&
+                std::getline(fields, ycal, '\t'))
+        << *line;
+    EXPECT_NEAR(std::stod(yobs), std::stod(ycal), 0.02 * std::stod(ycal)) << *line;
+  }
+  EXPECT_EQ(points, n);
+}
+
 // Every stop that ends a run says so in the summary, a stop while reading as well: here the
 // data file is missing.
 TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
