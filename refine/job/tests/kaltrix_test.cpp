@@ -571,6 +571,38 @@ void copy_edited_rutile(const std::vector<std::pair<std::string, std::string>>& 
   write_text_file("rutile.pcr", pcr);
 }
 
+// The numbers of a line, read by its blanks.
+std::vector<double> numbers_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> numbers;
+  for (double x; in >> x;) numbers.push_back(x);
+  return numbers;
+}
+
+// The rutile example with Biso -60 for Ti and O: the calculated profile passes the observed one
+// some 1E+14 times, and the condition estimate of the normal matrix passes the single-precision
+// range. The run ends as it did (chi2 makes the standard deviations so large that the shifts lie
+// within Eps times them), and no line of any file or of the window holds a number that is not
+// finite: the condition of each set of points is listed as the number it is.
+TEST_F(Kaltrix, AConditionEstimatePastTheSinglePrecisionRangeIsListedAsANumber) {
+  copy_edited_rutile({{"0.00000 0.80", "0.00000 -60"}, {"0.00000 1.00", "0.00000 -60"}});
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(non_finite_lines(run, "\n"), Lines{});
+  const Lines listing = file_lines("rutile.out");
+  int listed = 0;
+  for (std::size_t i = 0; i + 1 < listing.size(); ++i) {
+    if (listing[i] != " =>  SumYdif       SumYobs      SumYcal      SumwYobsSQ  Residual      "
+                      "Condition")
+      continue;
+    ++listed;
+    const std::vector<double> sums = numbers_of(listing[i + 1]);
+    ASSERT_EQ(sums.size(), 6u) << listing[i + 1];
+    EXPECT_GT(sums[5], 3.5e38) << listing[i + 1];
+  }
+  EXPECT_EQ(listed, 2);
+}
+
 // A calculated pattern (Job 2) of the rutile example on a background of 3E+09 with Poisson noise
 // (Dum 1): every count is drawn near its mean, past the int range as below it (a 32-bit draw gave
 // 0), in the pattern's table and in the profile file's observed column. The seed is the clock's:
