@@ -458,7 +458,9 @@ std::string non_finite_calculation(const refinement_job& job) {
 }
 
 // True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
-// while the test is on). The first parameter that fails is reported, except in cycle NCY.
+// while the test is on). The first parameter that fails is reported, except in cycle NCY; a
+// quotient too wide for its field is widened as in the listing (the line then passes 80
+// characters rather than lose a digit).
 bool converged(refinement_job& job, const cycle_state& s, int cycle) {
   const run_control_record& rc = job.run_control;
   if (rc.convergence_test != 1) return true;
@@ -468,9 +470,9 @@ bool converged(refinement_job& job, const cycle_state& s, int cycle) {
     const float shift = job.normal_vector[i];
     if (std::fabs(shift) > threshold || cycle == rc.NCY) {
       if (cycle != rc.NCY)
-        write_message(job, line_of_80(common::fmt("(A,I3,A,F8.2,A)",
-                                                  " Convergence not reached because Shift-Par(", i,
-                                                  ")/(eps*Sigma)=", shift / threshold, " abs> 1")));
+        write_message(job, common::fmt_widened("(A,I3,A,F8.2,A)",
+                                               " Convergence not reached because Shift-Par(", i,
+                                               ")/(eps*Sigma)=", shift / threshold, " abs> 1"));
       return false;
     }
   }

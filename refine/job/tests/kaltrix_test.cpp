@@ -645,6 +645,41 @@ TEST_F(Kaltrix, ASimulatedPatternPastTheIntRangeDrawsEveryCountNearItsMean) {
   EXPECT_EQ(points, n);
 }
 
+// Eps 0 makes the convergence threshold of every shift 1E-7: the quotient of the first shift by
+// it passes its F8.2 field. The line of each cycle but the last says it as a number, widened as
+// the listing widens it, on the screen and in the log of the cyclic mode.
+TEST_F(Kaltrix, ConvergenceLinesWidenAQuotientTooWideForItsField) {
+  const std::string head = " => Convergence not reached because Shift-Par(  1)/(eps*Sigma)=";
+  auto expect_quotients = [&](const Lines& lines, const std::string& where) {
+    int seen = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind(head, 0) != 0) continue;
+      ++seen;
+      ASSERT_GT(line.size(), head.size() + 7) << line;
+      EXPECT_EQ(line.substr(line.size() - 7), " abs> 1") << where << ": " << line;
+      const std::string number = line.substr(head.size(), line.size() - head.size() - 7);
+      EXPECT_EQ(number.find('*'), std::string::npos) << where << ": " << line;
+      const std::vector<double> quotient = numbers_of(number);
+      ASSERT_EQ(quotient.size(), 1u) << where << ": " << line;
+      EXPECT_GT(std::fabs(quotient[0]), 1e4) << where << ": " << line;
+    }
+    EXPECT_EQ(seen, 2) << where;
+  };
+  const std::vector<std::pair<std::string, std::string>> edits = {
+      {"\n 20 0.05 1.0", "\n 3 0 1.0"}};
+  copy_edited_rutile(edits);
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  expect_quotients(run.window, "window");
+
+  copy_edited_rutile(edits);  // the run rewrote the control file
+  std::filesystem::copy_file("rutile.dat", "rutile1.dat");
+  const program_run cyclic =
+      run_kaltrix({"cyc"}, "line rutile\nline rutile\nline 1\nline 1\nmessage \" END\" ok\n");
+  EXPECT_EQ(cyclic.status, 0);
+  expect_quotients(file_lines("rutile.log"), "rutile.log");
+}
+
 // Every stop that ends a run says so in the summary, a stop while reading as well: here the
 // data file is missing.
 TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
