@@ -421,7 +421,9 @@ int profile_phase(const refinement_job& job, int p, int k) {
 
 // The first reflection intensity (Lorentz factor x scale x F^2 x corrections, and its magnetic
 // part), then the first profile point with its background, that is not a finite number; empty
-// when all are.
+// when all are. At a point the background is named when it is the one that is not finite, the
+// profile of the phase first reaching the point when that is, and both when only their sum
+// overflows.
 std::string non_finite_calculation(const refinement_job& job) {
   const run_control_record& rc = job.run_control;
   for (int p = 1; p <= std::min(rc.pattern_count, NPATT); ++p) {
@@ -443,14 +445,27 @@ std::string non_finite_calculation(const refinement_job& job) {
       }
     }
     for (int i = 1; i <= job.points.point_count[p]; ++i) {
-      const float y = job.points.point_ycalc[p][i] + get_background_at_point(job, i, p);
+      const float profile = job.points.point_ycalc[p][i];
+      const float background = get_background_at_point(job, i, p);
+      const float y = profile + background;
       if (std::isfinite(y)) continue;
-      const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
-      int ph = 0;
-      for (int k = range[0]; k >= 1 && k <= range[1] && k <= ntot && ph == 0; ++k)
-        ph = profile_phase(job, p, k);
-      const std::string what = ph != 0 ? "profile of phase " + std::to_string(ph) : "background";
-      return "the calculated " + what + " is " + non_finite_text(y) + " at " +
+      std::string what;
+      float bad = y;
+      if (!std::isfinite(background)) {
+        what = "background";
+        bad = background;
+      } else {
+        const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
+        int ph = 0;
+        for (int k = range[0]; k >= 1 && k <= range[1] && k <= ntot && ph == 0; ++k)
+          ph = profile_phase(job, p, k);
+        what = ph != 0 ? "profile of phase " + std::to_string(ph) : "profile";
+        if (std::isfinite(profile))
+          what += " plus the background";
+        else
+          bad = profile;
+      }
+      return "the calculated " + what + " is " + non_finite_text(bad) + " at " +
              point_text(job, p, i);
     }
   }

@@ -680,6 +680,24 @@ TEST_F(Kaltrix, ConvergenceLinesWidenAQuotientTooWideForItsField) {
   expect_quotients(file_lines("rutile.log"), "rutile.log");
 }
 
+// A background that overflows where a reflection reaches the point is named as the background:
+// the rutile example calculated (Job 2) with the background origin at 1 degree and 8.1E+29 as its
+// fifth coefficient, whose term passes the single-precision range at 54.06 degrees, inside the
+// reach of reflection (2 1 1).
+TEST_F(Kaltrix, ABackgroundThatIsNotFiniteIsNamedAsTheBackground) {
+  copy_edited_rutile({{"\n   0   5   1   0   0   0   0   0", "\n   2   5   1   0   0   0   0   0"},
+                      {"1.544390 0.5 40.0", "1.544390 0.5 1.0"},
+                      {"\n  140.0 0.0 0.0 0.0 0.0 0.0", "\n  140.0 0.0 0.0 0.0 0.0 8.1E+29"}});
+  const program_run run = run_kaltrix({"rutile"}, "");
+  const std::string reason =
+      "the calculated background is Infinity at point 1704 (2theta 54.0600) of pattern 1";
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.stopped, " STOP: " + reason + "\n");
+  EXPECT_FALSE(platform::file_exists("rutile.prf"));
+  expect_stop_line_ends_listing_and_summary("rutile", run);
+  EXPECT_EQ(non_finite_lines(run, reason), Lines{});
+}
+
 // Every stop that ends a run says so in the summary, a stop while reading as well: here the
 // data file is missing.
 TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
