@@ -14,6 +14,7 @@
 #include "common/normal_solver.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
+#include "platform/units.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/dispersive_points.h"
@@ -371,22 +372,19 @@ void stop_diverged(refinement_job& job, int cycle, const std::string& reason) {
 }
 
 // Writes the results of a cycle (or of the final pass) once its new values are known to be
-// finite: every line of them, to the window, listing, summary and run-accumulation file, is held
-// back until then, and a cycle whose values ran away stops the run with none of them written.
+// finite: every line of them, to the window, listing, summary and run-accumulation file, and any
+// warning box among them, is held back until then, and a cycle whose values ran away stops the
+// run with none of them written or shown.
 void write_checked_cycle_results(refinement_job& job, const cycle_state& s, int cycle) {
-  struct held_lines {
-    platform::FileUnits& units;
-    ~held_lines() { units.drop_held_lines(); }  // a stop inside the results writes none of them
-  } held{job.units};
-  job.units.hold_lines();
+  platform::FileUnits::HeldLines held(job.units);  // a stop inside the results writes none
   if (s.final_pass_code != kFinalPass)
     write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
   job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
   if (const std::string reason = non_finite_value(job, s.n); !reason.empty()) {
-    job.units.drop_held_lines();
+    held.drop();
     stop_diverged(job, cycle, reason);
   }
-  job.units.release_held_lines();
+  held.release();
 }
 
 // ---- A calculation that overflows: the intensities and profiles that the final output writes
