@@ -242,18 +242,19 @@ void FileUnits::write_now(Unit& u, int unit, std::string_view line) {
   if (!u.out) io_failure("cannot write", u, unit, errno);
 }
 
-FileUnits::HeldLines::HeldLines(FileUnits& units) : units_(units), first_(units.lines_held_) {
+FileUnits::HeldLines::HeldLines(FileUnits& units)
+    : units_(units), first_(units.lines_held_), ended_(units.holds_ended_) {
   ++units_.holds_;
 }
 
 void FileUnits::HeldLines::release() {
-  if (!holding_) return;
+  if (!holding_ || ended_ != units_.holds_ended_) return;
   holding_ = false;
   if (--units_.holds_ == 0) units_.write_all_held_lines();
 }
 
 void FileUnits::HeldLines::drop() {
-  if (!holding_) return;
+  if (!holding_ || ended_ != units_.holds_ended_) return;
   holding_ = false;
   --units_.holds_;
   // The guard's lines are the last ones held (a unit closed meanwhile took its own out).
@@ -263,7 +264,12 @@ void FileUnits::HeldLines::drop() {
              held.end());
 }
 
-void FileUnits::drop_held_lines() { held_.clear(); }
+void FileUnits::drop_held_lines() {
+  held_.clear();
+  if (holds_ == 0) return;
+  holds_ = 0;
+  ++holds_ended_;
+}
 
 // Every held line to its unit and every held box shown, in order.
 void FileUnits::write_all_held_lines() {

@@ -83,10 +83,11 @@ class FileUnits {
    private:
     FileUnits& units_;
     unsigned long long first_;  // the number of the guard's first line
+    unsigned long long ended_;  // the holds ended by drop_held_lines() before the guard began
     bool holding_ = true;
   };
-  // Forgets every line and box held, of every guard: a stop writes none of them, and its own box
-  // shows at once.
+  // Forgets every line and box held and ends every hold: the guards living then do nothing when
+  // they end. For a stop, which writes none of them, and whose own box then shows at once.
   void drop_held_lines();
   void rewind(int unit);
   void close(int unit);
@@ -161,6 +162,7 @@ class FileUnits {
   std::vector<std::string> deferred_targets_;  // finished temporary files waiting
   std::set<std::string> read_files_;
   int holds_ = 0;  // guards living
+  unsigned long long holds_ended_ = 0;  // calls of drop_held_lines()
   struct HeldLine {
     unsigned long long number;  // lines held are numbered from 0 in the order written
     int unit;

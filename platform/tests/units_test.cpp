@@ -148,7 +148,9 @@ TEST(FileUnits, HeldLinesNestAndAnInnerGuardDropsOnlyItsOwn) {
 }
 
 // A message box raised among held window lines waits its turn: released, it shows after the
-// lines written before it and before those after it; dropped, it never shows, as its lines.
+// lines written before it and before those after it; dropped, it never shows, as its lines. A
+// stop drops what is held and ends the holds: its box and lines show at once, and the guards do
+// nothing more when they end.
 TEST(FileUnits, AMessageBoxAmongHeldLinesKeepsItsPlace) {
   platform::use_headless_backend();
   platform::set_scroll_echo(true);
@@ -176,9 +178,25 @@ TEST(FileUnits, AMessageBoxAmongHeldLinesKeepsItsPlace) {
     box("warning 2");
   }
   units.write_line(6, "after");
+  {
+    platform::FileUnits::HeldLines outer(units);
+    units.write_line(6, "cycle 3");
+    {
+      platform::FileUnits::HeldLines inner(units);
+      units.write_line(6, "cycle 3 goes on");
+      units.drop_held_lines();
+      box("stop");
+      units.write_line(6, "stop line");
+      inner.release();
+    }
+    units.write_line(6, "last");
+    outer.release();
+  }
   const std::string shown = ::testing::internal::GetCapturedStdout();
   platform::set_scroll_echo(false);
-  EXPECT_EQ(shown, "before\ncycle 1\n[Stop/Warning Box] warning 1\ncycle 1 ends\nafter\n");
+  EXPECT_EQ(shown,
+            "before\ncycle 1\n[Stop/Warning Box] warning 1\ncycle 1 ends\nafter\n"
+            "[Stop/Warning Box] stop\nstop line\nlast\n");
 }
 
 TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {
