@@ -20,7 +20,7 @@ void BM_SolveNormalEquations(benchmark::State& state) {
   common::normal_solver_work work{refine::records::MSZ};
   for (auto _ : state) {
     std::vector<double> a = matrix, b(refine::records::MSZ, 1.0);
-    float cond = 0.0f;
+    double cond = 0.0;
     common::solve_normal_equations(a, b, n, refine::records::MSZ, cond, work);
     benchmark::DoNotOptimize(b.data());
   }

@@ -34,15 +34,15 @@ constexpr double kSmallestPivot = static_cast<double>(1e-38f);
 }  // namespace
 
 SUITE_VECTOR_CLONES
-status solve_normal_equations(std::span<double> a, std::span<double> b, int n, int ld, float& cond,
-                              normal_solver_work& work) {
+status solve_normal_equations(std::span<double> a, std::span<double> b, int n, int ld,
+                              double& cond, normal_solver_work& work) {
   const int capacity = std::min(ld, work.capacity);
   if (n < 1 || n > capacity)
     return failure{" Number of refined parameters outside 1.." + std::to_string(capacity) + " "};
   if (n == 1) {
     a[0] = 1.0f / a[0];
     b[0] = b[0] * a[0];
-    cond = 1.0f;
+    cond = 1.0;
     return {};
   }
 
@@ -58,7 +58,10 @@ status solve_normal_equations(std::span<double> a, std::span<double> b, int n, i
   auto perm = [&work](int i) -> int& { return work.perm[i - 1]; };
   auto scale = [&work](int i) -> double& { return work.scales[i - 1]; };
 
-  cond = 0.0f;
+  cond = 0.0;
+  // ||A||inf of the unscaled matrix, in single precision and in double.
+  float norm = 0.0f;
+  double wide_norm = 0.0;
   // In by the columns of a, which are contiguous.
   for (int i = 1; i <= n; ++i) {
     y(i) = b[i - 1];
@@ -69,7 +72,7 @@ status solve_normal_equations(std::span<double> a, std::span<double> b, int n, i
     for (int i = 1; i <= n; ++i) W(i, j) = column[i - 1];
   }
 
-  // Row equilibration; cond collects ||A||inf of the unscaled matrix.
+  // Row equilibration, with the norms.
   for (int i = 1; i <= n; ++i) {
     double largest = 0.0, row_sum = 0.0;
     for (int j = 1; j <= n; ++j) {
@@ -78,7 +81,8 @@ status solve_normal_equations(std::span<double> a, std::span<double> b, int n, i
       row_sum += size;
     }
     scale(i) = largest;
-    if (static_cast<float>(row_sum) > cond) cond = static_cast<float>(row_sum);
+    if (static_cast<float>(row_sum) > norm) norm = static_cast<float>(row_sum);
+    if (row_sum > wide_norm) wide_norm = row_sum;
     perm(i) = i;
     const double factor = 1.0 / largest;
     y(i) = y(i) * factor;
@@ -181,7 +185,19 @@ status solve_normal_equations(std::span<double> a, std::span<double> b, int n, i
   float inverse_norm = 0.0f;
   for (int i = 1; i <= n; ++i)
     if (row_sums[i - 1] > inverse_norm) inverse_norm = row_sums[i - 1];
-  cond = cond * inverse_norm;
+  const float estimate = norm * inverse_norm;
+  if (std::isfinite(estimate)) {
+    cond = estimate;
+    return {};
+  }
+  // Past the single-precision range: the norm of the inverse again, in double.
+  double wide_inverse_norm = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    double row_sum = 0.0;
+    for (int j = 1; j <= n; ++j) row_sum += std::fabs(A(i, j));
+    if (row_sum > wide_inverse_norm) wide_inverse_norm = row_sum;
+  }
+  cond = wide_norm * wide_inverse_norm;
   return {};
 }
 

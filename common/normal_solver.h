@@ -45,10 +45,11 @@ struct normal_solver_work {
 
 // Replaces the symmetric n x n normal matrix a (both triangles filled, stored by columns with
 // leading dimension ld: element (i, j), both from 1, at (j - 1) ld + (i - 1)) by its inverse and
-// the right-hand side b by the solution, and sets cond to the estimate ||A||inf ||A^-1||inf.
-// Fails, leaving a and b in an undefined state, when a pivot vanishes (a singular matrix) or
-// when n is outside 1..min(ld, work.capacity).
-status solve_normal_equations(std::span<double> a, std::span<double> b, int n, int ld, float& cond,
-                              normal_solver_work& work);
+// the right-hand side b by the solution, and sets cond to the estimate ||A||inf ||A^-1||inf: the
+// product of the single-precision norms, or in double precision where that product passes the
+// single-precision range. Fails, leaving a and b in an undefined state, when a pivot vanishes
+// (a singular matrix) or when n is outside 1..min(ld, work.capacity).
+status solve_normal_equations(std::span<double> a, std::span<double> b, int n, int ld,
+                              double& cond, normal_solver_work& work);
 
 }  // namespace common

@@ -53,7 +53,7 @@ void simulate(const std::string& code, const std::string& data_file, unsigned se
   for (int i = 1; i <= n; ++i) {
     const float mean =
         job->points.point_ycalc[1][i] + refine::engine::get_background_at_point(*job, i, 1);
-    counts.push_back(refine::crystal::GenPoi(mean, uniform));
+    counts.push_back(static_cast<int>(refine::crystal::GenPoi(mean, uniform)));
   }
   text += common::fmt("(10I8)", counts) + "\n";
   platform::write_file_atomically(data_file, text);

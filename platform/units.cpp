@@ -218,10 +218,15 @@ void FileUnits::start_writing(Unit& u, int unit) {
 
 void FileUnits::write_line(int unit, std::string_view line) {
   Unit& u = unit_or_stop(unit);
-  if (holding_ && u.kind != Kind::message) {
-    held_.emplace_back(unit, line);
+  if (holds_ > 0) {
+    const bool box = u.kind == Kind::message;
+    held_.push_back({lines_held_++, unit, std::string(line), box ? u.title : std::string(), box});
     return;
   }
+  write_now(u, unit, line);
+}
+
+void FileUnits::write_now(Unit& u, int unit, std::string_view line) {
   switch (u.kind) {
     case Kind::window: platform::WRITE_SCROLL_LINE(u.window, std::string(line)); return;
     case Kind::message: platform::message_box(std::string(line), u.title, platform::kStyleOk); return;
@@ -237,33 +242,59 @@ void FileUnits::write_line(int unit, std::string_view line) {
   if (!u.out) io_failure("cannot write", u, unit, errno);
 }
 
-void FileUnits::hold_lines() { holding_ = true; }
+FileUnits::HeldLines::HeldLines(FileUnits& units)
+    : units_(units), first_(units.lines_held_), ended_(units.holds_ended_) {
+  ++units_.holds_;
+}
 
-void FileUnits::release_held_lines() {
+void FileUnits::HeldLines::release() {
+  if (!holding_ || ended_ != units_.holds_ended_) return;
   holding_ = false;
-  std::vector<std::pair<int, std::string>> lines = std::move(held_);
-  held_.clear();
-  for (const auto& [unit, line] : lines) write_line(unit, line);
+  if (--units_.holds_ == 0) units_.write_all_held_lines();
+}
+
+void FileUnits::HeldLines::drop() {
+  if (!holding_ || ended_ != units_.holds_ended_) return;
+  holding_ = false;
+  --units_.holds_;
+  // The guard's lines are the last ones held (a unit closed meanwhile took its own out).
+  std::vector<HeldLine>& held = units_.held_;
+  held.erase(std::find_if(held.begin(), held.end(),
+                          [this](const HeldLine& h) { return h.number >= first_; }),
+             held.end());
 }
 
 void FileUnits::drop_held_lines() {
-  holding_ = false;
   held_.clear();
+  if (holds_ == 0) return;
+  holds_ = 0;
+  ++holds_ended_;
 }
 
+// Every held line to its unit and every held box shown, in order.
+void FileUnits::write_all_held_lines() {
+  std::vector<HeldLine> held = std::move(held_);
+  held_.clear();
+  for (const HeldLine& h : held) {
+    if (h.box)
+      platform::message_box(h.text, h.box_title, platform::kStyleOk);
+    else
+      write_now(unit_or_stop(h.unit), h.unit, h.text);
+  }
+}
+
+// The held lines of a unit written now (not its boxes, which need no unit).
 void FileUnits::write_held_lines(int unit) {
   if (held_.empty()) return;
-  const bool holding = holding_;
-  holding_ = false;
-  std::vector<std::pair<int, std::string>> kept;
-  for (auto& entry : held_) {
-    if (entry.first == unit)
-      write_line(unit, entry.second);
+  Unit& u = unit_or_stop(unit);
+  std::vector<HeldLine> kept;
+  for (HeldLine& h : held_) {
+    if (h.unit == unit && !h.box)
+      write_now(u, unit, h.text);
     else
-      kept.push_back(std::move(entry));
+      kept.push_back(std::move(h));
   }
   held_ = std::move(kept);
-  holding_ = holding;
 }
 
 void FileUnits::finish(Unit& u, int unit, bool keep) {
@@ -323,7 +354,7 @@ void FileUnits::close_all() {
   if (unwinding)
     drop_held_lines();
   else
-    release_held_lines();
+    write_all_held_lines();
   while (!units_.empty()) {
     auto it = units_.begin();
     const int unit = it->first;

@@ -64,12 +64,30 @@ class FileUnits {
   // Steps back one line, so the next read gives the last line read again.
   void backspace(int unit);
   void write_line(int unit, std::string_view line);
-  // Lines held back: from hold_lines() on, a line written to a file or window unit is kept, in
-  // order, instead of written, until release_held_lines() writes them to their units or
-  // drop_held_lines() forgets them; message boxes are shown at once. A unit rewound or closed
-  // meanwhile gets its held lines first.
-  void hold_lines();
-  void release_held_lines();
+
+  // Lines held back while a guard lives: every line written to a unit, a message box's too, is
+  // kept in the order written instead of written or shown, until the guard releases them (each
+  // line to its unit, each box shown in its turn) or drops them; a guard that ends unreleased
+  // (as when a stop unwinds through it) drops them. Guards nest: what an inner guard releases
+  // stays held, in its place, for the guard around it; what it drops goes without the outer
+  // guard's lines. A unit rewound or closed meanwhile gets its held lines first.
+  class HeldLines {
+   public:
+    explicit HeldLines(FileUnits& units);
+    HeldLines(const HeldLines&) = delete;
+    HeldLines& operator=(const HeldLines&) = delete;
+    ~HeldLines() { drop(); }
+    void release();
+    void drop();
+
+   private:
+    FileUnits& units_;
+    unsigned long long first_;  // the number of the guard's first line
+    unsigned long long ended_;  // the holds ended by drop_held_lines() before the guard began
+    bool holding_ = true;
+  };
+  // Forgets every line and box held and ends every hold: the guards living then do nothing when
+  // they end. For a stop, which writes none of them, and whose own box then shows at once.
   void drop_held_lines();
   void rewind(int unit);
   void close(int unit);
@@ -132,7 +150,9 @@ class FileUnits {
   void start_writing(Unit& u, int unit);
   void finish(Unit& u, int unit, bool keep);
   void discard_deferred();
+  void write_now(Unit& u, int unit, std::string_view line);
   void write_held_lines(int unit);
+  void write_all_held_lines();
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;
 
@@ -141,8 +161,17 @@ class FileUnits {
   int long_line_ = 0;
   std::vector<std::string> deferred_targets_;  // finished temporary files waiting
   std::set<std::string> read_files_;
-  bool holding_ = false;
-  std::vector<std::pair<int, std::string>> held_;  // unit and line, in the order written
+  int holds_ = 0;  // guards living
+  unsigned long long holds_ended_ = 0;  // calls of drop_held_lines()
+  struct HeldLine {
+    unsigned long long number;  // lines held are numbered from 0 in the order written
+    int unit;
+    std::string text;
+    std::string box_title;  // of a message box's line
+    bool box = false;
+  };
+  std::vector<HeldLine> held_;  // in the order written
+  unsigned long long lines_held_ = 0;  // the number of the next line held
   std::string failing_close_path_;
   int failing_close_error_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -23,8 +24,8 @@ struct System {
 struct Solver {
   common::normal_solver_work work{MSZ};
   common::status outcome;
-  float solve(System& s, int n) {
-    float cond = -1.0f;
+  double solve(System& s, int n) {
+    double cond = -1.0;
     outcome = common::solve_normal_equations(s.a, s.b, n, MSZ, cond, work);
     return cond;
   }
@@ -74,6 +75,25 @@ TEST(SolveNormalEquations, IdentityAndDiagonalMatrices) {
       for (int j = 1; j <= n; ++j)
         EXPECT_FLOAT_EQ(s.at(i, j), i == j ? 1.0f / d[i - 1] : 0.0f) << i << "," << j;
     }
+  }
+}
+
+// Diagonal matrices whose condition passes the single-precision range (there, an infinity): the
+// estimate is still max(d) / min(d), a number, whether the product of the norms or a norm alone
+// overflows single precision.
+TEST(SolveNormalEquations, ConditionPastTheSinglePrecisionRangeIsANumber) {
+  const std::vector<std::vector<double>> diagonals{{1e-20, 1e25}, {1e39, 1e-30, 1.0}, {2.0, 3e-5}};
+  for (const auto& d : diagonals) {
+    const int n = static_cast<int>(d.size());
+    System s;
+    for (int i = 1; i <= n; ++i) s.at(i, i) = d[i - 1];
+    Solver solver;
+    const double cond = solver.solve(s, n);
+    ASSERT_TRUE(solver.outcome.ok());
+    const double expected = *std::max_element(d.begin(), d.end()) /
+                            *std::min_element(d.begin(), d.end());
+    EXPECT_TRUE(std::isfinite(cond)) << d[0];
+    EXPECT_NEAR(cond, expected, 1e-6 * expected) << d[0];
   }
 }
 
@@ -198,7 +218,7 @@ TEST(SolveNormalEquations, ParameterCountBeyondCapacityFails) {
   }
   // Storage for fewer parameters than the matrix's leading dimension bounds the size too.
   common::normal_solver_work small(10);
-  float cond = 0;
+  double cond = 0;
   EXPECT_FALSE(common::solve_normal_equations(s.a, s.b, 11, MSZ, cond, small).ok());
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/fatal.h"
+#include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 
@@ -87,23 +88,115 @@ TEST(FileUnits, HeldLinesAreWrittenOnlyWhenReleased) {
   ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::replace));
   ASSERT_TRUE(units.open(8, "b.sum", platform::FileStatus::replace));
   units.write_line(7, "before");
-  units.hold_lines();
-  units.write_line(8, "b1");
-  units.write_line(7, "a1");
-  units.write_line(8, "b2");
-  units.rewind(7);  // a.out gets its lines: "before", "a1"
-  units.drop_held_lines();
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(8, "b1");
+    units.write_line(7, "a1");
+    units.write_line(8, "b2");
+    units.rewind(7);  // a.out gets its lines: "before", "a1"
+  }                   // not released: dropped
   units.write_line(8, "b3");  // written at once again
-  units.hold_lines();
-  units.write_line(8, "b4");
-  units.release_held_lines();
-  units.hold_lines();
-  units.write_line(8, "b5");
-  units.close(8);
-  units.drop_held_lines();
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(8, "b4");
+    held.release();
+  }
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(8, "b5");
+    units.close(8);
+  }
   units.close(7);
   EXPECT_EQ(read_all("a.out"), "before\na1\n");
   EXPECT_EQ(read_all("b.sum"), "b3\nb4\nb5\n");
+}
+
+// Guards nest: the lines an inner guard drops go alone, the outer guard's lines stay held (also
+// after a unit closed meanwhile took its own lines out); the lines an inner guard releases stay
+// held, in their place, for the outer guard, and go when it drops them.
+TEST(FileUnits, HeldLinesNestAndAnInnerGuardDropsOnlyItsOwn) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::replace));
+  ASSERT_TRUE(units.open(8, "b.sum", platform::FileStatus::replace));
+  {
+    platform::FileUnits::HeldLines outer(units);
+    units.write_line(8, "b1");
+    units.write_line(7, "a1");
+    {
+      platform::FileUnits::HeldLines inner(units);
+      units.write_line(7, "dropped");
+      units.close(8);  // b.sum gets "b1" now
+      units.write_line(7, "dropped too");
+    }
+    units.write_line(7, "a2");
+    outer.release();
+  }
+  {
+    platform::FileUnits::HeldLines outer(units);
+    {
+      platform::FileUnits::HeldLines inner(units);
+      units.write_line(7, "released by the inner guard");
+      inner.release();
+    }
+    units.write_line(7, "dropped by the outer guard");
+  }
+  units.write_line(7, "a3");
+  units.close(7);
+  EXPECT_EQ(read_all("b.sum"), "b1\n");
+  EXPECT_EQ(read_all("a.out"), "a1\na2\na3\n");
+}
+
+// A message box raised among held window lines waits its turn: released, it shows after the
+// lines written before it and before those after it; dropped, it never shows, as its lines. A
+// stop drops what is held and ends the holds: its box and lines show at once, and the guards do
+// nothing more when they end.
+TEST(FileUnits, AMessageBoxAmongHeldLinesKeepsItsPlace) {
+  platform::use_headless_backend();
+  platform::set_scroll_echo(true);
+  platform::WindowOptions options;
+  options.title = "Main";
+  platform::FileUnits units;
+  units.open_window(6, platform::create_window(options));
+  auto box = [&](const std::string& text) {
+    units.open_message_box(27, "Stop/Warning Box");
+    units.write_line(27, text);
+    units.close(27);
+  };
+  ::testing::internal::CaptureStdout();
+  units.write_line(6, "before");
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(6, "cycle 1");
+    box("warning 1");
+    units.write_line(6, "cycle 1 ends");
+    held.release();
+  }
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(6, "cycle 2");
+    box("warning 2");
+  }
+  units.write_line(6, "after");
+  {
+    platform::FileUnits::HeldLines outer(units);
+    units.write_line(6, "cycle 3");
+    {
+      platform::FileUnits::HeldLines inner(units);
+      units.write_line(6, "cycle 3 goes on");
+      units.drop_held_lines();
+      box("stop");
+      units.write_line(6, "stop line");
+      inner.release();
+    }
+    units.write_line(6, "last");
+    outer.release();
+  }
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  platform::set_scroll_echo(false);
+  EXPECT_EQ(shown,
+            "before\ncycle 1\n[Stop/Warning Box] warning 1\ncycle 1 ends\nafter\n"
+            "[Stop/Warning Box] stop\nstop line\nlast\n");
 }
 
 TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {

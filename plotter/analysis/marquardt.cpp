@@ -146,7 +146,7 @@ double chi2_change_percent(double from, double to, double base) {
 
 common::status invert_fit_matrix(std::span<double> matrix, std::span<double> rhs, int n,
                                  common::normal_solver_work& work) {
-  float cond = 0;
+  double cond = 0;
   return common::solve_normal_equations(matrix, rhs, n, n, cond, work);
 }
 

@@ -14,6 +14,7 @@
 #include "common/normal_solver.h"
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
+#include "platform/units.h"
 #include "refine/engine/analytic_background.h"
 #include "refine/engine/cycle_routines.h"
 #include "refine/engine/dispersive_points.h"
@@ -371,22 +372,19 @@ void stop_diverged(refinement_job& job, int cycle, const std::string& reason) {
 }
 
 // Writes the results of a cycle (or of the final pass) once its new values are known to be
-// finite: every line of them, to the window, listing, summary and run-accumulation file, is held
-// back until then, and a cycle whose values ran away stops the run with none of them written.
+// finite: every line of them, to the window, listing, summary and run-accumulation file, and any
+// warning box among them, is held back until then, and a cycle whose values ran away stops the
+// run with none of them written or shown.
 void write_checked_cycle_results(refinement_job& job, const cycle_state& s, int cycle) {
-  struct held_lines {
-    platform::FileUnits& units;
-    ~held_lines() { units.drop_held_lines(); }  // a stop inside the results writes none of them
-  } held{job.units};
-  job.units.hold_lines();
+  platform::FileUnits::HeldLines held(job.units);  // a stop inside the results writes none
   if (s.final_pass_code != kFinalPass)
     write_message_value(job, " Writing results for cycle", cycle, 0.0f, 1);
   job.cycle_routines.write_cycle_results(job, cycle, s.final_pass_code);
   if (const std::string reason = non_finite_value(job, s.n); !reason.empty()) {
-    job.units.drop_held_lines();
+    held.drop();
     stop_diverged(job, cycle, reason);
   }
-  job.units.release_held_lines();
+  held.release();
 }
 
 // ---- A calculation that overflows: the intensities and profiles that the final output writes
@@ -421,7 +419,9 @@ int profile_phase(const refinement_job& job, int p, int k) {
 
 // The first reflection intensity (Lorentz factor x scale x F^2 x corrections, and its magnetic
 // part), then the first profile point with its background, that is not a finite number; empty
-// when all are.
+// when all are. At a point the background is named when it is the one that is not finite, the
+// profile of the phase first reaching the point when that is, and both when only their sum
+// overflows.
 std::string non_finite_calculation(const refinement_job& job) {
   const run_control_record& rc = job.run_control;
   for (int p = 1; p <= std::min(rc.pattern_count, NPATT); ++p) {
@@ -443,14 +443,27 @@ std::string non_finite_calculation(const refinement_job& job) {
       }
     }
     for (int i = 1; i <= job.points.point_count[p]; ++i) {
-      const float y = job.points.point_ycalc[p][i] + get_background_at_point(job, i, p);
+      const float profile = job.points.point_ycalc[p][i];
+      const float background = get_background_at_point(job, i, p);
+      const float y = profile + background;
       if (std::isfinite(y)) continue;
-      const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
-      int ph = 0;
-      for (int k = range[0]; k >= 1 && k <= range[1] && k <= ntot && ph == 0; ++k)
-        ph = profile_phase(job, p, k);
-      const std::string what = ph != 0 ? "profile of phase " + std::to_string(ph) : "background";
-      return "the calculated " + what + " is " + non_finite_text(y) + " at " +
+      std::string what;
+      float bad = y;
+      if (!std::isfinite(background)) {
+        what = "background";
+        bad = background;
+      } else {
+        const std::array<int, 2>& range = job.points.point_reflection_range[p][i];
+        int ph = 0;
+        for (int k = range[0]; k >= 1 && k <= range[1] && k <= ntot && ph == 0; ++k)
+          ph = profile_phase(job, p, k);
+        what = ph != 0 ? "profile of phase " + std::to_string(ph) : "profile";
+        if (std::isfinite(profile))
+          what += " plus the background";
+        else
+          bad = profile;
+      }
+      return "the calculated " + what + " is " + non_finite_text(bad) + " at " +
              point_text(job, p, i);
     }
   }
@@ -458,7 +471,9 @@ std::string non_finite_calculation(const refinement_job& job) {
 }
 
 // True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
-// while the test is on). The first parameter that fails is reported, except in cycle NCY.
+// while the test is on). The first parameter that fails is reported, except in cycle NCY; a
+// quotient too wide for its field is widened as in the listing (the line then passes 80
+// characters rather than lose a digit).
 bool converged(refinement_job& job, const cycle_state& s, int cycle) {
   const run_control_record& rc = job.run_control;
   if (rc.convergence_test != 1) return true;
@@ -468,9 +483,9 @@ bool converged(refinement_job& job, const cycle_state& s, int cycle) {
     const float shift = job.normal_vector[i];
     if (std::fabs(shift) > threshold || cycle == rc.NCY) {
       if (cycle != rc.NCY)
-        write_message(job, line_of_80(common::fmt("(A,I3,A,F8.2,A)",
-                                                  " Convergence not reached because Shift-Par(", i,
-                                                  ")/(eps*Sigma)=", shift / threshold, " abs> 1")));
+        write_message(job, common::fmt_widened("(A,I3,A,F8.2,A)",
+                                               " Convergence not reached because Shift-Par(", i,
+                                               ")/(eps*Sigma)=", shift / threshold, " abs> 1"));
       return false;
     }
   }

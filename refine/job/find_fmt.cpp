@@ -1,6 +1,7 @@
 // The free-format line reader: template check, layout of the line and error report.
 #include "refine/job/find_fmt.h"
 
+#include <charconv>
 #include <cmath>
 #include <type_traits>
 
@@ -25,21 +26,39 @@ namespace {
 
 // No count, flag, index or physical value of these files comes near the ends of its type:
 // beyond these bounds a value is refused when read, so that no sum, product or conversion of it
-// overflows later.
+// overflows later. A real is compared in its own precision, so that the bound typed as it is
+// (1E+30, which single precision rounds up a little) is taken.
 constexpr long long kLargestInteger = 99999999;
 constexpr double kLargestReal = 1e30;
+
+// A real as read, with the digits that give it back in its own precision, in the form of the
+// bound: 1.0E+38, -3.0E+35, 1.0000001E+30.
+template <class T>
+std::string real_as_read(T value) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  std::string shown(text, end);
+  const std::size_t mark = shown.find('e');
+  if (mark == std::string::npos) return shown;  // not a number
+  shown[mark] = 'E';
+  if (shown.find('.') == std::string::npos) shown.insert(mark, ".0");
+  return shown;
+}
 
 template <class T>
 std::string out_of_range_text(const T* values, std::size_t count, std::size_t first_index) {
   for (std::size_t k = 0; k < count; ++k) {
-    const double v = static_cast<double>(values[k]);
-    const bool integer = std::is_integral_v<T>;
-    if (integer ? std::fabs(v) <= kLargestInteger : std::isfinite(v) && std::fabs(v) <= kLargestReal)
-      continue;
-    return "Value " + std::to_string(first_index + k) + " is out of range: " +
-           (integer ? std::to_string(static_cast<long long>(values[k])) : common::fmt("(E12.4)", v)) +
-           " (at most " + (integer ? std::to_string(kLargestInteger) : std::string("1.0E+30")) +
-           " in size)";
+    const T v = values[k];
+    if constexpr (std::is_integral_v<T>) {
+      if (std::fabs(static_cast<double>(v)) <= kLargestInteger) continue;
+      return "Value " + std::to_string(first_index + k) + " is out of range: " +
+             std::to_string(static_cast<long long>(v)) + " (at most " +
+             std::to_string(kLargestInteger) + " in size)";
+    } else {
+      if (std::isfinite(v) && std::fabs(v) <= static_cast<T>(kLargestReal)) continue;
+      return "Value " + std::to_string(first_index + k) + " is out of range: " + real_as_read(v) +
+             " (at most 1.0E+30 in size)";
+    }
   }
   return {};
 }

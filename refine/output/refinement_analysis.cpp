@@ -140,7 +140,7 @@ void write_refinement_analysis(refinement_job& job, int p, int nph, int n, int n
     const float yobs = pts.point_yobs[p][i];
     float f = pts.point_variance[p][i] != 0.0f ? yobs / pts.point_variance[p][i] : 0.0f;
     if (f < 1.0e-4f) f = 1.0f;
-    const int count = GenPoi(f * yobs, uniform);
+    const float count = GenPoi(f * yobs, uniform);
     deviation += std::fabs(count / f - yobs);
     const int which = q == 0 ? 3 : std::min((i - 1) / q, 3);
     quarter[which] += yobs - pts.point_ycalc[p][i];

@@ -45,7 +45,7 @@ void write_simulated_pattern(refinement_job& job, int p) {
   const int n = job.points.point_count[p];
   std::vector<double> counts(static_cast<std::size_t>(n));
   for (int i = 1; i <= n; ++i) {
-    yobs[i] = static_cast<float>(GenPoi(yobs[i], draw_random_number));
+    yobs[i] = GenPoi(yobs[i], draw_random_number);
     counts[i - 1] = nearest_count(yobs[i]);
   }
   // Read back by blanks only (as a free-format data file, by both programs).

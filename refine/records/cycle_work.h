@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "common/worker_pool.h"
@@ -80,6 +81,10 @@ struct point_share {
   std::vector<float> setup_dense;
   int setup_stopped = 0;  // the reflection of the stretch that would stop the program (0 none)
 };
+// The shares are kept from cycle to cycle in a vector that grows with the threads: a share must
+// move without throwing, so that growing moves its buffers (which the prepared reflections point
+// into) instead of copying them.
+static_assert(std::is_nothrow_move_constructible_v<point_share>);
 
 struct cycle_work {
   // Threads of the cycle: 0 takes KALTRIX_THREADS, or when that is unset as many of the usable

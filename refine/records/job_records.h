@@ -463,7 +463,7 @@ struct pattern_statistics_record {
   per_pattern<float> deviance_scaled{}, deviance_scaled_bragg{};      // Dev*
   per_pattern<float> dw_expected{}, dw_expected_bragg{};              // expected Durbin-Watson
   per_pattern<float> gof{}, gof_bragg{};                              // N-sigma of the GoF
-  float condition_estimate = 0;        // of the last inversion
+  double condition_estimate = 0;       // of the last inversion (may pass the float range)
   float global_chi2 = 0;               // chi2 of the cycle
   float global_weighted_residual = 0;  // sum over the patterns of W_PAT x weighted residual
 };

@@ -51,6 +51,9 @@ void write_message_value(refinement_job& job, std::string_view text, int integer
 
 void show_stop_box(refinement_job& job, std::string_view text, int stop_flag) {
   const std::string message(common::trim_right(text));
+  // A warning raised while lines are held waits its turn among them; a stop writes none of them,
+  // and its box shows at once.
+  if (stop_flag != 0) job.units.drop_held_lines();
   job.units.open_message_box(stop_box_unit, "Stop/Warning Box");
   job.units.write_line(stop_box_unit, message);
   job.units.close(stop_box_unit);

@@ -25,7 +25,9 @@ void write_message_value(refinement_job& job, std::string_view text, int integer
                          float real_value, int mode);
 
 // Shows the trimmed text in the "Stop/Warning Box" (file number 27) and waits for the user. A
-// stop flag other than 0 then ends the program with a non-zero exit status (FatalStop).
+// stop flag other than 0 then ends the program with a non-zero exit status (FatalStop), and the
+// lines held back (platform::FileUnits::HeldLines) are dropped first; a warning's box waits
+// among them in its turn.
 void show_stop_box(refinement_job& job, std::string_view text, int stop_flag);
 // show_stop_box with the stop flag set: the fatal stop of a routine that cannot go on.
 [[noreturn]] void stop_program(refinement_job& job, std::string_view text);

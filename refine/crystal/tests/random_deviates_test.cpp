@@ -38,8 +38,9 @@ TEST(GenPoi, MeanAndVarianceMatchPoissonForEveryMethod) {
   for (float mean : {0.7f, 5.0f, 29.99f, 30.0f, 86.99f, 87.0f, 499.9f, 500.0f, 3000.0f}) {
     double sum = 0.0, sum2 = 0.0;
     for (int i = 0; i < draws; ++i) {
-      const int k = refine::crystal::GenPoi(mean, uniform);
-      ASSERT_GE(k, 0);
+      const float k = refine::crystal::GenPoi(mean, uniform);
+      ASSERT_GE(k, 0.0f);
+      ASSERT_EQ(k, std::trunc(k));
       sum += k;
       sum2 += static_cast<double>(k) * k;
     }
@@ -64,11 +65,11 @@ TEST(GenPoi, MethodSwitchesExactlyAt30And87And500) {
   // Box-Muller gives z = -4 from these two values; the ratio of uniforms gives x = 0.
   const std::vector<float> script{std::exp(-8.0f), 0.5f};
   enum Method { kProducts, kNormal2Transform1, kNormal3Transform1, kNormal2Transform0 };
-  auto by_method = [&script](float mean, Method method) {
+  auto by_method = [&script](float mean, Method method) -> float {
     const auto uniform = scripted_uniform(script);
     switch (method) {
       case kProducts:
-        return refine::crystal::draw_poisson_by_products(mean, uniform);
+        return static_cast<float>(refine::crystal::draw_poisson_by_products(mean, uniform));
       case kNormal2Transform1:
         return refine::crystal::draw_poisson_by_normal(mean, 2, 1, uniform);
       case kNormal3Transform1:
@@ -87,7 +88,7 @@ TEST(GenPoi, MethodSwitchesExactlyAt30And87And500) {
       {87.0f, kNormal3Transform1},  {499.9f, kNormal3Transform1}, {500.0f, kNormal2Transform0},
   };
   for (const auto& c : cases) {
-    const int expected = by_method(c.mean, c.method);
+    const float expected = by_method(c.mean, c.method);
     for (Method other : {kProducts, kNormal2Transform1, kNormal3Transform1, kNormal2Transform0}) {
       if (other != c.method) {
         ASSERT_NE(by_method(c.mean, other), expected) << c.mean << other;
@@ -100,6 +101,30 @@ TEST(GenPoi, MethodSwitchesExactlyAt30And87And500) {
   EXPECT_EQ(by_method(30.0f, kNormal2Transform1), 12);
   EXPECT_EQ(by_method(500.0f, kNormal2Transform0), 411);
   EXPECT_EQ(by_method(87.0f, kNormal3Transform1), 87);
+}
+
+// Means past the int range, where a 32-bit count came back as 0: the counts stay near their
+// mean, with a variance near the mean where single precision can still show it (below about
+// 1E+14); at 1E+30 the spread is below the precision and every count is the mean.
+TEST(GenPoi, CountsPastTheIntRangeStayNearTheirMean) {
+  std::cout << "random seed " << kSeed << "\n";
+  std::mt19937 engine(kSeed);
+  const auto uniform = seeded_uniform(engine);
+  const int draws = 20000;
+  for (float mean : {2.2e9f, 3.0e9f, 1.0e12f}) {
+    double sum = 0.0, sum2 = 0.0;  // of the deviations from the mean
+    for (int i = 0; i < draws; ++i) {
+      const double d = static_cast<double>(refine::crystal::GenPoi(mean, uniform)) - mean;
+      sum += d;
+      sum2 += d * d;
+    }
+    const double shift = sum / draws;
+    const double variance = sum2 / draws - shift * shift;
+    EXPECT_NEAR(shift, 0.0, 5.0 * std::sqrt(mean / draws)) << "mean " << mean;
+    EXPECT_NEAR(variance / mean, 1.0, 0.05) << "mean " << mean;
+  }
+  EXPECT_EQ(refine::crystal::GenPoi(1.0e30f, uniform), 1.0e30f);
+  EXPECT_EQ(refine::crystal::GenPoi(-3.0e9f, uniform), -3.0e9f);  // negative: not drawn
 }
 
 TEST(DrawPoissonByNormal, NegativeApproximationGivesZero) {

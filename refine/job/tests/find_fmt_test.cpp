@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
@@ -238,7 +240,10 @@ TEST(FindFMT, ValueThatItsKindCannotHoldStopsWithFileAndLine) {
 }
 
 // Values at the ends of their type would overflow the flag checks, counts and writers that use
-// them: they are refused when read, naming the value, the file and the line.
+// them: they are refused when read, naming the value as read, the file and the line. The bounds
+// the message names are taken: a real typed as the bound, 1E+30, is read (single precision
+// rounds it up a little), the next single-precision value is not, and its text tells it from
+// the bound.
 TEST(FindFMT, ValuesNearTheEndsOfTheirTypeStopWithFileAndLine) {
   platform::testing::ScratchFolder scratch;
   struct Case {
@@ -248,8 +253,10 @@ TEST(FindFMT, ValuesNearTheEndsOfTheirTypeStopWithFileAndLine) {
       {"1 2147483647 0.5", " Value 2 is out of range: 2147483647 (at most 99999999 in size)"},
       {"-2147483648 0 0.5", " Value 1 is out of range: -2147483648 (at most 99999999 in size)"},
       {"1 -100000000 0.5", " Value 2 is out of range: -100000000 (at most 99999999 in size)"},
-      {"1 2 1e38", " Value 3 is out of range:   0.1000E+39 (at most 1.0E+30 in size)"},
-      {"1 2 -3e35", " Value 3 is out of range:  -0.3000E+36 (at most 1.0E+30 in size)"},
+      {"1 2 1e38", " Value 3 is out of range: 1.0E+38 (at most 1.0E+30 in size)"},
+      {"1 2 -3e35", " Value 3 is out of range: -3.0E+35 (at most 1.0E+30 in size)"},
+      {"1 2 1.0000001E+30", " Value 3 is out of range: 1.0000001E+30 (at most 1.0E+30 in size)"},
+      {"1 2 -1.00001E30", " Value 3 is out of range: -1.00001E+30 (at most 1.0E+30 in size)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -267,13 +274,16 @@ TEST(FindFMT, ValuesNearTheEndsOfTheirTypeStopWithFileAndLine) {
     EXPECT_EQ(window[0], std::string(" =>") + c.problem);
     EXPECT_EQ(window[1], " => File: input.txt");
   }
-  auto job = job_reading("-99999999 99999999 -1e29\n");
-  int i = 0, j = 0;
-  float x = 0;
-  read_template_line(*job, 1, "iif", i, j, x);
-  EXPECT_EQ(i, -99999999);
-  EXPECT_EQ(j, 99999999);
-  EXPECT_FLOAT_EQ(x, -1e29f);
+  for (const char* bound : {"1E+30", "-1E+30", "1.0E30"}) {
+    SCOPED_TRACE(bound);
+    auto job = job_reading(std::string("-99999999 99999999 ") + bound + "\n");
+    int i = 0, j = 0;
+    float x = 0;
+    read_template_line(*job, 1, "iif", i, j, x);
+    EXPECT_EQ(i, -99999999);
+    EXPECT_EQ(j, 99999999);
+    EXPECT_EQ(std::fabs(x), 1e30f);
+  }
 }
 
 TEST(FindFMT, ErrorTextsOfReadFailuresAndUnknownCodes) {

@@ -555,6 +555,149 @@ TEST_F(Kaltrix, ACalculationThatIsNotFiniteStopsNamingThePhaseAndTheReflection) 
   EXPECT_EQ(non_finite_lines(run, "the calculated intensity of phase 1 is"), Lines{});
 }
 
+// The output flags of the rutile example.
+const char* const example_flags =
+    "   0   0   1   1   1   0   0   0   0   3   0   0   0   1   1   1   1";
+
+// The rutile example copied into the scratch folder with its control file edited: each text
+// replaced once.
+void copy_edited_rutile(const std::vector<std::pair<std::string, std::string>>& edits) {
+  copy_rutile(example_flags);
+  std::string pcr = text_of_file("rutile.pcr");
+  for (const auto& [from, to] : edits) {
+    ASSERT_NE(pcr.find(from), std::string::npos) << from;
+    pcr.replace(pcr.find(from), from.size(), to);
+  }
+  write_text_file("rutile.pcr", pcr);
+}
+
+// The numbers of a line, read by its blanks.
+std::vector<double> numbers_of(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<double> numbers;
+  for (double x; in >> x;) numbers.push_back(x);
+  return numbers;
+}
+
+// The rutile example with Biso -60 for Ti and O: the calculated profile passes the observed one
+// some 1E+14 times, and the condition estimate of the normal matrix passes the single-precision
+// range. The run ends as it did (chi2 makes the standard deviations so large that the shifts lie
+// within Eps times them), and no line of any file or of the window holds a number that is not
+// finite: the condition of each set of points is listed as the number it is.
+TEST_F(Kaltrix, AConditionEstimatePastTheSinglePrecisionRangeIsListedAsANumber) {
+  copy_edited_rutile({{"0.00000 0.80", "0.00000 -60"}, {"0.00000 1.00", "0.00000 -60"}});
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(non_finite_lines(run, "\n"), Lines{});
+  const Lines listing = file_lines("rutile.out");
+  int listed = 0;
+  for (std::size_t i = 0; i + 1 < listing.size(); ++i) {
+    if (listing[i] != " =>  SumYdif       SumYobs      SumYcal      SumwYobsSQ  Residual      "
+                      "Condition")
+      continue;
+    ++listed;
+    const std::vector<double> sums = numbers_of(listing[i + 1]);
+    ASSERT_EQ(sums.size(), 6u) << listing[i + 1];
+    EXPECT_GT(sums[5], 3.5e38) << listing[i + 1];
+  }
+  EXPECT_EQ(listed, 2);
+}
+
+// A calculated pattern (Job 2) of the rutile example on a background of 3E+09 with Poisson noise
+// (Dum 1): every count is drawn near its mean, past the int range as below it (a 32-bit draw gave
+// 0), in the pattern's table and in the profile file's observed column. The seed is the clock's:
+// the bounds leave room for any.
+TEST_F(Kaltrix, ASimulatedPatternPastTheIntRangeDrawsEveryCountNearItsMean) {
+  copy_edited_rutile({{"\n   0   5   1   0   0   0   0   0", "\n   2   5   1   0   0   0   0   1"},
+                      {"\n  140.0 0.0", "\n  3E+09 0.0"}});
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  ASSERT_EQ(run.status, 0);
+  const refinement_job& job = *run.job;
+  const int n = job.points.point_count[1];
+  ASSERT_GT(n, 1000);
+  double sum = 0.0, sum2 = 0.0;  // of the deviations in standard deviations
+  for (int i = 1; i <= n; ++i) {
+    // The mean: the calculated profile, which the final output has joined to its background.
+    const double mean = job.points.point_ycalc[1][i];
+    ASSERT_GT(mean, 2.9e9) << i;
+    const double z = (job.points.point_yobs[1][i] - mean) / std::sqrt(mean);
+    ASSERT_LT(std::fabs(z), 7.0) << i;
+    sum += z;
+    sum2 += z * z;
+  }
+  EXPECT_NEAR(sum / n, 0.0, 0.1);
+  EXPECT_NEAR(sum2 / n, 1.0, 0.2);
+
+  const Lines prf = file_lines("rutile.prf");
+  const auto head = std::find_if(prf.begin(), prf.end(), [](const std::string& l) {
+    return l.rfind(" 2Theta\tYobs\tYcal", 0) == 0;
+  });
+  ASSERT_NE(head, prf.end());
+  int points = 0;
+  for (auto line = head + 1; line != prf.end() && points < n; ++line, ++points) {
+    std::istringstream fields(*line);
+    std::string x, yobs, ycal;
+    ASSERT_TRUE(std::getline(fields, x, '\t') && std::getline(fields, yobs, '\t') &&
+                std::getline(fields, ycal, '\t'))
+        << *line;
+    EXPECT_NEAR(std::stod(yobs), std::stod(ycal), 0.02 * std::stod(ycal)) << *line;
+  }
+  EXPECT_EQ(points, n);
+}
+
+// Eps 0 makes the convergence threshold of every shift 1E-7: the quotient of the first shift by
+// it passes its F8.2 field. The line of each cycle but the last says it as a number, widened as
+// the listing widens it, on the screen and in the log of the cyclic mode.
+TEST_F(Kaltrix, ConvergenceLinesWidenAQuotientTooWideForItsField) {
+  const std::string head = " => Convergence not reached because Shift-Par(  1)/(eps*Sigma)=";
+  auto expect_quotients = [&](const Lines& lines, const std::string& where) {
+    int seen = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind(head, 0) != 0) continue;
+      ++seen;
+      ASSERT_GT(line.size(), head.size() + 7) << line;
+      EXPECT_EQ(line.substr(line.size() - 7), " abs> 1") << where << ": " << line;
+      const std::string number = line.substr(head.size(), line.size() - head.size() - 7);
+      EXPECT_EQ(number.find('*'), std::string::npos) << where << ": " << line;
+      const std::vector<double> quotient = numbers_of(number);
+      ASSERT_EQ(quotient.size(), 1u) << where << ": " << line;
+      EXPECT_GT(std::fabs(quotient[0]), 1e4) << where << ": " << line;
+    }
+    EXPECT_EQ(seen, 2) << where;
+  };
+  const std::vector<std::pair<std::string, std::string>> edits = {
+      {"\n 20 0.05 1.0", "\n 3 0 1.0"}};
+  copy_edited_rutile(edits);
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  expect_quotients(run.window, "window");
+
+  copy_edited_rutile(edits);  // the run rewrote the control file
+  std::filesystem::copy_file("rutile.dat", "rutile1.dat");
+  const program_run cyclic =
+      run_kaltrix({"cyc"}, "line rutile\nline rutile\nline 1\nline 1\nmessage \" END\" ok\n");
+  EXPECT_EQ(cyclic.status, 0);
+  expect_quotients(file_lines("rutile.log"), "rutile.log");
+}
+
+// A background that overflows where a reflection reaches the point is named as the background:
+// the rutile example calculated (Job 2) with the background origin at 1 degree and 8.1E+29 as its
+// fifth coefficient, whose term passes the single-precision range at 54.06 degrees, inside the
+// reach of reflection (2 1 1).
+TEST_F(Kaltrix, ABackgroundThatIsNotFiniteIsNamedAsTheBackground) {
+  copy_edited_rutile({{"\n   0   5   1   0   0   0   0   0", "\n   2   5   1   0   0   0   0   0"},
+                      {"1.544390 0.5 40.0", "1.544390 0.5 1.0"},
+                      {"\n  140.0 0.0 0.0 0.0 0.0 0.0", "\n  140.0 0.0 0.0 0.0 0.0 8.1E+29"}});
+  const program_run run = run_kaltrix({"rutile"}, "");
+  const std::string reason =
+      "the calculated background is Infinity at point 1704 (2theta 54.0600) of pattern 1";
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.stopped, " STOP: " + reason + "\n");
+  EXPECT_FALSE(platform::file_exists("rutile.prf"));
+  expect_stop_line_ends_listing_and_summary("rutile", run);
+  EXPECT_EQ(non_finite_lines(run, reason), Lines{});
+}
+
 // Every stop that ends a run says so in the summary, a stop while reading as well: here the
 // data file is missing.
 TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/testing.h"
+#include "platform/units.h"
 #include "refine/records/random_numbers.h"
 #include "refine/records/run_clock.h"
 #include "refine/records/tests/job_fixture.h"
@@ -121,6 +124,21 @@ TEST(ShowStopBox, WarningReturnsFatalStopEndsNonZero) {
     EXPECT_NE(stop.exit_code(), 0);
   }
   EXPECT_EQ(platform::pending_script_entries(), 0u);
+
+  // Among lines held back (a cycle's results), the stop's box shows at once and the lines held
+  // are dropped.
+  platform::queue_script_line(R"(message " => Stop in a cycle" ok)");
+  try {
+    platform::FileUnits::HeldLines held(job->units);
+    write_message(*job, " A line of the cycle");
+    show_stop_box(*job, " => Stop in a cycle", 1);
+    FAIL() << "a fatal stop returned";
+  } catch (const platform::FatalStop& stop) {
+    EXPECT_STREQ(stop.what(), " => Stop in a cycle");
+  }
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  const std::vector<std::string>& window = platform::scroll_lines(job->main_window);
+  EXPECT_EQ(std::count(window.begin(), window.end(), " => A line of the cycle"), 0);
 }
 
 platform::DateTime at(int year, int month, int day, int hour, int minute, int second, int ms) {

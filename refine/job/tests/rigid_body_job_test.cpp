@@ -93,8 +93,8 @@ void simulate_sulfate() {
   const pattern_control_record& pc = job->pattern_control[1];
   std::vector<int> counts;
   for (int i = 1; i <= job->points.point_count[1]; ++i)
-    counts.push_back(crystal::GenPoi(job->points.point_ycalc[1][i] + engine::get_background_at_point(*job, i, 1),
-                                     uniform));
+    counts.push_back(static_cast<int>(crystal::GenPoi(
+        job->points.point_ycalc[1][i] + engine::get_background_at_point(*job, i, 1), uniform)));
   ASSERT_GT(*std::max_element(counts.begin(), counts.end()), 2000);
   testing::write_text_file("sulfate.dat", "Sulfate\n" + common::fmt("(3F10.4)", pc.Thmin, pc.Step, pc.Thmax) +
                                               "\n" + common::fmt("(10I8)", counts) + "\n");
