@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::SET_DIALOG_ITEM(dialog, 3, platform::kItemOk, "Ok");
     platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemCancel, "Cancel");
     platform::DIALOG_BOX(dialog, "Limits");
-    platform::choose_colour("Colour");
+    platform::choose_colour(platform::kBlack, "Colour");
     if (platform::pending_script_entries() > 0) platform::READ_SCROLL_LINE(window);  // not stdin
     platform::run_event_loop(window);
   } catch (const platform::FatalStop&) {

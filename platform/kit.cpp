@@ -508,9 +508,9 @@ bool usable_during_dialogs(Window window) {
   return it != state().windows.end() && it->second.open && it->second.usable_during_dialogs;
 }
 
-int choose_colour(const std::string& title) {
+int choose_colour(int initial, const std::string& title) {
   ModalScope modal;
-  return backend().choose_colour(shown_title(title));
+  return backend().choose_colour(shown_title(title), initial);
 }
 
 // ---- Menus and toolbar

@@ -305,9 +305,11 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
                                             const std::string& file_name,
                                             const std::vector<FileFilter>& filters,
                                             bool ask_before_overwrite = true);
-// Asks for a colour; returns it, or a negative value when cancelled. Headless: `colour "<title>"
-// <value>`; without an answer it is cancelled.
-int choose_colour(const std::string& title = "");
+// Asks for a colour, the chooser open at `initial` (the colour the caller has now); returns the
+// colour chosen, or a negative value when cancelled. Headless: `colour "<title>" <value>|ok|cancel`
+// (ok, or no word, keeps `initial`, as OK does in the chooser); without an answer it is
+// cancelled.
+int choose_colour(int initial, const std::string& title = "");
 
 // ---- Menus, toolbar, status bar
 
@@ -471,7 +473,7 @@ namespace platform {
 //   dialog "<match>" ok|cancel|yes|no|<number> [edit <i>=<text>] [check <i>=<0|1>] [select <i>=<k>]
 //     (an edit text with blanks is quoted: edit 2="2 Theta (deg.)")
 //   open "<match>" <path>|cancel          save "<match>" <path>|cancel
-//   colour "<match>" <value>              print "<match>" ok|cancel
+//   colour "<match>" <value>|ok|cancel    print "<match>" ok|cancel
 //   line <typed text>
 //   command ["<window>"] <id>             timer ["<window>"] <id>
 //   mouse "<window>" move|left|right|box <x> <y> [<x2> <y2>]

@@ -72,7 +72,8 @@ class Backend {
                                                const std::string& file_name,
                                                const std::vector<FileFilter>& filters,
                                                bool ask_before_overwrite) = 0;
-  virtual int choose_colour(const std::string& title) = 0;
+  // Opens at `initial`; the chosen colour, or a negative value when cancelled.
+  virtual int choose_colour(const std::string& title, int initial) = 0;
   // Delivers events through deliver_command / deliver_mouse / request_close / timer_expired until
   // the main window is closed.
   virtual void run_event_loop(Window main_window) = 0;

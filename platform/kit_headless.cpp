@@ -189,9 +189,9 @@ class HeadlessBackend : public Backend {
     return "The page was written to the SVG file " + (ec ? *file : written.lexically_normal().string());
   }
 
-  int choose_colour(const std::string& title) override {
+  int choose_colour(const std::string& title, int initial) override {
     const auto e = kit_script().take("colour", title, "");
-    return e ? script_colour(*e) : -1;
+    return e ? script_colour(*e, initial) : -1;
   }
 
   // Delivers the script's events; nothing left to deliver is as if the user closed the window.

@@ -65,7 +65,7 @@ void check_entry_values(const ScriptEntry& e) {
   if (e.verb == "message" || e.verb == "print") {
     if (!w.empty()) parse_button(w[0], e);
   } else if (e.verb == "colour") {
-    if (!w.empty()) whole_number(w[0], e);
+    if (!w.empty() && w[0] != "ok" && w[0] != "cancel") whole_number(w[0], e);
   } else if (e.verb == "command" || e.verb == "timer") {
     if (w.empty()) bad_entry(e, e.verb + " without id");
     whole_number(w[0], e);
@@ -325,8 +325,10 @@ std::optional<std::string> script_path(const ScriptEntry& entry, const std::stri
   return path;
 }
 
-int script_colour(const ScriptEntry& entry) {
-  return entry.words.empty() ? -1 : whole_number(entry.words[0], entry);
+int script_colour(const ScriptEntry& entry, int initial) {
+  if (entry.words.empty() || entry.words[0] == "ok") return initial;
+  if (entry.words[0] == "cancel") return -1;
+  return whole_number(entry.words[0], entry);
 }
 
 Window script_window(const std::string& match, Window main_window) {

@@ -64,8 +64,9 @@ int answer_dialog(Dialog& dialog, const std::string& title, const ScriptEntry& e
 // The path an open or save answer gives, or nothing for cancel; a file to open must exist.
 std::optional<std::string> script_path(const ScriptEntry& entry, const std::string& title,
                                        bool must_exist);
-// The colour a colour answer gives, or -1 (cancelled).
-int script_colour(const ScriptEntry& entry);
+// The colour a colour answer gives: its value (negative: cancelled), `initial` for ok or no word,
+// -1 for cancel.
+int script_colour(const ScriptEntry& entry, int initial);
 // The open window a script names by part of its title: the window of that very title, else the
 // main window when its title holds the text, else the first window opened whose title holds it;
 // "*" or no title is the main window; 0 when none.

@@ -754,9 +754,14 @@ class QtBackend : public Backend {
     return path.toStdString();
   }
 
-  int choose_colour(const std::string& title) override {
-    if (const auto e = kit_script().take("colour", title, "")) return script_colour(*e);
-    const QColor c = QColorDialog::getColor(Qt::black, QApplication::activeWindow(), qt_text(title));
+  // The chooser opens at the caller's colour, so that OK without a pick keeps it; with
+  // KIT_SCREENSHOT_DIR it is saved as "colour_<title>.png" while it waits for the user.
+  int choose_colour(const std::string& title, int initial) override {
+    if (const auto e = kit_script().take("colour", title, "")) return script_colour(*e, initial);
+    QColorDialog box(to_qcolor(initial), QApplication::activeWindow());
+    box.setWindowTitle(qt_text(title));
+    if (run_modal(box, "colour " + title, title, false) != QDialog::Accepted) return -1;
+    const QColor c = box.selectedColor();
     if (!c.isValid()) return -1;
     return rgb(c.red(), c.green(), c.blue());
   }

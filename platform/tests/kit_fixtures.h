@@ -85,6 +85,7 @@ inline std::vector<std::string> scripted_session(const std::string& folder) {
       "open \"input PCR\" " + folder + "job.pcr\n"
       "save \"Save\" " + folder + "new file.txt\n"
       "colour \"*\" 255\n"
+      "colour \"*\" ok\n"
       "print \"Page\" cancel\n"
       "line pbso4 data\n"
       "mouse \"Graventa\" left 0.5 0.25\n"
@@ -145,7 +146,8 @@ inline std::vector<std::string> scripted_session(const std::string& folder) {
   };
   seen.push_back("open " + name(platform::open_file_dialog("Select input PCR file:", ".", {{"PCR", "*.pcr"}})));
   seen.push_back("save " + name(platform::save_file_dialog("Save", ".", "x.txt", {{"Text", "*.txt"}})));
-  seen.push_back("colour " + std::to_string(platform::choose_colour()));
+  seen.push_back("colour " + std::to_string(platform::choose_colour(platform::kBlue)));
+  seen.push_back("colour " + std::to_string(platform::choose_colour(platform::kGreen)));
   seen.push_back("print " + std::to_string(platform::start_print_job("Page") != 0));
   seen.push_back("line " + platform::READ_SCROLL_LINE(t));
   platform::run_event_loop(w);
@@ -162,6 +164,7 @@ inline const std::vector<std::string> kScriptedSessionSeen = {
     "open job.pcr",
     "save new file.txt",
     "colour 255",
+    "colour 32768",
     "print 0",
     "line pbso4 data",
     "Graventa (powder diffraction suite) mouse 512 0.50 0.25 0.50 0.25",

@@ -211,7 +211,29 @@ TEST_F(KitTest, DefaultsWithoutScript) {
   platform::SET_DIALOG_ITEM(yes_no, 3, platform::kItemNo, "No");
   EXPECT_EQ(platform::DIALOG_BOX(yes_no, ""), platform::kAnswerNo);
   EXPECT_FALSE(platform::open_file_dialog("Select input PCR file:", ".", {{"PCR", "*.pcr"}}));
-  EXPECT_LT(platform::choose_colour("Colour"), 0);
+  EXPECT_LT(platform::choose_colour(platform::kRed, "Colour"), 0);
+}
+
+// The colour chooser opens at the caller's colour: an answer of OK, or none at all, keeps it, as
+// OK without a pick does in the chooser; a value replaces it; Cancel (or a negative value) gives
+// a negative result, and so does a chooser that no script answers.
+TEST_F(KitTest, AColourAnswerKeepsTheChoosersColourUnlessItNamesAnother) {
+  const int observed_red = platform::kRed;
+  const struct {
+    const char* answer;
+    int expected;
+  } cases[] = {
+      {R"(colour "Yobs")", observed_red},      {R"(colour "Yobs" ok)", observed_red},
+      {R"(colour "*" 65280)", 65280},          {R"(colour "Yobs" 0)", platform::kBlack},
+      {R"(colour "Yobs" cancel)", -1},         {R"(colour "Yobs" -1)", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    platform::queue_script_line(c.answer);
+    EXPECT_EQ(platform::choose_colour(observed_red, " 1- Yobs"), c.expected);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+  }
+  EXPECT_LT(platform::choose_colour(observed_red, " 1- Yobs"), 0) << "no answer cancels";
 }
 
 TEST_F(KitTest, UnexpectedQuestionFailsLoudly) {

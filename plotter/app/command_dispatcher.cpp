@@ -128,24 +128,15 @@ void background_colour(grv_def& grv, int id) {
       "Select color for plot area:", "Select color for the plot frame:"};
   const int k = id == 310 ? 3 : id - 37;
   log_command(grv, kLines[k]);
-  const int colour = platform::choose_colour(kTitles[k]);
+  shell::main_window_record& w = grv.main_window;
+  int& target = k == 0   ? w.screen_background_color
+                : k == 1 ? w.text_background_color
+                : k == 2 ? w.plot_background_color
+                         : w.frame_color;
+  const int colour = platform::choose_colour(target, kTitles[k]);
   grv.plot_options.last_chosen_color = colour;
   if (colour < 0) return;
-  shell::main_window_record& w = grv.main_window;
-  switch (k) {
-    case 0:
-      w.screen_background_color = colour;
-      break;
-    case 1:
-      w.text_background_color = colour;
-      break;
-    case 2:
-      w.plot_background_color = colour;
-      break;
-    default:
-      w.frame_color = colour;
-      break;
-  }
+  target = colour;
   if (k <= 1) repaint_title_page(grv);
   if (grv.pattern_counters.pattern_count > 0) redraw(grv);
 }
@@ -153,7 +144,7 @@ void background_colour(grv_def& grv, int id) {
 void text_colour(grv_def& grv, int id) {
   const int k = id - 84;  // 1 main title, 2 X legend, 3 Y legend, 4 X and 5 Y graduations
   int& target = grv.plot_options.text_colors[static_cast<std::size_t>(k)];
-  const int colour = platform::choose_colour();
+  const int colour = platform::choose_colour(target);
   grv.plot_options.last_chosen_color = colour;
   const bool chosen = colour >= 0;
   if (chosen) target = colour;

@@ -132,7 +132,15 @@ void choose_option_scope(grv_def& grv, const std::string& option) {
 void choose_curve_color(grv_def& grv) {
   shell::plot_options_record& o = grv.plot_options;
   if (one_for_all(grv)) {
-    const int colour = platform::choose_colour("Select color for all curves");
+    // Opens at the first plotted curve's colour, as the marker, style and pen-width dialogs for
+    // all curves show the first plotted curve's choice.
+    int first_colour = platform::kBlack;
+    for (int j = 1; j <= detail::slots_in_use(grv); ++j) {
+      if (!detail::plotted(grv, j)) continue;
+      first_colour = options_of_slot(grv, j).color;
+      break;
+    }
+    const int colour = platform::choose_colour(first_colour, "Select color for all curves");
     o.last_chosen_color = colour;
     if (colour < 0) {
       o.color_changed = 0;
@@ -145,7 +153,8 @@ void choose_curve_color(grv_def& grv) {
   }
   o.color_changed = 0;
   for_each_plotted_slot(grv, [&](int j) {
-    const int colour = platform::choose_colour(detail::pattern_text_line(grv, j));
+    const int colour =
+        platform::choose_colour(options_of_slot(grv, j).color, detail::pattern_text_line(grv, j));
     o.last_chosen_color = colour;
     if (colour < 0) return;
     option_refs_of_slot(grv, j).color = colour;

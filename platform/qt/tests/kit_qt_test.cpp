@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -505,6 +506,38 @@ TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
   EXPECT_TRUE(dialog_shown);
   platform::unset_environment("KIT_PRINT_DIALOG");
   platform::unset_environment("KIT_PRINT_FILE");
+}
+
+// ---- The colour chooser
+
+// The chooser opens at the caller's colour (a green that none of the chooser's own swatches
+// has), so that OK without a pick keeps it; Cancel gives a negative value. With
+// KIT_SCREENSHOT_DIR the chooser is saved as it waits, showing that colour as the current one.
+TEST_F(QtKitTest, TheColourChooserOpensAtTheCallersColour) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_SCREENSHOT_DIR"});
+  platform::set_environment("KIT_SCREENSHOT_DIR", scratch.path() + "shots");
+  const QColor green(18, 171, 52);
+  const int initial = platform::rgb(green.red(), green.green(), green.blue());
+  QColor opened_at;
+  when_modal([&](QWidget* box) {
+    auto* chooser = qobject_cast<QColorDialog*>(box);
+    ASSERT_NE(chooser, nullptr);
+    opened_at = chooser->currentColor();
+    QTimer::singleShot(100, chooser, [chooser] { chooser->accept(); });  // once it is saved
+  });
+  EXPECT_EQ(platform::choose_colour(initial, " 1- Yobs"), initial) << "OK without a pick";
+  EXPECT_EQ(opened_at, green);
+  when_modal([](QWidget* box) { qobject_cast<QDialog*>(box)->reject(); });
+  EXPECT_LT(platform::choose_colour(initial, " 1- Yobs"), 0) << "Cancel";
+
+  const QImage shot(QString::fromStdString(scratch.path() + "shots/colour_1__Yobs.png"));
+  ASSERT_FALSE(shot.isNull());
+  EXPECT_EQ(shot.text("Title").toStdString(), "1- Yobs");
+  int shown = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) shown += shot.pixelColor(x, y) == green ? 1 : 0;
+  EXPECT_GT(shown, 100) << "the current colour's swatch";
 }
 
 // ---- Scripts and titles

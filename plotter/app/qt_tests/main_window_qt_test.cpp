@@ -1,8 +1,11 @@
 // The main window in the windowed kit (Qt offscreen): its ten menus, the toolbar with its groups
-// hidden and shown, the status bar, and a screenshot to look at.
+// hidden and shown, the status bar, and a screenshot to look at; the colour choosers of the
+// patterns' colours.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
@@ -11,15 +14,19 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/qt/kit_qt.h"
 #include "platform/system.h"
 #include "plotter/app/command_dispatcher.h"
 #include "platform/testing.h"
 #include "plotter/app/main_window.h"
+#include "plotter/app/plotting_program.h"
+#include "plotter/files/data_loader.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/start_up.h"
@@ -109,6 +116,53 @@ TEST_F(MainWindowQt, WhatsNewShowsTheSuitesNewsInItsWindow) {
   auto* text = platform::qt_widget(news)->findChild<QPlainTextEdit*>();
   ASSERT_NE(text, nullptr);
   EXPECT_TRUE(text->toPlainText().contains("What's new in Graventa")) << text->toPlainText().toStdString();
+}
+
+// Options > Patterns Colors on a profile file: each curve's chooser opens at that curve's colour
+// (the observed points red, the calculated curve black, the difference blue, the ticks green),
+// so OK without a pick keeps every colour; the chooser for all curves opens at the first curve's.
+TEST_F(MainWindowQt, PatternColoursOpenAtEachCurvesColour) {
+  std::ofstream(scratch.path() + "job.prf") << " Two phases, compact layout\n"
+                                               "3111   1.0000   0.0500\n"
+                                               "  20.500  20.000 0.10000       8       0\n"
+                                               "  2      6   1.54060   1.54440   0.05000   0.00000   0.00000\n"
+                                               "    3    2    0    0\n"
+                                               "   100.    120.    300.    180.    110.    105. \n"
+                                               "    98.    125.    290.    185.    108.    104. \n"
+                                               " 159482240 293699459 176259456 159547520 293634178\n"
+                                               "  20.100  20.200  20.200  20.300  20.450\n"
+                                               "       1\n"
+                                               "   20.25   20.35\n";
+  install_plotter_routines(grv);
+  grv.file_names.current_file = scratch.path() + "job.prf";
+  grv.format_codes.current_format = shell::kFormatProfileFile;
+  files::load_data_file(grv);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 4);
+  const std::vector<int> before(grv.PRF_pattern_color.begin() + 1, grv.PRF_pattern_color.begin() + 5);
+  ASSERT_EQ(before, (std::vector<int>{platform::kRed, platform::kBlack, platform::kBlue, platform::kGreen}));
+
+  // Answers every colour chooser that opens with OK, noting the colour it opened at.
+  std::vector<QColor> opened_at;
+  QTimer answerer;
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    if (!chooser || chooser->property("answered").toBool()) return;
+    chooser->setProperty("answered", true);
+    opened_at.push_back(chooser->currentColor());
+    chooser->accept();
+  });
+  answerer.start(5);
+  platform::queue_script_line(R"(dialog "Select color" ok check 2=1)");  // one file, one color
+  handle_menu_command(grv, 33, grv.main_window.window);
+  EXPECT_EQ(opened_at, (std::vector<QColor>{Qt::red, Qt::black, Qt::blue, QColor(0, 128, 0)}));
+  const std::vector<int> after(grv.PRF_pattern_color.begin() + 1, grv.PRF_pattern_color.begin() + 5);
+  EXPECT_EQ(after, before) << "OK without a pick keeps each curve's colour";
+
+  opened_at.clear();
+  platform::queue_script_line(R"(dialog "Select color" ok)");  // the same color for all files
+  handle_menu_command(grv, 33, grv.main_window.window);
+  EXPECT_EQ(opened_at, std::vector<QColor>{Qt::red});
 }
 
 }  // namespace

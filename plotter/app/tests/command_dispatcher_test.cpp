@@ -82,6 +82,28 @@ TEST_F(Dispatcher, UnknownIdsGoBackToTheKitOrAreNotImplemented) {
                        " => WARNING: Command not implemented !\n \n");
 }
 
+// The background and text colour choosers open at the colour they change: OK without a pick
+// keeps it.
+TEST_F(Dispatcher, ColourChoosersLeftWithOkKeepTheColourTheyChange) {
+  start();
+  shell::main_window_record& w = grv.main_window;
+  shell::plot_options_record& o = grv.plot_options;
+  const struct {
+    int id;
+    int* colour;
+  } commands[] = {{37, &w.screen_background_color}, {38, &w.text_background_color},
+                  {39, &w.plot_background_color},   {310, &w.frame_color},
+                  {85, &o.text_colors[1]},           {89, &o.text_colors[5]}};
+  int distinct = 0x102030;
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.id);
+    *c.colour = ++distinct;
+    answered(c.id, {"colour \"*\" ok"});
+    EXPECT_EQ(*c.colour, distinct);
+    EXPECT_EQ(o.last_chosen_color, distinct);
+  }
+}
+
 TEST_F(Dispatcher, OpenDataFileAtTheCapacityWarnsWithoutAskingForAFormat) {
   start();
   grv.pattern_counters.pattern_count = grv.program_paths.Max_Patterns;

@@ -74,6 +74,33 @@ TEST_F(OptionDialogs, ColoursFollowTheSourceRuleAndSkipSlotsNotPlotted) {
   EXPECT_EQ(grv.plot_options.lines3d_color, 65280);
 }
 
+// Each chooser opens at its curve's colour, so OK without a pick keeps it; the chooser for all
+// curves opens at the first plotted curve's colour.
+TEST_F(OptionDialogs, ColourChoosersLeftWithOkKeepTheCurvesColours) {
+  grv.reflection_state.prf_loaded = 1;
+  grv.PRF_pattern_color[1] = 255;
+  grv.PRF_pattern_color[2] = 128;
+  grv.pattern_color[6] = 8421504;
+  grv.trace_pattern[1] = 0;
+  one_for_all(false);
+  for (const char* title : {" 2- Ycalc", " 3- Yobs-Ycalc", " 4- Bragg_position", " 5- fit", " 6- extra"})
+    answer(std::string("colour \"") + title + "\" ok");
+  const std::vector<int> before = {grv.PRF_pattern_color[2], grv.PRF_pattern_color[3],
+                                   grv.PRF_pattern_color[4], grv.pattern_color[5], grv.pattern_color[6]};
+  choose_curve_color(grv);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_EQ((std::vector<int>{grv.PRF_pattern_color[2], grv.PRF_pattern_color[3], grv.PRF_pattern_color[4],
+                              grv.pattern_color[5], grv.pattern_color[6]}),
+            before);
+
+  one_for_all(true);
+  answer(R"(colour "Select color for all curves" ok)");
+  choose_curve_color(grv);
+  EXPECT_EQ(grv.plot_options.lines3d_color, 128) << "the first plotted curve's colour, Ycalc's";
+  EXPECT_EQ(grv.pattern_color[6], 128);
+  EXPECT_EQ(grv.PRF_pattern_color[1], 255) << "not plotted";
+}
+
 TEST_F(OptionDialogs, MarkersAreStoredByTheSourceRuleAndLogged) {
   grv.reflection_state.prf_loaded = 1;
   grv.PRF_marker_size[2] = 2.7f;

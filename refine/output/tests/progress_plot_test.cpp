@@ -521,7 +521,7 @@ class RecordingBackend : public platform::Backend {
                                        const std::vector<platform::FileFilter>&, bool) override {
     return std::nullopt;
   }
-  int choose_colour(const std::string&) override { return -1; }
+  int choose_colour(const std::string&, int) override { return -1; }
   void run_event_loop(platform::Window) override {}
 };
 
