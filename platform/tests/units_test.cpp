@@ -24,6 +24,7 @@
 #include "platform/fatal.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/tests/piecewise_reads.h"
 
 namespace {
 
@@ -528,6 +529,54 @@ TEST(System, TextFileLinesAreBounded) {
   std::string text;
   EXPECT_FALSE(platform::read_text_file("missing.txt", text, &long_line));
   EXPECT_EQ(long_line, 0);
+}
+
+// A regular file handed over in pieces smaller than asked (a network or FUSE file system, a
+// signal during the read) is read on to its end: the text is whole, a line past the bound is
+// refused at its number with the lines before it kept, and a file unit gives every line.
+TEST(System, FileHandedOverInPiecesIsReadToItsEnd) {
+  platform::testing::ScratchFolder scratch;
+  const std::string control = read_all(SUITE_SOURCE_DIR "/examples/rutile/rutile.pcr");
+  std::string nine_mebibytes;  // several pieces of the reading
+  while (nine_mebibytes.size() < (std::size_t{9} << 20))
+    nine_mebibytes += std::string(999, 'x') + "\r\n";
+  std::string megabyte;
+  for (int i = 0; i < 1048; ++i) megabyte += std::string(1000, 'c') + '\n';
+  const struct {
+    const char* name;
+    std::string before;  // the lines kept
+    std::string rest;
+    int long_line;       // 0: read whole
+    std::size_t piece;
+  } cases[] = {
+      {"the rutile control file", control, "", 0, 700},
+      {"twice the piece", std::string(699, 'a') + "\n" + std::string(699, 'b') + "\n", "", 0, 700},
+      {"nine mebibytes", nine_mebibytes, "", 0, 100000},
+      {"a long line after a megabyte", megabyte,
+       std::string(platform::kMaxLineLength + 1, 'b') + "\nnext\n", 1049, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all("case.txt", c.before + c.rest);
+    const platform::testing::PiecewiseReads pieces(c.piece);
+    std::string text;
+    int long_line = -1;
+    EXPECT_EQ(platform::read_text_file("case.txt", text, &long_line), c.long_line == 0);
+    EXPECT_EQ(long_line, c.long_line);
+    EXPECT_TRUE(text == c.before) << "read " << text.size() << " of " << c.before.size();
+    ASSERT_TRUE(platform::read_whole_file("case.txt", text));
+    EXPECT_TRUE(text == c.before + c.rest) << "read " << text.size() << " bytes";
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(1, "case.txt", platform::FileStatus::old_file));
+    EXPECT_EQ(units.read_file(1), c.long_line == 0);
+    EXPECT_EQ(units.long_line(), c.long_line);
+    if (c.long_line != 0) continue;
+    const std::vector<std::string> expected = platform::split_lines(c.before);
+    std::size_t count = 0;
+    for (std::string line; units.read_line(1, line); ++count)
+      if (count < expected.size() && line != expected[count]) ADD_FAILURE() << "line " << count + 1;
+    EXPECT_EQ(count, expected.size());
+  }
 }
 
 // A stream's lines are read as std::getline reads them, but a line longer than the bound is
