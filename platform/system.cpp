@@ -323,23 +323,6 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string_view> split_line_views(std::string_view text) {
-  std::vector<std::string_view> lines;
-  // Sized once: a million-line file grows no table by doubling (each growth a copy and new pages).
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                (!text.empty() && text.back() != '\n' ? 1 : 0));
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string replacement_target(const std::string& path) {
   std::error_code ec;
   fs::path target = path;

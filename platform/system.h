@@ -58,8 +58,6 @@ enum class LineRead { line, end, too_long };
 LineRead read_bounded_line(std::istream& in, std::string& line);
 // The lines of a text without their ends ("\n" or "\r\n"); no empty line after a final end.
 std::vector<std::string> split_lines(const std::string& text);
-// The same as views into the text.
-std::vector<std::string_view> split_line_views(std::string_view text);
 // The file that rewriting a path replaces: the path itself, or the final target of a symbolic
 // link (the link stays a link).
 std::string replacement_target(const std::string& path);

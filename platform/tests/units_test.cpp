@@ -114,8 +114,9 @@ TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {
   ASSERT_TRUE(units.open(5, "data.dat", platform::FileStatus::old_file));
   std::string line;
   ASSERT_TRUE(units.read_line(5, line));
-  const std::span<const std::string_view> views = units.read_remaining_lines(5);
-  const std::vector<std::string> rest(views.begin(), views.end());
+  common::line_cursor remaining(units.read_remaining_lines(5));
+  std::vector<std::string> rest;
+  for (std::string_view view; remaining.next(view);) rest.emplace_back(view);
   ASSERT_EQ(rest.size(), 4u);
   std::vector<std::string> by_line;
   units.rewind(5);
@@ -338,7 +339,7 @@ TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
   EXPECT_EQ(read_all("run.pcr"), "new\n");
 }
 
-TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
+TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {
   platform::testing::ScratchFolder scratch;
   platform::FileUnits units;
   std::filesystem::create_directory("folder");
@@ -357,14 +358,47 @@ TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
   std::string line;
   ASSERT_TRUE(units.read_line(1, line));
   EXPECT_EQ(line, "one");
-  const auto lines = units.lines(1);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[1], "two");
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "four");
+  EXPECT_EQ(units.text(1), "one\r\ntwo\n\nfour");
   EXPECT_EQ(units.lines_read(1), 1);
   ASSERT_TRUE(units.read_line(1, line));
   EXPECT_EQ(line, "two");
+}
+
+// The memory of this process in RAM, in KiB.
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A file of many short lines costs its unit about its size, however it is read: its lines are
+// found as they are read, with no table of them beside the text (16 bytes a line took 17 times
+// the size of a file of empty lines).
+TEST(FileUnits, FileOfManyShortLinesTakesAboutItsSize) {
+  platform::testing::ScratchFolder scratch;
+  constexpr std::size_t kLines = std::size_t{4} << 20;
+  write_all("lines.dat", "title\n" + std::string(kLines, '\n'));
+  using Reading = void (*)(platform::FileUnits&);
+  const std::pair<const char*, Reading> readings[] = {
+      {"line by line", [](platform::FileUnits& units) {
+         for (std::string line; units.read_line(1, line);) {
+         }
+       }},
+      {"the rest at once", [](platform::FileUnits& units) { units.read_remaining_lines(1); }},
+      {"the whole text", [](platform::FileUnits& units) { units.text(1); }},
+  };
+  for (const auto& [name, reading] : readings) {
+    SCOPED_TRACE(name);
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(1, "lines.dat", platform::FileStatus::old_file));
+    const long before = resident_kib();
+    reading(units);
+    EXPECT_LT(resident_kib() - before, 3 * static_cast<long>(kLines >> 10));
+    if (units.lines_read(1) > 0) {
+      EXPECT_EQ(units.lines_read(1), static_cast<int>(kLines) + 1);
+    }
+  }
 }
 
 // The reads this process has made so far: its read calls and the bytes they gave, as the system
