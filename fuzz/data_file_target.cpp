@@ -1,9 +1,7 @@
 // The intensity data files of every instrument code (the layouts that both programs read): the
 // first byte of the input picks the layout, the rest is the file.
 #include <iterator>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "common/formats/intensity_data.h"
 #include "fuzz/fuzz_target.h"
@@ -16,13 +14,8 @@ const int kInstrumentCodes[] = {0, 1, 2, 3, 4, -4, 5, 6, 7, 8, 9, 10, 11, 12};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const int ins = kInstrumentCodes[data[0] % std::size(kInstrumentCodes)];
-  // The lines as the refinement program's file unit gives them: without "\n" or "\r\n".
-  std::istringstream in(fuzzing::input_text(data + 1, size - 1));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
+  // The text as the refinement program's file unit gives it.
+  const std::string text = fuzzing::input_text(data + 1, size - 1);
   formats::read_settings settings;
   settings.file_name = "fuzz.dat";
   settings.job = data[0] >= 128 ? -1 : 0;  // GSAS: time of flight or 2theta
@@ -32,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   formats::uxd_conditions conditions;
   settings.conditions = &conditions;
   try {
-    formats::read_intensity_data(ins, lines, settings);
+    formats::read_intensity_data(ins, text, settings);
   } catch (const platform::FatalStop&) {
   }
   return 0;

@@ -143,6 +143,9 @@ namespace {
 // A file of known size is read with one read of its size and one byte more, which meets its end,
 // into a text of exactly that size; a larger one in pieces of this size into the same room, each
 // looked at as it arrives, so that a text refused early (a file of NUL bytes) is not read further.
+// A read may give less than it was asked (a network or FUSE file system, a signal): the reading
+// goes on from there. The file has ended when a read gives nothing, or when the read that asks
+// for the rest of its size and one byte more gives exactly that rest.
 constexpr std::size_t kReadPiece = std::size_t{4} << 20;
 // Room taken at once for a file of known size at most this large: a larger (a sparse) file grows
 // its text as it is read.
@@ -182,30 +185,32 @@ TextRead read_file_text(const std::string& path, std::string& text, Look look) {
     const auto size = static_cast<std::size_t>(info.st_size);
     read.reserve(std::min(size, kLargestRoom));
     bool grown = false;  // the file had more than its size: read on as a stream
+    std::size_t held = 0;  // what has arrived; the room past it is made once, piece by piece
     while (!at_end && !grown) {
-      const std::size_t held = read.size();
       const std::size_t piece = std::min(size - held, kReadPiece);
       const bool last = held + piece == size;
-      read.resize(held + piece);
+      if (read.size() < held + piece) read.resize(held + piece);
       char beyond = 0;
       iovec room[2] = {{read.data() + held, piece}, {&beyond, 1}};
       const ssize_t got = ::readv(fd.get(), room, last ? 2 : 1);
-      if (got < 0 && errno == EINTR) {
-        read.resize(held);
-        continue;
-      }
+      if (got < 0 && errno == EINTR) continue;
       if (got < 0) return TextRead::failed;
       const auto count = static_cast<std::size_t>(got);
-      // A regular file gives less than was asked only at its end.
-      at_end = count < piece + (last ? 1 : 0);
+      at_end = count == 0 || (last && count == piece);
       grown = count > piece;
-      read.resize(held + std::min(count, piece));
-      if (grown) read.push_back(beyond);
-      if (!look(std::string_view(read), at_end)) {
+      held += std::min(count, piece);
+      if (grown) {
+        read.resize(held);
+        read.push_back(beyond);
+        ++held;
+      }
+      if (!look(std::string_view(read.data(), held), at_end)) {
+        read.resize(held);
         text = std::move(read);
         return TextRead::refused;
       }
     }
+    read.resize(held);
   }
   if (!at_end) {
     auto piece = std::make_unique_for_overwrite<char[]>(kStreamPiece);
@@ -313,23 +318,6 @@ std::vector<std::string> split_lines(const std::string& text) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::vector<std::string_view> split_line_views(std::string_view text) {
-  std::vector<std::string_view> lines;
-  // Sized once: a million-line file grows no table by doubling (each growth a copy and new pages).
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-                (!text.empty() && text.back() != '\n' ? 1 : 0));
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
     start = end + 1;
   }
   return lines;

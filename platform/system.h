@@ -39,6 +39,8 @@ bool make_folder(const std::string& path);  // with missing parents
 // Reads a file whole into a text that keeps no room beyond its end. A regular file, whose size
 // the system tells, costs one read of its size and one byte more (a file of several mebibytes a
 // few reads into the same room); a pipe, or a /proc file that tells no size, is read as it comes.
+// A read that gives less than asked (a network or FUSE file system, a signal) before the end of
+// the file is followed by the next.
 bool read_whole_file(const std::string& path, std::string& text);
 // The longest line the programs read from a text file, its end not counted. No layout of theirs
 // uses more than a few hundred characters, so a longer line (a file without line ends, a binary
@@ -56,8 +58,6 @@ enum class LineRead { line, end, too_long };
 LineRead read_bounded_line(std::istream& in, std::string& line);
 // The lines of a text without their ends ("\n" or "\r\n"); no empty line after a final end.
 std::vector<std::string> split_lines(const std::string& text);
-// The same as views into the text.
-std::vector<std::string_view> split_line_views(std::string_view text);
 // The file that rewriting a path replaces: the path itself, or the final target of a symbolic
 // link (the link stays a link).
 std::string replacement_target(const std::string& path);

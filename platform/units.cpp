@@ -147,7 +147,10 @@ bool FileUnits::read_text(Unit& u) {
                                  : "cannot read";
     return false;
   }
-  u.lines = split_line_views(*text);
+  // The lines are found as they are read: a file of many short lines takes no room by the line.
+  const std::size_t lines_before = u.position.line();
+  u.position = common::line_cursor(*text);
+  u.position.go_to(lines_before);
   u.text = std::move(text);
   u.loaded = true;
   read_files_.insert(replacement_target(u.path));
@@ -175,23 +178,24 @@ bool FileUnits::read_line(int unit, std::string& line) {
   }
   if (u.kind == Kind::message || u.writing) return false;
   load(u, unit);
-  if (u.position >= u.lines.size()) return false;
-  line = u.lines[u.position++];
+  std::string_view next;
+  if (!u.position.next(next)) return false;
+  line = next;
   return true;
 }
 
-std::span<const std::string_view> FileUnits::read_remaining_lines(int unit) {
+std::string_view FileUnits::read_remaining_lines(int unit) {
   Unit& u = unit_or_stop(unit);
   if (u.kind != Kind::file || u.writing) return {};
   load(u, unit);
-  const std::size_t first = std::min(u.position, u.lines.size());
-  u.position = u.lines.size();
-  return std::span<const std::string_view>(u.lines).subspan(first);
+  const std::string_view rest = u.position.rest();
+  u.position.to_end();
+  return rest;
 }
 
 void FileUnits::backspace(int unit) {
   Unit& u = unit_or_stop(unit);
-  if (u.kind == Kind::file && !u.writing && u.position > 0) --u.position;
+  if (u.kind == Kind::file && !u.writing) u.position.back();
 }
 
 void FileUnits::start_writing(Unit& u, int unit) {
@@ -206,10 +210,14 @@ void FileUnits::start_writing(Unit& u, int unit) {
     u.out.open(target, std::ios::app);
   } else {
     // A sequential write replaces what follows the current position.
-    if (u.position > 0 || appending) load(u, unit);
-    const std::size_t keep = appending ? u.lines.size() : u.position;
+    if (u.position.line() > 0 || appending) load(u, unit);
+    const std::size_t keep = appending ? std::string_view::npos : u.position.line();
     u.out.open(target, std::ios::trunc);
-    for (std::size_t i = 0; i < keep && i < u.lines.size(); ++i) u.out << u.lines[i] << '\n';
+    if (u.text) {
+      common::line_cursor kept(*u.text);
+      std::string_view line;
+      for (std::size_t i = 0; i < keep && kept.next(line); ++i) u.out << line << '\n';
+    }
   }
   if (!u.out) io_failure("cannot write", u, unit, errno);
   u.writing = true;
@@ -334,7 +342,7 @@ void FileUnits::rewind(int unit) {
   write_held_lines(unit);
   finish(u, unit, true);
   u.loaded = false;
-  u.position = 0;
+  u.position = common::line_cursor();
   if (u.status == FileStatus::replace || u.status == FileStatus::append)
     u.status = FileStatus::unknown;
 }
@@ -433,14 +441,14 @@ bool FileUnits::writable(int unit) const {
 
 int FileUnits::lines_read(int unit) const {
   const Unit* u = find(unit);
-  return u ? static_cast<int>(u->position) : 0;
+  return u ? static_cast<int>(u->position.line()) : 0;
 }
 
-std::span<const std::string_view> FileUnits::lines(int unit) {
+std::string_view FileUnits::text(int unit) {
   Unit& u = unit_or_stop(unit);
   if (u.kind != Kind::file || u.writing) return {};
   load(u, unit);
-  return u.lines;
+  return *u.text;
 }
 
 }  // namespace platform

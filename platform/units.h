@@ -6,12 +6,12 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/line_cursor.h"
 #include "platform/kit.h"
 
 namespace platform {
@@ -57,10 +57,10 @@ class FileUnits {
 
   // Reads the next line (without its end); false at the end of the file.
   bool read_line(int unit, std::string& line);
-  // Reads the rest of a file at once: its lines from the next one to the end, as read_line gives
-  // them; they stay valid until the unit is rewound, written or closed. Empty for a unit that is
-  // not a file being read.
-  std::span<const std::string_view> read_remaining_lines(int unit);
+  // Reads the rest of a file at once: the text of its lines from the next one to the end, with
+  // their ends (common::line_cursor gives them as read_line does); valid until the unit is
+  // rewound, written or closed. Empty for a unit that is not a file being read.
+  std::string_view read_remaining_lines(int unit);
   // Steps back one line, so the next read gives the last line read again.
   void backspace(int unit);
   void write_line(int unit, std::string_view line);
@@ -114,10 +114,10 @@ class FileUnits {
   bool writable(int unit) const;
   // Lines read from the unit since it was opened or rewound.
   int lines_read(int unit) const;
-  // Every line of the file open for reading on the unit (without their ends), read at the first
-  // call; lines_read() of them are behind the unit's position. Valid until the unit is closed,
-  // rewound or written. Empty for a unit that is not a file being read.
-  std::span<const std::string_view> lines(int unit);
+  // The whole text of the file open for reading on the unit, read at the first call; lines_read()
+  // of its lines are behind the unit's position. Valid until the unit is closed, rewound or
+  // written. Empty for a unit that is not a file being read.
+  std::string_view text(int unit);
 
   // Test seam: the next close of the file unit written on `path` (as opened) fails as a full
   // disk fails a buffered write at its close, with the error number given.
@@ -132,10 +132,9 @@ class FileUnits {
     bool atomic = false;
     bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
-    std::unique_ptr<std::string> text;   // contents for reading, loaded at the first read ...
-    std::vector<std::string_view> lines; // ... and its lines
+    std::unique_ptr<std::string> text;  // contents for reading, loaded at the first read ...
+    common::line_cursor position;       // ... and the next line to read
     bool loaded = false;
-    std::size_t position = 0;
     bool writing = false;
     std::unique_ptr<char[]> out_buffer;  // the buffer of `out`, which must not outlive it
     std::ofstream out;

@@ -10,21 +10,18 @@
 
 namespace formats {
 
-data_lines::data_lines(std::span<const std::string_view> lines, const read_settings& settings,
+data_lines::data_lines(std::string_view text, const read_settings& settings,
                        std::vector<report_line>& report)
-    : lines_(lines), settings_(settings), report_(report) {}
+    : lines_(text), settings_(settings), report_(report) {}
 
 bool data_lines::next_line(std::string& line) {
-  if (next_ >= lines_.size()) return false;
-  line = lines_[next_++];
+  std::string_view next;
+  if (!lines_.next(next)) return false;
+  line = next;
   return true;
 }
 
-bool data_lines::next_line(std::string_view& line) {
-  if (next_ >= lines_.size()) return false;
-  line = lines_[next_++];
-  return true;
-}
+bool data_lines::next_line(std::string_view& line) { return lines_.next(line); }
 
 common::line_source data_lines::lines() {
   return [this](std::string& line) { return next_line(line); };
@@ -66,16 +63,16 @@ std::size_t column_length(const read_settings& settings) {
 
 }  // namespace
 
-data_reading::data_reading(std::span<const std::string_view> lines, const read_settings& settings,
+data_reading::data_reading(std::string_view text, const read_settings& settings,
                            read_result& result)
-    : data_reading(lines, settings, result,
+    : data_reading(text, settings, result,
                    std::make_shared<common::zeroed_block>(
                        5 * common::zeroed_block::room_for(column_length(settings) * sizeof(float)))) {}
 
-data_reading::data_reading(std::span<const std::string_view> lines, const read_settings& settings,
+data_reading::data_reading(std::string_view text, const read_settings& settings,
                            read_result& result,
                            const std::shared_ptr<common::zeroed_block>& columns)
-    : data_lines(lines, settings, result.report),
+    : data_lines(text, settings, result.report),
       x(column_length(settings), common::zeroed_allocator<float>(columns)),
       y(column_length(settings), common::zeroed_allocator<float>(columns)),
       variance(column_length(settings), common::zeroed_allocator<float>(columns)),

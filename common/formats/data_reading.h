@@ -12,6 +12,7 @@
 
 #include "common/fixed_format.h"
 #include "common/formats/intensity_data.h"
+#include "common/line_cursor.h"
 #include "common/zeroed_memory.h"
 
 namespace formats {
@@ -50,7 +51,8 @@ struct reading_stopped {
 // reading, and the stops of the reading, each naming the file and the line.
 class data_lines {
  public:
-  data_lines(std::span<const std::string_view> lines, const read_settings& settings,
+  // `text`: the file's lines with their ends, the first one being line 1.
+  data_lines(std::string_view text, const read_settings& settings,
              std::vector<report_line>& report);
   data_lines(const data_lines&) = delete;
   data_lines& operator=(const data_lines&) = delete;
@@ -62,13 +64,13 @@ class data_lines {
   bool next_line(std::string& line);
   bool next_line(std::string_view& line);
   // Steps back one line, so the next read gives the last line again.
-  void backspace() { if (next_ > 0) --next_; }
+  void backspace() { lines_.back(); }
   // Goes to the line after `line` (0: the first line), as reopening the file and reading that
   // many lines does.
-  void go_to_line(int line) { next_ = std::min(static_cast<std::size_t>(std::max(line, 0)), lines_.size()); }
+  void go_to_line(int line) { lines_.go_to(static_cast<std::size_t>(std::max(line, 0))); }
   // Lines read so far: the number of the last line read.
-  int lines_read() const { return static_cast<int>(next_); }
-  bool at_end() const { return next_ >= lines_.size(); }
+  int lines_read() const { return static_cast<int>(lines_.line()); }
+  bool at_end() const { return lines_.at_end(); }
   common::line_source lines();
 
   void listing(std::string text) { report(report_to::listing, std::move(text)); }
@@ -89,8 +91,7 @@ class data_lines {
  private:
   void report(report_to where, std::string text) { report_.push_back({where, std::move(text)}); }
 
-  std::span<const std::string_view> lines_;
-  std::size_t next_ = 0;
+  common::line_cursor lines_;
   const read_settings& settings_;
   std::vector<report_line>& report_;
 };
@@ -105,8 +106,7 @@ class data_reading : public data_lines {
  public:
   static constexpr int column_margin = 12;
 
-  data_reading(std::span<const std::string_view> lines, const read_settings& settings,
-               read_result& result);
+  data_reading(std::string_view text, const read_settings& settings, read_result& result);
 
   // Stops when a layout arrives at no point at all, naming the file.
   void require_points(int count);
@@ -135,8 +135,8 @@ class data_reading : public data_lines {
 
  private:
   // The five columns share one block of zero pages, mapped once for the file.
-  data_reading(std::span<const std::string_view> lines, const read_settings& settings,
-               read_result& result, const std::shared_ptr<common::zeroed_block>& columns);
+  data_reading(std::string_view text, const read_settings& settings, read_result& result,
+               const std::shared_ptr<common::zeroed_block>& columns);
 
   uxd_conditions own_conditions_;
 };

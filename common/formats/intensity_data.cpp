@@ -65,14 +65,14 @@ void check_point_values(read_result& result, const read_settings& settings) {
 
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings) {
-  const std::vector<std::string_view> views(lines.begin(), lines.end());
-  return read_intensity_data(ins, views, settings);
+  std::string text;
+  for (const std::string& line : lines) (text += line) += '\n';
+  return read_intensity_data(ins, text, settings);
 }
 
-read_result read_intensity_data(int ins, std::span<const std::string_view> lines,
-                                const read_settings& settings) {
+read_result read_intensity_data(int ins, std::string_view text, const read_settings& settings) {
   read_result result;
-  data_reading r(lines, settings, result);
+  data_reading r(text, settings, result);
   try {
     read_layout(ins, r);
   } catch (const reading_stopped& stopped) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,10 +107,10 @@ struct read_result {
   bool ok() const { return !failure; }
 };
 
-// Reads the lines of a data file of the layout of instrument code `ins`. A code without a layout
-// fails with the stop " Invalid INSTR parameter ".
-read_result read_intensity_data(int ins, std::span<const std::string_view> lines,
-                                const read_settings& settings);
+// Reads the text of a data file (its lines with their ends) by the layout of instrument code
+// `ins`. A code without a layout fails with the stop " Invalid INSTR parameter ".
+read_result read_intensity_data(int ins, std::string_view text, const read_settings& settings);
+// The same for the file's lines without their ends.
 read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
                                 const read_settings& settings);
 

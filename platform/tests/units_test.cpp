@@ -25,6 +25,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/tests/piecewise_reads.h"
 
 namespace {
 
@@ -206,8 +207,9 @@ TEST(FileUnits, RemainingLinesAreTheLinesReadLineWouldGive) {
   ASSERT_TRUE(units.open(5, "data.dat", platform::FileStatus::old_file));
   std::string line;
   ASSERT_TRUE(units.read_line(5, line));
-  const std::span<const std::string_view> views = units.read_remaining_lines(5);
-  const std::vector<std::string> rest(views.begin(), views.end());
+  common::line_cursor remaining(units.read_remaining_lines(5));
+  std::vector<std::string> rest;
+  for (std::string_view view; remaining.next(view);) rest.emplace_back(view);
   ASSERT_EQ(rest.size(), 4u);
   std::vector<std::string> by_line;
   units.rewind(5);
@@ -430,7 +432,7 @@ TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
   EXPECT_EQ(read_all("run.pcr"), "new\n");
 }
 
-TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
+TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {
   platform::testing::ScratchFolder scratch;
   platform::FileUnits units;
   std::filesystem::create_directory("folder");
@@ -449,14 +451,47 @@ TEST(FileUnits, FolderIsRefusedAndLinesAreViewsOfTheFile) {
   std::string line;
   ASSERT_TRUE(units.read_line(1, line));
   EXPECT_EQ(line, "one");
-  const auto lines = units.lines(1);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[1], "two");
-  EXPECT_EQ(lines[2], "");
-  EXPECT_EQ(lines[3], "four");
+  EXPECT_EQ(units.text(1), "one\r\ntwo\n\nfour");
   EXPECT_EQ(units.lines_read(1), 1);
   ASSERT_TRUE(units.read_line(1, line));
   EXPECT_EQ(line, "two");
+}
+
+// The memory of this process in RAM, in KiB.
+long resident_kib() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A file of many short lines costs its unit about its size, however it is read: its lines are
+// found as they are read, with no table of them beside the text (16 bytes a line took 17 times
+// the size of a file of empty lines).
+TEST(FileUnits, FileOfManyShortLinesTakesAboutItsSize) {
+  platform::testing::ScratchFolder scratch;
+  constexpr std::size_t kLines = std::size_t{4} << 20;
+  write_all("lines.dat", "title\n" + std::string(kLines, '\n'));
+  using Reading = void (*)(platform::FileUnits&);
+  const std::pair<const char*, Reading> readings[] = {
+      {"line by line", [](platform::FileUnits& units) {
+         for (std::string line; units.read_line(1, line);) {
+         }
+       }},
+      {"the rest at once", [](platform::FileUnits& units) { units.read_remaining_lines(1); }},
+      {"the whole text", [](platform::FileUnits& units) { units.text(1); }},
+  };
+  for (const auto& [name, reading] : readings) {
+    SCOPED_TRACE(name);
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(1, "lines.dat", platform::FileStatus::old_file));
+    const long before = resident_kib();
+    reading(units);
+    EXPECT_LT(resident_kib() - before, 3 * static_cast<long>(kLines >> 10));
+    if (units.lines_read(1) > 0) {
+      EXPECT_EQ(units.lines_read(1), static_cast<int>(kLines) + 1);
+    }
+  }
 }
 
 // The reads this process has made so far: its read calls and the bytes they gave, as the system
@@ -621,6 +656,54 @@ TEST(System, TextFileLinesAreBounded) {
   std::string text;
   EXPECT_FALSE(platform::read_text_file("missing.txt", text, &long_line));
   EXPECT_EQ(long_line, 0);
+}
+
+// A regular file handed over in pieces smaller than asked (a network or FUSE file system, a
+// signal during the read) is read on to its end: the text is whole, a line past the bound is
+// refused at its number with the lines before it kept, and a file unit gives every line.
+TEST(System, FileHandedOverInPiecesIsReadToItsEnd) {
+  platform::testing::ScratchFolder scratch;
+  const std::string control = read_all(SUITE_SOURCE_DIR "/examples/rutile/rutile.pcr");
+  std::string nine_mebibytes;  // several pieces of the reading
+  while (nine_mebibytes.size() < (std::size_t{9} << 20))
+    nine_mebibytes += std::string(999, 'x') + "\r\n";
+  std::string megabyte;
+  for (int i = 0; i < 1048; ++i) megabyte += std::string(1000, 'c') + '\n';
+  const struct {
+    const char* name;
+    std::string before;  // the lines kept
+    std::string rest;
+    int long_line;       // 0: read whole
+    std::size_t piece;
+  } cases[] = {
+      {"the rutile control file", control, "", 0, 700},
+      {"twice the piece", std::string(699, 'a') + "\n" + std::string(699, 'b') + "\n", "", 0, 700},
+      {"nine mebibytes", nine_mebibytes, "", 0, 100000},
+      {"a long line after a megabyte", megabyte,
+       std::string(platform::kMaxLineLength + 1, 'b') + "\nnext\n", 1049, 700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_all("case.txt", c.before + c.rest);
+    const platform::testing::PiecewiseReads pieces(c.piece);
+    std::string text;
+    int long_line = -1;
+    EXPECT_EQ(platform::read_text_file("case.txt", text, &long_line), c.long_line == 0);
+    EXPECT_EQ(long_line, c.long_line);
+    EXPECT_TRUE(text == c.before) << "read " << text.size() << " of " << c.before.size();
+    ASSERT_TRUE(platform::read_whole_file("case.txt", text));
+    EXPECT_TRUE(text == c.before + c.rest) << "read " << text.size() << " bytes";
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(1, "case.txt", platform::FileStatus::old_file));
+    EXPECT_EQ(units.read_file(1), c.long_line == 0);
+    EXPECT_EQ(units.long_line(), c.long_line);
+    if (c.long_line != 0) continue;
+    const std::vector<std::string> expected = platform::split_lines(c.before);
+    std::size_t count = 0;
+    for (std::string line; units.read_line(1, line); ++count)
+      if (count < expected.size() && line != expected[count]) ADD_FAILURE() << "line " << count + 1;
+    EXPECT_EQ(count, expected.size());
+  }
 }
 
 // A stream's lines are read as std::getline reads them, but a line longer than the bound is

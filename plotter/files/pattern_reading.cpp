@@ -26,8 +26,7 @@ pattern_reading::pattern_reading(shell::grv_def& g)
     : grv(g),
       slot(g.pattern_counters.pattern_count),
       settings_(reader_settings(g)),
-      all_lines_(g.units.lines(shell::kDataUnit)),
-      lines_(all_lines_, settings_, report_) {
+      lines_(g.units.text(shell::kDataUnit), settings_, report_) {
   lines_.go_to_line(g.units.lines_read(shell::kDataUnit));
 }
 

@@ -63,7 +63,6 @@ class pattern_reading {
  private:
   formats::read_settings settings_;
   std::vector<formats::report_line> report_;
-  std::span<const std::string_view> all_lines_;
   formats::data_lines lines_;
 };
 

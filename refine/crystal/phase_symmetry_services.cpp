@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
-
-#include "refine/crystal/conical_structure_factor.h"
 #include <sstream>
+#include <string_view>
 
+#include "common/line_cursor.h"
+#include "refine/crystal/conical_structure_factor.h"
 #include "refine/records/messages.h"
 #include "refine/records/unit_stream.h"
 
@@ -39,11 +40,14 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
                                    job.phase_pattern_control[phase].Irf[pattern],
                                    control.magnetic_symmetry,
                                    job.run_control.Sym};
-  // The rest of the control file, handed to the set-up as a stream.
-  std::string rest, line;
+  // The rest of the control file, handed to the set-up as a stream (which takes the text over).
+  const std::string_view remaining = job.units.read_remaining_lines(control_file_unit);
+  std::string rest;
+  rest.reserve(remaining.size());
   int rest_lines = 0;
-  for (; job.units.read_line(control_file_unit, line); ++rest_lines) rest += line + '\n';
-  std::istringstream in(rest);
+  common::line_cursor remaining_lines(remaining);
+  for (std::string_view line; remaining_lines.next(line); ++rest_lines) (rest += line) += '\n';
+  std::istringstream in(std::move(rest));
   control_file_lines lines{in, job.units.file_name(control_file_unit), job.line_reader.line_count};
 
   unit_stream listing(job, listing_unit), window(job, main_window_unit);

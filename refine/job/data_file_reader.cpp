@@ -123,7 +123,7 @@ void finish_data_file(refinement_job& job, int n) {
 
 void read_data_layout(refinement_job& job, int n, int ins) {
   const pattern_control_record& pc = job.pattern_control[n];
-  const std::span<const std::string_view> lines = job.units.read_remaining_lines(data_file_unit);
+  const std::string_view text = job.units.read_remaining_lines(data_file_unit);
   formats::read_settings settings;
   settings.capacity = IDSZ;
   settings.job = pc.Job;
@@ -136,7 +136,7 @@ void read_data_layout(refinement_job& job, int n, int ins) {
   settings.numor = pc.Numor;
   settings.data_set_number = job.data_set_number;
   settings.conditions = &job.uxd_conditions;
-  const formats::read_result result = formats::read_intensity_data(ins, lines, settings);
+  const formats::read_result result = formats::read_intensity_data(ins, text, settings);
   write_report(job, result.report);
   store_pattern(job, n, result.data);
   if (result.failure) stop_on_read_failure(job, n, *result.failure);
