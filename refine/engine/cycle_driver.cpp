@@ -207,7 +207,7 @@ void list_matrix_diagonal(refinement_job& job, int n, int cycle) {
   }
 }
 
-// A diagonal element below 1e-30 (or not a number) stops the program.
+// A diagonal element below 1e-30 stops the program (one that is not finite stopped it before).
 void check_diagonal(refinement_job& job, int n) {
   for (int i = 1; i <= n; ++i) {
     if (matrix(job, i, i) >= 1e-30f) continue;
@@ -306,11 +306,16 @@ std::string parameter_place(const refinement_job& job, int n) {
   return {};
 }
 
-std::string parameter_reason(const refinement_job& job, const char* what, int n, double value) {
-  std::string text = std::string(what) + " of parameter no. " + std::to_string(n);
+// "parameter no. n", with where it acts when that is known.
+std::string parameter_text(const refinement_job& job, int n) {
+  std::string text = "parameter no. " + std::to_string(n);
   if (const std::string place = parameter_place(job, n); !place.empty())
     text += " (" + place + ")";
-  return text + " is " + non_finite_text(value);
+  return text;
+}
+
+std::string parameter_reason(const refinement_job& job, const char* what, int n, double value) {
+  return std::string(what) + " of " + parameter_text(job, n) + " is " + non_finite_text(value);
 }
 
 // The first of the cycle's chi2 and, parameter by parameter, its damped shift and its standard
@@ -470,6 +475,54 @@ std::string non_finite_calculation(const refinement_job& job) {
   return {};
 }
 
+// ---- Normal equations that are not finite: an overflow in the calculation or in its derivatives
+// leaves an infinity or NaN in the sums, which the listing of the diagonal would show and the
+// singularity test would take for a singular matrix. The run stops before either.
+
+// True when the normal vector and the normal matrix (its upper triangle, which the mirror copies)
+// hold finite numbers only.
+bool normal_equations_finite(const refinement_job& job, int n) {
+  for (int j = 1; j <= n; ++j) {
+    if (!std::isfinite(job.normal_vector[j])) return false;
+    const double* column = job.normal_matrix.data() + normal_index(1, j);
+    for (int i = 0; i < j; ++i)
+      if (!std::isfinite(column[i])) return false;
+  }
+  return true;
+}
+
+// The first element of the normal equations that is not finite, with its parameter: the diagonal
+// of lowest parameter number (a derivative that ran away shows there), else the element of the
+// normal vector, else the element of the matrix with two parameters; empty when all are finite.
+std::string non_finite_normal_element(const refinement_job& job, int n) {
+  for (int i = 1; i <= n; ++i)
+    if (const double d = job.normal_matrix[normal_index(i, i)]; !std::isfinite(d))
+      return parameter_reason(job, "the normal-matrix diagonal", i, d);
+  for (int i = 1; i <= n; ++i)
+    if (const double b = job.normal_vector[i]; !std::isfinite(b))
+      return parameter_reason(job, "the normal-vector element", i, b);
+  for (int j = 2; j <= n; ++j)
+    for (int i = 1; i < j; ++i)
+      if (const double a = job.normal_matrix[normal_index(i, j)]; !std::isfinite(a))
+        return "the normal-matrix element of " + parameter_text(job, i) + " and " +
+               parameter_text(job, j) + " is " + non_finite_text(a);
+  return {};
+}
+
+// Stops the run at a cycle whose normal equations are not finite, naming the first culprit: a
+// calculated intensity or profile that is not finite; else, where restraints (weighted by chi2)
+// were added, a chi2 that is not finite, stopped as a refinement that ran away; else the element of
+// the normal equations.
+void stop_on_non_finite_normal_equations(refinement_job& job, int n, int cycle, float chi2) {
+  std::string reason = job.run_control.Cry == 0 ? non_finite_calculation(job) : std::string();
+  if (reason.empty() && job.restraints_present != 0 && !std::isfinite(chi2))
+    stop_diverged(job, cycle, "Chi2 is " + non_finite_text(chi2));
+  if (reason.empty()) reason = non_finite_normal_element(job, n);
+  write_message_value(job, " STOP at cycle", cycle, 0.0f, 1);
+  write_message(job, " because " + reason);
+  stop_program(job, " STOP at cycle " + std::to_string(cycle) + " because " + reason);
+}
+
 // True when every damped shift lies within Eps times its standard deviation (never in cycle NCY
 // while the test is on). The first parameter that fails is reported, except in cycle NCY; a
 // quotient too wide for its field is widened as in the listing (the line then passes 80
@@ -560,6 +613,7 @@ void run_refinement_cycles(refinement_job& job, int& stop_flag, int refined_coun
     const float chi2 = calc_cycle_chi2(job, s, cycle);
     if (job.restraints_present != 0) job.cycle_routines.add_distance_restraints(job, chi2);
     mirror_normal_matrix(job, n);
+    if (!normal_equations_finite(job, n)) stop_on_non_finite_normal_equations(job, n, cycle, chi2);
     if (rc.Mat == 2) list_matrix_diagonal(job, n, cycle);
     check_diagonal(job, n);
     if (n > 0) solve(job, s, n);

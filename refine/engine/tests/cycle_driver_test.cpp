@@ -370,7 +370,7 @@ TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
     const char* what;
     int stop_cycle;
     std::vector<float> chi2;           // per cycle, the last repeating
-    std::array<float, 2> last_shift;   // the solved shifts of the stopping cycle
+    std::array<double, 2> last_shift;  // the solved shifts of the stopping cycle
     float last_diagonal2;              // the normal-matrix element (2, 2) of the stopping cycle
     float last_b;                      // the B that the stopping cycle's results leave
     int results;                       // cycles whose results were written
@@ -379,8 +379,10 @@ TEST(CycleDriverDivergence, ANonFiniteCycleStopsTheRunNamingTheFirstCulprit) {
   const Case cases[] = {
       {"chi2 runs to infinity", 2, {1.0f, inf}, {0.5f, 0.5f}, 1.0f, 1.0f, 1, "Chi2 is Infinity"},
       {"chi2 not a number", 1, {nan}, {0.5f, 0.5f}, 1.0f, 1.0f, 0, "Chi2 is NaN"},
-      {"a shift not a number", 3, {1.0f}, {nan, 0.0f}, 1.0f, 1.0f, 2,
-       "the shift of parameter no. 1 (zero-point of pattern 1) is NaN"},
+      // A solved shift of 1e39 no longer fits a single-precision value (a normal vector that is
+      // not finite stops the cycle before the solution).
+      {"a shift beyond the reals", 3, {1.0f}, {1e39, 0.0}, 1.0f, 1.0f, 2,
+       "the shift of parameter no. 1 (zero-point of pattern 1) is Infinity"},
       // A variance of 1e30 / 1e-20 no longer fits a single-precision value.
       {"a standard deviation beyond the reals", 2, {1.0f, 1e30f}, {0.0f, 0.0f}, 1e-20f, 1.0f, 1,
        "the standard deviation of parameter no. 2 (B of atom Pb) is Infinity"},
@@ -644,6 +646,63 @@ TEST(CycleDriverStops, SingularDiagonalAndSingularMatrix) {
     EXPECT_TRUE(t.results.empty());
     EXPECT_TRUE(has_line(t.listing(), c.listing)) << c.listing;
     EXPECT_EQ(window_lines(t).back(), c.window);
+  }
+}
+
+// Normal equations that are not finite stop the cycle before the diagonal is listed (Mat 2) or the
+// matrix is tested and solved, naming the first element that is not finite: a diagonal before the
+// normal vector before the elements off the diagonal. With restraints, which chi2 weights, a chi2
+// that is not finite is named as the stop of a refinement that ran away.
+TEST(CycleDriverStops, NormalEquationsThatAreNotFiniteStopNamingTheFirstElement) {
+  platform::testing::ScratchFolder scratch;
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::array<double, 3> upper;   // (1,1), (1,2), (2,2)
+    std::array<double, 2> vector;  // the normal vector
+    double chi2;
+    bool restraints;
+    std::string stop;
+  };
+  const Case cases[] = {
+      {{1.0, 0.0, nan}, {inf, 0.0}, inf, false,
+       " STOP at cycle 1 because the normal-matrix diagonal of parameter no. 2 is NaN"},
+      {{1.0, inf, 1.0}, {0.0, -inf}, 1.0, false,
+       " STOP at cycle 1 because the normal-vector element of parameter no. 2 is -Infinity"},
+      {{1.0, nan, 1.0}, {0.0, 0.0}, 1.0, false,
+       " STOP at cycle 1 because the normal-matrix element of parameter no. 1 and parameter no. 2 "
+       "is NaN"},
+      {{inf, 0.0, 1.0}, {0.0, 0.0}, inf, true,
+       " STOP because of divergence at cycle 1: Chi2 is Infinity"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop);
+    cycle_job t(5, 2);
+    t.job->run_control.Mat = 2;
+    t.job->restraints_present = c.restraints ? 1 : 0;
+    auto& r = t.job->cycle_routines;
+    r.calc_point[0] = [&](refinement_job& j, int i, int, float) {
+      if (i != 1) return;
+      t.matrix(1, 1) = c.upper[0];
+      t.matrix(1, 2) = c.upper[1];
+      t.matrix(2, 2) = c.upper[2];
+      j.normal_vector[1] = c.vector[0];
+      j.normal_vector[2] = c.vector[1];
+    };
+    r.calc_agreement_factors = [&c](refinement_job& j, int p, int, int) {
+      // 5 points, 2 parameters
+      j.pattern_statistics.weighted_residual_sum[p] = static_cast<float>(c.chi2 * 3.0);
+    };
+    std::string stopped;
+    try {
+      t.run();
+    } catch (const platform::FatalStop& stop) {
+      stopped = stop.what();
+    }
+    EXPECT_EQ(stopped, c.stop);
+    EXPECT_TRUE(t.results.empty());
+    EXPECT_EQ(t.listing(), std::vector<std::string>{});
+    EXPECT_TRUE(has_line(window_lines(t), " => STOP at cycle       1"));
   }
 }
 

@@ -698,6 +698,33 @@ TEST_F(Kaltrix, ABackgroundThatIsNotFiniteIsNamedAsTheBackground) {
   EXPECT_EQ(non_finite_lines(run, reason), Lines{});
 }
 
+// The rutile example with its scale at 1E+30: the derivatives of the first cell coefficient
+// overflow, and its diagonal of the normal matrix is not a number. The run stops at cycle 1
+// naming the parameter, before the diagonal is listed (Mat 2) and before the singularity test,
+// which took it for a singular matrix: no line of any file (listing, summary, run-accumulation
+// records) or of the window holds a number that is not finite, and the control file is kept.
+TEST_F(Kaltrix, NormalEquationsThatAreNotFiniteStopTheRunNamingTheParameter) {
+  for (const char* mat : {"1", "2"}) {
+    SCOPED_TRACE(mat);
+    std::filesystem::remove("rutile.rpa");
+    const std::string flags = std::string("   0   0   1   ") + mat +
+                              "   1   0   0   0   0   3   0   1   0   1   1   1   1";
+    copy_edited_rutile({{example_flags, flags}, {"\n 0.009 0.30", "\n 1E+30 0.30"}});
+    const std::string pcr = text_of_file("rutile.pcr");
+    const program_run run = run_kaltrix({"rutile"}, "");
+    const std::string reason = "because the normal-matrix diagonal of parameter no. 6 (profile "
+                               "parameter 6 of phase 1, pattern 1) is ";
+    EXPECT_NE(run.status, 0);
+    const std::string stop = " STOP at cycle 1 " + reason;
+    EXPECT_TRUE(run.stopped == stop + "NaN\n" || run.stopped == stop + "Infinity\n") << run.stopped;
+    expect_stop_line_ends_listing_and_summary("rutile", run);
+    EXPECT_EQ(text_of_file("rutile.pcr"), pcr);
+    EXPECT_TRUE(platform::file_exists("rutile.rpa"));
+    EXPECT_EQ(count_starting(file_lines("rutile.out"), " => Diagonal of LSQ matrix"), 0);
+    EXPECT_EQ(non_finite_lines(run, reason), Lines{});
+  }
+}
+
 // Every stop that ends a run says so in the summary, a stop while reading as well: here the
 // data file is missing.
 TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
@@ -750,7 +777,8 @@ TEST_F(Kaltrix, TheMeasuredJobThatDivergesStopsAtItsThirdCycle) {
 
 // The listing echoes of the control file widen a number too wide for its field, with a blank
 // before it, instead of asterisks: relaxation factors of 100 or more, an atom's Biso of -1000 and
-// time-of-flight widths of -1E+10 (each run then stops, as such values make it do).
+// time-of-flight widths of -1E+10 (each run then stops, as such values make it do: a Biso of -1000
+// makes the intensities overflow).
 TEST_F(Kaltrix, ListingEchoWidensNumbersTooWideForTheirFields) {
   struct Case {
     const char* example;
@@ -763,7 +791,8 @@ TEST_F(Kaltrix, ListingEchoWidensNumbersTooWideForTheirFields) {
       {"rutile",
        {{" 20 0.05 1.0 1.0 1.0 1.0 20.0", " 1 0.05 1E+10 150.0 1.0 1.0 20.0"},
         {"Ti TI 0.00000 0.00000 0.00000 0.80", "Ti TI 0 0 0 -1000"}},
-       " Singular Matrix!!",
+       " STOP at cycle 1 because the calculated intensity of phase 1 is Infinity at reflection 5 "
+       "(2 0 0) of pattern 1",
        {{" => Relaxation factors ==>    for coordinates:", 1e10},
         {" => for anisotropic temperature factors:", 150},
         {" Ti   TI                 0.00000   0.00000   0.00000", -1000}}},
