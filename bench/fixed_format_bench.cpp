@@ -59,4 +59,19 @@ BENCHMARK(BM_ProfileCountsLine);
 void BM_ProfileCountsLineKeptInWidth(benchmark::State& state) { counts_line(state, true); }
 BENCHMARK(BM_ProfileCountsLineKeptInWidth);
 
+// Counts ten to a line in I8 fields, as the background and difference files of a constant step
+// write them: reals kept apart, each checked for a count that fills or overflows its field.
+void BM_BackgroundCountsLineKeptApart(benchmark::State& state) {
+  const common::layout line("(10I8)");
+  std::array<double, 10> counts = {1203, -1187, 1250, 1399, 1688, 2410, 3905, 5120, 150, -35};
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    common::fmt_append(out, line, common::kept_apart(counts));
+    counts[0] += 1;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_BackgroundCountsLineKeptApart);
+
 }  // namespace

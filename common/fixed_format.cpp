@@ -409,20 +409,25 @@ std::string_view write_number(char* field, const edit_descriptor& e, const out_a
   }
 }
 
+// A number kept apart (see kept_apart()) by its descriptor, the item `v` of the real `value` (an
+// integer's as well).
+std::string_view item_apart(char* field, edit_descriptor e, const out_arg& v, double value,
+                            char before, bool sign_separates) {
+  const int width = e.width;
+  return number_apart(field, width, before, sign_separates, value, [&](char* at, int w) {
+    e.width = w;
+    return write_number(at, e, v);
+  });
+}
+
 // A number kept in its width (see kept_in_width()) by its descriptor, as the real `value` (an
-// integer's as well); `field` has room for a blank and the widest field. A number that fills its
-// field right after text gets a blank before it: one column more with `blank_when_full` (for
-// files that every reader takes apart by blanks, see kept_for_blanks()), else within the width.
+// integer's as well); `field` has room for a blank and the widest field.
 std::string_view number_within(char* field, const edit_descriptor& e, const out_arg& v,
-                               double value, char before, bool blank_when_full) {
+                               double value, char before) {
   const std::string_view laid = write_number(field + 1, e, v);
   if (!std::isfinite(value)) return laid;
   if (!overflows(laid)) {
     if (laid.front() == ' ' || separates(before)) return laid;
-    if (blank_when_full) {
-      field[0] = ' ';
-      return std::string_view(field, laid.size() + 1);
-    }
     // A number below 1 gives up its leading zero for the blank, a whole number of an Fw.0 field
     // its point.
     const std::size_t zero = laid.front() == '-' ? 1 : 0;
@@ -448,12 +453,7 @@ std::string_view number_within(char* field, const edit_descriptor& e, const out_
   if (!exponent.empty()) return exponent;
   // Too narrow for any E form: the layout's form widened, or the E form where that is long.
   constexpr std::size_t kLongestWidened = 16;
-  edit_descriptor widened = e;
-  const std::string_view wide =
-      number_apart(field, e.width, before, false, value, [&](char* at, int w) {
-        widened.width = w;
-        return write_number(at, widened, v);
-      });
+  const std::string_view wide = item_apart(field, e, v, value, before, false);
   if (wide.size() <= kLongestWidened) return wide;
   return number_apart(field, e.width, before, false, value, [&](char* at, int w) {
     return write_exponent(at, value, w, kSinglePrecisionDigits, 0);
@@ -482,10 +482,16 @@ out_arg real_item(edit_descriptor& e, double value) {
 }
 
 // A real kept in its width by its descriptor (see real_item).
-std::string_view real_within(char* field, edit_descriptor e, double value, char before,
-                             bool blank_when_full) {
+std::string_view real_within(char* field, edit_descriptor e, double value, char before) {
   const out_arg v = real_item(e, value);
-  return number_within(field, e, v, value, before, blank_when_full);
+  return number_within(field, e, v, value, before);
+}
+
+// A real kept apart by its descriptor (see real_item).
+std::string_view real_apart(char* field, edit_descriptor e, double value, char before,
+                            bool sign_separates) {
+  const out_arg v = real_item(e, value);
+  return item_apart(field, e, v, value, before, sign_separates);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -493,7 +499,7 @@ std::string_view real_within(char* field, edit_descriptor e, double value, char 
 
 // The spacings that a write's unmarked items take for their reals only.
 bool spaces_reals_only(out_arg::spacing how) {
-  return how == out_arg::spacing::in_width || how == out_arg::spacing::for_blanks;
+  return how == out_arg::spacing::in_width || how == out_arg::spacing::apart;
 }
 
 // Walks the arguments of a write one value at a time, runs element by element.
@@ -581,37 +587,36 @@ class record_writer {
       case edit_code::exponent: {
         const out_arg::kind wanted =
             e.code == edit_code::integer ? out_arg::kind::integer : out_arg::kind::real;
-        const bool for_blanks = v.number_spacing() == out_arg::spacing::for_blanks;
-        const bool in_width = for_blanks || v.number_spacing() == out_arg::spacing::in_width;
-        if (in_width && e.code == edit_code::integer && kind == out_arg::kind::real) {
-          put(real_within(field, e, v.real(), column_before(), for_blanks));
-          break;
+        const out_arg::spacing how = v.number_spacing();
+        if (e.code == edit_code::integer && kind == out_arg::kind::real) {
+          if (how == out_arg::spacing::in_width) {
+            put(real_within(field, e, v.real(), column_before()));
+            break;
+          }
+          if (how == out_arg::spacing::apart) {
+            put(real_apart(field, e, v.real(), column_before(), false));
+            break;
+          }
         }
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
-        if (v.number_spacing() == out_arg::spacing::as_laid) {
+        if (how == out_arg::spacing::as_laid) {
           put(write_number(field, e, v));
           break;
         }
-        if (in_width) {
-          const double value =
-              kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
-          put(number_within(field, e, v, value, column_before(), for_blanks));
+        const double value =
+            kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
+        if (how == out_arg::spacing::in_width) {
+          put(number_within(field, e, v, value, column_before()));
           break;
         }
-        if (v.number_spacing() == out_arg::spacing::widened) {
+        if (how == out_arg::spacing::widened) {
           const std::string_view laid = write_number(field, e, v);
           if (!overflows(laid)) {
             put(laid);
             break;
           }
         }
-        edit_descriptor widened = e;
-        const double value =
-            kind == out_arg::kind::integer ? static_cast<double>(v.integer()) : v.real();
-        put(number_apart(field, e.width, column_before(), false, value, [&](char* at, int w) {
-          widened.width = w;
-          return write_number(at, widened, v);
-        }));
+        put(item_apart(field, e, v, value, column_before(), false));
         break;
       }
       case edit_code::text: {
@@ -804,19 +809,14 @@ void write_items(std::string& out, const layout& l, std::span<const out_arg> ite
 
 std::string number_kept_apart(char descriptor, double value, int width, int decimals, char before,
                               bool sign_separates) {
-  edit_descriptor e = descriptor_of(descriptor, width, decimals);
-  const out_arg v = real_item(e, value);
   char field[kNumberBuffer];
-  return std::string(number_apart(field, width, before, sign_separates, value, [&](char* at, int w) {
-    e.width = w;
-    return write_number(at, e, v);
-  }));
+  return std::string(real_apart(field, descriptor_of(descriptor, width, decimals), value, before,
+                                sign_separates));
 }
 
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before) {
   char field[kNumberBuffer];
-  return std::string(
-      real_within(field, descriptor_of(descriptor, width, decimals), value, before, false));
+  return std::string(real_within(field, descriptor_of(descriptor, width, decimals), value, before));
 }
 
 void append_integer_field(std::string& out, long long value, int width) {

@@ -45,8 +45,7 @@ using line_source = std::function<bool(std::string& line)>;
 // One argument of a write: an integer, a real (float or double), a text, a logical, or a run of
 // them (a std::vector, std::array or std::span, written element by element). A number or run
 // passed through kept_apart() is written as number_kept_apart() says, one passed through
-// kept_in_width() as number_in_width() says, one passed through kept_for_blanks() as it says, and
-// the numbers of fmt_widened() as it says.
+// kept_in_width() as number_in_width() says, and the numbers of fmt_widened() as it says.
 class out_arg {
  public:
   enum class kind : std::uint8_t { integer, real, text, logical };
@@ -83,7 +82,7 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
-  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width, for_blanks };
+  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width };
   spacing number_spacing() const { return spacing_; }
   out_arg& keep_apart() { return space(spacing::apart); }
   out_arg& keep_in_width() { return space(spacing::in_width); }
@@ -169,13 +168,18 @@ class in_arg {
   std::size_t count_ = 0;
 };
 
-// Numbers that must stay readable by blank-separated fields, whatever their size: a number too
-// wide for its field is written in the narrowest wider field that holds it, with a blank before
-// it (not asterisks), and a number that fills its field gets a blank before it when it would
-// otherwise touch the text before it. A number that fits its field with room to spare is
-// written as the layout says, so that lines of ordinary values keep their columns.
+// Numbers that must stay readable by blank-separated fields, whatever their size (those of the
+// files that every reader takes apart by blanks, none by columns): a number too wide for its
+// field is written in the narrowest wider field that holds it, with a blank before it (not
+// asterisks; in E form with 9 significant digits beyond 40 columns), and a number that fills its
+// field gets a blank before it when it would otherwise touch the text before it, so that it
+// keeps every digit and the line grows instead. A number that fits its field with room to spare
+// is written as the layout says, so that lines of ordinary values keep their columns. An I field
+// also takes a real, as the whole number it is (truncated toward zero), however large.
 //   fmt("(2F8.3)", kept_apart(positions)) with positions {9999.5, 12345.678}:
 //   "9999.500 12345.678"
+//   fmt("(3I8)", kept_apart(counts)) with counts {-1234567, -12345678.9, 150}:
+//   "-1234567 -12345678     150"
 template <class T>
 out_arg kept_apart(const T& value) {
   out_arg a(value);
@@ -196,18 +200,6 @@ template <class T>
 out_arg kept_in_width(const T& value) {
   out_arg a(value);
   return a.keep_in_width();
-}
-
-// Numbers of files that every reader takes apart by blanks (none by columns): a number too wide
-// for its field is written as kept_in_width() writes it, but one that fills its field right after
-// text other than a blank, a tab or a comma is written as the layout says with a blank before it,
-// the line one column longer, so that it keeps every digit. An I field also takes a real, as
-// kept_in_width() says.
-//   fmt("(I2,F8.2)", 12, kept_for_blanks(12345.678)): "12 12345.68"
-template <class T>
-out_arg kept_for_blanks(const T& value) {
-  out_arg a(value);
-  return a.space(out_arg::spacing::for_blanks);
 }
 
 // The field text of one number kept in its width, for writers that build lines field by field:
@@ -245,7 +237,7 @@ inline const layout& as_layout(std::string_view text) { return cached_layout(tex
 
 // Appends the records written by the layout to `out`, separated by '\n' (no final '\n'). The
 // numbers of the items not marked otherwise are spaced as `unmarked` says (only the reals for
-// spacing::in_width and spacing::for_blanks). Throws layout_error when an item does not suit its
+// spacing::in_width and spacing::apart). Throws layout_error when an item does not suit its
 // descriptor.
 void write_items(std::string& out, const layout& l, std::span<const out_arg> items,
                  out_arg::spacing unmarked = out_arg::spacing::as_laid);
@@ -277,7 +269,7 @@ void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
 }
 
 // fmt() with every number that is not marked otherwise spaced as `how` says (every real only,
-// for spacing::in_width and spacing::for_blanks).
+// for spacing::in_width and spacing::apart).
 template <class L, class... A>
 std::string fmt_spaced(out_arg::spacing how, const L& layout_arg, const A&... args) {
   std::string out;
@@ -303,11 +295,11 @@ std::string fmt_in_width(const L& layout_arg, const A&... args) {
 }
 
 // fmt() for the records of files that every reader takes apart by blanks: every real that is not
-// marked otherwise is kept for them (see kept_for_blanks()); integers and texts are written as the
-// layout says.
+// marked otherwise is kept apart (see kept_apart()); integers and texts are written as the layout
+// says (an integer joined to a keyword, as in "Vk_1", stays joined).
 template <class L, class... A>
-std::string fmt_for_blanks(const L& layout_arg, const A&... args) {
-  return fmt_spaced(out_arg::spacing::for_blanks, layout_arg, args...);
+std::string fmt_kept_apart(const L& layout_arg, const A&... args) {
+  return fmt_spaced(out_arg::spacing::apart, layout_arg, args...);
 }
 
 // Reads the targets from one line, e.g. read_record("(I4,F8.2)", line, count, value).

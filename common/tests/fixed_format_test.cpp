@@ -397,27 +397,25 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
 }
 
 // Numbers of files read by blanks only: one that fills its field right after text gets a blank
-// before it and keeps every digit; one too wide is written in its width as kept_in_width() writes
-// it. Every line reads back by blanks.
-TEST(FixedFormatWrite, NumbersKeptForBlanksStandApartWithEveryDigit) {
-  using common::kept_for_blanks;
-  const std::vector<double> counts = {-1234567, -1234567, 150, 12345678, 1.5e9};
+// before it, one too wide is widened with a blank before it, and an I field takes a real as its
+// whole number; every line reads back by blanks with every digit.
+TEST(FixedFormatWrite, NumbersKeptApartKeepEveryDigitForReadersByBlanks) {
+  using common::kept_apart;
+  const std::vector<double> counts = {-1234567, 150, 12345678, -12345678, 1.5e9};
   struct Case {
     std::string written, expected;
     std::vector<double> read_back;
   } cases[] = {
-      {fmt("(I2,F8.2)", 12, kept_for_blanks(12345.678)), "12 12345.68", {12, 12345.68}},
-      // Not at the start of a line, nor after a blank or a comma.
-      {fmt("(F8.2,A,F8.2,A,F8.2)", kept_for_blanks(12345.678), ",", kept_for_blanks(-1234.567), " ",
-           kept_for_blanks(-1234.567)),
-       "12345.68,-1234.57 -1234.57",
-       {12345.68, -1234.57, -1234.57}},
-      // Reals in I fields, a count too wide for its field in E form within it.
-      {fmt("(10I8)", kept_for_blanks(counts)), "-1234567 -1234567     150 12345678 .15E+10",
+      {fmt("(I2,F8.2)", 12, kept_apart(12345.678)), "12 12345.68", {12, 12345.68}},
+      {fmt("(10I8)", kept_apart(counts)), "-1234567     150 12345678 -12345678 1500000000",
        counts},
-      {common::fmt_for_blanks("(3I4,I5,2F14.3)", 1, 0, 0, 2, 1042180608.0f, 1042180608.0f),
-       "   1   0   0    2 1042180608.000 1042180608.000",
-       {1, 0, 0, 2, 1042180608, 1042180608}},
+      {fmt("(3I8)", kept_apart(std::vector<double>{-9999999.9, -2.5e10, 5e18})),
+       "-9999999 -25000000000 5000000000000000000",
+       {-9999999, -2.5e10, 5e18}},
+      // Unmarked reals, not the integers.
+      {common::fmt_kept_apart("(3I4,I5,2F14.3)", 1, 0, 0, 2, 1042180608.0f, 179559321920000.0),
+       "   1   0   0    2 1042180608.000 179559321920000.000",
+       {1, 0, 0, 2, 1042180608, 179559321920000}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.written, c.expected);

@@ -27,6 +27,7 @@
 namespace plotter::analysis {
 
 using common::fmt;
+using common::fmt_widened;
 using shell::grv_def;
 
 namespace {
@@ -207,11 +208,11 @@ void write_job_header(grv_def& grv, const std::string& title) {
       " => TITLE: " + title,
       "",
       " => 2Theta range, peaks and cycles read ",
-      " => 2Theta(init)    : " + fmt("(F8.3)", c.Ang_init),
-      " => 2Theta(fin )    : " + fmt("(F8.3)", c.Ang_fin),
-      " => Number of peaks : " + fmt("(I5)", grv.analysis_state.nb_fit_peaks),
-      " => Number of background points : " + fmt("(I5)", c.Nbac),
-      " => Number of cycles: " + fmt("(I5)", c.Ncyc)};
+      " => 2Theta(init)    : " + fmt_widened("(F8.3)", c.Ang_init),
+      " => 2Theta(fin )    : " + fmt_widened("(F8.3)", c.Ang_fin),
+      " => Number of peaks : " + fmt_widened("(I5)", grv.analysis_state.nb_fit_peaks),
+      " => Number of background points : " + fmt_widened("(I5)", c.Nbac),
+      " => Number of cycles: " + fmt_widened("(I5)", c.Ncyc)};
   write_fit_listing(grv, lines);
   shell::append_to_log(grv, lines);
   for (int unit : {kFitSummaryUnit, kFitReflectionUnit}) {
@@ -224,7 +225,8 @@ void write_parameter_description(grv_def& grv) {
   const shell::fit_control_record& c = grv.fit_control;
   const shell::fit_parameters_record& p = grv.fit_parameters;
   auto global = [&](int k) {
-    return std::string(fit_global_label(k)) + fmt("(F12.4,I3)", p.value[at(k)], p.refine_flag[at(k)]);
+    return std::string(fit_global_label(k)) +
+           fmt_widened("(F12.4,I3)", p.value[at(k)], p.refine_flag[at(k)]);
   };
   std::vector<std::string> lines{"", " => Global parameters                 Flag", global(1),
                                  global(2), global(3), "",
@@ -236,19 +238,22 @@ void write_parameter_description(grv_def& grv) {
   lines.insert(lines.end(), {"", " => Background parameters", "      Scatt. Variable     Background  Flag"});
   for (int b = 1; b <= c.Nbac; ++b) {
     const int k = kFitFirstBackground + b - 1;
-    lines.push_back(fmt("(2F18.4,I4)", c.background_positions[at(b)], p.value[at(k)],
-                        p.refine_flag[at(k)]));
+    lines.push_back(fmt_widened("(2F18.4,I4)", c.background_positions[at(b)], p.value[at(k)],
+                                p.refine_flag[at(k)]));
   }
   lines.insert(lines.end(),
                {"", "    Position    Intensity    D-Gamma       D-Eta          Flags", ""});
   for (int n = 1; n <= c.Npeak; ++n) {
     const int k = fit_peak_parameter(c.Nbac, n);
-    lines.push_back(fmt("(F12.4,F12.0,2F12.4,5X,4I3)", p.value[at(k)], p.value[at(k + 1)],
-                        p.value[at(k + 2)], p.value[at(k + 3)], p.refine_flag[at(k)],
-                        p.refine_flag[at(k + 1)], p.refine_flag[at(k + 2)],
-                        p.refine_flag[at(k + 3)]));
+    lines.push_back(fmt_widened("(F12.4,F12.0,2F12.4,5X,4I3)", p.value[at(k)],
+                                p.value[at(k + 1)], p.value[at(k + 2)], p.value[at(k + 3)],
+                                p.refine_flag[at(k)], p.refine_flag[at(k + 1)],
+                                p.refine_flag[at(k + 2)], p.refine_flag[at(k + 3)]));
   }
-  lines.insert(lines.end(), {"", " => Total number of refined parameters: " + fmt("(I4)", c.refined_count), ""});
+  lines.insert(lines.end(), {"",
+                             " => Total number of refined parameters: " +
+                                 fmt_widened("(I4)", c.refined_count),
+                             ""});
   write_fit_listing(grv, lines);
   shell::append_to_log(grv, lines);
 }
@@ -316,7 +321,7 @@ void put_result_curve(grv_def& grv, int slot, const std::string& title, const st
   grv.Format_fichier[at(slot)] = shell::kFormatXY;
 }
 
-std::string point_line(float x, float y) { return fmt("(2(2X,F12.5))", x, y); }
+std::string point_line(float x, float y) { return common::fmt_kept_apart("(2(2X,F12.5))", x, y); }
 
 // The result curves of a fit set up on the screen: the fitted range, one curve per peak, the
 // calculated profile, the difference and the peak positions, in the slots after slot 1.
@@ -352,7 +357,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
     for (int n = 1; n <= npeak; ++n) {
       if (!inside(n) || !next_slot()) continue;
       const std::string name = "peak" + std::to_string(n) + ".xy";
-      std::vector<std::string> lines{"! TITLE: " + title, "! Peak: " + fmt("(I2)", n)};
+      std::vector<std::string> lines{"! TITLE: " + title, "! Peak: " + fmt_widened("(I2)", n)};
       std::vector<float> y(at(pts.count));
       for (int i = 0; i < pts.count; ++i) {
         y[at(i)] = curves[at(n - 1) * at(pts.count) + at(i)];
@@ -367,7 +372,8 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
   if (next_slot()) {
     std::vector<std::string> lines{
         "! TITLE: " + title,
-        "! Calculated profile with " + fmt("(I2)", c.Npeak) + (c.Npeak == 1 ? " peak" : " peaks")};
+        "! Calculated profile with " + fmt_widened("(I2)", c.Npeak) +
+            (c.Npeak == 1 ? " peak" : " peaks")};
     for (int i = 0; i < pts.count; ++i) lines.push_back(point_line(pts.x[at(i)], pts.calculated[at(i)]));
     write_lines_file(grv, folder + "grv_fit.cal", lines);
     put_result_curve(grv, ++slot, "grv_fit.cal", folder + "grv_fit.cal", pts.x, pts.calculated, {1, 0.0f, 1, 0});

@@ -17,6 +17,8 @@
 namespace plotter::analysis {
 
 using common::fmt;
+using common::fmt_in_width;
+using common::fmt_widened;
 using shell::grv_def;
 
 namespace {
@@ -86,7 +88,8 @@ std::vector<std::string> global_lines(const grv_def& grv) {
   const shell::fit_parameters_record& p = grv.fit_parameters;
   std::vector<std::string> lines;
   for (int k = 1; k <= kFitGlobals; ++k)
-    lines.push_back(kGlobalLabels[k - 1] + fmt("(2F12.4)", p.new_value[at(k)], p.sigma[at(k)]));
+    lines.push_back(kGlobalLabels[k - 1] +
+                    fmt_widened("(2F12.4)", p.new_value[at(k)], p.sigma[at(k)]));
   return lines;
 }
 
@@ -96,8 +99,8 @@ std::vector<std::string> background_lines(const grv_def& grv) {
   std::vector<std::string> lines;
   for (int b = 1; b <= std::clamp(c.Nbac, 0, shell::kFitBackgroundPoints); ++b) {
     const int k = kFitFirstBackground + b - 1;
-    lines.push_back(fmt("(3F18.4)", c.background_positions[at(b)], p.new_value[at(k)],
-                        p.sigma[at(k)]));
+    lines.push_back(fmt_widened("(3F18.4)", c.background_positions[at(b)], p.new_value[at(k)],
+                                p.sigma[at(k)]));
   }
   return lines;
 }
@@ -105,8 +108,8 @@ std::vector<std::string> background_lines(const grv_def& grv) {
 // Per peak: position, sigma, intensity, sigma, and two more pairs (the shifts, or FWHM and eta).
 std::string peak_summary_line(float position, float s_position, float intensity,
                               float s_intensity, float a, float s_a, float b, float s_b) {
-  return fmt("(2F9.4,1X,2F10.1,1X,4F8.4)", position, s_position, intensity, s_intensity, a, s_a,
-             b, s_b);
+  return fmt_widened("(2F9.4,1X,2F10.1,1X,4F8.4)", position, s_position, intensity, s_intensity,
+                     a, s_a, b, s_b);
 }
 
 std::vector<std::string> peak_summary_lines(const grv_def& grv) {
@@ -123,7 +126,7 @@ std::vector<std::string> peak_summary_lines(const grv_def& grv) {
 }
 
 std::string agreement_summary_line(const fit_agreement& a, double chi2) {
-  return fmt("(2F10.1,2X,F10.4,2X,E14.6)", a.Rp, a.Rwp, a.Rexp, chi2);
+  return fmt_widened("(2F10.1,2X,F10.4,2X,E14.6)", a.Rp, a.Rwp, a.Rexp, chi2);
 }
 
 // The final report's parameter block, for the listing or (with its own headers) the log.
@@ -150,10 +153,10 @@ std::vector<std::string> final_parameter_block(const grv_def& grv, bool for_log)
   lines.emplace_back("");
   for (int n = 1; n <= peak_count(grv); ++n) {
     const int k = fit_peak_parameter(grv.fit_control.Nbac, n);
-    lines.push_back(fmt("(I5,4F15.4)", n, p.new_value[at(k)], p.new_value[at(k + 1)],
-                        p.new_value[at(k + 2)], p.new_value[at(k + 3)]));
-    lines.push_back("     " + fmt("(4F15.4)", p.sigma[at(k)], p.sigma[at(k + 1)],
-                                  p.sigma[at(k + 2)], p.sigma[at(k + 3)]));
+    lines.push_back(fmt_widened("(I5,4F15.4)", n, p.new_value[at(k)], p.new_value[at(k + 1)],
+                                p.new_value[at(k + 2)], p.new_value[at(k + 3)]));
+    lines.push_back("     " + fmt_widened("(4F15.4)", p.sigma[at(k)], p.sigma[at(k + 1)],
+                                          p.sigma[at(k + 2)], p.sigma[at(k + 3)]));
   }
   return lines;
 }
@@ -179,19 +182,20 @@ std::vector<std::string> correlation_lines(const grv_def& grv) {
         int number_i = 0, number_j = 0;
         make_parameter_names(grv, w.active[at(a)] + 1, name_i, number_i);
         make_parameter_names(grv, w.active[at(b)] + 1, name_j, number_j);
-        lines.push_back("    Correlation:" + fmt("(I4)", rounded(correlation)) + " > " +
-                        fmt("(I2)", shown_limit) + "% for parameters:   " +
+        lines.push_back("    Correlation:" + fmt_widened("(I4)", rounded(correlation)) + " > " +
+                        fmt_widened("(I2)", shown_limit) + "% for parameters:   " +
                         right_adjusted(name_i, 10) + " & " + left_adjusted(name_j, 10) + " (" +
-                        fmt("(2I4)", number_i, number_j) + ")");
+                        fmt_widened("(2I4)", number_i, number_j) + ")");
         ++listed;
       }
   }
   lines.emplace_back("");
   if (listed == 0)
-    lines.push_back(" => There is no correlations greater than " + fmt("(I2)", shown_limit) + "% ");
+    lines.push_back(" => There is no correlations greater than " +
+                    fmt_widened("(I2)", shown_limit) + "% ");
   else
-    lines.push_back(" => There are " + fmt("(I3)", listed) + " values of Correlation > " +
-                    fmt("(I2)", shown_limit) + "%");
+    lines.push_back(" => There are " + fmt_widened("(I3)", listed) + " values of Correlation > " +
+                    fmt_widened("(I2)", shown_limit) + "%");
   return lines;
 }
 
@@ -201,7 +205,8 @@ void write_unit(grv_def& grv, int unit, const std::vector<std::string>& lines) {
 }
 
 void write_cycle_report(grv_def& grv, int cycle, double chi2) {
-  const std::string line = " => Cycle No.:" + fmt("(I3)", cycle) + "  Chi2 =" + fmt("(E14.6)", chi2);
+  const std::string line =
+      " => Cycle No.:" + fmt_widened("(I3)", cycle) + "  Chi2 =" + fmt_widened("(E14.6)", chi2);
   std::vector<std::string> lines{"", "", line};
   write_fit_listing(grv, lines);
   shell::append_to_log(grv, lines);
@@ -213,8 +218,8 @@ void write_cycle_report(grv_def& grv, int cycle, double chi2) {
                                  ""};
   for (int k = 1; k <= parameter_count(grv); ++k)
     if (p.refine_flag[at(k)] != 0)
-      table.push_back(fmt("(1X,I4,1X,4E16.7)", k, p.value[at(k)], p.shift[at(k)],
-                          p.new_value[at(k)], p.sigma[at(k)]));
+      table.push_back(fmt_widened("(1X,I4,1X,4E16.7)", k, p.value[at(k)], p.shift[at(k)],
+                                  p.new_value[at(k)], p.sigma[at(k)]));
   write_fit_listing(grv, table);
   shell::append_to_log(grv, table);
 }
@@ -235,8 +240,8 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   for (int k = 1; k <= parameter_count(grv); ++k) refined += p.refine_flag[at(k)] != 0 ? 1 : 0;
   const fit_agreement a = calc_fit_agreement(points, refined, observed, calculated, weights);
   const std::vector<std::string> agreement{
-      "", "  Rfact= " + fmt("(F8.3)", a.Rp) + "  " + " Rwfact= " + fmt("(F8.3)", a.Rwp) + "  " +
-              "Rex= " + fmt("(F8.3)", a.Rexp) + "  "};
+      "", "  Rfact= " + fmt_widened("(F8.3)", a.Rp) + "  " + " Rwfact= " +
+              fmt_widened("(F8.3)", a.Rwp) + "  " + "Rex= " + fmt_widened("(F8.3)", a.Rexp) + "  "};
   write_fit_listing(grv, agreement);
   shell::append_to_log(grv, agreement);
 
@@ -261,7 +266,7 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
 
   // 6. The same summary in the message window.
   std::vector<std::string> window{"! 2Theta(in)    2Theta(fin)    No. of Peaks ",
-                                  fmt("(2F12.4,I9)", c.Ang_init, c.Ang_fin, c.Npeak)};
+                                  fmt_widened("(2F12.4,I9)", c.Ang_init, c.Ang_fin, c.Npeak)};
   for (const std::string& l : global_lines(grv)) window.push_back(l);
   window.emplace_back("   Scatt. Variable       Background           Sigma");
   for (const std::string& l : background_lines(grv)) window.push_back(l);
@@ -370,12 +375,12 @@ std::vector<std::string> fit_result_lines(grv_def& grv, int points, std::span<co
   const int listed = std::min(points, peak_count(grv));
   for (int i = 1; i <= points; ++i) {
     const float xi = x[at(i - 1)], o = observed[at(i - 1)], cal = calculated[at(i - 1)];
-    std::string line = fmt("(F10.4,4F10.2)", xi, o, cal, o - cal - 0.25f * y_max,
-                           interpolate_fit_background(grv, xi) - 0.25f * y_min);
+    std::string line = fmt_in_width("(F10.4,4F10.2)", xi, o, cal, o - cal - 0.25f * y_max,
+                                    interpolate_fit_background(grv, xi) - 0.25f * y_min);
     if (i <= listed) {
       const int k = fit_peak_parameter(c.Nbac, i);
-      line += fmt("(F10.4,F3.0,1X,F10.2,2F8.4)", P[at(k)], 0.0f, P[at(k + 1)], t.H1[at(i)],
-                  t.eta1[at(i)]);
+      line += fmt_in_width("(F10.4,F3.0,1X,F10.2,2F8.4)", P[at(k)], 0.0f, P[at(k + 1)],
+                           t.H1[at(i)], t.eta1[at(i)]);
     }
     lines.push_back(line);
   }

@@ -88,7 +88,8 @@ int current_slot(const grv_def& grv) {
 }
 
 std::string f_field(double value, int width, int decimals) {
-  return common::fmt("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")", value);
+  return common::fmt_widened("(F" + std::to_string(width) + "." + std::to_string(decimals) + ")",
+                             value);
 }
 
 }  // namespace
@@ -242,8 +243,8 @@ void report_integration(grv_def& grv, int& low, int& high) {
   show_report(grv.plot_options.integration_window, grv.Nom_fichier[c], 0.7, 0.05, 0.3, 0.3, lines);
 
   // 6. The result line.
-  const std::string result = common::fmt("(5F10.2,3F15.2)", x_low, x_high, centroid, Y(low),
-                                         Y(high), integral, positive, negative);
+  const std::string result = common::fmt_widened("(5F10.2,3F15.2)", x_low, x_high, centroid,
+                                                 Y(low), Y(high), integral, positive, negative);
   if (grv.units.is_open(shell::kIntegrationUnit)) grv.units.write_line(shell::kIntegrationUnit, result);
   shell::append_to_log(grv, {result});
 }

@@ -17,6 +17,8 @@
 namespace plotter::analysis {
 
 using common::fmt;
+using common::fmt_kept_apart;
+using common::fmt_widened;
 using shell::grv_def;
 
 namespace {
@@ -413,7 +415,7 @@ void run_peak_search(grv_def& grv) {
   const std::string title = current_title(grv, slot);
   std::vector<std::string> lines{"! " + title, "! position      background_value"};
   for (int k = 0; k < nb; ++k)
-    lines.push_back(fmt("(2F15.5)", background.position[at(k)], background.value[at(k)]));
+    lines.push_back(fmt_kept_apart("(2F15.5)", background.position[at(k)], background.value[at(k)]));
   write_lines_file(grv, platform::current_folder() + "backgrd.xy", lines);
 
   // 9.-10. The background search ends here.
@@ -423,8 +425,9 @@ void run_peak_search(grv_def& grv) {
     platform::WRITE_SCROLL_LINE(window, " ");
     platform::WRITE_SCROLL_LINE(window, "!         background_position   background_value");
     for (int k = 0; k < nb; ++k)
-      platform::WRITE_SCROLL_LINE(window, fmt("(2X,I3,2(2X,F12.5))", k + 1, background.position[at(k)],
-                                              background.value[at(k)]));
+      platform::WRITE_SCROLL_LINE(window, fmt_widened("(2X,I3,2(2X,F12.5))", k + 1,
+                                                      background.position[at(k)],
+                                                      background.value[at(k)]));
     a.nb_background_points = nb;
   }
   if (background_search) {
@@ -461,8 +464,8 @@ void run_peak_search(grv_def& grv) {
   a.nb_peaks = npk;
   lines = {"! " + title, "! peak_position   peak_intensity   background"};
   for (int k = 0; k < npk; ++k)
-    lines.push_back(fmt("(3F15.5)", peaks.position[at(k)], peaks.intensity[at(k)],
-                        peaks.background[at(k)]));
+    lines.push_back(fmt_kept_apart("(3F15.5)", peaks.position[at(k)], peaks.intensity[at(k)],
+                                   peaks.background[at(k)]));
   write_lines_file(grv, platform::current_folder() + "peak.aps", lines);
   append_extra_pattern(grv, peaks.position, peaks.intensity, "peaks", {1, 0.0f, 4, kRed}, true);
   const platform::Window window =
@@ -470,8 +473,9 @@ void run_peak_search(grv_def& grv) {
   platform::WRITE_SCROLL_LINE(window, " ");
   platform::WRITE_SCROLL_LINE(window, "! peak    peak_position   peak_intensity   background");
   for (int k = 0; k < npk; ++k)
-    platform::WRITE_SCROLL_LINE(window, fmt("(2X,I3,3(2X,F12.5))", k + 1, peaks.position[at(k)],
-                                            peaks.intensity[at(k)], peaks.background[at(k)]));
+    platform::WRITE_SCROLL_LINE(window, fmt_widened("(2X,I3,3(2X,F12.5))", k + 1,
+                                                    peaks.position[at(k)], peaks.intensity[at(k)],
+                                                    peaks.background[at(k)]));
   a.message_answer =
       platform::message_box(fmt("(I3)", npk) + " peaks have been found", kPeakResultsTitle);
 

@@ -70,8 +70,8 @@ void excluded_regions(grv_def& grv) {
   std::vector<std::string> lines = {" ", " > Excluded regions:     " + i_text(3, count)};
   for (int k = 1; k <= std::min(count, shell::kMaxExcludedRegions); ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
-    lines.push_back(
-        common::fmt("(2F10.4)", grv.angle_min_zone_exclue[i], grv.angle_max_zone_exclue[i]));
+    lines.push_back(common::fmt_widened("(2F10.4)", grv.angle_min_zone_exclue[i],
+                                        grv.angle_max_zone_exclue[i]));
   }
   shell::append_to_log(grv, lines);
   redraw(grv);

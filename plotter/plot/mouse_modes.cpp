@@ -191,8 +191,8 @@ void list_point(grv_def& grv, const collecting_mode& mode, int n, const pick& p)
     o.icon = platform::load_icon("graventa_icon");
     window = platform::create_window(o);
   }
-  const std::string line = mode.numbered ? common::fmt("(I4,2(2X,F12.5))", n, p.X, p.Y)
-                                         : common::fmt("(2(2X,F12.5))", p.X, p.Y);
+  const std::string line = mode.numbered ? common::fmt_widened("(I4,2(2X,F12.5))", n, p.X, p.Y)
+                                         : common::fmt_widened("(2(2X,F12.5))", p.X, p.Y);
   platform::WRITE_SCROLL_LINE(window, line);
 }
 
@@ -520,7 +520,7 @@ void show_cursor_position(grv_def& grv, float& x, float& y) {
   const float Y = data_y(f, y);
   std::string x_text = "X = ", y_text = "Y = ";
   if (!(X <= f.x_first || X >= f.x_last || Y <= f.y_first || Y >= f.y_last)) {
-    x_text += common::fmt("(F12.5)", X);
+    x_text += common::fmt_widened("(F12.5)", X);
     y_text += common::fmt("(E12.5)", Y);
   }
   shell::status_items_record& bar = grv.status_items;

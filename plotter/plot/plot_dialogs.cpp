@@ -36,14 +36,14 @@ int state_of(const platform::Dialog& d, int index) {
   return d[static_cast<std::size_t>(index - 1)].state;
 }
 
-// "X:" or "Y:" after the blanks, then the values in F10.4.
+// "X:" or "Y:" after the blanks, then the values in F10.4 (wider where they do not fit).
 std::string window_log_line(int blanks, const char* axis, float low, float high) {
-  return common::fmt("(A,2F10.4)", std::string(static_cast<std::size_t>(blanks), ' ') + axis, low,
-                     high);
+  const std::string label = std::string(static_cast<std::size_t>(blanks), ' ') + axis;
+  return common::fmt_widened("(A,2F10.4)", label, low, high);
 }
 
 std::string value_log_line(const char* axis, float value) {
-  return common::fmt("(A,F10.4)", std::string(18, ' ') + axis, value);
+  return common::fmt_widened("(A,F10.4)", std::string(18, ' ') + axis, value);
 }
 
 // A pair of numeric fields with their labels (items 1 to 4), then OK and Cancel.

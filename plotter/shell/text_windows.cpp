@@ -180,14 +180,14 @@ void step_to_reflection(grv_def& grv, direction way) {
 std::string reflection_line(const grv_def& grv, int r, bool whole_indices) {
   const std::string& indices = grv.hkl[r];
   if (whole_indices)
-    return common::fmt("(1X,I4,1X,F12.4,3X,A16,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
+    return common::fmt_widened("(1X,I4,1X,F12.4,3X,A16,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
                        grv.num_phase[r], vector_text(grv, r));
-  return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
+  return common::fmt_widened("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
                      grv.num_phase[r], vector_text(grv, r));
 }
 
 std::string fitted_peak_line(const grv_def& grv, int r) {
-  return common::fmt("(1X,I4,1X,F10.4,3X,F10.2,2F8.4)", r, grv.X(r, kFitResultPeaks),
+  return common::fmt_widened("(1X,I4,1X,F10.4,3X,F10.2,2F8.4)", r, grv.X(r, kFitResultPeaks),
                      list_value(grv.fit_peak_intensity, r), list_value(grv.fit_peak_fwhm, r),
                      list_value(grv.fit_peak_eta, r));
 }
@@ -240,7 +240,7 @@ void show_file_infos(grv_def& grv) {
     const std::string format_name =
         code >= 1 && code < static_cast<int>(grv.File_type.size()) ? grv.File_type[code] : "";
     platform::WRITE_SCROLL_LINE(
-        window, common::fmt("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i, grv.Titre_fichier[i],
+        window, common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i, grv.Titre_fichier[i],
                             format_name, grv.nombre_de_points[i], grv.Ymin[i], grv.Ymax[i],
                             grv.Xmin[i], grv.Xmax[i]));
   }

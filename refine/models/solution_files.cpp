@@ -84,13 +84,13 @@ struct solution_writer {
     if (std::abs(c.Jbt) == 2 && pp.Irf[p] != 2) pp.Irf[p] = 2;
     const int nvk = job.phase_pm_kvectors[phase] == "Y" ? -(c.Nvk / 2) : c.Nvk;
     comment("!Nat Dis Mom Pr1 Pr2 Pr3 Jbt Irf Isy Str Furth     ATZ   Nvk Npr More");
-    put(common::fmt_for_blanks("(3I4,3F4.1,5I4,F12.2,3I4)", c.Nat, c.Dis, c.Mom, pp.Pr[p][1],
+    put(common::fmt_kept_apart("(3I4,3F4.1,5I4,F12.2,3I4)", c.Nat, c.Dis, c.Mom, pp.Pr[p][1],
                                pp.Pr[p][2], pp.Pr[p][3], c.Jbt, pp.Irf[p], c.Isy, c.Str, c.Furth,
                                pp.ATZ, nvk, pp.Npr[p] - 1, c.More));
     comment("!");
     if (c.More == 0) return;
     comment("!Jvi Jdi Hel Sol Mom Ter  Brind   RMua    RMub    RMuc   Jtyp");
-    put(common::fmt_for_blanks("(6I4,4F8.4,I4)", c.Jvi, c.Jdi, c.Hel, c.Sol, c.Mom_more, c.Ter,
+    put(common::fmt_kept_apart("(6I4,4F8.4,I4)", c.Jvi, c.Jdi, c.Hel, c.Sol, c.Mom_more, c.Ter,
                                pp.Brind[p], pp.RMua[p], pp.RMub[p], pp.RMuc[p], pp.Jtyp[p]));
     comment("!");
   }
@@ -100,7 +100,7 @@ struct solution_writer {
     const phase_symmetry& sym = job.phase_symmetry[phase];
     if (c.Isy != 0) {
       comment("!Nsym Cen Laue MagMat");
-      put(common::fmt_for_blanks("(4I4)", c.Nsym, c.Cen, c.Laue, c.MagMat));
+      put(common::fmt_kept_apart("(4I4)", c.Nsym, c.Cen, c.Laue, c.MagMat));
     }
     if (c.Isy < 0) {
       for (int k = 0;
@@ -117,18 +117,18 @@ struct solution_writer {
       for (int k = 0; k < c.Nsym && k < NEQV; ++k) {
         const rotation_matrix r = crystal::signed_table_rotation(sym.operator_rotation_index[k]);
         const auto& t = sym.operator_translation[k];
-        put(common::fmt_for_blanks("(3(3I4,F12.6))", r[0], t[0], r[1], t[1], r[2], t[2]));
+        put(common::fmt_kept_apart("(3(3I4,F12.6))", r[0], t[0], r[1], t[1], r[2], t[2]));
         if (!has_magnetic_matrices(c.Jbt)) continue;
         for (int m = 0; m < c.MagMat && m < NMAGM; ++m) {
           const rotation_matrix q =
               crystal::signed_table_rotation(sym.magnetic_rotation_index[m][k]);
-          put(common::fmt_for_blanks("(9I4,F12.6)", q[0], q[1], q[2], sym.magnetic_phase[m][k]));
+          put(common::fmt_kept_apart("(9I4,F12.6)", q[0], q[1], q[2], sym.magnetic_phase[m][k]));
         }
       }
     } else if (std::abs(c.Jbt) == 10 && c.magnetic_symmetry != 0) {
       comment("! Time Reversal Operations on Crystal Space Group");
       const int count = std::min(c.Nsym + (c.Cen != 1 ? 1 : 0), NEQV + 1);
-      put(common::fmt_for_blanks(
+      put(common::fmt_kept_apart(
           "(24I3)", std::span<const int>(sym.operator_time_reversal.data(),
                                          static_cast<std::size_t>(std::max(count, 0)))));
     }
@@ -158,20 +158,20 @@ struct solution_writer {
         betas = betas || at[a][attribute_N_t] == 2 || at[a][attribute_N_t] == 3;
       if (betas) comment("!    beta11   beta22   beta33   beta12   beta13   beta23  /Codes");
       for (int a = first; a <= last; ++a) {
-        put(common::fmt_for_blanks("(A4,1x,a4,2X,5F9.5,3I4/11X,5F9.2)", label(a), type(a),
+        put(common::fmt_kept_apart("(A4,1x,a4,2X,5F9.5,3I4/11X,5F9.2)", label(a), type(a),
                                    slots(v[a], {1, 2, 3, 4, 5}), at[a][attribute_In],
                                    at[a][attribute_Fin], at[a][attribute_N_t],
                                    slots(code[a], {1, 2, 3, 4, 5})));
         const int n_t = std::abs(at[a][attribute_N_t]);
         if (n_t == 2)
-          put(common::fmt_for_blanks("(2X,6F9.5,/,2X,6F9.2)", slots(v[a], {13, 14, 15, 16, 17, 18}),
+          put(common::fmt_kept_apart("(2X,6F9.5,/,2X,6F9.2)", slots(v[a], {13, 14, 15, 16, 17, 18}),
                                      slots(code[a], {13, 14, 15, 16, 17, 18})));
         if (n_t == 4) {
           comment("! Form-factor refinable parameters");
-          put(common::fmt_for_blanks("(2X,7F9.5,/,2X,7F9.2)",
+          put(common::fmt_kept_apart("(2X,7F9.5,/,2X,7F9.2)",
                                      slots(v[a], {19, 20, 21, 22, 23, 24, 25}),
                                      slots(code[a], {19, 20, 21, 22, 23, 24, 25})));
-          put(common::fmt_for_blanks("(2X,7F9.5,/,2X,7F9.2)",
+          put(common::fmt_kept_apart("(2X,7F9.5,/,2X,7F9.2)",
                                      slots(v[a], {26, 27, 28, 29, 30, 31, 32}),
                                      slots(code[a], {26, 27, 28, 29, 30, 31, 32})));
         }
@@ -181,7 +181,7 @@ struct solution_writer {
       comment("!     p9        p10     p11      p12       p13      p14      p15     p16");
       if (last < first) put("");
       for (int a = first; a <= last; ++a)
-        put(common::fmt_for_blanks("(A4,1x,a4,2X,5F9.5,3F8.3/11X,5F9.2,3f8.2/2x,8F9.5/ 2X,7F9.2)",
+        put(common::fmt_kept_apart("(A4,1x,a4,2X,5F9.5,3F8.3/11X,5F9.2,3f8.2/2x,8F9.5/ 2X,7F9.2)",
                                    label(a), type(a), slots(v[a], {1, 2, 3, 4, 5, 6, 7, 8}),
                                    slots(code[a], {1, 2, 3, 4, 5, 6, 7, 8}),
                                    slots(v[a], {9, 10, 11, 12, 13, 14, 15, 16}),
@@ -197,19 +197,19 @@ struct solution_writer {
       }
       for (int a = first; a <= last; ++a) {
         const int n_type = at[a][attribute_N_t];
-        put(common::fmt_for_blanks("(A4,1X,A4,3X,I4,1X,I2,1X,5F10.5,I5)", label(a), type(a),
+        put(common::fmt_kept_apart("(A4,1X,A4,3X,I4,1X,I2,1X,5F10.5,I5)", label(a), type(a),
                                    at[a][attribute_Mag], at[a][attribute_Vek],
                                    slots(v[a], {1, 2, 3, 4, 5}), n_type));
-        put(common::fmt_for_blanks("(20X,5F10.2)", slots(code[a], {1, 2, 3, 4, 5})));
+        put(common::fmt_kept_apart("(20X,5F10.2)", slots(code[a], {1, 2, 3, 4, 5})));
         if (n_type == 1 || n_type == 3) {
-          put(common::fmt_for_blanks("(7F10.5,A)", slots(v[a], {6, 7, 8, 9, 10, 11, 12}),
+          put(common::fmt_kept_apart("(7F10.5,A)", slots(v[a], {6, 7, 8, 9, 10, 11, 12}),
                                      " <-MagPar"));
-          put(common::fmt_for_blanks("(7F10.2)", slots(code[a], {6, 7, 8, 9, 10, 11, 12})));
+          put(common::fmt_kept_apart("(7F10.2)", slots(code[a], {6, 7, 8, 9, 10, 11, 12})));
         }
         if (n_type == 2 || n_type == 3) {
-          put(common::fmt_for_blanks("(6F10.5,A)", slots(v[a], {13, 14, 15, 16, 17, 18}),
+          put(common::fmt_kept_apart("(6F10.5,A)", slots(v[a], {13, 14, 15, 16, 17, 18}),
                                      " <-Betas"));
-          put(common::fmt_for_blanks("(6F10.2)", slots(code[a], {13, 14, 15, 16, 17, 18})));
+          put(common::fmt_kept_apart("(6F10.2)", slots(code[a], {13, 14, 15, 16, 17, 18})));
         }
       }
     } else {
@@ -225,7 +225,7 @@ struct solution_writer {
       }
       if (last < first) put("");
       for (int a = first; a <= last; ++a)
-        put(common::fmt_for_blanks(
+        put(common::fmt_kept_apart(
             "(A4,1x,a4,I3,1X,I2,1X,5F8.5,3F8.3/16X,8F8.2/6F8.3,f8.5/7F8.2)", label(a), type(a),
             at[a][attribute_Mag], at[a][attribute_Vek], slots(v[a], {1, 2, 3, 4, 5, 6, 7, 8}),
             slots(code[a], {1, 2, 3, 4, 5, 6, 7, 8}), slots(v[a], {9, 10, 11, 13, 14, 15, 12}),
@@ -237,7 +237,7 @@ struct solution_writer {
     const phase_control_record& c = job.phase_control[phase];
     comment("!");
     if (comm)
-      put(common::fmt_for_blanks("(A,I3,A,F8.2)", "!  Data for PHASE number: ", phase,
+      put(common::fmt_kept_apart("(A,I3,A,F8.2)", "!  Data for PHASE number: ", phase,
                                  "  ==> Current R_Bragg: ", job.search_solutions[solution].rf2));
     put(common::fixed_length(job.phase_names[phase], title_length));
     comment("!");

@@ -172,21 +172,21 @@ class atoms_file_writer {
 
   void write_header() {
     const auto& cell = job_.phase_cell[phase_][1];
-    put(common::fmt_for_blanks("(A,I3)", "TITLE  Atom coordinates of phase no:", phase_));
-    put(common::fmt_for_blanks("(A,6F11.6)", "CELL ", std::span<const float>(&cell[1], 6)));
-    put(common::fmt_for_blanks("(A,A)", "SPGR ",
+    put(common::fmt_kept_apart("(A,I3)", "TITLE  Atom coordinates of phase no:", phase_));
+    put(common::fmt_kept_apart("(A,6F11.6)", "CELL ", std::span<const float>(&cell[1], 6)));
+    put(common::fmt_kept_apart("(A,A)", "SPGR ",
                                fixed_width(job_.space_group_symbols[phase_], symbol_length)));
     if (!magnetic_) return;
     const int m = listed_vector_count(job_, phase_);
     const bool extra_zero_vector = std::abs(pc_.Jbt) == 5;
-    put(common::fmt_for_blanks("(A,I3)", "JBTV ", pc_.Jbt));
-    put(common::fmt_for_blanks("(A,I3)", "VECK ", m + (extra_zero_vector ? 1 : 0)));
+    put(common::fmt_kept_apart("(A,I3)", "JBTV ", pc_.Jbt));
+    put(common::fmt_kept_apart("(A,I3)", "VECK ", m + (extra_zero_vector ? 1 : 0)));
     for (int k = 1; k <= std::min(m, NEQV); ++k) {
       const auto& c = job_.propagation_vectors[phase_].components[k];
-      put(common::fmt_for_blanks("(A,I1,A,3F9.5)", "Vk_", k, " ", c[1], c[2], c[3]));
+      put(common::fmt_kept_apart("(A,I1,A,3F9.5)", "Vk_", k, " ", c[1], c[2], c[3]));
     }
     if (extra_zero_vector)
-      put(common::fmt_for_blanks("(A,I1,A,3F9.5)", "Vk_", m + 1, " ", 0.0f, 0.0f, 0.0f));
+      put(common::fmt_kept_apart("(A,I1,A,3F9.5)", "Vk_", m + 1, " ", 0.0f, 0.0f, 0.0f));
   }
 
   // The two moment triples of an atom in crystal components.
@@ -268,7 +268,7 @@ class atoms_file_writer {
   }
 
   void put_plain(int a, int n, const vector3& y) {
-    put(common::fmt_for_blanks("(A8,1X,3F8.5)", generated_label(job_.atom_labels[a], n), y));
+    put(common::fmt_kept_apart("(A8,1X,3F8.5)", generated_label(job_.atom_labels[a], n), y));
   }
 
   void write_position(int a, int n, const vector3& y, const std::array<vector3, 2>& m,
@@ -279,11 +279,11 @@ class atoms_file_writer {
     const std::string label = fixed_width(job_.atom_labels[a], label_length);
     if (pc_.Jdi < 0) {
       if (vector_number >= -1 && vector_number <= 1)
-        put(common::fmt_for_blanks("('ATOM ',A4,' ',5F9.5,/,'MK_P ',I3,' ',6F9.3,F9.5)", label, y,
+        put(common::fmt_kept_apart("('ATOM ',A4,' ',5F9.5,/,'MK_P ',I3,' ',6F9.3,F9.5)", label, y,
                                    v[4], 1.0f, std::max(vector_number, 1), m[0], m[1],
                                    written_phase));
       else
-        put(common::fmt_for_blanks("('MK_P ',I3,' ',6F9.3,F9.5)", vector_number, m[0], m[1],
+        put(common::fmt_kept_apart("('MK_P ',I3,' ',6F9.3,F9.5)", vector_number, m[0], m[1],
                                    written_phase));
       return;
     }
@@ -291,7 +291,7 @@ class atoms_file_writer {
       put_plain(a, n, y);
       return;
     }
-    put(common::fmt_for_blanks(
+    put(common::fmt_kept_apart(
         "(A4,' ',A4,I3,' ',I2,' ',5F8.5,3F8.3,/,'                ',8F8.2,/,6F8.3,F8.5,/,7F8.2)",
         label, fixed_width(job_.atom_types[a], label_length),
         job_.atom_attributes[a][attribute_Mag], vector_number, y, v[4], 1.0f, m[0],

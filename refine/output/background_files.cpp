@@ -33,9 +33,9 @@ void write_values(refinement_job& job, int p, const std::string& heading,
     std::vector<double> counts;
     counts.reserve(values.size());
     for (float v : values) counts.push_back(nearest_count(v));
-    text = common::fmt_for_blanks("(3F12.4,A)", pc.Thmin, pc.Step, pc.Thmax, heading);
+    text = common::fmt_kept_apart("(3F12.4,A)", pc.Thmin, pc.Step, pc.Thmax, heading);
     text += '\n';
-    common::fmt_append(text, "(10I8)", common::kept_for_blanks(counts));
+    common::fmt_append(text, "(10I8)", common::kept_apart(counts));
   } else {
     text = common::fmt("(A)", heading);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -62,9 +62,9 @@ void write_xydata(refinement_job& job, int p) {
   text += std::string(45, '-');
   for (int i = 1; i <= pt.point_count[p]; ++i) {
     text += '\n';
-    common::fmt_append(text, "(F17.4,2F14.2)", common::kept_for_blanks(pt.point_x[p][i] - zero),
-                       common::kept_for_blanks(pt.point_yobs[p][i] - pt.point_ycalc[p][i]),
-                       common::kept_for_blanks(std::sqrt(pt.point_variance[p][i])));
+    common::fmt_append(text, "(F17.4,2F14.2)", common::kept_apart(pt.point_x[p][i] - zero),
+                       common::kept_apart(pt.point_yobs[p][i] - pt.point_ycalc[p][i]),
+                       common::kept_apart(std::sqrt(pt.point_variance[p][i])));
   }
   write_lines(job, background_file_unit, text);
 }

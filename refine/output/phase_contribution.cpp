@@ -83,14 +83,14 @@ void write_phase_contribution_file(refinement_job& job, int p, int phase) {
     std::vector<double> counts(static_cast<std::size_t>(n));
     for (int i = 1; i <= n; ++i) counts[i - 1] = nearest_count(value(i));
     text += '\n';
-    common::fmt_append(text, "(10I8)", common::kept_for_blanks(counts));
+    common::fmt_append(text, "(10I8)", common::kept_apart(counts));
   } else {
     text = common::fmt("(A,I3,1X,A30)", " Phase No: ", phase, name);
     const char* layout = with_background ? "(2F14.4)" : "(2F14.3)";
     for (int i = 1; i <= n; ++i) {
       text += '\n';
-      common::fmt_append(text, layout, common::kept_for_blanks(pt.point_x[p][i]),
-                         common::kept_for_blanks(value(i)));
+      common::fmt_append(text, layout, common::kept_apart(pt.point_x[p][i]),
+                         common::kept_apart(value(i)));
     }
   }
   write_lines(job, phase_contribution_unit, text);

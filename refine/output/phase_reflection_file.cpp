@@ -51,8 +51,8 @@ class phase_hkl_writer {
     const pattern_control_record& pc = job_.pattern_control[p_];
     put(common::fmt("(A,I3,1X,A30)", " Phase No: ", phase_, job_.phase_names[phase_]));
     put(common::fmt("(2I8,F8.2,A,F6.2)", static_cast<int>(clusters_.size()),
-                    common::kept_for_blanks(static_cast<int>(std::lround(pc.Numor))),
-                    common::kept_for_blanks(pc.Tsample),
+                    common::kept_apart(static_cast<int>(std::lround(pc.Numor))),
+                    common::kept_apart(pc.Tsample),
                     " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = ", common::kept_in_width(rf2)));
     const int nvk = job_.phase_control[phase_].Nvk;
     const auto& vectors = job_.propagation_vectors[phase_].components;
@@ -66,8 +66,8 @@ class phase_hkl_writer {
       const int mult = static_cast<int>(std::lround(c.multiplicity));
       const float f2cal = static_cast<float>(c.f2cal), f2obs = static_cast<float>(c.f2obs);
       if (nvk == 0) {
-        put(common::fmt("(3I4,I5,2F14.3)", f.h, f.k, f.l, mult, common::kept_for_blanks(f2cal),
-                        common::kept_for_blanks(f2obs)));
+        put(common::fmt("(3I4,I5,2F14.3)", f.h, f.k, f.l, mult, common::kept_apart(f2cal),
+                        common::kept_apart(f2obs)));
         continue;
       }
       const int n = table_.reflection_kvector[c.representative];
@@ -76,7 +76,7 @@ class phase_hkl_writer {
       if (n >= 1 && n <= NEQV)
         for (int i = 0; i < 3; ++i) q[i] += vectors[n][i + 1];
       put(common::fmt("(4I4,I5,2F14.3,2X,3F8.4)", f.h, f.k, f.l, n, mult,
-                      common::kept_for_blanks(f2cal), common::kept_for_blanks(f2obs), q));
+                      common::kept_apart(f2cal), common::kept_apart(f2obs), q));
     }
     job_.units.close(phase_hkl_unit);
   }

@@ -21,11 +21,10 @@ namespace {
 
 // Positions of any size stay readable by blanks, and so do all the numbers of the listing table.
 // The reflection lists that our reflection-list reader takes back by blanks (every Hkl but 4) and
-// the phase reflection file keep a number that fills its field apart by one more blank; the
-// integrated-intensity layout of Hkl 4, read by the columns of its format line, and the Fourier
-// and saved-intensities files keep their width.
+// the phase reflection file keep every number apart, wider where it fills or overflows its field;
+// the integrated-intensity layout of Hkl 4, read by the columns of its format line, and the
+// Fourier and saved-intensities files keep their width.
 using common::kept_apart;
-using common::kept_for_blanks;
 using common::kept_in_width;
 
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -186,37 +185,37 @@ bool list_record(const refinement_job& job, int p, int ph, const reflection_valu
   const bool vectors = has_vectors(job, ph);
   if (hkl == 1 && std::abs(job.pattern_control[p].Job) <= 1) {
     if (vectors)
-      line = common::fmt("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, kept_for_blanks(v.h1),
-                         kept_for_blanks(v.h2), kept_for_blanks(v.h3), v.mult, kept_for_blanks(v.d),
-                         kept_apart(v.position), kept_for_blanks(v.fwhm), kept_for_blanks(v.iobs),
-                         kept_for_blanks(v.icalc));
+      line = common::fmt("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, kept_apart(v.h1),
+                         kept_apart(v.h2), kept_apart(v.h3), v.mult, kept_apart(v.d),
+                         kept_apart(v.position), kept_apart(v.fwhm), kept_apart(v.iobs),
+                         kept_apart(v.icalc));
     else
       line = common::fmt("(I3,3I4,I6,F8.4,2F8.3,3F9.1)", v.wavelength, v.h, v.k, v.l, v.mult,
-                         kept_for_blanks(v.d), kept_apart(v.position), kept_for_blanks(v.fwhm),
-                         kept_for_blanks(v.iobs), kept_for_blanks(v.icalc),
-                         kept_for_blanks(v.iobs - v.icalc));
+                         kept_apart(v.d), kept_apart(v.position), kept_apart(v.fwhm),
+                         kept_apart(v.iobs), kept_apart(v.icalc),
+                         kept_apart(v.iobs - v.icalc));
     return true;
   }
   if (v.wavelength != 1) return false;
   switch (hkl) {
     case 1:
       line = common::fmt("(3I4,I5,F13.2,F10.2,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
-                         kept_for_blanks(v.icalc), kept_for_blanks(v.structure_factor),
-                         kept_apart(v.position), kept_for_blanks(v.d), kept_for_blanks(v.q));
+                         kept_apart(v.icalc), kept_apart(v.structure_factor),
+                         kept_apart(v.position), kept_apart(v.d), kept_apart(v.q));
       return true;
     case 2:
     case -2:
       line = common::fmt("(3I4,I8,F10.5,2F10.4,F10.3,F10.4)", v.h, v.k, v.l, v.mult,
-                         kept_for_blanks(hkl == 2 ? v.stl : v.q), kept_apart(v.position),
-                         kept_for_blanks(v.fwhm), kept_for_blanks(v.f2obs),
-                         kept_for_blanks(v.f2obs_sigma));
+                         kept_apart(hkl == 2 ? v.stl : v.q), kept_apart(v.position),
+                         kept_apart(v.fwhm), kept_apart(v.f2obs),
+                         kept_apart(v.f2obs_sigma));
       return true;
     case 3:
     case -3: {
       const float f = hkl == -3 ? root_a : 1.0f;
       line = common::fmt("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult,
-                         kept_for_blanks(v.f_real * f), kept_for_blanks(v.f_imag * f),
-                         kept_apart(v.position), kept_for_blanks(v.icalc));
+                         kept_apart(v.f_real * f), kept_apart(v.f_imag * f),
+                         kept_apart(v.position), kept_apart(v.icalc));
       return true;
     }
     case 4:
@@ -230,12 +229,12 @@ bool list_record(const refinement_job& job, int p, int ph, const reflection_valu
     case 5:
       if (vectors)
         line = common::fmt("(4I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.ivk, v.mult,
-                           kept_for_blanks(v.structure_factor), kept_apart(v.position),
-                           kept_for_blanks(v.d), kept_for_blanks(v.q));
+                           kept_apart(v.structure_factor), kept_apart(v.position),
+                           kept_apart(v.d), kept_apart(v.q));
       else
         line = common::fmt("(3I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
-                           kept_for_blanks(v.structure_factor), kept_apart(v.position),
-                           kept_for_blanks(v.d), kept_for_blanks(v.q));
+                           kept_apart(v.structure_factor), kept_apart(v.position),
+                           kept_apart(v.d), kept_apart(v.q));
       return true;
     default: return false;
   }
@@ -265,7 +264,7 @@ void write_phase_headers(refinement_job& job, int p, int ph) {
     write_lines(
         job, phase_reflection_unit,
         common::fmt("(2I8,F8.2)", job.phase_pattern_control[ph].phase_reflection_count[p],
-                    kept_for_blanks(static_cast<int>(pc.Numor)), kept_for_blanks(pc.Tsample)));
+                    kept_apart(static_cast<int>(pc.Numor)), kept_apart(pc.Tsample)));
     if (has_vectors(job, ph)) {
       write_lines(job, phase_reflection_unit,
                   common::fmt("(A,I3)", " Number of propagation vectors:", job.phase_control[ph].Nvk));
@@ -353,12 +352,12 @@ void write_reflection_records(refinement_job& job, int p, int ph, const reflecti
   if (phase_file && v.wavelength == 1) {
     if (phc.Nvk > 0)
       line = common::fmt("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult,
-                         kept_for_blanks(v.phase_value), kept_for_blanks(v.phase_sigma),
-                         kept_apart(v.position), kept_for_blanks(v.fwhm));
+                         kept_apart(v.phase_value), kept_apart(v.phase_sigma),
+                         kept_apart(v.position), kept_apart(v.fwhm));
     else
       line = common::fmt("(3I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.mult,
-                         kept_for_blanks(v.phase_value), kept_for_blanks(v.phase_sigma),
-                         kept_apart(v.position), kept_for_blanks(v.fwhm));
+                         kept_apart(v.phase_value), kept_apart(v.phase_sigma),
+                         kept_apart(v.position), kept_apart(v.fwhm));
     write_lines(job, phase_reflection_unit, line);
   }
   if (job.run_control.Rpa == 2 && phase_file && v.wavelength == 1 && window_low <= v.position &&

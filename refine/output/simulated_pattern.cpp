@@ -49,10 +49,10 @@ void write_simulated_pattern(refinement_job& job, int p) {
     counts[i - 1] = nearest_count(yobs[i]);
   }
   // Read back by blanks only (as a free-format data file, by both programs).
-  std::string text = common::fmt_for_blanks("(3F14.4,2X,A40)", pc.Thmin, pc.Step, pc.Thmax,
+  std::string text = common::fmt_kept_apart("(3F14.4,2X,A40)", pc.Thmin, pc.Step, pc.Thmax,
                                             fixed_length(job.job_title, title_length));
   text += '\n';
-  common::fmt_append(text, "(8I10)", common::kept_for_blanks(counts));
+  common::fmt_append(text, "(8I10)", common::kept_apart(counts));
   write_lines(job, simulated_pattern_unit, text);
   job.units.close(simulated_pattern_unit);
 }

@@ -71,20 +71,20 @@ class drawing_file_writer {
   int last_atom() const { return first_atom() + job_.phase_control[phase_].Nat - 1; }
 
   void write_first_dialect() {
-    put(common::fmt_for_blanks("(A,A70)", "TITL ", job_.phase_names[phase_]));
-    put(common::fmt_for_blanks("(A,A20)", "Remark: ", job_.space_group_symbols[phase_]));
-    put(common::fmt_for_blanks("(A,6F10.4)", "CELL ", cell()));
+    put(common::fmt_kept_apart("(A,A70)", "TITL ", job_.phase_names[phase_]));
+    put(common::fmt_kept_apart("(A,A20)", "Remark: ", job_.space_group_symbols[phase_]));
+    put(common::fmt_kept_apart("(A,6F10.4)", "CELL ", cell()));
     if (job_.phase_control[phase_].Nat <= 0) put("");
     for (int a = first_atom(); a <= last_atom(); ++a) {
       const auto& v = job_.atom_parameters[a];
-      put(common::fmt_for_blanks("(A4,1X,A4,1X,3F10.5)", "ATOM", job_.atom_labels[a], v[1], v[2],
+      put(common::fmt_kept_apart("(A4,1X,A4,1X,3F10.5)", "ATOM", job_.atom_labels[a], v[1], v[2],
                                  v[3]));
     }
     for (int k = 1; k <= phase_operator_count(job_, phase_); ++k) {
       const phase_operator op = phase_operator_of(job_, phase_, k);
       const auto& r = op.rotation;
       const auto& t = op.translation;
-      put(common::fmt_for_blanks("(A,3(F12.6,3I4))", "SYMM ", t[0], r[0][0], r[0][1], r[0][2], t[1],
+      put(common::fmt_kept_apart("(A,3(F12.6,3I4))", "SYMM ", t[0], r[0][0], r[0][1], r[0][2], t[1],
                                  r[1][0], r[1][1], r[1][2], t[2], r[2][0], r[2][1], r[2][2]));
     }
     if (job_.phase_control[phase_].Cen == 2) put("DUPL  1-X,1-Y,1-Z");
@@ -97,10 +97,10 @@ class drawing_file_writer {
   }
 
   void write_second_dialect() {
-    put(common::fmt_for_blanks("(A,A70,3X,A)", "TITL ", job_.phase_names[phase_],
+    put(common::fmt_kept_apart("(A,A70,3X,A)", "TITL ", job_.phase_names[phase_],
                                std::string(1, lattice_.lattice_letter)));
-    put(common::fmt_for_blanks("(A,6F10.4)", "CELL ", cell()));
-    put(common::fmt_for_blanks("(A,A20)", "SPGR ", job_.space_group_symbols[phase_]));
+    put(common::fmt_kept_apart("(A,6F10.4)", "CELL ", cell()));
+    put(common::fmt_kept_apart("(A,A20)", "SPGR ", job_.space_group_symbols[phase_]));
     for (const char* line :
          {"FORM 4", "VIEW 1 0 0", "XYZR  -0.2 1.2 -0.2 1.2 -0.20 1.20", "OCTA 90 10 2.1 0.1",
           "TETR 109 10 1.7 0.36", "SHAD -1 ", "BZRR 3.25 !Put here the correct information",
@@ -110,7 +110,7 @@ class drawing_file_writer {
       const auto& v = job_.atom_parameters[a];
       std::string element, number;
       split_label(job_.atom_labels[a], element, number);
-      put(common::fmt_for_blanks("(A,1X,A,3F10.5)", element, number, v[1], v[2], v[3]));
+      put(common::fmt_kept_apart("(A,1X,A,3F10.5)", element, number, v[1], v[2], v[3]));
     }
   }
 

@@ -67,14 +67,14 @@ class ins_file_writer {
     if (!collect_species()) return;
     const space_group_parse lattice = phase_lattice(job_, first_phase);
     open_input_file(job_, p_, 0);
-    put(common::fmt_for_blanks("(A,A66)", "TITL ", job_.job_title));
-    put(common::fmt_for_blanks("(A,F8.4,6F10.4)", "CELL ", wavelength(), phase_one_cell(job_, p_)));
-    put(common::fmt_for_blanks("(A,I4,6F10.4)", "ZERR ", 1, 0.001f, 0.001f, 0.001f, 0.0f, 0.0f,
+    put(common::fmt_kept_apart("(A,A66)", "TITL ", job_.job_title));
+    put(common::fmt_kept_apart("(A,F8.4,6F10.4)", "CELL ", wavelength(), phase_one_cell(job_, p_)));
+    put(common::fmt_kept_apart("(A,I4,6F10.4)", "ZERR ", 1, 0.001f, 0.001f, 0.001f, 0.0f, 0.0f,
                                0.0f));
-    put(common::fmt_for_blanks("(A,I3)", "LATT ", lattice_number(lattice, pc_.Cen)));
+    put(common::fmt_kept_apart("(A,I3)", "LATT ", lattice_number(lattice, pc_.Cen)));
     for (int k = 2; k <= phase_operator_count(job_, first_phase); ++k) {
       const phase_operator op = phase_operator_of(job_, first_phase, k);
-      put(common::fmt_for_blanks(
+      put(common::fmt_kept_apart(
           "(A,A)", "SYMM ",
           fixed_width(format_symmetry_operator(op.rotation, op.translation), 35)));
     }
@@ -85,7 +85,7 @@ class ins_file_writer {
     for (int a = 1; a <= pc_.Nat; ++a) {
       const auto& v = job_.atom_parameters[a];
       const double displacement = static_cast<double>(v[4]) / (8.0 * std::numbers::pi * std::numbers::pi);
-      put(common::fmt_for_blanks("(A4,1X,I2,1X,5F12.5)", job_.atom_labels[a], sfac_number_[a - 1],
+      put(common::fmt_kept_apart("(A4,1X,I2,1X,5F12.5)", job_.atom_labels[a], sfac_number_[a - 1],
                                  fixed_coordinate(v[1]), fixed_coordinate(v[2]),
                                  fixed_coordinate(v[3]), 10.0 + static_cast<double>(v[5]),
                                  10.0 + displacement));
@@ -127,7 +127,7 @@ class ins_file_writer {
   void write_species(const space_group_parse& lattice) {
     const scattering_factor_record& sf = job_.scattering_factors;
     for (int s : species_)
-      put(common::fmt_for_blanks("(A,A4,1X,9F8.4,A,/,6X,4F8.4)", "SFAC ",
+      put(common::fmt_kept_apart("(A,A4,1X,9F8.4,A,/,6X,4F8.4)", "SFAC ",
                                  sf.scattering_species[s][p_],
                                  std::span<const float>(&sf.table_values[s][p_][1], 9), " =",
                                  sf.delta_f1[s][p_], sf.delta_f2[s][p_], 0.0f, 1.2f));
@@ -138,7 +138,7 @@ class ins_file_writer {
           per_atom * job_.atom_parameters[a][5];
     std::vector<int> unit;
     for (float c : content) unit.push_back(static_cast<int>(c));
-    put(common::fmt_for_blanks("(A,16I4)", "UNIT ", unit));
+    put(common::fmt_kept_apart("(A,16I4)", "UNIT ", unit));
   }
 
   refinement_job& job_;
@@ -157,31 +157,31 @@ void write_template(refinement_job& job, int p) {
   open_input_file(job, p, 1);
   put("  ! Template file to be used with the program FOURIER");
   put("  ! Title of the job");
-  put(common::fmt_for_blanks("(A4,2X,A68,/)", "Titl", job.job_title));
+  put(common::fmt_kept_apart("(A4,2X,A68,/)", "Titl", job.job_title));
   put("  ! Cell parameters");
-  put(common::fmt_for_blanks("(A4,2X,6F10.4,/)", "Cell", phase_one_cell(job, p)));
+  put(common::fmt_kept_apart("(A4,2X,6F10.4,/)", "Cell", phase_one_cell(job, p)));
   put("  ! Atoms in the asymmetric unit ");
   if (pc.Nat <= 0) put("");
   for (int a = 1; a <= pc.Nat; ++a) {
     const auto& v = job.atom_parameters[a];
-    put(common::fmt_for_blanks("(A4,2X,A4,2X,3F10.5)", "Atom", job.atom_labels[a], v[1], v[2],
+    put(common::fmt_kept_apart("(A4,2X,A4,2X,3F10.5)", "Atom", job.atom_labels[a], v[1], v[2],
                                v[3]));
   }
-  put(common::fmt_for_blanks("(/,A)", "  ! Space group symbol"));
-  put(common::fmt_for_blanks("(A,A,/)", "Spgr ",
+  put(common::fmt_kept_apart("(/,A)", "  ! Space group symbol"));
+  put(common::fmt_kept_apart("(A,A,/)", "Spgr ",
                              fixed_width(job.space_group_symbols[first_phase], symbol_length)));
   put("  ! Type of Fourier synthesis ");
-  put(common::fmt_for_blanks("(A,/)", "Fourier Fobs "));
+  put(common::fmt_kept_apart("(A,/)", "Fourier Fobs "));
   put("  ! Name of the Fourier-reflection file");
-  put(common::fmt_for_blanks("(A,A,/)", "File  fou ", fourier_file));
+  put(common::fmt_kept_apart("(A,A,/)", "File  fou ", fourier_file));
   put("  ! Format of the Fourier-reflection file");
   const int fou = std::abs(job.pattern_control[p].Fou);
-  put(common::fmt_for_blanks("(A,/)",
+  put(common::fmt_kept_apart("(A,/)",
                              fou == 4 ? "Form    h k l fo fc phase" : "Form    h k l   A  B  fo "));
   put("  ! Standard output binary file");
-  put(common::fmt_for_blanks("(A,/)", "File   bin"));
+  put(common::fmt_kept_apart("(A,/)", "File   bin"));
   put("  ! Peak search ");
-  put(common::fmt_for_blanks("(A,/)", "Scan  5"));
+  put(common::fmt_kept_apart("(A,/)", "Scan  5"));
   put("  ! End of file");
   put("End ");
   job.units.close(input_file_unit);

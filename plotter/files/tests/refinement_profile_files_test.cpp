@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/free_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "plotter/files/data_loader.h"
@@ -158,7 +159,7 @@ TEST_F(RefinementProfileFiles, RutileInItsThreeLayouts) {
 // A calculated pattern of scale 9.9E+29: intensities too wide for every field keep their columns
 // in E form, so that each layout loads whole, with the profile of the other layouts to the
 // digits that its fields hold and its strongest point under the strongest line; the reflection
-// list holds every intensity.
+// list, read by blanks, holds every intensity with every digit.
 TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
   std::string pcr = example_file("rutile", "rutile_true.pcr");
   const std::string scale = "\n 0.01 0.45 0 0 0 0 0\n";
@@ -186,7 +187,7 @@ TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
     ASSERT_EQ(ycalc[1][i], ycalc[2][i]) << "point " << i + 1;
   }
   // The reflection list of a calculated pattern, one line per reflection of the first wavelength:
-  // h, k, l, multiplicity and the intensity, which keeps its 13 columns.
+  // h, k, l, multiplicity and the intensity, written wider behind a blank.
   std::istringstream list(read_text("huge.hkl"));
   std::string line;
   int listed = 0;
@@ -196,8 +197,9 @@ TEST_F(RefinementProfileFiles, CalculatedPatternOfHugeScaleLoadsInEveryLayout) {
       continue;
     int h = 0, k = 0, l = 0, mult = 0;
     double intensity = 0;
-    common::read_record("(3I4,I5,F13.2)", line, h, k, l, mult, intensity);
+    common::read_free(line, h, k, l, mult, intensity);
     EXPECT_GT(intensity, 1e30) << line;
+    EXPECT_EQ(line.find('E'), std::string::npos) << line;
     ++listed;
   }
   EXPECT_EQ(listed, 33);

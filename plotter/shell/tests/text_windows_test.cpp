@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,8 @@ TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions
   EXPECT_EQ(grv.text_windows.reflection_list_files.size(), 1u);
 }
 
-TEST_F(TextWindows, NumbersTooWideForTheirFieldsPrintAsAsterisks) {
+// A reflection number beyond I4 and a phase number beyond I2 are widened, each behind a blank.
+TEST_F(TextWindows, NumbersTooWideForTheirFieldsAreWidened) {
   grv.program_paths.Max_Refl = 10000;
   allocate_reflection_arrays(grv);
   std::vector<tick> ticks(10000, tick{5.0f, "(  1  0  0)", 1, 0});
@@ -131,7 +133,7 @@ TEST_F(TextWindows, NumbersTooWideForTheirFieldsPrintAsAsterisks) {
   load_ticks(ticks, 10.0f);
   write_hkl_list(grv);
   EXPECT_EQ(read_text("bragg.hkl"),
-            " ****      12.0000   (  1  0  0)      **                                    \n");
+            "  10000      12.0000   (  1  0  0)       100                                    \n");
 }
 
 TEST_F(TextWindows, NavigationStepsOverGroupsOfEqualPositionsWithinTheFrame) {
@@ -321,6 +323,29 @@ TEST_F(TextWindows, FileInfosListEveryLoadedPattern) {
   show_file_infos(grv);
   EXPECT_FALSE(platform::window_is_open(first));
   EXPECT_TRUE(platform::window_is_open(grv.text_windows.file_info_window));
+}
+
+// Counts of 1.5E+09 and more (a simulated pattern, a profile file of large counts) are widened
+// with a blank before them instead of filling their F15.5 fields with asterisks, and read back.
+TEST_F(TextWindows, FileInfosWidenValuesTooWideForTheirFields) {
+  grv.pattern_counters.pattern_count = 1;
+  grv.Titre_fichier[1] = "big.sim";
+  grv.Format_fichier[1] = 2;
+  grv.nombre_de_points[1] = 25;
+  grv.Ymin[1] = -1.5e9f;
+  grv.Ymax[1] = 3.0e9f;
+  grv.Xmin[1] = 10.0f;
+  grv.Xmax[1] = 12.4f;
+  show_file_infos(grv);
+  const std::vector<std::string> lines = platform::scroll_lines(grv.text_windows.file_info_window);
+  ASSERT_EQ(lines.size(), 3u);
+  const std::string values = lines[2].substr(50);
+  EXPECT_EQ(values, "   -1500000000.00000   3000000000.00000         10.00000         12.40000");
+  std::istringstream in(values);
+  double ymin = 0, ymax = 0;
+  ASSERT_TRUE(in >> ymin >> ymax);
+  EXPECT_EQ(ymin, -1.5e9);
+  EXPECT_EQ(ymax, 3.0e9);
 }
 
 TEST_F(TextWindows, NoDataWarningGoesToTheScreenAndTheLog) {

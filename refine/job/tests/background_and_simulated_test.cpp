@@ -87,11 +87,13 @@ TEST_F(BackgroundFileTest, DifferenceRoundsHalvesAwayFromZero) {
 }
 
 // Counts that fill their I8 fields (a background of -1234567 or 12345678, a difference as large)
-// stand apart by a blank before each, and the background-file reader (Nba 1) and the free-format
-// data reader take every digit back. A varying step's pair keeps its columns, the value that
-// fills its F14.4 field after the abscissa in E form, for the reader of those columns.
-TEST_F(BackgroundFileTest, ValuesFillingTheirFieldsStandApartAndReadBack) {
-  const float full[] = {-1234567.0f, 12345678.0f, -9999999.0f, 150.0f};
+// stand apart by a blank before each, counts too wide for them (-12345678, as the difference file
+// of a refinement running high has them) are widened behind a blank, and the background-file
+// reader (Nba 1) and the free-format data reader take every digit back. A varying step's pair
+// keeps its columns, the value that fills its F14.4 field after the abscissa in E form, for the
+// reader of those columns.
+TEST_F(BackgroundFileTest, ValuesFillingOrOverflowingTheirFieldsStandApartAndReadBack) {
+  const float full[] = {-1234567.0f, 12345678.0f, -12345678.0f, 150.0f};
   struct Case {
     std::string code;
     int ppl, constant_step, shift;
@@ -99,9 +101,11 @@ TEST_F(BackgroundFileTest, ValuesFillingTheirFieldsStandApartAndReadBack) {
     std::string text;
   } cases[] = {
       {"ppl2", 2, 1, 0, 1,
-       "12345678 -9999999     150 -1234567 12345678 -9999999     150 -1234567 12345678 -9999999"},
+       "12345678 -12345678     150 -1234567 12345678 -12345678     150 -1234567 12345678 "
+       "-12345678"},
       {"ppl3", 3, 1, 1, 1,
-       "-9999999     150 -1234567 12345678 -9999999     150 -1234567 12345678 -9999999     150"},
+       " -12345678     150 -1234567 12345678 -12345678     150 -1234567 12345678 -12345678"
+       "     150"},
       {"pairs", 2, 0, 0, 3, "       10.2000 .12345679E+09"},
   };
   auto& b = job.points.point_background[1];

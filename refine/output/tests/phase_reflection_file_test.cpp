@@ -159,9 +159,10 @@ read_back write_and_read(const std::function<float(int)>& f2cal,
   return files;
 }
 
-// Read back as a list of partial structure factors, every value comes back: small ones, and
-// squared structure factors of ten digits that fill their F14.3 fields, each of which stands apart
-// by a blank before it (the line one column longer for each).
+// Read back as a list of partial structure factors, every value comes back: small ones, squared
+// structure factors of ten digits that fill their F14.3 fields, each of which stands apart by a
+// blank before it (the line one column longer for each), and ones too wide for them (a runaway
+// scale, a calculated pattern of scale 9.9E+29), written wider behind a blank.
 TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
   struct Case {
     std::function<float(int)> f2cal, f2obs;
@@ -172,6 +173,9 @@ TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
       {[](int r) { return 1.0e9f + 65536.0f * static_cast<float>(r); },
        [](int r) { return 2.0e9f - 4096.0f * static_cast<float>(r); },
        " 1000000000.000 2000000000.000"},
+      {[](int r) { return 9.9e29f / static_cast<float>(r + 1); },
+       [](int r) { return r % 2 == 0 ? 1.0e10f * static_cast<float>(r + 1) : 0.25f; },
+       " 990000007341205185086489624576.000 10000000000.000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_values);
@@ -191,31 +195,6 @@ TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
       EXPECT_FLOAT_EQ(back.reflection_iobs[r], t.reflection_f2[r]);
       EXPECT_FLOAT_EQ(back.reflection_sigma[r], t.reflection_sigma[r]);
     }
-  }
-}
-
-// Squared structure factors too wide for F14.3 (a runaway scale, a calculated pattern of scale
-// 9.9E+29) keep their columns in E form and read back to the seven digits it holds.
-TEST(PhaseReflectionFile, HugeStructureFactorsReadBackInTheirColumns) {
-  platform::testing::ScratchFolder scratch;
-  const read_back files = write_and_read(
-      [](int r) { return 9.9e29f / static_cast<float>(r + 1); },
-      [](int r) { return r % 2 == 0 ? 1.0e10f * static_cast<float>(r + 1) : 0.25f; });
-  const int ntot = files.ntot;
-  ASSERT_GT(ntot, 20);
-  for (const std::string& line : file_lines("abc1.hkl")) {
-    EXPECT_EQ(line.find('*'), std::string::npos) << line;
-    if (line.rfind(" Phase", 0) != 0 && line.find("RF2") == std::string::npos) {
-      EXPECT_EQ(line.size(), 45u) << line;  // (3I4,I5,2F14.3)
-    }
-  }
-  const reflection_table& t = files.written->reflections[1];
-  ASSERT_EQ(files.read->phase_pattern_control[1].phase_reflection_count[1], ntot);
-  const reflection_table& back = files.read->reflections[1];
-  for (int r = 0; r < ntot; ++r) {
-    EXPECT_EQ(back.reflection_code[r], t.reflection_code[r]) << "reflection " << r;
-    EXPECT_NEAR(back.reflection_iobs[r], t.reflection_f2[r], 5e-7 * t.reflection_f2[r]);
-    EXPECT_NEAR(back.reflection_sigma[r], t.reflection_sigma[r], 5e-7 * t.reflection_sigma[r]);
   }
 }
 
