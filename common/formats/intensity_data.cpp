@@ -63,13 +63,6 @@ void check_point_values(read_result& result, const read_settings& settings) {
 
 }  // namespace
 
-read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
-                                const read_settings& settings) {
-  std::string text;
-  for (const std::string& line : lines) (text += line) += '\n';
-  return read_intensity_data(ins, text, settings);
-}
-
 read_result read_intensity_data(int ins, std::string_view text, const read_settings& settings) {
   read_result result;
   data_reading r(text, settings, result);

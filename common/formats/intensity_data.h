@@ -110,8 +110,5 @@ struct read_result {
 // Reads the text of a data file (its lines with their ends) by the layout of instrument code
 // `ins`. A code without a layout fails with the stop " Invalid INSTR parameter ".
 read_result read_intensity_data(int ins, std::string_view text, const read_settings& settings);
-// The same for the file's lines without their ends.
-read_result read_intensity_data(int ins, const std::vector<std::string>& lines,
-                                const read_settings& settings);
 
 }  // namespace formats

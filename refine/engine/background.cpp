@@ -2,6 +2,7 @@
 #include "refine/engine/background.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -35,23 +36,27 @@ file_background_value calc_file_background(const refinement_job& job, int i, int
   const auto& g = job.global_parameters;
   const double a = g[22][p], b = g[23][p], c = g[24][p], d = g[25][p];
   const double x = job.points.point_x[p][i];
-  const double x_transformed = (1.0 + c) * x + d;
   const int npts = job.points.point_count[p];
+  // The stored values lie at the pattern's points. The transformed abscissa (1 + c) x + d is the
+  // point's own index moved by c x + d in steps (the mean step from Thmin up to the point for a
+  // varying step): the identity gives index i itself, not an index recomputed from the abscissa,
+  // which is a few millionths of a step off and turns a steep rise into hundreds of counts.
   double t = 1.0;
   double dt_dx = 0.0;  // dt / d(transformed abscissa)
   if (control.constant_step != 0) {
-    t = (x_transformed - control.Thmin) / control.Step + 1.0;
     dt_dx = 1.0 / control.Step;
+    t = i + (c * x + d) * dt_dx;
   } else if (i > 1 && x != control.Thmin) {
     dt_dx = static_cast<double>(i - 1) / (x - control.Thmin);
-    t = (x_transformed - control.Thmin) * dt_dx + 1.0;
+    t = i + (c * x + d) * dt_dx;
   }
   int k = static_cast<int>(t);
   k = std::max(std::min(k, npts - 1), 1);
   const auto& bk = job.points.point_background[p];
   const double rise = npts > 1 ? bk[k + 1] - bk[k] : 0.0;
   file_background_value result;
-  const double stored = bk[k] + (t - k) * rise;
+  // Exact at t = k and t = k + 1 (the last point), linear between and beyond.
+  const double stored = npts > 1 ? std::lerp(double{bk[k]}, double{bk[k + 1]}, t - k) : bk[k];
   result.stored = static_cast<float>(stored);
   result.value = static_cast<float>(a * stored + b);
   result.slope = static_cast<float>(a * rise * dt_dx);

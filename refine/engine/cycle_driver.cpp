@@ -207,7 +207,9 @@ void list_matrix_diagonal(refinement_job& job, int n, int cycle) {
   }
 }
 
-// A diagonal element below 1e-30 stops the program (one that is not finite stopped it before).
+// A diagonal element below 1e-30 stops the program. One that is not finite never comes here:
+// the cycle stops on normal equations that are not finite before their diagonal is listed or
+// checked (stop_on_non_finite_normal_equations).
 void check_diagonal(refinement_job& job, int n) {
   for (int i = 1; i <= n; ++i) {
     if (matrix(job, i, i) >= 1e-30f) continue;

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,30 +17,20 @@ namespace {
 
 using formats::read_stop;
 
-// The lines of a text as the programs' file units give them: without their ends ("\n" or "\r\n").
-std::vector<std::string> lines_of(std::istream& in) {
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
 formats::read_result read_text(int ins, const std::string& text, int capacity = 20000) {
-  std::istringstream in(text);
   formats::read_settings settings;
   settings.file_name = "pattern.dat";
   settings.capacity = capacity;
-  return formats::read_intensity_data(ins, lines_of(in), settings);
+  return formats::read_intensity_data(ins, text, settings);
 }
 
 formats::read_result read_file(int ins, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   formats::read_settings settings;
   settings.file_name = path.string();
-  return formats::read_intensity_data(ins, lines_of(in), settings);
+  return formats::read_intensity_data(ins, text, settings);
 }
 
 // Fixed-width fields of the layouts.

@@ -26,14 +26,14 @@ struct shared_layout {
   bool same_variance;   // both give the same variance (sigma squared)
 };
 
-// The refinement program's reading of a data file: the lines its file unit gives, read by the
-// layout of the instrument code.
+// The refinement program's reading of a data file: its text read by the layout of the instrument
+// code.
 formats::read_result read_as_refinement(int instrument_code, const std::string& path) {
   std::string text;
   EXPECT_TRUE(platform::read_whole_file(path, text)) << path;
   formats::read_settings settings;
   settings.file_name = path;
-  return formats::read_intensity_data(instrument_code, platform::split_lines(text), settings);
+  return formats::read_intensity_data(instrument_code, text, settings);
 }
 
 std::string fields(const char* layout, const std::vector<float>& values) {

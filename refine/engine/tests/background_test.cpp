@@ -52,6 +52,31 @@ TEST(Background, FileBackgroundTransform) {
   EXPECT_FLOAT_EQ(get_background_at_point(*free_step, 1, 1), 101.0f);
 }
 
+// At the points of the file's own abscissae (the identity, or a shift by whole steps) the
+// background is the stored value there, however steeply the values rise between points: a step
+// of 0.02 from 20 puts the abscissae a few millionths of a step off the file's grid.
+TEST(Background, FileBackgroundAtTheFilesOwnAbscissaeIsItsValue) {
+  auto job = file_background_job(40, true);
+  pattern_control_record& pc = job->pattern_control[1];
+  pc.Thmin = 20.0f;
+  pc.Step = 0.02f;
+  auto& bk = job->points.point_background[1];
+  for (int i = 1; i <= 41; ++i) {
+    job->points.point_x[1][i] = pc.Thmin + static_cast<float>(i - 1) * pc.Step;
+    bk[i] = i % 2 == 0 ? -48098384.0f : -100.0f;
+  }
+  const struct {
+    float d;
+    int shift;  // in points
+  } cases[] = {{0.0f, 0}, {pc.Step, 1}, {-2.0f * pc.Step, -2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shift);
+    job->global_parameters[25][1] = c.d;
+    for (int i = 3; i <= 38; ++i)
+      EXPECT_EQ(get_background_at_point(*job, i, 1), bk[i + c.shift]) << i;
+  }
+}
+
 TEST(Background, FourierFilterLeavesExcludedResidualsOut) {
   auto job = fresh_job_with_window();
   pattern_control_record& pc = job->pattern_control[1];

@@ -142,6 +142,48 @@ TEST_F(BackgroundFileTest, ValuesFillingOrOverflowingTheirFieldsStandApartAndRea
   }
 }
 
+// The difference file (Ppl 3) of a calculated pattern with a steep rise at every other point,
+// read back as the background file (Nba 1) with the identity a b c d = 1 0 0 0 and written as the
+// background file (Ppl 2), gives every value back: -100 beside -48098384, on a step of 0.02 from
+// 20 (abscissae a few millionths of a step off the file's grid) and on a varying step.
+TEST_F(BackgroundFileTest, DifferenceFileReadBackWithTheIdentityWritesItsValuesAgain) {
+  for (const int constant_step : {1, 0}) {
+    SCOPED_TRACE(constant_step);
+    set_points(1, 20.0f, 0.02f, 25);
+    job.pattern_control[1].constant_step = constant_step;
+    job.pattern_control[1].Nba = 0;
+    for (int i = 1; i <= 25; ++i) {
+      job.points.point_yobs[1][i] = 0.0f;
+      job.points.point_ycalc[1][i] = i % 2 == 0 ? 48098284.0f : 0.0f;
+      job.points.point_background[1][i] = 100.0f;
+    }
+    const std::string code = constant_step == 1 ? "constant" : "varying";
+    job.data_file_names[1] = code;
+    job.pattern_control[1].Ppl = 3;
+    write_background_file(job, 1);
+    const std::vector<std::string> difference = file_lines(code + ".bac");
+    ASSERT_EQ(difference.size(), constant_step == 1 ? 4u : 26u);
+    if (constant_step == 1) {
+      EXPECT_NE(difference[1].find("-100 -48098384"), std::string::npos) << difference[1];
+    }
+
+    job.pattern_control[1].Nba = 1;
+    job.pattern_control[1].nba_sign = 1;
+    job.global_parameters[22][1] = 1.0f;
+    for (int slot = 23; slot <= 25; ++slot) job.global_parameters[slot][1] = 0.0f;
+    std::vector<float> work(IDSZ + 2);
+    set_starting_background(job, 1, work);
+    job.pattern_control[1].Ppl = 2;
+    write_background_file(job, 1);
+    job.units.make_deferred_replacements();  // the file read is replaced at the run's end
+    const std::vector<std::string> background = file_lines(code + ".bac");
+    ASSERT_EQ(background.size(), difference.size());
+    EXPECT_NE(background[0], difference[0]);
+    for (std::size_t k = 1; k < background.size(); ++k)
+      EXPECT_EQ(background[k], difference[k]) << k;
+  }
+}
+
 TEST_F(BackgroundFileTest, XydataLayoutIsZeroCorrectedAndReadsBackAsXyData) {
   job.pattern_control[1].Ppl = 4;
   job.pattern_control[1].Tsample = 293.0f;

@@ -313,6 +313,28 @@ std::string text_of_file(const std::string& path) {
   return text;
 }
 
+using text_edits = std::vector<std::pair<std::string, std::string>>;
+
+// Each text of a control file replaced once.
+void edit_text(std::string& text, const text_edits& edits) {
+  for (const auto& [from, to] : edits) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+  }
+}
+
+// The output flags of the rutile example.
+const char* const example_flags =
+    "   0   0   1   1   1   0   0   0   0   3   0   0   0   1   1   1   1";
+
+// The rutile example copied into the scratch folder with its control file edited.
+void copy_edited_rutile(const text_edits& edits) {
+  copy_rutile(example_flags);
+  std::string pcr = text_of_file("rutile.pcr");
+  edit_text(pcr, edits);
+  write_text_file("rutile.pcr", pcr);
+}
+
 // Ipr Ppl Ioc Mat Pcr Ls1 Ls2 Ls3 Syo Prf Ins Rpa Sym Hkl Fou Sho Ana, the control file rewritten
 // (Pcr 1) with the run-accumulation flag given.
 std::string rewrite_flags(int rpa, int pcr = 1) {
@@ -486,9 +508,8 @@ TEST_F(Kaltrix, AValueThatOverflowsStopsItsCycleBeforeAnyLineOfItIsWritten) {
   for (const int ncy : {20, 1}) {
     SCOPED_TRACE(ncy);
     for (const char* name : {"rutile.rpa", "rutile.new"}) std::filesystem::remove(name);
-    copy_rutile("   0   0   1   1   1   0   0   0   0   3   0   1   0   1   1   0   1");
-    std::string pcr = text_of_file("rutile.pcr");
-    const std::vector<std::pair<std::string, std::string>> edits = {
+    copy_edited_rutile({
+        {example_flags, "   0   0   1   1   1   0   0   0   0   3   0   1   0   1   1   0   1"},
         {"\n 20 0.05 1.0 1.0 1.0 1.0", "\n " + std::to_string(ncy) + " 0.05 1E+23 1E+23 1E+23 1E+23"},
         {"\n  13\n", "\n  1\n"},
         {"0.0000  11.0", "0.0000   0.0"},
@@ -497,12 +518,8 @@ TEST_F(Kaltrix, AValueThatOverflowsStopsItsCycleBeforeAnyLineOfItIsWritten) {
         {"1.00 0.250 0 0 0\n 81.0 81.0 0.0 101.0 0.0", "1.00 1E-10 0 0 0\n 0.0 0.0 0.0 0.0 0.0"},
         {" 21.0 111.0", " 11.0 0.0"},
         {" 31.0 41.0 51.0", " 0.0 0.0 0.0"},
-        {" 61.0 61.0 71.0", " 0.0 0.0 0.0"}};
-    for (const auto& [from, to] : edits) {
-      ASSERT_NE(pcr.find(from), std::string::npos) << from;
-      pcr.replace(pcr.find(from), from.size(), to);
-    }
-    write_text_file("rutile.pcr", pcr);
+        {" 61.0 61.0 71.0", " 0.0 0.0 0.0"}});
+    const std::string pcr = text_of_file("rutile.pcr");
 
     const program_run run = run_kaltrix({"rutile"}, "");
     const std::string reason =
@@ -553,22 +570,6 @@ TEST_F(Kaltrix, ACalculationThatIsNotFiniteStopsNamingThePhaseAndTheReflection) 
     EXPECT_FALSE(platform::file_exists(name)) << name;
   expect_stop_line_ends_listing_and_summary("mag", run);
   EXPECT_EQ(non_finite_lines(run, "the calculated intensity of phase 1 is"), Lines{});
-}
-
-// The output flags of the rutile example.
-const char* const example_flags =
-    "   0   0   1   1   1   0   0   0   0   3   0   0   0   1   1   1   1";
-
-// The rutile example copied into the scratch folder with its control file edited: each text
-// replaced once.
-void copy_edited_rutile(const std::vector<std::pair<std::string, std::string>>& edits) {
-  copy_rutile(example_flags);
-  std::string pcr = text_of_file("rutile.pcr");
-  for (const auto& [from, to] : edits) {
-    ASSERT_NE(pcr.find(from), std::string::npos) << from;
-    pcr.replace(pcr.find(from), from.size(), to);
-  }
-  write_text_file("rutile.pcr", pcr);
 }
 
 // The numbers of a line, read by its blanks.
@@ -782,7 +783,7 @@ TEST_F(Kaltrix, TheMeasuredJobThatDivergesStopsAtItsThirdCycle) {
 TEST_F(Kaltrix, ListingEchoWidensNumbersTooWideForTheirFields) {
   struct Case {
     const char* example;
-    std::vector<std::pair<std::string, std::string>> edits;
+    text_edits edits;
     const char* stop;
     std::vector<std::pair<std::string, double>> lines;  // a listing line up to its numbers, and
                                                         // its first number
@@ -807,10 +808,7 @@ TEST_F(Kaltrix, ListingEchoWidensNumbersTooWideForTheirFields) {
     std::string pcr, dat;
     ASSERT_TRUE(platform::read_whole_file(folder + c.example + ".pcr", pcr));
     ASSERT_TRUE(platform::read_whole_file(folder + c.example + ".dat", dat));
-    for (const auto& [from, to] : c.edits) {
-      ASSERT_NE(pcr.find(from), std::string::npos) << from;
-      pcr.replace(pcr.find(from), from.size(), to);
-    }
+    edit_text(pcr, c.edits);
     write_text_file("job.pcr", pcr);
     write_text_file("job.dat", dat);
     run_kaltrix({"job"}, std::string("message \"") + c.stop + "\" ok\n");
