@@ -12,6 +12,7 @@
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_output.h"
 #include "plotter/analysis/slots.h"
+#include "plotter/plot/analysis_dialogs.h"
 #include "plotter/shell/command_log.h"
 
 namespace plotter::analysis {
@@ -138,15 +139,10 @@ void set_up_fit_from_peaks(grv_def& grv, const std::vector<float>& window_x,
   c.Npeak = fitted;
   a.nb_fit_peaks = fitted;
   c.Inte = c.Weight = c.Cont = 0;
-  struct doublet {
-    float lambda1, lambda2;
-  };
-  static constexpr doublet kDoublets[3] = {{1.540598f, 1.54439f}, {0.70926f, 0.71354f},
-                                           {1.78892f, 1.79278f}};
-  if (mode >= 2 && mode <= 4) {
+  if (const plot::kalpha_doublet* doublet = plot::doublet_of_mode(mode)) {
     c.Jobt = 1;
-    c.lambda1 = kDoublets[mode - 2].lambda1;
-    c.lambda2 = kDoublets[mode - 2].lambda2;
+    c.lambda1 = doublet->lambda1;
+    c.lambda2 = doublet->lambda2;
     c.wavelength_ratio = c.lambda2 / c.lambda1;
   } else {
     c.Jobt = 2;

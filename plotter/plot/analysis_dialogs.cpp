@@ -19,11 +19,6 @@ using shell::grv_def;
 
 namespace {
 
-// Wavelengths that the doublet modes of the peak search give the current pattern (angstroms):
-// the Kalpha2 lines of one table of X-ray wavelengths (International Tables, vol. III).
-constexpr float kCuWavelength = 1.54433f;
-constexpr float kMoWavelength = 0.71354f;
-constexpr float kCoWavelength = 1.79278f;
 constexpr int kSearchModes = 4;
 
 const char* const kPeakLabel = "Peak threshold: [default= 0.02]:       ";
@@ -99,19 +94,8 @@ void set_peak_search_options(grv_def& grv) {
   detail::read_field(grv, d[5].text, a.background_threshold, kBackgroundLabel);
   for (int k = 1; k <= kSearchModes; ++k)
     if (d[static_cast<std::size_t>(5 + k)].state != 0) a.peak_search_option = k;
-  switch (a.peak_search_option) {
-    case 2:
-      set_current_wavelength(grv, kCuWavelength);
-      break;
-    case 3:
-      set_current_wavelength(grv, kMoWavelength);
-      break;
-    case 4:
-      set_current_wavelength(grv, kCoWavelength);
-      break;
-    default:
-      break;
-  }
+  if (const kalpha_doublet* doublet = doublet_of_mode(a.peak_search_option))
+    set_current_wavelength(grv, doublet->lambda1);
   grv.plot_options.dialog_confirmed = 1;
 }
 

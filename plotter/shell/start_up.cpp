@@ -172,7 +172,9 @@ void reset_session(grv_def& grv) {
   clear_plot_window(grv);
   reset_plot_state(grv);
   reset_pattern_options(grv);
+  // The pointer's X and Y of the patterns forgotten go with them.
   set_default_status_bar(grv);
+  show_status_bar(grv, grv.status_items.status_item_count);
   init_menu_state(grv);
 }
 

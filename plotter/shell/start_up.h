@@ -22,7 +22,8 @@ void reset_pattern_options(grv_def& grv);
 
 // The reset of the whole working state (the Reset command and several reload paths): closes the
 // secondary windows, stops mouse capture, writes the remembered folder, clears the plot window,
-// resets the plot and the options, and sets the default status bar and the menus.
+// resets the plot and the options, and sets the default status bar (shown: the pointer's X and Y
+// cleared) and the menus.
 void reset_session(grv_def& grv);
 
 }  // namespace plotter::shell

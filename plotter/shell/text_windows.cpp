@@ -180,16 +180,16 @@ void step_to_reflection(grv_def& grv, direction way) {
 std::string reflection_line(const grv_def& grv, int r, bool whole_indices) {
   const std::string& indices = grv.hkl[r];
   if (whole_indices)
-    return common::fmt_widened("(1X,I4,1X,F12.4,3X,A16,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
-                       grv.num_phase[r], vector_text(grv, r));
-  return common::fmt_widened("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks), indices,
-                     grv.num_phase[r], vector_text(grv, r));
+    return common::fmt_widened("(1X,I4,1X,F12.4,3X,A16,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks),
+                               indices, grv.num_phase[r], vector_text(grv, r));
+  return common::fmt_widened("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, kProfileTicks),
+                             indices, grv.num_phase[r], vector_text(grv, r));
 }
 
 std::string fitted_peak_line(const grv_def& grv, int r) {
   return common::fmt_widened("(1X,I4,1X,F10.4,3X,F10.2,2F8.4)", r, grv.X(r, kFitResultPeaks),
-                     list_value(grv.fit_peak_intensity, r), list_value(grv.fit_peak_fwhm, r),
-                     list_value(grv.fit_peak_eta, r));
+                             list_value(grv.fit_peak_intensity, r),
+                             list_value(grv.fit_peak_fwhm, r), list_value(grv.fit_peak_eta, r));
 }
 
 std::string file_infos_title(const grv_def& grv) {
@@ -197,7 +197,8 @@ std::string file_infos_title(const grv_def& grv) {
       {"Constant wavelength data: plot in 2theta (deg.) space:",
        "Time of flight data: plot in t.o.f. (microsec.) space:",
        "Energy dispersive data: plot in energy (KeV) space:"},
-      {"Constant wavelength data: plot in Q(A-1) space", "Time of flight data: plot in Q(A-1) space",
+      {"Constant wavelength data: plot in Q(A-1) space",
+       "Time of flight data: plot in Q(A-1) space",
        "Energy dispersive data: plot in Q(A-1) space"},
       {"Constant wavelength data: plot in d(A) space", "Time of flight data: plot in d(A) space",
        "Energy dispersive data: plot in d(A) space"},
@@ -208,7 +209,8 @@ std::string file_infos_title(const grv_def& grv) {
        "Time of flight data: plot in 1/d (A-1) space",
        "Energy dispersive data: plot in 1/d (A-1) space"}};
   const reflection_state_record& kind = grv.reflection_state;
-  const int data_kind = kind.cw_data != 0 ? 0 : kind.tof_data != 0 ? 1 : kind.energy_data != 0 ? 2 : -1;
+  const int data_kind =
+      kind.cw_data != 0 ? 0 : kind.tof_data != 0 ? 1 : kind.energy_data != 0 ? 2 : -1;
   const int space = grv.pattern_counters.x_space;
   if (data_kind < 0 || space < 1 || space > 5) return "Data file infos:";
   return kTitles[space - 1][data_kind];
@@ -231,8 +233,9 @@ void show_file_infos(grv_def& grv) {
   platform::Window& window = grv.text_windows.file_info_window;
   close_if_open(window);
   window = open_text_window(file_infos_title(grv), kFileInfosPlace, courier_8());
-  platform::WRITE_SCROLL_LINE(window, "      File_name     data_format             points           Ymin"
-                                 "             Ymax             Xmin             Xmax");
+  platform::WRITE_SCROLL_LINE(window,
+                              "      File_name     data_format             points           Ymin"
+                              "             Ymax             Xmin             Xmax");
   platform::WRITE_SCROLL_LINE(window, "");
   const int n = grv.pattern_counters.pattern_count;
   for (int i = 1; i <= n && i < static_cast<int>(grv.Titre_fichier.size()); ++i) {
@@ -240,9 +243,9 @@ void show_file_infos(grv_def& grv) {
     const std::string format_name =
         code >= 1 && code < static_cast<int>(grv.File_type.size()) ? grv.File_type[code] : "";
     platform::WRITE_SCROLL_LINE(
-        window, common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i, grv.Titre_fichier[i],
-                            format_name, grv.nombre_de_points[i], grv.Ymin[i], grv.Ymax[i],
-                            grv.Xmin[i], grv.Xmax[i]));
+        window, common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i,
+                                    grv.Titre_fichier[i], format_name, grv.nombre_de_points[i],
+                                    grv.Ymin[i], grv.Ymax[i], grv.Xmin[i], grv.Xmax[i]));
   }
   platform::activate_window(window);
 }

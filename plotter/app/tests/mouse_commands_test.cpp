@@ -86,5 +86,23 @@ TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
   EXPECT_EQ(grv.analysis_state.fit_mode, 0);
 }
 
+// The status bar's X and Y belong to the patterns shown: Reset clears them, and the next file
+// shows none until the pointer moves over it.
+TEST_F(MouseCommands, ResetClearsThePointersXAndYOfTheStatusBar) {
+  start_with_pattern();
+  const platform::Window w = grv.main_window.window;
+  click(platform::kMouseMove, 10, 50);
+  ASSERT_EQ(platform::status_text(w, 5), "X =     10.00000");
+  ASSERT_EQ(platform::status_text(w, 6), "Y =  0.50000E+02");
+  command(18);
+  EXPECT_EQ(platform::status_text(w, 5), " ");
+  EXPECT_EQ(platform::status_text(w, 6), " ");
+  load_two_peak_pattern(grv, scratch.path() + "next.xy");
+  EXPECT_EQ(platform::status_text(w, 5), " ");
+  EXPECT_EQ(platform::status_text(w, 6), " ");
+  click(platform::kMouseMove, 30, 1000);
+  EXPECT_EQ(platform::status_text(w, 5).substr(0, 11), "X =     30.") << "the new pattern's";
+}
+
 }  // namespace
 }  // namespace plotter::app

@@ -74,6 +74,25 @@ TEST_F(ProfileFitCommands, TheAutomaticPeakSearchThenTheFitOfItsPeakList) {
   EXPECT_EQ(grv.pattern_counters.pattern_count, 5);
 }
 
+// The doublet search keeps the Kalpha1 lines: the pattern takes the Cu Kalpha1 wavelength, the
+// fit set-up fits Kalpha1/Kalpha2 doublets, and DICVOL is offered that wavelength for the peaks.
+TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1Wavelength) {
+  start_with_pattern();
+  grv.longueur_onde[1] = 0;
+  answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3 check 8=1",
+                "message \"2 peaks have been found\" ok"});
+  ASSERT_EQ(grv.analysis_state.nb_peaks, 2);
+  EXPECT_EQ(grv.longueur_onde[1], 1.540598f);
+  EXPECT_EQ(grv.fit_control.Jobt, 1);
+  EXPECT_EQ(grv.fit_control.lambda1, 1.540598f);
+  answered(48, {"dialog \"Input parameters for DICVOL\" ok",
+                "message \"pattern.dic file has been created\" ok"});
+  const std::vector<std::string> lines =
+      platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[5].substr(0, 9), "  1.54060") << lines[5];
+}
+
 // A fit whose result replaces the pattern while a zoom holds the window: "Display all the X
 // data" then shows every curve of the result, the difference curve below the data included, not
 // the range of the pattern shown before.

@@ -232,20 +232,24 @@ TEST_F(Dialogs, PeakSearchOptionsAndTheDoubletWavelengths) {
   EXPECT_EQ(a.detection_threshold_2, 2.0f);
   EXPECT_EQ(a.background_threshold, 0.1f);
   EXPECT_EQ(a.peak_search_option, 3);
-  EXPECT_EQ(grv.longueur_onde[2], 0.71354f) << "Mo";
+  // The search keeps the Kalpha1 lines: the pattern takes the published Kalpha1 wavelength.
+  EXPECT_EQ(grv.longueur_onde[2], 0.70926f) << "Mo";
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 1);
   answer(R"(dialog "Peak threshold" cancel edit 2=0.5 check 10=1)");
   set_peak_search_options(grv);
   EXPECT_EQ(a.peak_search_option, 3);
-  EXPECT_EQ(grv.longueur_onde[2], 0.71354f);
+  EXPECT_EQ(grv.longueur_onde[2], 0.70926f);
   EXPECT_EQ(a.detection_threshold_1, 0.02f);
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 0);
   answer(R"(dialog "Peak threshold" ok check 10=1)");
   set_peak_search_options(grv);
-  EXPECT_EQ(grv.longueur_onde[2], 1.79278f) << "Co";
+  EXPECT_EQ(grv.longueur_onde[2], 1.78892f) << "Co";
   answer(R"(dialog "Peak threshold" ok check 8=1)");
   set_peak_search_options(grv);
-  EXPECT_EQ(grv.longueur_onde[2], 1.54433f) << "Cu, not 0";
+  EXPECT_EQ(grv.longueur_onde[2], 1.540598f) << "Cu, not 0";
+  answer(R"(dialog "Peak threshold" ok check 7=1)");
+  set_peak_search_options(grv);
+  EXPECT_EQ(grv.longueur_onde[2], 1.540598f) << "single peaks keep the wavelength";
 }
 
 TEST_F(Dialogs, CommandLineRunsCutTo64AndIsLoggedAfterCancelToo) {
