@@ -74,4 +74,24 @@ void BM_BackgroundCountsLineKeptApart(benchmark::State& state) {
 }
 BENCHMARK(BM_BackgroundCountsLineKeptApart);
 
+// A point line of a fit result file read by its columns, each real kept in its width: a
+// difference and a peak position that fill their fields right after a digit give up a decimal
+// for the blank before them.
+void BM_FitResultLineKeptInWidth(benchmark::State& state) {
+  const common::layout line("(F10.4,4F10.2,F10.4,F3.0,1X,F10.2,2F8.4)");
+  float difference = -124456.81f;
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    common::write_items(out, line,
+                        std::array<common::out_arg, 10>{12000.0f, 500000.0f, 499999.0f, difference,
+                                                        123456.78f, 12345.6787f, 0.0f, 1000.0f,
+                                                        0.12f, 0.5f},
+                        common::out_arg::spacing::in_width);
+    difference += 0.25f;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_FitResultLineKeptInWidth);
+
 }  // namespace

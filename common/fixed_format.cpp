@@ -420,6 +420,58 @@ std::string_view item_apart(char* field, edit_descriptor e, const out_arg& v, do
   });
 }
 
+// Digits from the first one that is not zero on: the significant digits of a decimal form.
+int significant_digits(std::string_view text) {
+  int count = 0;
+  bool leading = true;
+  for (const char c : text) {
+    if (c < '0' || c > '9') continue;
+    leading = leading && c == '0';
+    if (!leading) ++count;
+  }
+  return count;
+}
+
+// `value` of the F or E field `e` in a decimal form of the field's width after the character
+// `before`, written from field + 1 (after a blank in `field` itself where `before` is no
+// separator), with the most decimals that fit: up to d in an Fw.d field, up to 9 significant
+// digits in an E field; decimals are given up before digits. A whole number of an Fw.0 field gives
+// up its point where that alone does not fit, as it reads back without decimals. Empty where no
+// decimal form fits, or where the E form in that width keeps more: in an Fw.d field a form with
+// fewer than d decimals must keep at least one significant digit and as many as the E form (not
+// so a value far below 1 in a field of nearly all decimals), in an E field more than the E form.
+std::string_view decimals_in_width(char* field, const edit_descriptor& e, double value,
+                                   char before) {
+  const bool blank = !separates(before);
+  const int room = e.width - (blank ? 1 : 0);
+  const int exponent_digits =
+      std::min(kSinglePrecisionDigits, room - 5 - (std::signbit(value) ? 1 : 0));
+  const bool fixed = e.code == edit_code::fixed;
+  int most = e.decimals;
+  if (!fixed) {
+    most = room - 1;
+    if (value != 0)
+      most = std::min(most, kSinglePrecisionDigits - 1 - decimal_exponent(std::fabs(value)));
+  }
+  std::string_view text;
+  for (int d = most; d >= 0 && text.empty(); --d) {
+    const std::string_view t = write_fixed(field + 1, value, room, d);
+    if (overflows(t)) continue;
+    if (!fixed || d < e.decimals) {
+      const int wanted = fixed ? exponent_digits : exponent_digits + 1;
+      if (significant_digits(t) < std::max(wanted, 1)) return {};
+    }
+    text = t;
+  }
+  if (text.empty() && fixed && e.decimals == 0 && std::fabs(value) < 1e15) {
+    const std::string_view whole = write_fixed(field + 1, value, room + 1, 0);
+    if (!overflows(whole)) text = whole.substr(0, static_cast<std::size_t>(room));
+  }
+  if (text.empty() || !blank) return text;
+  field[0] = ' ';
+  return std::string_view(field, static_cast<std::size_t>(e.width));
+}
+
 // A number kept in its width (see kept_in_width()) by its descriptor, as the real `value` (an
 // integer's as well); `field` has room for a blank and the widest field.
 std::string_view number_within(char* field, const edit_descriptor& e, const out_arg& v,
@@ -428,8 +480,7 @@ std::string_view number_within(char* field, const edit_descriptor& e, const out_
   if (!std::isfinite(value)) return laid;
   if (!overflows(laid)) {
     if (laid.front() == ' ' || separates(before)) return laid;
-    // A number below 1 gives up its leading zero for the blank, a whole number of an Fw.0 field
-    // its point.
+    // A number below 1 gives up its leading zero for the blank.
     const std::size_t zero = laid.front() == '-' ? 1 : 0;
     if (laid.size() > zero + 2 && laid[zero] == '0' && laid[zero + 1] == '.' &&
         laid[zero + 2] >= '0' && laid[zero + 2] <= '9') {
@@ -437,17 +488,10 @@ std::string_view number_within(char* field, const edit_descriptor& e, const out_
       field[1] = ' ';
       return laid;
     }
-    if (e.code == edit_code::fixed && e.decimals == 0 && laid.back() == '.') {
-      field[0] = ' ';
-      return std::string_view(field, laid.size());
-    }
-  } else if (e.code == edit_code::fixed && e.decimals == 0 && std::fabs(value) < 1e15 &&
-             separates(before)) {
-    // A whole number in an Fw.0 field that is too narrow only for its point keeps every digit.
-    edit_descriptor wider = e;
-    wider.width = e.width + 1;
-    const std::string_view whole = write_number(field + 1, wider, v);
-    if (!overflows(whole)) return whole.substr(0, e.width);
+  }
+  if (e.code != edit_code::integer) {
+    const std::string_view decimal = decimals_in_width(field, e, value, before);
+    if (!decimal.empty()) return decimal;
   }
   const std::string_view exponent = exponent_in_width(field, value, e.width, before);
   if (!exponent.empty()) return exponent;

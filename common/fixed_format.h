@@ -189,13 +189,15 @@ out_arg kept_apart(const T& value) {
 // Numbers of files that are read back by their columns as well as by blanks: a number too wide
 // for its field, or one that fills it right after text other than a blank, a tab or a comma, is
 // written in the same width, as number_in_width() says, so that the line keeps its columns, no
-// field holds asterisks and no two numbers run together. A number that fits its field with room
-// to spare is written as the layout says. An I field also takes a real, as the whole number it is
-// (truncated toward zero), however large.
+// field holds asterisks, no two numbers run together and every digit that fits is kept (decimals
+// are given up before digits, the E form only where no decimal form fits). A number that fits its
+// field with room to spare is written as the layout says. An I field also takes a real, as the
+// whole number it is (truncated toward zero), however large.
 //   fmt("(4(F7.0,1X))", kept_in_width(counts)) with counts {150, 1234567, 9.9e29, -9.9e29}:
 //   "   150. 1234567 .99E+30 -.1E+31"
-//   fmt("(I2,F8.5,F8.2)", 12, kept_in_width(-0.12345), kept_in_width(12345.678)):
-//   "12 -.12345 .12E+05"
+//   fmt("(I2,F8.5,2F8.2)", 12, kept_in_width(-0.12345), kept_in_width(12345.678),
+//       kept_in_width(123456.78)):
+//   "12 -.12345 12345.7 123457."
 template <class T>
 out_arg kept_in_width(const T& value) {
   out_arg a(value);
@@ -204,15 +206,20 @@ out_arg kept_in_width(const T& value) {
 
 // The field text of one number kept in its width, for writers that build lines field by field:
 // descriptor 'I', 'F' or 'E' with its width and decimals, after the character `before`. When the
-// layout's text overflows the field: a whole number of an Fw.0 field that lacks room only for its
-// point is written without it; otherwise the E form in the same width with the most significant
-// digits that fit (at most 9, which give back every single-precision value), with a blank before it
-// where it follows a character other than a blank, a tab or a comma. When the layout's text fills
-// the field right after such a character, the blank takes the place of the leading zero of a number
-// below 1 or of the point of a whole number of an Fw.0 field; any other number is written in that E
-// form. A field too narrow for any E form (6 characters, 7 for a negative number) is widened as
-// number_kept_apart() widens it. An 'I' field takes the value truncated toward zero, however large;
-// NaN and infinities are written as the layout writes them.
+// layout's text overflows the field, or fills it right after a character other than a blank, a
+// tab or a comma (then a blank goes before the number, in the same width), the number keeps every
+// digit that fits, giving up decimals before digits: a number below 1 gives up its leading zero
+// for the blank; an Fw.d number is written with the most decimals, up to d, that fit (` 12345.7`
+// for 12345.678 in F8.2 after a digit, `123457.` for 123456.78 in F8.2); a whole number of an
+// Fw.0 field that lacks room only for its point is written without it (read without a point, an
+// Fw.d field takes d implied decimals, so only an Fw.0 number drops its point). Where no decimal
+// form fits, and in I fields, the E form in the same width with the most significant digits that
+// fit (at most 9, which give back every single-precision value); an E field takes a decimal form
+// (up to 9 significant digits) where that keeps more digits than its E form in the width (a
+// negative number after a digit: -1.2345 in E10.4 is ` -1.234500`, not ` -.123E+01`). A field
+// too narrow for any of these (an E form needs 6 characters, 7 for a negative number) is widened
+// as number_kept_apart() widens it. An 'I' field takes the value truncated toward zero, however
+// large; NaN and infinities are written as the layout writes them.
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before);
 
 // The field text of one number kept apart, for writers that build lines field by field:

@@ -349,16 +349,25 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
       {"(I5,1X,2(F7.0,1X))", 150, -99999, "   12    150. -99999.", 9},
       // Too wide for F7.0 by its point alone: every digit, without the point.
       {"(I5,1X,2(F7.0,1X))", 1234567, -123456, "   12 1234567 -123456", 9},
-      // Too wide: the E form in the field, as many digits as fit.
+      // Too wide, or filling its field right after a digit (then with a blank before it): the
+      // decimals that fit, given up before digits ...
+      {"(I2,2F8.2)", 12345.678, 123456.78, "12 12345.7 123457.", 6},
+      {"(I2,2F8.5)", -1.23456, -1.5, "12 -1.2346 -1.5000", 5},
+      {"(I2,2F10.2)", -124456.81, 1234567.25, "12 -124456.8 1234567.3", 7},
+      {"(I2,F8.7,F8.7)", 0.1234567, 0.5, "12 .123457 .500000", 6},
+      {"(I4,1X,2F8.2)", 123456.78, -1234.567, "  12 123456.8 -1234.6", 5},
+      // ... the E form in the field where no decimal form fits, as many digits as fit ...
       {"(I5,1X,2(F7.0,1X))", 9.9e29, -9.9e29, "   12 .99E+30 -.1E+31", 1},
-      // ... with a blank before it where it follows a digit, and as many digits as fit after it.
       {"(I2,F7.0,F8.0)", 1234567, 12345678, "12 .1E+07 .12E+08", 1},
       {"(I2,F8.2,F14.3)", 1.49e10, 179559321920000.0, "12 .15E+11 .17955932E+15", 2},
-      {"(I4,2F14.3)", 9.9e29, -1.23456789e10, "  12 .99000000E+30 -.1234568E+11", 7},
+      {"(I2,2F12.2)", 159005123.5, 9.9e14, "12 159005123.5 .990000E+15", 6},
+      {"(I4,2F14.3)", 9.9e29, -1.23456789e10, "  12 .99000000E+30 -12345678900.", 9},
+      // ... or where the decimals that fit keep fewer digits than it.
+      {"(I2,F8.7,F8.7)", -1.2345e-6, 0.0000012, "12 -.1E-05 .12E-05", 1},
       // Filling its field: as the layout writes it after a blank, in the width after a digit (a
       // whole Fw.0 number with a blank instead of its point, ...).
       {"(I4,1X,F14.3,F15.3)", 1e9, 2e9, "  12 1000000000.000 2000000000.000", 9},
-      {"(I4,F8.2,F7.0)", 12345.678, -12345, "  12 .12E+05 -12345", 2},
+      {"(I4,F7.0,F7.0)", 123456, -12345, "  12 123456 -12345", 9},
       // ... or a number below 1 with a blank instead of its leading zero.
       {"(I4,2F8.5)", -0.12345, -0.5, "  12 -.12345 -.50000", 5},
       // An I field takes a real as its whole number, beyond the integers as well.
@@ -391,9 +400,14 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
   EXPECT_EQ(common::number_in_width('F', -1e30, 12, 4, 'x'), " -.10000E+31");
   EXPECT_EQ(common::number_in_width('F', 1.49e10, 8, 2, '7'), " .15E+11");
   EXPECT_EQ(common::number_in_width('F', 179559321920000.0, 14, 3, '7'), " .17955932E+15");
+  EXPECT_EQ(common::number_in_width('F', 12345.6787, 10, 4, '8'), " 12345.679");
+  EXPECT_EQ(common::number_in_width('F', 123456.78, 10, 4, ' '), "123456.780");
   EXPECT_EQ(common::number_in_width('F', 20.0, 12, 4, 'x'), "     20.0000");
   EXPECT_EQ(common::number_in_width('I', 12345, 4, 0, ' '), " 12345");
   EXPECT_EQ(common::number_in_width('F', 1e30, 5, 1, ' '), " .100000000E+31");
+  // An E field whose E form loses a digit behind the blank takes a decimal form that keeps more.
+  EXPECT_EQ(common::number_in_width('E', -1.2345, 10, 4, '8'), " -1.234500");
+  EXPECT_EQ(common::number_in_width('E', -1.234e-7, 10, 4, '8'), " -.123E-06");
 }
 
 // Numbers of files read by blanks only: one that fills its field right after text gets a blank

@@ -375,14 +375,17 @@ std::vector<std::string> fit_result_lines(grv_def& grv, int points, std::span<co
   const int listed = std::min(points, peak_count(grv));
   for (int i = 1; i <= points; ++i) {
     const float xi = x[at(i - 1)], o = observed[at(i - 1)], cal = calculated[at(i - 1)];
-    std::string line = fmt_in_width("(F10.4,4F10.2)", xi, o, cal, o - cal - 0.25f * y_max,
-                                    interpolate_fit_background(grv, xi) - 0.25f * y_min);
+    const float difference = o - cal - 0.25f * y_max;
+    const float background = interpolate_fit_background(grv, xi) - 0.25f * y_min;
+    // One write per line, so that the peak's fields see the background field before them.
     if (i <= listed) {
       const int k = fit_peak_parameter(c.Nbac, i);
-      line += fmt_in_width("(F10.4,F3.0,1X,F10.2,2F8.4)", P[at(k)], 0.0f, P[at(k + 1)],
-                           t.H1[at(i)], t.eta1[at(i)]);
+      lines.push_back(fmt_in_width("(F10.4,4F10.2,F10.4,F3.0,1X,F10.2,2F8.4)", xi, o, cal,
+                                   difference, background, P[at(k)], 0.0f, P[at(k + 1)],
+                                   t.H1[at(i)], t.eta1[at(i)]));
+    } else {
+      lines.push_back(fmt_in_width("(F10.4,4F10.2)", xi, o, cal, difference, background));
     }
-    lines.push_back(line);
   }
   return lines;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kNumberTextLength = 16;
 constexpr const char* kExponentLayout = "(E16.7)";
 // Fields this wide keep their width whatever the value: one too wide for its fixed form is
-// written in E form in the same field.
+// written with fewer decimals, or in E form, in the same field.
 constexpr int kSmallestKeptField = 10;
 
 // The integer part of x (truncated toward zero) as text, or nothing when its text would be

@@ -31,9 +31,10 @@ std::string format_number_text(float x);
 // A REAL value of a file that the program reads back in free format: written as Fw.d kept
 // apart (one that fills its field right after the character `before`, when that is not a blank,
 // gets a blank before it). A value too wide for its fixed field keeps a field of 10 characters
-// or more at its width, in E form with as many significant digits as fit (at most 9, which give
-// back every single-precision value), apart from the text before it; a narrower field, where no
-// E form fits, is widened: the fixed form in a wider field with a blank before it, else E16.9.
+// or more at its width with as many significant digits as fit, apart from the text before it:
+// with fewer decimals, or in E form where no decimal form fits (at most 9 digits, which give back
+// every single-precision value); a narrower field, where no E form fits, is widened: the fixed
+// form in a wider field with a blank before it, else E16.9.
 std::string readable_real(double x, int width, int decimals, char before = ' ');
 
 // Checks a plot window against the overall extrema of the loaded data: per axis, a window that

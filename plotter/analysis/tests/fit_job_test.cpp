@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/free_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "plotter/analysis/analysis_routines.h"
+#include "plotter/analysis/fit_reports.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/peak_search.h"
 #include "plotter/analysis/tests/analysis_testing.h"
@@ -146,6 +148,40 @@ TEST_F(FitJob, AnInputFileIsFittedAndItsResultLoadedWithReportsAsTheGoldenCopies
   EXPECT_EQ(lines.front(), "TITLE: pattern.xy");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "! 2Theta(in)    2Theta(fin)    No. of Peaks"),
             lines.end());
+}
+
+// The fit result file is read by its columns: the difference curve of a fit whose highest count is
+// 500,000 (Yobs-Ycalc-Ymax/4 fills its F10.2 field) and a time-of-flight peak position after a
+// background that fills its field keep every digit that fits and stand apart from the field before
+// them; the file loads through the program's own reader with those values.
+TEST_F(FitJob, TheFitResultKeepsItsDigitsInItsColumns) {
+  testing::set_up_single_lines(grv, 12000.0, 13000.0, {{12345.6787, 1000, 5, 0.5}}, 123456.78,
+                               123456.78);
+  const std::vector<float> x = {12000.0f, 12345.5f, 13000.0f};
+  const std::vector<float> observed = {500000.0f, 100000.0f, 200000.0f};
+  const std::vector<float> calculated = {499999.0f, 100543.19f, 200000.0f};
+  const std::vector<std::string> lines = fit_result_lines(grv, 3, x, observed, calculated);
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[7], "12000.0000 500000.00 499999.00 -124999.0 123456.78 12345.679 0.    "
+                      "1000.00  0.0000  0.0000");
+  EXPECT_EQ(lines[8].substr(30), " -125543.2 123456.78");
+  double by_blanks[10] = {};
+  ASSERT_NO_THROW(common::read_free(lines[7], std::span<double>(by_blanks))) << lines[7];
+  EXPECT_NEAR(by_blanks[5], 12345.6787, 5e-4);
+
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write_text(scratch.path() + "fit.tvx", text);
+  grv.file_names.current_file = scratch.path() + "fit.tvx";
+  grv.format_codes.current_format = 12;
+  files::load_data_file(grv);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  for (int i = 1; i <= 3; ++i) {
+    const std::size_t n = static_cast<std::size_t>(i - 1);
+    EXPECT_NEAR(grv.Y(i, 3), observed[n] - calculated[n] - 125000.0f, 0.05) << i;
+    EXPECT_NEAR(grv.Y(i, 4), 123456.78, 0.005) << i;
+  }
+  EXPECT_NEAR(grv.X(1, 5), 12345.6787, 5e-4);
 }
 
 TEST_F(FitJob, FittingTheNewFileAgainReproducesTheResult) {

@@ -144,10 +144,10 @@ TEST_F(WithPatterns, FindPointIndexTakesTheFirstPointBeyondX) {
   EXPECT_EQ(index, 7) << "a pattern without points";
 }
 
-// A value too wide for a fixed field of 10 characters or more keeps the field's width in E form,
-// with as many digits as fit, apart from the text before it; it reads back to its value within
-// those digits (9 digits, in 15 characters, give back every single-precision value). Narrower
-// fields are widened.
+// A value too wide for a fixed field of 10 characters or more keeps the field's width, giving up
+// decimals before digits and in E form where no decimal form fits, with as many digits as fit,
+// apart from the text before it; it reads back to its value within those digits (9 digits, in 15
+// characters, give back every single-precision value). Narrower fields are widened.
 TEST(Utilities, ReadableRealKeepsWideFieldsAtTheirWidth) {
   struct Case {
     double x;
@@ -156,13 +156,13 @@ TEST(Utilities, ReadableRealKeepsWideFieldsAtTheirWidth) {
     const char* text;
   };
   const Case cases[] = {
-      {1e10, 12, 5, ' ', ".1000000E+11"},
+      {1e10, 12, 5, ' ', "10000000000."},
       {-1e10, 12, 5, ' ', "-.100000E+11"},
       {1e30, 12, 5, ' ', ".1000000E+31"},
       {-1e30, 12, 5, ' ', "-.100000E+31"},
       {1e-30, 12, 5, ' ', "     0.00000"},
-      {1e10, 15, 5, ' ', "0.100000000E+11"},
-      {-1e10, 15, 5, ' ', "-.100000000E+11"},
+      {1e10, 15, 5, ' ', "10000000000.000"},
+      {-1e10, 15, 5, ' ', "-10000000000.00"},
       {1e30, 15, 5, ' ', "0.100000002E+31"},
       {-1e30, 15, 5, ' ', "-.100000002E+31"},
       {1e30, 15, 5, 'x', " .100000002E+31"},

@@ -138,27 +138,36 @@ TEST(RigidBodyFiles, CartesianPositionsAndDisplacementRecords) {
   EXPECT_EQ(ort[3].substr(0, 23), "BETA      S  4 " + common::fmt("(F8.5)", float(b11)));
 }
 
-// The thermal-ellipsoid program reads the ".ort" records by their columns: a negative value below
-// 1 that fills its F8.5 field right after a digit gives up its leading zero for a blank, keeping
-// its columns and digits, and the record reads back by its columns and by its blanks alike.
+// The thermal-ellipsoid program reads the ".ort" records by their columns: a negative value that
+// fills its F8.5 field right after a digit gives up its leading zero, or else a decimal, for a
+// blank, keeping its columns and every other digit, and the records read back by their columns
+// and by their blanks alike.
 TEST(RigidBodyFiles, DisplacementRecordsOfNegativeValuesKeepTheirColumns) {
   platform::testing::ScratchFolder scratch;
   two_phase_job f;
   auto& v = f.job->atom_parameters[f.free_atom];
   v[1] = -0.1f;
   v[2] = -0.2f;
+  v[3] = -1.23456f;
   v[12] = -0.001f;
+  v[13] = -1.5f;
   f.f2({1, 0, 0}, 2);
   const Lines ort = file_lines("abc2.ort");
   ASSERT_EQ(ort.size(), 4u);
-  EXPECT_EQ(ort[0], "ATOM      O  1 -.10000 -.20000 0.30000");
-  EXPECT_EQ(ort[1], "BETA      O  1  0.01000 0.02000 0.03000 -.00100 0.00200 0.00300");
+  EXPECT_EQ(ort[0], "ATOM      O  1 -.10000 -.20000 -1.2346");
+  EXPECT_EQ(ort[1], "BETA      O  1  0.01000 0.02000 0.03000 -.00100 -1.5000 0.00300");
   std::array<float, 3> by_columns{}, by_blanks{};
   common::read_record("(14X,3F8.5)", ort[0], by_columns);
   common::read_free(ort[0].substr(14), by_blanks);
-  const std::array<float, 3> expected{-0.1f, -0.2f, 0.3f};
+  const std::array<float, 3> expected{-0.1f, -0.2f, -1.2346f};
   EXPECT_EQ(by_columns, expected);
   EXPECT_EQ(by_blanks, expected);
+  std::array<float, 6> betas_by_columns{}, betas_by_blanks{};
+  common::read_record("(15X,6F8.5)", ort[1], betas_by_columns);
+  common::read_free(ort[1].substr(14), betas_by_blanks);
+  const std::array<float, 6> betas{0.01f, 0.02f, 0.03f, -0.001f, -1.5f, 0.003f};
+  EXPECT_EQ(betas_by_columns, betas);
+  EXPECT_EQ(betas_by_blanks, betas);
 }
 
 // The files of the first rigid-body phase of every job: after the next job's reset the files

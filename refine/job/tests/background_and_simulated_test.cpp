@@ -90,8 +90,8 @@ TEST_F(BackgroundFileTest, DifferenceRoundsHalvesAwayFromZero) {
 // stand apart by a blank before each, counts too wide for them (-12345678, as the difference file
 // of a refinement running high has them) are widened behind a blank, and the background-file
 // reader (Nba 1) and the free-format data reader take every digit back. A varying step's pair
-// keeps its columns, the value that fills its F14.4 field after the abscissa in E form, for the
-// reader of those columns.
+// keeps its columns, the value that fills its F14.4 field after the abscissa giving up a decimal
+// for the blank before it, for the reader of those columns.
 TEST_F(BackgroundFileTest, ValuesFillingOrOverflowingTheirFieldsStandApartAndReadBack) {
   const float full[] = {-1234567.0f, 12345678.0f, -12345678.0f, 150.0f};
   struct Case {
@@ -106,7 +106,7 @@ TEST_F(BackgroundFileTest, ValuesFillingOrOverflowingTheirFieldsStandApartAndRea
       {"ppl3", 3, 1, 1, 1,
        " -12345678     150 -1234567 12345678 -12345678     150 -1234567 12345678 -12345678"
        "     150"},
-      {"pairs", 2, 0, 0, 3, "       10.2000 .12345679E+09"},
+      {"pairs", 2, 0, 0, 3, "       10.2000 123456792.000"},
   };
   auto& b = job.points.point_background[1];
   for (const Case& c : cases) {

@@ -111,17 +111,17 @@ TEST_F(IntensityOutput, SmallFiles) {
             "   a) TwTh(i+1)-TwTh(i) < (Fwhm(i)+Fwhm(i+1))*Cw/2  Cw =  1.00");
 }
 
-// An intensity that fills its F12.2 field right after the indices is written in E form in the
-// same width with a blank before it: the record reads back by the file's own format line and by
-// blanks; one too wide for the field as well.
+// An intensity that fills its F12.2 field right after the indices gives up a decimal for the
+// blank before it, one too wide for any decimal form stands in E form in the same width: the
+// record reads back by the file's own format line and by blanks, with every digit written.
 TEST_F(IntensityOutput, IntensitiesFillingTheirFieldStandApart) {
   job->phase_pattern_control[1].Jtyp[1] = 1;
-  const auto lines = write({{{1, 0, 0}, 20.00f, 0.1f, 123456792.0f, 11111.11f},
+  const auto lines = write({{{1, 0, 0}, 20.00f, 0.1f, 159005123.0f, 11111.11f},
                             {{-1, 1, 0}, 30.00f, 0.1f, 9.9e14f, 3.0e7f}});
   ASSERT_EQ(lines.size(), 5u);
-  EXPECT_EQ(lines[3], "   1   0   0 .123457E+09    11111.11");
+  EXPECT_EQ(lines[3], "   1   0   0 159005120.0    11111.11");
   EXPECT_EQ(lines[4], "  -1   1   0 .990000E+15 30000000.00");
-  const float written[2][2] = {{123456792.0f, 11111.11f}, {9.9e14f, 3.0e7f}};
+  const float written[2][2] = {{159005123.0f, 11111.11f}, {9.9e14f, 3.0e7f}};
   for (int n = 0; n < 2; ++n) {
     const std::string& line = lines[3 + static_cast<std::size_t>(n)];
     int h = 0, k = 0, l = 0, code = 0;
@@ -129,11 +129,11 @@ TEST_F(IntensityOutput, IntensitiesFillingTheirFieldStandApart) {
     std::array<float, 3> r{};
     common::read_record(lines[1].substr(0, lines[1].find(')') + 1), line, h, k, l, io, sigma, code,
                         r);
-    EXPECT_NEAR(io, written[n][0], 1e-5 * written[n][0]) << line;
-    EXPECT_NEAR(sigma, written[n][1], 1e-5 * written[n][1]) << line;
+    EXPECT_EQ(io, written[n][0]) << line;
+    EXPECT_EQ(sigma, written[n][1]) << line;
     double values[5] = {};
     common::read_free(line, std::span<double>(values));
-    EXPECT_NEAR(values[3], written[n][0], 1e-5 * written[n][0]) << line;
+    EXPECT_EQ(static_cast<float>(values[3]), written[n][0]) << line;
   }
 }
 

@@ -236,7 +236,7 @@ TEST_F(PlotFilesTest, ColumnProfileLinesAgainstHandWrittenLines) {
       return l.rfind(" 2Theta\tYobs", 0) == 0;
     });
     ASSERT_EQ(prf_lines.end() - header, prf == 3 ? 7 : 4);
-    const std::string first_point = ".1234568E+08\t     110\t     100\t     -90\t";
+    const std::string first_point = "12345678.000\t     110\t     100\t     -90\t";
     const std::string second_point = "     10.1000\t     120\t     110\t     -90\t";
     EXPECT_EQ(header[1].substr(0, first_point.size()), first_point);
     EXPECT_EQ(header[2].substr(0, second_point.size()), second_point);
