@@ -67,7 +67,7 @@ std::unique_ptr<refinement_job> search_job() {
   space_group_parse parse;
   refine::crystal::parse_space_group_symbol(work, input.symbol, 0, listing, window);
   refine::crystal::decode_generators(work);
-  std::istringstream no_lines;
+  common::line_cursor no_lines;
   refine::crystal::control_file_lines lines{no_lines, "bench.pcr", 0};
   refine::crystal::setup_phase_symmetry(work, parse, job->phase_symmetry[1], input, lines,
                                         {listing, window, nullptr});

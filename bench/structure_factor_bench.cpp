@@ -33,7 +33,7 @@ void run_structure_factor(benchmark::State& state, bool with_derivatives) {
   input.symbol = "P 21 21 21";
   refine::crystal::parse_space_group_symbol(work, input.symbol, 0, listing, window);
   refine::crystal::decode_generators(work);
-  std::istringstream no_lines;
+  common::line_cursor no_lines;
   refine::crystal::control_file_lines lines{no_lines, "job.pcr", 0};
   refine::crystal::setup_phase_symmetry(work, parse, symmetry, input, lines,
                                         {listing, window, nullptr});

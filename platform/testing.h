@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,5 +84,27 @@ class SavedEnvironment {
   };
   std::vector<Variable> saved_;
 };
+
+// The most RAM of the process, in KiB, since the system last reset it (Linux: VmHWM).
+inline long peak_resident_kib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// The RAM that the call took at its most beyond what the process held when it began, in KiB;
+// nothing where the system cannot start the count afresh.
+template <class Call>
+std::optional<long> peak_growth_kib(Call&& call) {
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush)) return std::nullopt;
+  }
+  const long before = peak_resident_kib();
+  if (before < 0) return std::nullopt;
+  call();
+  return peak_resident_kib() - before;
+}
 
 }  // namespace platform::testing

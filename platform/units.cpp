@@ -198,6 +198,13 @@ void FileUnits::backspace(int unit) {
   if (u.kind == Kind::file && !u.writing) u.position.back();
 }
 
+void FileUnits::go_to_line(int unit, std::size_t line) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind != Kind::file || u.writing) return;
+  load(u, unit);
+  u.position.go_to(line);
+}
+
 void FileUnits::start_writing(Unit& u, int unit) {
   const bool appending = u.status == FileStatus::append;
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);

@@ -63,6 +63,10 @@ class FileUnits {
   std::string_view read_remaining_lines(int unit);
   // Steps back one line, so the next read gives the last line read again.
   void backspace(int unit);
+  // Goes before the line that follows the file's first `line` lines (its end for a file of fewer
+  // lines), from where the unit stands or from the start, whichever is nearer: lines_read() then
+  // gives `line`. Nothing for a unit that is not a file being read.
+  void go_to_line(int unit, std::size_t line);
   void write_line(int unit, std::string_view line);
 
   // Lines held back while a guard lives: every line written to a unit, a message box's too, is

@@ -498,19 +498,13 @@ bool run_profile_fit_job(grv_def& grv) {
 
   // 7. The data.
   if (fit_result_loaded && job.source != kSourceInputFile) {
-    std::string text;
-    if (platform::read_text_file(job.base + ".tvx", text)) {
-      const std::vector<std::string> lines = platform::split_lines(text);
-      if (lines.size() > 2) {
-        const std::size_t colon = lines[1].find(':');
-        if (colon != std::string::npos)
-          data_path = folder_of(job.base) + std::string(common::trim(lines[1].substr(colon + 1)));
-        const std::size_t colon3 = lines[2].find(':');
-        if (colon3 != std::string::npos) {
-          try {
-            common::read_free(lines[2].substr(colon3 + 1), format);
-          } catch (const common::field_error&) {
-          }
+    if (const std::optional<files::fit_result_source> source =
+            files::read_fit_result_source(job.base + ".tvx")) {
+      if (source->file) data_path = folder_of(job.base) + std::string(common::trim(*source->file));
+      if (source->format) {
+        try {
+          common::read_free(*source->format, format);
+        } catch (const common::field_error&) {
         }
       }
     }

@@ -3,9 +3,10 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "common/free_format.h"
+#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "platform/system.h"
@@ -96,15 +97,18 @@ void run_indexing_program(grv_def& grv, const char* filter_name, const char* fil
 // from T_FENIX, its format code after it (KORVALW's data are of format 7).
 void load_exchange_result(grv_def& grv, const std::string& path, bool with_format) {
   if (!platform::file_exists(path)) return;  // nothing produced
-  std::vector<std::string> lines;
-  if (!read_lines(grv, path, path, lines) || lines.empty()) return;
-  const std::string name(common::trim_right(lines[0]));
+  std::string text;
+  if (!read_text(grv, path, path, text)) return;
+  common::line_cursor lines(text);
+  std::string_view first;
+  if (!lines.next(first)) return;
+  const std::string name(common::trim_right(first));
   int format = kExchangeFormat;
   if (with_format) {
-    std::size_t next = 1;
     const common::line_source source = [&](std::string& line) {
-      if (next >= lines.size()) return false;
-      line = lines[next++];
+      std::string_view next;
+      if (!lines.next(next)) return false;
+      line = next;
       return true;
     };
     try {
@@ -115,8 +119,8 @@ void load_exchange_result(grv_def& grv, const std::string& path, bool with_forma
     } catch (const common::field_error& error) {
       grv.file_status.io_status = 1;
       files::report_file_problem(grv, path,
-                                 "Line " + std::to_string(next) + ": \"" + error.field_text() +
-                                     "\" is not a format code.");
+                                 "Line " + std::to_string(lines.line()) + ": \"" +
+                                     error.field_text() + "\" is not a format code.");
       return;
     }
   }

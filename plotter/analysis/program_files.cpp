@@ -31,16 +31,14 @@ std::string without_extension(std::string_view path) {
   return std::string(path.substr(0, dot));
 }
 
-bool read_lines(shell::grv_def& grv, const std::string& path, const std::string& title,
-                std::vector<std::string>& lines) {
-  std::string text;
+bool read_text(shell::grv_def& grv, const std::string& path, const std::string& title,
+               std::string& text) {
   if (!platform::read_text_file(path, text) || platform::folder_exists(path)) {
     grv.file_status.io_status = 1;
     files::report_file_problem(grv, title, "It cannot be read.");
     return false;
   }
   grv.file_status.io_status = 0;
-  lines = platform::split_lines(text);
   return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "plotter/shell/grv_def.h"
 
@@ -26,9 +25,10 @@ std::string code_of(std::string_view name);
 // all of it without one).
 std::string without_extension(std::string_view path);
 
-// The lines of a text file. False when it cannot be read: "! Problem !" under `title`.
-bool read_lines(shell::grv_def& grv, const std::string& path, const std::string& title,
-                std::vector<std::string>& lines);
+// The whole text of a file, whose lines common::line_cursor finds as they are read. False when
+// it cannot be read: "! Problem !" under `title`.
+bool read_text(shell::grv_def& grv, const std::string& path, const std::string& title,
+               std::string& text);
 
 // The first value of the text, read list-directed as an integer. False when there is none (the
 // end of the data: nothing is shown) or it is no integer ("! Problem !" under `title`, naming

@@ -1,9 +1,10 @@
 // The refinement command and the loading of the profile file that the refinement program wrote.
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "common/free_format.h"
+#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "platform/system.h"
@@ -36,20 +37,21 @@ std::string refinement_folder_file() {
 // problem already reported, or no data line).
 std::optional<int> scan_control_file(grv_def& grv, const std::string& path,
                                      const std::string& name) {
-  std::vector<std::string> lines;
-  if (!read_lines(grv, path, name, lines)) return std::nullopt;
+  std::string text;
+  if (!read_text(grv, path, name, text)) return std::nullopt;
+  common::line_cursor lines(text);
   // The first line is the title.
-  for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
+  lines.go_to(1);
+  for (std::string_view line; lines.next(line);) {
     if (line.starts_with("!") || line.starts_with("W_PAT")) continue;
     if (line.starts_with("NPATT")) {
       grv.reflection_state.prf_multi_pattern = 1;
-      if (!read_integer(grv, line.substr(5), name, grv.reflection_state.prf_count, i + 1))
+      if (!read_integer(grv, line.substr(5), name, grv.reflection_state.prf_count, lines.line()))
         return std::nullopt;
       continue;
     }
     int job = 0;
-    if (!read_integer(grv, line, name, job, i + 1)) return std::nullopt;
+    if (!read_integer(grv, line, name, job, lines.line())) return std::nullopt;
     return job;
   }
   return std::nullopt;  // the file ends before its first data line
@@ -93,9 +95,10 @@ bool run_refinement_program(grv_def& grv) {
   // The folder of the last job as the dialog's first folder.
   const std::string folder_file = refinement_folder_file();
   if (!folder_file.empty() && platform::file_exists(folder_file)) {
-    std::vector<std::string> lines;
-    if (read_lines(grv, folder_file, folder_file, lines) && !lines.empty())
-      paths.working_folder = std::string(common::trim_right(lines[0]));
+    std::string text;
+    std::string_view first;
+    if (read_text(grv, folder_file, folder_file, text) && common::line_cursor(text).next(first))
+      paths.working_folder = std::string(common::trim_right(first));
   }
 
   std::string& control_file = grv.last_edited_files.pcr_file;
@@ -142,13 +145,14 @@ void find_refinement_prf(grv_def& grv) {
   const std::string folder_file = refinement_folder_file();
   std::string text;
   if (!folder_file.empty() && platform::read_text_file(folder_file, text)) {
-    const std::vector<std::string> lines = platform::split_lines(text);
+    common::line_cursor lines(text);
+    std::string_view line;
     std::string folder;
-    if (!lines.empty()) {
-      folder = std::string(common::trim(lines[0]));
+    if (lines.next(line)) {
+      folder = std::string(common::trim(line));
       if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
     }
-    if (lines.size() >= 2) control_file = folder + std::string(common::trim(lines[1])) + ".pcr";
+    if (lines.next(line)) control_file = folder + std::string(common::trim(line)) + ".pcr";
   }
   const std::string base = without_extension(control_file);
   std::string profile_file =

@@ -99,17 +99,12 @@ void apply_plot_file_shifts(grv_def& grv) {
 // The data file behind a loaded fit result: its name and format code after the first ":" of the
 // fit-result file's second and third lines. False when the file cannot be read.
 bool fit_result_source(const std::string& path, std::string& file, int& format) {
-  std::string text;
-  if (!readable_file(path) || !platform::read_text_file(path, text)) return false;
-  const std::vector<std::string> lines = platform::split_lines(text);
-  if (lines.size() < 3) return false;
-  auto after_colon = [](const std::string& line) {
-    const std::size_t colon = line.find(':');
-    return colon == std::string::npos ? std::string() : line.substr(colon + 1);
-  };
-  file = std::string(common::trim(after_colon(lines[1])));
+  if (!readable_file(path)) return false;
+  const std::optional<files::fit_result_source> source = files::read_fit_result_source(path);
+  if (!source) return false;
+  file = std::string(common::trim(source->file.value_or("")));
   try {
-    common::read_free(after_colon(lines[2]), format);
+    common::read_free(source->format.value_or(""), format);
   } catch (const common::field_error&) {
     return false;
   }

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
+#include "platform/system.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/pattern_readers.h"
 #include "plotter/files/pattern_reading.h"
@@ -413,6 +416,21 @@ void read_buffer_file(grv_def& grv) {
   grv.units.close(shell::kDataUnit);
   grv.file_status.read_ok = 1;
   grv.analysis_state.list_loading = 1;
+}
+
+std::optional<fit_result_source> read_fit_result_source(const std::string& path) {
+  std::string text;
+  if (!platform::read_text_file(path, text)) return std::nullopt;
+  common::line_cursor lines(text);
+  std::string_view line[3];
+  for (std::string_view& l : line)
+    if (!lines.next(l)) return std::nullopt;
+  const auto after_colon = [](std::string_view l) -> std::optional<std::string> {
+    const std::size_t colon = l.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    return std::string(l.substr(colon + 1));
+  };
+  return fit_result_source{after_colon(line[1]), after_colon(line[2])};
 }
 
 }  // namespace plotter::files

@@ -1,6 +1,9 @@
 // Loading pattern files into the slots of the shared state.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -17,5 +20,15 @@ void skip_comment_lines(shell::grv_def& grv);
 // Reads the buffer file named in current_file (a list of data file names) into Nom_fichier and
 // files_read; loads nothing. read_ok tells whether it was read.
 void read_buffer_file(shell::grv_def& grv);
+
+// The data file behind a fit result (".tvx"): what follows the first ":" of the file's second
+// line (the data file's name) and of its third line (its format code), nothing for a line
+// without one. Nothing at all when the file cannot be read or holds fewer than three lines; only
+// those lines are taken.
+struct fit_result_source {
+  std::optional<std::string> file;
+  std::optional<std::string> format;
+};
+std::optional<fit_result_source> read_fit_result_source(const std::string& path);
 
 }  // namespace plotter::files

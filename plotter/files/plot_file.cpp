@@ -20,6 +20,7 @@
 
 #include "common/fixed_format.h"
 #include "common/free_format.h"
+#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "platform/system.h"
@@ -229,8 +230,8 @@ int word_count(std::string_view text) {
 
 class plot_file_reader {
  public:
-  plot_file_reader(grv_def& grv, std::vector<std::string> lines)
-      : grv_(grv), lines_(std::move(lines)) {}
+  // The lines of the text are found as they are read.
+  plot_file_reader(grv_def& grv, std::string_view text) : grv_(grv), lines_(text) {}
 
   // Reads the records into the state; false when the file cannot be used.
   bool read() {
@@ -246,8 +247,9 @@ class plot_file_reader {
 
  private:
   bool next(std::string& line) {
-    if (at_ >= lines_.size()) return false;
-    line = lines_[at_++];
+    std::string_view text;
+    if (!lines_.next(text)) return false;
+    line = text;
     return true;
   }
   // The value part of the next line; nothing at the end of the file.
@@ -461,12 +463,12 @@ class plot_file_reader {
 
   // Notes a value of the line just read that is refused.
   void problem(const std::string& what) {
-    problems_.push_back(" line " + std::to_string(at_) + ": " + what + "; the default is kept");
+    problems_.push_back(" line " + std::to_string(lines_.line()) + ": " + what +
+                        "; the default is kept");
   }
 
   grv_def& grv_;
-  std::vector<std::string> lines_;
-  std::size_t at_ = 0;
+  common::line_cursor lines_;
   std::vector<std::string> problems_;
 };
 
@@ -547,7 +549,7 @@ void read_plot_file(grv_def& grv) {
     grv.file_status.read_ok = 0;
     return;
   }
-  plot_file_reader reader(grv, platform::split_lines(text));
+  plot_file_reader reader(grv, text);
   if (!reader.read()) grv.file_status.read_ok = 0;
   if (!reader.problems().empty()) {
     std::string message = "! Problem in the plot file " + path + " !";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "platform/system.h"
@@ -70,7 +71,9 @@ bool guide_found(const std::string& path, std::string_view name) {
 int opening_line(const std::string& path, int first_line) {
   std::string text;
   if (first_line <= kTopLine || !platform::read_text_file(path, text)) return kTopLine;
-  return static_cast<int>(platform::split_lines(text).size()) >= first_line ? first_line : kTopLine;
+  common::line_cursor lines(text);
+  lines.go_to(static_cast<std::size_t>(first_line));
+  return lines.line() == static_cast<std::size_t>(first_line) ? first_line : kTopLine;
 }
 
 void close_window(platform::Window& window) {
@@ -138,8 +141,9 @@ void show_guide_section(grv_def& grv, std::string_view start_title, std::string_
   }
   window = platform::create_window(text_window("Graventa.ins: " + path, {0.4, 0.05, 0.6, 0.4}));
   bool inside = false;
-  for (std::string line : platform::split_lines(text)) {
-    if (line.size() > kGuideLineLength) line.resize(kGuideLineLength);
+  common::line_cursor lines(text);
+  for (std::string_view line; lines.next(line);) {
+    if (line.size() > kGuideLineLength) line = line.substr(0, kGuideLineLength);
     if (!inside) {
       inside = begins_with(line, start_title);
       if (inside) platform::WRITE_SCROLL_LINE(window, trimmed(line));

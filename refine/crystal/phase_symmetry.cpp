@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <istream>
 #include <ostream>
 #include <sstream>
 
@@ -87,13 +86,13 @@ int listing_number(int index) {
 
 // Next line that does not start with "!"; blank lines are skipped too when `skip_blank`.
 std::string next_line(control_file_lines& lines, bool skip_blank) {
-  std::string line;
+  std::string_view line;
   while (true) {
     ++lines.line_number;
-    if (!std::getline(lines.in, line))
+    if (!lines.in.next(line))
       stop_at_line(lines, "end of file while reading the symmetry of a phase");
-    std::string_view text = skip_blank ? common::trim(line) : std::string_view(line);
-    if (text.empty() ? !skip_blank : text[0] != '!') return line;
+    std::string_view text = skip_blank ? common::trim(line) : line;
+    if (text.empty() ? !skip_blank : text[0] != '!') return std::string(line);
   }
 }
 

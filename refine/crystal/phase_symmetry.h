@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/line_cursor.h"
 #include "refine/crystal/space_group_symbol.h"
 #include "refine/crystal/symmetry_text.h"
 #include "refine/records/capacities.h"
@@ -26,7 +27,7 @@ struct phase_symmetry_input {
 
 // The control file positioned after the phase's space-group line.
 struct control_file_lines {
-  std::istream& in;
+  common::line_cursor& in;
   std::string file_name;
   int line_number = 0;  // lines read so far
 };

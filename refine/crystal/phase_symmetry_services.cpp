@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <optional>
 #include <ostream>
-#include <sstream>
-#include <string_view>
 
 #include "common/line_cursor.h"
 #include "refine/crystal/conical_structure_factor.h"
@@ -40,15 +38,11 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
                                    job.phase_pattern_control[phase].Irf[pattern],
                                    control.magnetic_symmetry,
                                    job.run_control.Sym};
-  // The rest of the control file, handed to the set-up as a stream (which takes the text over).
-  const std::string_view remaining = job.units.read_remaining_lines(control_file_unit);
-  std::string rest;
-  rest.reserve(remaining.size());
-  int rest_lines = 0;
-  common::line_cursor remaining_lines(remaining);
-  for (std::string_view line; remaining_lines.next(line); ++rest_lines) (rest += line) += '\n';
-  std::istringstream in(std::move(rest));
-  control_file_lines lines{in, job.units.file_name(control_file_unit), job.line_reader.line_count};
+  // The rest of the control file, read where it lies.
+  const std::size_t first = static_cast<std::size_t>(job.units.lines_read(control_file_unit));
+  common::line_cursor rest(job.units.read_remaining_lines(control_file_unit));
+  control_file_lines lines{rest, job.units.file_name(control_file_unit),
+                           job.line_reader.line_count};
 
   unit_stream listing(job, listing_unit), window(job, main_window_unit);
   std::optional<unit_stream> sym;
@@ -58,9 +52,8 @@ void setup_phase_symmetry(refinement_job& job, int pattern, int phase, const std
   setup_phase_symmetry(job.symmetry_work, job.symmetry_parse, job.phase_symmetry[phase], input,
                        lines, out, capacity);
 
-  // Back to the line after the last one the set-up read.
-  const int consumed = lines.line_number - job.line_reader.line_count;
-  for (int i = consumed; i < rest_lines; ++i) job.units.backspace(control_file_unit);
+  // The unit goes on from the line after the last one the set-up read.
+  job.units.go_to_line(control_file_unit, first + rest.line());
   job.line_reader.line_count = lines.line_number;
 
   const phase_symmetry& set_up = job.phase_symmetry[phase];

@@ -27,7 +27,7 @@ struct phase_fixture {
       parse_space_group_symbol(work, input.symbol, 0, listing, window);
       decode_generators(work);
     }
-    std::istringstream in(control_lines);
+    common::line_cursor in(control_lines);
     control_file_lines lines{in, "job.pcr", 10};
     setup_phase_symmetry(work, parse, phase, input, lines, {listing, window, &sym_file});
   }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "refine/job/atom_reader.h"
 #include "refine/job/codewords.h"
@@ -204,6 +206,22 @@ TEST_F(PhaseBlock, MagneticPhaseWithUserSymmetry) {
                            "    Moment of Fe is    3.500 with standard error:  0.00100"})
     EXPECT_TRUE(contains(listing, line)) << line;
   EXPECT_TRUE(contains(summary(), " => Magnetic Structure Refinement for phase: 1"));
+}
+
+// The set-up reads the operator lines where they lie in the control file's text: a block
+// followed by many empty lines costs no copy of them (the block alone takes the reader about a
+// mebibyte), and the reader goes on from the line after the last operator.
+TEST_F(PhaseBlock, SymmetrySetUpReadsTheControlFileInPlace) {
+  constexpr std::size_t kEmptyLines = std::size_t{8} << 20;
+  control_file(kMagneticPhase + std::string(kEmptyLines, '\n'));
+  ASSERT_TRUE(job.units.read_file(control_file_unit));
+  const std::optional<long> growth = platform::testing::peak_growth_kib([&] { read_phase(1); });
+  EXPECT_EQ(job.phase_control[1].Nsym, 2);
+  EXPECT_EQ(job.moment_constraints[1][1].label, "Fe") << "read after the operators";
+  EXPECT_EQ(job.line_reader.line_count, line_count(kMagneticPhase));
+  EXPECT_EQ(job.units.lines_read(control_file_unit), line_count(kMagneticPhase));
+  if (!growth) GTEST_SKIP() << "the system keeps no peak of memory that can be reset";
+  EXPECT_LT(*growth, static_cast<long>(kEmptyLines >> 10) / 2);
 }
 
 // Integrated intensities as observations: the scale and extinction lines, and a cell whose

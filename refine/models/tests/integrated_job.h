@@ -71,7 +71,7 @@ class integrated_job {
     space_group_parse parse;
     crystal::parse_space_group_symbol(work, input.symbol, 0, listing, window);
     crystal::decode_generators(work);
-    std::istringstream no_lines;
+    common::line_cursor no_lines;
     crystal::control_file_lines lines{no_lines, "job.pcr", 0};
     crystal::setup_phase_symmetry(work, parse, j.phase_symmetry[ph], input, lines,
                                   {listing, window, nullptr});

@@ -32,7 +32,7 @@ inline void set_structure_phase(records::refinement_job& job, int phase, const s
   std::ostringstream listing, window;
   crystal::parse_space_group_symbol(work, symbol, 0, listing, window);
   crystal::decode_generators(work);
-  std::istringstream in;
+  common::line_cursor in;
   crystal::control_file_lines lines{in, "abc.pcr", 0};
   crystal::phase_symmetry_input input;
   input.symbol = symbol;
