@@ -397,6 +397,20 @@ std::string_view exponent_in_width(char* field, double value, int width, char be
   return {};
 }
 
+// Characters that end a number as a layout writes it: a digit, or the point of an Fw.0 field.
+bool ends_number(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// An integer kept apart from a number before it (see fmt_kept_apart()): as wide as it needs, with
+// a blank before it where it fills that width right after a digit or a point; `field` has room
+// for a blank and the widest integer.
+std::string_view integer_apart(char* field, long long value, int width, char before) {
+  std::string_view text = write_integer(field + 1, value, width);
+  for (int w = width + 1; overflows(text); ++w) text = write_integer(field + 1, value, w);
+  if (text.empty() || text.front() == ' ' || !ends_number(before)) return text;
+  field[0] = ' ';
+  return std::string_view(field, text.size() + 1);
+}
+
 // The field of a number by its descriptor and the value's kind.
 std::string_view write_number(char* field, const edit_descriptor& e, const out_arg& v) {
   switch (e.code) {
@@ -497,7 +511,8 @@ std::string_view real_apart(char* field, edit_descriptor e, double value, char b
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The spacings that a write's unmarked items take for their reals only.
+// The spacings that a write's unmarked items take for their reals only (the integers of
+// spacing::apart are kept apart from numbers alone).
 bool spaces_reals_only(out_arg::spacing how) {
   return how == out_arg::spacing::in_width || how == out_arg::spacing::apart;
 }
@@ -527,9 +542,12 @@ class item_cursor {
     } else {
       ++arg_;
     }
-    if (v.number_spacing() == out_arg::spacing::as_laid &&
-        (!spaces_reals_only(unmarked_) || v.value_kind() == out_arg::kind::real))
-      v.space(unmarked_);
+    if (v.number_spacing() == out_arg::spacing::as_laid) {
+      if (!spaces_reals_only(unmarked_) || v.value_kind() == out_arg::kind::real)
+        v.space(unmarked_);
+      else if (unmarked_ == out_arg::spacing::apart && v.value_kind() == out_arg::kind::integer)
+        v.space(out_arg::spacing::apart_from_numbers);
+    }
     return v;
   }
   int taken() const { return taken_; }
@@ -601,6 +619,10 @@ class record_writer {
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
         if (how == out_arg::spacing::as_laid) {
           put(write_number(field, e, v));
+          break;
+        }
+        if (how == out_arg::spacing::apart_from_numbers) {
+          put(integer_apart(field, v.integer(), e.width, column_before()));
           break;
         }
         const double value =
