@@ -404,9 +404,13 @@ bool ends_number(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 // a blank before it where it fills that width right after a digit or a point; `field` has room
 // for a blank and the widest integer.
 std::string_view integer_apart(char* field, long long value, int width, char before) {
-  std::string_view text = write_integer(field + 1, value, width);
-  for (int w = width + 1; overflows(text); ++w) text = write_integer(field + 1, value, w);
-  if (text.empty() || text.front() == ' ' || !ends_number(before)) return text;
+  char digits[24];
+  const int length =
+      static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  const int w = std::max(width, length);
+  const std::string_view text =
+      right_justify(field + 1, w, std::string_view(digits, static_cast<std::size_t>(length)));
+  if (length < width || !ends_number(before)) return text;
   field[0] = ' ';
   return std::string_view(field, text.size() + 1);
 }
@@ -511,17 +515,22 @@ std::string_view real_apart(char* field, edit_descriptor e, double value, char b
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The spacings that a write's unmarked items take for their reals only (the integers of
-// spacing::apart are kept apart from numbers alone).
-bool spaces_reals_only(out_arg::spacing how) {
-  return how == out_arg::spacing::in_width || how == out_arg::spacing::apart;
+// The spacing of the unmarked integers (and texts) of a write whose unmarked reals are spaced as
+// `how` says: spacing::in_width spaces the reals only, spacing::apart keeps the integers apart
+// from the numbers before them alone.
+out_arg::spacing integer_spacing(out_arg::spacing how) {
+  switch (how) {
+    case out_arg::spacing::in_width: return out_arg::spacing::as_laid;
+    case out_arg::spacing::apart: return out_arg::spacing::apart_from_numbers;
+    default: return how;
+  }
 }
 
 // Walks the arguments of a write one value at a time, runs element by element.
 class item_cursor {
  public:
   item_cursor(std::span<const out_arg> items, out_arg::spacing unmarked)
-      : items_(items), unmarked_(unmarked) {}
+      : items_(items), unmarked_(unmarked), unmarked_integer_(integer_spacing(unmarked)) {}
 
   bool left() {
     while (arg_ < items_.size() && items_[arg_].is_run() && element_ >= items_[arg_].run_size()) {
@@ -542,12 +551,8 @@ class item_cursor {
     } else {
       ++arg_;
     }
-    if (v.number_spacing() == out_arg::spacing::as_laid) {
-      if (!spaces_reals_only(unmarked_) || v.value_kind() == out_arg::kind::real)
-        v.space(unmarked_);
-      else if (unmarked_ == out_arg::spacing::apart && v.value_kind() == out_arg::kind::integer)
-        v.space(out_arg::spacing::apart_from_numbers);
-    }
+    if (v.number_spacing() == out_arg::spacing::as_laid)
+      v.space(v.value_kind() == out_arg::kind::real ? unmarked_ : unmarked_integer_);
     return v;
   }
   int taken() const { return taken_; }
@@ -569,7 +574,7 @@ class item_cursor {
   }
 
   std::span<const out_arg> items_;
-  out_arg::spacing unmarked_;
+  out_arg::spacing unmarked_, unmarked_integer_;  // of the reals, of the integers and the rest
   std::size_t arg_ = 0, element_ = 0;
   int taken_ = 0;
 };
