@@ -296,12 +296,11 @@ std::string fmt_in_width(const L& layout_arg, const A&... args) {
 }
 
 // fmt() for the records of files that every reader takes apart by blanks: every real that is not
-// marked otherwise is kept apart (see kept_apart()), and so is every integer that is not marked
-// otherwise, except that it is joined to text: an integer too wide for its field is written as
-// wide as it needs (never asterisks), and one that fills its field (or the wider one) gets a blank
-// before it where it follows a digit or a point, so that it stands apart from a number before it
-// while an integer written right after a keyword stays joined to it ("Vk_1", "Vk_12"). Texts are
-// written as the layout says.
+// marked otherwise is kept apart (see kept_apart()). Every integer that is not marked otherwise is
+// written as wide as it needs (never asterisks), with a blank before it where it fills that width
+// right after a digit or a point, so that it stands apart from a number before it; one written
+// right after a keyword stays joined to it ("Vk_1", "Vk_12"). Texts are written as the layout
+// says.
 //   fmt_kept_apart("(A,3I4,I5)", "Vk_", 1, 10, -100, 12345): "Vk_   1  10 -100 12345"
 //   fmt_kept_apart("(A,2I4)", "UNIT ", 16000, 1600): "UNIT 16000 1600"
 template <class L, class... A>
