@@ -94,4 +94,21 @@ void BM_FitResultLineKeptInWidth(benchmark::State& state) {
 }
 BENCHMARK(BM_FitResultLineKeptInWidth);
 
+// Reflection records of the phase reflection file and the reflection lists, read by blanks:
+// indices and multiplicity, then two intensities, every number kept apart (each field checked
+// for a number before it that it would join).
+void BM_ReflectionLineKeptApart(benchmark::State& state) {
+  const common::layout line("(3I4,I5,2F14.3)");
+  int h = 1;
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    const std::array<common::out_arg, 6> items{h, -3, 12, 24, 1234.5678f, 1187.25f};
+    common::write_items(out, line, items, common::out_arg::spacing::apart);
+    h = h % 40 + 1;
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ReflectionLineKeptApart);
+
 }  // namespace

@@ -397,6 +397,24 @@ std::string_view exponent_in_width(char* field, double value, int width, char be
   return {};
 }
 
+// Characters that end a number as a layout writes it: a digit, or the point of an Fw.0 field.
+bool ends_number(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+
+// An integer kept apart from a number before it (see fmt_kept_apart()): as wide as it needs, with
+// a blank before it where it fills that width right after a digit or a point; `field` has room
+// for a blank and the widest integer.
+std::string_view integer_apart(char* field, long long value, int width, char before) {
+  char digits[24];
+  const int length =
+      static_cast<int>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  const int w = std::max(width, length);
+  const std::string_view text =
+      right_justify(field + 1, w, std::string_view(digits, static_cast<std::size_t>(length)));
+  if (length < width || !ends_number(before)) return text;
+  field[0] = ' ';
+  return std::string_view(field, text.size() + 1);
+}
+
 // The field of a number by its descriptor and the value's kind.
 std::string_view write_number(char* field, const edit_descriptor& e, const out_arg& v) {
   switch (e.code) {
@@ -541,16 +559,22 @@ std::string_view real_apart(char* field, edit_descriptor e, double value, char b
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The spacings that a write's unmarked items take for their reals only.
-bool spaces_reals_only(out_arg::spacing how) {
-  return how == out_arg::spacing::in_width || how == out_arg::spacing::apart;
+// The spacing of the unmarked integers (and texts) of a write whose unmarked reals are spaced as
+// `how` says: spacing::in_width spaces the reals only, spacing::apart keeps the integers apart
+// from the numbers before them alone.
+out_arg::spacing integer_spacing(out_arg::spacing how) {
+  switch (how) {
+    case out_arg::spacing::in_width: return out_arg::spacing::as_laid;
+    case out_arg::spacing::apart: return out_arg::spacing::apart_from_numbers;
+    default: return how;
+  }
 }
 
 // Walks the arguments of a write one value at a time, runs element by element.
 class item_cursor {
  public:
   item_cursor(std::span<const out_arg> items, out_arg::spacing unmarked)
-      : items_(items), unmarked_(unmarked) {}
+      : items_(items), unmarked_(unmarked), unmarked_integer_(integer_spacing(unmarked)) {}
 
   bool left() {
     while (arg_ < items_.size() && items_[arg_].is_run() && element_ >= items_[arg_].run_size()) {
@@ -571,9 +595,8 @@ class item_cursor {
     } else {
       ++arg_;
     }
-    if (v.number_spacing() == out_arg::spacing::as_laid &&
-        (!spaces_reals_only(unmarked_) || v.value_kind() == out_arg::kind::real))
-      v.space(unmarked_);
+    if (v.number_spacing() == out_arg::spacing::as_laid)
+      v.space(v.value_kind() == out_arg::kind::real ? unmarked_ : unmarked_integer_);
     return v;
   }
   int taken() const { return taken_; }
@@ -595,7 +618,7 @@ class item_cursor {
   }
 
   std::span<const out_arg> items_;
-  out_arg::spacing unmarked_;
+  out_arg::spacing unmarked_, unmarked_integer_;  // of the reals, of the integers and the rest
   std::size_t arg_ = 0, element_ = 0;
   int taken_ = 0;
 };
@@ -645,6 +668,10 @@ class record_writer {
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
         if (how == out_arg::spacing::as_laid) {
           put(write_number(field, e, v));
+          break;
+        }
+        if (how == out_arg::spacing::apart_from_numbers) {
+          put(integer_apart(field, v.integer(), e.width, column_before()));
           break;
         }
         const double value =

@@ -82,7 +82,8 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
-  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width };
+  // apart_from_numbers: an integer of a write whose numbers are kept apart (see fmt_kept_apart()).
+  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width, apart_from_numbers };
   spacing number_spacing() const { return spacing_; }
   out_arg& keep_apart() { return space(spacing::apart); }
   out_arg& keep_in_width() { return space(spacing::in_width); }
@@ -244,8 +245,8 @@ inline const layout& as_layout(std::string_view text) { return cached_layout(tex
 
 // Appends the records written by the layout to `out`, separated by '\n' (no final '\n'). The
 // numbers of the items not marked otherwise are spaced as `unmarked` says (only the reals for
-// spacing::in_width and spacing::apart). Throws layout_error when an item does not suit its
-// descriptor.
+// spacing::in_width; the integers of spacing::apart as fmt_kept_apart() says). Throws
+// layout_error when an item does not suit its descriptor.
 void write_items(std::string& out, const layout& l, std::span<const out_arg> items,
                  out_arg::spacing unmarked = out_arg::spacing::as_laid);
 
@@ -276,7 +277,7 @@ void fmt_append(std::string& out, const L& layout_arg, const A&... args) {
 }
 
 // fmt() with every number that is not marked otherwise spaced as `how` says (every real only,
-// for spacing::in_width and spacing::apart).
+// for spacing::in_width; the integers of spacing::apart as fmt_kept_apart() says).
 template <class L, class... A>
 std::string fmt_spaced(out_arg::spacing how, const L& layout_arg, const A&... args) {
   std::string out;
@@ -302,8 +303,13 @@ std::string fmt_in_width(const L& layout_arg, const A&... args) {
 }
 
 // fmt() for the records of files that every reader takes apart by blanks: every real that is not
-// marked otherwise is kept apart (see kept_apart()); integers and texts are written as the layout
-// says (an integer joined to a keyword, as in "Vk_1", stays joined).
+// marked otherwise is kept apart (see kept_apart()). Every integer that is not marked otherwise is
+// written as wide as it needs (never asterisks), with a blank before it where it fills that width
+// right after a digit or a point, so that it stands apart from a number before it; one written
+// right after a keyword stays joined to it ("Vk_1", "Vk_12"). Texts are written as the layout
+// says.
+//   fmt_kept_apart("(A,3I4,I5)", "Vk_", 1, 10, -100, 12345): "Vk_   1  10 -100 12345"
+//   fmt_kept_apart("(A,2I4)", "UNIT ", 16000, 1600): "UNIT 16000 1600"
 template <class L, class... A>
 std::string fmt_kept_apart(const L& layout_arg, const A&... args) {
   return fmt_spaced(out_arg::spacing::apart, layout_arg, args...);

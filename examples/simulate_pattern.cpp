@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
@@ -49,13 +50,15 @@ void simulate(const std::string& code, const std::string& data_file, unsigned se
                      common::fmt("(3F10.4)", common::kept_apart(pc.Thmin),
                                  common::kept_apart(pc.Step), common::kept_apart(pc.Thmax)) +
                      "\n";
-  std::vector<int> counts;
+  // The draws are whole numbers of any size: each is written whole, wider where it needs, and
+  // apart from the one before it.
+  std::vector<double> counts;
   for (int i = 1; i <= n; ++i) {
     const float mean =
         job->points.point_ycalc[1][i] + refine::engine::get_background_at_point(*job, i, 1);
-    counts.push_back(static_cast<int>(refine::crystal::GenPoi(mean, uniform)));
+    counts.push_back(refine::crystal::GenPoi(mean, uniform));
   }
-  text += common::fmt("(10I8)", counts) + "\n";
+  text += common::fmt("(10I8)", common::kept_apart(counts)) + "\n";
   platform::write_file_atomically(data_file, text);
   job->units.close_all();
   std::printf("%s: %d points from %.3f to %.3f written\n", data_file.c_str(), n, pc.Thmin, pc.Thmax);

@@ -426,7 +426,7 @@ TEST(FixedFormatWrite, NumbersKeptApartKeepEveryDigitForReadersByBlanks) {
       {fmt("(3I8)", kept_apart(std::vector<double>{-9999999.9, -2.5e10, 5e18})),
        "-9999999 -25000000000 5000000000000000000",
        {-9999999, -2.5e10, 5e18}},
-      // Unmarked reals, not the integers.
+      // Unmarked numbers.
       {common::fmt_kept_apart("(3I4,I5,2F14.3)", 1, 0, 0, 2, 1042180608.0f, 179559321920000.0),
        "   1   0   0    2 1042180608.000 179559321920000.000",
        {1, 0, 0, 2, 1042180608, 179559321920000}},
@@ -644,6 +644,42 @@ TEST(FixedFormatRoundTrip, WrittenRecordsReadBackToTheirValues) {
   EXPECT_EQ(n, -321);
   EXPECT_EQ(name, "Pb1");
   EXPECT_EQ(x, 0.25f);
+}
+
+// The integers of files read by blanks: one that fills its field (or is widened to hold it) right
+// after a number stands apart from it, one too wide is widened, never asterisks, and one written
+// right after a keyword stays joined to it; every line reads back by blanks to its values.
+TEST(FixedFormatWrite, IntegersKeptApartFromNumbersAndJoinedToKeywords) {
+  constexpr long long lowest = std::numeric_limits<long long>::min();
+  struct Case {
+    std::string written, expected;
+    std::vector<double> read_back;  // the numbers after the keyword, if any
+  } cases[] = {
+      {common::fmt_kept_apart("(3I4,I5,2F14.3)", 1, 10, -100, 2, 1.5, 2.5),
+       "   1  10 -100    2         1.500         2.500", {1, 10, -100, 2, 1.5, 2.5}},
+      {common::fmt_kept_apart("(I3,3I4,I6)", 1, -100, -100, 1000, 123456),
+       "  1 -100 -100 1000 123456", {1, -100, -100, 1000, 123456}},
+      {common::fmt_kept_apart("(A,16I4)", "UNIT ", std::vector<int>{16000}), "UNIT 16000",
+       {16000}},
+      {common::fmt_kept_apart("(A,16I4)", "UNIT ", std::vector<int>{1600, 1600, 8}),
+       "UNIT 1600 1600   8", {1600, 1600, 8}},
+      {common::fmt_kept_apart("(F5.0,I3,F6.1,I2)", 1234.0, 123, 1.5, -12), "1234. 123   1.5 -12",
+       {1234, 123, 1.5, -12}},
+      {common::fmt_kept_apart("(I2,I1,I4)", 99, -5, lowest), "99 -5 -9223372036854775808",
+       {99, -5, static_cast<double>(lowest)}},
+      {common::fmt_kept_apart("(A,I1,A,F9.5)", "Vk_", 1, " ", 0.5), "Vk_1   0.50000", {}},
+      {common::fmt_kept_apart("(A,I1,A,F9.5)", "Vk_", 12, " ", 0.5), "Vk_12   0.50000", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.written, c.expected);
+    if (c.read_back.empty()) continue;
+    std::string line = c.written;
+    if (line.rfind("UNIT", 0) == 0) line.erase(0, 4);
+    std::vector<double> back(c.read_back.size());
+    common::read_free(line, back);
+    for (std::size_t i = 0; i < back.size(); ++i)
+      EXPECT_EQ(back[i], c.read_back[i]) << c.written;
+  }
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ void report_findfmt_error(refinement_job& job, int error, const std::string& lin
 
 void stop_at_input_line(refinement_job& job) {
   stop_program(job, "  => Please check your input file at line: " +
-                        common::fmt("(I4)", job.line_reader.line_count) + " !");
+                        common::fmt_widened("(I4)", job.line_reader.line_count) + " !");
 }
 
 void check_read_range(refinement_job& job, int file_number, std::string_view name,

@@ -56,8 +56,8 @@ void write_xydata(refinement_job& job, int p) {
   std::string text = "XYDATA\n";
   text += "Zero-corrected difference pattern + background of:" +
           fixed_length(job.job_code, code_length) + '\n';
-  text += common::fmt("(A,F12.4)", "INTER   1.0  1.0  0", pc.Step) + '\n';
-  text += common::fmt("(A,F12.4)", "TEMP  ", pc.Tsample) + '\n';
+  text += common::fmt_kept_apart("(A,F12.4)", "INTER   1.0  1.0  0", pc.Step) + '\n';
+  text += common::fmt_kept_apart("(A,F12.4)", "TEMP  ", pc.Tsample) + '\n';
   text += "2Theta/TOF/E(KeV)     Intensity         Sigma\n";
   text += std::string(45, '-');
   for (int i = 1; i <= pt.point_count[p]; ++i) {

@@ -49,25 +49,26 @@ class phase_hkl_writer {
 
     open_job_file(job_, phase_hkl_option, p_, phase_);
     const pattern_control_record& pc = job_.pattern_control[p_];
-    put(common::fmt("(A,I3,1X,A30)", " Phase No: ", phase_, job_.phase_names[phase_]));
-    put(common::fmt("(2I8,F8.2,A,F6.2)", static_cast<int>(clusters_.size()),
-                    common::kept_apart(static_cast<int>(std::lround(pc.Numor))),
-                    common::kept_apart(pc.Tsample),
-                    " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = ", common::kept_in_width(rf2)));
+    // Read back by blanks: every number stands apart (see fmt_kept_apart()).
+    put(common::fmt_kept_apart("(A,I3,1X,A30)", " Phase No: ", phase_, job_.phase_names[phase_]));
+    put(common::fmt_kept_apart("(2I8,F8.2,A,F6.2)", static_cast<int>(clusters_.size()),
+                               static_cast<int>(std::lround(pc.Numor)), pc.Tsample,
+                               " RF2 = Sum{|F2obs-F2cal|}/Sum{F2obs} = ",
+                               common::kept_in_width(rf2)));
     const int nvk = job_.phase_control[phase_].Nvk;
     const auto& vectors = job_.propagation_vectors[phase_].components;
     if (nvk != 0) {
-      put(common::fmt("(A,I3)", " Number of propagation vectors:", nvk));
+      put(common::fmt_kept_apart("(A,I3)", " Number of propagation vectors:", nvk));
       for (int j = 1; j <= std::min(nvk, NEQV); ++j)
-        put(common::fmt("(I3,2X,3F10.5)", j, vectors[j][1], vectors[j][2], vectors[j][3]));
+        put(common::fmt_kept_apart("(I3,2X,3F10.5)", j, vectors[j][1], vectors[j][2],
+                                   vectors[j][3]));
     }
     for (const cluster& c : clusters_) {
       const reflection_code_fields f = unpack_reflection_code(table_.reflection_code[c.representative]);
       const int mult = static_cast<int>(std::lround(c.multiplicity));
       const float f2cal = static_cast<float>(c.f2cal), f2obs = static_cast<float>(c.f2obs);
       if (nvk == 0) {
-        put(common::fmt("(3I4,I5,2F14.3)", f.h, f.k, f.l, mult, common::kept_apart(f2cal),
-                        common::kept_apart(f2obs)));
+        put(common::fmt_kept_apart("(3I4,I5,2F14.3)", f.h, f.k, f.l, mult, f2cal, f2obs));
         continue;
       }
       const int n = table_.reflection_kvector[c.representative];
@@ -75,8 +76,8 @@ class phase_hkl_writer {
                              static_cast<float>(f.l)};
       if (n >= 1 && n <= NEQV)
         for (int i = 0; i < 3; ++i) q[i] += vectors[n][i + 1];
-      put(common::fmt("(4I4,I5,2F14.3,2X,3F8.4)", f.h, f.k, f.l, n, mult,
-                      common::kept_apart(f2cal), common::kept_apart(f2obs), q));
+      put(common::fmt_kept_apart("(4I4,I5,2F14.3,2X,3F8.4)", f.h, f.k, f.l, n, mult, f2cal, f2obs,
+                                 q));
     }
     job_.units.close(phase_hkl_unit);
   }

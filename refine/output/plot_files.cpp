@@ -2,8 +2,9 @@
 #include "refine/output/plot_files.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,13 +53,37 @@ void write_plot_file(refinement_job& job, int unit, const std::string& name,
   job.units.close(unit);
 }
 
-// One free-format record: the values separated by blanks, each with the digits of a float.
+// Significant digits of a record's values: 7, or up to the 9 that give back every float.
+constexpr int kRecordDigits = 7;
+constexpr int kFloatDigits = 9;
+
+// True when the text gives back `v` to any reader that rounds it to single precision: the number
+// it holds lies nearer to v than to either neighbouring float, not halfway (where the reader's
+// rule for ties, or a reading in double precision, would decide).
+bool gives_back(const char* first, const char* last, float v) {
+  double read = 0;
+  if (std::from_chars(first, last, read).ec != std::errc()) return false;
+  const double value = v;
+  const double below = std::nextafter(v, -std::numeric_limits<float>::infinity());
+  const double above = std::nextafter(v, std::numeric_limits<float>::infinity());
+  return 2 * (read - value) < above - value && 2 * (value - read) < value - below;
+}
+
+// One free-format record: the values separated by blanks, each as printf's %.7g writes it, or
+// with the 8 or 9 significant digits that a float needs to be given back.
 std::string record(std::initializer_list<float> values) {
   std::string line;
   char buffer[32];
   for (float v : values) {
-    std::snprintf(buffer, sizeof buffer, " %.7g", static_cast<double>(v));
-    line += buffer;
+    line += ' ';
+    for (int digits = kRecordDigits;; ++digits) {
+      char* const end =
+          std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits).ptr;
+      if (digits == kFloatDigits || gives_back(buffer, end, v)) {
+        line.append(buffer, end);
+        break;
+      }
+    }
   }
   return line;
 }

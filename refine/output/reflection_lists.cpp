@@ -21,7 +21,8 @@ namespace {
 
 // Positions of any size stay readable by blanks, and so do all the numbers of the listing table.
 // The reflection lists that our reflection-list reader takes back by blanks (every Hkl but 4) and
-// the phase reflection file keep every number apart, wider where it fills or overflows its field;
+// the phase reflection file keep every number apart, the indices too, wider where it fills or
+// overflows its field;
 // the integrated-intensity layout of Hkl 4, read by the columns of its format line, and the
 // Fourier and saved-intensities files keep their width.
 using common::kept_apart;
@@ -178,44 +179,38 @@ bool fourier_record(int fou, const reflection_values& v, float root_a, std::stri
   }
 }
 
-// The reflection-list record of a reflection by Hkl; false when it has none.
+// The reflection-list record of a reflection by Hkl; false when it has none. Every layout but
+// that of Hkl 4 is read back by blanks, every number apart.
 bool list_record(const refinement_job& job, int p, int ph, const reflection_values& v,
                  float root_a, std::string& line) {
   const int hkl = job.pattern_control[p].Hkl;
   const bool vectors = has_vectors(job, ph);
+  using common::fmt_kept_apart;
   if (hkl == 1 && std::abs(job.pattern_control[p].Job) <= 1) {
     if (vectors)
-      line = common::fmt("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, kept_apart(v.h1),
-                         kept_apart(v.h2), kept_apart(v.h3), v.mult, kept_apart(v.d),
-                         kept_apart(v.position), kept_apart(v.fwhm), kept_apart(v.iobs),
-                         kept_apart(v.icalc));
+      line = fmt_kept_apart("(I3,3F8.4,I8,F8.4,2F8.3,2F9.2)", v.ivk, v.h1, v.h2, v.h3, v.mult,
+                            v.d, v.position, v.fwhm, v.iobs, v.icalc);
     else
-      line = common::fmt("(I3,3I4,I6,F8.4,2F8.3,3F9.1)", v.wavelength, v.h, v.k, v.l, v.mult,
-                         kept_apart(v.d), kept_apart(v.position), kept_apart(v.fwhm),
-                         kept_apart(v.iobs), kept_apart(v.icalc),
-                         kept_apart(v.iobs - v.icalc));
+      line = fmt_kept_apart("(I3,3I4,I6,F8.4,2F8.3,3F9.1)", v.wavelength, v.h, v.k, v.l, v.mult,
+                            v.d, v.position, v.fwhm, v.iobs, v.icalc, v.iobs - v.icalc);
     return true;
   }
   if (v.wavelength != 1) return false;
   switch (hkl) {
     case 1:
-      line = common::fmt("(3I4,I5,F13.2,F10.2,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
-                         kept_apart(v.icalc), kept_apart(v.structure_factor),
-                         kept_apart(v.position), kept_apart(v.d), kept_apart(v.q));
+      line = fmt_kept_apart("(3I4,I5,F13.2,F10.2,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
+                            v.icalc, v.structure_factor, v.position, v.d, v.q);
       return true;
     case 2:
     case -2:
-      line = common::fmt("(3I4,I8,F10.5,2F10.4,F10.3,F10.4)", v.h, v.k, v.l, v.mult,
-                         kept_apart(hkl == 2 ? v.stl : v.q), kept_apart(v.position),
-                         kept_apart(v.fwhm), kept_apart(v.f2obs),
-                         kept_apart(v.f2obs_sigma));
+      line = fmt_kept_apart("(3I4,I8,F10.5,2F10.4,F10.3,F10.4)", v.h, v.k, v.l, v.mult,
+                            hkl == 2 ? v.stl : v.q, v.position, v.fwhm, v.f2obs, v.f2obs_sigma);
       return true;
     case 3:
     case -3: {
       const float f = hkl == -3 ? root_a : 1.0f;
-      line = common::fmt("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult,
-                         kept_apart(v.f_real * f), kept_apart(v.f_imag * f),
-                         kept_apart(v.position), kept_apart(v.icalc));
+      line = fmt_kept_apart("(3I4,I8,3F12.4,F16.4)", v.h, v.k, v.l, v.mult, v.f_real * f,
+                            v.f_imag * f, v.position, v.icalc);
       return true;
     }
     case 4:
@@ -228,13 +223,11 @@ bool list_record(const refinement_job& job, int p, int ph, const reflection_valu
       return true;
     case 5:
       if (vectors)
-        line = common::fmt("(4I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.ivk, v.mult,
-                           kept_apart(v.structure_factor), kept_apart(v.position),
-                           kept_apart(v.d), kept_apart(v.q));
+        line = fmt_kept_apart("(4I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.ivk, v.mult,
+                              v.structure_factor, v.position, v.d, v.q);
       else
-        line = common::fmt("(3I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
-                           kept_apart(v.structure_factor), kept_apart(v.position),
-                           kept_apart(v.d), kept_apart(v.q));
+        line = fmt_kept_apart("(3I4,I5,F14.4,F10.4,F8.4,F10.6)", v.h, v.k, v.l, v.mult,
+                              v.structure_factor, v.position, v.d, v.q);
       return true;
     default: return false;
   }
@@ -261,13 +254,14 @@ void write_phase_headers(refinement_job& job, int p, int ph) {
     write_lines(job, phase_reflection_unit,
                 common::fmt("(2(A,I3),1X,A30)", " Pattern#", p, " Phase No: ", ph,
                             first(job.phase_names[ph], 30)));
-    write_lines(
-        job, phase_reflection_unit,
-        common::fmt("(2I8,F8.2)", job.phase_pattern_control[ph].phase_reflection_count[p],
-                    kept_apart(static_cast<int>(pc.Numor)), kept_apart(pc.Tsample)));
+    write_lines(job, phase_reflection_unit,
+                common::fmt_kept_apart("(2I8,F8.2)",
+                                       job.phase_pattern_control[ph].phase_reflection_count[p],
+                                       static_cast<int>(pc.Numor), pc.Tsample));
     if (has_vectors(job, ph)) {
       write_lines(job, phase_reflection_unit,
-                  common::fmt("(A,I3)", " Number of propagation vectors:", job.phase_control[ph].Nvk));
+                  common::fmt_kept_apart("(A,I3)", " Number of propagation vectors:",
+                                         job.phase_control[ph].Nvk));
       write_vector_lines(job, phase_reflection_unit, ph, "(I3,2X,3F10.5)");
     }
   }
@@ -285,10 +279,11 @@ void write_list_headers(refinement_job& job, int p, int ph) {
                                                     first(job.phase_names[ph], 30)));
   if (pc.Hkl == 0) return;
   const int u = reflection_list_unit;
-  write_lines(job, u, common::fmt("(A,I3,1X,A15,1X,I6,A,I8,F8.2)", " Phase no.: ", ph,
-                                  first(job.phase_names[ph], 15),
-                                  job.phase_pattern_control[ph].phase_reflection_count[p],
-                                  " reflections, N&T: ", static_cast<int>(pc.Numor), pc.Tsample));
+  write_lines(job, u, common::fmt_kept_apart("(A,I3,1X,A15,1X,I6,A,I8,F8.2)", " Phase no.: ", ph,
+                                             first(job.phase_names[ph], 15),
+                                             job.phase_pattern_control[ph].phase_reflection_count[p],
+                                             " reflections, N&T: ", static_cast<int>(pc.Numor),
+                                             pc.Tsample));
   const bool vectors = has_vectors(job, ph);
   switch (pc.Hkl) {
     case 1:
@@ -351,13 +346,11 @@ void write_reflection_records(refinement_job& job, int p, int ph, const reflecti
   const bool phase_file = std::abs(phc.Jbt) == 2;
   if (phase_file && v.wavelength == 1) {
     if (phc.Nvk > 0)
-      line = common::fmt("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult,
-                         kept_apart(v.phase_value), kept_apart(v.phase_sigma),
-                         kept_apart(v.position), kept_apart(v.fwhm));
+      line = common::fmt_kept_apart("(4I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.ivk, v.mult,
+                                    v.phase_value, v.phase_sigma, v.position, v.fwhm);
     else
-      line = common::fmt("(3I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.mult,
-                         kept_apart(v.phase_value), kept_apart(v.phase_sigma),
-                         kept_apart(v.position), kept_apart(v.fwhm));
+      line = common::fmt_kept_apart("(3I4,I5,2F15.3,2(1X,F12.4))", v.h, v.k, v.l, v.mult,
+                                    v.phase_value, v.phase_sigma, v.position, v.fwhm);
     write_lines(job, phase_reflection_unit, line);
   }
   if (job.run_control.Rpa == 2 && phase_file && v.wavelength == 1 && window_low <= v.position &&

@@ -136,9 +136,8 @@ class ins_file_writer {
     for (int a = 1; a <= pc_.Nat; ++a)
       content[static_cast<std::size_t>(sfac_number_[a - 1] - 1)] +=
           per_atom * job_.atom_parameters[a][5];
-    std::vector<int> unit;
-    for (float c : content) unit.push_back(static_cast<int>(c));
-    put(common::fmt_kept_apart("(A,16I4)", "UNIT ", unit));
+    // The whole contents (truncated) of any size, each apart from the one before it.
+    put(common::fmt_kept_apart("(A,16I4)", "UNIT ", content));
   }
 
   refinement_job& job_;

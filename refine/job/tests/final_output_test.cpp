@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/free_format.h"
 #include "platform/fatal.h"
 #include "refine/engine/engine_services.h"
 #include "refine/job/tests/final_output_fixture.h"
@@ -451,6 +452,46 @@ TEST_F(ObservedIntensities, CalculatedPatternShowsNoErrorOfAnotherReflection) {
   for (const std::string& row : listed) {
     EXPECT_EQ(row.substr(69, 11), row.substr(58, 11)) << "Iobs equals Icalc: " << row;
     EXPECT_EQ(row.substr(80, 11), "      0.000") << "no sigma: " << row;
+  }
+}
+
+// Indices of -100 and below or of 1000 (a long cell axis at high resolution) stand apart in every
+// reflection list that is read back by blanks, and in the phase reflection file of a
+// profile-matching phase: the blank-separated fields give them back.
+TEST_F(FinalOutput, ReflectionListIndicesOfAHundredAndBeyondStandApart) {
+  example_flags flags;
+  flags.job = 2;
+  flags.fou = 0;
+  flags.ioc = 0;
+  run_cycles("idx", flags);
+  job->units.close(control_file_unit);
+  job->phase_control[1].Jbt = 2;  // the phase reflection file as well
+  reflection_values v;
+  v.h = -100;
+  v.k = 1000;
+  v.l = -100;
+  v.mult = 16;
+  v.position = 40.0f;
+  const int layouts[][2] = {{0, 1}, {2, 1}, {2, 2}, {2, -2}, {2, 3}, {2, -3}, {2, 5}};
+  for (const auto& [job_kind, hkl] : layouts) {
+    SCOPED_TRACE("Job " + std::to_string(job_kind) + ", Hkl " + std::to_string(hkl));
+    job->pattern_control[1].Job = job_kind;
+    job->pattern_control[1].Hkl = hkl;
+    open_reflection_files(*job, 1);
+    write_phase_headers(*job, 1, 1);
+    phase_list_state state;
+    write_reflection_records(*job, 1, 1, v, 0.0f, 0.0f, state);
+    job->units.close(reflection_list_unit);
+    job->units.close(phase_reflection_unit);
+    for (const char* file : {"idx.hkl", "idx1.hkl"}) {
+      const std::string record = file_lines(file).back();
+      std::vector<int> expected{-100, 1000, -100, 16};
+      if (hkl == 1 && job_kind == 0 && file == std::string("idx.hkl"))
+        expected.insert(expected.begin(), 1);  // the wavelength first
+      std::vector<int> fields(expected.size());
+      common::read_free(record, fields);
+      EXPECT_EQ(fields, expected) << file << ": " << record;
+    }
   }
 }
 

@@ -828,5 +828,23 @@ TEST_F(Kaltrix, ListingEchoWidensNumbersTooWideForTheirFields) {
   }
 }
 
+// A control-file error past line 9999 shows the whole line number in the stop line, which ends
+// the listing and the summary, and the run ends non-zero: 10,000 comment lines after the title,
+// then a real where the main flags line wants an integer (line 10,002).
+TEST_F(Kaltrix, AControlFileErrorPastLine9999ShowsTheWholeLineNumber) {
+  std::string pcr = minimal_pcr;
+  std::string comments;
+  for (int k = 0; k < 10000; ++k) comments += "! comment\n";
+  pcr.insert(pcr.find('\n') + 1, comments);
+  const std::string flags = "\n2 5 1 0 0";
+  ASSERT_NE(pcr.find(flags), std::string::npos);
+  pcr.replace(pcr.find(flags), flags.size(), "\n2 5 1.0 0 0");
+  write_text_file("long.pcr", pcr);
+  const program_run run = run_kaltrix({"long"}, "");
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.stopped, "  => Please check your input file at line:  10002 !\n");
+  expect_stop_line_ends_listing_and_summary("long", run);
+}
+
 }  // namespace
 }  // namespace refine::job

@@ -274,5 +274,30 @@ TEST_F(PlotFilesTest, FormattedColumnsAgainstHandWrittenLines) {
   EXPECT_EQ(file_lines("abc.pl2"), expected);
 }
 
+// The free-format plot file gives back every value as the float it is: with 7 significant digits
+// where they do, with the 8 or 9 that a float needs elsewhere, and with 8 where 7 fall halfway
+// between two floats (1.234568e+09 between 1234567936 and 1234568064).
+TEST_F(PlotFilesTest, FreeFormatValuesReadBackAsTheirFloats) {
+  set_points(1, 10.0f, 0.1f, 3);
+  auto& pt = job.points;
+  pt.point_x[1][2] = 20.000002f;
+  pt.point_yobs[1][2] = 1234567936.0f;
+  pt.point_ycalc[1][2] = 1.0f / 3.0f;
+  write_pl_files_listdirected(job, 1, nref(1), 20.0f, 2.0e9f);
+  const std::vector<std::string> pl1 = file_lines("abc.pl1");
+  ASSERT_EQ(pl1.size(), 3u);
+  EXPECT_EQ(pl1[0], " 10 110 100 10");
+  EXPECT_EQ(pl1[1], " 20.000002 1.2345679e+09 0.33333334 1.2345679e+09");
+  EXPECT_EQ(pl1[2], " 10.2 130 120 10");
+  for (int i = 1; i <= 3; ++i) {
+    std::istringstream in(pl1[static_cast<std::size_t>(i - 1)]);
+    std::vector<float> back;
+    for (float f; in >> f;) back.push_back(f);
+    const float yobs = pt.point_yobs[1][i], ycalc = pt.point_ycalc[1][i];
+    EXPECT_EQ(back, (std::vector<float>{pt.point_x[1][i], yobs, ycalc, yobs - ycalc}))
+        << pl1[static_cast<std::size_t>(i - 1)];
+  }
+}
+
 }  // namespace
 }  // namespace refine::output

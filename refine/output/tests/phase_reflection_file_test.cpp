@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,39 @@ TEST(PhaseReflectionFile, ReadsBackAsStructureFactorList) {
       EXPECT_FLOAT_EQ(back.reflection_sigma[r], t.reflection_sigma[r]);
     }
   }
+}
+
+// Indices of -100 and below, as a cell of 150 to 170 A has at 1 A, stand apart from the index
+// before them and read back through the reflection-list reader.
+TEST(PhaseReflectionFile, IndicesOfAHundredAndBeyondReadBack) {
+  platform::testing::ScratchFolder scratch;
+  auto job = structure_job();
+  const int ntot = fill_pattern(*job, {
+      {{1, 10, -100}, 1, 40.0f, 100.0f, 90.0f, 8},
+      {{-100, 0, -100}, 1, 60.0f, 50.0f, 40.0f, 4},
+      {{-100, -100, 0}, 1, 80.0f, 20.0f, 10.0f, 4},
+  });
+  write_phase_hkl_file(*job, 1, ntot, 1);
+  const std::vector<std::string> lines = file_lines("abc1.hkl");
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "   1  10 -100    8       100.000        90.000");
+  EXPECT_EQ(lines[3], "-100   0 -100    4        50.000        40.000");
+  EXPECT_EQ(lines[4], "-100 -100   0    4        20.000        10.000");
+
+  auto read = refine::testing::fresh_reflection_job();
+  read->job_code = "abc";
+  refine::testing::set_phase(*read, 1, "P m m m", {150, 160, 170, 90, 90, 90});
+  read->phase_pattern_control[1].Irf[1] = 3;
+  read_reflection_list(*read, 1, IRS, 1, 0, 0, 0);
+  ASSERT_EQ(read->phase_pattern_control[1].phase_reflection_count[1], 3);
+  std::set<std::array<int, 3>> indices;
+  for (int r = 0; r < 3; ++r) {
+    const reflection_code_fields f =
+        unpack_reflection_code(read->reflections[1].reflection_code[r]);
+    indices.insert({f.h, f.k, f.l});
+  }
+  EXPECT_EQ(indices,
+            (std::set<std::array<int, 3>>{{1, 10, -100}, {-100, 0, -100}, {-100, -100, 0}}));
 }
 
 }  // namespace

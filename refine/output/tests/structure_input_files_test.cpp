@@ -207,5 +207,27 @@ TEST(StructureInputFiles, EveryPatternKeepsItsOwnFiles) {
   EXPECT_FALSE(std::filesystem::exists("abc.ins"));
 }
 
+// Cell contents of any size on the UNIT line: each whole, wider where it needs (never asterisks)
+// and apart from the one before it, as a reader by blanks takes them.
+TEST(InstructionFile, UnitLineKeepsLargeContentsApart) {
+  struct unit_case {
+    float oxygen_occupancy, iron_occupancy;  // of O1 and O2 each, and of Fe1 (4 sites each)
+    const char* line;
+  } cases[] = {
+      {1.0f, 4000.0f, "UNIT    8 16000"},
+      {200.0f, 400.0f, "UNIT 1600 1600"},
+      {1.0e9f, 0.5f, "UNIT  8000000000   2"},
+  };
+  for (const unit_case& c : cases) {
+    SCOPED_TRACE(c.line);
+    platform::testing::ScratchFolder scratch;
+    auto job = oxide_job();
+    job->atom_parameters[1][5] = job->atom_parameters[3][5] = c.oxygen_occupancy;
+    job->atom_parameters[2][5] = c.iron_occupancy;
+    write_ins_file(*job, 1);
+    EXPECT_EQ(file_lines("abc.ins").at(9), c.line);
+  }
+}
+
 }  // namespace
 }  // namespace refine::output
