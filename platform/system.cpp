@@ -145,7 +145,9 @@ namespace {
 // looked at as it arrives, so that a text refused early (a file of NUL bytes) is not read further.
 // A read may give less than it was asked (a network or FUSE file system, a signal): the reading
 // goes on from there. The file has ended when a read gives nothing, or when the read that asks
-// for the rest of its size and one byte more gives exactly that rest.
+// for the rest of its size and one byte more gives exactly that rest, unless an earlier read came
+// back short: a file system that hands a file over bit by bit may give exactly the rest with more
+// to come (the file grew while it was read), so there only a read that gives nothing ends it.
 constexpr std::size_t kReadPiece = std::size_t{4} << 20;
 // Room taken at once for a file of known size at most this large: a larger (a sparse) file grows
 // its text as it is read.
@@ -185,6 +187,7 @@ TextRead read_file_text(const std::string& path, std::string& text, Look look) {
     const auto size = static_cast<std::size_t>(info.st_size);
     read.reserve(std::min(size, kLargestRoom));
     bool grown = false;  // the file had more than its size: read on as a stream
+    bool cut = false;    // a read gave less than it asked
     std::size_t held = 0;  // what has arrived; the room past it is made once, piece by piece
     while (!at_end && !grown) {
       const std::size_t piece = std::min(size - held, kReadPiece);
@@ -196,7 +199,8 @@ TextRead read_file_text(const std::string& path, std::string& text, Look look) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return TextRead::failed;
       const auto count = static_cast<std::size_t>(got);
-      at_end = count == 0 || (last && count == piece);
+      at_end = count == 0 || (last && count == piece && !cut);
+      cut = cut || count < piece + (last ? 1 : 0);
       grown = count > piece;
       held += std::min(count, piece);
       if (grown) {

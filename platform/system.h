@@ -40,7 +40,8 @@ bool make_folder(const std::string& path);  // with missing parents
 // the system tells, costs one read of its size and one byte more (a file of several mebibytes a
 // few reads into the same room); a pipe, or a /proc file that tells no size, is read as it comes.
 // A read that gives less than asked (a network or FUSE file system, a signal) before the end of
-// the file is followed by the next.
+// the file is followed by the next; after such a read only a read that gives nothing ends the
+// file, which may have grown while it was read.
 bool read_whole_file(const std::string& path, std::string& text);
 // The longest line the programs read from a text file, its end not counted. No layout of theirs
 // uses more than a few hundred characters, so a longer line (a file without line ends, a binary

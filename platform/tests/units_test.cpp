@@ -706,6 +706,43 @@ TEST(System, FileHandedOverInPiecesIsReadToItsEnd) {
   }
 }
 
+// A file that a program writes to while it is read, on a file system that hands it over a few
+// kilobytes at a time: 8,192 bytes with 100 more added at the first read are read to their new
+// end by every reader, wherever the last read of the old size ends.
+TEST(System, FileThatGrowsWhileItIsReadIsReadToItsNewEnd) {
+  platform::testing::ScratchFolder scratch;
+  std::string before;
+  for (int i = 0; i < 128; ++i) before += std::string(63, static_cast<char>('a' + i % 26)) + "\n";
+  const std::string added = "appended " + std::string(90, 'z') + "\n";
+  ASSERT_EQ(before.size(), 8192u);
+  ASSERT_EQ(added.size(), 100u);
+  using Reader = std::string (*)();
+  const std::pair<const char*, Reader> readers[] = {
+      {"whole", [] { return read_all("case.txt"); }},
+      {"text",
+       [] {
+         std::string text;
+         EXPECT_TRUE(platform::read_text_file("case.txt", text));
+         return text;
+       }},
+      {"unit",
+       [] {
+         platform::FileUnits units;
+         EXPECT_TRUE(units.open(1, "case.txt", platform::FileStatus::old_file));
+         return std::string(units.text(1));
+       }},
+  };
+  for (const std::size_t size : {4096, 2048, 3000}) {
+    for (const auto& [name, reader] : readers) {
+      SCOPED_TRACE(std::string(name) + ", reads of " + std::to_string(size));
+      write_all("case.txt", before);
+      const platform::testing::PiecewiseReads growing(size, added);
+      const std::string text = reader();
+      EXPECT_TRUE(text == before + added) << "read " << text.size() << " of 8292 bytes";
+    }
+  }
+}
+
 // A stream's lines are read as std::getline reads them, but a line longer than the bound is
 // given cut, as too long, without reading on to its end.
 TEST(System, StreamLinesAreBounded) {
