@@ -354,9 +354,44 @@ bool rename_into_place(const std::string& temporary, const std::string& target) 
   return !ec;
 }
 
+bool written_in_place(const std::string& target) {
+  struct stat info {};
+  return ::stat(target.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) ||
+                                                S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+int open_in_place(const std::string& target, std::string& problem) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    problem = "it is a socket";
+    return -1;
+  }
+  // Without O_NONBLOCK the open of a FIFO would wait for a reader, however long.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = errno == ENXIO && S_ISFIFO(info.st_mode) ? "no program reads the FIFO"
+                                                         : std::strerror(errno);
+    return -1;
+  }
+  // The writes then wait for the reader as an ordinary write does.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool write_file_atomically(const std::string& path, const std::string& text) {
   const std::string target = replacement_target(normalise_path(path));
   if (!file_writable(target)) return false;
+  if (written_in_place(target)) {
+    std::string problem;
+    const FileDescriptor fd(open_in_place(target, problem));
+    for (std::size_t at = 0; fd.get() >= 0 && at < text.size();) {
+      const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      at += static_cast<std::size_t>(wrote);
+    }
+    return fd.get() >= 0;
+  }
   const std::string temporary = target + ".tmp~";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -66,9 +66,17 @@ std::string replacement_target(const std::string& path);
 bool file_writable(const std::string& path);
 // Replaces target by its temporary file (target + ".tmp~"), which takes the target's permissions.
 bool rename_into_place(const std::string& temporary, const std::string& target);
+// A rewrite replaces only a regular file, or makes a missing one: a device, a FIFO or a socket
+// (a target found through links) is written in place, as an ordinary write reaches it, and stays
+// what it is.
+bool written_in_place(const std::string& target);
+// Opens such a node for writing as an ordinary open does, except that a FIFO that no program
+// reads is refused at once rather than waited for: the descriptor, or -1 with the reason in
+// `problem` ("no program reads the FIFO", "it is a socket", or the system's).
+int open_in_place(const std::string& target, std::string& problem);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written; a link's target is rewritten, and a write-protected file is
-// not (false).
+// not (false). A device, FIFO or socket is written in place instead (false when it cannot be).
 bool write_file_atomically(const std::string& path, const std::string& text);
 
 // ---- Clocks

@@ -36,7 +36,8 @@ class FileUnits {
   // being rewritten is never left half-written: a missing target is not created before then, a
   // symbolic link's target is replaced (not the link), a write-protected target is never
   // replaced (the write stops with an error), and a temporary file left by an earlier run that
-  // was killed is removed. Returns false when the file cannot be opened.
+  // was killed is removed. A device, FIFO or socket is written in place instead (see
+  // platform::written_in_place). Returns false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
@@ -132,6 +133,7 @@ class FileUnits {
     bool atomic = false;
     bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
+    bool in_place = false;  // atomic: the target is a device, FIFO or socket, written directly
     std::unique_ptr<std::string> text;  // contents for reading, loaded at the first read ...
     common::line_cursor position;       // ... and the next line to read
     bool loaded = false;
