@@ -154,9 +154,8 @@ bool FileUnits::read_text(Unit& u) {
     return false;
   }
   // The lines are found as they are read: a file of many short lines takes no room by the line.
-  const std::size_t lines_before = u.position.line();
+  // A unit is loaded only before its first line is read, so it starts at the first.
   u.position = common::line_cursor(*text);
-  u.position.go_to(lines_before);
   u.text = std::move(text);
   u.loaded = true;
   read_files_.insert(replacement_target(u.path));
