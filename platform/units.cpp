@@ -287,6 +287,10 @@ void FileUnits::HeldLines::drop() {
 
 void FileUnits::drop_held_lines() {
   held_.clear();
+  end_holds();
+}
+
+void FileUnits::end_holds() {
   if (holds_ == 0) return;
   holds_ = 0;
   ++holds_ended_;
@@ -372,10 +376,12 @@ void FileUnits::close(int unit) {
 
 void FileUnits::close_all() {
   const bool unwinding = std::uncaught_exceptions() > 0;
-  if (unwinding)
+  if (unwinding) {
     drop_held_lines();
-  else
+  } else {
+    end_holds();
     write_all_held_lines();
+  }
   while (!units_.empty()) {
     auto it = units_.begin();
     const int unit = it->first;

@@ -93,7 +93,9 @@ class FileUnits {
   void rewind(int unit);
   void close(int unit);
   // Closes every unit and makes the deferred replacements; during a fatal stop an atomic unit's
-  // temporary file, and every deferred one, is discarded, and so are held lines.
+  // temporary file, and every deferred one, is discarded, and so are held lines. Held lines are
+  // written first, and every hold ends as drop_held_lines() ends it: a line written afterwards
+  // goes out at once.
   void close_all();
   // Closes every unit after a failure: an atomic unit's target stays as it was, and so does the
   // target of every deferred replacement; held lines are dropped.
@@ -153,6 +155,7 @@ class FileUnits {
   void discard_deferred();
   void write_now(Unit& u, int unit, std::string_view line);
   void write_held_lines(int unit);
+  void end_holds();
   void write_all_held_lines();
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;

@@ -116,6 +116,24 @@ TEST(FileUnits, HeldLinesAreWrittenOnlyWhenReleased) {
   EXPECT_EQ(read_all("b.sum"), "b3\nb4\nb5\n");
 }
 
+// Closing every unit while a guard lives writes what is held and ends the hold: a line written
+// afterwards goes out, and the guard's end drops nothing.
+TEST(FileUnits, ClosingEveryUnitEndsTheHolds) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::replace));
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(7, "held");
+    units.close_all();
+    EXPECT_EQ(read_all("a.out"), "held\n");
+    ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::append));
+    units.write_line(7, "after");
+  }
+  units.close(7);
+  EXPECT_EQ(read_all("a.out"), "held\nafter\n");
+}
+
 // Guards nest: the lines an inner guard drops go alone, the outer guard's lines stay held (also
 // after a unit closed meanwhile took its own lines out); the lines an inner guard releases stay
 // held, in their place, for the outer guard, and go when it drops them.
