@@ -145,7 +145,9 @@ namespace {
 // looked at as it arrives, so that a text refused early (a file of NUL bytes) is not read further.
 // A read may give less than it was asked (a network or FUSE file system, a signal): the reading
 // goes on from there. The file has ended when a read gives nothing, or when the read that asks
-// for the rest of its size and one byte more gives exactly that rest.
+// for the rest of its size and one byte more gives exactly that rest, unless an earlier read came
+// back short: a file system that hands a file over bit by bit may give exactly the rest with more
+// to come (the file grew while it was read), so there only a read that gives nothing ends it.
 constexpr std::size_t kReadPiece = std::size_t{4} << 20;
 // Room taken at once for a file of known size at most this large: a larger (a sparse) file grows
 // its text as it is read.
@@ -185,6 +187,7 @@ TextRead read_file_text(const std::string& path, std::string& text, Look look) {
     const auto size = static_cast<std::size_t>(info.st_size);
     read.reserve(std::min(size, kLargestRoom));
     bool grown = false;  // the file had more than its size: read on as a stream
+    bool cut = false;    // a read gave less than it asked
     std::size_t held = 0;  // what has arrived; the room past it is made once, piece by piece
     while (!at_end && !grown) {
       const std::size_t piece = std::min(size - held, kReadPiece);
@@ -196,7 +199,8 @@ TextRead read_file_text(const std::string& path, std::string& text, Look look) {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return TextRead::failed;
       const auto count = static_cast<std::size_t>(got);
-      at_end = count == 0 || (last && count == piece);
+      at_end = count == 0 || (last && count == piece && !cut);
+      cut = cut || count < piece + (last ? 1 : 0);
       grown = count > piece;
       held += std::min(count, piece);
       if (grown) {
@@ -350,9 +354,44 @@ bool rename_into_place(const std::string& temporary, const std::string& target) 
   return !ec;
 }
 
+bool written_in_place(const std::string& target) {
+  struct stat info {};
+  return ::stat(target.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode) ||
+                                                S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+int open_in_place(const std::string& target, std::string& problem) {
+  struct stat info {};
+  if (::stat(target.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
+    problem = "it is a socket";
+    return -1;
+  }
+  // Without O_NONBLOCK the open of a FIFO would wait for a reader, however long.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = errno == ENXIO && S_ISFIFO(info.st_mode) ? "no program reads the FIFO"
+                                                         : std::strerror(errno);
+    return -1;
+  }
+  // The writes then wait for the reader as an ordinary write does.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 bool write_file_atomically(const std::string& path, const std::string& text) {
   const std::string target = replacement_target(normalise_path(path));
   if (!file_writable(target)) return false;
+  if (written_in_place(target)) {
+    std::string problem;
+    const FileDescriptor fd(open_in_place(target, problem));
+    for (std::size_t at = 0; fd.get() >= 0 && at < text.size();) {
+      const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      at += static_cast<std::size_t>(wrote);
+    }
+    return fd.get() >= 0;
+  }
   const std::string temporary = target + ".tmp~";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

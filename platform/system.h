@@ -40,7 +40,8 @@ bool make_folder(const std::string& path);  // with missing parents
 // the system tells, costs one read of its size and one byte more (a file of several mebibytes a
 // few reads into the same room); a pipe, or a /proc file that tells no size, is read as it comes.
 // A read that gives less than asked (a network or FUSE file system, a signal) before the end of
-// the file is followed by the next.
+// the file is followed by the next; after such a read only a read that gives nothing ends the
+// file, which may have grown while it was read.
 bool read_whole_file(const std::string& path, std::string& text);
 // The longest line the programs read from a text file, its end not counted. No layout of theirs
 // uses more than a few hundred characters, so a longer line (a file without line ends, a binary
@@ -65,9 +66,17 @@ std::string replacement_target(const std::string& path);
 bool file_writable(const std::string& path);
 // Replaces target by its temporary file (target + ".tmp~"), which takes the target's permissions.
 bool rename_into_place(const std::string& temporary, const std::string& target);
+// A rewrite replaces only a regular file, or makes a missing one: a device, a FIFO or a socket
+// (a target found through links) is written in place, as an ordinary write reaches it, and stays
+// what it is.
+bool written_in_place(const std::string& target);
+// Opens such a node for writing as an ordinary open does, except that a FIFO that no program
+// reads is refused at once rather than waited for: the descriptor, or -1 with the reason in
+// `problem` ("no program reads the FIFO", "it is a socket", or the system's).
+int open_in_place(const std::string& target, std::string& problem);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written; a link's target is rewritten, and a write-protected file is
-// not (false).
+// not (false). A device, FIFO or socket is written in place instead (false when it cannot be).
 bool write_file_atomically(const std::string& path, const std::string& text);
 
 // ---- Clocks

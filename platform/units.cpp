@@ -1,5 +1,7 @@
 #include "platform/units.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -53,7 +55,9 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     return false;
   }
   const std::string target = atomic ? replacement_target(p) : p;
-  if (atomic) {
+  // A node written in place gets no temporary file beside it.
+  const bool in_place = atomic && written_in_place(target);
+  if (atomic && !in_place) {
     // A deferred replacement of the same file gives way to this one.
     std::erase(deferred_targets_, target);
     std::error_code stale;
@@ -65,6 +69,8 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
       last_error_ = std::strerror(errno);
       return false;
     }
+  } else if (in_place) {
+    // Opened when its first line goes out: a FIFO's reader may come until then.
   } else if (atomic) {
     // Only the rename at the close creates the file: its temporary file shows a failure now.
     std::ofstream create(target + ".tmp~");
@@ -130,7 +136,7 @@ void FileUnits::io_failure(const std::string& what, const Unit& u, int unit,
   std::string text = "I/O error: " + what;
   if (error_number != 0) text += " (" + std::string(std::strerror(error_number)) + ")";
   text += ", file " + u.path + ", unit " + std::to_string(unit);
-  if (u.atomic) text += ": the file is left as it was";
+  if (u.atomic && !u.in_place) text += ": the file is left as it was";
   fatal_stop(text);
 }
 
@@ -148,9 +154,8 @@ bool FileUnits::read_text(Unit& u) {
     return false;
   }
   // The lines are found as they are read: a file of many short lines takes no room by the line.
-  const std::size_t lines_before = u.position.line();
+  // A unit is loaded only before its first line is read, so it starts at the first.
   u.position = common::line_cursor(*text);
-  u.position.go_to(lines_before);
   u.text = std::move(text);
   u.loaded = true;
   read_files_.insert(replacement_target(u.path));
@@ -208,12 +213,18 @@ void FileUnits::go_to_line(int unit, std::size_t line) {
 void FileUnits::start_writing(Unit& u, int unit) {
   const bool appending = u.status == FileStatus::append;
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
-  const std::string target = u.atomic ? u.target + ".tmp~" : u.path;
+  u.in_place = u.atomic && written_in_place(u.target);
+  const std::string target = u.in_place ? u.target : u.atomic ? u.target + ".tmp~" : u.path;
   if (!u.out_buffer) {  // set before the stream is first opened; kept by its later opens
     u.out_buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
     u.out.rdbuf()->pubsetbuf(u.out_buffer.get(), static_cast<std::streamsize>(kWriteBuffer));
   }
-  if (appending && !u.atomic) {
+  // A node written in place is held open while the stream opens it, so that neither waits for a
+  // FIFO's reader nor lets the reader see an end between the two.
+  std::string problem;
+  const int node = u.in_place ? open_in_place(u.target, problem) : -1;
+  if (u.in_place && node < 0) io_failure("cannot write (" + problem + ")", u, unit);
+  if (appending && (!u.atomic || u.in_place)) {
     u.out.open(target, std::ios::app);
   } else {
     // A sequential write replaces what follows the current position.
@@ -226,7 +237,9 @@ void FileUnits::start_writing(Unit& u, int unit) {
       for (std::size_t i = 0; i < keep && kept.next(line); ++i) u.out << line << '\n';
     }
   }
-  if (!u.out) io_failure("cannot write", u, unit, errno);
+  const int open_error = errno;
+  if (node >= 0) ::close(node);
+  if (!u.out) io_failure("cannot write", u, unit, open_error);
   u.writing = true;
   u.loaded = false;
 }
@@ -281,6 +294,10 @@ void FileUnits::HeldLines::drop() {
 
 void FileUnits::drop_held_lines() {
   held_.clear();
+  end_holds();
+}
+
+void FileUnits::end_holds() {
   if (holds_ == 0) return;
   holds_ = 0;
   ++holds_ended_;
@@ -325,7 +342,7 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
     failing_close_path_.clear();
   }
   u.writing = false;
-  if (!u.atomic) {
+  if (!u.atomic || u.in_place) {
     if (failed && keep) io_failure("cannot write", u, unit, error_number);
     return;
   }
@@ -366,10 +383,12 @@ void FileUnits::close(int unit) {
 
 void FileUnits::close_all() {
   const bool unwinding = std::uncaught_exceptions() > 0;
-  if (unwinding)
+  if (unwinding) {
     drop_held_lines();
-  else
+  } else {
+    end_holds();
     write_all_held_lines();
+  }
   while (!units_.empty()) {
     auto it = units_.begin();
     const int unit = it->first;

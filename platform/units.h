@@ -36,7 +36,8 @@ class FileUnits {
   // being rewritten is never left half-written: a missing target is not created before then, a
   // symbolic link's target is replaced (not the link), a write-protected target is never
   // replaced (the write stops with an error), and a temporary file left by an earlier run that
-  // was killed is removed. Returns false when the file cannot be opened.
+  // was killed is removed. A device, FIFO or socket is written in place instead (see
+  // platform::written_in_place). Returns false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
@@ -96,7 +97,9 @@ class FileUnits {
   void rewind(int unit);
   void close(int unit);
   // Closes every unit and makes the deferred replacements; during a fatal stop an atomic unit's
-  // temporary file, and every deferred one, is discarded, and so are held lines.
+  // temporary file, and every deferred one, is discarded, and so are held lines. Held lines are
+  // written first, and every hold ends as drop_held_lines() ends it: a line written afterwards
+  // goes out at once.
   void close_all();
   // Closes every unit after a failure: an atomic unit's target stays as it was, and so does the
   // target of every deferred replacement; held lines are dropped.
@@ -136,6 +139,7 @@ class FileUnits {
     bool atomic = false;
     bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
+    bool in_place = false;  // atomic: the target is a device, FIFO or socket, written directly
     std::unique_ptr<std::string> text;  // contents for reading, loaded at the first read ...
     common::line_cursor position;       // ... and the next line to read
     bool loaded = false;
@@ -155,6 +159,7 @@ class FileUnits {
   void discard_deferred();
   void write_now(Unit& u, int unit, std::string_view line);
   void write_held_lines(int unit);
+  void end_holds();
   void write_all_held_lines();
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;

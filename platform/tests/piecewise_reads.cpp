@@ -1,6 +1,7 @@
 // Reads of regular files in pieces (see piecewise_reads.h).
 #include "platform/tests/piecewise_reads.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -9,12 +10,28 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 std::atomic<std::size_t> piece_size{0};  // 0: reads as the system gives them
 std::atomic<bool> interrupt_next{false};
+std::string appended_at_first_read;  // added to the file at the next read of a regular file
+
+// Adds the text waiting to the end of the file open on fd, through a descriptor of its own.
+void append_waiting_text(int fd) {
+  if (appended_at_first_read.empty()) return;
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int out = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (out >= 0) {  // a failure shows as a text without the addition
+    [[maybe_unused]] const ssize_t written =
+        ::write(out, appended_at_first_read.data(), appended_at_first_read.size());
+    ::close(out);
+  }
+  appended_at_first_read.clear();
+}
 
 // The bytes a read of `count` may give: all of them, or at most a piece of a regular file.
 // A read of a regular file that gets a piece is interrupted first.
@@ -22,6 +39,7 @@ bool interrupted(int fd, std::size_t& count) {
   const std::size_t piece = piece_size.load();
   struct stat info {};
   if (piece == 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  append_waiting_text(fd);
   if (interrupt_next.exchange(false)) {
     errno = EINTR;
     return true;
@@ -53,11 +71,15 @@ extern "C" ssize_t readv(int fd, const iovec* room, int rooms) {
 
 namespace platform::testing {
 
-PiecewiseReads::PiecewiseReads(std::size_t piece) {
+PiecewiseReads::PiecewiseReads(std::size_t piece, std::string appended) {
+  appended_at_first_read = std::move(appended);
   interrupt_next = true;
   piece_size = piece;
 }
 
-PiecewiseReads::~PiecewiseReads() { piece_size = 0; }
+PiecewiseReads::~PiecewiseReads() {
+  piece_size = 0;
+  appended_at_first_read.clear();
+}
 
 }  // namespace platform::testing

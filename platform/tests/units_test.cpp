@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +114,24 @@ TEST(FileUnits, HeldLinesAreWrittenOnlyWhenReleased) {
   units.close(7);
   EXPECT_EQ(read_all("a.out"), "before\na1\n");
   EXPECT_EQ(read_all("b.sum"), "b3\nb4\nb5\n");
+}
+
+// Closing every unit while a guard lives writes what is held and ends the hold: a line written
+// afterwards goes out, and the guard's end drops nothing.
+TEST(FileUnits, ClosingEveryUnitEndsTheHolds) {
+  platform::testing::ScratchFolder scratch;
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::replace));
+  {
+    platform::FileUnits::HeldLines held(units);
+    units.write_line(7, "held");
+    units.close_all();
+    EXPECT_EQ(read_all("a.out"), "held\n");
+    ASSERT_TRUE(units.open(7, "a.out", platform::FileStatus::append));
+    units.write_line(7, "after");
+  }
+  units.close(7);
+  EXPECT_EQ(read_all("a.out"), "held\nafter\n");
 }
 
 // Guards nest: the lines an inner guard drops go alone, the outer guard's lines stay held (also
@@ -332,6 +354,93 @@ TEST(FileUnits, AtomicRewriteKeepsPermissionsAndLinks) {
   ASSERT_TRUE(platform::write_file_atomically("job.pcr", "again\n"));
   EXPECT_TRUE(fs::is_symlink("job.pcr"));
   EXPECT_EQ(read_all("real/job.pcr"), "again\n");
+}
+
+// The node a rewrite meets through a link (a settings file or a "job.new" linked to a FIFO or a
+// socket) stays what it is, with nothing left beside it. A FIFO that a program reads gets the
+// text in place; one that no program reads is refused at once, naming the file, rather than
+// waited for; a socket, which takes no open for writing, is refused.
+TEST(FileUnits, RewriteWritesAFifoInPlaceAndRefusesASocket) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0) << std::strerror(errno);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listening, 0) << std::strerror(errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket");
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  fs::create_symlink("fifo", "job.new");
+  fs::create_symlink("socket", "graventa.set");
+  // Refused: the FIFO without a reader, the socket.
+  const struct {
+    const char* name;
+    const char* reason;
+  } refusals[] = {{"job.new", "no program reads the FIFO"}, {"graventa.set", "it is a socket"}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    EXPECT_FALSE(platform::write_file_atomically(r.name, "settings\n"));
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(19, r.name, platform::FileStatus::unknown, true));
+    try {
+      units.write_line(19, "refined values");
+      units.close(19);
+      ADD_FAILURE() << "written";
+    } catch (const platform::FatalStop& stop) {
+      const std::string message = stop.what();
+      EXPECT_NE(message.find(r.name), std::string::npos) << message;
+      EXPECT_NE(message.find(r.reason), std::string::npos) << message;
+      EXPECT_EQ(message.find("left as it was"), std::string::npos) << message;
+    }
+  }
+  // Written in place while a program reads the FIFO.
+  const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  EXPECT_TRUE(platform::write_file_atomically("job.new", "settings\n"));
+  {
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(19, "job.new", platform::FileStatus::unknown, true));
+    units.write_line(19, "line 1");
+    units.write_line(19, "line 2");
+    units.close(19);
+  }
+  std::string received(100, '\0');
+  const ssize_t got = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  ::close(listening);
+  received.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+  EXPECT_EQ(received, "settings\nline 1\nline 2\n");
+  EXPECT_TRUE(fs::is_fifo("fifo"));
+  EXPECT_TRUE(fs::is_socket("socket"));
+  for (const char* name : {"job.new", "graventa.set"}) EXPECT_TRUE(fs::is_symlink(name)) << name;
+  for (const char* name : {"fifo.tmp~", "socket.tmp~", "job.new.tmp~", "graventa.set.tmp~"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+}
+
+// A device is written in place as well, through a link or by its own name, and stays a device.
+// The node is made in the test's folder, which needs the right to make one.
+TEST(FileUnits, RewriteWritesADeviceInPlace) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  if (::mknod("null", S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  if (const int probe = ::open("null", O_WRONLY | O_CLOEXEC); probe >= 0)
+    ::close(probe);
+  else
+    GTEST_SKIP() << "a device node here cannot be opened: " << std::strerror(errno);
+  fs::create_symlink("null", "job.new");
+  for (const char* name : {"job.new", "null"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(platform::write_file_atomically(name, "settings\n"));
+    platform::FileUnits units;
+    ASSERT_TRUE(units.open(19, name, platform::FileStatus::unknown, true));
+    units.write_line(19, "refined values");
+    units.close(19);
+    EXPECT_TRUE(fs::is_character_file("null"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status("null.tmp~")));
+  }
+  EXPECT_TRUE(fs::is_symlink("job.new"));
 }
 
 // A disk that fills up while a file is written: the buffered write fails only at the close. The
@@ -703,6 +812,43 @@ TEST(System, FileHandedOverInPiecesIsReadToItsEnd) {
     for (std::string line; units.read_line(1, line); ++count)
       if (count < expected.size() && line != expected[count]) ADD_FAILURE() << "line " << count + 1;
     EXPECT_EQ(count, expected.size());
+  }
+}
+
+// A file that a program writes to while it is read, on a file system that hands it over a few
+// kilobytes at a time: 8,192 bytes with 100 more added at the first read are read to their new
+// end by every reader, wherever the last read of the old size ends.
+TEST(System, FileThatGrowsWhileItIsReadIsReadToItsNewEnd) {
+  platform::testing::ScratchFolder scratch;
+  std::string before;
+  for (int i = 0; i < 128; ++i) before += std::string(63, static_cast<char>('a' + i % 26)) + "\n";
+  const std::string added = "appended " + std::string(90, 'z') + "\n";
+  ASSERT_EQ(before.size(), 8192u);
+  ASSERT_EQ(added.size(), 100u);
+  using Reader = std::string (*)();
+  const std::pair<const char*, Reader> readers[] = {
+      {"whole", [] { return read_all("case.txt"); }},
+      {"text",
+       [] {
+         std::string text;
+         EXPECT_TRUE(platform::read_text_file("case.txt", text));
+         return text;
+       }},
+      {"unit",
+       [] {
+         platform::FileUnits units;
+         EXPECT_TRUE(units.open(1, "case.txt", platform::FileStatus::old_file));
+         return std::string(units.text(1));
+       }},
+  };
+  for (const std::size_t size : {4096, 2048, 3000}) {
+    for (const auto& [name, reader] : readers) {
+      SCOPED_TRACE(std::string(name) + ", reads of " + std::to_string(size));
+      write_all("case.txt", before);
+      const platform::testing::PiecewiseReads growing(size, added);
+      const std::string text = reader();
+      EXPECT_TRUE(text == before + added) << "read " << text.size() << " of 8292 bytes";
+    }
   }
 }
 
