@@ -682,7 +682,7 @@ class record_writer {
         }
         if (how == out_arg::spacing::widened) {
           const std::string_view laid = write_number(field, e, v);
-          if (!overflows(laid)) {
+          if (!overflows(laid) && (laid.front() == ' ' || !ends_number(column_before()))) {
             put(laid);
             break;
           }

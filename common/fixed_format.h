@@ -287,9 +287,10 @@ std::string fmt_spaced(out_arg::spacing how, const L& layout_arg, const A&... ar
 }
 
 // fmt() for the lines of listings, which are read by their blanks: every number that is not
-// marked otherwise and is too wide for its field is written as kept_apart() writes it (wider, with
-// a blank before it, in E form beyond the widest field); a number that fits is written as the
-// layout says.
+// marked otherwise and is too wide for its field, or fills it right after a digit or a point (a
+// number before it), is written as kept_apart() writes it (wider, with a blank before it, in E
+// form beyond the widest field); any other number is written as the layout says, so that a number
+// right after a keyword ("Vk_1") stays joined to it.
 template <class L, class... A>
 std::string fmt_widened(const L& layout_arg, const A&... args) {
   return fmt_spaced(out_arg::spacing::widened, layout_arg, args...);

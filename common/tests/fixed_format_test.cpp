@@ -302,11 +302,15 @@ TEST(FixedFormatWrite, NumbersKeptApartWidenInsteadOfAsterisks) {
       {fmt("(2F7.1)", kept_apart(positions)), " 5009.6 10000.0\n12345.7 40000.0"},
       // Beyond the widest fixed field: the E form.
       {fmt("(A,F12.3)", "GoF:", kept_apart(3e38)), "GoF: 0.300000000E+39"},
-      // Every number of a record that overflows, not one that fills its field; a number marked
-      // otherwise keeps its mark.
+      // Every number of a record that overflows, and one that fills its field right after a
+      // number (an index of -100 in a listing's reflection table), not one after a keyword; a
+      // number marked otherwise keeps its mark.
       {common::fmt_widened("(A,F5.2,I3,I3,F8.1)", "R:", 1e10, 1234, 100,
                            common::kept_in_width(1e30)),
-       "R: 10000000000.00 1234100 .10E+31"},
+       "R: 10000000000.00 1234 100 .10E+31"},
+      {common::fmt_widened("(1X,2I4,3X,3I4,F6.2,F6.2)", 12, 1, 10, 12, -100, 123.45, -23.45),
+       "   12   1     10  12 -100 123.45 -23.45"},
+      {common::fmt_widened("(A,I1,A,I2)", "Vk_", 1, " Vk_", 12), "Vk_1 Vk_12"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.written, c.expected);
   // The field-by-field form that line builders use gives the same texts.
