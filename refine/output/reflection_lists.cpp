@@ -22,9 +22,8 @@ namespace {
 // Positions of any size stay readable by blanks, and so do all the numbers of the listing table.
 // The reflection lists that our reflection-list reader takes back by blanks (every Hkl but 4) and
 // the phase reflection file keep every number apart, the indices too, wider where it fills or
-// overflows its field;
-// the integrated-intensity layout of Hkl 4, read by the columns of its format line, and the
-// Fourier and saved-intensities files keep their width.
+// overflows its field; the integrated-intensity layout of Hkl 4, read by the columns of its format
+// line, and the Fourier and saved-intensities files keep their width.
 using common::kept_apart;
 using common::kept_in_width;
 
@@ -54,11 +53,14 @@ bool equivalent_reflections(const refinement_job& job, int ph, int h1, int k1, i
   return false;
 }
 
-void write_vector_lines(refinement_job& job, int unit, int ph, const char* layout) {
+// The propagation vectors of a phase, a line each, their numbers spaced as `how` says: apart in
+// the files read by blanks, in their width in the integrated-intensity list of Hkl 4.
+void write_vector_lines(refinement_job& job, int unit, int ph, const char* layout,
+                        common::out_arg::spacing how) {
   const propagation_vector_record& vk = job.propagation_vectors[ph];
   for (int n = 1; n <= job.phase_control[ph].Nvk; ++n)
-    write_lines(job, unit, common::fmt(layout, n, vk.components[n][1], vk.components[n][2],
-                                       vk.components[n][3]));
+    write_lines(job, unit, common::fmt_spaced(how, layout, n, vk.components[n][1],
+                                              vk.components[n][2], vk.components[n][3]));
 }
 
 // The listing table's kind: 0 the general table, 1 the Thompson-Cox-Hastings widths, 2 the split
@@ -262,7 +264,8 @@ void write_phase_headers(refinement_job& job, int p, int ph) {
       write_lines(job, phase_reflection_unit,
                   common::fmt_kept_apart("(A,I3)", " Number of propagation vectors:",
                                          job.phase_control[ph].Nvk));
-      write_vector_lines(job, phase_reflection_unit, ph, "(I3,2X,3F10.5)");
+      write_vector_lines(job, phase_reflection_unit, ph, "(I3,2X,3F10.5)",
+                         common::out_arg::spacing::apart);
     }
   }
   const std::string rule(110, '-');
@@ -302,7 +305,7 @@ void write_list_headers(refinement_job& job, int p, int ph) {
       write_lines(job, u, common::fmt("(F8.4,A)", pc.lambda1, "   0   0"));
       if (vectors) {
         write_lines(job, u, common::fmt("(I4)", job.phase_control[ph].Nvk));
-        write_vector_lines(job, u, ph, "(I3,3F10.5)");
+        write_vector_lines(job, u, ph, "(I3,3F10.5)", common::out_arg::spacing::in_width);
       }
       break;
     case 5:
@@ -312,7 +315,7 @@ void write_list_headers(refinement_job& job, int p, int ph) {
         write_lines(job, u, "   h   k   l ivk Mult     S.Factor     2T      D(A)    Q(A-1)");
         write_lines(job, u, common::fmt("(A,I3)", " Number of propagation vectors:",
                                         job.phase_control[ph].Nvk));
-        write_vector_lines(job, u, ph, "(I3,2X,3F10.5)");
+        write_vector_lines(job, u, ph, "(I3,2X,3F10.5)", common::out_arg::spacing::apart);
       }
       break;
     default: break;

@@ -495,5 +495,48 @@ TEST_F(FinalOutput, ReflectionListIndicesOfAHundredAndBeyondStandApart) {
   }
 }
 
+// The propagation vectors written with the reflections: apart where the file is read by blanks
+// (the phase reflection file, Hkl 5), in their columns in the integrated-intensity list (Hkl 4).
+TEST_F(FinalOutput, PropagationVectorLinesStandApartWhereReadByBlanks) {
+  example_flags flags;
+  flags.job = 2;
+  flags.fou = 0;
+  flags.ioc = 0;
+  run_cycles("vec", flags);
+  job->units.close(control_file_unit);
+  job->phase_control[1].Jbt = 2;
+  job->phase_control[1].Nvk = 1;
+  job->propagation_vectors[1].components[1] = {0.0f, -100.5f, 0.5f, -120.25f};
+  job->pattern_control[1].Job = 2;
+  for (const int hkl : {5, 4}) {
+    SCOPED_TRACE("Hkl " + std::to_string(hkl));
+    job->pattern_control[1].Hkl = hkl;
+    open_reflection_files(*job, 1);
+    write_phase_headers(*job, 1, 1);
+    write_list_headers(*job, 1, 1);
+    job->units.close(reflection_list_unit);
+    job->units.close(phase_reflection_unit);
+    for (const char* file : {"vec.hkl", "vec1.hkl"}) {
+      const std::vector<std::string> lines = file_lines(file);
+      ASSERT_FALSE(lines.empty()) << file;
+      const std::string& line = lines.back();
+      if (hkl == 4 && file == std::string("vec.hkl")) {
+        // Read by its columns: the vector keeps them.
+        int n = 0;
+        float q[3] = {};
+        common::read_record("(I3,3F10.5)", line, n, q[0], q[1], q[2]);
+        EXPECT_EQ(n, 1) << line;
+        EXPECT_EQ(std::vector<float>(q, q + 3), (std::vector<float>{-100.5f, 0.5f, -120.25f}))
+            << line;
+        continue;
+      }
+      std::vector<float> fields(4);
+      common::read_free(line, fields);
+      EXPECT_EQ(fields, (std::vector<float>{1.0f, -100.5f, 0.5f, -120.25f}))
+          << file << ": " << line;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace refine::job
