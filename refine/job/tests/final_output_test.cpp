@@ -60,6 +60,16 @@ class FinalOutput : public testing::ExampleJob {
   void finish() { write_final_output(*job, NPHT); }
   int reflection_count() const { return job->phase_pattern_control[1].phase_reflection_count[1]; }
   const point_tables& points() const { return job->points; }
+  // A calculated pattern of the example (no Fourier file, no intensity corrections), its control
+  // file closed, for reflection files written record by record.
+  void run_calculated_pattern(const std::string& code) {
+    example_flags flags;
+    flags.job = 2;
+    flags.fou = 0;
+    flags.ioc = 0;
+    run_cycles(code, flags);
+    job->units.close(control_file_unit);
+  }
 };
 
 TEST_F(FinalOutput, CompactProfileFileReadsBack) {
@@ -459,12 +469,7 @@ TEST_F(ObservedIntensities, CalculatedPatternShowsNoErrorOfAnotherReflection) {
 // reflection list that is read back by blanks, and in the phase reflection file of a
 // profile-matching phase: the blank-separated fields give them back.
 TEST_F(FinalOutput, ReflectionListIndicesOfAHundredAndBeyondStandApart) {
-  example_flags flags;
-  flags.job = 2;
-  flags.fou = 0;
-  flags.ioc = 0;
-  run_cycles("idx", flags);
-  job->units.close(control_file_unit);
+  run_calculated_pattern("idx");
   job->phase_control[1].Jbt = 2;  // the phase reflection file as well
   reflection_values v;
   v.h = -100;
@@ -498,12 +503,7 @@ TEST_F(FinalOutput, ReflectionListIndicesOfAHundredAndBeyondStandApart) {
 // The propagation vectors written with the reflections: apart where the file is read by blanks
 // (the phase reflection file, Hkl 5), in their columns in the integrated-intensity list (Hkl 4).
 TEST_F(FinalOutput, PropagationVectorLinesStandApartWhereReadByBlanks) {
-  example_flags flags;
-  flags.job = 2;
-  flags.fou = 0;
-  flags.ioc = 0;
-  run_cycles("vec", flags);
-  job->units.close(control_file_unit);
+  run_calculated_pattern("vec");
   job->phase_control[1].Jbt = 2;
   job->phase_control[1].Nvk = 1;
   job->propagation_vectors[1].components[1] = {0.0f, -100.5f, 0.5f, -120.25f};
