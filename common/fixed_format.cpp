@@ -495,7 +495,15 @@ std::string_view decimals_in_width(char* field, const edit_descriptor& e, double
 std::string_view number_within(char* field, const edit_descriptor& e, const out_arg& v,
                                double value, char before) {
   const std::string_view laid = write_number(field + 1, e, v);
-  if (!std::isfinite(value)) return laid;
+  if (!std::isfinite(value)) {
+    if (!overflows(laid) && (laid.front() == ' ' || separates(before))) return laid;
+    // NaN or an infinity that fills its field after a number gives up letters for the blank.
+    const std::string_view shorter = special_value(value, e.width - 1);
+    if (shorter.empty()) return item_apart(field, e, v, value, before, false);
+    right_justify(field + 1, e.width - 1, shorter);
+    field[0] = ' ';
+    return std::string_view(field, static_cast<std::size_t>(e.width));
+  }
   if (!overflows(laid)) {
     if (laid.front() == ' ' || separates(before)) return laid;
     // A number below 1 gives up its leading zero for the blank.
@@ -559,22 +567,11 @@ std::string_view real_apart(char* field, edit_descriptor e, double value, char b
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// The spacing of the unmarked integers (and texts) of a write whose unmarked reals are spaced as
-// `how` says: spacing::in_width spaces the reals only, spacing::apart keeps the integers apart
-// from the numbers before them alone.
-out_arg::spacing integer_spacing(out_arg::spacing how) {
-  switch (how) {
-    case out_arg::spacing::in_width: return out_arg::spacing::as_laid;
-    case out_arg::spacing::apart: return out_arg::spacing::apart_from_numbers;
-    default: return how;
-  }
-}
-
 // Walks the arguments of a write one value at a time, runs element by element.
 class item_cursor {
  public:
   item_cursor(std::span<const out_arg> items, out_arg::spacing unmarked)
-      : items_(items), unmarked_(unmarked), unmarked_integer_(integer_spacing(unmarked)) {}
+      : items_(items), unmarked_(unmarked) {}
 
   bool left() {
     while (arg_ < items_.size() && items_[arg_].is_run() && element_ >= items_[arg_].run_size()) {
@@ -595,11 +592,24 @@ class item_cursor {
     } else {
       ++arg_;
     }
-    if (v.number_spacing() == out_arg::spacing::as_laid)
-      v.space(v.value_kind() == out_arg::kind::real ? unmarked_ : unmarked_integer_);
+    integer_apart_ = false;
+    if (v.number_spacing() == out_arg::spacing::as_laid) {
+      if (v.value_kind() == out_arg::kind::real) {
+        v.space(unmarked_);
+      } else if (unmarked_ == out_arg::spacing::apart) {
+        // The integers of a write kept apart stand apart only from a number before them; they
+        // stay as laid otherwise.
+        integer_apart_ = v.value_kind() == out_arg::kind::integer;
+      } else if (unmarked_ == out_arg::spacing::widened) {
+        v.space(unmarked_);
+      }
+    }
     return v;
   }
   int taken() const { return taken_; }
+  // Whether the value last taken is an unmarked integer of a write whose numbers are kept apart
+  // (see fmt_kept_apart()).
+  bool integer_apart() const { return integer_apart_; }
 
  private:
   static out_arg element(const out_arg& a, std::size_t i) {
@@ -618,9 +628,10 @@ class item_cursor {
   }
 
   std::span<const out_arg> items_;
-  out_arg::spacing unmarked_, unmarked_integer_;  // of the reals, of the integers and the rest
+  out_arg::spacing unmarked_;
   std::size_t arg_ = 0, element_ = 0;
   int taken_ = 0;
+  bool integer_apart_ = false;
 };
 
 // Builds records in `out`: columns that nothing was written to before a later field are blanks;
@@ -667,11 +678,8 @@ class record_writer {
         }
         if (kind != wanted) mismatch(layout_, items_.taken(), kind_name(kind), e);
         if (how == out_arg::spacing::as_laid) {
-          put(write_number(field, e, v));
-          break;
-        }
-        if (how == out_arg::spacing::apart_from_numbers) {
-          put(integer_apart(field, v.integer(), e.width, column_before()));
+          put(items_.integer_apart() ? integer_apart(field, v.integer(), e.width, column_before())
+                                     : write_number(field, e, v));
           break;
         }
         const double value =

@@ -82,8 +82,7 @@ class out_arg {
   std::size_t run_size() const { return count_; }
   element run_element() const { return element_; }
   const void* run_data() const { return run_; }
-  // apart_from_numbers: an integer of a write whose numbers are kept apart (see fmt_kept_apart()).
-  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width, apart_from_numbers };
+  enum class spacing : std::uint8_t { as_laid, apart, widened, in_width };
   spacing number_spacing() const { return spacing_; }
   out_arg& keep_apart() { return space(spacing::apart); }
   out_arg& keep_in_width() { return space(spacing::in_width); }
@@ -220,7 +219,9 @@ out_arg kept_in_width(const T& value) {
 // negative number after a digit: -1.2345 in E10.4 is ` -1.234500`, not ` -.123E+01`). A field
 // too narrow for any of these (an E form needs 6 characters, 7 for a negative number) is widened
 // as number_kept_apart() widens it. An 'I' field takes the value truncated toward zero, however
-// large; NaN and infinities are written as the layout writes them.
+// large. NaN and infinities are written as the layout writes them, but where they fill the field
+// right after other text, in the letters that fit after a blank ("Infinity" in F8.2 after a digit:
+// `     Inf`).
 std::string number_in_width(char descriptor, double value, int width, int decimals, char before);
 
 // The field text of one number kept apart, for writers that build lines field by field:

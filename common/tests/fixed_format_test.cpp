@@ -412,6 +412,13 @@ TEST(FixedFormatWrite, NumbersKeptInWidthKeepTheirColumnsInsteadOfAsterisks) {
   // An E field whose E form loses a digit behind the blank takes a decimal form that keeps more.
   EXPECT_EQ(common::number_in_width('E', -1.2345, 10, 4, '8'), " -1.234500");
   EXPECT_EQ(common::number_in_width('E', -1.234e-7, 10, 4, '8'), " -.123E-06");
+  // NaN and infinities that fill their field after other text give up letters for a blank; with
+  // room to spare they are written as the layout writes them.
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(fmt("(F7.2,F8.2,F9.2,F3.0,F10.2)", kept_in_width(1234.567), kept_in_width(inf),
+                kept_in_width(-inf), kept_in_width(std::nan("")), kept_in_width(inf)),
+            "1234.57     Inf     -Inf NaN  Infinity");
+  EXPECT_EQ(common::number_in_width('F', inf, 8, 2, ' '), "Infinity");
 }
 
 // Numbers of files read by blanks only: one that fills its field right after text gets a blank
