@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <spawn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -518,8 +519,18 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!where.empty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
+  // The suite's programs ignore SIGPIPE (see run_main); an ignored signal would stay ignored in
+  // the program started, which gets the default back, as from a shell.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t broken_pipe;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &broken_pipe);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, file->c_str(), &actions, nullptr, args.data(), environ);
+  const int error = posix_spawn(&pid, file->c_str(), &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     run.message = "Cannot start the program \"" + name + "\" (" + *file + "): " + std::strerror(error);
