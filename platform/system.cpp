@@ -362,6 +362,7 @@ bool written_in_place(const std::string& target) {
 }
 
 int open_in_place(const std::string& target, std::string& problem) {
+  problem.clear();
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
     problem = "it is a socket";
@@ -372,6 +373,13 @@ int open_in_place(const std::string& target, std::string& problem) {
   if (fd < 0) {
     problem = errno == ENXIO && S_ISFIFO(info.st_mode) ? "no program reads the FIFO"
                                                          : std::strerror(errno);
+    return -1;
+  }
+  // What was opened decides, not what the name led to a moment before: a regular file put in the
+  // node's place meanwhile is replaced as every regular file is, not written over in place.
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+    ::close(fd);
     return -1;
   }
   // The writes then wait for the reader as an ordinary write does.
@@ -385,13 +393,18 @@ bool write_file_atomically(const std::string& path, const std::string& text) {
   if (written_in_place(target)) {
     std::string problem;
     const FileDescriptor fd(open_in_place(target, problem));
-    for (std::size_t at = 0; fd.get() >= 0 && at < text.size();) {
-      const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      at += static_cast<std::size_t>(wrote);
+    if (fd.get() >= 0) {
+      // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        at += static_cast<std::size_t>(wrote);
+      }
+      return true;
     }
-    return fd.get() >= 0;
+    if (!problem.empty()) return false;
+    // No problem: a regular file has taken the node's place, and is replaced as one.
   }
   const std::string temporary = target + ".tmp~";
   {
