@@ -1,5 +1,6 @@
-// The frame of every program's main(): records the command line, runs the program and turns a
-// fatal stop into a non-zero exit status (a normal end exits 0).
+// The frame of every program's main(): ignores SIGPIPE (a write whose reader has gone fails as
+// a write), records the command line, runs the program and turns a fatal stop into a non-zero
+// exit status (a normal end exits 0).
 #pragma once
 
 #include <functional>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <spawn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -361,6 +362,7 @@ bool written_in_place(const std::string& target) {
 }
 
 int open_in_place(const std::string& target, std::string& problem) {
+  problem.clear();
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
     problem = "it is a socket";
@@ -371,6 +373,13 @@ int open_in_place(const std::string& target, std::string& problem) {
   if (fd < 0) {
     problem = errno == ENXIO && S_ISFIFO(info.st_mode) ? "no program reads the FIFO"
                                                          : std::strerror(errno);
+    return -1;
+  }
+  // What was opened decides, not what the name led to a moment before: a regular file put in the
+  // node's place meanwhile is replaced as every regular file is, not written over in place.
+  struct stat opened {};
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
+    ::close(fd);
     return -1;
   }
   // The writes then wait for the reader as an ordinary write does.
@@ -384,13 +393,18 @@ bool write_file_atomically(const std::string& path, const std::string& text) {
   if (written_in_place(target)) {
     std::string problem;
     const FileDescriptor fd(open_in_place(target, problem));
-    for (std::size_t at = 0; fd.get() >= 0 && at < text.size();) {
-      const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      at += static_cast<std::size_t>(wrote);
+    if (fd.get() >= 0) {
+      // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        at += static_cast<std::size_t>(wrote);
+      }
+      return true;
     }
-    return fd.get() >= 0;
+    if (!problem.empty()) return false;
+    // No problem: a regular file has taken the node's place, and is replaced as one.
   }
   const std::string temporary = target + ".tmp~";
   {
@@ -518,8 +532,18 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!where.empty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
+  // The suite's programs ignore SIGPIPE (see run_main); an ignored signal would stay ignored in
+  // the program started, which gets the default back, as from a shell.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t broken_pipe;
+  sigemptyset(&broken_pipe);
+  sigaddset(&broken_pipe, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &broken_pipe);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, file->c_str(), &actions, nullptr, args.data(), environ);
+  const int error = posix_spawn(&pid, file->c_str(), &actions, &attributes, args.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) {
     run.message = "Cannot start the program \"" + name + "\" (" + *file + "): " + std::strerror(error);

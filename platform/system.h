@@ -72,7 +72,9 @@ bool rename_into_place(const std::string& temporary, const std::string& target);
 bool written_in_place(const std::string& target);
 // Opens such a node for writing as an ordinary open does, except that a FIFO that no program
 // reads is refused at once rather than waited for: the descriptor, or -1 with the reason in
-// `problem` ("no program reads the FIFO", "it is a socket", or the system's).
+// `problem` ("no program reads the FIFO", "it is a socket", or the system's). A regular file
+// found open there (put in the node's place since it was looked at) is closed again: -1 with
+// `problem` empty, and the caller replaces it as any regular file.
 int open_in_place(const std::string& target, std::string& problem);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written; a link's target is rewritten, and a write-protected file is

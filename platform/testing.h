@@ -1,7 +1,11 @@
 // Test support: a fresh scratch folder per test, so tests that write files can run in parallel.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +13,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -83,6 +88,43 @@ class SavedEnvironment {
     std::string value;
   };
   std::vector<Variable> saved_;
+};
+
+// A FIFO made at `path` whose reader leaves early: its read end is open from the start, so that a
+// writer finds a reader; once the first bytes arrive it reads a few and closes. A writer with more
+// than the pipe holds (made as small as the system allows: a page) to write then finds the reader
+// gone. Without a byte in a minute the reader leaves all the same.
+class FifoReaderThatLeaves {
+ public:
+  explicit FifoReaderThatLeaves(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) == 0)
+      fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    capacity_ = fd_ >= 0 ? ::fcntl(fd_, F_SETPIPE_SZ, 4096) : -1;
+    reader_ = std::thread([this] {
+      pollfd arrival{fd_, POLLIN, 0};
+      char few[10];
+      if (fd_ >= 0 && ::poll(&arrival, 1, 60000) == 1) read_ = ::read(fd_, few, sizeof few);
+      if (fd_ >= 0) ::close(fd_);
+    });
+  }
+  ~FifoReaderThatLeaves() { left(); }
+  FifoReaderThatLeaves(const FifoReaderThatLeaves&) = delete;
+  FifoReaderThatLeaves& operator=(const FifoReaderThatLeaves&) = delete;
+  // The FIFO was made and its read end opened.
+  bool ready() const { return fd_ >= 0; }
+  // What the pipe holds, in bytes.
+  long capacity() const { return capacity_; }
+  // Waits until the reader has left: the number of bytes it read (-1 for none).
+  long left() {
+    if (reader_.joinable()) reader_.join();
+    return read_;
+  }
+
+ private:
+  int fd_ = -1;
+  long capacity_ = -1;
+  long read_ = -1;
+  std::thread reader_;
 };
 
 // The most RAM of the process, in KiB, since the system last reset it (Linux: VmHWM).

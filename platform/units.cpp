@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -214,23 +216,39 @@ void FileUnits::start_writing(Unit& u, int unit) {
   const bool appending = u.status == FileStatus::append;
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
   u.in_place = u.atomic && written_in_place(u.target);
-  const std::string target = u.in_place ? u.target : u.atomic ? u.target + ".tmp~" : u.path;
+  if (u.in_place) {
+    // The node is opened once and the stream writes through that descriptor: a second open of a
+    // FIFO would wait for a reader again, however long, once the first one has gone.
+    std::string problem;
+    const int node = open_in_place(u.target, problem);
+    if (node < 0 && !problem.empty()) io_failure("cannot write (" + problem + ")", u, unit);
+    if (node >= 0) {
+      u.node = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(node, std::ios::out, kWriteBuffer);
+      if (!u.node->is_open()) {
+        const int open_error = errno;
+        ::close(node);
+        u.node.reset();
+        io_failure("cannot write", u, unit, open_error);
+      }
+      u.out.std::ios::rdbuf(u.node.get());  // given back at the close (finish)
+    } else {
+      // No problem: a regular file has taken the node's place, and is replaced as one.
+      u.in_place = false;
+      std::erase(deferred_targets_, u.target);
+    }
+  }
+  const std::string target = u.atomic ? u.target + ".tmp~" : u.path;
   if (!u.out_buffer) {  // set before the stream is first opened; kept by its later opens
     u.out_buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
     u.out.rdbuf()->pubsetbuf(u.out_buffer.get(), static_cast<std::streamsize>(kWriteBuffer));
   }
-  // A node written in place is held open while the stream opens it, so that neither waits for a
-  // FIFO's reader nor lets the reader see an end between the two.
-  std::string problem;
-  const int node = u.in_place ? open_in_place(u.target, problem) : -1;
-  if (u.in_place && node < 0) io_failure("cannot write (" + problem + ")", u, unit);
   if (appending && (!u.atomic || u.in_place)) {
-    u.out.open(target, std::ios::app);
+    if (!u.in_place) u.out.open(target, std::ios::app);
   } else {
     // A sequential write replaces what follows the current position.
     if (u.position.line() > 0 || appending) load(u, unit);
     const std::size_t keep = appending ? std::string_view::npos : u.position.line();
-    u.out.open(target, std::ios::trunc);
+    if (!u.in_place) u.out.open(target, std::ios::trunc);
     if (u.text) {
       common::line_cursor kept(*u.text);
       std::string_view line;
@@ -238,7 +256,6 @@ void FileUnits::start_writing(Unit& u, int unit) {
     }
   }
   const int open_error = errno;
-  if (node >= 0) ::close(node);
   if (!u.out) io_failure("cannot write", u, unit, open_error);
   u.writing = true;
   u.loaded = false;
@@ -333,8 +350,16 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
   if (!u.writing) return;
   // A buffered write that finds the disk full fails only here, when the buffer goes out.
   errno = 0;
-  u.out.close();
-  bool failed = u.out.fail();
+  bool failed = false;
+  if (u.node) {
+    // The node's descriptor is closed with its buffer, and the stream gets its own file back.
+    failed = u.node->close() == nullptr;
+    u.node.reset();
+    u.out.std::ios::rdbuf(u.out.rdbuf());
+  } else {
+    u.out.close();
+    failed = u.out.fail();
+  }
   int error_number = failed ? errno : 0;
   if (!failing_close_path_.empty() && failing_close_path_ == u.path) {
     failed = true;

@@ -146,6 +146,9 @@ class FileUnits {
     bool writing = false;
     std::unique_ptr<char[]> out_buffer;  // the buffer of `out`, which must not outlive it
     std::ofstream out;
+    // In place: a buffer over the node's open descriptor, which `out` writes through until the
+    // close.
+    std::unique_ptr<std::filebuf> node;
     platform::Window window = 0;
     std::string title;
   };

@@ -1,6 +1,10 @@
 #include "platform/program_main.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <csignal>
+#include <string>
 
 #include "platform/fatal.h"
 #include "platform/system.h"
@@ -18,6 +22,27 @@ TEST(RunMain, FatalStopExitsNonZeroNormalEndExitsZero) {
   testing::internal::CaptureStderr();
   EXPECT_NE(platform::run_main(1, argv, [] { platform::fatal_stop(" => Singular Matrix!! ", 0); }), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Singular Matrix"), std::string::npos);
+}
+
+// The programs ignore SIGPIPE, so that a write whose reader has gone fails as a write and is
+// reported; a program they start gets the signal's default back, as from a shell: a shell that
+// sends itself SIGPIPE dies of it.
+TEST(RunMain, IgnoresSigpipeButTheProgramsItStartsDoNot) {
+  char name[] = "prog";
+  char* argv[] = {name};
+  struct sigaction during {};
+  platform::ProgramRun started;
+  EXPECT_EQ(platform::run_main(1, argv, [&] {
+              ::sigaction(SIGPIPE, nullptr, &during);
+              started = platform::run_program({"sh", "-c", "kill -PIPE $$"}, "");
+            }),
+            0);
+  std::signal(SIGPIPE, SIG_DFL);
+  EXPECT_EQ(during.sa_handler, SIG_IGN);
+  EXPECT_EQ(started.exit_status, -1);
+  EXPECT_NE(started.message.find("stopped by signal " + std::to_string(SIGPIPE)),
+            std::string::npos)
+      << started.message;
 }
 
 }  // namespace

@@ -57,5 +57,39 @@ TEST(PlottingProgram, TheProgramStartsAndQuitsHeadlessWithExitStatusZero) {
   platform::unset_environment("KIT_HEADLESS");
 }
 
+// A pattern saved to a FIFO whose reader leaves before the end: the save says it failed and the
+// session goes on with its data (the next save writes the whole pattern), where the program used
+// to die of SIGPIPE without a word and lose the session. The 5,000 points make about 195 KB, far
+// more than the FIFO's pipe holds.
+TEST(PlottingProgram, ASaveToAFifoWhoseReaderLeavesFailsAndTheSessionGoesOn) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
+  {
+    std::ofstream pattern("pattern.dat");
+    for (int i = 0; i < 5000; ++i) pattern << 10 + 0.01 * i << ' ' << 100 + i % 7 << '\n';
+  }
+  platform::testing::FifoReaderThatLeaves reader("saved.dat");
+  ASSERT_TRUE(reader.ready());
+  const std::string save = "save \"Select a file name to save the data:\" " + scratch.path();
+  std::ofstream("answers") << "command 11\n"
+                           << "dialog \"Format of the data file\" ok\n"
+                           << "open \"*\" " << scratch.path() << "pattern.dat\n"
+                           << "command 19\n"
+                           << save << "saved.dat\n"
+                           << "message \"The file cannot be written\" ok\n"
+                           << "command 19\n"
+                           << save << "again.dat\n"
+                           << "close \"" << shell::kMainWindowTitle << "\"\n"
+                           << "message \"Do you really want to quit\" yes\n";
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  const platform::ProgramRun run = platform::run_program({GRAVENTA_PATH}, "");
+  EXPECT_EQ(run.exit_status, 0) << run.message;
+  EXPECT_GT(reader.left(), 0);
+  std::string again;
+  ASSERT_TRUE(platform::read_text_file("again.dat", again));
+  EXPECT_EQ(platform::split_lines(again).size(), 5002u) << "two header lines and the points";
+}
+
 }  // namespace
 }  // namespace plotter::app

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -320,6 +321,42 @@ void edit_text(std::string& text, const text_edits& edits) {
   for (const auto& [from, to] : edits) {
     ASSERT_NE(text.find(from), std::string::npos) << from;
     text.replace(text.find(from), from.size(), to);
+  }
+}
+
+// A control file written in place to a FIFO whose reader leaves before the end: the run stops
+// with the write's error, which ends the listing and the summary as every stop does, and exits
+// 1, instead of dying of SIGPIPE without a word. The tof example (Pcr 2 writes job.new) gets 40
+// empty atoms, which make job.new (about 8 KB) outgrow the FIFO's pipe.
+TEST_F(Kaltrix, ANewControlFileWhoseFifoReaderLeavesStopsTheRunWithTheError) {
+  const std::string folder = std::string(SUITE_SOURCE_DIR) + "/examples/tof/";
+  std::string pcr, dat;
+  ASSERT_TRUE(platform::read_whole_file(folder + "tof.pcr", pcr));
+  ASSERT_TRUE(platform::read_whole_file(folder + "tof.dat", dat));
+  const std::string oxygen = "O  O  0.25000 0.25000 0.25000 0.96 0.04167 0 0 0\n 0 0 0 0 0\n";
+  std::string atoms = oxygen;
+  for (int k = 10; k < 50; ++k) {
+    char atom[64];
+    std::snprintf(atom, sizeof atom, "X%d O 0.1%d 0.2 0.3 0.5 0.0 0 0 0\n 0 0 0 0 0\n", k, k);
+    atoms += atom;
+  }
+  edit_text(pcr, {{"\n   2   0   0 0.0", "\n  42   0   0 0.0"}, {oxygen, atoms}});
+  write_text_file("job.pcr", pcr);
+  write_text_file("job.dat", dat);
+  platform::testing::FifoReaderThatLeaves reader("job.new");
+  ASSERT_TRUE(reader.ready());
+  if (reader.capacity() > 4096) GTEST_SKIP() << "a pipe here holds " << reader.capacity();
+  const std::string stop = "I/O error: cannot write (Broken pipe), file job.new, unit 19";
+  write_text_file("answers.txt", "message \"" + stop + "\" ok\n");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");
+  const platform::ProgramRun run = platform::run_program({KALTRIX_PATH, "job"}, "");
+  platform::set_environment("KIT_SCRIPT", "");
+  EXPECT_EQ(run.exit_status, 1) << run.message;
+  EXPECT_GT(reader.left(), 0);
+  for (const std::string name : {"job.out", "job.sum"}) {
+    const Lines lines = file_lines(name);
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines.back(), stop) << name;
   }
 }
 
