@@ -1,11 +1,13 @@
 // X-space conversions (see x_space.h).
 //
 // Every member runs the same steps: the coefficient check, the points of each plotted slot, the
-// limits of the excluded regions, the plot's X window. Checks: W asks for a missing wavelength
-// of each plotted slot and stops when the wavelength stays unknown; P asks for p1 while it is
-// unknown; PI asks for a missing p1 of a slot just before converting it (the slots before stay
-// converted). Window coefficients: lambda_w the smallest wavelength of all slots (of slot 1 when
-// one pattern is loaded), lambda_p and p1_p those of the first plotted slot.
+// limits of the excluded regions, the plot's X window. Checks: W takes the wavelength that a
+// plotted slot holds as known, asks for a missing one and stops, with nothing converted, when it
+// stays unknown; P asks for p1 while it is unknown; PI asks for a missing p1 of a slot just before
+// converting it (the slots before stay converted). An answer goes to the curves that the
+// automatic search made from the pattern too. Window coefficients: lambda_w the smallest
+// wavelength of all slots (of slot 1 when one pattern is loaded), lambda_p and p1_p those of the
+// first plotted slot.
 #include "plotter/analysis/x_space.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <utility>
 
 #include "plotter/analysis/slots.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::analysis {
@@ -102,16 +105,27 @@ int first_plotted_slot(const grv_def& grv) {
   return 1;
 }
 
-// Check W over slots 1 to last.
+// Check W over slots 1 to last. A wavelength that a plotted slot holds is known, whoever gave it
+// (the wavelength dialog, a profile file, a doublet search, the indexing dialogs); a missing one
+// is asked for. A question left without a usable wavelength ends the check, the slot's wavelength
+// as it was (a refused value is not kept, so it is not taken as known the next time). When every
+// plotted slot has one, wavelength_given says so (without a plotted slot it stays as it was).
 bool check_wavelengths(grv_def& grv, int last) {
+  bool any_plotted = false;
   for (int j = 1; j <= last; ++j) {
     if (!plotted(grv, j)) continue;
-    if (grv.longueur_onde[j] < kTiny) {
-      int slot = j;
-      grv.routines.ask_wavelength(grv, slot);
+    any_plotted = true;
+    if (grv.longueur_onde[j] >= kTiny) continue;
+    const float before = grv.longueur_onde[j];
+    int slot = j;
+    grv.routines.ask_wavelength(grv, slot);
+    if (grv.plot_options.wavelength_given == 0) {
+      grv.longueur_onde[j] = before;
+      return false;
     }
-    if (grv.plot_options.wavelength_given == 0) return false;
+    shell::set_pattern_wavelength(grv, j, grv.longueur_onde[j]);
   }
+  if (any_plotted) grv.plot_options.wavelength_given = 1;
   return true;
 }
 
@@ -122,6 +136,7 @@ bool check_p1(grv_def& grv, int last) {
     if (grv.plot_options.p1_given == 0) {
       int slot = j;
       grv.routines.ask_p1_coefficient(grv, slot);
+      if (grv.plot_options.p1_given != 0) shell::set_pattern_p1(grv, j, grv.p1[j]);
     }
     if (grv.plot_options.p1_given == 0) return false;
   }
@@ -156,6 +171,7 @@ bool convert_points_asking_p1(grv_def& grv, const F& f) {
     if (std::fabs(grv.p1[j]) < kTiny) {
       int slot = j;
       grv.routines.ask_p1_coefficient(grv, slot);
+      if (grv.plot_options.p1_given != 0) shell::set_pattern_p1(grv, j, grv.p1[j]);
     }
     if (grv.plot_options.p1_given == 0) return false;
     convert_slot(grv, j, f);

@@ -29,9 +29,14 @@ const char* raw_legend(const grv_def& grv) {
   return shell::kLegend2Theta;
 }
 
+// The chain's check found the coefficient of the raw space's data kind known: the wavelength for
+// constant-wavelength data, p1 for time of flight and energy (a wavelength stored for such data
+// says nothing of its p1); a single-crystal profile's abscissa needs neither.
 bool conversion_went_through(const grv_def& grv) {
-  return grv.plot_options.wavelength_given != 0 || grv.plot_options.p1_given != 0 ||
-         grv.reflection_state.prf_single_crystal != 0;
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.prf_single_crystal != 0) return true;
+  const bool p1_kind = r.cw_data == 0 && (r.tof_data != 0 || r.energy_data != 0);
+  return (p1_kind ? grv.plot_options.p1_given : grv.plot_options.wavelength_given) != 0;
 }
 
 void scale_x(grv_def& grv, float factor) { analysis::scale_x_values(grv, factor); }

@@ -314,8 +314,8 @@ TEST_F(XSpace, ExtraCurveIsConverted) {
   EXPECT_NEAR(grv.X(1, 2), 2.97621f, 1e-5f);
 }
 
-// Check W: a missing wavelength is asked for; Cancel, or a wavelength present while the flag is
-// 0, converts nothing and leaves regions and window alone.
+// Check W: a missing wavelength is asked for; Cancel converts nothing and leaves regions and window
+// alone; a wavelength that a slot holds is known whatever the flag.
 TEST_F(XSpace, WavelengthCheck) {
   load_two_theta_patterns();
   grv.longueur_onde[2] = 0.0f;
@@ -334,16 +334,19 @@ TEST_F(XSpace, WavelengthCheck) {
   EXPECT_EQ(grv.angle_min_zone_exclue[1], 40.0f);
   EXPECT_EQ(grv.plot_frame.window_xmax, 109.5f);
 
+  // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
+  run_x_space_chain(grv, kRawSpace, kStlSpace);
+  EXPECT_EQ(grv.X(1, 1), 10.0f);
+
+  // Held by the slots, not known by the flag (a doublet search stored it, say): converted without
+  // a question, and the flag then says that the conversion went through.
   load_two_theta_patterns();
   grv.plot_options.wavelength_given = 0;
   wavelength_asked.clear();
   run_x_space_chain(grv, kRawSpace, kQSpace);
   EXPECT_TRUE(wavelength_asked.empty());
-  EXPECT_EQ(grv.X(1, 1), 10.0f) << "wavelength present but not known: nothing converted";
-
-  // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
-  run_x_space_chain(grv, kRawSpace, kStlSpace);
-  EXPECT_EQ(grv.X(1, 1), 10.0f);
+  EXPECT_NEAR(grv.X(1, 1), x_value::two_theta_to_q(10.0, kCuKalpha1), 1e-5);
+  EXPECT_EQ(grv.plot_options.wavelength_given, 1);
 }
 
 // Check P asks while p1 is unknown; check PI asks just before the slot that lacks p1 and, when
