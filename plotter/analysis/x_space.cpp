@@ -1,10 +1,9 @@
 // X-space conversions (see x_space.h).
 //
 // Every member runs the same steps: the coefficient check, the points of each plotted slot, the
-// limits of the excluded regions, the plot's X window. Checks: W takes the wavelength that a
-// plotted slot holds as known, asks for a missing one and stops, with nothing converted, when it
-// stays unknown; P asks for p1 while it is unknown; PI asks for a missing p1 of a slot just before
-// converting it (the slots before stay converted). An answer goes to the curves that the
+// limits of the excluded regions, the plot's X window. Checks: W and PI take the wavelength or p1
+// that a plotted slot holds as known, ask for a missing one and stop, with nothing converted,
+// when it stays unknown; P asks for p1 while it is unknown. An answer goes to the curves that the
 // automatic search made from the pattern too. Window coefficients: lambda_w the smallest
 // wavelength of all slots (of slot 1 when one pattern is loaded), lambda_p and p1_p those of the
 // first plotted slot.
@@ -143,6 +142,24 @@ bool check_p1(grv_def& grv, int last) {
   return true;
 }
 
+// Check PI over every plotted slot, before any is converted: a p1 that a slot holds is known, a
+// missing one is asked for, and a question left without a p1 ends the check. When every plotted
+// slot has one, p1_given says so.
+bool check_present_p1(grv_def& grv) {
+  bool any_plotted = false;
+  for (int j = 1; j <= last_slot(grv); ++j) {
+    if (!plotted(grv, j)) continue;
+    any_plotted = true;
+    if (std::fabs(grv.p1[j]) >= kTiny) continue;
+    int slot = j;
+    grv.routines.ask_p1_coefficient(grv, slot);
+    if (grv.plot_options.p1_given == 0) return false;
+    shell::set_pattern_p1(grv, j, grv.p1[j]);
+  }
+  if (any_plotted) grv.plot_options.p1_given = 1;
+  return true;
+}
+
 // ---- Points
 
 float stored(double value) { return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa; }
@@ -160,23 +177,6 @@ template <class F>
 void convert_points(grv_def& grv, const F& f) {
   for (int j = 1; j <= last_slot(grv); ++j)
     if (plotted(grv, j)) convert_slot(grv, j, f);
-}
-
-// Check PI inside the loop: a slot whose p1 is missing is asked for just before it is converted;
-// when p1 stays unknown the conversion ends there.
-template <class F>
-bool convert_points_asking_p1(grv_def& grv, const F& f) {
-  for (int j = 1; j <= last_slot(grv); ++j) {
-    if (!plotted(grv, j)) continue;
-    if (std::fabs(grv.p1[j]) < kTiny) {
-      int slot = j;
-      grv.routines.ask_p1_coefficient(grv, slot);
-      if (grv.plot_options.p1_given != 0) shell::set_pattern_p1(grv, j, grv.p1[j]);
-    }
-    if (grv.plot_options.p1_given == 0) return false;
-    convert_slot(grv, j, f);
-  }
-  return true;
 }
 
 // ---- Limits and window
@@ -362,10 +362,10 @@ bool convert_2theta_to_d(grv_def& grv) {
 }
 
 bool convert_between_tof_and_q(grv_def& grv) {
-  if (!convert_points_asking_p1(grv, [&](double x, int j) {
-        return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
-      }))
-    return false;
+  if (!check_present_p1(grv)) return false;
+  convert_points(grv, [&](double x, int j) {
+    return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
+  });
   const double c = 2.0 * kPi * p1_of(grv, 1);
   auto f = [&](double x) { return x_value::reciprocal(c, x); };
   convert_limits(grv, f, true);
@@ -374,8 +374,8 @@ bool convert_between_tof_and_q(grv_def& grv) {
 }
 
 bool convert_d_to_tof(grv_def& grv) {
-  if (!convert_points_asking_p1(grv, [&](double x, int j) { return p1_of(grv, j) * x; }))
-    return false;
+  if (!check_present_p1(grv)) return false;
+  convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x; });
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
   convert_limits(grv, [&](double x) { return p * x; }, false);
   convert_window(grv, [&](double x) { return pp * x; }, false, false);
@@ -383,8 +383,8 @@ bool convert_d_to_tof(grv_def& grv) {
 }
 
 bool convert_tof_to_d(grv_def& grv) {
-  if (!convert_points_asking_p1(grv, [&](double x, int j) { return x / p1_of(grv, j); }))
-    return false;
+  if (!check_present_p1(grv)) return false;
+  convert_points(grv, [&](double x, int j) { return x / p1_of(grv, j); });
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
   convert_limits(grv, [&](double x) { return x / p; }, false);
   convert_window(grv, [&](double x) { return x / pp; }, false, false);

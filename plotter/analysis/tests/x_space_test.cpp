@@ -349,8 +349,8 @@ TEST_F(XSpace, WavelengthCheck) {
   EXPECT_EQ(grv.plot_options.wavelength_given, 1);
 }
 
-// Check P asks while p1 is unknown; check PI asks just before the slot that lacks p1 and, when
-// refused, leaves the slots before it converted and the rest as they were.
+// Check P asks while p1 is unknown; check PI takes the p1 that a slot holds, asks for a missing
+// one before any slot is converted and, when refused, converts nothing.
 TEST_F(XSpace, P1Checks) {
   put_pattern(grv, 1, {2.0f}, {});
   put_pattern(grv, 2, {4.0f}, {});
@@ -376,9 +376,18 @@ TEST_F(XSpace, P1Checks) {
   grv.reflection_state.tof_data = 1;
   run_x_space_chain(grv, kDSpace, kRawSpace);  // d to time of flight
   EXPECT_EQ(p1_asked, std::vector<int>{2});
-  EXPECT_FLOAT_EQ(grv.X(1, 1), 20.0f) << "converted before the refusal";
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 2.0f) << "not converted before the refusal";
   EXPECT_FLOAT_EQ(grv.X(1, 2), 4.0f);
   EXPECT_FLOAT_EQ(grv.angle_max_zone_exclue[1], 3.0f);
+
+  // Again: slot 1's p1 is known, slot 2's asked for; both converted once.
+  p1_answer = 8.0f;
+  p1_asked.clear();
+  run_x_space_chain(grv, kDSpace, kRawSpace);
+  EXPECT_EQ(p1_asked, std::vector<int>{2});
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 20.0f);
+  EXPECT_FLOAT_EQ(grv.X(1, 2), 32.0f);
+  EXPECT_EQ(grv.plot_options.p1_given, 1);
 }
 
 }  // namespace
