@@ -448,6 +448,16 @@ bool d_to_raw(grv_def& grv) {
   }
 }
 
+// The coefficient check of q_to_raw alone: run before the steps that lead to Q, a refusal leaves
+// every value as it was (the check does not ask again once it has passed).
+bool q_to_raw_known(grv_def& grv) {
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return check_present_p1(grv);
+    case data_kind::energy: return check_p1(grv, examined_slots(grv));
+    default: return check_wavelengths(grv, examined_slots(grv));
+  }
+}
+
 bool halve(grv_def& grv) { return scale(grv, 0.5); }
 bool double_up(grv_def& grv) { return scale(grv, 2.0); }
 
@@ -467,8 +477,8 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
       switch (from_space) {
         case kQSpace: return run({q_to_raw});
         case kDSpace: return run({d_to_raw});
-        case kStlSpace: return run({convert_stl_to_q, q_to_raw});
-        case kInverseDSpace: return run({halve, convert_stl_to_q, q_to_raw});
+        case kStlSpace: return run({q_to_raw_known, convert_stl_to_q, q_to_raw});
+        case kInverseDSpace: return run({q_to_raw_known, halve, convert_stl_to_q, q_to_raw});
       }
       return;
     case kQSpace:

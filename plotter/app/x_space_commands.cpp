@@ -58,10 +58,17 @@ void convert_all_to_raw(grv_def& grv) {
 
 void convert_all_from_raw(grv_def& grv) {
   const int space = grv.pattern_counters.x_space;
-  if (!single_crystal_space(grv))
+  if (!single_crystal_space(grv)) {
     analysis::run_x_space_chain(grv, 1, space);
-  else if (space == 5)
+    if (!conversion_went_through(grv)) {
+      // A coefficient refused for the new pattern: every pattern stays in the raw space.
+      grv.pattern_counters.x_space = 1;
+      grv.plot_legends.x_legend = raw_legend(grv);
+      return;
+    }
+  } else if (space == 5) {
     scale_x(grv, 2.0f);
+  }
   grv.plot_legends.x_legend = x_space_legend(space);
 }
 
@@ -80,14 +87,18 @@ void change_to_raw_space(grv_def& grv) {
   shell::reflection_state_record& r = grv.reflection_state;
   shell::plot_options_record& o = grv.plot_options;
   const int from = grv.pattern_counters.x_space;
+  // A refused coefficient converts nothing: the X space stays as it was.
+  bool went_through = true;
   if (from == 1) {
     if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) plot::choose_x_data_space(grv);
   } else if (from == 2 || from == 3) {
     analysis::run_x_space_chain(grv, from, 1);
-    if (conversion_went_through(grv)) grv.plot_legends.x_legend = raw_legend(grv);
+    went_through = conversion_went_through(grv);
+    if (went_through) grv.plot_legends.x_legend = raw_legend(grv);
   } else if (r.tof_data != 0 || r.energy_data != 0) {
     analysis::run_x_space_chain(grv, from, 1);
-    if (o.p1_given != 0) grv.plot_legends.x_legend = raw_legend(grv);
+    went_through = o.p1_given != 0;
+    if (went_through) grv.plot_legends.x_legend = raw_legend(grv);
   } else {
     const bool single_crystal = r.prf_loaded != 0 && r.prf_single_crystal != 0;
     if (single_crystal && grv.longueur_onde[1] < 0.1f) {
@@ -97,13 +108,15 @@ void change_to_raw_space(grv_def& grv) {
         grv.longueur_onde[2] = grv.longueur_onde[3] = grv.longueur_onde[1];
     }
     if (single_crystal && o.wavelength_given == 0) {
+      // The reflection layout's own abscissa, sin(theta)/lambda, is its raw space.
       if (from == 5) scale_x(grv, 0.5f);
     } else {
       analysis::run_x_space_chain(grv, from, 1);
+      went_through = o.wavelength_given != 0;
     }
     if (o.wavelength_given != 0) grv.plot_legends.x_legend = shell::kLegend2Theta;
   }
-  grv.pattern_counters.x_space = 1;
+  if (went_through) grv.pattern_counters.x_space = 1;
   redraw(grv);
   refresh_file_infos(grv);
 }

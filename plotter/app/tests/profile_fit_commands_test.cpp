@@ -226,6 +226,57 @@ TEST_F(ProfileFitCommands, ARefusedWavelengthLeavesEverythingAsItWas) {
   expect_converted(x_of(1), pattern, [](double x) { return bragg_d(x, 1.5406); }, "pattern");
 }
 
+// Back to 2theta from any other X space with a curve whose wavelength is refused (points picked
+// in that space have none): nothing is converted, and the X space and its legend stay.
+TEST_F(ProfileFitCommands, ARefusedWavelengthOnTheWayBackLeavesTheXSpace) {
+  start_with_pattern();
+  for (const int space_command : {52, 53, 54, 55}) {
+    SCOPED_TRACE(space_command);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    answered(space_command, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    ASSERT_EQ(grv.pattern_counters.x_space, space_command - 50);
+    const std::string legend = grv.plot_legends.x_legend;
+    // An extra curve of two points, without a wavelength.
+    grv.nombre_de_points[2] = 2;
+    grv.X(1, 2) = grv.X(1, 1);
+    grv.X(2, 2) = grv.X(2, 1);
+    grv.trace_pattern[2] = 1;
+    grv.pattern_counters.extra_curves = 1;
+    const std::vector<float> pattern = x_of(1), curve = x_of(2);
+    answered(51, {"dialog \"Enter wavelength\" cancel"});
+    EXPECT_EQ(grv.pattern_counters.x_space, space_command - 50);
+    EXPECT_EQ(grv.plot_legends.x_legend, legend);
+    EXPECT_EQ(x_of(1), pattern);
+    EXPECT_EQ(x_of(2), curve);
+    grv.pattern_counters.extra_curves = 0;
+  }
+}
+
+// A pattern loaded while the plot is in d is converted with the others; when its wavelength is
+// refused, every pattern stays in 2theta, under the 2theta legend, and X space d later asks only
+// for the wavelength of the new one.
+TEST_F(ProfileFitCommands, APatternLoadedInDWithoutItsWavelengthLeavesEveryPatternIn2Theta) {
+  start_with_pattern();
+  const std::vector<float> two_theta = x_of(1);
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  ASSERT_EQ(grv.pattern_counters.x_space, 3);
+  answered(11, {"dialog \"Format of the data file\" ok",
+                "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
+                "dialog \"Enter wavelength\" cancel"});
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+  EXPECT_EQ(grv.pattern_counters.x_space, 1);
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+  auto same = [](double x) { return x; };
+  expect_converted(x_of(1), two_theta, same, "the first pattern");
+  expect_converted(x_of(2), two_theta, same, "the new pattern");
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 3);
+  auto d = [](double x) { return bragg_d(x, 1.5406); };
+  expect_converted(x_of(1), two_theta, d, "the first pattern in d");
+  expect_converted(x_of(2), two_theta, d, "the new pattern in d");
+}
+
 // A fit whose result replaces the pattern while a zoom holds the window: "Display all the X
 // data" then shows every curve of the result, the difference curve below the data included, not
 // the range of the pattern shown before.
