@@ -1,6 +1,6 @@
-// The plotting program's analysis over full patterns: an X-space round trip of every loaded
-// pattern (the default 15 slots of 15000 points), and the smoothing and spline derivative of one
-// pattern.
+// The plotting program's analysis over full patterns: X-space round trips of every loaded pattern
+// (the default 15 slots of 15000 points, 2theta through Q and time of flight through d), and the
+// smoothing and spline derivative of one pattern.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -29,7 +29,10 @@ std::vector<float> intensities(const std::vector<float>& x) {
   return y;
 }
 
-void BM_TwoThetaToQAndBack(benchmark::State& state) {
+// Every loaded slot, each holding the pattern with its wavelength and p1, converted there and back
+// at each iteration.
+void round_trip(benchmark::State& state, bool time_of_flight, bool (*there)(grv_def&),
+                bool (*back)(grv_def&)) {
   grv_def grv;
   plotter::shell::start_up_shared_state(grv);
   const int slots = grv.program_paths.Max_Patterns;
@@ -38,17 +41,30 @@ void BM_TwoThetaToQAndBack(benchmark::State& state) {
     for (int i = 1; i <= kPoints; ++i) grv.X(i, p) = x[i - 1];
     grv.nombre_de_points[p] = kPoints;
     grv.longueur_onde[p] = 1.540598f;
+    grv.p1[p] = 5034.7f;
   }
   grv.pattern_counters.pattern_count = slots;
-  grv.plot_options.wavelength_given = 1;
+  grv.plot_options.wavelength_given = grv.plot_options.p1_given = 1;
+  grv.reflection_state.tof_data = time_of_flight ? 1 : 0;
   for (auto _ : state) {
-    plotter::analysis::convert_2theta_to_q(grv);
-    plotter::analysis::convert_q_to_2theta(grv);
+    there(grv);
+    back(grv);
     benchmark::DoNotOptimize(grv.X(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * 2 * slots * kPoints);
 }
+
+void BM_TwoThetaToQAndBack(benchmark::State& state) {
+  round_trip(state, false, plotter::analysis::convert_2theta_to_q,
+             plotter::analysis::convert_q_to_2theta);
+}
 BENCHMARK(BM_TwoThetaToQAndBack)->Unit(benchmark::kMillisecond);
+
+// The abscissae taken as times of flight in microseconds.
+void BM_TofToDAndBack(benchmark::State& state) {
+  round_trip(state, true, plotter::analysis::convert_tof_to_d, plotter::analysis::convert_d_to_tof);
+}
+BENCHMARK(BM_TofToDAndBack)->Unit(benchmark::kMillisecond);
 
 void BM_SmoothTenPasses(benchmark::State& state) {
   const std::vector<float> y0 = intensities(abscissae());

@@ -13,6 +13,7 @@
 #include "plotter/analysis/curve_math.h"
 #include "plotter/analysis/slots.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/utilities.h"
 
@@ -53,6 +54,7 @@ void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std:
   }
   grv.nombre_de_points[slot] = count;
   grv.Titre_fichier[slot] = title;
+  shell::unlink_curve(grv, slot);
   grv.pattern_counters.extra_curves = 1;
 }
 

@@ -10,6 +10,7 @@
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/indexing_support.h"
 #include "plotter/shell/help_windows.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::analysis {
@@ -171,7 +172,7 @@ void write_dicvol_input(grv_def& grv) {
       },
       [&](const dialog_rows& rows, const detail::peak_list& peaks) {
         const dicvol_answers answers = read_dialog(rows, items, grv, peaks.count());
-        detail::set_current_wavelength(grv, answers.WAVE);
+        shell::set_current_wavelength(grv, answers.WAVE);
         return file_lines(grv, answers, peaks);
       });
 }

@@ -78,11 +78,6 @@ float current_wavelength(const grv_def& grv) {
   return valid_pattern(grv, c) ? grv.longueur_onde[at(c)] : 0.0f;
 }
 
-void set_current_wavelength(grv_def& grv, float wavelength) {
-  const int c = grv.pattern_counters.current_pattern;
-  if (valid_pattern(grv, c)) grv.longueur_onde[at(c)] = wavelength;
-}
-
 std::optional<float> read_real(std::string_view text) {
   float value = 0;
   try {

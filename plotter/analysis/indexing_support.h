@@ -36,9 +36,9 @@ std::string data_name(const grv_def& grv);
 // The first `length` characters of the plot's main title.
 std::string plot_title(const grv_def& grv, std::size_t length);
 
-// The current pattern's wavelength (0 without a current pattern), and setting it.
+// The current pattern's wavelength (0 without a current pattern); shell::set_current_wavelength
+// sets it.
 float current_wavelength(const grv_def& grv);
-void set_current_wavelength(grv_def& grv, float wavelength);
 
 // One number of a dialog field read in free format; nothing when the field is blank or does not
 // start with a number of that kind.

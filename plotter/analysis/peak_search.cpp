@@ -72,13 +72,15 @@ platform::Window results_window(platform::Window& handle, const std::string& tit
   return handle;
 }
 
-// Appends the points as the extra pattern after the loaded ones.
+// Appends the points as the extra pattern after the loaded ones; it shares the wavelength and p1
+// of the current pattern, which it was found on.
 void append_extra_pattern(grv_def& grv, const std::vector<float>& x, const std::vector<float>& y,
                           const std::string& title, const curve_display& display, bool peaks) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   const int slot = c.pattern_count + 1;
   if (slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size())) return;
   put_curve(grv, slot, title, x, y, display);
+  shell::link_search_curve(grv, slot, c.current_pattern);
   if (peaks) {
     grv.Nom_fichier[at(slot)] = "peak.aps";
     grv.Format_fichier[at(slot)] = shell::kFormatXY;

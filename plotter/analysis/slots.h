@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis {
 
@@ -41,7 +42,8 @@ struct curve_display {
   std::optional<int> colour;
 };
 
-// Puts the points (at most the arrays hold) into slot j, titled and plotted, drawn as given.
+// Puts the points (at most the arrays hold) into slot j, titled and plotted, drawn as given; the
+// slot's curve is its own (no search curve of a pattern).
 inline void put_curve(shell::grv_def& grv, int j, const std::string& title,
                       const std::vector<float>& x, const std::vector<float>& y,
                       const curve_display& display) {
@@ -58,6 +60,7 @@ inline void put_curve(shell::grv_def& grv, int j, const std::string& title,
   grv.marker_size[slot] = display.size;
   grv.pattern_style[slot] = display.style;
   if (display.colour) grv.pattern_color[slot] = *display.colour;
+  shell::unlink_curve(grv, j);
 }
 
 }  // namespace plotter::analysis

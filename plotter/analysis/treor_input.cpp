@@ -9,6 +9,7 @@
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/indexing_support.h"
 #include "plotter/shell/help_windows.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::analysis {
@@ -77,7 +78,7 @@ std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items&
   float wave = detail::current_wavelength(grv);
   take(it.wave, wave);
   take(it.zero_shift, v.zero_shift);
-  detail::set_current_wavelength(grv, wave);
+  shell::set_current_wavelength(grv, wave);
   return file_lines(grv, title, wave, positions);
 }
 

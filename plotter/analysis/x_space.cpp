@@ -1,11 +1,12 @@
 // X-space conversions (see x_space.h).
 //
 // Every member runs the same steps: the coefficient check, the points of each plotted slot, the
-// limits of the excluded regions, the plot's X window. Checks: W asks for a missing wavelength
-// of each plotted slot and stops when the wavelength stays unknown; P asks for p1 while it is
-// unknown; PI asks for a missing p1 of a slot just before converting it (the slots before stay
-// converted). Window coefficients: lambda_w the smallest wavelength of all slots (of slot 1 when
-// one pattern is loaded), lambda_p and p1_p those of the first plotted slot.
+// limits of the excluded regions, the plot's X window. Checks: W and PI take the wavelength or p1
+// that a plotted slot holds as known, ask for a missing one and stop, with nothing converted,
+// when it stays unknown; P asks for p1 while it is unknown. An answer goes to the curves that the
+// automatic search made from the pattern too. Window coefficients: lambda_w the smallest
+// wavelength of all slots (of slot 1 when one pattern is loaded), lambda_p and p1_p those of the
+// first plotted slot.
 #include "plotter/analysis/x_space.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "plotter/analysis/slots.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::analysis {
@@ -102,16 +104,27 @@ int first_plotted_slot(const grv_def& grv) {
   return 1;
 }
 
-// Check W over slots 1 to last.
+// Check W over slots 1 to last. A wavelength that a plotted slot holds is known, whoever gave it
+// (the wavelength dialog, a profile file, a doublet search, the indexing dialogs); a missing one
+// is asked for. A question left without a usable wavelength ends the check, the slot's wavelength
+// as it was (a refused value is not kept, so it is not taken as known the next time). When every
+// plotted slot has one, wavelength_given says so (without a plotted slot it stays as it was).
 bool check_wavelengths(grv_def& grv, int last) {
+  bool any_plotted = false;
   for (int j = 1; j <= last; ++j) {
     if (!plotted(grv, j)) continue;
-    if (grv.longueur_onde[j] < kTiny) {
-      int slot = j;
-      grv.routines.ask_wavelength(grv, slot);
+    any_plotted = true;
+    if (grv.longueur_onde[j] >= kTiny) continue;
+    const float before = grv.longueur_onde[j];
+    int slot = j;
+    grv.routines.ask_wavelength(grv, slot);
+    if (grv.plot_options.wavelength_given == 0) {
+      grv.longueur_onde[j] = before;
+      return false;
     }
-    if (grv.plot_options.wavelength_given == 0) return false;
+    shell::set_pattern_wavelength(grv, j, grv.longueur_onde[j]);
   }
+  if (any_plotted) grv.plot_options.wavelength_given = 1;
   return true;
 }
 
@@ -122,9 +135,28 @@ bool check_p1(grv_def& grv, int last) {
     if (grv.plot_options.p1_given == 0) {
       int slot = j;
       grv.routines.ask_p1_coefficient(grv, slot);
+      if (grv.plot_options.p1_given != 0) shell::set_pattern_p1(grv, j, grv.p1[j]);
     }
     if (grv.plot_options.p1_given == 0) return false;
   }
+  return true;
+}
+
+// Check PI over every plotted slot, before any is converted: a p1 that a slot holds is known, a
+// missing one is asked for, and a question left without a p1 ends the check. When every plotted
+// slot has one, p1_given says so.
+bool check_present_p1(grv_def& grv) {
+  bool any_plotted = false;
+  for (int j = 1; j <= last_slot(grv); ++j) {
+    if (!plotted(grv, j)) continue;
+    any_plotted = true;
+    if (std::fabs(grv.p1[j]) >= kTiny) continue;
+    int slot = j;
+    grv.routines.ask_p1_coefficient(grv, slot);
+    if (grv.plot_options.p1_given == 0) return false;
+    shell::set_pattern_p1(grv, j, grv.p1[j]);
+  }
+  if (any_plotted) grv.plot_options.p1_given = 1;
   return true;
 }
 
@@ -145,22 +177,6 @@ template <class F>
 void convert_points(grv_def& grv, const F& f) {
   for (int j = 1; j <= last_slot(grv); ++j)
     if (plotted(grv, j)) convert_slot(grv, j, f);
-}
-
-// Check PI inside the loop: a slot whose p1 is missing is asked for just before it is converted;
-// when p1 stays unknown the conversion ends there.
-template <class F>
-bool convert_points_asking_p1(grv_def& grv, const F& f) {
-  for (int j = 1; j <= last_slot(grv); ++j) {
-    if (!plotted(grv, j)) continue;
-    if (std::fabs(grv.p1[j]) < kTiny) {
-      int slot = j;
-      grv.routines.ask_p1_coefficient(grv, slot);
-    }
-    if (grv.plot_options.p1_given == 0) return false;
-    convert_slot(grv, j, f);
-  }
-  return true;
 }
 
 // ---- Limits and window
@@ -346,10 +362,10 @@ bool convert_2theta_to_d(grv_def& grv) {
 }
 
 bool convert_between_tof_and_q(grv_def& grv) {
-  if (!convert_points_asking_p1(grv, [&](double x, int j) {
-        return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
-      }))
-    return false;
+  if (!check_present_p1(grv)) return false;
+  convert_points(grv, [&](double x, int j) {
+    return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
+  });
   const double c = 2.0 * kPi * p1_of(grv, 1);
   auto f = [&](double x) { return x_value::reciprocal(c, x); };
   convert_limits(grv, f, true);
@@ -358,8 +374,8 @@ bool convert_between_tof_and_q(grv_def& grv) {
 }
 
 bool convert_d_to_tof(grv_def& grv) {
-  if (!convert_points_asking_p1(grv, [&](double x, int j) { return p1_of(grv, j) * x; }))
-    return false;
+  if (!check_present_p1(grv)) return false;
+  convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x; });
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
   convert_limits(grv, [&](double x) { return p * x; }, false);
   convert_window(grv, [&](double x) { return pp * x; }, false, false);
@@ -367,8 +383,8 @@ bool convert_d_to_tof(grv_def& grv) {
 }
 
 bool convert_tof_to_d(grv_def& grv) {
-  if (!convert_points_asking_p1(grv, [&](double x, int j) { return x / p1_of(grv, j); }))
-    return false;
+  if (!check_present_p1(grv)) return false;
+  convert_points(grv, [&](double x, int j) { return x / p1_of(grv, j); });
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
   convert_limits(grv, [&](double x) { return x / p; }, false);
   convert_window(grv, [&](double x) { return x / pp; }, false, false);
@@ -432,6 +448,16 @@ bool d_to_raw(grv_def& grv) {
   }
 }
 
+// The coefficient check of q_to_raw alone: run before the steps that lead to Q, a refusal leaves
+// every value as it was (the check does not ask again once it has passed).
+bool q_to_raw_known(grv_def& grv) {
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return check_present_p1(grv);
+    case data_kind::energy: return check_p1(grv, examined_slots(grv));
+    default: return check_wavelengths(grv, examined_slots(grv));
+  }
+}
+
 bool halve(grv_def& grv) { return scale(grv, 0.5); }
 bool double_up(grv_def& grv) { return scale(grv, 2.0); }
 
@@ -451,8 +477,8 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
       switch (from_space) {
         case kQSpace: return run({q_to_raw});
         case kDSpace: return run({d_to_raw});
-        case kStlSpace: return run({convert_stl_to_q, q_to_raw});
-        case kInverseDSpace: return run({halve, convert_stl_to_q, q_to_raw});
+        case kStlSpace: return run({q_to_raw_known, convert_stl_to_q, q_to_raw});
+        case kInverseDSpace: return run({q_to_raw_known, halve, convert_stl_to_q, q_to_raw});
       }
       return;
     case kQSpace:

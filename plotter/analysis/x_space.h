@@ -4,9 +4,11 @@
 //
 // Each routine converts the X values of every plotted slot from 1 to the loaded patterns plus
 // the extra curve, the limits of the excluded regions and the plot's X window. A routine that
-// needs a wavelength or a p1 coefficient asks for it (ask_wavelength, ask_p1_coefficient) and
-// converts nothing when it stays unknown. None changes the X-space code or the X legend, and
-// none redraws: the caller does all three.
+// needs a wavelength or a p1 coefficient takes the one that a slot holds and asks for a missing
+// one (ask_wavelength, ask_p1_coefficient; the energy conversions ask for p1 while p1_given is 0);
+// it converts nothing when the coefficient stays unknown, and sets wavelength_given or p1_given
+// when every slot has one. None changes the X-space code or the X legend, and none redraws: the
+// caller does all three.
 //
 // A point with no value in the new space (a zero abscissa that a reciprocal conversion would
 // divide by) receives shell::kNoAbscissa, which the range tests, the extrema and the drawing leave
@@ -44,7 +46,7 @@ double reciprocal(double c, double x);
 
 // The conversions of the X values, the excluded-region limits and the window from one space to
 // another, the members of the chains below. Each returns false when its wavelength or p1
-// check refused, having converted nothing after the refusal.
+// check refused, having converted nothing.
 bool convert_q_to_2theta(grv_def& grv);
 bool convert_q_to_energy(grv_def& grv);
 bool convert_energy_to_q(grv_def& grv);

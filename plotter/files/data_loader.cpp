@@ -18,6 +18,7 @@
 #include "plotter/files/profile_file_reader.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/data_formats.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/start_up.h"
 
@@ -357,11 +358,12 @@ void load_data_file(grv_def& grv) {
     log_message(grv, point_count_log(n));
     loaded = false;
   }
+  // The slots that the file filled.
+  const int last = std::min(std::max(p, counters.pattern_count + counters.extra_curves),
+                            grv.program_paths.Max_Patterns);
   // A reader's arithmetic (a count normalised by a tiny time, say) can leave a value that is no
   // finite number: no file that the program writes would hold it, so the file is refused.
   if (loaded) {
-    const int last = std::min(std::max(p, counters.pattern_count + counters.extra_curves),
-                              grv.program_paths.Max_Patterns);
     for (int j = checked_slot; j <= last && loaded; ++j) {
       const int n = std::min(grv.nombre_de_points[j], static_cast<int>(grv.X.slot(j).size()));
       for (int i = 1; i <= n && loaded; ++i) {
@@ -386,6 +388,7 @@ void load_data_file(grv_def& grv) {
     return;
   }
 
+  for (int j = checked_slot; j <= last; ++j) shell::unlink_curve(grv, j);  // curves of their own
   set_titles(grv, format, p);
   set_legends(grv);
   // The standard deviations go to the slot's own column when there is one; the readers' work

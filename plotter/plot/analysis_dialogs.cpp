@@ -10,6 +10,7 @@
 #include "plotter/plot/dialog_support.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -24,12 +25,6 @@ constexpr int kSearchModes = 4;
 const char* const kPeakLabel = "Peak threshold: [default= 0.02]:       ";
 const char* const kShoulderLabel = "Shoulder threshold: [default= 2.]:     ";
 const char* const kBackgroundLabel = "Background threshold: [default= 0.05]: ";
-
-void set_current_wavelength(grv_def& grv, float wavelength) {
-  const int c = grv.pattern_counters.current_pattern;
-  if (c >= 1 && c < static_cast<int>(grv.longueur_onde.size()))
-    grv.longueur_onde[static_cast<std::size_t>(c)] = wavelength;
-}
 
 // A dialog of one number: the text (250 wide), the field (20 wide) with the value's shortest
 // text, OK and Cancel; a blank field reads as `blank`; dialog_confirmed follows OK or Cancel.
@@ -95,7 +90,7 @@ void set_peak_search_options(grv_def& grv) {
   for (int k = 1; k <= kSearchModes; ++k)
     if (d[static_cast<std::size_t>(5 + k)].state != 0) a.peak_search_option = k;
   if (const kalpha_doublet* doublet = doublet_of_mode(a.peak_search_option))
-    set_current_wavelength(grv, doublet->lambda1);
+    shell::set_current_wavelength(grv, doublet->lambda1);
   grv.plot_options.dialog_confirmed = 1;
 }
 

@@ -96,7 +96,7 @@ void marker_shape(platform::Paint record, int type, float h, float x, float y) {
 std::string graduation_text(float value, int decimals) {
   const std::string layout = shell::make_real_format(value, decimals);
   if (layout.starts_with("(I"))
-    return std::to_string(static_cast<long long>(std::trunc(static_cast<double>(value))));
+    return std::to_string(static_cast<long long>(shell::whole_number(value)));
   return std::string(common::trim(common::fmt(layout, value)));
 }
 

@@ -12,6 +12,7 @@
 #include "plotter/plot/plot_points.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
@@ -89,6 +90,7 @@ void show_extra_slot(grv_def& grv, int e, int n, const std::string& title) {
   grv.nombre_de_points[at(e)] = std::clamp(n, 0, grv.X.points());
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = title;
+  shell::unlink_curve(grv, e);
   grv.pattern_counters.extra_curves = 1;
 }
 
@@ -273,6 +275,7 @@ void pick_ticks(grv_def& grv, const pick& p) {
   grv.nombre_de_points[at(e)] = hits;
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = shell::kSelectedHklTitle;
+  shell::unlink_curve(grv, e);
   take_profile_wavelength(grv, e);
   if (hits == 0) return;
   grv.pattern_counters.extra_curves = 1;

@@ -7,6 +7,7 @@
 
 #include "common/text_helpers.h"
 #include "plotter/plot/dialog_support.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -15,7 +16,6 @@ using shell::grv_def;
 
 namespace {
 
-constexpr float kLeastWavelength = 0.1f;  // a wavelength is known only above it
 constexpr float kLeastP1 = 1e-6f;
 constexpr std::size_t kWavelengthLineLength = 32;
 constexpr std::size_t kP1LineLength = 64;
@@ -85,7 +85,7 @@ void ask_wavelength(grv_def& grv, int& slot) {
   const int button = platform::DIALOG_BOX(d, "Enter wavelength (\xC5):", grv.main_window.window);
   if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
   if (detail::read_field(grv, d[1].text, wavelength, "Wavelength"))
-    o.wavelength_given = wavelength > kLeastWavelength ? 1 : 0;
+    o.wavelength_given = wavelength > shell::kLeastWavelength ? 1 : 0;
 }
 
 void ask_p1_coefficient(grv_def& grv, int& slot) {

@@ -59,6 +59,7 @@ void allocate_arrays(grv_def& grv) {
   allocate(grv, grv.Moniteur, P, "Moniteur");
   allocate(grv, grv.longueur_onde, P, "longueur_onde");
   allocate(grv, grv.p1, P, "p1");
+  allocate(grv, grv.search_pattern, P, "search_pattern");
   allocate(grv, grv.pattern_color, P, "pattern_color");
   allocate(grv, grv.marker_type, P, "marker_type");
   allocate(grv, grv.marker_size, P, "marker_size");
@@ -134,6 +135,7 @@ void release_arrays(grv_def& grv) {
   release(grv.Moniteur);
   release(grv.longueur_onde);
   release(grv.p1);
+  release(grv.search_pattern);
   release(grv.pattern_color);
   release(grv.marker_type);
   release(grv.marker_size);

@@ -8,6 +8,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::shell {
@@ -162,6 +163,7 @@ void step_to_reflection(grv_def& grv, direction way) {
   grv.pattern_style[m] = 0;
   grv.trace_pattern[m] = 1;
   grv.Titre_fichier[m] = kSelectedHklTitle;
+  unlink_curve(grv, m);
   grv.pattern_counters.extra_curves = 1;
 
   // Drawn again at once, with the scale and the plot order as they are.

@@ -16,11 +16,17 @@ constexpr const char* kExponentLayout = "(E16.7)";
 // written with fewer decimals, or in E form, in the same field.
 constexpr int kSmallestKeptField = 10;
 
-// The integer part of x (truncated toward zero) as text, or nothing when its text would be
+// The fraction of |x| in hundred-thousandths, rounded: 100000 when it rounds up to a whole one.
+long hundred_thousandths(float x) {
+  const float ax = std::fabs(x);
+  return std::lround(100000.0f * (ax - std::trunc(ax)));
+}
+
+// The whole number that x shows without decimals, as text, or nothing when its text would be
 // longer than a number field.
 bool integer_part_text(float x, std::string& text) {
   if (!std::isfinite(x)) return false;
-  const double whole = std::trunc(static_cast<double>(x));
+  const double whole = whole_number(x);
   if (std::fabs(whole) >= 1e15) return false;
   text = std::to_string(static_cast<long long>(whole));
   return text.size() <= kNumberTextLength;
@@ -41,14 +47,17 @@ int count_items(std::string& line) {
 
 int count_decimals(float x) {
   if (!std::isfinite(x)) return 0;
-  const float ax = std::fabs(x);
-  const float fraction = ax - std::trunc(ax);
-  const long m = std::lround(100000.0f * fraction);
-  if (m == 0) return 0;
-  if (m >= 100000) return 5;
+  const long m = hundred_thousandths(x);
+  if (m == 0 || m >= 100000) return 0;
   int zeros = 0;
   for (long v = m; v % 10 == 0; v /= 10) ++zeros;
   return 5 - zeros;
+}
+
+double whole_number(float x) {
+  const double whole = std::trunc(static_cast<double>(x));
+  return std::isfinite(x) && hundred_thousandths(x) >= 100000 ? whole + std::copysign(1.0, x)
+                                                              : whole;
 }
 
 std::string make_real_format(float x, int ndec) {

@@ -15,8 +15,13 @@ namespace plotter::shell {
 int count_items(std::string& line);
 
 // The number of decimals, 0 to 5, that the value needs (its fraction rounded to five decimals,
-// trailing zeros dropped; a fraction of 0.999995 or more counts 5).
+// trailing zeros dropped; a fraction of 0.999995 or more rounds to the next whole number and
+// needs none).
 int count_decimals(float x);
+
+// The whole number that x shows without decimals: its integer part (truncated toward zero), or
+// the next one away from zero when its fraction rounds to 1 at five decimals (6.9999995 shows 7).
+double whole_number(float x);
 
 // The layout of the shortest text of x with ndec decimals: "(Iw)" for ndec 0 (w the length of
 // the integer part's text, e.g. "(I3)" for -12), "(Fw.d)" otherwise (e.g. "(F5.2)" for 12.25).

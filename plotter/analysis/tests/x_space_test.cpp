@@ -314,8 +314,8 @@ TEST_F(XSpace, ExtraCurveIsConverted) {
   EXPECT_NEAR(grv.X(1, 2), 2.97621f, 1e-5f);
 }
 
-// Check W: a missing wavelength is asked for; Cancel, or a wavelength present while the flag is
-// 0, converts nothing and leaves regions and window alone.
+// Check W: a missing wavelength is asked for; Cancel converts nothing and leaves regions and window
+// alone; a wavelength that a slot holds is known whatever the flag.
 TEST_F(XSpace, WavelengthCheck) {
   load_two_theta_patterns();
   grv.longueur_onde[2] = 0.0f;
@@ -334,20 +334,23 @@ TEST_F(XSpace, WavelengthCheck) {
   EXPECT_EQ(grv.angle_min_zone_exclue[1], 40.0f);
   EXPECT_EQ(grv.plot_frame.window_xmax, 109.5f);
 
+  // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
+  run_x_space_chain(grv, kRawSpace, kStlSpace);
+  EXPECT_EQ(grv.X(1, 1), 10.0f);
+
+  // Held by the slots, not known by the flag (a doublet search stored it, say): converted without
+  // a question, and the flag then says that the conversion went through.
   load_two_theta_patterns();
   grv.plot_options.wavelength_given = 0;
   wavelength_asked.clear();
   run_x_space_chain(grv, kRawSpace, kQSpace);
   EXPECT_TRUE(wavelength_asked.empty());
-  EXPECT_EQ(grv.X(1, 1), 10.0f) << "wavelength present but not known: nothing converted";
-
-  // A refused member stops the chain: sin(theta)/lambda is not taken of the raw abscissae.
-  run_x_space_chain(grv, kRawSpace, kStlSpace);
-  EXPECT_EQ(grv.X(1, 1), 10.0f);
+  EXPECT_NEAR(grv.X(1, 1), x_value::two_theta_to_q(10.0, kCuKalpha1), 1e-5);
+  EXPECT_EQ(grv.plot_options.wavelength_given, 1);
 }
 
-// Check P asks while p1 is unknown; check PI asks just before the slot that lacks p1 and, when
-// refused, leaves the slots before it converted and the rest as they were.
+// Check P asks while p1 is unknown; check PI takes the p1 that a slot holds, asks for a missing
+// one before any slot is converted and, when refused, converts nothing.
 TEST_F(XSpace, P1Checks) {
   put_pattern(grv, 1, {2.0f}, {});
   put_pattern(grv, 2, {4.0f}, {});
@@ -373,9 +376,18 @@ TEST_F(XSpace, P1Checks) {
   grv.reflection_state.tof_data = 1;
   run_x_space_chain(grv, kDSpace, kRawSpace);  // d to time of flight
   EXPECT_EQ(p1_asked, std::vector<int>{2});
-  EXPECT_FLOAT_EQ(grv.X(1, 1), 20.0f) << "converted before the refusal";
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 2.0f) << "not converted before the refusal";
   EXPECT_FLOAT_EQ(grv.X(1, 2), 4.0f);
   EXPECT_FLOAT_EQ(grv.angle_max_zone_exclue[1], 3.0f);
+
+  // Again: slot 1's p1 is known, slot 2's asked for; both converted once.
+  p1_answer = 8.0f;
+  p1_asked.clear();
+  run_x_space_chain(grv, kDSpace, kRawSpace);
+  EXPECT_EQ(p1_asked, std::vector<int>{2});
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 20.0f);
+  EXPECT_FLOAT_EQ(grv.X(1, 2), 32.0f);
+  EXPECT_EQ(grv.plot_options.p1_given, 1);
 }
 
 }  // namespace

@@ -303,6 +303,27 @@ TEST_F(Dispatcher, XSpaceCommandsConvertAndSetTheLegendAndTheSpace) {
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(grv.X(i, 1), two_theta[i - 1], 1e-3) << i;
 }
 
+// Time-of-flight data go to d through p1: a wavelength known besides (one that a doublet search or
+// an indexing dialog stored) does not make a cancelled p1 question a conversion.
+TEST_F(Dispatcher, XSpaceCommandsOfTimeOfFlightDataGoThroughOnlyWithP1) {
+  start();
+  grv.pattern_counters.pattern_count = grv.pattern_counters.files_read = 1;
+  grv.nombre_de_points[1] = 2;
+  grv.X(1, 1) = 5000;
+  grv.X(2, 1) = 10000;
+  grv.reflection_state.tof_data = 1;
+  grv.plot_legends.x_legend = "t.o.f. (microsec.)";
+  grv.longueur_onde[1] = 1.540598f;
+  grv.plot_options.wavelength_given = 1;
+  answered(53, {"dialog \"Enter p1 coefficient\" cancel"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 1);
+  EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+  EXPECT_EQ(grv.X(2, 1), 10000);
+  answered(53, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 3);
+  EXPECT_FLOAT_EQ(grv.X(2, 1), 2);
+}
+
 TEST_F(Dispatcher, FrameButtonsStepTheWidthWithinItsLimits) {
   start();
   grv.pattern_counters.files_read = 1;

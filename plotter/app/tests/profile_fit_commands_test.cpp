@@ -1,9 +1,13 @@
 // The peak search and the profile fit through the program's commands: a pattern loaded from its
 // file, the fit set up with the mouse and the starting-values dialog, the fitted curves left in
-// the plot; the automatic peak search and the fit from its peak list; the fit of an input file.
+// the plot; the automatic peak search and the fit from its peak list; the fit of an input file;
+// the X spaces of the pattern and of the curve of its peaks after a search.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,7 +29,36 @@ class ProfileFitCommands : public ProgramTest {
     load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
   }
   void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
+
+  // The abscissae of slot j.
+  std::vector<float> x_of(int j) {
+    std::vector<float> x;
+    for (int i = 1; i <= grv.nombre_de_points[j]; ++i) x.push_back(grv.X(i, j));
+    return x;
+  }
+  // The automatic peak search: single peaks, or the doublets of mode 2 (Cu), 3 (Mo) or 4 (Co).
+  void search_peaks(int mode = 1) {
+    const std::string button = mode == 1 ? "" : " check " + std::to_string(6 + mode) + "=1";
+    answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3" + button,
+                  "message \"peaks have been found\" ok"});
+    ASSERT_EQ(grv.Titre_fichier[2], "peaks");
+  }
 };
+
+// Each value converted against its own formula, to the single precision it is stored in.
+void expect_converted(const std::vector<float>& got, const std::vector<float>& from,
+                      const std::function<double(double)>& f, const std::string& what) {
+  ASSERT_EQ(got.size(), from.size()) << what;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const double expected = f(from[i]);
+    ASSERT_NEAR(got[i], expected, 1e-6 * std::fabs(expected)) << what << ", point " << i + 1;
+  }
+}
+
+// Bragg's law: d = lambda / (2 sin(theta)).
+double bragg_d(double two_theta, double lambda) {
+  return lambda / (2 * std::sin(two_theta * std::numbers::pi / 360));
+}
 
 TEST_F(ProfileFitCommands, TheMouseSetUpAndTheDialogFitThePatternAndLeaveTheCurves) {
   start_with_pattern();
@@ -91,6 +124,157 @@ TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1W
       platform::split_lines(read_text(scratch.path() + "pattern.dic"));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[5].substr(0, 9), "  1.54060") << lines[5];
+}
+
+// A wavelength that the program holds for the pattern is known: after a doublet search, or after
+// the DICVOL or TREOR dialog took one, X space d converts the pattern and the curve of its peaks
+// with it, asking nothing, and shows d; back to 2theta gives the pattern's own values again.
+TEST_F(ProfileFitCommands, XSpaceDTakesTheWavelengthThatThePatternHolds) {
+  struct way {
+    const char* name;
+    int search_mode;
+    int indexing_command;  // 48 DICVOL, 49 TREOR, 0 none
+    std::string indexing_answer;
+    float lambda;
+  };
+  const way ways[] = {
+      {"Cu doublets", 2, 0, "", 1.540598f},
+      {"Mo doublets", 3, 0, "", 0.70926f},
+      {"Co doublets", 4, 0, "", 1.78892f},
+      {"DICVOL", 1, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=1.5406", 1.5406f},
+      {"TREOR", 1, 49, "dialog \"Input parameters for TREOR\" ok edit 14=0.7093", 0.7093f},
+  };
+  start_with_pattern();
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.name);
+    command(18);  // everything forgotten: no wavelength is known
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    search_peaks(w.search_mode);
+    if (w.indexing_command != 0)
+      answered(w.indexing_command, {w.indexing_answer, "message \"file has been created\" ok"});
+    const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+
+    answered(53, {});
+    EXPECT_EQ(grv.pattern_counters.x_space, 3);
+    EXPECT_EQ(grv.plot_legends.x_legend, "d (\xC5)");
+    auto d = [&](double x) { return bragg_d(x, w.lambda); };
+    expect_converted(x_of(1), pattern, d, "pattern");
+    expect_converted(x_of(2), peaks, d, "peaks");
+
+    answered(51, {});
+    EXPECT_EQ(grv.pattern_counters.x_space, 1);
+    EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+    auto same = [](double x) { return x; };
+    expect_converted(x_of(1), pattern, same, "pattern back in 2theta");
+    expect_converted(x_of(2), peaks, same, "peaks back in 2theta");
+  }
+}
+
+// After a search of single peaks the pattern's coefficient is asked for once: the curve of its
+// peaks takes the answer with it (the wavelength, or p1 of time-of-flight data).
+TEST_F(ProfileFitCommands, OneAnswerConvertsThePatternAndTheCurveOfItsPeaks) {
+  struct data_kind {
+    const char* name;
+    bool time_of_flight;
+    std::string answer;
+    std::function<double(double)> d;
+  };
+  const data_kind kinds[] = {
+      {"2theta", false, "dialog \"Enter wavelength\" ok edit 2=1.5406",
+       [](double x) { return bragg_d(x, 1.5406); }},
+      {"t.o.f.", true, "dialog \"Enter p1 coefficient\" ok edit 2=5000",
+       [](double x) { return x / 5000; }},
+  };
+  start_with_pattern();
+  for (const data_kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    if (k.time_of_flight) {
+      grv.reflection_state.cw_data = 0;
+      grv.reflection_state.tof_data = 1;
+    }
+    search_peaks();
+    const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+    answered(53, {k.answer});
+    EXPECT_EQ(grv.pattern_counters.x_space, 3);
+    EXPECT_EQ(grv.plot_legends.x_legend, "d (\xC5)");
+    expect_converted(x_of(1), pattern, k.d, "pattern");
+    expect_converted(x_of(2), peaks, k.d, "peaks");
+  }
+}
+
+// A wavelength question left with Cancel, an empty field or a wavelength the dialog refuses leaves
+// the X space, the legend, the values and the wavelengths as they were; the next X space d asks
+// again.
+TEST_F(ProfileFitCommands, ARefusedWavelengthLeavesEverythingAsItWas) {
+  start_with_pattern();
+  search_peaks();
+  const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+  for (const char* refusal : {"cancel", "ok edit 2=", "ok edit 2=0.05"}) {
+    SCOPED_TRACE(refusal);
+    answered(53, {std::string("dialog \"Enter wavelength\" ") + refusal});
+    EXPECT_EQ(grv.pattern_counters.x_space, 1);
+    EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+    EXPECT_EQ(x_of(1), pattern);
+    EXPECT_EQ(x_of(2), peaks);
+    EXPECT_EQ(grv.longueur_onde[1], 0.0f);
+    EXPECT_EQ(grv.longueur_onde[2], 0.0f);
+  }
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 3);
+  expect_converted(x_of(1), pattern, [](double x) { return bragg_d(x, 1.5406); }, "pattern");
+}
+
+// Back to 2theta from any other X space with a curve whose wavelength is refused (points picked
+// in that space have none): nothing is converted, and the X space and its legend stay.
+TEST_F(ProfileFitCommands, ARefusedWavelengthOnTheWayBackLeavesTheXSpace) {
+  start_with_pattern();
+  for (const int space_command : {52, 53, 54, 55}) {
+    SCOPED_TRACE(space_command);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    answered(space_command, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    ASSERT_EQ(grv.pattern_counters.x_space, space_command - 50);
+    const std::string legend = grv.plot_legends.x_legend;
+    // An extra curve of two points, without a wavelength.
+    grv.nombre_de_points[2] = 2;
+    grv.X(1, 2) = grv.X(1, 1);
+    grv.X(2, 2) = grv.X(2, 1);
+    grv.trace_pattern[2] = 1;
+    grv.pattern_counters.extra_curves = 1;
+    const std::vector<float> pattern = x_of(1), curve = x_of(2);
+    answered(51, {"dialog \"Enter wavelength\" cancel"});
+    EXPECT_EQ(grv.pattern_counters.x_space, space_command - 50);
+    EXPECT_EQ(grv.plot_legends.x_legend, legend);
+    EXPECT_EQ(x_of(1), pattern);
+    EXPECT_EQ(x_of(2), curve);
+    grv.pattern_counters.extra_curves = 0;
+  }
+}
+
+// A pattern loaded while the plot is in d is converted with the others; when its wavelength is
+// refused, every pattern stays in 2theta, under the 2theta legend, and X space d later asks only
+// for the wavelength of the new one.
+TEST_F(ProfileFitCommands, APatternLoadedInDWithoutItsWavelengthLeavesEveryPatternIn2Theta) {
+  start_with_pattern();
+  const std::vector<float> two_theta = x_of(1);
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  ASSERT_EQ(grv.pattern_counters.x_space, 3);
+  answered(11, {"dialog \"Format of the data file\" ok",
+                "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
+                "dialog \"Enter wavelength\" cancel"});
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+  EXPECT_EQ(grv.pattern_counters.x_space, 1);
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+  auto same = [](double x) { return x; };
+  expect_converted(x_of(1), two_theta, same, "the first pattern");
+  expect_converted(x_of(2), two_theta, same, "the new pattern");
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 3);
+  auto d = [](double x) { return bragg_d(x, 1.5406); };
+  expect_converted(x_of(1), two_theta, d, "the first pattern in d");
+  expect_converted(x_of(2), two_theta, d, "the new pattern in d");
 }
 
 // A fit whose result replaces the pattern while a zoom holds the window: "Display all the X

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/kit_backend.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/tests/plot_testing.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
 namespace {
@@ -134,6 +136,19 @@ TEST(GraduationText, DecimalsOfTheFinestValueForEveryNumberWithoutLeadingBlanks)
   EXPECT_EQ(graduation_text(-0.5f, 0), "0") << "truncated toward zero";
   EXPECT_EQ(graduation_text(0.0043f, 4), "0.0043");
   EXPECT_EQ(graduation_text(-0.3f, 1), "-0.3");
+  // The d axis of a 2theta pattern from 10 to 160 degrees (Cu): steps of 0.9 from 0.7, one of
+  // which is 6.9999995 in single precision: every number with the one decimal they need.
+  float min = 0.78218f, max = 8.83819f, step = 0, first = 0, last = 0;
+  int count = 0;
+  calc_graduation_step(min, max, step, count, first, last);
+  std::vector<std::string> texts;
+  int decimals = 0;
+  for (int i = 0; i <= count; ++i)
+    decimals = std::max(decimals, shell::count_decimals(first + float(i) * step));
+  for (int i = 0; i <= count; ++i) texts.push_back(graduation_text(first + float(i) * step, decimals));
+  EXPECT_EQ(texts, (std::vector<std::string>{"0.7", "1.6", "2.5", "3.4", "4.3", "5.2", "6.1", "7.0",
+                                             "7.9", "8.8", "9.7"}));
+  EXPECT_EQ(graduation_text(6.9999995f, 0), "7");
 }
 
 TEST_F(Redraw, PlotOrderDecidesWhichPatternLiesOnTop) {

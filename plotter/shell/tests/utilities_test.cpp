@@ -54,7 +54,9 @@ TEST(Utilities, ShortestNumberTextsAndTheirLayouts) {
       {0.1f, 1, "(F3.1)", "0.1"},
       {-0.05f, 2, "(F5.2)", "-0.05"},
       {1.23456f, 5, "(F7.5)", "1.23456"},
-      {0.999996f, 5, "(F7.5)", "1.00000"},
+      // A fraction that rounds to 1 at five decimals: the next whole number.
+      {0.999996f, 0, "(I1)", "1"},
+      {-6.9999995f, 0, "(I2)", "-7"},
       {1.5406f, 4, "(F6.4)", "1.5406"},
       {16777216.0f, 0, "(I8)", "16777216"},
       // Integer texts longer than the one digit of the original descriptor, and beyond 16.
