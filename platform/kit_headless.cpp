@@ -11,7 +11,6 @@
 #include <map>
 #include <sstream>
 
-#include "platform/fatal.h"
 #include "platform/font_metrics.h"
 #include "platform/kit_backend.h"
 #include "platform/kit_script.h"
@@ -182,11 +181,14 @@ class HeadlessBackend : public Backend {
       return "Nothing was printed: in the terminal a page is written only to the SVG file that "
              "KIT_PRINT_FILE names";
     const auto [width, height] = client_size(page);
-    if (!platform::write_file_atomically(*file, display_list_svg(display_list(page), width, height)))
-      platform::fatal_stop("window kit: cannot write the printed page to " + *file);
     std::error_code ec;
-    const std::filesystem::path written = std::filesystem::absolute(*file, ec);
-    return "The page was written to the SVG file " + (ec ? *file : written.lexically_normal().string());
+    const std::filesystem::path absolute = std::filesystem::absolute(*file, ec);
+    const std::string where = "the SVG file " + (ec ? *file : absolute.lexically_normal().string());
+    // A page that cannot be written is not printed, and the program goes on, as after a
+    // failed save.
+    if (!platform::write_file_atomically(*file, display_list_svg(display_list(page), width, height)))
+      return "Nothing was printed: " + where + " could not be written";
+    return "The page was written to " + where;
   }
 
   int choose_colour(const std::string& title, int initial) override {

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
@@ -512,10 +514,35 @@ class QtBackend : public Backend {
         file.isEmpty() ? "the printer " + printer.printerName().toStdString()
                        : (printer.outputFormat() == QPrinter::PdfFormat ? "the PDF file " : "the file ") +
                              QFileInfo(file).absoluteFilePath().toStdString();
+    const auto [width, height] = client_size(page);
+    if (!file.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat) {
+      // The PDF is made in memory, on the printer's page and resolution, and written as every
+      // file of the suite is, so that a write that fails (a full disk, a FIFO whose reader has
+      // gone) says so instead of the page being reported as written.
+      QBuffer pdf_bytes;
+      pdf_bytes.open(QIODevice::WriteOnly);
+      QPdfWriter pdf(&pdf_bytes);
+      pdf.setPageLayout(printer.pageLayout());
+      pdf.setResolution(printer.resolution());
+      pdf.setTitle(printer.docName());
+      pdf.setCreator(printer.creator());
+      QPainter painter;
+      const bool painted = painter.begin(&pdf);
+      if (painted) {
+        render_display_list(painter, display_list(page), QSize(width, height));
+        painter.end();
+      }
+      printers_.erase(it);
+      if (!painted) return "Nothing was printed: " + where + " could not be made";
+      const QByteArray& bytes = pdf_bytes.data();
+      const std::string text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      if (!platform::write_file_atomically(QFileInfo(file).absoluteFilePath().toStdString(), text))
+        return "Nothing was printed: " + where + " could not be written";
+      return "The page was written to " + where;
+    }
     QPainter painter;
     const bool painted = painter.begin(&printer);
     if (painted) {
-      const auto [width, height] = client_size(page);
       render_display_list(painter, display_list(page), QSize(width, height));
       painter.end();
     }

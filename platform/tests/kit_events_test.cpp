@@ -227,6 +227,16 @@ TEST_F(KitEvents, PrintJobsStartOnlyWhenTheScriptSaysSo) {
   EXPECT_EQ(platform::END_PRINT(nowhere),
             "Nothing was printed: in the terminal a page is written only to the SVG file that "
             "KIT_PRINT_FILE names");
+
+  // A file that cannot be written: the page is not printed, and the program goes on.
+  platform::set_environment("KIT_PRINT_FILE", scratch.path() + "missing/page.svg");
+  platform::queue_script_line("print \"Graventa\" ok");
+  const platform::Paint unwritten = platform::start_print_job("Graventa");
+  ASSERT_NE(unwritten, 0);
+  EXPECT_EQ(platform::END_PRINT(unwritten), "Nothing was printed: the SVG file " + scratch.path() +
+                                                "missing/page.svg could not be written");
+  platform::unset_environment("KIT_PRINT_FILE");
+  EXPECT_FALSE(platform::window_is_open(unwritten));
 }
 
 }  // namespace

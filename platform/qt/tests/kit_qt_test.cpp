@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -505,6 +506,32 @@ TEST_F(QtKitTest, PrintingWithoutAPrinterWritesAPdfAndTheDialogCanCancel) {
   EXPECT_EQ(platform::start_print_job("Graventa"), 0);
   EXPECT_TRUE(dialog_shown);
   platform::unset_environment("KIT_PRINT_DIALOG");
+  platform::unset_environment("KIT_PRINT_FILE");
+}
+
+// A PDF file that cannot be written whole (a FIFO whose reader leaves after a few bytes, as a
+// full disk would fail it) is not reported as written.
+TEST_F(QtKitTest, APdfFileThatCannotBeWrittenWholeIsNotReportedAsWritten) {
+  platform::testing::ScratchFolder scratch;
+  const std::string fifo = scratch.path() + "reader.pdf";
+  platform::testing::FifoReaderThatLeaves reader(fifo);
+  if (!reader.ready() || reader.capacity() > 4096) GTEST_SKIP() << "no FIFO of one page here";
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);  // as the suite's programs run
+  platform::set_environment("KIT_PRINT_FILE", fifo);
+  const platform::Paint page = platform::start_print_job("Graventa");
+  ASSERT_NE(page, 0);
+  platform::NEW_FONT(page, platform::create_font("Times new Roman", 12));
+  for (int line = 0; line < 40; ++line) {
+    platform::DRAW_RECTANGLE(page, 0.1, 0.1 + 0.02 * line, 0.9, 0.11 + 0.02 * line);
+    platform::WRITE_TEXT(page, "Line " + std::to_string(line) + " of a page longer than the pipe",
+                         0.1, 0.1 + 0.02 * line);
+  }
+  EXPECT_EQ(platform::END_PRINT(page),
+            "Nothing was printed: the PDF file " + fifo + " could not be written");
+  EXPECT_EQ(reader.left(), 10);
+  ::sigaction(SIGPIPE, &before, nullptr);
   platform::unset_environment("KIT_PRINT_FILE");
 }
 
