@@ -57,8 +57,9 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     return false;
   }
   const std::string target = atomic ? replacement_target(p) : p;
-  // A node written in place gets no temporary file beside it.
-  const bool in_place = atomic && written_in_place(target);
+  // A node (a FIFO, a device) is written in place, and a rewrite makes no temporary file beside
+  // it.
+  const bool in_place = written_in_place(target);
   if (atomic && !in_place) {
     // A deferred replacement of the same file gives way to this one.
     std::erase(deferred_targets_, target);
@@ -215,10 +216,11 @@ void FileUnits::go_to_line(int unit, std::size_t line) {
 void FileUnits::start_writing(Unit& u, int unit) {
   const bool appending = u.status == FileStatus::append;
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
-  u.in_place = u.atomic && written_in_place(u.target);
+  u.in_place = written_in_place(u.target);
   if (u.in_place) {
-    // The node is opened once and the stream writes through that descriptor: a second open of a
-    // FIFO would wait for a reader again, however long, once the first one has gone.
+    // The node is opened once, without waiting for a FIFO's reader, and the stream writes through
+    // that descriptor: a second open of a FIFO would wait for a reader again, however long, once
+    // the first one has gone.
     std::string problem;
     const int node = open_in_place(u.target, problem);
     if (node < 0 && !problem.empty()) io_failure("cannot write (" + problem + ")", u, unit);

@@ -37,7 +37,9 @@ class FileUnits {
   // symbolic link's target is replaced (not the link), a write-protected target is never
   // replaced (the write stops with an error), and a temporary file left by an earlier run that
   // was killed is removed. A device, FIFO or socket is written in place instead (see
-  // platform::written_in_place). Returns false when the file cannot be opened.
+  // platform::written_in_place), by any unit, through one open of it that does not wait for a
+  // FIFO's reader (a FIFO that no program reads stops the first write with that reason). Returns
+  // false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
@@ -139,7 +141,7 @@ class FileUnits {
     bool atomic = false;
     bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
-    bool in_place = false;  // atomic: the target is a device, FIFO or socket, written directly
+    bool in_place = false;  // the target is a device, FIFO or socket, written directly
     std::unique_ptr<std::string> text;  // contents for reading, loaded at the first read ...
     common::line_cursor position;       // ... and the next line to read
     bool loaded = false;

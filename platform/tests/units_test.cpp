@@ -448,41 +448,48 @@ TEST(FileUnits, RewriteWritesADeviceInPlace) {
 // wait for a reader again, however long, once the first reader had gone. The system's record of
 // the FIFO's opens and closes shows one open, and no close before the unit's own (a unit that
 // opened the FIFO again would close one of its two descriptors as it starts writing).
-TEST(FileUnits, RewriteOpensTheFifoOnce) {
+TEST(FileUnits, WritesOpenTheFifoOnce) {
   namespace fs = std::filesystem;
-  platform::testing::ScratchFolder scratch;
-  ASSERT_EQ(::mkfifo("fifo", 0600), 0) << std::strerror(errno);
-  fs::create_symlink("fifo", "job.new");
-  const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0) << std::strerror(errno);
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0) << std::strerror(errno);
-  ASSERT_GE(::inotify_add_watch(watch, "fifo", IN_OPEN | IN_CLOSE_WRITE), 0) << std::strerror(errno);
-  // The events since the last call, as "open" and "close" (the system merges one with the same
-  // one right before it).
-  const auto events = [watch] {
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = ::read(watch, buffer, sizeof buffer);
-    std::vector<std::string> seen;
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      seen.push_back((event->mask & IN_OPEN) != 0 ? "open" : "close");
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  // A rewrite (atomic) and a plain write of a listing, to a FIFO that a program reads.
+  for (const bool atomic : {true, false}) {
+    SCOPED_TRACE(atomic ? "rewrite" : "plain write");
+    platform::testing::ScratchFolder scratch;
+    ASSERT_EQ(::mkfifo("fifo", 0600), 0) << std::strerror(errno);
+    fs::create_symlink("fifo", "job.new");
+    const int reader = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0) << std::strerror(errno);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(::inotify_add_watch(watch, "fifo", IN_OPEN | IN_CLOSE_WRITE), 0)
+        << std::strerror(errno);
+    // The events since the last call, as "open" and "close" (the system merges one with the same
+    // one right before it).
+    const auto events = [watch] {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t got = ::read(watch, buffer, sizeof buffer);
+      std::vector<std::string> seen;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        seen.push_back((event->mask & IN_OPEN) != 0 ? "open" : "close");
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      return seen;
+    };
+    {
+      platform::FileUnits units;
+      ASSERT_TRUE(units.open(19, "job.new", platform::FileStatus::unknown, atomic));
+      units.write_line(19, "refined values");
+      EXPECT_EQ(events(), std::vector<std::string>{"open"});
+      units.close(19);
+      EXPECT_EQ(events(), std::vector<std::string>{"close"});
     }
-    return seen;
-  };
-  platform::FileUnits units;
-  ASSERT_TRUE(units.open(19, "job.new", platform::FileStatus::unknown, true));
-  units.write_line(19, "refined values");
-  EXPECT_EQ(events(), std::vector<std::string>{"open"});
-  units.close(19);
-  EXPECT_EQ(events(), std::vector<std::string>{"close"});
-  ::close(watch);
-  std::string received(100, '\0');
-  const ssize_t arrived = ::read(reader, received.data(), received.size());
-  ::close(reader);
-  received.resize(static_cast<std::size_t>(std::max<ssize_t>(arrived, 0)));
-  EXPECT_EQ(received, "refined values\n");
+    ::close(watch);
+    std::string received(100, '\0');
+    const ssize_t arrived = ::read(reader, received.data(), received.size());
+    ::close(reader);
+    received.resize(static_cast<std::size_t>(std::max<ssize_t>(arrived, 0)));
+    EXPECT_EQ(received, "refined values\n");
+  }
 }
 
 // A rewrite decides by what it opened: a regular file put in the node's place after the name was
