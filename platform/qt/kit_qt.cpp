@@ -515,6 +515,15 @@ class QtBackend : public Backend {
                        : (printer.outputFormat() == QPrinter::PdfFormat ? "the PDF file " : "the file ") +
                              QFileInfo(file).absoluteFilePath().toStdString();
     const auto [width, height] = client_size(page);
+    const QSize size(width, height);
+    // The page drawn on a device; false when the drawing could not begin.
+    const auto paint_on = [&](QPaintDevice& device) {
+      QPainter painter;
+      if (!painter.begin(&device)) return false;
+      render_display_list(painter, display_list(page), size);
+      painter.end();
+      return true;
+    };
     if (!file.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat) {
       // The PDF is made in memory, on the printer's page and resolution, and written as every
       // file of the suite is, so that a write that fails (a full disk, a FIFO whose reader has
@@ -526,12 +535,7 @@ class QtBackend : public Backend {
       pdf.setResolution(printer.resolution());
       pdf.setTitle(printer.docName());
       pdf.setCreator(printer.creator());
-      QPainter painter;
-      const bool painted = painter.begin(&pdf);
-      if (painted) {
-        render_display_list(painter, display_list(page), QSize(width, height));
-        painter.end();
-      }
+      const bool painted = paint_on(pdf);
       printers_.erase(it);
       if (!painted) return "Nothing was printed: " + where + " could not be made";
       const QByteArray& bytes = pdf_bytes.data();
@@ -540,12 +544,7 @@ class QtBackend : public Backend {
         return "Nothing was printed: " + where + " could not be written";
       return "The page was written to " + where;
     }
-    QPainter painter;
-    const bool painted = painter.begin(&printer);
-    if (painted) {
-      render_display_list(painter, display_list(page), QSize(width, height));
-      painter.end();
-    }
+    const bool painted = paint_on(printer);
     printers_.erase(it);
     if (!painted) return "Nothing was printed: " + where + " could not be opened";
     return file.isEmpty() ? "The page was sent to " + where : "The page was written to " + where;
