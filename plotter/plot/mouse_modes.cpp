@@ -288,6 +288,21 @@ void pick_ticks(grv_def& grv, const pick& p) {
 
 float& fit_value(grv_def& grv, int k) { return grv.fit_parameters.value[at(k)]; }
 
+// A peak picked with the mouse is a new peak, whose four parameters start at `first`: its
+// position and intensity are the clicks', its FWHM and eta shifts 0 and its refine flags cleared
+// but for the intensity's when `refine_intensity`. Nothing stays of what the parameters held
+// before: the background points of a peak search or another peak of an earlier set-up.
+void start_fit_peak(grv_def& grv, int first, float X, float intensity, bool refine_intensity) {
+  shell::fit_parameters_record& p = grv.fit_parameters;
+  for (int k = first; k < first + 4; ++k) {
+    p.value[at(k)] = 0;
+    p.refine_flag[at(k)] = 0;
+  }
+  p.value[at(first)] = X;
+  p.value[at(first + 1)] = intensity;
+  p.refine_flag[at(first + 1)] = refine_intensity ? 1 : 0;
+}
+
 // The background line through the two background clicks, at X.
 float fit_background(grv_def& grv, float X) {
   const float x1 = grv.fit_control.background_positions[1];
@@ -345,8 +360,7 @@ void fit_setup_click(grv_def& grv, platform::Window window, const pick& p) {
     set_prompt(grv, "Mouse: Left : select intensity / Right: cancel");
   } else if (c == 2 * np + 3) {
     const float background = fit_background(grv, p.X);
-    fit_value(grv, position) = p.X;
-    fit_value(grv, position + 1) = p.Y - background;
+    start_fit_peak(grv, position, p.X, p.Y - background, false);
     if (drawn)
       fit_line(record, p.x, p.y, p.x, std::min(map.y(background), grv.plot_frame.frame_bottom));
     if (a.nb_peaks == 0) set_prompt(grv, "Mouse: Left : select Fwhm / Right: cancel");
@@ -396,13 +410,12 @@ int list_slot(const grv_def& grv) {
   return grv.reflection_state.tvx_loaded != 0 ? shell::kTvxCurves : 2;
 }
 
-// Marks the start position and intensity of fit peak k (from 1) for a peak list.
+// Fit peak k (from 1) of a peak list starts at X with the intensity, which is refined, as the
+// peak search sets its peaks.
 void set_fit_peak(grv_def& grv, int k, float X, float intensity) {
   const int first = 10 + grv.fit_control.Nbac + 4 * (k - 1);
-  if (first < 1 || first + 1 > shell::kFitParameters) return;
-  fit_value(grv, first) = X;
-  fit_value(grv, first + 1) = intensity;
-  grv.fit_parameters.refine_flag[at(first + 1)] = 1;
+  if (first < 1 || first + 3 > shell::kFitParameters) return;
+  start_fit_peak(grv, first, X, intensity, true);
 }
 
 void sort_list(grv_def& grv, std::vector<float>& a, std::vector<float>& b, int n) {

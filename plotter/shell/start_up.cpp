@@ -95,6 +95,10 @@ void reset_plot_state(grv_def& grv) {
   analysis.fit_job_flag = analysis.fit_add_mode = 0;
   analysis.nb_selected_points = analysis.nb_background_points = 0;
   analysis.peak_search_option = 1;
+  // The fit's set-up goes with them: the next one starts from nothing that a peak search or an
+  // earlier fit left (the search's background values lie where the mouse set-up puts its peaks).
+  grv.fit_control = fit_control_record{};
+  grv.fit_parameters = fit_parameters_record{};
 
   for (int p = 1; p <= last_index(grv.trace_pattern, paths.Max_Patterns); ++p) {
     grv.Nom_fichier[p].clear();

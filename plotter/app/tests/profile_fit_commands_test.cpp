@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -317,6 +318,52 @@ TEST_F(ProfileFitCommands, DisplayAllTheXDataAfterAFitShowsTheCurvesOfTheResult)
   EXPECT_LE(f.window_ymin, lowest_difference);
   EXPECT_GT(xmin, 28.9f);
   EXPECT_LT(xmax, 32.1f);
+}
+
+// The guide's way to fit the PbSO4 X-ray pattern: the GSAS file saved as X and Y columns, then
+// Reset and the saved file opened as format 1; one peak set up with the mouse and fitted. A Cu
+// doublet search of 15 to 60 degrees and Reset before the set-up leave nothing in it: the
+// fit's listing (every starting value and flag, every cycle) is that of the fit without them.
+TEST_F(ProfileFitCommands, AFitSetUpWithTheMouseAfterASearchAndResetIsThatOfAFreshOne) {
+  start();
+  const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.XRA";
+  answered(11, {"dialog \"Format of the data file\" ok check 15=1",
+                "open \"Select a data file:\" " + gsas, "dialog \"Type of GSAS data\" ok"});
+  answered(19, {"save \"Select a file name to save the data:\" " + scratch.path() + "pbso4.xy"});
+  for (const char* run : {"fresh", "after"}) {
+    std::filesystem::create_directories(scratch.path() + run);
+    std::filesystem::copy_file(scratch.path() + "pbso4.xy", scratch.path() + run + "/pbso4.xy");
+  }
+  auto open_zoomed = [&](const char* run, const char* from, const char* to) {
+    command(18);
+    answered(11, {"dialog \"Format of the data file\" ok check 3=1",
+                  "open \"Select a data file:\" " + scratch.path() + run + "/pbso4.xy"});
+    answered(21, {std::string("dialog \"Select X plot extrema\" ok edit 2=") + from + " edit 4=" + to});
+  };
+  // Background at both ends, the top of the peak at 29.66 and a point at its half height;
+  // background, W, Eta0, and the peak's position and intensity refined.
+  auto fit_one_peak = [&](const char* run) {
+    open_zoomed(run, "29.2", "30.2");
+    command(69);
+    for (const auto& [X, Y] : std::vector<std::pair<float, float>>{
+             {29.3f, 190}, {30.1f, 190}, {29.663f, 15398}, {29.71f, 7800}})
+      click(platform::kMouseLeftClick, X, Y);
+    platform::queue_script_line(
+        "dialog \"Starting parameters for profile fitting\" ok check 14=1 check 17=1 check 32=1 "
+        "check 38=1 check 50=1 check 52=1");
+    platform::queue_script_line("message \"Convergence Reached\" ok");
+    click(platform::kMouseRightClick, 29.7f, 5000);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << run;
+    EXPECT_EQ(grv.fit_parameters.value[15], 0) << run << ": the peak's eta shift";
+    return read_text(scratch.path() + run + "/pbso4.out");
+  };
+  const std::string fresh = fit_one_peak("fresh");
+  open_zoomed("after", "15", "60");
+  answered(41, {"dialog \"\" ok check 8=1", "message \"peaks have been found\" ok"});
+  ASSERT_GT(grv.fit_control.Nbac, 5) << "the search's background lies where the peak goes";
+  const std::string after = fit_one_peak("after");
+  ASSERT_NE(fresh.find("Cycle No.:  1"), std::string::npos);
+  EXPECT_EQ(after, fresh);
 }
 
 TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {

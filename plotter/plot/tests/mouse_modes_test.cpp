@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,46 @@ TEST_F(MouseModes, FitSetUpRefusesASixteenthPeakAndEndsWithoutPeaks) {
   EXPECT_EQ(grv.analysis_state.fit_mode, 0);
   EXPECT_EQ(grv.analysis_state.fit_started, 0);
   EXPECT_EQ(grv.status_items.status_item_count, 6);
+}
+
+// A peak picked with the mouse starts with nothing of what its parameters held (here 133.67 and
+// refine flags set everywhere, as a peak search's background values would leave them): in the fit
+// set-up its shifts are 0 and no flag is set; in the add mode of a peak list its shifts are 0
+// and only its intensity is refined, as for the search's own peaks.
+TEST_F(MouseModes, APickedPeakStartsWithNothingOfWhatItsParametersHeld) {
+  struct way {
+    const char* name;
+    bool peak_list;
+    std::array<int, 4> flags;  // of position, intensity, FWHM shift, eta shift
+  };
+  for (const way& w : {way{"fit set-up", false, {0, 0, 0, 0}}, way{"added peak", true, {0, 1, 0, 0}}}) {
+    SCOPED_TRACE(w.name);
+    SetUp();
+    one_pattern();
+    grv.routines.start_profile_fitting = [](grv_def&) {};
+    shell::fit_parameters_record& p = grv.fit_parameters;
+    p.value.fill(133.67f);
+    p.refine_flag.fill(1);
+    grv.fit_control.Nbac = 2;
+    if (w.peak_list) {
+      add_pattern(grv, {{4, 8}, {50, 30}, "peaks", 0, 1, 0, 4, 1});
+      grv.analysis_state.nb_peaks = 2;
+      grv.peak_position = {0, 4, 8};
+      grv.peak_intensity = {0, 50, 30};
+      grv.peak_background = {0, 10, 20};
+      start_mode(&shell::analysis_state_record::add_mode);
+      click_at(grv, kMouseLeftClick, 6, 60);
+    } else {
+      start_mode(&shell::analysis_state_record::fit_mode);
+      for (const auto& [X, Y] : {std::pair<float, float>{2, 10}, {18, 10}, {6, 90}})
+        click_at(grv, kMouseLeftClick, X, Y);
+    }
+    EXPECT_NEAR(p.value[12], 6, kTolerance);
+    EXPECT_EQ(p.value[14], 0) << "FWHM shift";
+    EXPECT_EQ(p.value[15], 0) << "eta shift";
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(p.refine_flag[12 + j], w.flags[j]) << "flag " << j + 1;
+    TearDown();
+  }
 }
 
 // One pattern with an automatic peak list of three peaks in slot 2.
