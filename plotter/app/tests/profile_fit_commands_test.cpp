@@ -277,6 +277,179 @@ TEST_F(ProfileFitCommands, APatternLoadedInDWithoutItsWavelengthLeavesEveryPatte
   expect_converted(x_of(2), two_theta, d, "the new pattern in d");
 }
 
+// A 2theta value in X space 2 (Q), 3 (d), 4 (sin(theta)/lambda) or 5 (1/d), by Bragg's law.
+double in_space(int space, double two_theta, double lambda) {
+  const double stl = std::sin(two_theta * std::numbers::pi / 360) / lambda;
+  switch (space) {
+    case 2: return 4 * std::numbers::pi * stl;
+    case 3: return 0.5 / stl;
+    case 4: return stl;
+    default: return 2 * stl;
+  }
+}
+
+// A pattern shown in Q, d, sin(theta)/lambda or 1/d with one wavelength and given another (a
+// doublet search, or the DICVOL or TREOR dialog) has its abscissae, the curve of its peaks and
+// the automatic peak list re-expressed for the new one in that space; back in 2theta each is
+// where it was in the file (the peaks of a doublet search in that space where the pattern's peaks
+// are). The old wavelength, 2.5, is given by the X-space question. The search finds no background
+// on the falling abscissae of d, so the doublet searches run in the other spaces.
+TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) {
+  struct source {
+    const char* name;
+    int search_mode;   // a doublet search run in the X space shown, 0 none
+    int command;       // else DICVOL (48) or TREOR (49), with the dialog's answer
+    std::string answer;
+    float lambda;
+  };
+  const source sources[] = {
+      {"Cu doublets", 2, 0, "", 1.540598f},
+      {"Mo doublets", 3, 0, "", 0.70926f},
+      {"Co doublets", 4, 0, "", 1.78892f},
+      {"DICVOL", 0, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=0.7093", 0.7093f},
+      {"TREOR", 0, 49, "dialog \"Input parameters for TREOR\" ok edit 14=1.2", 1.2f},
+  };
+  start_with_pattern();
+  for (const source& w : sources)
+    for (int space = 2; space <= 5; ++space) {
+      if (w.search_mode != 0 && space == 3) continue;
+      SCOPED_TRACE(std::string(w.name) + " in X space " + std::to_string(space));
+      command(18);
+      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      const std::vector<float> pattern = x_of(1);
+      std::vector<float> peaks;
+      if (w.search_mode == 0) {
+        search_peaks();
+        peaks = x_of(2);
+      }
+      answered(50 + space, {"dialog \"Enter wavelength\" ok edit 2=2.5"});
+      ASSERT_EQ(grv.pattern_counters.x_space, space);
+      auto with = [&](double lambda) {
+        return [=](double x) { return in_space(space, x, lambda); };
+      };
+      if (w.search_mode != 0) {
+        search_peaks(w.search_mode);
+      } else {
+        answered(w.command, {w.answer, "message \"file has been created\" ok"});
+        expect_converted(x_of(2), peaks, with(w.lambda), "peaks");
+        const std::vector<float> list(grv.peak_position.begin() + 1, grv.peak_position.end());
+        expect_converted(list, peaks, with(w.lambda), "automatic peak list");
+      }
+      EXPECT_EQ(grv.longueur_onde[1], w.lambda);
+      expect_converted(x_of(1), pattern, with(w.lambda), "pattern");
+
+      answered(51, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, 1);
+      auto same = [](double x) { return x; };
+      expect_converted(x_of(1), pattern, same, "pattern back in 2theta");
+      if (w.search_mode == 0) {
+        expect_converted(x_of(2), peaks, same, "peaks back in 2theta");
+      } else {
+        ASSERT_EQ(x_of(2).size(), 2u);
+        EXPECT_NEAR(x_of(2)[0], 30.0f, 0.01f) << "the peaks found in that space";
+        EXPECT_NEAR(x_of(2)[1], 30.75f, 0.01f);
+      }
+    }
+}
+
+// Points picked on a pattern shown in d go with it: a wavelength typed in the DICVOL dialog
+// re-expresses them with the pattern, and back in 2theta they stand where they were picked.
+TEST_F(ProfileFitCommands, PointsPickedOnThePatternKeepTheirPlaceOnIt) {
+  start_with_pattern();
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  command(46);
+  const float picked[] = {static_cast<float>(bragg_d(30.0, 1.5406)), static_cast<float>(bragg_d(30.75, 1.5406))};
+  for (float d : picked) click(platform::kMouseLeftClick, d, 1000);
+  click(platform::kMouseRightClick, picked[0], 1000);
+  ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+  const std::vector<float> points = x_of(2);
+  answered(48, {"dialog \"Input parameters for DICVOL\" ok edit 34=0.7093",
+                "message \"pattern.dic file has been created\" ok"});
+  expect_converted(x_of(2), points, [](double d) { return d * 0.7093 / 1.5406; }, "picked points");
+  answered(51, {});
+  auto two_theta = [](double d) { return 360 / std::numbers::pi * std::asin(1.5406 / (2 * d)); };
+  expect_converted(x_of(2), points, two_theta, "picked points back in 2theta");
+}
+
+// A p1 refused (below 1e-6) or cancelled changes nothing: the X space, its legend, the
+// abscissae of the time-of-flight pattern and of the curve of its peaks, and p1 stay, and the next
+// X-space command asks again; a p1 given then converts both, and back to time of flight each is
+// where it was in the file.
+TEST_F(ProfileFitCommands, ARefusedP1IsNeitherKeptNorUsed) {
+  start();
+  load_two_peak_pattern(grv, scratch.path() + "tof.xy", 200);
+  ASSERT_EQ(grv.reflection_state.tof_data, 1);
+  search_peaks();
+  const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+  const struct {
+    int command;
+    const char* answer;
+  } refusals[] = {{53, "ok edit 2=-5000"}, {53, "cancel"}, {52, "ok edit 2=-1.5"},
+                  {54, "ok edit 2=0"},     {55, "ok edit 2="}};
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(std::to_string(r.command) + " " + r.answer);
+    answered(r.command, {std::string("dialog \"Enter p1 coefficient\" ") + r.answer});
+    EXPECT_EQ(grv.pattern_counters.x_space, 1);
+    EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+    EXPECT_EQ(x_of(1), pattern);
+    EXPECT_EQ(x_of(2), peaks);
+    EXPECT_EQ(grv.p1[1], 0.0f);
+    EXPECT_EQ(grv.p1[2], 0.0f);
+  }
+  answered(53, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 3);
+  auto d = [](double t) { return t / 5000; };
+  expect_converted(x_of(1), pattern, d, "pattern");
+  expect_converted(x_of(2), peaks, d, "peaks");
+  answered(54, {});
+  answered(51, {});
+  auto same = [](double x) { return x; };
+  expect_converted(x_of(1), pattern, same, "pattern back in t.o.f.");
+  expect_converted(x_of(2), peaks, same, "peaks back in t.o.f.");
+}
+
+// The DICVOL and TREOR files written in d hold the d-spacings of the peaks found in 2theta, of
+// the wavelength typed in the dialog, under the data type of d that the dialog preselects.
+TEST_F(ProfileFitCommands, TheIndexingFilesWrittenInDHoldDSpacings) {
+  start_with_pattern();
+  search_peaks();
+  const std::vector<float> peaks = x_of(2);
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.540598"});
+  answered(48, {"dialog \"Input parameters for DICVOL\" ok edit 34=0.7093",
+                "message \"pattern.dic file has been created\" ok"});
+  std::vector<std::string> lines = platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[3].substr(0, 8), "   2   3") << "N, ITYPE: d-spacings";
+  EXPECT_EQ(lines[5].substr(0, 9), "  0.70930") << lines[5];
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_NEAR(std::stod(lines[7 + k]), bragg_d(peaks[k], 0.7093), 2e-5) << lines[7 + k];
+
+  answered(49, {"dialog \"Input parameters for TREOR\" ok", "message \"pattern.inp file has been created\" ok"});
+  lines = platform::split_lines(read_text(scratch.path() + "pattern.inp"));
+  ASSERT_GE(lines.size(), 5u);
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_NEAR(std::stod(lines[1 + k]), bragg_d(peaks[k], 0.7093), 2e-6) << lines[1 + k];
+  EXPECT_EQ(lines[4], "  CHOICE=4,");
+}
+
+// A wavelength of 0.1 angstrom or less typed in the DICVOL or TREOR dialog is written to the file
+// as typed but is not the pattern's: X space d asks for one, as it asks for a refused answer.
+TEST_F(ProfileFitCommands, AWavelengthOfATenthOrLessTypedForIndexingIsNotKnown) {
+  start_with_pattern();
+  search_peaks();
+  answered(48, {"dialog \"Input parameters for DICVOL\" ok edit 34=0.05",
+                "message \"pattern.dic file has been created\" ok"});
+  const std::vector<std::string> lines =
+      platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[5].substr(0, 9), "  0.05000") << lines[5];
+  answered(49, {"dialog \"Input parameters for TREOR\" ok edit 14=0.1",
+                "message \"pattern.inp file has been created\" ok"});
+  EXPECT_EQ(grv.longueur_onde[1], 0.0f);
+  answered(53, {"dialog \"Enter wavelength\" cancel"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 1);
+}
+
 // A fit whose result replaces the pattern while a zoom holds the window: "Display all the X
 // data" then shows every curve of the result, the difference curve below the data included, not
 // the range of the pattern shown before.
