@@ -128,11 +128,15 @@ bool check_coefficients(grv_def& grv, shell::coefficient which, int last) {
 bool check_wavelengths(grv_def& grv, int last) {
   return check_coefficients(grv, shell::coefficient::wavelength, last);
 }
-bool check_p1(grv_def& grv, int last) { return check_coefficients(grv, shell::coefficient::p1, last); }
+bool check_p1(grv_def& grv, int last) {
+  return check_coefficients(grv, shell::coefficient::p1, last);
+}
 
 // ---- Points
 
-float stored(double value) { return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa; }
+float stored(double value) {
+  return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa;
+}
 
 // f(x, slot) for every point of every plotted slot; the automatic peak list goes with the curve
 // that shows it, so that it stands in the X space shown.
@@ -419,8 +423,9 @@ bool d_to_raw(grv_def& grv) {
 // every value as it was (the check does not ask again once it has passed).
 bool q_to_raw_known(grv_def& grv) {
   const data_kind kind = raw_kind(grv);
-  return check_coefficients(grv, shell::coefficient_of_kind(kind),
-                            kind == data_kind::time_of_flight ? last_slot(grv) : examined_slots(grv));
+  return check_coefficients(
+      grv, shell::coefficient_of_kind(kind),
+      kind == data_kind::time_of_flight ? last_slot(grv) : examined_slots(grv));
 }
 
 bool halve(grv_def& grv) { return scale(grv, 0.5); }

@@ -87,7 +87,8 @@ void change_to_raw_space(grv_def& grv) {
     if (!shell::known_coefficient(wavelength, grv.longueur_onde[1])) {
       int first_slot = 1;
       plot::ask_wavelength(grv, first_slot);
-      for (int slot : {2, 3}) shell::set_pattern_coefficient(grv, slot, wavelength, grv.longueur_onde[1]);
+      for (int slot : {2, 3})
+        shell::set_pattern_coefficient(grv, slot, wavelength, grv.longueur_onde[1]);
     }
     if (!shell::known_coefficient(wavelength, grv.longueur_onde[1])) {
       // The reflection layout's own abscissa, sin(theta)/lambda, is its raw space.

@@ -58,7 +58,8 @@ void re_express_slot(grv_def& grv, int j, double factor) {
   const int n = std::clamp(grv.nombre_de_points[at(j)], 0, grv.X.points());
   for (int i = 1; i <= n; ++i) scale(grv.X(i, j), factor);
   if (j != found_peaks_curve(grv)) return;
-  const int peaks = std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
+  const int peaks =
+      std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
   for (int i = 1; i <= peaks; ++i) scale(grv.peak_position[at(i)], factor);
 }
 

@@ -43,6 +43,12 @@ class ProfileFitCommands : public ProgramTest {
                   "message \"peaks have been found\" ok"});
     ASSERT_EQ(grv.Titre_fichier[2], "peaks");
   }
+  // Save as DICVOL points, the dialog answered with OK and the items after it; the file's lines.
+  std::vector<std::string> save_dicvol(const std::string& items = "") {
+    answered(48, {"dialog \"Input parameters for DICVOL\" ok" + items,
+                  "message \"pattern.dic file has been created\" ok"});
+    return platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  }
 };
 
 // Each value converted against its own formula, to the single precision it is stored in.
@@ -118,10 +124,7 @@ TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1W
   EXPECT_EQ(grv.longueur_onde[1], 1.540598f);
   EXPECT_EQ(grv.fit_control.Jobt, 1);
   EXPECT_EQ(grv.fit_control.lambda1, 1.540598f);
-  answered(48, {"dialog \"Input parameters for DICVOL\" ok",
-                "message \"pattern.dic file has been created\" ok"});
-  const std::vector<std::string> lines =
-      platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  const std::vector<std::string> lines = save_dicvol();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[5].substr(0, 9), "  1.54060") << lines[5];
 }
@@ -129,23 +132,26 @@ TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1W
 // A wavelength that the program holds for the pattern is known: after a doublet search, or after
 // the DICVOL or TREOR dialog took one, X space d converts the pattern and the curve of its peaks
 // with it, asking nothing, and shows d; back to 2theta gives the pattern's own values again.
+// The ways the program gives a pattern a wavelength besides the X-space question: a doublet search
+// (mode 2 Cu, 3 Mo, 4 Co), or the DICVOL or TREOR dialog after a search of single peaks.
+struct wavelength_source {
+  const char* name;
+  int search_mode;
+  int indexing_command;  // 48 DICVOL, 49 TREOR, 0 none
+  std::string indexing_answer;
+  float lambda;
+};
+const wavelength_source kWavelengthSources[] = {
+    {"Cu doublets", 2, 0, "", 1.540598f},
+    {"Mo doublets", 3, 0, "", 0.70926f},
+    {"Co doublets", 4, 0, "", 1.78892f},
+    {"DICVOL", 1, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=1.5406", 1.5406f},
+    {"TREOR", 1, 49, "dialog \"Input parameters for TREOR\" ok edit 14=0.7093", 0.7093f},
+};
+
 TEST_F(ProfileFitCommands, XSpaceDTakesTheWavelengthThatThePatternHolds) {
-  struct way {
-    const char* name;
-    int search_mode;
-    int indexing_command;  // 48 DICVOL, 49 TREOR, 0 none
-    std::string indexing_answer;
-    float lambda;
-  };
-  const way ways[] = {
-      {"Cu doublets", 2, 0, "", 1.540598f},
-      {"Mo doublets", 3, 0, "", 0.70926f},
-      {"Co doublets", 4, 0, "", 1.78892f},
-      {"DICVOL", 1, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=1.5406", 1.5406f},
-      {"TREOR", 1, 49, "dialog \"Input parameters for TREOR\" ok edit 14=0.7093", 0.7093f},
-  };
   start_with_pattern();
-  for (const way& w : ways) {
+  for (const wavelength_source& w : kWavelengthSources) {
     SCOPED_TRACE(w.name);
     command(18);  // everything forgotten: no wavelength is known
     load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
@@ -204,26 +210,63 @@ TEST_F(ProfileFitCommands, OneAnswerConvertsThePatternAndTheCurveOfItsPeaks) {
   }
 }
 
-// A wavelength question left with Cancel, an empty field or a wavelength the dialog refuses leaves
-// the X space, the legend, the values and the wavelengths as they were; the next X space d asks
-// again.
-TEST_F(ProfileFitCommands, ARefusedWavelengthLeavesEverythingAsItWas) {
-  start_with_pattern();
-  search_peaks();
-  const std::vector<float> pattern = x_of(1), peaks = x_of(2);
-  for (const char* refusal : {"cancel", "ok edit 2=", "ok edit 2=0.05"}) {
-    SCOPED_TRACE(refusal);
-    answered(53, {std::string("dialog \"Enter wavelength\" ") + refusal});
-    EXPECT_EQ(grv.pattern_counters.x_space, 1);
-    EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
-    EXPECT_EQ(x_of(1), pattern);
-    EXPECT_EQ(x_of(2), peaks);
-    EXPECT_EQ(grv.longueur_onde[1], 0.0f);
-    EXPECT_EQ(grv.longueur_onde[2], 0.0f);
+// A coefficient question left with Cancel, an empty field or a value that the dialog refuses (a
+// wavelength of 0.1 or less, a p1 below 1e-6) leaves the X space, the legend, the abscissae of the
+// pattern and of the curve of its peaks and their wavelength or p1 as they were, whichever X space
+// was asked for; the next X-space command asks again. The answer then converts both, and back in
+// the raw space each is where it was in the file.
+TEST_F(ProfileFitCommands, ARefusedCoefficientLeavesEverythingAsItWas) {
+  struct refusal {
+    int command;
+    const char* answer;
+  };
+  struct data_kind {
+    const char* name;
+    double x_factor;  // of the file's abscissae: 200 makes times of flight
+    const char* question;
+    const char* legend;
+    std::vector<float> shell::grv_def::*values;
+    std::vector<refusal> refusals;
+    const char* given;
+    std::function<double(double)> d;
+  };
+  const data_kind kinds[] = {
+      {"2theta", 1, "Enter wavelength", "2 Theta (deg.)", &shell::grv_def::longueur_onde,
+       {{53, "cancel"}, {53, "ok edit 2="}, {53, "ok edit 2=0.05"}, {52, "ok edit 2=0.1"}},
+       "1.5406", [](double x) { return bragg_d(x, 1.5406); }},
+      {"t.o.f.", 200, "Enter p1 coefficient", "t.o.f. (microsec.)", &shell::grv_def::p1,
+       {{53, "ok edit 2=-5000"}, {53, "cancel"}, {52, "ok edit 2=-1.5"}, {54, "ok edit 2=0"},
+        {55, "ok edit 2="}},
+       "5000", [](double x) { return x / 5000; }},
+  };
+  start();
+  for (const data_kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy", k.x_factor);
+    search_peaks();
+    const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+    const std::string question = std::string("dialog \"") + k.question + "\" ";
+    for (const refusal& r : k.refusals) {
+      SCOPED_TRACE(std::to_string(r.command) + " " + r.answer);
+      answered(r.command, {question + r.answer});
+      EXPECT_EQ(grv.pattern_counters.x_space, 1);
+      EXPECT_EQ(grv.plot_legends.x_legend, k.legend);
+      EXPECT_EQ(x_of(1), pattern);
+      EXPECT_EQ(x_of(2), peaks);
+      EXPECT_EQ((grv.*k.values)[1], 0.0f);
+      EXPECT_EQ((grv.*k.values)[2], 0.0f);
+    }
+    answered(53, {question + "ok edit 2=" + k.given});
+    EXPECT_EQ(grv.pattern_counters.x_space, 3);
+    expect_converted(x_of(1), pattern, k.d, "pattern");
+    expect_converted(x_of(2), peaks, k.d, "peaks");
+    answered(54, {});
+    answered(51, {});
+    auto same = [](double x) { return x; };
+    expect_converted(x_of(1), pattern, same, "pattern back in the raw space");
+    expect_converted(x_of(2), peaks, same, "peaks back in the raw space");
   }
-  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
-  EXPECT_EQ(grv.pattern_counters.x_space, 3);
-  expect_converted(x_of(1), pattern, [](double x) { return bragg_d(x, 1.5406); }, "pattern");
 }
 
 // Back to 2theta from any other X space with a curve whose wavelength is refused (points picked
@@ -295,30 +338,17 @@ double in_space(int space, double two_theta, double lambda) {
 // are). The old wavelength, 2.5, is given by the X-space question. The search finds no background
 // on the falling abscissae of d, so the doublet searches run in the other spaces.
 TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) {
-  struct source {
-    const char* name;
-    int search_mode;   // a doublet search run in the X space shown, 0 none
-    int command;       // else DICVOL (48) or TREOR (49), with the dialog's answer
-    std::string answer;
-    float lambda;
-  };
-  const source sources[] = {
-      {"Cu doublets", 2, 0, "", 1.540598f},
-      {"Mo doublets", 3, 0, "", 0.70926f},
-      {"Co doublets", 4, 0, "", 1.78892f},
-      {"DICVOL", 0, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=0.7093", 0.7093f},
-      {"TREOR", 0, 49, "dialog \"Input parameters for TREOR\" ok edit 14=1.2", 1.2f},
-  };
   start_with_pattern();
-  for (const source& w : sources)
+  for (const wavelength_source& w : kWavelengthSources)
     for (int space = 2; space <= 5; ++space) {
-      if (w.search_mode != 0 && space == 3) continue;
+      const bool doublets = w.indexing_command == 0;  // searched in the X space shown
+      if (doublets && space == 3) continue;
       SCOPED_TRACE(std::string(w.name) + " in X space " + std::to_string(space));
       command(18);
       load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
       const std::vector<float> pattern = x_of(1);
       std::vector<float> peaks;
-      if (w.search_mode == 0) {
+      if (!doublets) {
         search_peaks();
         peaks = x_of(2);
       }
@@ -327,10 +357,10 @@ TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) 
       auto with = [&](double lambda) {
         return [=](double x) { return in_space(space, x, lambda); };
       };
-      if (w.search_mode != 0) {
+      if (doublets) {
         search_peaks(w.search_mode);
       } else {
-        answered(w.command, {w.answer, "message \"file has been created\" ok"});
+        answered(w.indexing_command, {w.indexing_answer, "message \"file has been created\" ok"});
         expect_converted(x_of(2), peaks, with(w.lambda), "peaks");
         const std::vector<float> list(grv.peak_position.begin() + 1, grv.peak_position.end());
         expect_converted(list, peaks, with(w.lambda), "automatic peak list");
@@ -342,7 +372,7 @@ TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) 
       ASSERT_EQ(grv.pattern_counters.x_space, 1);
       auto same = [](double x) { return x; };
       expect_converted(x_of(1), pattern, same, "pattern back in 2theta");
-      if (w.search_mode == 0) {
+      if (!doublets) {
         expect_converted(x_of(2), peaks, same, "peaks back in 2theta");
       } else {
         ASSERT_EQ(x_of(2).size(), 2u);
@@ -358,54 +388,17 @@ TEST_F(ProfileFitCommands, PointsPickedOnThePatternKeepTheirPlaceOnIt) {
   start_with_pattern();
   answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
   command(46);
-  const float picked[] = {static_cast<float>(bragg_d(30.0, 1.5406)), static_cast<float>(bragg_d(30.75, 1.5406))};
+  const float picked[] = {static_cast<float>(bragg_d(30.0, 1.5406)),
+                          static_cast<float>(bragg_d(30.75, 1.5406))};
   for (float d : picked) click(platform::kMouseLeftClick, d, 1000);
   click(platform::kMouseRightClick, picked[0], 1000);
   ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
   const std::vector<float> points = x_of(2);
-  answered(48, {"dialog \"Input parameters for DICVOL\" ok edit 34=0.7093",
-                "message \"pattern.dic file has been created\" ok"});
+  save_dicvol(" edit 34=0.7093");
   expect_converted(x_of(2), points, [](double d) { return d * 0.7093 / 1.5406; }, "picked points");
   answered(51, {});
   auto two_theta = [](double d) { return 360 / std::numbers::pi * std::asin(1.5406 / (2 * d)); };
   expect_converted(x_of(2), points, two_theta, "picked points back in 2theta");
-}
-
-// A p1 refused (below 1e-6) or cancelled changes nothing: the X space, its legend, the
-// abscissae of the time-of-flight pattern and of the curve of its peaks, and p1 stay, and the next
-// X-space command asks again; a p1 given then converts both, and back to time of flight each is
-// where it was in the file.
-TEST_F(ProfileFitCommands, ARefusedP1IsNeitherKeptNorUsed) {
-  start();
-  load_two_peak_pattern(grv, scratch.path() + "tof.xy", 200);
-  ASSERT_EQ(grv.reflection_state.tof_data, 1);
-  search_peaks();
-  const std::vector<float> pattern = x_of(1), peaks = x_of(2);
-  const struct {
-    int command;
-    const char* answer;
-  } refusals[] = {{53, "ok edit 2=-5000"}, {53, "cancel"}, {52, "ok edit 2=-1.5"},
-                  {54, "ok edit 2=0"},     {55, "ok edit 2="}};
-  for (const auto& r : refusals) {
-    SCOPED_TRACE(std::to_string(r.command) + " " + r.answer);
-    answered(r.command, {std::string("dialog \"Enter p1 coefficient\" ") + r.answer});
-    EXPECT_EQ(grv.pattern_counters.x_space, 1);
-    EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
-    EXPECT_EQ(x_of(1), pattern);
-    EXPECT_EQ(x_of(2), peaks);
-    EXPECT_EQ(grv.p1[1], 0.0f);
-    EXPECT_EQ(grv.p1[2], 0.0f);
-  }
-  answered(53, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
-  EXPECT_EQ(grv.pattern_counters.x_space, 3);
-  auto d = [](double t) { return t / 5000; };
-  expect_converted(x_of(1), pattern, d, "pattern");
-  expect_converted(x_of(2), peaks, d, "peaks");
-  answered(54, {});
-  answered(51, {});
-  auto same = [](double x) { return x; };
-  expect_converted(x_of(1), pattern, same, "pattern back in t.o.f.");
-  expect_converted(x_of(2), peaks, same, "peaks back in t.o.f.");
 }
 
 // The DICVOL and TREOR files written in d hold the d-spacings of the peaks found in 2theta, of
@@ -415,16 +408,15 @@ TEST_F(ProfileFitCommands, TheIndexingFilesWrittenInDHoldDSpacings) {
   search_peaks();
   const std::vector<float> peaks = x_of(2);
   answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.540598"});
-  answered(48, {"dialog \"Input parameters for DICVOL\" ok edit 34=0.7093",
-                "message \"pattern.dic file has been created\" ok"});
-  std::vector<std::string> lines = platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  std::vector<std::string> lines = save_dicvol(" edit 34=0.7093");
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[3].substr(0, 8), "   2   3") << "N, ITYPE: d-spacings";
   EXPECT_EQ(lines[5].substr(0, 9), "  0.70930") << lines[5];
   for (std::size_t k = 0; k < 2; ++k)
     EXPECT_NEAR(std::stod(lines[7 + k]), bragg_d(peaks[k], 0.7093), 2e-5) << lines[7 + k];
 
-  answered(49, {"dialog \"Input parameters for TREOR\" ok", "message \"pattern.inp file has been created\" ok"});
+  answered(49, {"dialog \"Input parameters for TREOR\" ok",
+                "message \"pattern.inp file has been created\" ok"});
   lines = platform::split_lines(read_text(scratch.path() + "pattern.inp"));
   ASSERT_GE(lines.size(), 5u);
   for (std::size_t k = 0; k < 2; ++k)
@@ -437,10 +429,7 @@ TEST_F(ProfileFitCommands, TheIndexingFilesWrittenInDHoldDSpacings) {
 TEST_F(ProfileFitCommands, AWavelengthOfATenthOrLessTypedForIndexingIsNotKnown) {
   start_with_pattern();
   search_peaks();
-  answered(48, {"dialog \"Input parameters for DICVOL\" ok edit 34=0.05",
-                "message \"pattern.dic file has been created\" ok"});
-  const std::vector<std::string> lines =
-      platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  const std::vector<std::string> lines = save_dicvol(" edit 34=0.05");
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[5].substr(0, 9), "  0.05000") << lines[5];
   answered(49, {"dialog \"Input parameters for TREOR\" ok edit 14=0.1",

@@ -56,8 +56,9 @@ TEST(PatternCoefficients, ANewValueKeepsTheAbscissaeShownThoseOfTheRawSpace) {
       r.energy_data = k.kind == data_kind::energy;
       const coefficient which = coefficient_of_kind(k.kind);
       grv.pattern_counters.x_space = space;
-      const float shown =
-          space == 1 ? static_cast<float>(k.raw) : static_cast<float>(in_space(space, d_of(k.kind, k.raw, k.before)));
+      const float shown = space == 1
+                              ? static_cast<float>(k.raw)
+                              : static_cast<float>(in_space(space, d_of(k.kind, k.raw, k.before)));
       // Pattern 1, a curve made on it (2) and a pattern of its own (3), all at that abscissa.
       for (int j = 1; j <= 3; ++j) {
         grv.nombre_de_points[j] = 1;
@@ -69,7 +70,8 @@ TEST(PatternCoefficients, ANewValueKeepsTheAbscissaeShownThoseOfTheRawSpace) {
       grv.angle_min_zone_exclue[1] = grv.angle_max_zone_exclue[1] = shown;
       grv.plot_frame.window_xmin = grv.plot_frame.window_xmax = shown;
 
-      EXPECT_FALSE(set_pattern_coefficient(grv, 1, which, which == coefficient::p1 ? -5000.0f : 0.1f));
+      EXPECT_FALSE(
+          set_pattern_coefficient(grv, 1, which, which == coefficient::p1 ? -5000.0f : 0.1f));
       EXPECT_EQ(coefficient_of(grv, which, 1), static_cast<float>(k.before)) << "refused";
       ASSERT_TRUE(set_pattern_coefficient(grv, 1, which, static_cast<float>(k.after)));
 
