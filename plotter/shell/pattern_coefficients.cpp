@@ -2,7 +2,6 @@
 #include "plotter/shell/pattern_coefficients.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace plotter::shell {
