@@ -76,7 +76,7 @@ dicvol_items build_dialog(dialog_rows& rows, const grv_def& grv, int lines) {
   rows.next_row();
   rows.label("* EXPERIMENTAL PARAMETERS:");
   rows.next_row();
-  it.WAVE = rows.labelled_edit("Wavelength (\xC5):", text(detail::current_wavelength(grv)), 64);
+  it.WAVE = rows.labelled_edit("Wavelength (\xC5):", text(shell::current_wavelength(grv)), 64);
   it.POIMOL = rows.labelled_edit("Mol. weight (g):", text(v.POIMOL), 66);
   it.DENS = rows.labelled_edit("Density (g/cm3):", text(v.DENS), 66);
   it.DELDEN = rows.labelled_edit("Density error:", text(v.DELDEN), 58);
@@ -114,7 +114,7 @@ dicvol_answers read_dialog(const dialog_rows& rows, const dicvol_items& it, grv_
   take(it.BEMAX, v.BEMAX);
   take(it.VOLMIN, v.VOLMIN);
   take(it.VOLMAX, v.VOLMAX);
-  a.WAVE = detail::current_wavelength(grv);
+  a.WAVE = shell::current_wavelength(grv);
   take(it.WAVE, a.WAVE);
   take(it.POIMOL, v.POIMOL);
   take(it.DENS, v.DENS);
@@ -172,8 +172,7 @@ void write_dicvol_input(grv_def& grv) {
       },
       [&](const dialog_rows& rows, const detail::peak_list& peaks) {
         const dicvol_answers answers = read_dialog(rows, items, grv, peaks.count());
-        shell::set_current_wavelength(grv, answers.WAVE);
-        return file_lines(grv, answers, peaks);
+        return file_lines(grv, answers, detail::take_typed_wavelength(grv, answers.WAVE));
       });
 }
 

@@ -8,6 +8,8 @@
 #include "common/text_helpers.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
+#include "plotter/plot/redraw.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis::detail {
 
@@ -73,9 +75,10 @@ std::string plot_title(const grv_def& grv, std::size_t length) {
   return grv.plot_legends.main_title.substr(0, length);
 }
 
-float current_wavelength(const grv_def& grv) {
-  const int c = grv.pattern_counters.current_pattern;
-  return valid_pattern(grv, c) ? grv.longueur_onde[at(c)] : 0.0f;
+peak_list take_typed_wavelength(grv_def& grv, float wavelength) {
+  if (shell::set_current_wavelength(grv, wavelength) && grv.pattern_counters.x_space != 1)
+    plot::redraw_plot(grv);
+  return current_peak_list(grv);
 }
 
 std::optional<float> read_real(std::string_view text) {

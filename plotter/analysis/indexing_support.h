@@ -18,7 +18,8 @@ using shell::grv_def;
 
 // The current list of peak positions: the automatic peak list (with intensities and backgrounds)
 // while the peak search's list is valid, otherwise the selected points (the X values of the slot
-// after the loaded patterns). Positions stand in the current X space, unconverted.
+// after the loaded patterns). Both stand in the X space shown: the automatic list follows the
+// curve that shows it through the X-space conversions.
 struct peak_list {
   bool automatic = false;
   std::vector<float> position, intensity, background;
@@ -36,9 +37,11 @@ std::string data_name(const grv_def& grv);
 // The first `length` characters of the plot's main title.
 std::string plot_title(const grv_def& grv, std::size_t length);
 
-// The current pattern's wavelength (0 without a current pattern); shell::set_current_wavelength
-// sets it.
-float current_wavelength(const grv_def& grv);
+// The wavelength typed in an indexing program's dialog: the current pattern's from then on when it
+// is a known one (shell::set_current_wavelength), the plot redrawn when its abscissae stand in
+// another X space than the raw one and were re-expressed for it. Returns the current list of peak
+// positions as it then stands.
+peak_list take_typed_wavelength(grv_def& grv, float wavelength);
 
 // One number of a dialog field read in free format; nothing when the field is blank or does not
 // start with a number of that kind.

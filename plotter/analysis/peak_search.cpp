@@ -80,7 +80,7 @@ void append_extra_pattern(grv_def& grv, const std::vector<float>& x, const std::
   const int slot = c.pattern_count + 1;
   if (slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size())) return;
   put_curve(grv, slot, title, x, y, display);
-  shell::link_search_curve(grv, slot, c.current_pattern);
+  shell::link_curve(grv, slot, c.current_pattern);
   if (peaks) {
     grv.Nom_fichier[at(slot)] = "peak.aps";
     grv.Format_fichier[at(slot)] = shell::kFormatXY;

@@ -44,7 +44,7 @@ treor_items build_dialog(dialog_rows& rows, const grv_def& grv) {
   rows.label("* EXPERIMENTAL PARAMETERS:");
   rows.next_row();
   it.wave = rows.labelled_edit(
-      "Wavelength (\xC5):", format_number_text(detail::current_wavelength(grv)), 64);
+      "Wavelength (\xC5):", format_number_text(shell::current_wavelength(grv)), 64);
   it.zero_shift = rows.labelled_edit("zero_shift:", format_number_text(v.zero_shift), 52);
   rows.ok_cancel();
   return it;
@@ -65,9 +65,9 @@ std::vector<std::string> file_lines(const grv_def& grv, const std::string& title
   return lines;
 }
 
-// The values after OK: the remembered ones in the state; the lines of the file.
-std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items& it, grv_def& grv,
-                                     const std::vector<float>& positions) {
+// The values after OK: the remembered ones in the state, the wavelength the current pattern's; the
+// lines of the file.
+std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items& it, grv_def& grv) {
   shell::treor_dialog_values& v = grv.dialog_memory.treor;
   const std::string title = detail::file_title(rows, it.title, kBlankTitle);
   if (const int k = detail::selected_button(rows, it.first_spacing, it.first_spacing + 2); k != 0)
@@ -75,11 +75,10 @@ std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items&
   auto take = [&](int index, float& value) { detail::take_real(rows, index, value); };
   take(it.VOLmax, v.VOLmax);
   take(it.BETAmax, v.BETAmax);
-  float wave = detail::current_wavelength(grv);
+  float wave = shell::current_wavelength(grv);
   take(it.wave, wave);
   take(it.zero_shift, v.zero_shift);
-  shell::set_current_wavelength(grv, wave);
-  return file_lines(grv, title, wave, positions);
+  return file_lines(grv, title, wave, detail::take_typed_wavelength(grv, wave).position);
 }
 
 }  // namespace
@@ -91,9 +90,7 @@ void write_treor_input(grv_def& grv) {
   treor_items items;
   detail::write_indexing_input(
       grv, treor, [&](dialog_rows& rows, const detail::peak_list&) { items = build_dialog(rows, grv); },
-      [&](const dialog_rows& rows, const detail::peak_list& peaks) {
-        return read_dialog(rows, items, grv, peaks.position);
-      });
+      [&](const dialog_rows& rows, const detail::peak_list&) { return read_dialog(rows, items, grv); });
 }
 
 }  // namespace plotter::analysis

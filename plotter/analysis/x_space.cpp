@@ -1,10 +1,10 @@
 // X-space conversions (see x_space.h).
 //
-// Every member runs the same steps: the coefficient check, the points of each plotted slot, the
-// limits of the excluded regions, the plot's X window. Checks: W and PI take the wavelength or p1
-// that a plotted slot holds as known, ask for a missing one and stop, with nothing converted,
-// when it stays unknown; P asks for p1 while it is unknown. An answer goes to the curves that the
-// automatic search made from the pattern too. Window coefficients: lambda_w the smallest
+// Every member runs the same steps: the coefficient check, the points of each plotted slot (and
+// the automatic peak list with its curve), the limits of the excluded regions, the plot's X
+// window. The check takes the wavelength or p1 that a plotted slot holds when it is a known one,
+// asks for another and stops, with nothing stored or converted, when the answer is refused. An
+// answer goes to the curves made on the pattern too. Window coefficients: lambda_w the smallest
 // wavelength of all slots (of slot 1 when one pattern is loaded), lambda_p and p1_p those of the
 // first plotted slot.
 #include "plotter/analysis/x_space.h"
@@ -74,12 +74,11 @@ double reciprocal(double c, double x) {
 namespace {
 
 using x_value::kPi;
-constexpr float kTiny = 1e-6f;
 
 // ---- Slots and coefficients
 
-// The slots that checks W of Q to 2theta and P examine: with a single-crystal profile
-// only slot 1 and the extra curve.
+// The slots that the checks of Q to 2theta and of the energy conversions examine: with a
+// single-crystal profile only slot 1 and the extra curve.
 int examined_slots(const grv_def& grv) {
   const int m = grv.reflection_state.prf_single_crystal != 0 ? 1 : loaded_patterns(grv);
   return std::min(m + grv.pattern_counters.extra_curves, last_slot(grv));
@@ -104,79 +103,57 @@ int first_plotted_slot(const grv_def& grv) {
   return 1;
 }
 
-// Check W over slots 1 to last. A wavelength that a plotted slot holds is known, whoever gave it
-// (the wavelength dialog, a profile file, a doublet search, the indexing dialogs); a missing one
-// is asked for. A question left without a usable wavelength ends the check, the slot's wavelength
-// as it was (a refused value is not kept, so it is not taken as known the next time). When every
-// plotted slot has one, wavelength_given says so (without a plotted slot it stays as it was).
+// The coefficient check over slots 1 to last, before anything is converted: a plotted slot whose
+// wavelength or p1 is not a known one, whoever stored it, is asked for it (the answer goes to the
+// curves made on that pattern too); a question left without a known value ends the check, with
+// nothing stored and nothing converted. When every plotted slot has one, wavelength_given or
+// p1_given says so. Without a plotted slot the flag stays as it was and tells the outcome.
+bool check_coefficients(grv_def& grv, shell::coefficient which, int last) {
+  const bool asks_wavelength = which == shell::coefficient::wavelength;
+  int& given = asks_wavelength ? grv.plot_options.wavelength_given : grv.plot_options.p1_given;
+  bool any_plotted = false;
+  for (int j = 1; j <= last; ++j) {
+    if (!plotted(grv, j)) continue;
+    any_plotted = true;
+    if (shell::known_coefficient(which, shell::coefficient_of(grv, which, j))) continue;
+    int slot = j;
+    (asks_wavelength ? grv.routines.ask_wavelength : grv.routines.ask_p1_coefficient)(grv, slot);
+    if (given == 0) return false;
+  }
+  if (!any_plotted) return given != 0;
+  given = 1;
+  return true;
+}
+
 bool check_wavelengths(grv_def& grv, int last) {
-  bool any_plotted = false;
-  for (int j = 1; j <= last; ++j) {
-    if (!plotted(grv, j)) continue;
-    any_plotted = true;
-    if (grv.longueur_onde[j] >= kTiny) continue;
-    const float before = grv.longueur_onde[j];
-    int slot = j;
-    grv.routines.ask_wavelength(grv, slot);
-    if (grv.plot_options.wavelength_given == 0) {
-      grv.longueur_onde[j] = before;
-      return false;
-    }
-    shell::set_pattern_wavelength(grv, j, grv.longueur_onde[j]);
-  }
-  if (any_plotted) grv.plot_options.wavelength_given = 1;
-  return true;
+  return check_coefficients(grv, shell::coefficient::wavelength, last);
 }
-
-// Check P over slots 1 to last.
 bool check_p1(grv_def& grv, int last) {
-  for (int j = 1; j <= last; ++j) {
-    if (!plotted(grv, j)) continue;
-    if (grv.plot_options.p1_given == 0) {
-      int slot = j;
-      grv.routines.ask_p1_coefficient(grv, slot);
-      if (grv.plot_options.p1_given != 0) shell::set_pattern_p1(grv, j, grv.p1[j]);
-    }
-    if (grv.plot_options.p1_given == 0) return false;
-  }
-  return true;
-}
-
-// Check PI over every plotted slot, before any is converted: a p1 that a slot holds is known, a
-// missing one is asked for, and a question left without a p1 ends the check. When every plotted
-// slot has one, p1_given says so.
-bool check_present_p1(grv_def& grv) {
-  bool any_plotted = false;
-  for (int j = 1; j <= last_slot(grv); ++j) {
-    if (!plotted(grv, j)) continue;
-    any_plotted = true;
-    if (std::fabs(grv.p1[j]) >= kTiny) continue;
-    int slot = j;
-    grv.routines.ask_p1_coefficient(grv, slot);
-    if (grv.plot_options.p1_given == 0) return false;
-    shell::set_pattern_p1(grv, j, grv.p1[j]);
-  }
-  if (any_plotted) grv.plot_options.p1_given = 1;
-  return true;
+  return check_coefficients(grv, shell::coefficient::p1, last);
 }
 
 // ---- Points
 
-float stored(double value) { return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa; }
-
-template <class F>
-void convert_slot(grv_def& grv, int j, const F& f) {
-  for (int i = 1; i <= point_count(grv, j); ++i) {
-    float& x = grv.X(i, j);
-    if (!std::isnan(x)) x = stored(f(static_cast<double>(x), j));
-  }
+float stored(double value) {
+  return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa;
 }
 
-// f(x, slot) for every point of every plotted slot.
+// f(x, slot) for every point of every plotted slot; the automatic peak list goes with the curve
+// that shows it, so that it stands in the X space shown.
 template <class F>
 void convert_points(grv_def& grv, const F& f) {
-  for (int j = 1; j <= last_slot(grv); ++j)
-    if (plotted(grv, j)) convert_slot(grv, j, f);
+  const int peaks_curve = shell::found_peaks_curve(grv);
+  for (int j = 1; j <= last_slot(grv); ++j) {
+    if (!plotted(grv, j)) continue;
+    auto convert = [&](float& x) {
+      if (!std::isnan(x)) x = stored(f(static_cast<double>(x), j));
+    };
+    for (int i = 1; i <= point_count(grv, j); ++i) convert(grv.X(i, j));
+    if (j != peaks_curve) continue;
+    const int peaks =
+        std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
+    for (int i = 1; i <= peaks; ++i) convert(grv.peak_position[static_cast<std::size_t>(i)]);
+  }
 }
 
 // ---- Limits and window
@@ -362,7 +339,7 @@ bool convert_2theta_to_d(grv_def& grv) {
 }
 
 bool convert_between_tof_and_q(grv_def& grv) {
-  if (!check_present_p1(grv)) return false;
+  if (!check_p1(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) {
     return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
   });
@@ -374,7 +351,7 @@ bool convert_between_tof_and_q(grv_def& grv) {
 }
 
 bool convert_d_to_tof(grv_def& grv) {
-  if (!check_present_p1(grv)) return false;
+  if (!check_p1(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x; });
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
   convert_limits(grv, [&](double x) { return p * x; }, false);
@@ -383,7 +360,7 @@ bool convert_d_to_tof(grv_def& grv) {
 }
 
 bool convert_tof_to_d(grv_def& grv) {
-  if (!check_present_p1(grv)) return false;
+  if (!check_p1(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x / p1_of(grv, j); });
   const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
   convert_limits(grv, [&](double x) { return x / p; }, false);
@@ -406,15 +383,9 @@ namespace {
 
 // ---- The raw space by data kind
 
-enum class data_kind { constant_wavelength, time_of_flight, energy };
+using shell::data_kind;
 
-data_kind raw_kind(const grv_def& grv) {
-  const shell::reflection_state_record& r = grv.reflection_state;
-  if (r.cw_data != 0) return data_kind::constant_wavelength;
-  if (r.tof_data != 0) return data_kind::time_of_flight;
-  if (r.energy_data != 0) return data_kind::energy;
-  return data_kind::constant_wavelength;
-}
+data_kind raw_kind(const grv_def& grv) { return shell::raw_data_kind(grv); }
 
 bool raw_to_q(grv_def& grv) {
   switch (raw_kind(grv)) {
@@ -451,11 +422,10 @@ bool d_to_raw(grv_def& grv) {
 // The coefficient check of q_to_raw alone: run before the steps that lead to Q, a refusal leaves
 // every value as it was (the check does not ask again once it has passed).
 bool q_to_raw_known(grv_def& grv) {
-  switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return check_present_p1(grv);
-    case data_kind::energy: return check_p1(grv, examined_slots(grv));
-    default: return check_wavelengths(grv, examined_slots(grv));
-  }
+  const data_kind kind = raw_kind(grv);
+  return check_coefficients(
+      grv, shell::coefficient_of_kind(kind),
+      kind == data_kind::time_of_flight ? last_slot(grv) : examined_slots(grv));
 }
 
 bool halve(grv_def& grv) { return scale(grv, 0.5); }
@@ -465,13 +435,14 @@ bool double_up(grv_def& grv) { return scale(grv, 2.0); }
 
 void scale_x_values(grv_def& grv, float& factor) { scale(grv, factor); }
 
-void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
+bool run_x_space_chain(grv_def& grv, int from_space, int to_space) {
   using step = bool (*)(grv_def&);
   auto run = [&](std::initializer_list<step> steps) {
     for (step s : steps)
-      if (!s(grv)) return;
+      if (!s(grv)) return false;
+    return true;
   };
-  if (from_space == to_space) return;
+  if (from_space == to_space) return true;
   switch (to_space) {
     case kRawSpace:
       switch (from_space) {
@@ -480,7 +451,7 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
         case kStlSpace: return run({q_to_raw_known, convert_stl_to_q, q_to_raw});
         case kInverseDSpace: return run({q_to_raw_known, halve, convert_stl_to_q, q_to_raw});
       }
-      return;
+      return true;
     case kQSpace:
       switch (from_space) {
         case kRawSpace: return run({raw_to_q});
@@ -488,7 +459,7 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
         case kStlSpace: return run({convert_stl_to_q});
         case kInverseDSpace: return run({halve, convert_stl_to_q});
       }
-      return;
+      return true;
     case kDSpace:
       switch (from_space) {
         case kRawSpace: return run({raw_to_d});
@@ -496,7 +467,7 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
         case kStlSpace: return run({convert_between_stl_and_d});
         case kInverseDSpace: return run({halve, convert_between_stl_and_d});
       }
-      return;
+      return true;
     case kStlSpace:
       switch (from_space) {
         case kRawSpace: return run({raw_to_q, convert_q_to_stl});
@@ -504,7 +475,7 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
         case kDSpace: return run({convert_between_stl_and_d});
         case kInverseDSpace: return run({halve});
       }
-      return;
+      return true;
     case kInverseDSpace:
       switch (from_space) {
         case kRawSpace: return run({raw_to_q, convert_q_to_stl, double_up});
@@ -512,8 +483,9 @@ void run_x_space_chain(grv_def& grv, int from_space, int to_space) {
         case kDSpace: return run({convert_between_stl_and_d, double_up});
         case kStlSpace: return run({double_up});
       }
-      return;
+      return true;
   }
+  return true;
 }
 
 }  // namespace plotter::analysis

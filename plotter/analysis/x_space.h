@@ -3,12 +3,12 @@
 // microseconds or energy in keV), 2 Q, 3 d, 4 sin(theta)/lambda, 5 1/d.
 //
 // Each routine converts the X values of every plotted slot from 1 to the loaded patterns plus
-// the extra curve, the limits of the excluded regions and the plot's X window. A routine that
-// needs a wavelength or a p1 coefficient takes the one that a slot holds and asks for a missing
-// one (ask_wavelength, ask_p1_coefficient; the energy conversions ask for p1 while p1_given is 0);
-// it converts nothing when the coefficient stays unknown, and sets wavelength_given or p1_given
-// when every slot has one. None changes the X-space code or the X legend, and none redraws: the
-// caller does all three.
+// the extra curve (the automatic peak list with the curve that shows it), the limits of the
+// excluded regions and the plot's X window. A routine that needs a wavelength or a p1 coefficient
+// takes the known one that a slot holds (shell::known_coefficient) and asks for another
+// (ask_wavelength, ask_p1_coefficient); it converts nothing when the answer is refused, and sets
+// wavelength_given or p1_given when every slot has one. None changes the X-space code or the X
+// legend, and none redraws: the caller does all three.
 //
 // A point with no value in the new space (a zero abscissa that a reciprocal conversion would
 // divide by) receives shell::kNoAbscissa, which the range tests, the extrema and the drawing leave
@@ -66,10 +66,9 @@ void scale_x_values(grv_def& grv, float& factor);
 
 // The chain of conversions from one X space to another (nothing when they are the same). The raw
 // space follows the data-kind flags: time of flight, energy, or else constant wavelength. The
-// chain stops at the first conversion that its wavelength or p1 check refuses, so no later
-// member converts abscissae that are not in its from-space. It neither sets the X-space code nor
-// asks for the data kind; the caller tells success by wavelength_given, p1_given or the
-// single-crystal profile flag, as after a single conversion.
-void run_x_space_chain(grv_def& grv, int from_space, int to_space);
+// chain's coefficient check comes before its first conversion: a refused wavelength or p1 leaves
+// every value as it was, and the chain returns false. It neither sets the X-space code nor asks
+// for the data kind.
+bool run_x_space_chain(grv_def& grv, int from_space, int to_space);
 
 }  // namespace plotter::analysis

@@ -85,12 +85,13 @@ bool store_point(grv_def& grv, int j, int k, float X, float Y) {
   return true;
 }
 
-// Shows the extra slot with its first n points under the title.
+// Shows the extra slot with its first n points under the title: points picked on the current
+// pattern, which share its wavelength and p1.
 void show_extra_slot(grv_def& grv, int e, int n, const std::string& title) {
   grv.nombre_de_points[at(e)] = std::clamp(n, 0, grv.X.points());
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = title;
-  shell::unlink_curve(grv, e);
+  shell::link_curve(grv, e, grv.pattern_counters.current_pattern);
   grv.pattern_counters.extra_curves = 1;
 }
 

@@ -1,6 +1,7 @@
 // The dialogs that give the X-space conversions what the data files may lack: the kind of the raw
 // abscissa, a pattern's wavelength and its coefficient p1. Each keeps its item records from one
-// call to the next.
+// call to the next. A wavelength or p1 typed is the pattern's only when it is a known one
+// (shell::set_pattern_coefficient); a refused one leaves the value as it was.
 #include "plotter/plot/x_space_dialogs.h"
 
 #include <string>
@@ -16,7 +17,6 @@ using shell::grv_def;
 
 namespace {
 
-constexpr float kLeastP1 = 1e-6f;
 constexpr std::size_t kWavelengthLineLength = 32;
 constexpr std::size_t kP1LineLength = 64;
 
@@ -79,13 +79,14 @@ void ask_wavelength(grv_def& grv, int& slot) {
   const std::string line = r.prf_loaded != 0 && r.prf_single_crystal != 0
                                ? std::string(common::trim_right(grv.file_names.prf_file_name))
                                : detail::pattern_text_line(grv, slot);
-  float& wavelength = grv.longueur_onde[static_cast<std::size_t>(slot)];
+  float wavelength = grv.longueur_onde[static_cast<std::size_t>(slot)];
   platform::Dialog& d =
       value_dialog(grv, "ask_wavelength", line.substr(0, kWavelengthLineLength), wavelength);
   const int button = platform::DIALOG_BOX(d, "Enter wavelength (\xC5):", grv.main_window.window);
   if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
-  if (detail::read_field(grv, d[1].text, wavelength, "Wavelength"))
-    o.wavelength_given = wavelength > shell::kLeastWavelength ? 1 : 0;
+  if (detail::read_field(grv, d[1].text, wavelength, "Wavelength") &&
+      shell::set_pattern_coefficient(grv, slot, shell::coefficient::wavelength, wavelength))
+    o.wavelength_given = 1;
 }
 
 void ask_p1_coefficient(grv_def& grv, int& slot) {
@@ -96,12 +97,14 @@ void ask_p1_coefficient(grv_def& grv, int& slot) {
   const char* title = r.tof_data != 0      ? "Enter p1 coefficient: t.o.f. = p1 . d(\xC5):"
                       : r.energy_data != 0 ? "Enter p1 coefficient: energy (KeV) = p1 / d(\xC5):"
                                            : "Enter p1 coefficient:";
-  float& p1 = grv.p1[static_cast<std::size_t>(slot)];
+  float p1 = grv.p1[static_cast<std::size_t>(slot)];
   platform::Dialog& d = value_dialog(
       grv, "ask_p1_coefficient", detail::pattern_text_line(grv, slot).substr(0, kP1LineLength), p1);
   const int button = platform::DIALOG_BOX(d, title, grv.main_window.window);
   if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
-  if (detail::read_field(grv, d[1].text, p1, "p1")) o.p1_given = p1 >= kLeastP1 ? 1 : 0;
+  if (detail::read_field(grv, d[1].text, p1, "p1") &&
+      shell::set_pattern_coefficient(grv, slot, shell::coefficient::p1, p1))
+    o.p1_given = 1;
 }
 
 }  // namespace plotter::plot

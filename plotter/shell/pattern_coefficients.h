@@ -1,28 +1,54 @@
-// A pattern's wavelength and coefficient p1 (t.o.f. = p1 d, energy = p1 / d), shared by the
-// curves that the automatic search made from the pattern (its peaks, its background points): what
-// the pattern is given, they are given too, so that a conversion asks once for them all.
+// A pattern's wavelength and coefficient p1 (t.o.f. = p1 d, energy = p1 / d): which values are
+// known, and the one routine that gives a pattern a new one. The curves made on a pattern (the
+// peaks or background points that its automatic search found, the points picked on it) share its
+// values: what the pattern is given, they are given too, so that a conversion asks once for them
+// all, and a pattern shown in Q, d, sin(theta)/lambda or 1/d keeps them on its own abscissae.
 #pragma once
 
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
 
-// A wavelength is usable above 0.1 angstrom: the wavelength dialog accepts no less.
+enum class coefficient { wavelength, p1 };
+
+// A wavelength is known above 0.1 angstrom, a p1 from 1e-6 on, whoever gave it: the questions
+// take no less, and the X-space conversions ask for a value that is not known.
 inline constexpr float kLeastWavelength = 0.1f;
+inline constexpr float kLeastP1 = 1e-6f;
+bool known_coefficient(coefficient which, float value);
 
-// The curve in slot `curve` was made by the automatic search from the pattern in slot `pattern`:
-// it takes the pattern's wavelength and p1 now and whatever the pattern is given later.
-void link_search_curve(grv_def& grv, int curve, int pattern);
+// The value of the slot (0 for a slot outside the arrays).
+float coefficient_of(const grv_def& grv, coefficient which, int slot);
 
-// The slot receives a curve of its own (a loaded pattern, a calculated curve, selected points).
+// The kind of the raw abscissa by the data-kind flags (time of flight, energy, else constant
+// wavelength), and the coefficient that converts it: the wavelength or p1.
+enum class data_kind { constant_wavelength, time_of_flight, energy };
+data_kind raw_data_kind(const grv_def& grv);
+coefficient coefficient_of_kind(data_kind kind);
+
+// The curve in slot `curve` was made on the pattern in slot `pattern`: it takes the pattern's
+// wavelength and p1 now and whatever the pattern is given later (no pattern, or the slot itself:
+// a curve of its own). Filling a slot with a curve of its own (a loaded pattern, a calculated
+// curve) ends the link: unlink_curve.
+void link_curve(grv_def& grv, int curve, int pattern);
 void unlink_curve(grv_def& grv, int slot);
 
-// The pattern in the slot, and the curves that its search made, take the wavelength (or p1).
-void set_pattern_wavelength(grv_def& grv, int pattern, float wavelength);
-void set_pattern_p1(grv_def& grv, int pattern, float p1);
+// The slot of the curve that shows the automatic peak list: the last loaded pattern while the
+// list is valid and that slot holds the search's curve; 0 otherwise.
+int found_peaks_curve(const grv_def& grv);
 
-// The current pattern takes the wavelength as above (nothing without a current pattern); a usable
-// one is known from then on (wavelength_given), so that the X-space conversions take it as it is.
-void set_current_wavelength(grv_def& grv, float wavelength);
+// Gives the pattern in the slot, and the curves made on it, the wavelength or p1. A value that is
+// not a known one changes nothing: false. In an X space other than the raw one, with that
+// coefficient converting the data kind, every plotted one of these slots whose abscissae were
+// converted with a known value has them re-expressed for the new one in the space shown, so that
+// the raw space gives the slot's own values again; so do the automatic peak list with its curve,
+// the excluded regions with slot 1 and the plot window with the first plotted slot, which the
+// conversions follow. Nothing is redrawn.
+bool set_pattern_coefficient(grv_def& grv, int pattern, coefficient which, float value);
+
+// The current pattern's wavelength (0 without a current pattern), and its setter: the current
+// pattern takes the wavelength as above, and wavelength_given says that one is known.
+float current_wavelength(const grv_def& grv);
+bool set_current_wavelength(grv_def& grv, float wavelength);
 
 }  // namespace plotter::shell

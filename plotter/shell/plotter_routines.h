@@ -39,8 +39,8 @@ struct plotter_routines {
   grv_value_routine apply_x_shift, apply_y_shift, apply_x_offset, apply_y_offset;
   std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;
 
-  // The plot's dialogs that the analysis asks: the wavelength and p1 of slot j (they store the
-  // value typed in longueur_onde(j) or p1(j) and set wavelength_given or p1_given) and the number
+  // The plot's dialogs that the analysis asks: the wavelength and p1 of slot j (they give slot j a
+  // known value typed, and set wavelength_given or p1_given to say whether they did) and the number
   // of smoothing passes (read and written; sets dialog_confirmed).
   std::function<void(grv_def&, int& slot)> ask_wavelength;
   std::function<void(grv_def&, int& slot)> ask_p1_coefficient;

@@ -63,21 +63,21 @@ TEST(XValues, RoundTrips) {
       EXPECT_NEAR(t.back(t.there(x, lambda, p1), lambda, p1), x, 1e-9 * x) << t.name << ' ' << x;
 }
 
-// A fresh state with the fakes of the coefficient dialogs: they store the answer, or leave the
-// flag at 0 when the answer is 0 (Cancel).
+// A fresh state with the fakes of the coefficient dialogs: like the dialogs, they give the slot
+// the answer when it is a known value and say whether they did (an answer of 0 stands for Cancel).
 class XSpace : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::start_up(grv);
     grv.routines.ask_wavelength = [this](grv_def& g, int& slot) {
       wavelength_asked.push_back(slot);
-      if (wavelength_answer > 0) g.longueur_onde[slot] = wavelength_answer;
       g.plot_options.wavelength_given = wavelength_answer > 0.1f ? 1 : 0;
+      if (g.plot_options.wavelength_given != 0) g.longueur_onde[slot] = wavelength_answer;
     };
     grv.routines.ask_p1_coefficient = [this](grv_def& g, int& slot) {
       p1_asked.push_back(slot);
-      if (p1_answer > 0) g.p1[slot] = p1_answer;
       g.plot_options.p1_given = p1_answer >= 1e-6f ? 1 : 0;
+      if (g.plot_options.p1_given != 0) g.p1[slot] = p1_answer;
     };
   }
 
@@ -349,19 +349,27 @@ TEST_F(XSpace, WavelengthCheck) {
   EXPECT_EQ(grv.plot_options.wavelength_given, 1);
 }
 
-// Check P asks while p1 is unknown; check PI takes the p1 that a slot holds, asks for a missing
-// one before any slot is converted and, when refused, converts nothing.
+// The p1 check of energy and time-of-flight data alike takes the p1 that a slot holds, whatever
+// the flag says, asks for a missing one before any slot is converted and, when refused, converts
+// and stores nothing.
 TEST_F(XSpace, P1Checks) {
   put_pattern(grv, 1, {2.0f}, {});
   put_pattern(grv, 2, {4.0f}, {});
   grv.p1[1] = 10.0f;
   grv.p1[2] = 8.0f;
-  p1_answer = 6.0f;
   grv.reflection_state.energy_data = 1;
   run_x_space_chain(grv, kRawSpace, kDSpace);  // energy to d
-  EXPECT_EQ(p1_asked, std::vector<int>{1}) << "asked while p1 is not known, whatever is stored";
-  EXPECT_FLOAT_EQ(grv.X(1, 1), 6.0f / 2.0f);
+  EXPECT_TRUE(p1_asked.empty());
+  EXPECT_FLOAT_EQ(grv.X(1, 1), 10.0f / 2.0f);
   EXPECT_FLOAT_EQ(grv.X(1, 2), 8.0f / 4.0f);
+  // A pattern without p1 beside one whose p1 is known: asked for (energy / 0 has no d).
+  put_pattern(grv, 1, {2.0f}, {});
+  put_pattern(grv, 2, {4.0f}, {});
+  grv.p1[2] = 0.0f;
+  p1_answer = 6.0f;
+  run_x_space_chain(grv, kRawSpace, kDSpace);
+  EXPECT_EQ(p1_asked, std::vector<int>{2});
+  EXPECT_FLOAT_EQ(grv.X(1, 2), 6.0f / 4.0f);
 
   put_pattern(grv, 1, {2.0f}, {});
   put_pattern(grv, 2, {4.0f}, {});

@@ -42,8 +42,10 @@ inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
 }
 
 // Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
-// 29 to 32, saved at `path` with their sigmas, loaded as the current pattern and drawn.
-inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path) {
+// 29 to 32, saved at `path` with their sigmas, loaded as the current pattern and drawn. With an
+// abscissa factor of 200 the file is read as times of flight (a first abscissa above 180).
+inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
+                                  double x_factor = 1) {
   std::string text;
   char line[64];
   for (int i = 0; i <= 600; ++i) {
@@ -55,7 +57,7 @@ inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path) 
       y += area / fwhm *
            (eta * 0.63661975 / (1 + u * u) + (1 - eta) * 0.93943727 * std::exp(-std::log(2.0) * u * u));
     }
-    std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x, y, std::sqrt(y));
+    std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x * x_factor, y, std::sqrt(y));
     text += line;
   }
   write_text(path, text);

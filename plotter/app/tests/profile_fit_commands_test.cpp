@@ -44,6 +44,12 @@ class ProfileFitCommands : public ProgramTest {
                   "message \"peaks have been found\" ok"});
     ASSERT_EQ(grv.Titre_fichier[2], "peaks");
   }
+  // Save as DICVOL points, the dialog answered with OK and the items after it; the file's lines.
+  std::vector<std::string> save_dicvol(const std::string& items = "") {
+    answered(48, {"dialog \"Input parameters for DICVOL\" ok" + items,
+                  "message \"pattern.dic file has been created\" ok"});
+    return platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  }
 };
 
 // Each value converted against its own formula, to the single precision it is stored in.
@@ -119,10 +125,7 @@ TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1W
   EXPECT_EQ(grv.longueur_onde[1], 1.540598f);
   EXPECT_EQ(grv.fit_control.Jobt, 1);
   EXPECT_EQ(grv.fit_control.lambda1, 1.540598f);
-  answered(48, {"dialog \"Input parameters for DICVOL\" ok",
-                "message \"pattern.dic file has been created\" ok"});
-  const std::vector<std::string> lines =
-      platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+  const std::vector<std::string> lines = save_dicvol();
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ(lines[5].substr(0, 9), "  1.54060") << lines[5];
 }
@@ -130,23 +133,26 @@ TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1W
 // A wavelength that the program holds for the pattern is known: after a doublet search, or after
 // the DICVOL or TREOR dialog took one, X space d converts the pattern and the curve of its peaks
 // with it, asking nothing, and shows d; back to 2theta gives the pattern's own values again.
+// The ways the program gives a pattern a wavelength besides the X-space question: a doublet search
+// (mode 2 Cu, 3 Mo, 4 Co), or the DICVOL or TREOR dialog after a search of single peaks.
+struct wavelength_source {
+  const char* name;
+  int search_mode;
+  int indexing_command;  // 48 DICVOL, 49 TREOR, 0 none
+  std::string indexing_answer;
+  float lambda;
+};
+const wavelength_source kWavelengthSources[] = {
+    {"Cu doublets", 2, 0, "", 1.540598f},
+    {"Mo doublets", 3, 0, "", 0.70926f},
+    {"Co doublets", 4, 0, "", 1.78892f},
+    {"DICVOL", 1, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=1.5406", 1.5406f},
+    {"TREOR", 1, 49, "dialog \"Input parameters for TREOR\" ok edit 14=0.7093", 0.7093f},
+};
+
 TEST_F(ProfileFitCommands, XSpaceDTakesTheWavelengthThatThePatternHolds) {
-  struct way {
-    const char* name;
-    int search_mode;
-    int indexing_command;  // 48 DICVOL, 49 TREOR, 0 none
-    std::string indexing_answer;
-    float lambda;
-  };
-  const way ways[] = {
-      {"Cu doublets", 2, 0, "", 1.540598f},
-      {"Mo doublets", 3, 0, "", 0.70926f},
-      {"Co doublets", 4, 0, "", 1.78892f},
-      {"DICVOL", 1, 48, "dialog \"Input parameters for DICVOL\" ok edit 34=1.5406", 1.5406f},
-      {"TREOR", 1, 49, "dialog \"Input parameters for TREOR\" ok edit 14=0.7093", 0.7093f},
-  };
   start_with_pattern();
-  for (const way& w : ways) {
+  for (const wavelength_source& w : kWavelengthSources) {
     SCOPED_TRACE(w.name);
     command(18);  // everything forgotten: no wavelength is known
     load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
@@ -205,26 +211,63 @@ TEST_F(ProfileFitCommands, OneAnswerConvertsThePatternAndTheCurveOfItsPeaks) {
   }
 }
 
-// A wavelength question left with Cancel, an empty field or a wavelength the dialog refuses leaves
-// the X space, the legend, the values and the wavelengths as they were; the next X space d asks
-// again.
-TEST_F(ProfileFitCommands, ARefusedWavelengthLeavesEverythingAsItWas) {
-  start_with_pattern();
-  search_peaks();
-  const std::vector<float> pattern = x_of(1), peaks = x_of(2);
-  for (const char* refusal : {"cancel", "ok edit 2=", "ok edit 2=0.05"}) {
-    SCOPED_TRACE(refusal);
-    answered(53, {std::string("dialog \"Enter wavelength\" ") + refusal});
-    EXPECT_EQ(grv.pattern_counters.x_space, 1);
-    EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
-    EXPECT_EQ(x_of(1), pattern);
-    EXPECT_EQ(x_of(2), peaks);
-    EXPECT_EQ(grv.longueur_onde[1], 0.0f);
-    EXPECT_EQ(grv.longueur_onde[2], 0.0f);
+// A coefficient question left with Cancel, an empty field or a value that the dialog refuses (a
+// wavelength of 0.1 or less, a p1 below 1e-6) leaves the X space, the legend, the abscissae of the
+// pattern and of the curve of its peaks and their wavelength or p1 as they were, whichever X space
+// was asked for; the next X-space command asks again. The answer then converts both, and back in
+// the raw space each is where it was in the file.
+TEST_F(ProfileFitCommands, ARefusedCoefficientLeavesEverythingAsItWas) {
+  struct refusal {
+    int command;
+    const char* answer;
+  };
+  struct data_kind {
+    const char* name;
+    double x_factor;  // of the file's abscissae: 200 makes times of flight
+    const char* question;
+    const char* legend;
+    std::vector<float> shell::grv_def::*values;
+    std::vector<refusal> refusals;
+    const char* given;
+    std::function<double(double)> d;
+  };
+  const data_kind kinds[] = {
+      {"2theta", 1, "Enter wavelength", "2 Theta (deg.)", &shell::grv_def::longueur_onde,
+       {{53, "cancel"}, {53, "ok edit 2="}, {53, "ok edit 2=0.05"}, {52, "ok edit 2=0.1"}},
+       "1.5406", [](double x) { return bragg_d(x, 1.5406); }},
+      {"t.o.f.", 200, "Enter p1 coefficient", "t.o.f. (microsec.)", &shell::grv_def::p1,
+       {{53, "ok edit 2=-5000"}, {53, "cancel"}, {52, "ok edit 2=-1.5"}, {54, "ok edit 2=0"},
+        {55, "ok edit 2="}},
+       "5000", [](double x) { return x / 5000; }},
+  };
+  start();
+  for (const data_kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy", k.x_factor);
+    search_peaks();
+    const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+    const std::string question = std::string("dialog \"") + k.question + "\" ";
+    for (const refusal& r : k.refusals) {
+      SCOPED_TRACE(std::to_string(r.command) + " " + r.answer);
+      answered(r.command, {question + r.answer});
+      EXPECT_EQ(grv.pattern_counters.x_space, 1);
+      EXPECT_EQ(grv.plot_legends.x_legend, k.legend);
+      EXPECT_EQ(x_of(1), pattern);
+      EXPECT_EQ(x_of(2), peaks);
+      EXPECT_EQ((grv.*k.values)[1], 0.0f);
+      EXPECT_EQ((grv.*k.values)[2], 0.0f);
+    }
+    answered(53, {question + "ok edit 2=" + k.given});
+    EXPECT_EQ(grv.pattern_counters.x_space, 3);
+    expect_converted(x_of(1), pattern, k.d, "pattern");
+    expect_converted(x_of(2), peaks, k.d, "peaks");
+    answered(54, {});
+    answered(51, {});
+    auto same = [](double x) { return x; };
+    expect_converted(x_of(1), pattern, same, "pattern back in the raw space");
+    expect_converted(x_of(2), peaks, same, "peaks back in the raw space");
   }
-  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
-  EXPECT_EQ(grv.pattern_counters.x_space, 3);
-  expect_converted(x_of(1), pattern, [](double x) { return bragg_d(x, 1.5406); }, "pattern");
 }
 
 // Back to 2theta from any other X space with a curve whose wavelength is refused (points picked
@@ -276,6 +319,125 @@ TEST_F(ProfileFitCommands, APatternLoadedInDWithoutItsWavelengthLeavesEveryPatte
   auto d = [](double x) { return bragg_d(x, 1.5406); };
   expect_converted(x_of(1), two_theta, d, "the first pattern in d");
   expect_converted(x_of(2), two_theta, d, "the new pattern in d");
+}
+
+// A 2theta value in X space 2 (Q), 3 (d), 4 (sin(theta)/lambda) or 5 (1/d), by Bragg's law.
+double in_space(int space, double two_theta, double lambda) {
+  const double stl = std::sin(two_theta * std::numbers::pi / 360) / lambda;
+  switch (space) {
+    case 2: return 4 * std::numbers::pi * stl;
+    case 3: return 0.5 / stl;
+    case 4: return stl;
+    default: return 2 * stl;
+  }
+}
+
+// A pattern shown in Q, d, sin(theta)/lambda or 1/d with one wavelength and given another (a
+// doublet search, or the DICVOL or TREOR dialog) has its abscissae, the curve of its peaks and
+// the automatic peak list re-expressed for the new one in that space; back in 2theta each is
+// where it was in the file (the peaks of a doublet search in that space where the pattern's peaks
+// are). The old wavelength, 2.5, is given by the X-space question. The search finds no background
+// on the falling abscissae of d, so the doublet searches run in the other spaces.
+TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) {
+  start_with_pattern();
+  for (const wavelength_source& w : kWavelengthSources)
+    for (int space = 2; space <= 5; ++space) {
+      const bool doublets = w.indexing_command == 0;  // searched in the X space shown
+      if (doublets && space == 3) continue;
+      SCOPED_TRACE(std::string(w.name) + " in X space " + std::to_string(space));
+      command(18);
+      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      const std::vector<float> pattern = x_of(1);
+      std::vector<float> peaks;
+      if (!doublets) {
+        search_peaks();
+        peaks = x_of(2);
+      }
+      answered(50 + space, {"dialog \"Enter wavelength\" ok edit 2=2.5"});
+      ASSERT_EQ(grv.pattern_counters.x_space, space);
+      auto with = [&](double lambda) {
+        return [=](double x) { return in_space(space, x, lambda); };
+      };
+      if (doublets) {
+        search_peaks(w.search_mode);
+      } else {
+        answered(w.indexing_command, {w.indexing_answer, "message \"file has been created\" ok"});
+        expect_converted(x_of(2), peaks, with(w.lambda), "peaks");
+        const std::vector<float> list(grv.peak_position.begin() + 1, grv.peak_position.end());
+        expect_converted(list, peaks, with(w.lambda), "automatic peak list");
+      }
+      EXPECT_EQ(grv.longueur_onde[1], w.lambda);
+      expect_converted(x_of(1), pattern, with(w.lambda), "pattern");
+
+      answered(51, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, 1);
+      auto same = [](double x) { return x; };
+      expect_converted(x_of(1), pattern, same, "pattern back in 2theta");
+      if (!doublets) {
+        expect_converted(x_of(2), peaks, same, "peaks back in 2theta");
+      } else {
+        ASSERT_EQ(x_of(2).size(), 2u);
+        EXPECT_NEAR(x_of(2)[0], 30.0f, 0.01f) << "the peaks found in that space";
+        EXPECT_NEAR(x_of(2)[1], 30.75f, 0.01f);
+      }
+    }
+}
+
+// Points picked on a pattern shown in d go with it: a wavelength typed in the DICVOL dialog
+// re-expresses them with the pattern, and back in 2theta they stand where they were picked.
+TEST_F(ProfileFitCommands, PointsPickedOnThePatternKeepTheirPlaceOnIt) {
+  start_with_pattern();
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  command(46);
+  const float picked[] = {static_cast<float>(bragg_d(30.0, 1.5406)),
+                          static_cast<float>(bragg_d(30.75, 1.5406))};
+  for (float d : picked) click(platform::kMouseLeftClick, d, 1000);
+  click(platform::kMouseRightClick, picked[0], 1000);
+  ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+  const std::vector<float> points = x_of(2);
+  save_dicvol(" edit 34=0.7093");
+  expect_converted(x_of(2), points, [](double d) { return d * 0.7093 / 1.5406; }, "picked points");
+  answered(51, {});
+  auto two_theta = [](double d) { return 360 / std::numbers::pi * std::asin(1.5406 / (2 * d)); };
+  expect_converted(x_of(2), points, two_theta, "picked points back in 2theta");
+}
+
+// The DICVOL and TREOR files written in d hold the d-spacings of the peaks found in 2theta, of
+// the wavelength typed in the dialog, under the data type of d that the dialog preselects.
+TEST_F(ProfileFitCommands, TheIndexingFilesWrittenInDHoldDSpacings) {
+  start_with_pattern();
+  search_peaks();
+  const std::vector<float> peaks = x_of(2);
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.540598"});
+  std::vector<std::string> lines = save_dicvol(" edit 34=0.7093");
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[3].substr(0, 8), "   2   3") << "N, ITYPE: d-spacings";
+  EXPECT_EQ(lines[5].substr(0, 9), "  0.70930") << lines[5];
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_NEAR(std::stod(lines[7 + k]), bragg_d(peaks[k], 0.7093), 2e-5) << lines[7 + k];
+
+  answered(49, {"dialog \"Input parameters for TREOR\" ok",
+                "message \"pattern.inp file has been created\" ok"});
+  lines = platform::split_lines(read_text(scratch.path() + "pattern.inp"));
+  ASSERT_GE(lines.size(), 5u);
+  for (std::size_t k = 0; k < 2; ++k)
+    EXPECT_NEAR(std::stod(lines[1 + k]), bragg_d(peaks[k], 0.7093), 2e-6) << lines[1 + k];
+  EXPECT_EQ(lines[4], "  CHOICE=4,");
+}
+
+// A wavelength of 0.1 angstrom or less typed in the DICVOL or TREOR dialog is written to the file
+// as typed but is not the pattern's: X space d asks for one, as it asks for a refused answer.
+TEST_F(ProfileFitCommands, AWavelengthOfATenthOrLessTypedForIndexingIsNotKnown) {
+  start_with_pattern();
+  search_peaks();
+  const std::vector<std::string> lines = save_dicvol(" edit 34=0.05");
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(lines[5].substr(0, 9), "  0.05000") << lines[5];
+  answered(49, {"dialog \"Input parameters for TREOR\" ok edit 14=0.1",
+                "message \"pattern.inp file has been created\" ok"});
+  EXPECT_EQ(grv.longueur_onde[1], 0.0f);
+  answered(53, {"dialog \"Enter wavelength\" cancel"});
+  EXPECT_EQ(grv.pattern_counters.x_space, 1);
 }
 
 // A fit whose result replaces the pattern while a zoom holds the window: "Display all the X

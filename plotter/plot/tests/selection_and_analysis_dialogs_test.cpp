@@ -43,13 +43,15 @@ TEST_F(Dialogs, WavelengthIsGivenAboveATenthOfAnAngstrom) {
   EXPECT_EQ(grv.longueur_onde[1], 1.5406f);
   EXPECT_EQ(grv.plot_options.wavelength_given, 1);
   EXPECT_EQ(grv.dialog_memory.kept_dialogs["ask_wavelength"][0].caption, " 1- Yobs");
-  answer(R"(dialog "Enter wavelength" ok edit 2=0.1)");
-  ask_wavelength(grv, slot);
-  EXPECT_EQ(grv.longueur_onde[1], 0.1f) << "stored";
-  EXPECT_EQ(grv.plot_options.wavelength_given, 0) << "but not given";
+  for (const char* refused : {"0.1", "-1.5406"}) {
+    answer(std::string(R"(dialog "Enter wavelength" ok edit 2=)") + refused);
+    ask_wavelength(grv, slot);
+    EXPECT_EQ(grv.longueur_onde[1], 1.5406f) << refused << " is refused, not stored";
+    EXPECT_EQ(grv.plot_options.wavelength_given, 0) << refused;
+  }
   answer(R"(dialog "Enter wavelength" cancel edit 2=2.2)");
   ask_wavelength(grv, slot);
-  EXPECT_EQ(grv.longueur_onde[1], 0.1f);
+  EXPECT_EQ(grv.longueur_onde[1], 1.5406f);
   answer(R"(dialog "Enter wavelength" ok edit 2=" ")");
   grv.plot_options.wavelength_given = 1;
   ask_wavelength(grv, slot);
@@ -74,12 +76,15 @@ TEST_F(Dialogs, P1IsGivenFromOneMillionth) {
   EXPECT_EQ(grv.dialog_memory.kept_dialogs["ask_p1_coefficient"][0].caption, "12- Ycalc");
   grv.reflection_state.tof_data = 0;
   grv.reflection_state.energy_data = 1;
-  answer(R"(dialog "energy (KeV) = p1 / d" ok edit 2=0.0000009)");
-  ask_p1_coefficient(grv, slot);
-  EXPECT_EQ(grv.plot_options.p1_given, 0);
+  for (const char* refused : {"0.0000009", "-5000"}) {
+    answer(std::string(R"(dialog "energy (KeV) = p1 / d" ok edit 2=)") + refused);
+    ask_p1_coefficient(grv, slot);
+    EXPECT_EQ(grv.plot_options.p1_given, 0) << refused;
+    EXPECT_EQ(grv.p1[12], 0.000001f) << refused << " is refused, not stored";
+  }
   answer(R"(dialog "Enter p1" ok edit 2=)");
   ask_p1_coefficient(grv, slot);
-  EXPECT_EQ(grv.p1[12], 0.0000009f) << "a blank field keeps p1";
+  EXPECT_EQ(grv.p1[12], 0.000001f) << "a blank field keeps p1";
 }
 
 TEST_F(Dialogs, DataSpaceSetsTheKindAndTheLegend) {
