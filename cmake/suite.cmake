@@ -21,14 +21,16 @@ function(suite_library name)
   suite_warnings(${name})
 endfunction()
 
-# suite_test(name SOURCES ... DEPS ... [ENV VAR=value ...]): one GoogleTest executable
-# registered with CTest. Tests run in their own scratch folder under the build tree, headless,
-# with no kit script, and with the ENV settings. Nothing without SUITE_TESTS.
+# suite_test(name SOURCES ... DEPS ... [ENV VAR=value ...] [TIMEOUT seconds]): one GoogleTest
+# executable registered with CTest. Tests run in their own scratch folder under the build tree,
+# headless, with no kit script, and with the ENV settings; with TIMEOUT, a test that has not ended
+# after that many seconds is stopped and fails (for tests of a wait that must not happen).
+# Nothing without SUITE_TESTS.
 function(suite_test name)
   if(NOT SUITE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/cmake/test_main.cpp)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock)
   suite_warnings(${name})
@@ -39,7 +41,11 @@ function(suite_test name)
     SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     SUITE_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data"
     SUITE_TEST_ENV="${environment}")
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60)
+  set(limit "")
+  if(ARG_TIMEOUT)
+    set(limit PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${work} DISCOVERY_TIMEOUT 60 ${limit})
 endfunction()
 
 # suite_test_starts(test program ...): a test that starts the suite's own programs: they are built

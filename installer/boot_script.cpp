@@ -1,6 +1,5 @@
 #include "installer/boot_script.h"
 
-#include <fstream>
 #include <set>
 
 #include "common/text_helpers.h"
@@ -68,7 +67,7 @@ std::vector<std::string> boot_script_lines(const install_state& state, const std
   return lines;
 }
 
-void append_autoexec_lines(install_state& state, const std::string& group) {
+void append_autoexec_lines(install_state& state, const std::vector<std::string>& groups) {
   const std::string path = boot_script_path();
   std::string existing;
   int long_line = 0;
@@ -81,21 +80,33 @@ void append_autoexec_lines(install_state& state, const std::string& group) {
                                         : std::string()));
   const std::set<std::string> present = lines_of(existing);
 
-  std::vector<std::string> lines = boot_script_lines(state, group);
-  // A block whose setting is there already is not repeated; nor is the path line.
-  if (group == "veltrane" && !lines.empty() && present.count(lines.back())) lines.clear();
-  if (group == "graventa")
-    std::erase_if(lines, [&](const std::string& line) { return present.count(line) > 0; });
-
-  if (!lines.empty()) {
-    std::ofstream out(platform::normalise_path(path), std::ios::app | std::ios::binary);
-    if (!existing.empty() && existing.back() != '\n') out << '\n';
-    for (const std::string& line : lines) out << line << '\n';
-    out.close();
-    if (!out) platform::fatal_stop("install: cannot append to the start-up file " + path);
+  std::string added;
+  for (const std::string& group : groups) {
+    std::vector<std::string> lines = boot_script_lines(state, group);
+    // A block whose setting is there already is not repeated; nor is the path line.
+    if (group == "veltrane" && !lines.empty() && present.count(lines.back())) lines.clear();
+    if (group == "graventa")
+      std::erase_if(lines, [&](const std::string& line) { return present.count(line) > 0; });
+    for (const std::string& line : lines) added += line + '\n';
   }
-  write_window_line(state.window, "");
-  write_window_line(state.window, " >> Reboot your PC before running Veltrane & Graventa ");
+
+  if (!added.empty()) {
+    // The file is written whole, its text and the new lines, or not at all; a FIFO or a device
+    // gets the new lines alone, and a FIFO that no program reads is refused at once.
+    if (!existing.empty() && existing.back() != '\n') existing += '\n';
+    std::string problem;
+    if (!platform::write_file_atomically(path, existing + added, &problem)) {
+      const std::string what = "to the start-up file " + path + ": " + problem;
+      state.startup_file_problem = "nothing added " + what;
+      write_window_line(state.window, "");
+      write_long_line(state.window, " >> Nothing added " + what);
+      return;
+    }
+  }
+  for (std::size_t k = 0; k < groups.size(); ++k) {
+    write_window_line(state.window, "");
+    write_window_line(state.window, " >> Reboot your PC before running Veltrane & Graventa ");
+  }
 }
 
 }  // namespace installer

@@ -156,8 +156,10 @@ void run_install_groups(install_state& state) {
   // program groups were installed, so that an incomplete distribution leaves the file untouched.
   const bool wanted = state.found_refinement_variable == 0 || state.found_plotting_variable == 0;
   if (veltrane_installed && graventa_installed) {
-    if (state.found_refinement_variable == 0) append_autoexec_lines(state, "veltrane");
-    if (state.found_plotting_variable == 0) append_autoexec_lines(state, "graventa");
+    std::vector<std::string> groups;
+    if (state.found_refinement_variable == 0) groups.push_back("veltrane");
+    if (state.found_plotting_variable == 0) groups.push_back("graventa");
+    if (!groups.empty()) append_autoexec_lines(state, groups);
   } else if (wanted) {
     write_window_line(state.window, " >> Nothing added to the start-up file: not every program was installed");
   }

@@ -39,6 +39,8 @@ struct install_state {
   int group_incomplete = 0;  // a file of the group is missing or could not be copied
   // The groups that were reported "Unsuccessfull", by the name the report gives them.
   std::vector<std::string> unsuccessful;
+  // What the start-up file did not get and why, when it could not be written; else empty.
+  std::string startup_file_problem;
   platform::Window window = 0;
 };
 

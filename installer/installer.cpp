@@ -3,6 +3,7 @@
 #include "installer/file_moves.h"
 #include "installer/install_folders.h"
 #include "installer/install_table.h"
+#include "platform/fatal.h"
 #include "platform/window_line.h"
 
 namespace installer {
@@ -45,6 +46,18 @@ void run_installer(install_state& state) {
   } catch (const install_stopped&) {
     // The user chose to stop: the program ends at once.
   }
+}
+
+void stop_when_incomplete(const install_state& state) {
+  std::string failures;
+  if (!state.unsuccessful.empty()) {
+    failures = "not installed: ";
+    for (std::size_t k = 0; k < state.unsuccessful.size(); ++k)
+      failures += (k == 0 ? "" : ", ") + state.unsuccessful[k];
+  }
+  if (!state.startup_file_problem.empty())
+    failures += (failures.empty() ? "" : "; ") + state.startup_file_problem;
+  if (!failures.empty()) platform::fatal_stop("install: " + failures + " (see the lines above)");
 }
 
 }  // namespace installer

@@ -14,4 +14,8 @@ void create_install_window(install_state& state);
 // the user answers the stop question with y or Y.
 void run_installer(install_state& state);
 
+// Ends a run that did not install everything non-zero, naming the groups not installed and the
+// start-up file not written (the window has shown why); nothing after a complete run.
+void stop_when_incomplete(const install_state& state);
+
 }  // namespace installer

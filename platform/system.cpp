@@ -361,67 +361,78 @@ bool written_in_place(const std::string& target) {
                                                 S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode));
 }
 
-int open_in_place(const std::string& target, std::string& problem) {
-  problem.clear();
+InPlaceOpen open_in_place(const std::string& target) {
+  InPlaceOpen result;
   struct stat info {};
   if (::stat(target.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) {
-    problem = "it is a socket";
-    return -1;
+    result.problem = "it is a socket";
+    return result;
   }
   // Without O_NONBLOCK the open of a FIFO would wait for a reader, however long.
   const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    problem = errno == ENXIO && S_ISFIFO(info.st_mode) ? "no program reads the FIFO"
-                                                         : std::strerror(errno);
-    return -1;
+    result.problem = errno == ENXIO && S_ISFIFO(info.st_mode) ? "no program reads the FIFO"
+                                                              : std::strerror(errno);
+    return result;
   }
   // What was opened decides, not what the name led to a moment before: a regular file put in the
   // node's place meanwhile is replaced as every regular file is, not written over in place.
   struct stat opened {};
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode)) {
     ::close(fd);
-    return -1;
+    result.outcome = InPlaceOpen::regular_file;
+    return result;
   }
   // The writes then wait for the reader as an ordinary write does.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  result.outcome = InPlaceOpen::opened;
+  result.descriptor = fd;
+  return result;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& text) {
+bool write_file_atomically(const std::string& path, const std::string& text, std::string* problem) {
+  const auto refuse = [problem](const std::string& reason) {
+    if (problem != nullptr) *problem = reason;
+    return false;
+  };
   const std::string target = replacement_target(normalise_path(path));
-  if (!file_writable(target)) return false;
+  if (!file_writable(target)) return refuse("write-protected");
   if (written_in_place(target)) {
-    std::string problem;
-    const FileDescriptor fd(open_in_place(target, problem));
-    if (fd.get() >= 0) {
+    const InPlaceOpen node = open_in_place(target);
+    if (node.outcome == InPlaceOpen::failed) return refuse(node.problem);
+    if (node.outcome == InPlaceOpen::opened) {
+      const FileDescriptor fd(node.descriptor);
       // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
       for (std::size_t at = 0; at < text.size();) {
         const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return false;
+        if (wrote <= 0) return refuse(std::strerror(errno));
         at += static_cast<std::size_t>(wrote);
       }
       return true;
     }
-    if (!problem.empty()) return false;
-    // No problem: a regular file has taken the node's place, and is replaced as one.
+    // A regular file has taken the node's place, and is replaced as one.
   }
   const std::string temporary = target + ".tmp~";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
+    if (!out) return refuse(std::strerror(errno));
+    errno = 0;
     out << text;
     out.flush();
     if (!out) {
+      const std::string reason = std::strerror(errno);
       std::error_code ec;
       fs::remove(temporary, ec);
-      return false;
+      return refuse(reason);
     }
   }
+  errno = 0;
   if (rename_into_place(temporary, target)) return true;
+  const std::string reason = errno != 0 ? std::strerror(errno) : "cannot replace it";
   std::error_code ec;
   fs::remove(temporary, ec);
-  return false;
+  return refuse(reason);
 }
 
 DateTime now() {

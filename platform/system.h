@@ -70,16 +70,30 @@ bool rename_into_place(const std::string& temporary, const std::string& target);
 // (a target found through links) is written in place, as an ordinary write reaches it, and stays
 // what it is.
 bool written_in_place(const std::string& target);
+// What opening such a node in place gave.
+struct InPlaceOpen {
+  enum Outcome {
+    opened,        // `descriptor` is open on the node for writing; the caller closes it
+    regular_file,  // a regular file was found there (put in the node's place since it was looked
+                   // at) and closed again: the caller writes it as any regular file, which a
+                   // rewrite replaces through a temporary file
+    failed,        // `problem` says why: "no program reads the FIFO", "it is a socket", or the
+                   // system's reason
+  };
+  Outcome outcome = failed;
+  int descriptor = -1;
+  std::string problem;
+};
 // Opens such a node for writing as an ordinary open does, except that a FIFO that no program
-// reads is refused at once rather than waited for: the descriptor, or -1 with the reason in
-// `problem` ("no program reads the FIFO", "it is a socket", or the system's). A regular file
-// found open there (put in the node's place since it was looked at) is closed again: -1 with
-// `problem` empty, and the caller replaces it as any regular file.
-int open_in_place(const std::string& target, std::string& problem);
+// reads is refused at once rather than waited for.
+InPlaceOpen open_in_place(const std::string& target);
 // Writes the whole text to a temporary file beside the target and renames it into place, so the
 // target is never left half-written; a link's target is rewritten, and a write-protected file is
 // not (false). A device, FIFO or socket is written in place instead (false when it cannot be).
-bool write_file_atomically(const std::string& path, const std::string& text);
+// On false, `problem` (when given) says why ("write-protected", "no program reads the FIFO", or
+// the system's reason).
+bool write_file_atomically(const std::string& path, const std::string& text,
+                           std::string* problem = nullptr);
 
 // ---- Clocks
 struct DateTime {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +125,44 @@ class FifoReaderThatLeaves {
   int fd_ = -1;
   long capacity_ = -1;
   long read_ = -1;
+  std::thread reader_;
+};
+
+// A FIFO made at `path` and read as `cat` reads it: its read end is open from the start, so that
+// a writer finds a reader, and it reads until its first writer has closed it (or until a minute
+// has passed without a byte), then leaves.
+class FifoReaderToTheEnd {
+ public:
+  explicit FifoReaderToTheEnd(const std::string& path) {
+    if (::mkfifo(path.c_str(), 0600) == 0)
+      fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    reader_ = std::thread([this] {
+      pollfd arrival{fd_, POLLIN, 0};
+      char piece[4096];
+      while (fd_ >= 0 && ::poll(&arrival, 1, 60000) == 1) {
+        const ssize_t got = ::read(fd_, piece, sizeof piece);
+        if (got > 0)
+          text_.append(piece, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EAGAIN)
+          break;
+      }
+      if (fd_ >= 0) ::close(fd_);
+    });
+  }
+  ~FifoReaderToTheEnd() { text(); }
+  FifoReaderToTheEnd(const FifoReaderToTheEnd&) = delete;
+  FifoReaderToTheEnd& operator=(const FifoReaderToTheEnd&) = delete;
+  // The FIFO was made and its read end opened.
+  bool ready() const { return fd_ >= 0; }
+  // Waits until the reader has left: what it read.
+  const std::string& text() {
+    if (reader_.joinable()) reader_.join();
+    return text_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string text_;
   std::thread reader_;
 };
 

@@ -1,9 +1,5 @@
 #include "platform/units.h"
 
-#include <unistd.h>
-
-#include <ext/stdio_filebuf.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,9 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A file written through a unit goes out in few large writes: a listing file takes tens of
-// kilobytes in every cycle of a refinement.
-constexpr std::size_t kWriteBuffer = std::size_t{1} << 16;
 // The file stream copies a text shorter than a kilobyte into its buffer, but hands a longer one
 // (as a record of many lines often is) to the system at once, with a write of its own.
 constexpr std::size_t kBufferedPiece = 1023;
@@ -221,29 +214,18 @@ void FileUnits::start_writing(Unit& u, int unit) {
     // The node is opened once, without waiting for a FIFO's reader, and the stream writes through
     // that descriptor: a second open of a FIFO would wait for a reader again, however long, once
     // the first one has gone.
-    std::string problem;
-    const int node = open_in_place(u.target, problem);
-    if (node < 0 && !problem.empty()) io_failure("cannot write (" + problem + ")", u, unit);
-    if (node >= 0) {
-      u.node = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(node, std::ios::out, kWriteBuffer);
-      if (!u.node->is_open()) {
-        const int open_error = errno;
-        ::close(node);
-        u.node.reset();
-        io_failure("cannot write", u, unit, open_error);
-      }
-      u.out.std::ios::rdbuf(u.node.get());  // given back at the close (finish)
-    } else {
-      // No problem: a regular file has taken the node's place, and is replaced as one.
-      u.in_place = false;
-      std::erase(deferred_targets_, u.target);
+    const InPlaceOpen node = open_in_place(u.target);
+    switch (node.outcome) {
+      case InPlaceOpen::opened: u.out.open(node.descriptor); break;
+      case InPlaceOpen::regular_file:
+        // A regular file has taken the node's place, and is written as one.
+        u.in_place = false;
+        std::erase(deferred_targets_, u.target);
+        break;
+      case InPlaceOpen::failed: io_failure("cannot write (" + node.problem + ")", u, unit);
     }
   }
   const std::string target = u.atomic ? u.target + ".tmp~" : u.path;
-  if (!u.out_buffer) {  // set before the stream is first opened; kept by its later opens
-    u.out_buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
-    u.out.rdbuf()->pubsetbuf(u.out_buffer.get(), static_cast<std::streamsize>(kWriteBuffer));
-  }
   if (appending && (!u.atomic || u.in_place)) {
     if (!u.in_place) u.out.open(target, std::ios::app);
   } else {
@@ -352,16 +334,8 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
   if (!u.writing) return;
   // A buffered write that finds the disk full fails only here, when the buffer goes out.
   errno = 0;
-  bool failed = false;
-  if (u.node) {
-    // The node's descriptor is closed with its buffer, and the stream gets its own file back.
-    failed = u.node->close() == nullptr;
-    u.node.reset();
-    u.out.std::ios::rdbuf(u.out.rdbuf());
-  } else {
-    u.out.close();
-    failed = u.out.fail();
-  }
+  u.out.close();
+  bool failed = u.out.fail();
   int error_number = failed ? errno : 0;
   if (!failing_close_path_.empty() && failing_close_path_ == u.path) {
     failed = true;

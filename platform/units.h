@@ -2,7 +2,6 @@
 // on a window's scrolling text, or on a message box; lines are read and written through it.
 #pragma once
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +12,7 @@
 
 #include "common/line_cursor.h"
 #include "platform/kit.h"
+#include "platform/write_stream.h"
 
 namespace platform {
 
@@ -146,11 +146,7 @@ class FileUnits {
     common::line_cursor position;       // ... and the next line to read
     bool loaded = false;
     bool writing = false;
-    std::unique_ptr<char[]> out_buffer;  // the buffer of `out`, which must not outlive it
-    std::ofstream out;
-    // In place: a buffer over the node's open descriptor, which `out` writes through until the
-    // close.
-    std::unique_ptr<std::filebuf> node;
+    WriteStream out;  // over the file, or over the node's descriptor when in place
     platform::Window window = 0;
     std::string title;
   };

@@ -100,7 +100,7 @@ class StartupLines : public ::testing::Test {
 TEST_F(StartupLines, NoSettingWithAnEmptyValue) {
   state.refinement_folder = "/opt/vl";
   state.plotting_folder = "";
-  append_autoexec_lines(state, "graventa");
+  append_autoexec_lines(state, {"graventa"});
   EXPECT_EQ(profile_text(), "export PATH=\"$PATH\"':/opt/vl'\n");
   state.refinement_folder = "";
   EXPECT_TRUE(boot_script_lines(state, "veltrane").empty());
@@ -111,11 +111,9 @@ TEST_F(StartupLines, AppendedAfterTheUsersLastLineAndOnlyOnce) {
   std::ofstream(scratch.path() + "profile") << "umask 022";  // no final line break
   state.refinement_folder = "/opt/vl";
   state.plotting_folder = "/opt/grv";
-  append_autoexec_lines(state, "veltrane");
-  append_autoexec_lines(state, "graventa");
+  append_autoexec_lines(state, {"veltrane", "graventa"});
   const std::string once = profile_text();
-  append_autoexec_lines(state, "veltrane");
-  append_autoexec_lines(state, "graventa");
+  append_autoexec_lines(state, {"veltrane", "graventa"});
   EXPECT_EQ(profile_text(), once);
   EXPECT_EQ(once.rfind("umask 022\n \n# : the following lines", 0), 0u) << once;
   EXPECT_NE(once.find("export PATH=\"$PATH\"':/opt/vl:/opt/grv'\n"), std::string::npos);

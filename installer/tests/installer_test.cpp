@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "installer/install_state.h"
 #include "installer/install_table.h"
 #include "installer/installer.h"
+#include "platform/fatal.h"
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/testing.h"
@@ -247,6 +250,44 @@ TEST_F(InstallRun, AMissingProgramFailsAndLeavesTheStartupFileAlone) {
   EXPECT_EQ(last_state.unsuccessful, std::vector<std::string>{"Veltrane"});
   EXPECT_EQ(count(second, kGraventaOk), 1);
   EXPECT_FALSE(fs::exists(profile));
+}
+
+// A start-up file that is a FIFO is opened once, without waiting for a reader. One that no
+// program reads is refused at once: the window says what was not added and why, the FIFO stays a
+// FIFO, and the run ends non-zero saying so. One that a program reads to its end, as cat does,
+// gets every line through that one open. (The installer used to wait in its open for a reader,
+// and for a second one once its first append had ended the reader: the tests' time limit ends
+// such a wait.)
+TEST_F(InstallRun, AFifoStartupFileIsOpenedOnceWithoutWaitingForAReader) {
+  const std::string vl = root + "vl", grv = root + "grv";
+  ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0) << std::strerror(errno);
+  const std::vector<std::string> lines = run({vl, grv, ""});
+  expect_installed(vl, grv);
+  EXPECT_EQ(count(lines, kVeltraneOk), 1);
+  EXPECT_EQ(count(lines, kGraventaOk), 1);
+  const std::string refused = "to the start-up file " + profile + ": no program reads the FIFO";
+  EXPECT_TRUE(shows(lines, " >> Nothing added " + refused));
+  EXPECT_EQ(count(lines, kReboot), 0);
+  EXPECT_TRUE(fs::is_fifo(profile));
+  try {
+    stop_when_incomplete(last_state);
+    ADD_FAILURE() << "a start-up file not written was taken for a complete run";
+  } catch (const platform::FatalStop& stop) {
+    EXPECT_EQ(std::string(stop.what()), "install: nothing added " + refused + " (see the lines above)");
+  }
+
+  fs::remove(profile);
+  fill_dist();
+  platform::testing::FifoReaderToTheEnd reader(profile);
+  ASSERT_TRUE(reader.ready());
+  const std::vector<std::string> read = run({vl + "2", grv + "2", ""});
+  EXPECT_EQ(count(read, kReboot), 2);
+  EXPECT_NO_THROW(stop_when_incomplete(last_state));
+  const std::string text = reader.text();
+  EXPECT_EQ(text.rfind(" \n# : the following lines", 0), 0u) << text;
+  EXPECT_NE(text.find("export VELTRANE='" + vl + "2'\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("export PATH=\"$PATH\"':" + vl + "2:" + grv + "2'\n"), std::string::npos)
+      << text;
 }
 
 TEST_F(InstallRun, EnterTwiceInstallsIntoTheDefaultFolderUnderHome) {

@@ -498,11 +498,10 @@ TEST(FileUnits, WritesOpenTheFifoOnce) {
 TEST(FileUnits, InPlaceOpenHandsARegularFileBack) {
   platform::testing::ScratchFolder scratch;
   write_all("job.new", "the old file, longer than the new one\n");
-  std::string problem = "none yet";
-  const int fd = platform::open_in_place("job.new", problem);
-  if (fd >= 0) ::close(fd);
-  EXPECT_LT(fd, 0);
-  EXPECT_EQ(problem, "");
+  const platform::InPlaceOpen node = platform::open_in_place("job.new");
+  if (node.descriptor >= 0) ::close(node.descriptor);
+  EXPECT_EQ(node.outcome, platform::InPlaceOpen::regular_file);
+  EXPECT_EQ(node.descriptor, -1);
 }
 
 // A disk that fills up while a file is written: the buffered write fails only at the close. The

@@ -2,6 +2,9 @@
 // final output.
 #include "refine/job/job_driver.h"
 
+#include <map>
+#include <string>
+
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "refine/engine/cycle_driver.h"
@@ -52,23 +55,42 @@ void complete_job_routines(cycle_routine_table& r) {
   if (!r.plot_refinement_progress) r.plot_refinement_progress = plot_refinement_progress;
 }
 
+// The listing and the summary once closed whole, by unit, with their names: a stop that comes
+// after their close (at the summary's close, or as the control file replaces the old one) still
+// ends them with its line.
+using closed_files = std::map<int, std::string>;
+
+void close_listed_file(refinement_job& job, int unit, closed_files& closed) {
+  const std::string name = job.units.file_name(unit);
+  job.units.close(unit);
+  closed[unit] = name;
+}
+
 // A stop that ends a job says so in its listing and summary: an empty line and the stop's line,
-// as the stop box and the screen show it. A listing or summary that cannot be written (the stop
-// may be that very failure) is left as it is.
-void write_stop_line(refinement_job& job, const std::string& text) {
-  try {
-    for (int unit : {listing_unit, summary_unit}) {
-      if (!job.units.is_open(unit)) continue;
+// as the stop box and the screen show it. Each file gets its line on its own: one that cannot be
+// written (the stop may be that very failure) is left as it is, and the other still gets it, at
+// its end when it was closed already.
+void write_stop_line(refinement_job& job, const closed_files& closed, const std::string& text) {
+  for (int unit : {listing_unit, summary_unit}) {
+    const auto was_closed = closed.find(unit);
+    try {
+      if (was_closed != closed.end()) {
+        if (!job.units.open(unit, was_closed->second, platform::FileStatus::append)) continue;
+      } else if (!job.units.is_open(unit)) {
+        continue;
+      }
       job.units.write_line(unit, "");
       job.units.write_line(unit, text);
+      if (was_closed != closed.end()) job.units.close(unit);
+    } catch (const platform::FatalStop&) {
     }
-  } catch (const platform::FatalStop&) {
   }
 }
 
 // The job once its listing and summary are open: banner, time stamps, reading, cycles or search,
 // final output, and the replacement of the control file.
-void run_listed_job(refinement_job& job, const std::string& code, bool records_used) {
+void run_listed_job(refinement_job& job, const std::string& code, bool records_used,
+                    closed_files& closed) {
   write_banner(job, listing_unit);
   write_banner(job, summary_unit);
 
@@ -102,8 +124,8 @@ void run_listed_job(refinement_job& job, const std::string& code, bool records_u
   }
   write_message(job, " ");
   write_message(job, time_stamp_line(" => END   Date:", date, time));
-  job.units.close(listing_unit);
-  job.units.close(summary_unit);
+  close_listed_file(job, listing_unit, closed);
+  close_listed_file(job, summary_unit, closed);
   // Last: the rewritten control file and the files that were also inputs of the run replace
   // the old ones only now that the run has ended well, once each of them is written whole.
   job.units.defer_replacement(control_file_unit);
@@ -132,10 +154,11 @@ void run_job(refinement_job& job) {
   }
 
   open_job_file(job, 2, 1, 1);
+  closed_files closed;
   try {
-    run_listed_job(job, code, records_used);
+    run_listed_job(job, code, records_used, closed);
   } catch (const platform::FatalStop& stop) {
-    write_stop_line(job, stop.what());
+    write_stop_line(job, closed, stop.what());
     throw;
   }
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -431,9 +432,22 @@ TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
   EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
 }
 
+// A run that stops ends its listing and its summary with the line it wrote to standard error.
+void expect_stop_line_ends_listing_and_summary(const std::string& code, const program_run& run) {
+  ASSERT_FALSE(run.stopped.empty());
+  const std::string stop_line = run.stopped.substr(0, run.stopped.size() - 1);
+  for (const std::string& name : {code + ".out", code + ".sum"}) {
+    const Lines lines = file_lines(name);
+    ASSERT_GE(lines.size(), 2u) << name;
+    EXPECT_EQ(lines.back(), stop_line) << name;
+    EXPECT_EQ(lines[lines.size() - 2], "") << name;
+  }
+}
+
 // A disk that fills up while the control file (Pcr 1) or the new control file (Pcr 2) is written:
 // the run ends non-zero naming the file and the reason, the old control file stays as it was and
-// no new one appears (the failure comes at the close, as a buffered write's does).
+// no new one appears (the failure comes at the close, as a buffered write's does). The listing
+// and the summary end with the stop's line, also when they were closed before the control file.
 TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOldFile) {
   for (const auto& [pcr, written] : {std::pair{1, "rutile.pcr"}, std::pair{2, "rutile.new"}}) {
     SCOPED_TRACE(written);
@@ -449,6 +463,7 @@ TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOld
     EXPECT_EQ(text_of_file("rutile.pcr"), before);
     EXPECT_FALSE(platform::file_exists("rutile.new"));
     EXPECT_FALSE(platform::file_exists(std::string(written) + ".tmp~"));
+    expect_stop_line_ends_listing_and_summary("rutile", run);
   }
 }
 
@@ -507,18 +522,6 @@ TEST_F(Kaltrix, AReflectionFileThatIsAlsoAnInputIsReplacedOnlyOnANormalEnd) {
   EXPECT_EQ(after[0].rfind(" Pattern#  1 Phase No:   1", 0), 0u) << after[0];
   EXPECT_EQ(after.size(), hkl.size());
   EXPECT_FALSE(platform::file_exists("rutile1.hkl.tmp~"));
-}
-
-// A run that stops ends its listing and its summary with the line it wrote to standard error.
-void expect_stop_line_ends_listing_and_summary(const std::string& code, const program_run& run) {
-  ASSERT_FALSE(run.stopped.empty());
-  const std::string stop_line = run.stopped.substr(0, run.stopped.size() - 1);
-  for (const std::string& name : {code + ".out", code + ".sum"}) {
-    const Lines lines = file_lines(name);
-    ASSERT_GE(lines.size(), 2u) << name;
-    EXPECT_EQ(lines.back(), stop_line) << name;
-    EXPECT_EQ(lines[lines.size() - 2], "") << name;
-  }
 }
 
 // The lines of the scratch folder's files and of the window that hold a number that is not
@@ -771,6 +774,65 @@ TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
   const program_run run = run_kaltrix({"rutile"}, "");
   EXPECT_NE(run.status, 0);
   expect_stop_line_ends_listing_and_summary("rutile", run);
+}
+
+// A listing or a summary that cannot be written stops the run with its name and the reason, and
+// the other one still ends with the stop's line: each gets it on its own, and only the one that
+// fails goes without. The file that fails is a FIFO that no program reads (refused at its first
+// line), a FIFO whose reader leaves early (a write on the way fails: the intensities listed on
+// the last cycle, Ipr 1, outgrow the listing's buffer), or a file whose close finds the disk full
+// (the listing closed whole before it then gets the line at its end).
+TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
+  const std::string unread = "I/O error: cannot write (no program reads the FIFO), file ";
+  const std::string full = "I/O error: cannot write (" + std::string(std::strerror(ENOSPC)) + "), file ";
+  const struct {
+    Lines unread;               // FIFOs that no program reads
+    const char* reader_leaves;  // a FIFO whose reader leaves early, or none
+    const char* close_fails;    // a file whose close finds the disk full, or none
+    std::string stop;
+  } cases[] = {
+      {{"rutile.out"}, nullptr, nullptr, unread + "rutile.out, unit 7"},
+      {{}, "rutile.out", nullptr, "I/O error: cannot write (Broken pipe), file rutile.out, unit 7"},
+      {{"rutile.sum"}, nullptr, nullptr, unread + "rutile.sum, unit 8"},
+      {{}, nullptr, "rutile.sum", full + "rutile.sum, unit 8"},
+      {{"rutile.out", "rutile.sum"}, nullptr, nullptr, unread + "rutile.out, unit 7"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    for (const char* name : {"rutile.out", "rutile.sum"}) std::filesystem::remove(name);
+    copy_rutile("   1   0   1   1   1   0   0   0   0   3   0   0   0   1   1   1   1");
+    const std::string before = text_of_file("rutile.pcr");
+    Lines failing = c.unread;
+    for (const std::string& name : c.unread)
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0) << std::strerror(errno);
+    std::optional<platform::testing::FifoReaderThatLeaves> reader;
+    if (c.reader_leaves != nullptr) {
+      reader.emplace(c.reader_leaves);
+      ASSERT_TRUE(reader->ready());
+      failing.push_back(c.reader_leaves);
+    }
+    if (c.close_fails != nullptr) failing.push_back(c.close_fails);
+    const program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
+      if (c.close_fails != nullptr) job.units.fail_next_close_for_testing(c.close_fails, ENOSPC);
+    });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stopped, c.stop + "\n");
+    EXPECT_EQ(text_of_file("rutile.pcr"), before);
+    for (const std::string name : {"rutile.out", "rutile.sum"}) {
+      if (!std::filesystem::is_regular_file(name)) continue;
+      const Lines lines = file_lines(name);
+      ASSERT_GE(lines.size(), 2u) << name;
+      if (std::find(failing.begin(), failing.end(), name) != failing.end()) {
+        EXPECT_NE(lines.back(), c.stop) << name;
+        continue;
+      }
+      EXPECT_EQ(lines[lines.size() - 2], "") << name;
+      EXPECT_EQ(lines.back(), c.stop) << name;
+      if (c.reader_leaves != nullptr) {
+        EXPECT_EQ(count_starting(lines, " => Run finished at:"), 0) << "the write failed on the way";
+      }
+    }
+  }
 }
 
 // A refinement that runs away ends non-zero at the cycle whose chi2 is no longer a number, with
