@@ -42,8 +42,8 @@ inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
 }
 
 // Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
-// 29 to 32, saved at `path` with their sigmas, loaded as the current pattern and drawn.
-inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path) {
+// 29 to 32, as lines of 2theta, intensity and sigma.
+inline std::string two_peak_pattern_text() {
   std::string text;
   char line[64];
   for (int i = 0; i <= 600; ++i) {
@@ -58,7 +58,12 @@ inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path) 
     std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x, y, std::sqrt(y));
     text += line;
   }
-  write_text(path, text);
+  return text;
+}
+
+// The two peaks saved at `path`, loaded as the current pattern and drawn.
+inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path) {
+  write_text(path, two_peak_pattern_text());
   grv.file_names.current_file = path;
   grv.format_codes.current_format = 1;
   files::load_data_file(grv);
