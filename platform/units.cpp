@@ -129,11 +129,54 @@ FileUnits::Unit& FileUnits::unit_or_stop(int unit) {
 
 void FileUnits::io_failure(const std::string& what, const Unit& u, int unit,
                            int error_number) const {
-  std::string text = "I/O error: " + what;
-  if (error_number != 0) text += " (" + std::string(std::strerror(error_number)) + ")";
-  text += ", file " + u.path + ", unit " + std::to_string(unit);
+  failure_ = what;
+  if (error_number != 0) failure_ += " (" + std::string(std::strerror(error_number)) + ")";
+  std::string text =
+      "I/O error: " + failure_ + ", file " + u.path + ", unit " + std::to_string(unit);
   if (u.atomic && !u.in_place) text += ": the file is left as it was";
   fatal_stop(text);
+}
+
+// The call's stop for a failed write of the unit's file, as a value; the unit is then closed
+// without keeping what it holds back (an atomic unit's temporary file goes).
+template <class Call>
+std::optional<std::string> FileUnits::failure_of(int unit, Call&& call) {
+  failure_.clear();
+  try {
+    call();
+    return std::nullopt;
+  } catch (const FatalStop&) {
+    if (failure_.empty()) throw;  // not a failed read or write
+  }
+  std::string failure = std::move(failure_);
+  if (auto it = units_.find(unit); it != units_.end()) {
+    Unit u = std::move(it->second);
+    units_.erase(it);
+    try {
+      finish(u, unit, false);
+    } catch (const FatalStop&) {  // the failure is given already
+    }
+  }
+  return failure;
+}
+
+std::optional<std::string> FileUnits::open_or_failure(int unit, const std::string& path,
+                                                      FileStatus status, bool atomic) {
+  bool opened = false;
+  if (std::optional<std::string> failure =
+          failure_of(unit, [&] { opened = open(unit, path, status, atomic); }))
+    return failure;
+  if (!opened) return "cannot open (" + last_error_ + ")";
+  return std::nullopt;
+}
+
+std::optional<std::string> FileUnits::write_line_or_failure(int unit, std::string_view line) {
+  unit_or_stop(unit);
+  return failure_of(unit, [&] { write_line(unit, line); });
+}
+
+std::optional<std::string> FileUnits::close_or_failure(int unit) {
+  return failure_of(unit, [&] { close(unit); });
 }
 
 void FileUnits::fail_next_close_for_testing(const std::string& path, int error_number) {

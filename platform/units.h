@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -128,6 +129,16 @@ class FileUnits {
   // written. Empty for a unit that is not a file being read.
   std::string_view text(int unit);
 
+  // For a program that goes on after a failed write (the plotting program): open(), write_line()
+  // and close() of a file unit, but a failure that would stop the program comes back as its
+  // reason instead, as the stop gives it ("cannot write (No space left on device)"; a file that
+  // cannot be opened: "cannot open (" and last_error() ")"), and the unit is closed: what went
+  // out stays, an atomic unit's target as it was. Nothing comes back on success.
+  std::optional<std::string> open_or_failure(int unit, const std::string& path, FileStatus status,
+                                             bool atomic = false);
+  std::optional<std::string> write_line_or_failure(int unit, std::string_view line);
+  std::optional<std::string> close_or_failure(int unit);
+
   // Test seam: the next close of the file unit written on `path` (as opened) fails as a full
   // disk fails a buffered write at its close, with the error number given.
   void fail_next_close_for_testing(const std::string& path, int error_number);
@@ -164,9 +175,12 @@ class FileUnits {
   void write_all_held_lines();
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;
+  template <class Call>
+  std::optional<std::string> failure_of(int unit, Call&& call);
 
   std::map<int, Unit> units_;
   std::string last_error_;
+  mutable std::string failure_;  // the reason of the last stop for a failed read or write
   int long_line_ = 0;
   std::vector<std::string> deferred_targets_;  // finished temporary files waiting
   std::set<std::string> read_files_;

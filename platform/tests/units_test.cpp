@@ -602,6 +602,46 @@ TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
   EXPECT_EQ(read_all("run.pcr"), "new\n");
 }
 
+// A program that goes on after a failed write (the plotting program) gets the failure as its
+// reason where the stop would have ended the program: a FIFO that no program reads (at the open
+// of a rewrite, at the first write of a file added to), a full disk at the close, a folder. The
+// unit is closed then, a rewrite leaves its target as it was, and the unit serves again.
+TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
+  namespace fs = std::filesystem;
+  using platform::FileStatus;
+  platform::testing::ScratchFolder scratch;
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0) << std::strerror(errno);
+  fs::create_directory("folder");
+  write_all("bragg.hkl", "the old list\n");
+  const std::string no_reader = "cannot write (no program reads the FIFO)";
+  platform::FileUnits units;
+
+  EXPECT_EQ(units.open_or_failure(46, "fifo", FileStatus::replace, true), no_reader);
+  EXPECT_FALSE(units.is_open(46));
+  EXPECT_EQ(units.open_or_failure(46, "folder", FileStatus::append), "cannot open (is a folder)");
+  EXPECT_FALSE(units.is_open(46));
+
+  ASSERT_EQ(units.open_or_failure(55, "fifo", FileStatus::append), std::nullopt);
+  EXPECT_EQ(units.write_line_or_failure(55, "header"), no_reader);
+  EXPECT_FALSE(units.is_open(55));
+
+  ASSERT_EQ(units.open_or_failure(46, "bragg.hkl", FileStatus::replace, true), std::nullopt);
+  units.fail_next_close_for_testing("bragg.hkl", ENOSPC);
+  EXPECT_EQ(units.write_line_or_failure(46, "the new list"), std::nullopt);
+  EXPECT_EQ(units.close_or_failure(46),
+            "cannot write (" + std::string(std::strerror(ENOSPC)) + ")");
+  EXPECT_FALSE(units.is_open(46));
+  EXPECT_EQ(read_all("bragg.hkl"), "the old list\n");
+  EXPECT_FALSE(fs::exists("bragg.hkl.tmp~"));
+
+  ASSERT_EQ(units.open_or_failure(46, "bragg.hkl", FileStatus::replace, true), std::nullopt);
+  EXPECT_EQ(units.write_line_or_failure(46, "the new list"), std::nullopt);
+  EXPECT_EQ(units.close_or_failure(46), std::nullopt);
+  EXPECT_EQ(read_all("bragg.hkl"), "the new list\n");
+  // A stop that is no failed write stops as before.
+  EXPECT_THROW(units.write_line_or_failure(47, "never opened"), platform::FatalStop);
+}
+
 TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {
   platform::testing::ScratchFolder scratch;
   platform::FileUnits units;

@@ -215,10 +215,8 @@ void write_job_header(grv_def& grv, const std::string& title) {
       " => Number of cycles: " + fmt_widened("(I5)", c.Ncyc)};
   write_fit_listing(grv, lines);
   shell::append_to_log(grv, lines);
-  for (int unit : {kFitSummaryUnit, kFitReflectionUnit}) {
-    grv.units.write_line(unit, "");
-    grv.units.write_line(unit, " => TITLE: " + title);
-  }
+  for (int unit : {kFitSummaryUnit, kFitReflectionUnit})
+    write_fit_file(grv, unit, {"", " => TITLE: " + title});
 }
 
 void write_parameter_description(grv_def& grv) {
@@ -425,9 +423,125 @@ int fit_instrument_format(int inst) {
   }
 }
 
-bool run_profile_fit_job(grv_def& grv) {
+namespace {
+
+// What a job's fitting leaves for its end: the points with their calculated values, and the
+// per-peak curves.
+struct fit_run {
+  bool fitted = false;
+  fit_points pts;
+  std::vector<float> curves;
+  bool with_curves = false;
+};
+
+// Steps 2 (the header) to 10 of a job whose files are open. Not fitted when a job file could not
+// be written (it was named then), or when the fit could not be made (said so).
+fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string data_path,
+                         int format, bool fit_result_loaded) {
   shell::fit_control_record& c = grv.fit_control;
   shell::fit_parameters_record& p = grv.fit_parameters;
+  shell::fit_job_record& job = grv.fit_job;
+  fit_run run;
+  write_job_header(grv, title);
+
+  // 3.-5. Parameters.
+  c.Npeak = grv.analysis_state.nb_fit_peaks;
+  c.parameter_count = fit_parameter_count(c);
+  write_fit_window(grv, {"TITLE: " + std::string(common::trim(title))});
+  if (c.Jobt == 2) {
+    p.value[kFitRatio] = 0;
+    p.refine_flag[kFitRatio] = 0;
+  }
+  p.refine_flag[kFitAsymmetry2] = 0;
+  c.refined_count = 0;
+  for (int k = 1; k <= c.parameter_count; ++k) {
+    p.start_value[at(k)] = p.value[at(k)];
+    if (p.refine_flag[at(k)] != 0) ++c.refined_count;
+  }
+  // 6. Their description.
+  write_parameter_description(grv);
+  if (!fit_files_written(grv)) return run;
+
+  // 7. The data.
+  if (fit_result_loaded && job.source != kSourceInputFile) {
+    if (const std::optional<files::fit_result_source> source =
+            files::read_fit_result_source(job.base + ".tvx")) {
+      if (source->file) data_path = folder_of(job.base) + std::string(common::trim(*source->file));
+      if (source->format) {
+        try {
+          common::read_free(*source->format, format);
+        } catch (const common::field_error&) {
+        }
+      }
+    }
+    job.data_name = name_of(data_path);
+    job.data_format = format;
+  }
+  const int slot = reload_data(grv, data_path, format);
+  if (slot == 0) {
+    write_fit_message(grv, {" => The data file " + name_of(data_path) + " could not be read: no fit"});
+    return run;
+  }
+
+  // 8. The points of the range.
+  fit_points& pts = run.pts;
+  try {
+    pts = collect_points(grv, slot, std::min(c.Ang_init, c.Ang_fin), std::max(c.Ang_init, c.Ang_fin));
+  } catch (const std::bad_alloc&) {
+    // 9. No memory for the working arrays.
+    platform::message_box(" => Decrease the X range", " ! Error allocating arrays ! ");
+    shell::append_to_log(grv, {" => Error allocating arrays:  Decrease the X range !", " "});
+    return run;
+  }
+  if (pts.count == 0) {
+    fit_warning(grv, " ! No data point in the range of the fit !", "Profile fitting");
+    return run;
+  }
+  c.Ang_init = std::min(pts.x.front(), pts.x.back());
+  c.Ang_fin = std::max(pts.x.front(), pts.x.back());
+  c.background_positions[1] = c.Ang_init;
+  c.background_positions[at(c.Nbac)] = c.Ang_fin;
+  for (int b = 2; b <= c.Nbac; ++b)
+    if (!(c.background_positions[at(b)] > c.background_positions[at(b - 1)])) {
+      fit_warning(grv, " ! The background points do not ascend within the fitted range !",
+                  "Profile fitting");
+      return run;
+    }
+  if (pts.count <= c.refined_count) {
+    fit_warning(grv,
+                " ! " + std::to_string(pts.count) + " points for " +
+                    std::to_string(c.refined_count) + " refined parameters: widen the range !",
+                "Profile fitting");
+    return run;
+  }
+
+  // 10. The cycles, again while the user asks; a job file that fails ends them.
+  run.with_curves = c.Npeak < kFewPeaksForCurves;
+  for (;;) {
+    int converged = 0;
+    iterate_profile_fit(grv, pts.count, pts.x, pts.observed, pts.calculated, pts.weights, converged);
+    if (run.with_curves) {
+      run.curves.assign(at(pts.count) * at(std::max(c.Npeak, 1)), 0.0f);
+      calc_fit_curves(grv, pts.count, pts.x, c.Npeak, run.curves);
+    }
+    if (!fit_files_written(grv)) return run;
+    if (converged != 0) {
+      platform::message_box(" Convergence Reached! ", " Profile fitting ");
+      shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
+      break;
+    }
+    if (platform::message_box("Continue ?", "Profile fitting", platform::kStyleYesNo) !=
+        platform::kAnswerYes)
+      break;
+  }
+  run.fitted = true;
+  return run;
+}
+
+}  // namespace
+
+bool run_profile_fit_job(grv_def& grv) {
+  shell::fit_control_record& c = grv.fit_control;
   shell::fit_job_record& job = grv.fit_job;
   const bool fit_result_loaded = grv.reflection_state.tvx_loaded != 0;
 
@@ -463,115 +577,17 @@ bool run_profile_fit_job(grv_def& grv) {
     return false;
   }
 
-  // 2. The job's files and header.
-  struct closer {
-    grv_def& g;
-    ~closer() {
-      for (int unit : {kFitSummaryUnit, kFitReflectionUnit, kFitListingUnit}) g.units.close(unit);
-    }
-  } close_files{grv};
-  // A folder where the job's files cannot be written is named, and nothing is fitted.
-  for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"}, std::pair{kFitReflectionUnit, ".REF"},
-                                        std::pair{kFitListingUnit, ".out"}})
-    if (!grv.units.open(unit, job.base + extension, platform::FileStatus::append)) {
-      report_fit_file_problem(grv, job.base + extension);
-      return false;
-    }
-  write_job_header(grv, title);
+  // 2. The job's files (a folder where they cannot be written is named, and nothing is fitted),
+  // and 3.-10. the fit.
+  if (!open_fit_files(grv, job.base)) return false;
+  const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
+  // 11. A file that could not take its text, even its last at the close, fails the job.
+  const bool written = close_fit_files(grv);
+  if (!run.fitted || !written) return false;
 
-  // 3.-5. Parameters.
-  c.Npeak = npeak;
-  c.parameter_count = fit_parameter_count(c);
-  write_fit_window(grv, {"TITLE: " + std::string(common::trim(title))});
-  if (c.Jobt == 2) {
-    p.value[kFitRatio] = 0;
-    p.refine_flag[kFitRatio] = 0;
-  }
-  p.refine_flag[kFitAsymmetry2] = 0;
-  c.refined_count = 0;
-  for (int k = 1; k <= c.parameter_count; ++k) {
-    p.start_value[at(k)] = p.value[at(k)];
-    if (p.refine_flag[at(k)] != 0) ++c.refined_count;
-  }
-  // 6. Their description.
-  write_parameter_description(grv);
-
-  // 7. The data.
-  if (fit_result_loaded && job.source != kSourceInputFile) {
-    if (const std::optional<files::fit_result_source> source =
-            files::read_fit_result_source(job.base + ".tvx")) {
-      if (source->file) data_path = folder_of(job.base) + std::string(common::trim(*source->file));
-      if (source->format) {
-        try {
-          common::read_free(*source->format, format);
-        } catch (const common::field_error&) {
-        }
-      }
-    }
-    job.data_name = name_of(data_path);
-    job.data_format = format;
-  }
-  const int slot = reload_data(grv, data_path, format);
-  if (slot == 0) {
-    write_fit_message(grv, {" => The data file " + name_of(data_path) + " could not be read: no fit"});
-    return false;
-  }
-
-  // 8. The points of the range.
-  fit_points pts;
-  try {
-    pts = collect_points(grv, slot, std::min(c.Ang_init, c.Ang_fin), std::max(c.Ang_init, c.Ang_fin));
-  } catch (const std::bad_alloc&) {
-    // 9. No memory for the working arrays.
-    platform::message_box(" => Decrease the X range", " ! Error allocating arrays ! ");
-    shell::append_to_log(grv, {" => Error allocating arrays:  Decrease the X range !", " "});
-    return false;
-  }
-  if (pts.count == 0) {
-    fit_warning(grv, " ! No data point in the range of the fit !", "Profile fitting");
-    return false;
-  }
-  c.Ang_init = std::min(pts.x.front(), pts.x.back());
-  c.Ang_fin = std::max(pts.x.front(), pts.x.back());
-  c.background_positions[1] = c.Ang_init;
-  c.background_positions[at(c.Nbac)] = c.Ang_fin;
-  for (int b = 2; b <= c.Nbac; ++b)
-    if (!(c.background_positions[at(b)] > c.background_positions[at(b - 1)])) {
-      fit_warning(grv, " ! The background points do not ascend within the fitted range !",
-                  "Profile fitting");
-      return false;
-    }
-  if (pts.count <= c.refined_count) {
-    fit_warning(grv,
-                " ! " + std::to_string(pts.count) + " points for " +
-                    std::to_string(c.refined_count) + " refined parameters: widen the range !",
-                "Profile fitting");
-    return false;
-  }
-
-  // 10. The cycles, again while the user asks.
-  const bool with_curves = c.Npeak < kFewPeaksForCurves;
-  std::vector<float> curves;
-  for (;;) {
-    int converged = 0;
-    iterate_profile_fit(grv, pts.count, pts.x, pts.observed, pts.calculated, pts.weights, converged);
-    if (with_curves) {
-      curves.assign(at(pts.count) * at(std::max(c.Npeak, 1)), 0.0f);
-      calc_fit_curves(grv, pts.count, pts.x, c.Npeak, curves);
-    }
-    if (converged != 0) {
-      platform::message_box(" Convergence Reached! ", " Profile fitting ");
-      shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
-      break;
-    }
-    if (platform::message_box("Continue ?", "Profile fitting", platform::kStyleYesNo) !=
-        platform::kAnswerYes)
-      break;
-  }
-
-  // 11.-12. The result curves of a fit set up on the screen.
+  // 12. The result curves of a fit set up on the screen.
   if (c.Cont == 1 || job.source != kSourceScreen) return true;
-  show_result_curves(grv, pts, curves, with_curves, title);
+  show_result_curves(grv, run.pts, run.curves, run.with_curves, title);
   return true;
 }
 

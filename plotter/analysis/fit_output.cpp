@@ -1,8 +1,12 @@
 // Where a profile fit writes (see fit_output.h).
 #include "plotter/analysis/fit_output.h"
 
+#include <optional>
+#include <utility>
+
 #include "common/text_helpers.h"
 #include "platform/system.h"
+#include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
 
 namespace plotter::analysis {
@@ -28,9 +32,51 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
     platform::WRITE_SCROLL_LINE(window, std::string(common::trim_right(line)));
 }
 
+namespace {
+
+// What a job file that cannot be written means for the job.
+constexpr const char* kFitFails = "the profile fit has failed";
+constexpr int kFitFileUnits[] = {kFitSummaryUnit, kFitReflectionUnit, kFitListingUnit};
+
+}  // namespace
+
+void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines) {
+  if (!grv.units.is_open(unit)) return;
+  const std::string path = grv.units.file_name(unit);  // gone with the unit that fails
+  for (const std::string& line : lines)
+    if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, line)) {
+      files::report_write_failure(grv, path, *failure, kFitFails);
+      return;
+    }
+}
+
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines) {
-  if (!grv.units.is_open(kFitListingUnit)) return;
-  for (const std::string& line : lines) grv.units.write_line(kFitListingUnit, line);
+  write_fit_file(grv, kFitListingUnit, lines);
+}
+
+bool open_fit_files(shell::grv_def& grv, const std::string& base) {
+  for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"},
+                                        std::pair{kFitReflectionUnit, ".REF"},
+                                        std::pair{kFitListingUnit, ".out"}})
+    if (!grv.units.open(unit, base + extension, platform::FileStatus::append)) {
+      report_fit_file_problem(grv, base + extension);
+      for (const int opened : kFitFileUnits) grv.units.close(opened);  // nothing written yet
+      return false;
+    }
+  return true;
+}
+
+bool fit_files_written(const shell::grv_def& grv) {
+  for (const int unit : kFitFileUnits)
+    if (!grv.units.is_open(unit)) return false;
+  return true;
+}
+
+bool close_fit_files(shell::grv_def& grv) {
+  bool written = fit_files_written(grv);
+  for (const int unit : kFitFileUnits)
+    written = files::close_or_report(grv, unit, kFitFails) && written;
+  return written;
 }
 
 void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {

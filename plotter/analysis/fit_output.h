@@ -28,9 +28,21 @@ platform::Window open_fit_window(shell::grv_def& grv);
 // Appends the lines to the message window (opened when needed), each without trailing blanks.
 void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines);
 
-// Appends the lines to the job's listing when it is open (a fit run without job files writes
-// nowhere).
+// Appends the lines to one of the job's files (the listing, ".SUM" or ".REF") while it is open (a
+// fit run without job files writes nowhere). A file that cannot take them is named in a
+// "! Problem !" box and closed, and the job fails (fit_files_written).
+void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines);
+// The same to the listing.
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
+
+// Opens the job's ".SUM", ".REF" and ".out" (base + extension) for appending; one that cannot be
+// opened is named, and none is left open. False then.
+bool open_fit_files(shell::grv_def& grv, const std::string& base);
+// True while every job file has taken what was written to it (none failed and was closed).
+bool fit_files_written(const shell::grv_def& grv);
+// Closes the job's files; one that cannot take its last text (a full disk) is named. False when
+// a file failed, now or before (the job has failed).
+bool close_fit_files(shell::grv_def& grv);
 
 // Replaces the file by the lines (never left half-written); a file that cannot be written is
 // named in a message box and in the log.

@@ -199,11 +199,6 @@ std::vector<std::string> correlation_lines(const grv_def& grv) {
   return lines;
 }
 
-void write_unit(grv_def& grv, int unit, const std::vector<std::string>& lines) {
-  if (!grv.units.is_open(unit)) return;
-  for (const std::string& line : lines) grv.units.write_line(unit, line);
-}
-
 void write_cycle_report(grv_def& grv, int cycle, double chi2) {
   const std::string line =
       " => Cycle No.:" + fmt_widened("(I3)", cycle) + "  Chi2 =" + fmt_widened("(E14.6)", chi2);
@@ -262,7 +257,7 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   summary.insert(summary.end(), peaks.begin(), peaks.end());
   summary.emplace_back(kAgreementHeader);
   summary.push_back(agreement_summary_line(a, chi2));
-  write_unit(grv, kFitSummaryUnit, summary);
+  write_fit_file(grv, kFitSummaryUnit, summary);
 
   // 6. The same summary in the message window.
   std::vector<std::string> window{"! 2Theta(in)    2Theta(fin)    No. of Peaks ",
@@ -293,7 +288,7 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
         p.new_value[at(k)], p.sigma[at(k)], p.new_value[at(k + 1)], p.sigma[at(k + 1)], t.H1[at(n)],
         static_cast<float>(sH), t.eta1[at(n)], static_cast<float>(sEta)));
   }
-  write_unit(grv, kFitReflectionUnit, reflections);
+  write_fit_file(grv, kFitReflectionUnit, reflections);
 
   // 8. The fit result file.
   if (!grv.fit_job.base.empty())

@@ -9,6 +9,7 @@
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
 #include "plotter/analysis/slots.h"
+#include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/plot/drawing.h"
 
@@ -245,7 +246,9 @@ void report_integration(grv_def& grv, int& low, int& high) {
   // 6. The result line.
   const std::string result = common::fmt_widened("(5F10.2,3F15.2)", x_low, x_high, centroid,
                                                  Y(low), Y(high), integral, positive, negative);
-  if (grv.units.is_open(shell::kIntegrationUnit)) grv.units.write_line(shell::kIntegrationUnit, result);
+  if (grv.units.is_open(shell::kIntegrationUnit))
+    files::write_or_report(grv, shell::kIntegrationUnit, result,
+                           "the integrations are no longer written to it");
   shell::append_to_log(grv, {result});
 }
 

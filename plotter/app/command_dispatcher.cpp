@@ -16,6 +16,7 @@
 #include "plotter/app/command_support.h"
 #include "plotter/app/file_commands.h"
 #include "plotter/app/x_space_commands.h"
+#include "plotter/files/file_problems.h"
 #include "plotter/files/pattern_writers.h"
 #include "plotter/files/plot_file.h"
 #include "plotter/plot/analysis_dialogs.h"
@@ -298,17 +299,21 @@ void integration(grv_def& grv) {
       grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Titre_fichier.size()) - 1));
   const std::string name =
       integration_file_name(grv.Titre_fichier.empty() ? std::string() : grv.Titre_fichier[current]);
-  // The file stays open for the integration mouse mode, which appends to it and closes it.
-  if (!grv.units.open(shell::kIntegrationUnit, name, platform::FileStatus::append)) {
-    report_file_problem(grv, name);
+  // The file of an integration mode that another command ended.
+  files::close_integration_file(grv);
+  // The file stays open for the integration mouse mode, which appends to it and closes it. One
+  // that cannot be opened or written is named, and the mode does not start.
+  const std::string not_started = "the integration mode is not started";
+  if (!files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
+                             not_started) ||
+      !files::write_or_report(grv, shell::kIntegrationUnit, analysis::kIntegrationHeader,
+                              not_started))
     return;
-  }
   shell::analysis_state_record& a = grv.analysis_state;
   a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
   a.points_mode = a.fit_mode = a.background_mode = 0;
   shell::show_mouse_prompt(grv);
   a.integration_mode = 1;
-  grv.units.write_line(shell::kIntegrationUnit, analysis::kIntegrationHeader);
   shell::append_to_log(grv, {analysis::kIntegrationHeader});
   redraw(grv);
 }

@@ -1,6 +1,8 @@
 // File problem messages (see file_problems.h).
 #include "plotter/files/file_problems.h"
 
+#include <optional>
+
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "plotter/shell/command_log.h"
@@ -13,13 +15,40 @@ void report_file_problem(shell::grv_def& grv, const std::string& title, const st
     return;
   }
   grv.file_status.read_ok = 0;
-  const std::string text = detail.empty() ? "! Problem !" : "! Problem !\n" + detail;
-  grv.analysis_state.message_answer =
-      platform::message_box(text, std::string(common::trim_right(title)));
-  if (detail.empty())
-    shell::append_to_log(grv, {" => ! Problem !", " "});
-  else
-    shell::append_to_log(grv, {" => ! Problem !", " => " + detail, " "});
+  shell::show_file_problem(grv, title, detail);
+}
+
+void report_write_failure(shell::grv_def& grv, const std::string& path, const std::string& reason,
+                          const std::string& consequence) {
+  grv.file_status.io_status = 1;
+  report_file_problem(grv, path, shell::failure_text(reason, consequence));
+}
+
+bool open_or_report(shell::grv_def& grv, int unit, const std::string& path,
+                    platform::FileStatus status, const std::string& consequence) {
+  const std::optional<std::string> failure = grv.units.open_or_failure(unit, path, status);
+  if (failure) report_write_failure(grv, path, *failure, consequence);
+  return !failure;
+}
+
+bool write_or_report(shell::grv_def& grv, int unit, std::string_view line,
+                     const std::string& consequence) {
+  const std::string path = grv.units.file_name(unit);
+  const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, line);
+  if (failure) report_write_failure(grv, path, *failure, consequence);
+  return !failure;
+}
+
+bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence) {
+  if (!grv.units.is_open(unit)) return true;
+  const std::string path = grv.units.file_name(unit);
+  const std::optional<std::string> failure = grv.units.close_or_failure(unit);
+  if (failure) report_write_failure(grv, path, *failure, consequence);
+  return !failure;
+}
+
+void close_integration_file(shell::grv_def& grv) {
+  close_or_report(grv, shell::kIntegrationUnit, "not every integration is in it");
 }
 
 void warn_max_points(shell::grv_def& grv) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "platform/units.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -15,6 +17,26 @@ namespace plotter::files {
 // answer goes to message_answer.
 void report_file_problem(shell::grv_def& grv, const std::string& title,
                          const std::string& detail = "");
+
+// A file that a unit could not open, write or close (the unit's reason, as "cannot write (No
+// space left on device)"): "! Problem !" under the file's name, with the reason and what follows
+// from it for the command ("Cannot write (No space left on device): <consequence>."), in the box
+// and the log, as report_file_problem() shows it.
+void report_write_failure(shell::grv_def& grv, const std::string& path, const std::string& reason,
+                          const std::string& consequence);
+
+// Opens, writes a line to or closes a file unit; a failure is reported as report_write_failure()
+// reports it and closes the unit (see platform::FileUnits::write_line_or_failure). False then.
+bool open_or_report(shell::grv_def& grv, int unit, const std::string& path,
+                    platform::FileStatus status, const std::string& consequence);
+bool write_or_report(shell::grv_def& grv, int unit, std::string_view line,
+                     const std::string& consequence);
+// True, doing nothing, for a unit that is not open.
+bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence);
+
+// Closes the integration results file when it is open (the integration mode ends, or the
+// program); one that could not take every line is reported.
+void close_integration_file(shell::grv_def& grv);
 
 // The message that a file held more points than Max_Points, in a box and in the log.
 void warn_max_points(shell::grv_def& grv);

@@ -7,6 +7,7 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
+#include "plotter/files/file_problems.h"
 #include "plotter/plot/dialog_support.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/plot_points.h"
@@ -605,7 +606,7 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
     case platform::kMouseRightClick: {
       return_to_whole_data(grv);
       grv.pattern_counters.extra_curves = 0;
-      if (grv.units.is_open(shell::kIntegrationUnit)) grv.units.close(shell::kIntegrationUnit);
+      files::close_integration_file(grv);
       platform::Window& report = grv.plot_options.integration_window;
       if (platform::window_is_open(report)) platform::destroy_window(report);
       end_mode(grv, &analysis_state_record::integration_mode);

@@ -1,7 +1,11 @@
 #include "plotter/shell/command_log.h"
 
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
+#include "common/text_helpers.h"
+#include "platform/kit.h"
 #include "platform/units.h"
 
 namespace plotter::shell {
@@ -14,15 +18,42 @@ std::string two_digits(int value) {
   return text;
 }
 
+// A log that cannot be written is named once, and nothing more is logged in this run: the
+// commands go on, without a message at every entry.
+void stop_logging(grv_def& grv, const std::string& reason) {
+  grv.program_paths.log_failed = 1;
+  grv.analysis_state.message_answer = platform::message_box(
+      "! Problem !\n" + failure_text(reason, "nothing more is logged until Graventa starts again"),
+      grv.pattern_counters.log_file_name);
+}
+
 template <class Lines>
 void write_lines(grv_def& grv, const Lines& lines, platform::FileStatus status) {
   if (!logging_on(grv)) return;
-  grv.units.open_or_stop(kLogUnit, grv.pattern_counters.log_file_name, status);
-  for (const auto& line : lines) grv.units.write_line(kLogUnit, line);
-  grv.units.close(kLogUnit);
+  std::optional<std::string> failure =
+      grv.units.open_or_failure(kLogUnit, grv.pattern_counters.log_file_name, status);
+  for (auto line = std::begin(lines); !failure && line != std::end(lines); ++line)
+    failure = grv.units.write_line_or_failure(kLogUnit, *line);
+  if (!failure) failure = grv.units.close_or_failure(kLogUnit);
+  if (failure) stop_logging(grv, *failure);
 }
 
 }  // namespace
+
+std::string failure_text(std::string_view reason, std::string_view consequence) {
+  return common::upper_copy(reason.substr(0, 1)) + std::string(reason.substr(1)) + ": " +
+         std::string(consequence) + ".";
+}
+
+void show_file_problem(grv_def& grv, const std::string& title, const std::string& detail) {
+  const std::string text = detail.empty() ? "! Problem !" : "! Problem !\n" + detail;
+  grv.analysis_state.message_answer =
+      platform::message_box(text, std::string(common::trim_right(title)));
+  if (detail.empty())
+    append_to_log(grv, {" => ! Problem !", " "});
+  else
+    append_to_log(grv, {" => ! Problem !", " => " + detail, " "});
+}
 
 std::string padded(std::string_view text, std::size_t length) {
   std::string field(text.substr(0, length));
@@ -31,7 +62,8 @@ std::string padded(std::string_view text, std::size_t length) {
 }
 
 bool logging_on(const grv_def& grv) {
-  return grv.program_paths.log_switch != 0 && !grv.pattern_counters.log_file_name.empty();
+  return grv.program_paths.log_switch != 0 && grv.program_paths.log_failed == 0 &&
+         !grv.pattern_counters.log_file_name.empty();
 }
 
 void append_to_log(grv_def& grv, std::initializer_list<std::string_view> lines) {

@@ -22,11 +22,21 @@ inline constexpr std::string_view kLogDetail = "          ";
 // kFormatTextLength for format names, kUserNameLength for user-program names).
 std::string padded(std::string_view text, std::size_t length);
 
-// True while commands are logged (the switch is on and the log has a path).
+// A failed write as a message says it: the reason as the file units give it, capitalised, and
+// what follows from it ("Cannot write (No space left on device): the profile fit has failed.").
+std::string failure_text(std::string_view reason, std::string_view consequence);
+
+// The "! Problem !" box under a file's name (the title), with the detail on a line of its own
+// when one is given; the answer goes to message_answer. With logging on, the log receives
+// " => ! Problem !", " => " with the detail, and " ".
+void show_file_problem(grv_def& grv, const std::string& title, const std::string& detail);
+
+// True while commands are logged (the switch is on, the log has a path and has not failed).
 bool logging_on(const grv_def& grv);
 
-// Appends the lines to the log when logging is on. The log operations are not guarded: a log that
-// cannot be opened or written ends the program with the error, the file and the unit.
+// Appends the lines to the log when logging is on. A log that cannot be opened or written is
+// named in a "! Problem !" box with the reason, and logging stops for the rest of the run (the
+// program goes on).
 void append_to_log(grv_def& grv, std::initializer_list<std::string_view> lines);
 void append_to_log(grv_def& grv, const std::vector<std::string>& lines);
 

@@ -166,6 +166,7 @@ struct pattern_counters_record {
 // Switches, capacities and paths.
 struct program_paths_record {
   int log_switch = 0;        // settings "! LOG FILE:"
+  int log_failed = 0;        // 1 once the log could not be written: no more logging (never reset)
   int nb_edited_points = 0;  // points added or marked in the add and remove mouse modes
   int header_point_count = 0;  // values announced by the header of the file being read
   float header_step = 0, header_end = 0, header_start = 0;

@@ -2,6 +2,8 @@
 #include "plotter/shell/text_windows.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -253,24 +255,31 @@ void show_file_infos(grv_def& grv) {
 }
 
 void write_hkl_list(grv_def& grv) {
-  grv.units.open_or_stop(kBraggListUnit, kBraggListFile, platform::FileStatus::replace, true);
-  remember_list_file(grv);
+  platform::FileUnits& units = grv.units;
+  std::optional<std::string> failure =
+      units.open_or_failure(kBraggListUnit, kBraggListFile, platform::FileStatus::replace, true);
   const int N = std::min(point_count(grv, kProfileTicks), static_cast<int>(grv.hkl.size()) - 1);
   const float left = grv.plot_frame.x_first, right = grv.plot_frame.x_last;
   std::vector<std::string> logged;
-  for (int r = 1; r <= N; ++r) {
+  for (int r = 1; r <= N && !failure; ++r) {
     if (grv.analysis_state.nb_excluded != 0 && in_excluded_region(grv, r, kProfileTicks)) continue;
     const float x = grv.X(r, kProfileTicks);
     if (!(left <= x && x <= right)) continue;  // both edges listed
     const std::string line = reflection_line(grv, r, true);
-    grv.units.write_line(kBraggListUnit, line);
+    failure = units.write_line_or_failure(kBraggListUnit, line);
     if (logging_on(grv)) logged.push_back(line);
   }
-  grv.units.close(kBraggListUnit);
-  append_to_log(grv, logged);
+  if (!failure) failure = units.close_or_failure(kBraggListUnit);
 
   platform::Window& window = grv.text_windows.reflection_list_window;
   close_if_open(window);
+  if (failure) {
+    // Not shown, and not written again at every redraw: the window that asks for it is closed.
+    show_file_problem(grv, kBraggListFile, failure_text(*failure, "the list is not shown"));
+    return;
+  }
+  remember_list_file(grv);
+  append_to_log(grv, logged);
   window = open_text_window(reflection_header(grv.pattern_counters.x_space), kBraggListPlace,
                             platform::Font{}, kBraggListFile);
 }

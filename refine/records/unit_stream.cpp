@@ -6,7 +6,14 @@
 namespace refine::records {
 
 unit_line_buffer::~unit_line_buffer() {
-  if (!line_.empty()) emit();
+  if (line_.empty()) return;
+  // No exception may leave a destructor. A unit that cannot take this last line is left as a
+  // line the stream writes leaves it (the stream keeps that failure as its bad state): it fails
+  // again at its next write, which stops the run with the file's name and the reason.
+  try {
+    emit();
+  } catch (...) {
+  }
 }
 
 unit_line_buffer::int_type unit_line_buffer::overflow(int_type c) {

@@ -42,10 +42,9 @@ inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
 }
 
 // Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
-// 29 to 32, saved at `path` with their sigmas, loaded as the current pattern and drawn. With an
-// abscissa factor of 200 the file is read as times of flight (a first abscissa above 180).
-inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
-                                  double x_factor = 1) {
+// 29 to 32, as lines of 2theta, intensity and sigma. With an abscissa factor of 200 the lines are
+// read as times of flight (a first abscissa above 180).
+inline std::string two_peak_pattern_text(double x_factor = 1) {
   std::string text;
   char line[64];
   for (int i = 0; i <= 600; ++i) {
@@ -60,7 +59,13 @@ inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
     std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x * x_factor, y, std::sqrt(y));
     text += line;
   }
-  write_text(path, text);
+  return text;
+}
+
+// The two peaks saved at `path`, loaded as the current pattern and drawn.
+inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
+                                  double x_factor = 1) {
+  write_text(path, two_peak_pattern_text(x_factor));
   grv.file_names.current_file = path;
   grv.format_codes.current_format = 1;
   files::load_data_file(grv);

@@ -2,6 +2,8 @@
 // the clicks that follow land in the mode the command started, and the right click ends it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,27 @@ TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
   EXPECT_EQ(platform::status_items(grv.main_window.window).size(), 6u);
   // The points wait to be saved: the next mode's command offers them to the writer.
   answered(46, {"message \"Save background points ?\" no"});
+}
+
+// The integration results that cannot all go out when the right click closes their file (a full
+// disk; the close failing as a test's stream fails it) are named with the reason, and the mode
+// ends as always: the program goes on, where the close used to end it.
+TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick) {
+  start_with_pattern();
+  command(68);
+  ASSERT_TRUE(grv.units.is_open(shell::kIntegrationUnit));
+  const std::string file = grv.units.file_name(shell::kIntegrationUnit);
+  click(platform::kMouseLeftClick, 5, 0);
+  click(platform::kMouseLeftClick, 15, 0);
+  grv.units.fail_next_close_for_testing(file, ENOSPC);
+  const std::string said =
+      shell::testing::messages_shown([this] { click(platform::kMouseRightClick, 10, 50); });
+  EXPECT_NE(said.find("[" + file + "] ! Problem !\nCannot write (" + std::strerror(ENOSPC) +
+                      "): not every integration is in it.\n"),
+            std::string::npos)
+      << said;
+  EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
+  EXPECT_EQ(grv.analysis_state.integration_mode, 0);
 }
 
 TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {

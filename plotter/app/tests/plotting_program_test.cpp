@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "plotter/app/tests/app_testing.h"
 #include "plotter/shell/main_window_records.h"
 
 namespace plotter::app {
@@ -89,6 +93,61 @@ TEST(PlottingProgram, ASaveToAFifoWhoseReaderLeavesFailsAndTheSessionGoesOn) {
   std::string again;
   ASSERT_TRUE(platform::read_text_file("again.dat", again));
   EXPECT_EQ(platform::split_lines(again).size(), 5002u) << "two header lines and the points";
+}
+
+// Files that a command writes through the program's units, each a FIFO that no program reads:
+// the command log (at the start banner), the integration results (command 68) and the fit's
+// summary (a fit of the peak search's list). Each is named once with the reason and the program
+// goes on to its normal end, where the first write used to end the session with exit status 1
+// ("I/O error: cannot write (no program reads the FIFO), file pattern.INT, unit 55").
+TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
+  struct Case {
+    const char* fifo;
+    std::vector<std::string> commands;  // after the pattern is loaded, with the box they bring
+    const char* logged;                 // what the log says of it (nothing: the log failed)
+  };
+  const std::string no_reader = "Cannot write (no program reads the FIFO): ";
+  const Case cases[] = {
+      {"graventa.log", {"command 25", "command 25"}, nullptr},
+      {"pattern.INT",
+       {"command 68", "message \"" + no_reader + "the integration mode is not started.\" ok"},
+       "the integration mode is not started."},
+      {"pattern.SUM",
+       {"command 41", "dialog \"\" ok edit 2=0.5 edit 6=0.3",
+        "message \"2 peaks have been found\" ok", "command 69",
+        "dialog \"Select your diffractometer\" ok check 3=1",
+        "message \"" + no_reader + "the profile fit has failed.\" ok"},
+       "the profile fit has failed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fifo);
+    platform::testing::ScratchFolder scratch;
+    platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"});
+    std::ofstream(scratch.path() + "graventa.set") << "! LOG FILE:\n  Y\n";
+    std::ofstream(scratch.path() + "pattern.dat") << testing::two_peak_pattern_text();
+    ASSERT_EQ(::mkfifo((scratch.path() + c.fifo).c_str(), 0600), 0);
+    std::ofstream answers(scratch.path() + "answers");
+    if (c.logged == nullptr)
+      answers << "message \"" << no_reader
+              << "nothing more is logged until Graventa starts again.\" ok\n";
+    answers << "command 11\n"
+            << "dialog \"Format of the data file\" ok\n"
+            << "open \"*\" " << scratch.path() << "pattern.dat\n";
+    for (const std::string& line : c.commands) answers << line << '\n';
+    answers << "close \"" << shell::kMainWindowTitle << "\"\n"
+            << "message \"Do you really want to quit\" yes\n";
+    answers.close();
+    platform::set_environment("KIT_HEADLESS", "1");
+    platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+    platform::set_environment("GRAVENTA", scratch.path());
+    const platform::ProgramRun run = platform::run_program({GRAVENTA_PATH}, "");
+    EXPECT_EQ(run.exit_status, 0) << run.message;
+    if (c.logged == nullptr) continue;
+    std::string log;
+    ASSERT_TRUE(platform::read_text_file(scratch.path() + "graventa.log", log));
+    EXPECT_NE(log.find(" => ! Problem !\n => " + no_reader + c.logged + "\n \n"), std::string::npos)
+        << log;
+  }
 }
 
 }  // namespace

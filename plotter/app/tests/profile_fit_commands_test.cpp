@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <numbers>
@@ -112,6 +114,35 @@ TEST_F(ProfileFitCommands, TheAutomaticPeakSearchThenTheFitOfItsPeakList) {
   EXPECT_EQ(grv.Diffractometer[1], 2) << "the synchrotron";
   EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
   EXPECT_EQ(grv.pattern_counters.pattern_count, 5);
+}
+
+// A fit whose .SUM, .REF or .out cannot take its last text at the close (a full disk, the close
+// failing as a test's stream fails it) is a failed fit: the file is named with the reason, the
+// result is not loaded, and the session goes on: the next fit is loaded. The close used to throw
+// out of a destructor and end the program by std::terminate.
+TEST_F(ProfileFitCommands, AFitFileThatFailsAtItsCloseFailsTheFitAndTheSessionGoesOn) {
+  start();
+  const auto fit_from_the_peak_search = [this] {
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3", "message \"2 peaks have been found\" ok"});
+    platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+    return shell::testing::messages_shown([this] { command(69); });
+  };
+  for (const char* extension : {".SUM", ".REF", ".out"}) {
+    SCOPED_TRACE(extension);
+    const std::string file = scratch.path() + "pattern" + extension;
+    grv.units.fail_next_close_for_testing(file, ENOSPC);
+    const std::string said = fit_from_the_peak_search();
+    EXPECT_NE(said.find("[" + file + "] ! Problem !\nCannot write (" + std::strerror(ENOSPC) +
+                        "): the profile fit has failed.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(grv.reflection_state.tvx_loaded, 0) << "the result is not loaded";
+    EXPECT_NE(log().find(" => ! Problem !\n => Cannot write"), std::string::npos);
+  }
+  EXPECT_EQ(fit_from_the_peak_search().find("Problem"), std::string::npos);
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1) << "the next fit is loaded";
 }
 
 // The doublet search keeps the Kalpha1 lines: the pattern takes the Cu Kalpha1 wavelength, the

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "platform/fatal.h"
@@ -83,16 +88,39 @@ TEST_F(CommandLog, FieldsArePaddedOrCutToTheirLength) {
   EXPECT_EQ(padded("", kUserNameLength), std::string(16, ' '));
 }
 
-TEST_F(CommandLog, ALogThatCannotBeWrittenEndsTheProgramNamingFileAndUnit) {
-  start(true);
-  grv.pattern_counters.log_file_name = scratch.path() + "no such folder/graventa.log";
-  try {
-    log_command(grv, " > Print current plot");
-    FAIL() << "a log that cannot be opened ends the program";
-  } catch (const platform::FatalStop& stop) {
-    const std::string what = stop.what();
-    EXPECT_NE(what.find("graventa.log"), std::string::npos) << what;
-    EXPECT_NE(what.find("99"), std::string::npos) << what;
+// A log that cannot be written (its folder is gone; a FIFO whose reader has left after the
+// banner, as "cat" leaves) is named once, with the reason, and nothing more is logged: the
+// commands go on without a box at every entry, where the first failure used to end the program.
+TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
+  struct Case {
+    const char* folder;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"gone", "Cannot open (No such file or directory)"},
+                        Case{"fifo", "Cannot write (no program reads the FIFO)"}}) {
+    SCOPED_TRACE(c.folder);
+    grv_def state;  // a fresh start for each case
+    write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
+    start_up(state, scratch.path());
+    const std::string path = scratch.path() + c.folder + "/graventa.log";
+    state.pattern_counters.log_file_name = path;
+    if (std::string(c.folder) == "fifo") {
+      std::filesystem::create_directory(scratch.path() + c.folder);
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(reader, 0);
+      write_start_banner(state);
+      ::close(reader);
+    }
+    const std::string said = messages_shown([&] {
+      log_command(state, " > Print current plot");
+      log_command(state, " > Plot hidden parts");
+      log_warning(state, "! No data on screen!");
+    });
+    EXPECT_EQ(said, "[" + path + "] ! Problem !\n" + c.reason +
+                        ": nothing more is logged until Graventa starts again.\n");
+    EXPECT_FALSE(logging_on(state));
+    EXPECT_EQ(state.program_paths.log_switch, 1) << "the setting stays as Save settings writes it";
   }
 }
 

@@ -2,7 +2,10 @@
 // and a dump of every value that the settings file sets, for comparing with expected text.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -36,6 +39,25 @@ inline void start_up(grv_def& grv, const std::string& program_folder = "") {
     platform::set_environment("GRAVENTA", program_folder);
   start_up_shared_state(grv);
   platform::unset_environment("GRAVENTA");
+}
+
+// What the message boxes said while the call ran (the headless kit shows each as its title in
+// brackets and its text, on standard output); the scrolling windows' echo is off again after it.
+// A call that throws gives its exception after the capture has ended.
+template <class Call>
+std::string messages_shown(Call&& call) {
+  platform::set_scroll_echo(true);
+  ::testing::internal::CaptureStdout();
+  std::exception_ptr thrown;
+  try {
+    call();
+  } catch (...) {
+    thrown = std::current_exception();
+  }
+  std::string shown = ::testing::internal::GetCapturedStdout();
+  platform::set_scroll_echo(false);
+  if (thrown) std::rethrow_exception(thrown);
+  return shown;
 }
 
 // The state of the menu item of a command id as the records hold it (-1 when there is none).

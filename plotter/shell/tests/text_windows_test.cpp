@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +125,23 @@ TEST_F(TextWindows, BraggListHoldsTheReflectionsOfTheFrameOutsideExcludedRegions
             "number  d (\xC5)              ( h k l)             phase    kx  ky  kz");
   EXPECT_TRUE(platform::scroll_lines(grv.text_windows.reflection_list_window).empty());
   EXPECT_EQ(grv.text_windows.reflection_list_files.size(), 1u);
+}
+
+// A reflection list that cannot be written (a FIFO that no program reads) is named, and its
+// window is closed, so that the redraws do not try again; the program goes on, where it used to
+// end with the error.
+TEST_F(TextWindows, ABraggListThatCannotBeWrittenIsNamedAndItsWindowCloses) {
+  load_ticks({{14.0f, "(  1  1  1)", 2, 1}}, 10.0f);
+  write_hkl_list(grv);
+  const platform::Window window = grv.text_windows.reflection_list_window;
+  ASSERT_TRUE(platform::window_is_open(window));
+  std::filesystem::remove("bragg.hkl");
+  ASSERT_EQ(::mkfifo("bragg.hkl", 0600), 0);
+  EXPECT_EQ(testing::messages_shown([&] { write_hkl_list(grv); }),
+            "[bragg.hkl] ! Problem !\nCannot write (no program reads the FIFO): the list is not "
+            "shown.\n");
+  EXPECT_FALSE(platform::window_is_open(window));
+  EXPECT_EQ(grv.text_windows.reflection_list_window, 0);
 }
 
 // A reflection number beyond I4 and a phase number beyond I2 are widened, each behind a blank.

@@ -3,8 +3,10 @@
 #include "refine/records/messages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <string>
 
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
@@ -12,6 +14,7 @@
 #include "platform/units.h"
 #include "refine/records/random_numbers.h"
 #include "refine/records/run_clock.h"
+#include "refine/records/unit_stream.h"
 #include "refine/records/tests/job_fixture.h"
 
 namespace refine::job {
@@ -139,6 +142,28 @@ TEST(ShowStopBox, WarningReturnsFatalStopEndsNonZero) {
   EXPECT_EQ(platform::pending_script_entries(), 0u);
   const std::vector<std::string>& window = platform::scroll_lines(job->main_window);
   EXPECT_EQ(std::count(window.begin(), window.end(), " => A line of the cycle"), 0);
+}
+
+// A listing stream whose unit cannot take its last, unfinished line (a FIFO that no program
+// reads) ends without an exception out of its destructor, which ended the program by
+// std::terminate; the unit fails again at its next write, which stops the run naming the file.
+TEST(UnitStream, AnUnfinishedLineThatCannotBeWrittenFailsAtTheUnitsNextWrite) {
+  platform::testing::ScratchFolder scratch;
+  ASSERT_EQ(::mkfifo("job.sym", 0600), 0);
+  auto job = fresh_job_with_window();
+  ASSERT_TRUE(job->units.open(3, "job.sym", platform::FileStatus::unknown));
+  {
+    unit_stream sym(*job, 3);
+    sym.out << " Symmetry operators";  // no line end: written when the stream ends
+  }
+  try {
+    job->units.write_line(3, " Next line");
+    FAIL() << "the failed unit wrote";
+  } catch (const platform::FatalStop& stop) {
+    const std::string message = stop.what();
+    EXPECT_NE(message.find("job.sym"), std::string::npos) << message;
+    EXPECT_NE(message.find("no program reads the FIFO"), std::string::npos) << message;
+  }
 }
 
 platform::DateTime at(int year, int month, int day, int hour, int minute, int second, int ms) {
