@@ -1,7 +1,6 @@
 // Where a profile fit writes (see fit_output.h).
 #include "plotter/analysis/fit_output.h"
 
-#include <optional>
 #include <utility>
 
 #include "common/text_helpers.h"
@@ -42,12 +41,8 @@ constexpr int kFitFileUnits[] = {kFitSummaryUnit, kFitReflectionUnit, kFitListin
 
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines) {
   if (!grv.units.is_open(unit)) return;
-  const std::string path = grv.units.file_name(unit);  // gone with the unit that fails
   for (const std::string& line : lines)
-    if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, line)) {
-      files::report_write_failure(grv, path, *failure, kFitFails);
-      return;
-    }
+    if (!files::write_or_report(grv, unit, line, kFitFails)) return;
 }
 
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines) {
