@@ -628,8 +628,9 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
     if (c == 2) c = 0;
     return;
   }
-  // The first point beyond the click; a click beyond the last point takes the last point, one
-  // before the first point the first point.
+  // The first point past the click in the direction of the data (rising or falling abscissae):
+  // the first click's limit is the point before it, the second's that point. A click past the
+  // last point takes the last point, one before the first point the first point.
   int beyond = 0;
   shell::find_point_index(grv, p.X, beyond);
   int limit = 0;
