@@ -420,9 +420,15 @@ void set_fit_peak(grv_def& grv, int k, float X, float intensity) {
   start_fit_peak(grv, first, X, intensity, true);
 }
 
+// Sorts entries 1..n of the positions a, with their companions b, in the direction of the data:
+// increasing, or decreasing where the abscissae fall with the point number (d space), as the list
+// stands after a change of X space.
 void sort_list(grv_def& grv, std::vector<float>& a, std::vector<float>& b, int n) {
   if (n < 2) return;
   grv.routines.sort_with_companions(std::span(a).subspan(1), std::span(b).subspan(1), n);
+  if (!shell::current_abscissae_fall(grv)) return;
+  std::reverse(a.begin() + 1, a.begin() + 1 + n);
+  std::reverse(b.begin() + 1, b.begin() + 1 + n);
 }
 
 // Entries 1..n of the list, kept in a vector of size n + 1.
