@@ -11,6 +11,7 @@
 #include "plotter/analysis/slots.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/utilities.h"
 #include "plotter/plot/drawing.h"
 
 namespace plotter::analysis {
@@ -139,7 +140,7 @@ void report_centroid(grv_def& grv, platform::Paint record) {
 
   // 5. Intensity at the centroid, interpolated between the points around it (the nearest end
   // point's when the centroid lies outside the range).
-  const bool falling = grv.pattern_counters.x_space == 3;
+  const bool falling = shell::current_abscissae_fall(grv);
   int k = first;
   while (k <= last && !(falling ? X(k) <= centroid : X(k) >= centroid)) ++k;
   double at_centroid;

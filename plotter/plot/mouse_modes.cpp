@@ -420,9 +420,15 @@ void set_fit_peak(grv_def& grv, int k, float X, float intensity) {
   start_fit_peak(grv, first, X, intensity, true);
 }
 
+// Sorts entries 1..n of the positions a, with their companions b, in the direction of the data:
+// increasing, or decreasing where the abscissae fall with the point number (d space), as the list
+// stands after a change of X space.
 void sort_list(grv_def& grv, std::vector<float>& a, std::vector<float>& b, int n) {
   if (n < 2) return;
   grv.routines.sort_with_companions(std::span(a).subspan(1), std::span(b).subspan(1), n);
+  if (!shell::current_abscissae_fall(grv)) return;
+  std::reverse(a.begin() + 1, a.begin() + 1 + n);
+  std::reverse(b.begin() + 1, b.begin() + 1 + n);
 }
 
 // Entries 1..n of the list, kept in a vector of size n + 1.
@@ -628,8 +634,9 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
     if (c == 2) c = 0;
     return;
   }
-  // The first point beyond the click; a click beyond the last point takes the last point, one
-  // before the first point the first point.
+  // The first point past the click in the direction of the data (rising or falling abscissae):
+  // the first click's limit is the point before it, the second's that point. A click past the
+  // last point takes the last point, one before the first point the first point.
   int beyond = 0;
   shell::find_point_index(grv, p.X, beyond);
   int limit = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
@@ -33,6 +34,14 @@ bool integer_part_text(float x, std::string& text) {
 }
 
 std::string left_adjusted(const std::string& text) { return std::string(common::trim(text)); }
+
+// The current pattern and its number of points, or slot 0 when there is none.
+std::pair<int, int> current_points(const grv_def& grv) {
+  const int c = grv.pattern_counters.current_pattern;
+  if (c < 1 || c > grv.X.slots() || c >= static_cast<int>(grv.nombre_de_points.size()))
+    return {0, 0};
+  return {c, std::min(grv.nombre_de_points[static_cast<std::size_t>(c)], grv.X.points())};
+}
 
 }  // namespace
 
@@ -100,12 +109,16 @@ void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, flo
   check_axis(ymin, ymax, grv.file_status.all_ymin, grv.file_status.all_ymax);
 }
 
+bool current_abscissae_fall(const grv_def& grv) {
+  const auto [c, n] = current_points(grv);
+  return c != 0 && n > 1 && grv.X(n, c) < grv.X(1, c);
+}
+
 void find_point_index(const grv_def& grv, float x, int& index) {
-  const int c = grv.pattern_counters.current_pattern;
-  if (c < 1 || c > grv.X.slots() || c >= static_cast<int>(grv.nombre_de_points.size())) return;
-  const int n = std::min(grv.nombre_de_points[static_cast<std::size_t>(c)], grv.X.points());
+  const auto [c, n] = current_points(grv);
+  const bool falling = current_abscissae_fall(grv);
   for (int i = 1; i <= n; ++i) {
-    if (grv.X(i, c) > x) {
+    if (falling ? grv.X(i, c) < x : grv.X(i, c) > x) {
       index = i;
       return;
     }

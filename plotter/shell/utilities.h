@@ -47,8 +47,14 @@ std::string readable_real(double x, int width, int decimals, char before = ' ');
 // `tiny` is widened by 1.0 on each side.
 void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, float& ymax);
 
-// Sets index to the first point of the current pattern whose X is greater than x; leaves it
-// unchanged when there is none.
+// True when the abscissae of the current pattern fall with the point number: its last point's X
+// lies below its first's (2theta data in d, times of flight in Q, sin(theta)/lambda or 1/d).
+bool current_abscissae_fall(const grv_def& grv);
+
+// Sets index to the first point of the current pattern past x in the direction of its data: the
+// first whose X is greater than x where the abscissae rise with the point number, less than x
+// where they fall. The same place on a pattern finds the same point in every X space. Leaves
+// index unchanged when there is none.
 void find_point_index(const grv_def& grv, float x, int& index);
 
 // Removes every occurrence of ch from the text (a blank ch changes nothing).

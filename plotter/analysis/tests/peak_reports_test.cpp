@@ -104,20 +104,27 @@ TEST_F(Reports, CentroidOfAGaussian) {
   EXPECT_TRUE(platform::window_is_open(grv.plot_options.centroid_window));
 }
 
-// In d space the points fall: the intensity at the centroid is found at the first point at or
-// below it.
-TEST_F(Reports, CentroidWithFallingAbscissae) {
-  std::vector<float> x = grid(10.0f, 0.02f, 1001);
-  std::vector<float> y = gaussian_on(x, 50.0f, 0.0f);
-  put_pattern(grv, 1, std::vector<float>(x.rbegin(), x.rend()),
-              std::vector<float>(y.rbegin(), y.rend()));
-  grv.pattern_counters.current_pattern = 1;
-  grv.pattern_counters.x_space = 3;
-  draw_centroid();
-  EXPECT_NEAR(reported(grv.plot_options.centroid_window, "   . position             = "),
-              kCentre, 1e-4);
-  EXPECT_NEAR(reported(grv.plot_options.centroid_window, "   . intensity            = "),
-              kHeight, 1.0);
+// The intensity at the centroid is found in the direction of the data, whatever the X space:
+// 2theta data fall in d, times of flight rise in d and fall in Q.
+TEST_F(Reports, CentroidWithRisingAndFallingAbscissae) {
+  const std::vector<float> x = grid(10.0f, 0.02f, 1001);
+  const std::vector<float> y = gaussian_on(x, 50.0f, 0.0f);
+  const struct {
+    int x_space;
+    bool falling;
+  } cases[] = {{3, true}, {3, false}, {2, true}, {1, false}};
+  for (const auto& c : cases) {
+    put_pattern(grv, 1, c.falling ? std::vector<float>(x.rbegin(), x.rend()) : x,
+                c.falling ? std::vector<float>(y.rbegin(), y.rend()) : y);
+    grv.pattern_counters.current_pattern = 1;
+    grv.pattern_counters.x_space = c.x_space;
+    draw_centroid();
+    const platform::Window report = grv.plot_options.centroid_window;
+    EXPECT_NEAR(reported(report, "   . position             = "), kCentre, 1e-4)
+        << "X space " << c.x_space << (c.falling ? ", falling" : ", rising");
+    EXPECT_NEAR(reported(report, "   . intensity            = "), kHeight, 1.0)
+        << "X space " << c.x_space << (c.falling ? ", falling" : ", rising");
+  }
 }
 
 // On a sloping background: the green marker at the first point of the highest intensity from

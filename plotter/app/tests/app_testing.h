@@ -62,10 +62,10 @@ inline std::string two_peak_pattern_text(double x_factor = 1) {
   return text;
 }
 
-// The two peaks saved at `path`, loaded as the current pattern and drawn.
-inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
-                                  double x_factor = 1) {
-  write_text(path, two_peak_pattern_text(x_factor));
+// The text saved at `path`, loaded as an X Y file (format 1), the current pattern, and drawn.
+inline void load_pattern_text(shell::grv_def& grv, const std::string& path,
+                              const std::string& text) {
+  write_text(path, text);
   grv.file_names.current_file = path;
   grv.format_codes.current_format = 1;
   files::load_data_file(grv);
@@ -73,6 +73,12 @@ inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
   grv.pattern_counters.current_pattern = 1;
   grv.pattern_counters.free_slot = 1;
   plot::redraw_plot(grv);
+}
+
+// The two peaks saved at `path`, loaded as the current pattern and drawn.
+inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
+                                  double x_factor = 1) {
+  load_pattern_text(grv, path, two_peak_pattern_text(x_factor));
 }
 
 class ProgramTest : public ::testing::Test {

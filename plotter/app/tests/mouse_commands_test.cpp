@@ -2,9 +2,14 @@
 // the clicks that follow land in the mode the command started, and the right click ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit.h"
@@ -81,6 +86,86 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
       << said;
   EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
+}
+
+// Integration in d, where the abscissae fall with the point number: the clicks, made at the places
+// of 18.51 and 21.49 degrees in the order of the data, take the points there, as in 2theta, and the
+// result is the trapezoid sum in point order over d = lambda / (2 sin theta) of the file's own
+// numbers, above the line through the two clicked levels: negative for the peak at 20 degrees.
+TEST_F(MouseCommands, IntegrationInDTakesThePointsAtTheClicksAndGivesTheTrapezoidSum) {
+  start();
+  constexpr double kLambda = 1.540598;
+  const auto d_of = [&](double two_theta) {
+    return kLambda / (2 * std::sin(two_theta * std::numbers::pi / 360));
+  };
+  const auto background = [](double two_theta) { return 100 + 2 * two_theta; };
+  // 2001 points from 10 to 50 degrees: peaks at 20, 30 and 40 on a sloping background.
+  std::string text;
+  char line[64];
+  for (int i = 0; i <= 2000; ++i) {
+    const double x = 10 + 0.02 * i;
+    double y = background(x);
+    for (const auto& [position, height] : {std::pair{20.0, 1000.0}, {30.0, 600.0}, {40.0, 400.0}})
+      y += height * std::exp(-0.5 * std::pow((x - position) / 0.1, 2));
+    std::snprintf(line, sizeof line, "%.2f %.3f\n", x, y);
+    text += line;
+  }
+  load_pattern_text(grv, scratch.path() + "syn.xy", text);
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.540598"});
+  command(68);
+  for (const double place : {18.51, 21.49})
+    click(platform::kMouseLeftClick, static_cast<float>(d_of(place)),
+          static_cast<float>(background(place)));
+  click(platform::kMouseRightClick, 5, 50);
+
+  // The file's numbers, with d in double precision.
+  std::vector<double> two_theta, d, y;
+  for (const std::string& l : platform::split_lines(text)) {
+    double x = 0, v = 0;
+    if (std::sscanf(l.c_str(), "%lf %lf", &x, &v) != 2) continue;
+    two_theta.push_back(x);
+    d.push_back(d_of(x));
+    y.push_back(v);
+  }
+  // The limits are points of the file at the clicks (within a pixel, 0.05 degree here); the
+  // extra slot holds their abscissae and the levels clicked.
+  const auto point_at = [&](float X) {
+    const auto k = std::min_element(d.begin(), d.end(), [X](double a, double b) {
+      return std::fabs(a - X) < std::fabs(b - X);
+    });
+    EXPECT_NEAR(*k, X, 1e-5 * X) << "a point of the file";
+    return static_cast<std::size_t>(k - d.begin());
+  };
+  const std::size_t low = point_at(grv.X(1, 2)), high = point_at(grv.X(2, 2));
+  EXPECT_NEAR(two_theta[low], 18.51, 0.1);
+  EXPECT_NEAR(two_theta[high], 21.49, 0.1);
+  const double level_low = grv.Y(1, 2), level_high = grv.Y(2, 2);
+  const auto line_at = [&](double x) {
+    return level_low + (level_high - level_low) * (x - d[low]) / (d[high] - d[low]);
+  };
+  double integral = 0, positive = 0, negative = 0, net = 0, moment = 0;
+  for (std::size_t i = low; i <= high; ++i) {
+    net += y[i] - line_at(d[i]);
+    moment += d[i] * (y[i] - line_at(d[i]));
+  }
+  for (std::size_t i = low + 1; i <= high; ++i) {
+    const double area = (d[i] - d[i - 1]) *
+                        ((y[i] + y[i - 1]) / 2 - (line_at(d[i]) + line_at(d[i - 1])) / 2);
+    integral += area;
+    (area >= 0 ? positive : negative) += area;
+  }
+  EXPECT_LT(integral, -40) << "the peak above its background, over falling abscissae";
+
+  const std::vector<std::string> lines = platform::split_lines(read_text("syn.INT"));
+  ASSERT_EQ(lines.size(), 2u);
+  double got[8] = {};
+  ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &got[0], &got[1],
+                        &got[2], &got[3], &got[4], &got[5], &got[6], &got[7]),
+            8)
+      << lines[1];
+  const double expected[8] = {d[low],  d[high],  moment / net, y[low],
+                              y[high], integral, positive,     negative};
+  for (int k = 0; k < 8; ++k) EXPECT_NEAR(got[k], expected[k], 0.006) << "column " << k + 1;
 }
 
 TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {

@@ -538,6 +538,41 @@ TEST_F(PeakListModes, RemovedPeaksLeaveTheListAndTheRestBecomeTheFitPeaks) {
   EXPECT_EQ(grv.analysis_state.remove_mode, 0);
 }
 
+// In d the abscissae fall with the point number and the list, converted with its pattern, runs
+// the same way: the points added and those left after a removal keep it so, as it stands in 2theta
+// (the same peaks there in increasing order).
+TEST_F(PeakListModes, EditedListsOnFallingAbscissaeRunInTheDirectionOfTheData) {
+  grv.X(1, 1) = 20;
+  grv.X(2, 1) = 0;
+  const float xs[] = {12, 8, 4}, ys[] = {70, 30, 50};
+  for (int i = 1; i <= 3; ++i) {
+    grv.X(i, 2) = xs[i - 1];
+    grv.Y(i, 2) = ys[i - 1];
+  }
+  grv.peak_position = {0, 12, 8, 4};
+  grv.peak_intensity = {0, 70, 30, 50};
+  const auto list_of_slot = [&] {
+    std::vector<float> list;
+    for (int i = 1; i <= grv.nombre_de_points[2]; ++i) list.push_back(grv.X(i, 2));
+    return list;
+  };
+  grv.program_paths.nb_edited_points = 0;
+  start_mode(&shell::analysis_state_record::add_mode);
+  click_at(grv, kMouseLeftClick, 16, 40);
+  click_at(grv, kMouseLeftClick, 6, 60);
+  mouse(grv, kMouseRightClick, 0.5, 0.5);
+  expect_near_all(list_of_slot(), {16, 12, 8, 6, 4});
+  expect_near_all(grv.peak_position, {0, 16, 12, 8, 6, 4});
+  expect_near_all(grv.peak_intensity, {0, 40, 70, 30, 60, 50});
+
+  start_mode(&shell::analysis_state_record::remove_mode);
+  click_at(grv, kMouseLeftClick, 8, 50);
+  mouse(grv, kMouseRightClick, 0.5, 0.5);
+  expect_near_all(list_of_slot(), {16, 12, 6, 4});
+  expect_near_all(grv.peak_position, {0, 16, 12, 6, 4});
+  EXPECT_NEAR(grv.fit_parameters.value[12], 16, kTolerance) << "fit peak 1, the list's first";
+}
+
 TEST_F(PeakListModes, RemovingEveryPointLeavesTheSlotOffTheFrame) {
   start_mode(&shell::analysis_state_record::remove_mode);
   for (const float x : {4.0f, 8.0f, 12.0f}) click_at(grv, kMouseLeftClick, x, 50);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/free_format.h"
 #include "plotter/shell/module_arrays.h"
@@ -121,21 +122,32 @@ TEST_F(WithPatterns, FindMinMaxReplacesAWindowOutsideTheDataAndWidensAnEmptyOne)
   }
 }
 
-TEST_F(WithPatterns, FindPointIndexTakesTheFirstPointBeyondX) {
+// The point past x in the direction of the data: on rising abscissae the first greater than x,
+// on falling ones (d space) the first less than x, which is the same point of the pattern. No
+// point past x leaves the index as it was.
+TEST_F(WithPatterns, FindPointIndexTakesTheFirstPointPastXInTheDirectionOfTheData) {
   grv.pattern_counters.current_pattern = 2;
   grv.nombre_de_points[2] = 4;
-  const float xs[] = {1.0f, 2.0f, 2.0f, 3.0f};
-  for (int i = 1; i <= 4; ++i) grv.X(i, 2) = xs[i - 1];
   grv.X(5, 2) = 99.0f;  // beyond the pattern's points
   struct Case {
     float x;
     int index;
   };
-  const Case cases[] = {{0.5f, 1}, {1.0f, 2}, {1.5f, 2}, {2.0f, 4}, {3.0f, -1}, {50.0f, -1}};
-  for (const Case& c : cases) {
-    int index = -1;
-    find_point_index(grv, c.x, index);
-    EXPECT_EQ(index, c.index) << c.x;
+  const struct {
+    const char* name;
+    float xs[4];
+    std::vector<Case> cases;
+  } patterns[] = {
+      {"rising", {1, 2, 2, 3}, {{0.5f, 1}, {1, 2}, {1.5f, 2}, {2, 4}, {3, -1}, {50, -1}}},
+      {"falling", {3, 2, 2, 1}, {{3.5f, 1}, {3, 2}, {2.5f, 2}, {2, 4}, {1, -1}, {-50, -1}}},
+  };
+  for (const auto& pattern : patterns) {
+    for (int i = 1; i <= 4; ++i) grv.X(i, 2) = pattern.xs[i - 1];
+    for (const Case& c : pattern.cases) {
+      int index = -1;
+      find_point_index(grv, c.x, index);
+      EXPECT_EQ(index, c.index) << pattern.name << ' ' << c.x;
+    }
   }
   int index = 7;
   grv.pattern_counters.current_pattern = 0;
