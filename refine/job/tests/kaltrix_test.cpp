@@ -455,7 +455,7 @@ TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOld
     copy_rutile(rewrite_flags(0, pcr));
     const std::string before = text_of_file("rutile.pcr");
     program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
-      job.units.fail_next_close_for_testing(written, ENOSPC);
+      job.units.fail_next_write_out_for_testing(written, ENOSPC);
     });
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.stopped.find(written), std::string::npos) << run.stopped;
@@ -813,7 +813,8 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
     }
     if (c.close_fails != nullptr) failing.push_back(c.close_fails);
     const program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
-      if (c.close_fails != nullptr) job.units.fail_next_close_for_testing(c.close_fails, ENOSPC);
+      if (c.close_fails != nullptr)
+        job.units.fail_next_write_out_for_testing(c.close_fails, ENOSPC);
     });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.stopped, c.stop + "\n");
