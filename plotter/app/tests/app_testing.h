@@ -43,8 +43,9 @@ inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
 
 // Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
 // 29 to 32, as lines of 2theta, intensity and sigma. With an abscissa factor of 200 the lines are
-// read as times of flight (a first abscissa above 180).
-inline std::string two_peak_pattern_text(double x_factor = 1) {
+// read as times of flight (a first abscissa above 180); every count is multiplied by the count
+// factor.
+inline std::string two_peak_pattern_text(double x_factor = 1, double count_factor = 1) {
   std::string text;
   char line[64];
   for (int i = 0; i <= 600; ++i) {
@@ -56,16 +57,17 @@ inline std::string two_peak_pattern_text(double x_factor = 1) {
       y += area / fwhm *
            (eta * 0.63661975 / (1 + u * u) + (1 - eta) * 0.93943727 * std::exp(-std::log(2.0) * u * u));
     }
+    y *= count_factor;
     std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x * x_factor, y, std::sqrt(y));
     text += line;
   }
   return text;
 }
 
-// The two peaks saved at `path`, loaded as the current pattern and drawn.
-inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
-                                  double x_factor = 1) {
-  write_text(path, two_peak_pattern_text(x_factor));
+// A pattern of lines of X, Y and sigma saved at `path`, loaded as the current pattern and drawn.
+inline void load_pattern_text(shell::grv_def& grv, const std::string& path,
+                              const std::string& text) {
+  write_text(path, text);
   grv.file_names.current_file = path;
   grv.format_codes.current_format = 1;
   files::load_data_file(grv);
@@ -73,6 +75,12 @@ inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
   grv.pattern_counters.current_pattern = 1;
   grv.pattern_counters.free_slot = 1;
   plot::redraw_plot(grv);
+}
+
+// The two peaks saved at `path`, loaded as the current pattern and drawn.
+inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
+                                  double x_factor = 1) {
+  load_pattern_text(grv, path, two_peak_pattern_text(x_factor));
 }
 
 class ProgramTest : public ::testing::Test {
