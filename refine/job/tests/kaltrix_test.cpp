@@ -836,6 +836,34 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
   }
 }
 
+// A listing or a summary that cannot be opened (a folder of its name) stops the run, and the
+// message says why; a listing opened before the summary failed ends with the stop line. The
+// summary's message used to give no reason, and the listing was left empty.
+TEST_F(Kaltrix, AListingOrSummaryThatCannotBeOpenedIsNamedWithTheReason) {
+  const struct {
+    const char* folder;
+    std::string stop;
+    const char* listed;  // the file that ends with the stop line, or none
+  } cases[] = {
+      {"rutile.out", "Error opening file rutile.out on unit 7: is a folder", nullptr},
+      {"rutile.sum", " => Error opening file: rutile.sum Unit: 8: is a folder", "rutile.out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    for (const char* name : {"rutile.out", "rutile.sum"}) std::filesystem::remove_all(name);
+    copy_rutile(rewrite_flags(0));
+    std::filesystem::create_directory(c.folder);
+    const program_run run = run_kaltrix({"rutile"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stopped, c.stop + "\n");
+    if (c.listed == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists("rutile.sum")) << "not opened";
+      continue;
+    }
+    EXPECT_EQ(file_lines(c.listed), Lines({"", c.stop}));
+  }
+}
+
 // A refinement that runs away ends non-zero at the cycle whose chi2 is no longer a number, with
 // the reason on standard error and as the last line of the listing and the summary; the listing
 // keeps the cycles before it, and neither the control file (Pcr 1) nor a new control file (Pcr 2)
