@@ -323,8 +323,12 @@ Window create_window(const WindowOptions& options) {
   if (!options.file.empty()) {
     w.options.scroll_text = true;
     std::string text;
-    if (platform::read_text_file(options.file, text)) w.lines = platform::split_lines(text);
+    if (w.options.file_lines)
+      w.lines = std::move(*w.options.file_lines);
+    else if (platform::read_text_file(options.file, text))
+      w.lines = platform::split_lines(text);
   }
+  w.options.file_lines.reset();  // kept once, as the window's lines
   w.font = options.font;
   for (const MenuItem& item : options.menu)
     if (item.id != 0) w.menu_states[item.id] = item.state;

@@ -180,6 +180,9 @@ struct WindowOptions {
   double x = 0.1, y = 0.1, width = 0.8, height = 0.8;  // fractions of the screen
   bool scroll_text = false;  // a scrolling text window (scroll bars across and down as needed)
   std::string file;          // a scrolling text window that shows this text file
+  // The lines of `file` when the program has them at hand (it has just written them): shown
+  // without reading the file back, which would wait for ever on a FIFO that a program has read.
+  std::optional<std::vector<std::string>> file_lines;
   Font font;                 // font of the scrolling text
   std::string icon;          // name of a program image (load_icon); unknown names are ignored
   int cursor = kCursorArrow;
@@ -211,7 +214,8 @@ constexpr int kPenDotted = 2;
 // ---- Windows
 
 // Creates a window and shows it (unless `shown` is false); returns its handle. With `file` set the
-// window is a scrolling text window showing that file's lines (none when it cannot be read).
+// window is a scrolling text window showing that file's lines (`file_lines` when given; none when
+// the file cannot be read).
 // Headless: the file's lines go to standard output under the window's title in brackets.
 Window create_window(const WindowOptions& options);
 // True while the window exists (the user or the program has not closed it).

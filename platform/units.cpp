@@ -175,13 +175,32 @@ std::optional<std::string> FileUnits::write_line_or_failure(int unit, std::strin
   return failure_of(unit, [&] { write_line(unit, line); });
 }
 
+std::optional<std::string> FileUnits::flush_or_failure(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind != Kind::file || !u.writing) return std::nullopt;
+  return failure_of(unit, [&] {
+    errno = 0;
+    u.out.flush();
+    int error_number = u.out ? 0 : errno;
+    if (const int injected = injected_write_out_error(u); injected != 0) error_number = injected;
+    if (!u.out || error_number != 0) io_failure("cannot write", u, unit, error_number);
+  });
+}
+
 std::optional<std::string> FileUnits::close_or_failure(int unit) {
   return failure_of(unit, [&] { close(unit); });
 }
 
-void FileUnits::fail_next_close_for_testing(const std::string& path, int error_number) {
-  failing_close_path_ = normalise_path(path);
-  failing_close_error_ = error_number;
+void FileUnits::fail_next_write_out_for_testing(const std::string& path, int error_number) {
+  failing_write_out_path_ = normalise_path(path);
+  failing_write_out_error_ = error_number;
+}
+
+// The failure that the test seam puts on this write-out of the unit, once; 0 for none.
+int FileUnits::injected_write_out_error(const Unit& u) {
+  if (failing_write_out_path_.empty() || failing_write_out_path_ != u.path) return 0;
+  failing_write_out_path_.clear();
+  return failing_write_out_error_;
 }
 
 bool FileUnits::read_text(Unit& u) {
@@ -380,10 +399,9 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
   u.out.close();
   bool failed = u.out.fail();
   int error_number = failed ? errno : 0;
-  if (!failing_close_path_.empty() && failing_close_path_ == u.path) {
+  if (const int injected = injected_write_out_error(u); injected != 0) {
     failed = true;
-    error_number = failing_close_error_;
-    failing_close_path_.clear();
+    error_number = injected;
   }
   u.writing = false;
   if (!u.atomic || u.in_place) {

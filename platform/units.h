@@ -137,11 +137,16 @@ class FileUnits {
   std::optional<std::string> open_or_failure(int unit, const std::string& path, FileStatus status,
                                              bool atomic = false);
   std::optional<std::string> write_line_or_failure(int unit, std::string_view line);
+  // Sends what the unit holds back to its file now, so that a write that the file cannot take (a
+  // full disk) is known before the program says the file is written; an atomic unit's target is
+  // still replaced only at its close. Nothing for a unit that is not a file being written.
+  std::optional<std::string> flush_or_failure(int unit);
   std::optional<std::string> close_or_failure(int unit);
 
-  // Test seam: the next close of the file unit written on `path` (as opened) fails as a full
-  // disk fails a buffered write at its close, with the error number given.
-  void fail_next_close_for_testing(const std::string& path, int error_number);
+  // Test seam: the next time the file unit written on `path` (as opened) sends what it holds to
+  // the file, at a flush or at its close, the write fails as on a full disk, with the error number
+  // given.
+  void fail_next_write_out_for_testing(const std::string& path, int error_number);
 
  private:
   enum class Kind { file, window, message };
@@ -168,6 +173,7 @@ class FileUnits {
   bool read_text(Unit& u);
   void start_writing(Unit& u, int unit);
   void finish(Unit& u, int unit, bool keep);
+  int injected_write_out_error(const Unit& u);
   void discard_deferred();
   void write_now(Unit& u, int unit, std::string_view line);
   void write_held_lines(int unit);
@@ -195,8 +201,8 @@ class FileUnits {
   };
   std::vector<HeldLine> held_;  // in the order written
   unsigned long long lines_held_ = 0;  // the number of the next line held
-  std::string failing_close_path_;
-  int failing_close_error_ = 0;
+  std::string failing_write_out_path_;
+  int failing_write_out_error_ = 0;
 };
 
 }  // namespace platform

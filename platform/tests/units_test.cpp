@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -584,13 +585,14 @@ TEST(FileUnits, DeferredRewriteOfAFileReadReplacesItOnlyAtTheEnd) {
   EXPECT_FALSE(units.has_read("run1.hkl"));
 }
 
-// The seam that tests of whole programs use: the next close of the named file fails.
+// The seam that tests of whole programs use: the next write-out of the named file, here its
+// close, fails.
 TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
   platform::testing::ScratchFolder scratch;
   write_all("run.pcr", "old\n");
   platform::FileUnits units;
   ASSERT_TRUE(units.open(1, "run.pcr", platform::FileStatus::old_file, true));
-  units.fail_next_close_for_testing("run.pcr", ENOSPC);
+  units.fail_next_write_out_for_testing("run.pcr", ENOSPC);
   units.rewind(1);
   units.write_line(1, "new");
   EXPECT_THROW(units.close(1), platform::FatalStop);
@@ -604,8 +606,9 @@ TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
 
 // A program that goes on after a failed write (the plotting program) gets the failure as its
 // reason where the stop would have ended the program: a FIFO that no program reads (at the open
-// of a rewrite, at the first write of a file added to), a full disk at the close, a folder. The
-// unit is closed then, a rewrite leaves its target as it was, and the unit serves again.
+// of a rewrite, at the first write of a file added to), a full disk at the close, a folder, a
+// FIFO whose reader has left (at the flush that sends a line held in the buffer). The unit is
+// closed then, a rewrite leaves its target as it was, and the unit serves again.
 TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
   namespace fs = std::filesystem;
   using platform::FileStatus;
@@ -626,7 +629,7 @@ TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
   EXPECT_FALSE(units.is_open(55));
 
   ASSERT_EQ(units.open_or_failure(46, "bragg.hkl", FileStatus::replace, true), std::nullopt);
-  units.fail_next_close_for_testing("bragg.hkl", ENOSPC);
+  units.fail_next_write_out_for_testing("bragg.hkl", ENOSPC);
   EXPECT_EQ(units.write_line_or_failure(46, "the new list"), std::nullopt);
   EXPECT_EQ(units.close_or_failure(46),
             "cannot write (" + std::string(std::strerror(ENOSPC)) + ")");
@@ -638,6 +641,19 @@ TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
   EXPECT_EQ(units.write_line_or_failure(46, "the new list"), std::nullopt);
   EXPECT_EQ(units.close_or_failure(46), std::nullopt);
   EXPECT_EQ(read_all("bragg.hkl"), "the new list\n");
+
+  // The programs ignore SIGPIPE, so that such a write fails as a write.
+  const auto broken_pipe = std::signal(SIGPIPE, SIG_IGN);
+  platform::testing::FifoReaderThatLeaves reader("pipe");
+  ASSERT_TRUE(reader.ready());
+  ASSERT_EQ(units.open_or_failure(71, "pipe", FileStatus::append), std::nullopt);
+  EXPECT_EQ(units.write_line_or_failure(71, "read"), std::nullopt);
+  EXPECT_EQ(units.flush_or_failure(71), std::nullopt);
+  EXPECT_EQ(reader.left(), 5) << "the line went out at the flush";
+  EXPECT_EQ(units.write_line_or_failure(71, "held"), std::nullopt) << "held in the buffer";
+  EXPECT_EQ(units.flush_or_failure(71), "cannot write (" + std::string(std::strerror(EPIPE)) + ")");
+  EXPECT_FALSE(units.is_open(71));
+  std::signal(SIGPIPE, broken_pipe);
   // A stop that is no failed write stops as before.
   EXPECT_THROW(units.write_line_or_failure(47, "never opened"), platform::FatalStop);
 }

@@ -5,10 +5,12 @@
 #include <optional>
 #include <utility>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/fixed_format.h"
 #include "common/free_format.h"
+#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/system.h"
 #include "plotter/analysis/fit_model.h"
@@ -19,6 +21,7 @@
 #include "plotter/analysis/profile_fit.h"
 #include "plotter/analysis/slots.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/files/file_problems.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_state.h"
@@ -601,6 +604,29 @@ bool read_pik_job(grv_def& grv, std::string& message, std::string& fault_text, i
   return false;
 }
 
+namespace {
+
+// Copies an input file to another name, which is replaced whole or left as it was: a copy that
+// fails on the way (a full disk) is named with the reason. False then, or when the input file
+// cannot be read (named too).
+bool copy_input_file(grv_def& grv, const std::string& from, const std::string& to) {
+  std::string text;
+  if (!platform::read_whole_file(from, text)) {
+    report_fit_file_problem(grv, from);
+    return false;
+  }
+  const std::string not_copied = "it is left as it was, and nothing is fitted";
+  if (!files::open_or_report(grv, kFitInputUnit, to, platform::FileStatus::replace, not_copied,
+                             true))
+    return false;
+  common::line_cursor lines(text);
+  for (std::string_view line; lines.next(line);)
+    if (!files::write_or_report(grv, kFitInputUnit, line, not_copied)) return false;
+  return files::close_or_report(grv, kFitInputUnit, not_copied);
+}
+
+}  // namespace
+
 pik_outcome read_pik_file(grv_def& grv) {
   // 1. The input file.
   const std::optional<std::string> chosen = platform::open_file_dialog(
@@ -620,10 +646,7 @@ pik_outcome read_pik_file(grv_def& grv) {
                               "Profile fitting input file", platform::kStyleYesNo) !=
             platform::kAnswerYes)
       return pik_outcome::cancelled;
-    if (!platform::copy_file(path, copy)) {
-      report_fit_file_problem(grv, copy);
-      return pik_outcome::abandoned;
-    }
+    if (!copy_input_file(grv, path, copy)) return pik_outcome::abandoned;
     path = copy;
   }
   grv.last_edited_files.pik_file = path;
@@ -684,7 +707,8 @@ pik_outcome read_pik_file(grv_def& grv) {
     grv.fit_job.source = kSourceInputFile;
     grv.file_names.current_file = *data;
     grv.format_codes.current_format = format;
-    if (run_profile_fit_job(grv)) outcome = pik_outcome::fitted;
+    // The result files hold the last job's result: the last job decides whether it is loaded.
+    outcome = run_profile_fit_job(grv) ? pik_outcome::fitted : pik_outcome::abandoned;
     if (grv.fit_control.Cont == 0) break;
   }
   grv.units.close(kFitInputUnit);

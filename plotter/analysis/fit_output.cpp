@@ -37,12 +37,22 @@ namespace {
 constexpr const char* kFitFails = "the profile fit has failed";
 constexpr int kFitFileUnits[] = {kFitSummaryUnit, kFitReflectionUnit, kFitListingUnit};
 
+// The text of a file of these lines.
+std::string text_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
 }  // namespace
 
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines) {
   if (!grv.units.is_open(unit)) return;
   for (const std::string& line : lines)
-    if (!files::write_or_report(grv, unit, line, kFitFails)) return;
+    if (!files::write_or_report(grv, unit, line, kFitFails)) {
+      grv.fit_job.files_failed = true;
+      return;
+    }
 }
 
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines) {
@@ -50,6 +60,7 @@ void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& line
 }
 
 bool open_fit_files(shell::grv_def& grv, const std::string& base) {
+  grv.fit_job.files_failed = false;
   for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"},
                                         std::pair{kFitReflectionUnit, ".REF"},
                                         std::pair{kFitListingUnit, ".out"}})
@@ -61,17 +72,25 @@ bool open_fit_files(shell::grv_def& grv, const std::string& base) {
   return true;
 }
 
-bool fit_files_written(const shell::grv_def& grv) {
+bool fit_files_written(const shell::grv_def& grv) { return !grv.fit_job.files_failed; }
+
+void flush_fit_files(shell::grv_def& grv) {
   for (const int unit : kFitFileUnits)
-    if (!grv.units.is_open(unit)) return false;
-  return true;
+    if (!files::flush_or_report(grv, unit, kFitFails)) grv.fit_job.files_failed = true;
 }
 
 bool close_fit_files(shell::grv_def& grv) {
-  bool written = fit_files_written(grv);
   for (const int unit : kFitFileUnits)
-    written = files::close_or_report(grv, unit, kFitFails) && written;
-  return written;
+    if (!files::close_or_report(grv, unit, kFitFails)) grv.fit_job.files_failed = true;
+  return fit_files_written(grv);
+}
+
+void write_fit_result_file(shell::grv_def& grv, const std::string& path,
+                           const std::vector<std::string>& lines) {
+  std::string problem;
+  if (platform::write_file_atomically(path, text_of(lines), &problem)) return;
+  files::report_write_failure(grv, path, "cannot write (" + problem + ")", kFitFails);
+  grv.fit_job.files_failed = true;
 }
 
 void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
@@ -81,9 +100,7 @@ void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
 
 void write_lines_file(shell::grv_def& grv, const std::string& path,
                       const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  if (!platform::write_file_atomically(path, text)) report_fit_file_problem(grv, path);
+  if (!platform::write_file_atomically(path, text_of(lines))) report_fit_file_problem(grv, path);
 }
 
 void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines) {

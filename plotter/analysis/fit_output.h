@@ -30,7 +30,7 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 
 // Appends the lines to one of the job's files (the listing, ".SUM" or ".REF") while it is open (a
 // fit run without job files writes nowhere). A file that cannot take them is named in a
-// "! Problem !" box and closed, and the job fails (fit_files_written).
+// "! Problem !" box with the reason and closed, and the job fails (fit_files_written).
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines);
 // The same to the listing.
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
@@ -38,11 +38,18 @@ void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& line
 // Opens the job's ".SUM", ".REF" and ".out" (base + extension) for appending; one that cannot be
 // opened is named, and none is left open. False then.
 bool open_fit_files(shell::grv_def& grv, const std::string& base);
-// True while every job file has taken what was written to it (none failed and was closed).
+// True while every file of the job has taken what was written to it.
 bool fit_files_written(const shell::grv_def& grv);
-// Closes the job's files; one that cannot take its last text (a full disk) is named. False when
-// a file failed, now or before (the job has failed).
+// Sends what the job's files hold to them, so that a file that cannot take it (a full disk) is
+// named, and the job fails, before the fit says how it ended.
+void flush_fit_files(shell::grv_def& grv);
+// Closes the job's files; one that cannot take its last text is named. False when a file failed,
+// now or before (the job has failed).
 bool close_fit_files(shell::grv_def& grv);
+// Replaces one of the job's result files (".new", ".tvx") by the lines, whole or not at all; one
+// that cannot be written is named with the reason, is left as it was, and the job fails.
+void write_fit_result_file(shell::grv_def& grv, const std::string& path,
+                           const std::vector<std::string>& lines);
 
 // Replaces the file by the lines (never left half-written); a file that cannot be written is
 // named in a message box and in the log.

@@ -246,7 +246,8 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   shell::append_to_log(grv, correlations);
 
   // 4. The rewritten input file.
-  if (!grv.fit_job.base.empty()) write_lines_file(grv, grv.fit_job.base + ".new", fit_input_lines(grv, chi2));
+  if (!grv.fit_job.base.empty())
+    write_fit_result_file(grv, grv.fit_job.base + ".new", fit_input_lines(grv, chi2));
 
   // 5. The summary.
   std::vector<std::string> summary = global_lines(grv);
@@ -292,10 +293,12 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
 
   // 8. The fit result file.
   if (!grv.fit_job.base.empty())
-    write_lines_file(grv, grv.fit_job.base + ".tvx",
-                 fit_result_lines(grv, points, x, observed, calculated));
+    write_fit_result_file(grv, grv.fit_job.base + ".tvx",
+                          fit_result_lines(grv, points, x, observed, calculated));
 
-  // 9. Flush: the units write through.
+  // 9. What the listing, ".SUM" and ".REF" hold goes out now: the fit knows that its files took
+  // their text before it says how it ended.
+  flush_fit_files(grv);
 }
 
 }  // namespace

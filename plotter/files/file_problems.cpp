@@ -25,8 +25,8 @@ void report_write_failure(shell::grv_def& grv, const std::string& path, const st
 }
 
 bool open_or_report(shell::grv_def& grv, int unit, const std::string& path,
-                    platform::FileStatus status, const std::string& consequence) {
-  const std::optional<std::string> failure = grv.units.open_or_failure(unit, path, status);
+                    platform::FileStatus status, const std::string& consequence, bool atomic) {
+  const std::optional<std::string> failure = grv.units.open_or_failure(unit, path, status, atomic);
   if (failure) report_write_failure(grv, path, *failure, consequence);
   return !failure;
 }
@@ -39,12 +39,29 @@ bool write_or_report(shell::grv_def& grv, int unit, std::string_view line,
   return !failure;
 }
 
-bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence) {
+namespace {
+
+// The flush or close of a unit that is open, its failure reported; true for a unit not open.
+template <class Call>
+bool reported_if_failed(shell::grv_def& grv, int unit, const std::string& consequence,
+                        Call&& call) {
   if (!grv.units.is_open(unit)) return true;
   const std::string path = grv.units.file_name(unit);
-  const std::optional<std::string> failure = grv.units.close_or_failure(unit);
+  const std::optional<std::string> failure = call();
   if (failure) report_write_failure(grv, path, *failure, consequence);
   return !failure;
+}
+
+}  // namespace
+
+bool flush_or_report(shell::grv_def& grv, int unit, const std::string& consequence) {
+  return reported_if_failed(grv, unit, consequence,
+                            [&] { return grv.units.flush_or_failure(unit); });
+}
+
+bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence) {
+  return reported_if_failed(grv, unit, consequence,
+                            [&] { return grv.units.close_or_failure(unit); });
 }
 
 void close_integration_file(shell::grv_def& grv) {

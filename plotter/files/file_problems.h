@@ -25,13 +25,16 @@ void report_file_problem(shell::grv_def& grv, const std::string& title,
 void report_write_failure(shell::grv_def& grv, const std::string& path, const std::string& reason,
                           const std::string& consequence);
 
-// Opens, writes a line to or closes a file unit; a failure is reported as report_write_failure()
-// reports it and closes the unit (see platform::FileUnits::write_line_or_failure). False then.
+// Opens, writes a line to, flushes or closes a file unit; a failure is reported as
+// report_write_failure() reports it and closes the unit (see
+// platform::FileUnits::write_line_or_failure). False then.
 bool open_or_report(shell::grv_def& grv, int unit, const std::string& path,
-                    platform::FileStatus status, const std::string& consequence);
+                    platform::FileStatus status, const std::string& consequence,
+                    bool atomic = false);
 bool write_or_report(shell::grv_def& grv, int unit, std::string_view line,
                      const std::string& consequence);
 // True, doing nothing, for a unit that is not open.
+bool flush_or_report(shell::grv_def& grv, int unit, const std::string& consequence);
 bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence);
 
 // Closes the integration results file when it is open (the integration mode ends, or the

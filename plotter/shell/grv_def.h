@@ -457,6 +457,7 @@ struct fit_job_record {
   std::string data_name;   // the data file without folder
   int data_format = 0;     // its format code
   int source = 0;          // 1 set up on the screen, 2 from the automatic peak list, 3 input file
+  bool files_failed = false;  // a file of the job could not take its text: the job has failed
   std::vector<std::string> peak_files;  // "peak<N>.xy" files written; the next fit deletes these only
 };
 

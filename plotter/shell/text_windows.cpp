@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -39,9 +40,11 @@ platform::Font courier_8() {
   return font;
 }
 
-// A secondary scrolling text window with the program's icon.
+// A secondary scrolling text window with the program's icon; one that shows a file is given the
+// file's lines.
 platform::Window open_text_window(const std::string& title, const window_place& place,
-                             const platform::Font& font, const std::string& file = "") {
+                                  const platform::Font& font, const std::string& file = "",
+                                  std::vector<std::string> file_lines = {}) {
   platform::WindowOptions options;
   options.title = title;
   options.x = place.x;
@@ -50,6 +53,7 @@ platform::Window open_text_window(const std::string& title, const window_place& 
   options.height = place.height;
   options.scroll_text = true;
   options.file = file;
+  if (!file.empty()) options.file_lines = std::move(file_lines);
   options.font = font;
   options.icon = platform::load_icon(kProgramIcon);
   return platform::create_window(options);
@@ -260,14 +264,13 @@ void write_hkl_list(grv_def& grv) {
       units.open_or_failure(kBraggListUnit, kBraggListFile, platform::FileStatus::replace, true);
   const int N = std::min(point_count(grv, kProfileTicks), static_cast<int>(grv.hkl.size()) - 1);
   const float left = grv.plot_frame.x_first, right = grv.plot_frame.x_last;
-  std::vector<std::string> logged;
+  std::vector<std::string> lines;
   for (int r = 1; r <= N && !failure; ++r) {
     if (grv.analysis_state.nb_excluded != 0 && in_excluded_region(grv, r, kProfileTicks)) continue;
     const float x = grv.X(r, kProfileTicks);
     if (!(left <= x && x <= right)) continue;  // both edges listed
-    const std::string line = reflection_line(grv, r, true);
-    failure = units.write_line_or_failure(kBraggListUnit, line);
-    if (logging_on(grv)) logged.push_back(line);
+    lines.push_back(reflection_line(grv, r, true));
+    failure = units.write_line_or_failure(kBraggListUnit, lines.back());
   }
   if (!failure) failure = units.close_or_failure(kBraggListUnit);
 
@@ -279,9 +282,11 @@ void write_hkl_list(grv_def& grv) {
     return;
   }
   remember_list_file(grv);
-  append_to_log(grv, logged);
+  append_to_log(grv, lines);
+  // The window shows the lines written, not the file read back: a FIFO that a program has read
+  // would hold them no more, and its read would wait for ever.
   window = open_text_window(reflection_header(grv.pattern_counters.x_space), kBraggListPlace,
-                            platform::Font{}, kBraggListFile);
+                            platform::Font{}, kBraggListFile, std::move(lines));
 }
 
 void open_reflection_window(grv_def& grv, std::string_view line) {

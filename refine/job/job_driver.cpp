@@ -153,9 +153,11 @@ void run_job(refinement_job& job) {
     throw program_end{};
   }
 
-  open_job_file(job, 2, 1, 1);
   closed_files closed;
   try {
+    // A summary that cannot be opened stops the run with the listing open: the listing ends
+    // with the stop line.
+    open_job_file(job, 2, 1, 1);
     run_listed_job(job, code, records_used, closed);
   } catch (const platform::FatalStop& stop) {
     write_stop_line(job, closed, stop.what());

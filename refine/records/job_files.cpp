@@ -64,8 +64,9 @@ std::vector<job_file_entry> job_file_plan(const refinement_job& job, int option,
 }
 
 void report_open_error(refinement_job& job, int file_number) {
+  const std::string& reason = job.units.last_error();
   stop_program(job, " => Error opening file: " + trimmed(job.job_files.job_file_name) + " Unit:" +
-                        common::fmt("(I2)", file_number));
+                        common::fmt("(I2)", file_number) + (reason.empty() ? "" : ": " + reason));
 }
 
 void open_job_file(refinement_job& job, int option, int pattern, int phase) {

@@ -27,10 +27,12 @@ std::vector<job_file_entry> job_file_plan(const refinement_job& job, int option,
                                           int phase);
 
 // Opens the option's file(s). Option 1000 sets the pattern suffix instead. A file that cannot be
-// opened ends the program through the stop box with a message naming it and its file number.
+// opened ends the program through the stop box with a message naming it and its file number
+// and, in report_open_error's message, why it could not be opened.
 void open_job_file(refinement_job& job, int option, int pattern, int phase);
 
-// " => Error opening file: <job_file_name> Unit:<I2>" in the stop box; ends the program.
+// " => Error opening file: <job_file_name> Unit:<I2>" and, after ": ", why the last open failed
+// (platform::FileUnits::last_error), in the stop box; ends the program.
 [[noreturn]] void report_open_error(refinement_job& job, int file_number);
 
 }  // namespace refine::records

@@ -43,8 +43,9 @@ inline void click_at(shell::grv_def& grv, int kind, float X, float Y) {
 
 // Two pseudo-Voigt peaks at 30 and 30.75 on a flat background of 100, every 0.005 degree from
 // 29 to 32, as lines of 2theta, intensity and sigma. With an abscissa factor of 200 the lines are
-// read as times of flight (a first abscissa above 180).
-inline std::string two_peak_pattern_text(double x_factor = 1) {
+// read as times of flight (a first abscissa above 180); every count is multiplied by the count
+// factor.
+inline std::string two_peak_pattern_text(double x_factor = 1, double count_factor = 1) {
   std::string text;
   char line[64];
   for (int i = 0; i <= 600; ++i) {
@@ -56,6 +57,7 @@ inline std::string two_peak_pattern_text(double x_factor = 1) {
       y += area / fwhm *
            (eta * 0.63661975 / (1 + u * u) + (1 - eta) * 0.93943727 * std::exp(-std::log(2.0) * u * u));
     }
+    y *= count_factor;
     std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x * x_factor, y, std::sqrt(y));
     text += line;
   }

@@ -77,7 +77,7 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
   const std::string file = grv.units.file_name(shell::kIntegrationUnit);
   click(platform::kMouseLeftClick, 5, 0);
   click(platform::kMouseLeftClick, 15, 0);
-  grv.units.fail_next_close_for_testing(file, ENOSPC);
+  grv.units.fail_next_write_out_for_testing(file, ENOSPC);
   const std::string said =
       shell::testing::messages_shown([this] { click(platform::kMouseRightClick, 10, 50); });
   EXPECT_NE(said.find("[" + file + "] ! Problem !\nCannot write (" + std::strerror(ENOSPC) +

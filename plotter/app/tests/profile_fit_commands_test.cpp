@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -116,10 +117,11 @@ TEST_F(ProfileFitCommands, TheAutomaticPeakSearchThenTheFitOfItsPeakList) {
   EXPECT_EQ(grv.pattern_counters.pattern_count, 5);
 }
 
-// A fit whose .SUM, .REF or .out cannot take its last text at the close (a full disk, the close
-// failing as a test's stream fails it) is a failed fit: the file is named with the reason, the
-// result is not loaded, and the session goes on: the next fit is loaded. The close used to throw
-// out of a destructor and end the program by std::terminate.
+// A fit whose .SUM, .REF or .out cannot take its last text (a full disk, the write failing as a
+// test's stream fails it) is a failed fit, and says only that: the file is named with the reason,
+// no convergence is announced, the result is not loaded, and the session goes on: the next fit is
+// loaded. The close used to throw out of a destructor and end the program by std::terminate, and
+// then to fail after "Convergence Reached!" had been shown.
 TEST_F(ProfileFitCommands, AFitFileThatFailsAtItsCloseFailsTheFitAndTheSessionGoesOn) {
   start();
   const auto fit_from_the_peak_search = [this] {
@@ -132,17 +134,65 @@ TEST_F(ProfileFitCommands, AFitFileThatFailsAtItsCloseFailsTheFitAndTheSessionGo
   for (const char* extension : {".SUM", ".REF", ".out"}) {
     SCOPED_TRACE(extension);
     const std::string file = scratch.path() + "pattern" + extension;
-    grv.units.fail_next_close_for_testing(file, ENOSPC);
+    grv.units.fail_next_write_out_for_testing(file, ENOSPC);
     const std::string said = fit_from_the_peak_search();
     EXPECT_NE(said.find("[" + file + "] ! Problem !\nCannot write (" + std::strerror(ENOSPC) +
                         "): the profile fit has failed.\n"),
               std::string::npos)
         << said;
+    EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
     EXPECT_EQ(grv.reflection_state.tvx_loaded, 0) << "the result is not loaded";
     EXPECT_NE(log().find(" => ! Problem !\n => Cannot write"), std::string::npos);
   }
   EXPECT_EQ(fit_from_the_peak_search().find("Problem"), std::string::npos);
   EXPECT_EQ(grv.reflection_state.tvx_loaded, 1) << "the next fit is loaded";
+}
+
+// A fit whose result file cannot be written (the earlier fit's result write-protected, or a
+// folder of its name) has failed and says only that: the file is named with the reason, no
+// convergence is announced, nothing is loaded as its result, and the data fitted stay on the
+// plot; an earlier result stays as it was. The earlier result used to be loaded as this fit's
+// (its curves those of the first fit, the data tripled since), and a folder gave "ERROR OPENING"
+// and an empty plot, each after "Convergence Reached!".
+TEST_F(ProfileFitCommands, AFitWhoseResultCannotBeWrittenLoadsNothingAndSaysOneThing) {
+  start();
+  const std::string tvx = scratch.path() + "pattern.tvx";
+  const auto fit_from_the_peak_search = [this](const std::string& pattern) {
+    command(18);
+    load_pattern_text(grv, scratch.path() + "pattern.xy", pattern);
+    answered(41,
+             {"dialog \"\" ok edit 2=0.5 edit 6=0.3", "message \"2 peaks have been found\" ok"});
+    platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+    return shell::testing::messages_shown([this] { command(69); });
+  };
+  ASSERT_EQ(fit_from_the_peak_search(two_peak_pattern_text()).find("Problem"), std::string::npos);
+  ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  const std::string earlier = read_text(tvx);
+  std::filesystem::permissions(tvx, std::filesystem::perms::owner_read);
+
+  const std::string tripled = two_peak_pattern_text(1, 3);
+  float first_count = 0;
+  ASSERT_EQ(std::sscanf(tripled.c_str(), "%*f %f", &first_count), 1);
+  const std::string reasons[] = {"write-protected", std::strerror(EISDIR)};
+  for (const std::string& reason : reasons) {
+    SCOPED_TRACE(reason);
+    const std::string said = fit_from_the_peak_search(tripled);
+    EXPECT_NE(said.find("[" + tvx + "] ! Problem !\nCannot write (" + reason +
+                        "): the profile fit has failed.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ERROR OPENING"), std::string::npos) << said;
+    EXPECT_EQ(grv.reflection_state.tvx_loaded, 0) << "nothing is loaded";
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 1) << "the data fitted stay";
+    EXPECT_EQ(grv.Nom_fichier[1], scratch.path() + "pattern.xy");
+    EXPECT_EQ(grv.Y(1, 1), first_count) << "the data tripled";
+    if (std::filesystem::is_regular_file(tvx)) {
+      EXPECT_EQ(read_text(tvx), earlier) << "the earlier result stays";
+      std::filesystem::remove(tvx);
+      std::filesystem::create_directory(tvx);
+    }
+  }
 }
 
 // The doublet search keeps the Kalpha1 lines: the pattern takes the Cu Kalpha1 wavelength, the
@@ -559,21 +609,56 @@ TEST_F(ProfileFitCommands, AFitSetUpWithTheMouseAfterASearchAndResetIsThatOfAFre
   EXPECT_EQ(after, fresh);
 }
 
+// An input file of one job on the two peaks.
+const std::string kTwoPeakJob =
+    "Two peaks\n"
+    "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
+    "1.540598 1.54439\n"
+    "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
+    "29.0 100 1\n32.0 100 1\n"
+    "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n";
+
 TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {
   start_with_pattern();
-  write_text(scratch.path() + "job.pik",
-             "Two peaks\n"
-             "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
-             "1.540598 1.54439\n"
-             "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
-             "29.0 100 1\n32.0 100 1\n"
-             "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n");
+  write_text(scratch.path() + "job.pik", kTwoPeakJob);
   answered(611, {"open \"Select Profile fitting input file\" " + scratch.path() + "job.pik",
                  "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
                  "message \"Convergence Reached\" ok"});
   EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
   EXPECT_EQ(grv.fit_control.constraint_switch, 1);
   EXPECT_NEAR(grv.fit_parameters.value[16], 30.75, 1e-3);
+}
+
+// "Fit with .PIK" of a .new fits from its copy to the .pik that the user agrees to replace: the
+// copy is whole, or, when it fails on the way (a full disk, as a test's stream fails it), the
+// .pik stays as it was, the file is named with the reason and nothing is fitted. The .pik used to
+// be left empty.
+TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
+  start_with_pattern();
+  const std::string pik = scratch.path() + "job.pik";
+  write_text(scratch.path() + "job.new", kTwoPeakJob);
+  write_text(pik, "the user's own job\n");
+  const std::string chosen =
+      "open \"Select Profile fitting input file\" " + scratch.path() + "job.new";
+  const std::string replace = "message \"job.pik exists. Replace it with a copy of job.new\" yes";
+
+  grv.units.fail_next_write_out_for_testing(pik, ENOSPC);
+  platform::queue_script_line(chosen);
+  platform::queue_script_line(replace);
+  const std::string said = shell::testing::messages_shown([this] { command(611); });
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_NE(said.find("[" + pik + "] ! Problem !\nCannot write (" + std::strerror(ENOSPC) +
+                      "): it is left as it was, and nothing is fitted.\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(read_text(pik), "the user's own job\n");
+  EXPECT_FALSE(std::filesystem::exists(pik + ".tmp~"));
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 0);
+
+  answered(611, {chosen, replace, "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
+                 "message \"Convergence Reached\" ok"});
+  EXPECT_EQ(read_text(pik), kTwoPeakJob);
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
 }
 
 }  // namespace

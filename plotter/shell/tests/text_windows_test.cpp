@@ -144,6 +144,24 @@ TEST_F(TextWindows, ABraggListThatCannotBeWrittenIsNamedAndItsWindowCloses) {
   EXPECT_EQ(grv.text_windows.reflection_list_window, 0);
 }
 
+// A reflection list that a program reads through a FIFO gets the list, and the window shows the
+// lines written, not read back: the window used to open the FIFO again to read it and waited for
+// ever for a writer.
+TEST_F(TextWindows, ABraggListThatAProgramReadsThroughAFifoIsShownWithoutWaiting) {
+  load_ticks({{12.0f, "(  1  1  0)", 1, 0}, {14.0f, "(  1  1  1)", 2, 1}}, 10.0f);
+  platform::testing::FifoReaderToTheEnd reader("bragg.hkl");
+  ASSERT_TRUE(reader.ready());
+  write_hkl_list(grv);
+  const std::vector<std::string> expected = {
+      "    1      12.0000   (  1  1  0)       1                                    ",
+      "    2      14.0000   (  1  1  1)       2    [   0.50000   0.00000   0.50000]"};
+  EXPECT_EQ(reader.text(), expected[0] + "\n" + expected[1] + "\n");
+  const platform::Window window = grv.text_windows.reflection_list_window;
+  ASSERT_TRUE(platform::window_is_open(window));
+  EXPECT_THAT(platform::scroll_lines(window), ElementsAreArray(expected));
+  EXPECT_TRUE(std::filesystem::is_fifo("bragg.hkl"));
+}
+
 // A reflection number beyond I4 and a phase number beyond I2 are widened, each behind a blank.
 TEST_F(TextWindows, NumbersTooWideForTheirFieldsAreWidened) {
   grv.program_paths.Max_Refl = 10000;

@@ -134,12 +134,12 @@ TEST(OpenJobFile, FailuresStopWithTheirMessages) {
     const char* message;
   };
   const Case cases[] = {
-      {1, 1, 1, " => Error opening file: run.pcr Unit: 1"},
+      {1, 1, 1, " => Error opening file: run.pcr Unit: 1: file not found"},
       {5, 1, 1, " ==> Error opening file CODEFIL.DAT(UXD,ACQ) with CODEFIL=x Unit: 4"},
       {6, 1, 3, " => Error opening a (hkl)-file: run3.hkl, hkl3.hkl, x.int Unit:15"},
-      {13, 1, 1, " => Error opening file: res1.irf Unit:13"},
-      {20, 1, 1, " => Error opening file: global.shp Unit:24"},
-      {21, 1, 1, " => Error opening file: cor.cor Unit:25"},
+      {13, 1, 1, " => Error opening file: res1.irf Unit:13: file not found"},
+      {20, 1, 1, " => Error opening file: global.shp Unit:24: file not found"},
+      {21, 1, 1, " => Error opening file: cor.cor Unit:25: file not found"},
       {23, 1, 1, " => Illegal option nopf:   23"},
       {15, 1, 9, " => Illegal phase number for a job file:    9"},
       {11, 6, 1, " => Illegal pattern number for a job file:    6"},

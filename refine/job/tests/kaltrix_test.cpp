@@ -455,7 +455,7 @@ TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOld
     copy_rutile(rewrite_flags(0, pcr));
     const std::string before = text_of_file("rutile.pcr");
     program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
-      job.units.fail_next_close_for_testing(written, ENOSPC);
+      job.units.fail_next_write_out_for_testing(written, ENOSPC);
     });
     EXPECT_NE(run.status, 0);
     EXPECT_NE(run.stopped.find(written), std::string::npos) << run.stopped;
@@ -813,7 +813,8 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
     }
     if (c.close_fails != nullptr) failing.push_back(c.close_fails);
     const program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
-      if (c.close_fails != nullptr) job.units.fail_next_close_for_testing(c.close_fails, ENOSPC);
+      if (c.close_fails != nullptr)
+        job.units.fail_next_write_out_for_testing(c.close_fails, ENOSPC);
     });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.stopped, c.stop + "\n");
@@ -832,6 +833,34 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
         EXPECT_EQ(count_starting(lines, " => Run finished at:"), 0) << "the write failed on the way";
       }
     }
+  }
+}
+
+// A listing or a summary that cannot be opened (a folder of its name) stops the run, and the
+// message says why; a listing opened before the summary failed ends with the stop line. The
+// summary's message used to give no reason, and the listing was left empty.
+TEST_F(Kaltrix, AListingOrSummaryThatCannotBeOpenedIsNamedWithTheReason) {
+  const struct {
+    const char* folder;
+    std::string stop;
+    const char* listed;  // the file that ends with the stop line, or none
+  } cases[] = {
+      {"rutile.out", "Error opening file rutile.out on unit 7: is a folder", nullptr},
+      {"rutile.sum", " => Error opening file: rutile.sum Unit: 8: is a folder", "rutile.out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    for (const char* name : {"rutile.out", "rutile.sum"}) std::filesystem::remove_all(name);
+    copy_rutile(rewrite_flags(0));
+    std::filesystem::create_directory(c.folder);
+    const program_run run = run_kaltrix({"rutile"}, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.stopped, c.stop + "\n");
+    if (c.listed == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists("rutile.sum")) << "not opened";
+      continue;
+    }
+    EXPECT_EQ(file_lines(c.listed), Lines({"", c.stop}));
   }
 }
 

@@ -135,7 +135,8 @@ TEST_F(WholeJob, MissingResolutionFileStopsNamingIt) {
     run(rutile_job(4, "0 0 0", 0, 0));
     ADD_FAILURE() << "the job ran without its resolution file";
   } catch (const platform::FatalStop& stop) {
-    EXPECT_EQ(std::string(stop.what()), " => Error opening file: rutile.irf Unit:13");
+    EXPECT_EQ(std::string(stop.what()),
+              " => Error opening file: rutile.irf Unit:13: file not found");
   }
 }
 
