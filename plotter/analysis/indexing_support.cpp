@@ -8,7 +8,6 @@
 #include "common/text_helpers.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
-#include "plotter/plot/redraw.h"
 #include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis::detail {
@@ -76,8 +75,7 @@ std::string plot_title(const grv_def& grv, std::size_t length) {
 }
 
 peak_list take_typed_wavelength(grv_def& grv, float wavelength) {
-  if (shell::set_current_wavelength(grv, wavelength) && grv.pattern_counters.x_space != 1)
-    plot::redraw_plot(grv);
+  shell::set_current_wavelength(grv, wavelength);
   return current_peak_list(grv);
 }
 

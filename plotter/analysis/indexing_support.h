@@ -38,9 +38,9 @@ std::string data_name(const grv_def& grv);
 std::string plot_title(const grv_def& grv, std::size_t length);
 
 // The wavelength typed in an indexing program's dialog: the current pattern's from then on when it
-// is a known one (shell::set_current_wavelength), the plot redrawn when its abscissae stand in
-// another X space than the raw one and were re-expressed for it. Returns the current list of peak
-// positions as it then stands.
+// is a known one (shell::set_current_wavelength), its abscissae re-expressed for it in another X
+// space than the raw one (the caller redraws). Returns the current list of peak positions as it
+// then stands.
 peak_list take_typed_wavelength(grv_def& grv, float wavelength);
 
 // One number of a dialog field read in free format; nothing when the field is blank or does not
