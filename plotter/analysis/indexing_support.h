@@ -121,7 +121,9 @@ struct indexing_program {
 };
 
 // The course of both indexing-program writers over the current peak list: without a position
-// the message "!No selected peaks !"; the guide while the help-files switch is on; the dialog
+// the message "!No selected peaks !"; in an X space whose positions no spacing data type names
+// (Q, sin(theta)/lambda, 1/d, the raw space of time-of-flight or energy data) a message naming
+// the space to show, and nothing more; the guide while the help-files switch is on; the dialog
 // that `build` makes; after OK the lines that `take` gives from its items, written to the file
 // named after the current pattern in the current folder, and the message that it was created;
 // the guide closed in the end, also after Cancel.

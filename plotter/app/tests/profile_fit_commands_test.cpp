@@ -12,6 +12,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -369,13 +370,14 @@ double in_space(int space, double two_theta, double lambda) {
 // the automatic peak list re-expressed for the new one in that space; back in 2theta each is
 // where it was in the file (the peaks of a doublet search in that space where the pattern's peaks
 // are). The old wavelength, 2.5, is given by the X-space question. The search finds no background
-// on the falling abscissae of d, so the doublet searches run in the other spaces.
+// on the falling abscissae of d, so the doublet searches run in the other spaces; DICVOL and TREOR
+// write their files in d alone of these spaces.
 TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) {
   start_with_pattern();
   for (const wavelength_source& w : kWavelengthSources)
     for (int space = 2; space <= 5; ++space) {
       const bool doublets = w.indexing_command == 0;  // searched in the X space shown
-      if (doublets && space == 3) continue;
+      if (doublets == (space == 3)) continue;
       SCOPED_TRACE(std::string(w.name) + " in X space " + std::to_string(space));
       command(18);
       load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
@@ -581,6 +583,96 @@ TEST_F(ProfileFitCommands, AProfileFilesFourCurvesTakeAWavelengthTogether) {
                                          grv.angle_max_zone_exclue[1]};
       expect_converted(region, space == 3 ? std::vector<float>{34, 33} : std::vector<float>{33, 34},
                        with, "excluded region");
+    }
+  }
+}
+
+// DICVOL and TREOR name positions in 2theta (ITYPE 2, CHOICE=3) and in d (ITYPE 3, CHOICE=4), d
+// of every data kind. In Q, sin(theta)/lambda and 1/d, and in the raw space of time-of-flight or
+// energy data, no type does: both commands say so before their dialog, naming the X space to
+// show, and write nothing and change nothing (the type remembered, the wavelength, the name of
+// the file written last).
+TEST_F(ProfileFitCommands, TheIndexingFilesAreWrittenOnlyInTheSpacesThatADataTypeNames) {
+  struct data_kind {
+    const char* name;
+    double x_factor;  // of the file's abscissae: 200 makes times of flight
+    int flag;         // 0 constant wavelength, 1 time of flight, 2 energy
+    const char* question;
+  };
+  const data_kind kinds[] = {
+      {"2theta", 1, 0, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+      {"t.o.f.", 200, 1, "dialog \"Enter p1 coefficient\" ok edit 2=5000"},
+      {"energy", 1, 2, "dialog \"Enter p1 coefficient\" ok edit 2=200"},
+  };
+  struct expected {
+    int itype, choice;    // the file's type, or 0
+    const char* message;  // else the message
+  };
+  const std::string no_type = "! The positions in ";
+  const expected table[3][5] = {
+      {{2, 3, ""},
+       {0, 0, "Q have no spacing data type: plot in 2Theta or d space !"},
+       {3, 4, ""},
+       {0, 0, "sinTheta/lambda have no spacing data type: plot in 2Theta or d space !"},
+       {0, 0, "1/d have no spacing data type: plot in 2Theta or d space !"}},
+      {{0, 0, "t.o.f. have no spacing data type: plot in d space !"},
+       {0, 0, "Q have no spacing data type: plot in d space !"},
+       {3, 4, ""},
+       {0, 0, "sinTheta/lambda have no spacing data type: plot in d space !"},
+       {0, 0, "1/d have no spacing data type: plot in d space !"}},
+      {{0, 0, "energy have no spacing data type: plot in d space !"},
+       {0, 0, "Q have no spacing data type: plot in d space !"},
+       {3, 4, ""},
+       {0, 0, "sinTheta/lambda have no spacing data type: plot in d space !"},
+       {0, 0, "1/d have no spacing data type: plot in d space !"}},
+  };
+  const std::string dic = scratch.path() + "pattern.dic", inp = scratch.path() + "pattern.inp";
+  start();
+  for (int k = 0; k < 3; ++k) {
+    const data_kind& kind = kinds[k];
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy", kind.x_factor);
+    shell::reflection_state_record& r = grv.reflection_state;
+    r.cw_data = kind.flag == 0;
+    r.tof_data = kind.flag == 1;
+    r.energy_data = kind.flag == 2;
+    search_peaks();
+    for (int space = 1; space <= 5; ++space) {
+      SCOPED_TRACE(std::string(kind.name) + " in X space " + std::to_string(space));
+      if (space == 2)
+        answered(52, {kind.question});
+      else if (space != 1)
+        answered(50 + space, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, space);
+      const expected& e = table[k][space - 1];
+      for (const int id : {48, 49}) {
+        std::filesystem::remove(dic);
+        std::filesystem::remove(inp);
+        const std::string dialog = id == 48 ? "DICVOL" : "TREOR";
+        if (e.itype != 0) {
+          answered(id, {"dialog \"Input parameters for " + dialog + "\" ok",
+                        "message \"file has been created\" ok"});
+          const std::vector<std::string> lines =
+              platform::split_lines(read_text(id == 48 ? dic : inp));
+          if (id == 48) {
+            ASSERT_GE(lines.size(), 4u);
+            EXPECT_EQ(std::stoi(lines[3].substr(4, 4)), e.itype) << lines[3];
+          } else {
+            const std::string choice = "  CHOICE=" + std::to_string(e.choice) + ",";
+            EXPECT_NE(std::find(lines.begin(), lines.end(), choice), lines.end());
+          }
+          continue;
+        }
+        auto kept = [&] {
+          return std::make_tuple(grv.dialog_memory.dicvol.ITYPE, grv.dialog_memory.treor.CHOICE,
+                                 grv.longueur_onde[1], grv.last_edited_files.dic_file,
+                                 grv.last_edited_files.inp_file);
+        };
+        const auto before = kept();
+        answered(id, {"message \"" + no_type + e.message + "\" ok"});
+        EXPECT_FALSE(std::filesystem::exists(dic) || std::filesystem::exists(inp)) << dialog;
+        EXPECT_EQ(kept(), before) << dialog;
+      }
     }
   }
 }
