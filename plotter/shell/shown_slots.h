@@ -1,8 +1,9 @@
 // The slots that the X-space conversions walk (the loaded patterns and the extra curve after
 // them), and whose wavelength or p1 the other converted values go with: the limits of the
-// excluded regions with slot 1's, the plot's X window with the first plotted slot's. The
-// conversions and the routine that gives a pattern a new coefficient (pattern_coefficients.h)
-// both go by these, so that a new value moves the limits and the window as a conversion would.
+// excluded regions with slot 1's, the plot's X window out of 2theta (and between t.o.f. and d)
+// with the first plotted slot's. The conversions and the routine that gives a pattern a new
+// coefficient (pattern_coefficients.h) both go by these, so that a new value moves the limits and
+// the window as a conversion would.
 #pragma once
 
 #include <algorithm>
@@ -29,8 +30,8 @@ inline int point_count(const grv_def& grv, int j) {
 // The slot whose coefficient converts the limits of the excluded regions.
 inline constexpr int kExcludedRegionsSlot = 1;
 
-// The slot whose coefficient converts the plot's X window out of the raw space: the first plotted
-// one, slot 1 when none is.
+// The slot whose coefficient converts the plot's X window out of 2theta and between t.o.f. and d:
+// the first plotted one, slot 1 when none is.
 inline int window_slot(const grv_def& grv) {
   for (int j = 1; j <= last_slot(grv); ++j)
     if (plotted(grv, j)) return j;
