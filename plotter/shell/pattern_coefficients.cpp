@@ -120,13 +120,14 @@ bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float va
   std::vector<float>& values = values_of(grv, which);
   const bool shown_with_it = re_expressed_by(grv, which);
   const int last_shown = shown_with_it ? last_slot(grv) : 0;
+  const int window = window_slot(grv);
   for (int j = 1; j <= slots(grv); ++j) {
     if (pattern_of(grv, j) != pattern) continue;
     if (shown_with_it) {
       const double factor = re_expression_factor(grv, which, values[at(j)], value);
       if (j <= last_shown && plotted(grv, j)) re_express_slot(grv, j, factor);
       if (j == kExcludedRegionsSlot) re_express_limits(grv, factor);
-      if (j == window_slot(grv)) {
+      if (j == window) {
         scale(grv.plot_frame.window_xmin, factor);
         scale(grv.plot_frame.window_xmax, factor);
       }
