@@ -1,7 +1,8 @@
 // Input files of the indexing programs DICVOL (".dic") and TREOR (".inp"), from the automatic
 // peak list or the selected points, and of the rurivaded search program Cobrante (".SAT"), from
 // the selected points; each with the dialog of its parameters, whose values are remembered until
-// the program ends. Positions are written in the current X space as they stand.
+// the program ends. Positions are written in the current X space as they stand; DICVOL and
+// TREOR files only in 2theta (constant-wavelength data) and d, the spaces a data type names.
 #pragma once
 
 #include <string_view>

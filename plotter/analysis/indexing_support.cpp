@@ -6,9 +6,10 @@
 
 #include "common/free_format.h"
 #include "common/text_helpers.h"
+#include "plotter/analysis/x_space.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
-#include "plotter/plot/redraw.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis::detail {
@@ -76,8 +77,7 @@ std::string plot_title(const grv_def& grv, std::size_t length) {
 }
 
 peak_list take_typed_wavelength(grv_def& grv, float wavelength) {
-  if (shell::set_current_wavelength(grv, wavelength) && grv.pattern_counters.x_space != 1)
-    plot::redraw_plot(grv);
+  shell::set_current_wavelength(grv, wavelength);
   return current_peak_list(grv);
 }
 
@@ -227,6 +227,26 @@ void take_real(const dialog_rows& rows, int item, float& value) {
   value = read_real(rows.item(item).text).value_or(value);
 }
 
+namespace {
+
+// The message that an indexing file is not written in the X space shown, or nothing: DICVOL and
+// TREOR name positions in 2theta (of constant-wavelength data) and in d, and in no other space.
+std::optional<std::string> untyped_positions_message(const grv_def& grv) {
+  const int space = grv.pattern_counters.x_space;
+  const shell::data_kind kind = shell::raw_data_kind(grv);
+  const bool two_theta = kind == shell::data_kind::constant_wavelength;
+  if (space == kDSpace || (space == kRawSpace && two_theta)) return std::nullopt;
+  const char* shown = space == kQSpace            ? "Q"
+                      : space == kStlSpace        ? "sinTheta/lambda"
+                      : space == kInverseDSpace   ? "1/d"
+                      : kind == shell::data_kind::time_of_flight ? "t.o.f."
+                                                                 : "energy";
+  return std::string("! The positions in ") + shown + " have no spacing data type: plot in " +
+         (two_theta ? "2Theta or d" : "d") + " space !";
+}
+
+}  // namespace
+
 void write_indexing_input(
     grv_def& grv, const indexing_program& program,
     const std::function<void(dialog_rows&, const peak_list&)>& build,
@@ -234,6 +254,11 @@ void write_indexing_input(
   const peak_list peaks = current_peak_list(grv);
   if (peaks.count() == 0) {
     warn("!No selected peaks !");
+    return;
+  }
+  if (const std::optional<std::string> text = untyped_positions_message(grv)) {
+    warn(*text);
+    shell::log_warning(grv, *text);
     return;
   }
   platform::Window& guide = grv.text_windows.*program.guide_window;

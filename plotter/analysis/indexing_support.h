@@ -38,9 +38,9 @@ std::string data_name(const grv_def& grv);
 std::string plot_title(const grv_def& grv, std::size_t length);
 
 // The wavelength typed in an indexing program's dialog: the current pattern's from then on when it
-// is a known one (shell::set_current_wavelength), the plot redrawn when its abscissae stand in
-// another X space than the raw one and were re-expressed for it. Returns the current list of peak
-// positions as it then stands.
+// is a known one (shell::set_current_wavelength), its abscissae re-expressed for it in another X
+// space than the raw one (the caller redraws). Returns the current list of peak positions as it
+// then stands.
 peak_list take_typed_wavelength(grv_def& grv, float wavelength);
 
 // One number of a dialog field read in free format; nothing when the field is blank or does not
@@ -121,7 +121,9 @@ struct indexing_program {
 };
 
 // The course of both indexing-program writers over the current peak list: without a position
-// the message "!No selected peaks !"; the guide while the help-files switch is on; the dialog
+// the message "!No selected peaks !"; in an X space whose positions no spacing data type names
+// (Q, sin(theta)/lambda, 1/d, the raw space of time-of-flight or energy data) a message naming
+// the space to show, and nothing more; the guide while the help-files switch is on; the dialog
 // that `build` makes; after OK the lines that `take` gives from its items, written to the file
 // named after the current pattern in the current folder, and the message that it was created;
 // the guide closed in the end, also after Cancel.

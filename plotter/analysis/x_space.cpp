@@ -4,9 +4,11 @@
 // the automatic peak list with its curve), the limits of the excluded regions, the plot's X
 // window. The check takes the wavelength or p1 that a plotted slot holds when it is a known one,
 // asks for another and stops, with nothing stored or converted, when the answer is refused. An
-// answer goes to the curves made on the pattern too. Window coefficients: lambda_w the smallest
-// wavelength of all slots (of slot 1 when one pattern is loaded), lambda_p and p1_p those of the
-// first plotted slot.
+// answer goes to the curves made on the pattern too. The limits go with slot 1's coefficient,
+// the window out of 2theta, and between t.o.f. and d, with the first plotted slot's (lambda_p,
+// p1_p; shell/shown_slots.h), the window back to 2theta with lambda_w, the smallest wavelength of
+// all slots (of slot 1 when one pattern is loaded), and the window of energy, and of t.o.f. and
+// Q, with slot 1's p1.
 #include "plotter/analysis/x_space.h"
 
 #include <algorithm>
@@ -94,13 +96,6 @@ double smallest_wavelength(const grv_def& grv) {
   double smallest = wavelength(grv, 1);
   for (int j = 2; j <= last_slot(grv); ++j) smallest = std::min(smallest, wavelength(grv, j));
   return smallest;
-}
-
-// The slot whose coefficients convert the window: the first plotted one, else slot 1.
-int first_plotted_slot(const grv_def& grv) {
-  for (int j = 1; j <= last_slot(grv); ++j)
-    if (plotted(grv, j)) return j;
-  return 1;
 }
 
 // The coefficient check over slots 1 to last, before anything is converted: a plotted slot whose
@@ -192,16 +187,11 @@ void settle(double& low, double& high, const extent& data) {
   if (replaced && high < low) std::swap(low, high);
 }
 
-int region_count(const grv_def& grv) {
-  const int count = std::min(grv.analysis_state.nb_excluded, shell::kMaxExcludedRegions);
-  return std::clamp(count, 0, static_cast<int>(grv.angle_min_zone_exclue.size()) - 1);
-}
-
 // Each region's limits through f; `reverses`: the new lower limit comes from the upper one.
 template <class F>
 void convert_limits(grv_def& grv, const F& f, bool reverses) {
   const extent data = data_extent(grv);
-  for (int k = 1; k <= region_count(grv); ++k) {
+  for (int k = 1; k <= shell::excluded_region_count(grv); ++k) {
     float& lower = grv.angle_min_zone_exclue[k];
     float& upper = grv.angle_max_zone_exclue[k];
     double new_lower = f(static_cast<double>(reverses ? upper : lower));
@@ -214,7 +204,7 @@ void convert_limits(grv_def& grv, const F& f, bool reverses) {
 
 // Raises each limit below `floor` to it (the guard of the 2theta-to-d limits).
 void raise_limits(grv_def& grv, float floor) {
-  for (int k = 1; k <= region_count(grv); ++k) {
+  for (int k = 1; k <= shell::excluded_region_count(grv); ++k) {
     grv.angle_min_zone_exclue[k] = std::max(grv.angle_min_zone_exclue[k], floor);
     grv.angle_max_zone_exclue[k] = std::max(grv.angle_max_zone_exclue[k], floor);
   }
@@ -259,7 +249,7 @@ bool scale(grv_def& grv, double factor) {
 bool convert_q_to_2theta(grv_def& grv) {
   if (!check_wavelengths(grv, examined_slots(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::q_to_two_theta(x, wavelength(grv, j)); });
-  const double l1 = wavelength(grv, 1), lw = smallest_wavelength(grv);
+  const double l1 = wavelength(grv, shell::kExcludedRegionsSlot), lw = smallest_wavelength(grv);
   convert_limits(grv, [&](double x) { return x_value::q_to_two_theta(x, l1); }, false);
   convert_window(grv, [&](double x) { return x_value::q_to_two_theta(x, lw); }, false, false);
   return true;
@@ -299,7 +289,7 @@ bool convert_between_d_and_energy(grv_def& grv) {
 bool convert_d_to_2theta(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::d_to_two_theta(x, wavelength(grv, j)); });
-  const double l1 = wavelength(grv, 1), lw = smallest_wavelength(grv);
+  const double l1 = wavelength(grv, shell::kExcludedRegionsSlot), lw = smallest_wavelength(grv);
   convert_limits(grv, [&](double x) { return x_value::d_to_two_theta(x, l1); }, true);
   guard_window(grv, 1e-6f, 0.0f);
   convert_window(grv, [&](double x) { return x_value::d_to_two_theta(x, lw); }, true, false);
@@ -311,7 +301,8 @@ bool convert_2theta_to_q(grv_def& grv) {
   convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_q(x, wavelength(grv, j)); });
   // Limits and window without the guard of the points.
   auto unguarded = [](double x, double lambda) { return 4.0 * kPi * std::sin(kPi * x / 360.0) / lambda; };
-  const double l1 = wavelength(grv, 1), lp = wavelength(grv, first_plotted_slot(grv));
+  const double l1 = wavelength(grv, shell::kExcludedRegionsSlot);
+  const double lp = wavelength(grv, shell::window_slot(grv));
   convert_limits(grv, [&](double x) { return unguarded(x, l1); }, false);
   convert_window(grv, [&](double x) { return unguarded(x, lp); }, false, false);
   return true;
@@ -330,7 +321,8 @@ bool convert_2theta_to_d(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_d(x, wavelength(grv, j)); });
   auto unguarded = [](double x, double lambda) { return lambda / (2.0 * std::sin(kPi * x / 360.0)); };
-  const double l1 = wavelength(grv, 1), lp = wavelength(grv, first_plotted_slot(grv));
+  const double l1 = wavelength(grv, shell::kExcludedRegionsSlot);
+  const double lp = wavelength(grv, shell::window_slot(grv));
   raise_limits(grv, 0.1f);
   convert_limits(grv, [&](double x) { return unguarded(x, l1); }, true);
   guard_window(grv, 0.1f, 0.1f);
@@ -353,7 +345,8 @@ bool convert_between_tof_and_q(grv_def& grv) {
 bool convert_d_to_tof(grv_def& grv) {
   if (!check_p1(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x; });
-  const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
+  const double p = p1_of(grv, shell::kExcludedRegionsSlot);
+  const double pp = p1_of(grv, shell::window_slot(grv));
   convert_limits(grv, [&](double x) { return p * x; }, false);
   convert_window(grv, [&](double x) { return pp * x; }, false, false);
   return true;
@@ -362,7 +355,8 @@ bool convert_d_to_tof(grv_def& grv) {
 bool convert_tof_to_d(grv_def& grv) {
   if (!check_p1(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x / p1_of(grv, j); });
-  const double p = p1_of(grv, 1), pp = p1_of(grv, first_plotted_slot(grv));
+  const double p = p1_of(grv, shell::kExcludedRegionsSlot);
+  const double pp = p1_of(grv, shell::window_slot(grv));
   convert_limits(grv, [&](double x) { return x / p; }, false);
   convert_window(grv, [&](double x) { return x / pp; }, false, false);
   return true;

@@ -186,7 +186,8 @@ void automatic_peak_search(grv_def& grv) {
   }
   grv.plot_options.dialog_confirmed = 0;
   a.nb_peaks = 1;
-  plot::set_peak_search_options(grv);
+  // The search takes the range drawn, with the abscissae of a doublet's wavelength.
+  run_giving_wavelength(grv, plot::set_peak_search_options);
   if (grv.plot_options.dialog_confirmed == 0) {
     a.nb_peaks = 0;
     return;
@@ -687,10 +688,9 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
                                 : " > Save selected points as TREORpoints");
       if (grv.analysis_state.nb_fit_peaks == 0 && grv.analysis_state.nb_selected_points == 0)
         message(grv, "!No selected peaks !", "", platform::kStyleExclamation);
-      else if (id == 48)
-        analysis::write_dicvol_input(grv);
       else
-        analysis::write_treor_input(grv);
+        run_giving_wavelength(
+            grv, id == 48 ? analysis::write_dicvol_input : analysis::write_treor_input);
       break;
     case 410:
       log_command(grv, " > Save selected points as COBRANTE points");

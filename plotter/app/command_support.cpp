@@ -6,6 +6,7 @@
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/text_windows.h"
 
 namespace plotter::app {
@@ -17,6 +18,14 @@ std::string i_text(int width, int value) {
 }
 
 void redraw(grv_def& grv) { plot::redraw_plot(grv); }
+
+void run_giving_wavelength(grv_def& grv, void (*command)(grv_def&)) {
+  const float before = shell::current_wavelength(grv);
+  command(grv);
+  if (shell::current_wavelength(grv) != before &&
+      shell::re_expressed_by(grv, shell::coefficient::wavelength))
+    redraw(grv);
+}
 
 bool window_open(platform::Window window) { return platform::window_is_open(window); }
 

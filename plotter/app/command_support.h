@@ -16,6 +16,10 @@ std::string trimmed(std::string_view text);
 // An integer right-aligned in `width` characters (asterisks when it does not fit).
 std::string i_text(int width, int value);
 void redraw(grv_def& grv);
+// Runs a command whose dialog may give the current pattern a wavelength (the doublet modes of the
+// peak search, the DICVOL and TREOR dialogs). When the new wavelength moves the abscissae shown
+// (shell::re_expressed_by), the plot is redrawn, so that it shows them where they now stand.
+void run_giving_wavelength(grv_def& grv, void (*command)(grv_def&));
 bool window_open(platform::Window window);
 // Refreshes the file-information window when it is open.
 void refresh_file_infos(grv_def& grv);

@@ -1,7 +1,5 @@
 #include "plotter/app/x_space_commands.h"
 
-#include <initializer_list>
-
 #include "plotter/analysis/x_space.h"
 #include "plotter/app/command_support.h"
 #include "plotter/plot/x_space_dialogs.h"
@@ -86,9 +84,7 @@ void change_to_raw_space(grv_def& grv) {
              r.prf_single_crystal != 0) {
     if (!shell::known_coefficient(wavelength, grv.longueur_onde[1])) {
       int first_slot = 1;
-      plot::ask_wavelength(grv, first_slot);
-      for (int slot : {2, 3})
-        shell::set_pattern_coefficient(grv, slot, wavelength, grv.longueur_onde[1]);
+      plot::ask_wavelength(grv, first_slot);  // slots 2 and 3 take it with slot 1
     }
     if (!shell::known_coefficient(wavelength, grv.longueur_onde[1])) {
       // The reflection layout's own abscissa, sin(theta)/lambda, is its raw space.

@@ -76,6 +76,10 @@ int last_slot_needed(const grv_def& grv, int format, int p) {
   }
 }
 
+// The pattern that the curve a file of the format put into slot j was made on: the observed
+// pattern of a profile file (slot 1) for all its curves, else the slot itself, a curve of its own.
+int pattern_of_curve(int format, int j) { return format == shell::kFormatProfileFile ? 1 : j; }
+
 void run_reader(grv_def& grv, int format) {
   switch (format) {
     case 1: read_xy_pattern(grv); break;
@@ -388,7 +392,7 @@ void load_data_file(grv_def& grv) {
     return;
   }
 
-  for (int j = checked_slot; j <= last; ++j) shell::unlink_curve(grv, j);  // curves of their own
+  for (int j = checked_slot; j <= last; ++j) shell::link_curve(grv, j, pattern_of_curve(format, j));
   set_titles(grv, format, p);
   set_legends(grv);
   // The standard deviations go to the slot's own column when there is one; the readers' work

@@ -663,11 +663,12 @@ void store(grv_def& grv, prf_contents& f) {
   if (f.layout != layout_kind::reflections) {
     set_data_kind(grv, f);
     kind = data_kind(grv);
+    // The observed pattern's; its other curves take it with it (the loader links them).
     if (kind == abscissa_kind::two_theta) {
-      for (int j = 1; j <= kProfileSlots; ++j) grv.longueur_onde[j] = f.lambda1;
+      grv.longueur_onde[kObserved] = f.lambda1;
       grv.plot_options.wavelength_given = 1;
     } else if (kind != abscissa_kind::none) {
-      for (int j = 1; j <= kProfileSlots; ++j) grv.p1[j] = f.coef1;
+      grv.p1[kObserved] = f.coef1;
       grv.plot_options.p1_given = 1;
     }
   }

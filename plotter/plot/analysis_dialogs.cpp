@@ -8,7 +8,6 @@
 #include "common/text_helpers.h"
 #include "platform/system.h"
 #include "plotter/plot/dialog_support.h"
-#include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -90,11 +89,8 @@ void set_peak_search_options(grv_def& grv) {
   detail::read_field(grv, d[5].text, a.background_threshold, kBackgroundLabel);
   for (int k = 1; k <= kSearchModes; ++k)
     if (d[static_cast<std::size_t>(5 + k)].state != 0) a.peak_search_option = k;
-  // A pattern shown in another X space than the raw one has its abscissae re-expressed for the
-  // anode's wavelength: the plot shows them, and the search takes the range drawn.
   if (const kalpha_doublet* doublet = doublet_of_mode(a.peak_search_option))
-    if (shell::set_current_wavelength(grv, doublet->lambda1) && grv.pattern_counters.x_space != 1)
-      redraw_plot(grv);
+    shell::set_current_wavelength(grv, doublet->lambda1);
   grv.plot_options.dialog_confirmed = 1;
 }
 

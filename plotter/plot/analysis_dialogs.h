@@ -22,7 +22,7 @@ constexpr const kalpha_doublet* doublet_of_mode(int mode) {
 
 // Both set dialog_confirmed (1 after OK). After OK in a doublet mode the current pattern takes
 // the Kalpha1 wavelength of that doublet, known from then on (shell::set_current_wavelength); in
-// another X space than the raw one the plot is redrawn with its abscissae re-expressed for it.
+// another X space than the raw one its abscissae are re-expressed for it, and the caller redraws.
 void set_peak_search_options(shell::grv_def& grv);
 void ask_background_threshold(shell::grv_def& grv);
 void run_dos_command(shell::grv_def& grv);

@@ -87,18 +87,14 @@ bool store_point(grv_def& grv, int j, int k, float X, float Y) {
 }
 
 // Shows the extra slot with its first n points under the title: points picked on the current
-// pattern, which share its wavelength and p1.
+// pattern, which share its wavelength and p1 (on a curve of a profile file, those of the file's
+// pattern).
 void show_extra_slot(grv_def& grv, int e, int n, const std::string& title) {
   grv.nombre_de_points[at(e)] = std::clamp(n, 0, grv.X.points());
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = title;
   shell::link_curve(grv, e, grv.pattern_counters.current_pattern);
   grv.pattern_counters.extra_curves = 1;
-}
-
-// Points picked while a profile file is loaded take the wavelength of its pattern.
-void take_profile_wavelength(grv_def& grv, int e) {
-  if (grv.reflection_state.prf_loaded != 0) grv.longueur_onde[at(e)] = grv.longueur_onde[1];
 }
 
 // The whole plot drawn again over the picture, every slot in ascending order.
@@ -229,7 +225,6 @@ void collect_point(grv_def& grv, platform::Window window, const platform::MouseE
       o.style = mode.style;
     }
     if (grv.plot_options.color_changed == 0) o.color = kRed;
-    take_profile_wavelength(grv, e);
     if (mode.ascending) grv.plot_options.plot_order = 1;
     redraw_after_pick(grv);
   }
@@ -277,8 +272,7 @@ void pick_ticks(grv_def& grv, const pick& p) {
   grv.nombre_de_points[at(e)] = hits;
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = shell::kSelectedHklTitle;
-  shell::unlink_curve(grv, e);
-  take_profile_wavelength(grv, e);
+  shell::link_curve(grv, e, c);  // points of the tick curve, with its wavelength
   if (hits == 0) return;
   grv.pattern_counters.extra_curves = 1;
   grv.plot_frame.hkl_buttons_shown = 0;  // marked hidden, so that the toggle shows them

@@ -533,9 +533,10 @@ struct grv_def {
   std::vector<float> Moniteur;             // P: monitor count
   std::vector<float> longueur_onde;        // P: wavelength
   std::vector<float> p1;                   // P: t.o.f. = p1 d, energy = p1 / d
-  std::vector<int> search_pattern;         // P: the pattern whose automatic search made the
-                                           // curve of the slot (it shares the pattern's
-                                           // wavelength and p1), 0 for every other curve
+  std::vector<int> search_pattern;         // P: the pattern that the curve of the slot was
+                                           // made on (its automatic search, points picked on
+                                           // it, a profile file's curves), whose wavelength
+                                           // and p1 it shares; 0 for a curve of its own
   // Current drawing options of each pattern, and the same as read from the settings file.
   std::vector<int> pattern_color, marker_type;
   std::vector<float> marker_size;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "plotter/shell/shown_slots.h"
+
 namespace plotter::shell {
 
 namespace {
@@ -24,19 +26,10 @@ std::vector<float>& values_of(grv_def& grv, coefficient which) {
   return which == coefficient::wavelength ? grv.longueur_onde : grv.p1;
 }
 
-// The slots that the X-space conversions visit: the loaded patterns and the extra curve.
-int last_shown_slot(const grv_def& grv) {
-  const int last = grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
-  return std::min({last, slots(grv), static_cast<int>(grv.trace_pattern.size()) - 1,
-                   static_cast<int>(grv.nombre_de_points.size()) - 1, grv.X.slots()});
-}
-
-bool plotted(const grv_def& grv, int j) { return grv.trace_pattern[at(j)] != 0; }
-
-int first_plotted_slot(const grv_def& grv) {
-  for (int j = 1; j <= last_shown_slot(grv); ++j)
-    if (plotted(grv, j)) return j;
-  return 1;
+// The pattern that the curve in slot j was made on, or the slot itself: a curve of its own.
+int pattern_of(const grv_def& grv, int j) {
+  const int pattern = grv.search_pattern[at(j)];
+  return valid_slot(grv, pattern) ? pattern : j;
 }
 
 // What the abscissae of the space shown are multiplied by when the coefficient goes from `before`
@@ -54,8 +47,7 @@ void scale(float& x, double factor) { x = static_cast<float>(static_cast<double>
 
 void re_express_slot(grv_def& grv, int j, double factor) {
   if (factor == 1.0) return;
-  const int n = std::clamp(grv.nombre_de_points[at(j)], 0, grv.X.points());
-  for (int i = 1; i <= n; ++i) scale(grv.X(i, j), factor);
+  for (int i = 1; i <= point_count(grv, j); ++i) scale(grv.X(i, j), factor);
   if (j != found_peaks_curve(grv)) return;
   const int peaks =
       std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
@@ -64,9 +56,7 @@ void re_express_slot(grv_def& grv, int j, double factor) {
 
 void re_express_limits(grv_def& grv, double factor) {
   if (factor == 1.0) return;
-  const int regions = std::clamp(std::min(grv.analysis_state.nb_excluded, kMaxExcludedRegions), 0,
-                                 static_cast<int>(grv.angle_min_zone_exclue.size()) - 1);
-  for (int k = 1; k <= regions; ++k) {
+  for (int k = 1; k <= excluded_region_count(grv); ++k) {
     scale(grv.angle_min_zone_exclue[at(k)], factor);
     scale(grv.angle_max_zone_exclue[at(k)], factor);
   }
@@ -97,6 +87,7 @@ coefficient coefficient_of_kind(data_kind kind) {
 
 void link_curve(grv_def& grv, int curve, int pattern) {
   if (!valid_slot(grv, curve)) return;
+  if (valid_slot(grv, pattern)) pattern = pattern_of(grv, pattern);
   if (!valid_slot(grv, pattern) || curve == pattern) {
     grv.search_pattern[at(curve)] = 0;
     return;
@@ -110,6 +101,12 @@ void unlink_curve(grv_def& grv, int slot) {
   if (valid_slot(grv, slot)) grv.search_pattern[at(slot)] = 0;
 }
 
+bool re_expressed_by(const grv_def& grv, coefficient which) {
+  return grv.pattern_counters.x_space != kRawSpace &&
+         coefficient_of_kind(raw_data_kind(grv)) == which &&
+         grv.reflection_state.prf_single_crystal == 0;
+}
+
 int found_peaks_curve(const grv_def& grv) {
   const int n = grv.pattern_counters.pattern_count;
   return grv.analysis_state.nb_peaks > 0 && valid_slot(grv, n) && grv.search_pattern[at(n)] != 0
@@ -117,27 +114,24 @@ int found_peaks_curve(const grv_def& grv) {
              : 0;
 }
 
-bool set_pattern_coefficient(grv_def& grv, int pattern, coefficient which, float value) {
-  if (!valid_slot(grv, pattern) || !known_coefficient(which, value)) return false;
+bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value) {
+  if (!valid_slot(grv, slot) || !known_coefficient(which, value)) return false;
+  const int pattern = pattern_of(grv, slot);
   std::vector<float>& values = values_of(grv, which);
-  // The abscissae shown depend on the value only in Q, d, sin(theta)/lambda and 1/d, and only on
-  // the coefficient of the data kind; those of a single-crystal profile are sin(theta)/lambda.
-  const bool shown_with_it = grv.pattern_counters.x_space != kRawSpace &&
-                             coefficient_of_kind(raw_data_kind(grv)) == which &&
-                             grv.reflection_state.prf_single_crystal == 0;
-  if (shown_with_it) {
-    const double factor = re_expression_factor(grv, which, values[at(pattern)], value);
-    if (pattern == 1) re_express_limits(grv, factor);
-    if (pattern == first_plotted_slot(grv)) {
-      scale(grv.plot_frame.window_xmin, factor);
-      scale(grv.plot_frame.window_xmax, factor);
-    }
-  }
-  const int last_shown = shown_with_it ? last_shown_slot(grv) : 0;
+  const bool shown_with_it = re_expressed_by(grv, which);
+  const int last_shown = shown_with_it ? last_slot(grv) : 0;
+  const int window = window_slot(grv);
   for (int j = 1; j <= slots(grv); ++j) {
-    if (j != pattern && grv.search_pattern[at(j)] != pattern) continue;
-    if (j <= last_shown && plotted(grv, j))
-      re_express_slot(grv, j, re_expression_factor(grv, which, values[at(j)], value));
+    if (pattern_of(grv, j) != pattern) continue;
+    if (shown_with_it) {
+      const double factor = re_expression_factor(grv, which, values[at(j)], value);
+      if (j <= last_shown && plotted(grv, j)) re_express_slot(grv, j, factor);
+      if (j == kExcludedRegionsSlot) re_express_limits(grv, factor);
+      if (j == window) {
+        scale(grv.plot_frame.window_xmin, factor);
+        scale(grv.plot_frame.window_xmax, factor);
+      }
+    }
     values[at(j)] = value;
   }
   return true;

@@ -1,8 +1,10 @@
 // A pattern's wavelength and coefficient p1 (t.o.f. = p1 d, energy = p1 / d): which values are
 // known, and the one routine that gives a pattern a new one. The curves made on a pattern (the
-// peaks or background points that its automatic search found, the points picked on it) share its
-// values: what the pattern is given, they are given too, so that a conversion asks once for them
-// all, and a pattern shown in Q, d, sin(theta)/lambda or 1/d keeps them on its own abscissae.
+// peaks or background points that its automatic search found, the points picked on it, the
+// calculated and difference curves and the reflection ticks of a profile file with its observed
+// one) share its values: what the pattern is given, they are given too, so that a conversion asks
+// once for them all, and a pattern shown in Q, d, sin(theta)/lambda or 1/d keeps them on its own
+// abscissae.
 #pragma once
 
 #include "plotter/shell/grv_def.h"
@@ -26,25 +28,31 @@ enum class data_kind { constant_wavelength, time_of_flight, energy };
 data_kind raw_data_kind(const grv_def& grv);
 coefficient coefficient_of_kind(data_kind kind);
 
-// The curve in slot `curve` was made on the pattern in slot `pattern`: it takes the pattern's
-// wavelength and p1 now and whatever the pattern is given later (no pattern, or the slot itself:
-// a curve of its own). Filling a slot with a curve of its own (a loaded pattern, a calculated
-// curve) ends the link: unlink_curve.
+// The curve in slot `curve` was made on the pattern in slot `pattern` (on the pattern that a curve
+// in that slot was made on): it takes the pattern's wavelength and p1 now and whatever the pattern
+// is given later (no pattern, or the slot itself: a curve of its own). Filling a slot with a curve
+// of its own (a loaded pattern, a calculated curve) ends the link: unlink_curve.
 void link_curve(grv_def& grv, int curve, int pattern);
 void unlink_curve(grv_def& grv, int slot);
+
+// Whether a new value of the coefficient moves the abscissae shown: in Q, d, sin(theta)/lambda or
+// 1/d, for the coefficient that converts the data kind (not of a single-crystal profile, whose
+// abscissae are sin(theta)/lambda themselves).
+bool re_expressed_by(const grv_def& grv, coefficient which);
 
 // The slot of the curve that shows the automatic peak list: the last loaded pattern while the
 // list is valid and that slot holds the search's curve; 0 otherwise.
 int found_peaks_curve(const grv_def& grv);
 
-// Gives the pattern in the slot, and the curves made on it, the wavelength or p1. A value that is
-// not a known one changes nothing: false. In an X space other than the raw one, with that
-// coefficient converting the data kind, every plotted one of these slots whose abscissae were
-// converted with a known value has them re-expressed for the new one in the space shown, so that
-// the raw space gives the slot's own values again; so do the automatic peak list with its curve,
-// the excluded regions with slot 1 and the plot window with the first plotted slot, which the
-// conversions follow. Nothing is redrawn.
-bool set_pattern_coefficient(grv_def& grv, int pattern, coefficient which, float value);
+// Gives the pattern in the slot (the pattern that the slot's curve was made on), and every curve
+// made on it, the wavelength or p1. A value that is not a known one changes nothing: false. In an
+// X space other than the raw one, with that coefficient converting the data kind, every plotted
+// one of these slots whose abscissae were converted with a known value has them re-expressed for
+// the new one in the space shown, so that the raw space gives the slot's own values again; so do
+// the automatic peak list with its curve, and the excluded regions and the plot window with the
+// slot whose coefficient the conversions convert them with (shown_slots.h). Nothing is redrawn:
+// re_expressed_by tells whether the abscissae shown move.
+bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value);
 
 // The current pattern's wavelength (0 without a current pattern), and its setter: the current
 // pattern takes the wavelength as above, and wavelength_given says that one is known.

@@ -161,7 +161,6 @@ void step_to_reflection(grv_def& grv, direction way) {
   grv.nombre_de_points[m] = 1;
   grv.X(1, m) = grv.X(r, c);
   grv.Y(1, m) = grv.Y(r, c);
-  grv.longueur_onde[m] = grv.longueur_onde[1];
   const int tick_colour = profile ? grv.PRF_pattern_color[c] : grv.TVX_pattern_color[c];
   grv.marker_type[m] = profile ? grv.PRF_marker_type[c] : grv.TVX_marker_type[c];
   grv.marker_size[m] = profile ? grv.PRF_marker_size[c] : grv.TVX_marker_size[c];
@@ -169,7 +168,7 @@ void step_to_reflection(grv_def& grv, direction way) {
   grv.pattern_style[m] = 0;
   grv.trace_pattern[m] = 1;
   grv.Titre_fichier[m] = kSelectedHklTitle;
-  unlink_curve(grv, m);
+  link_curve(grv, m, c);  // a point of the tick curve, with its wavelength
   grv.pattern_counters.extra_curves = 1;
 
   // Drawn again at once, with the scale and the plot order as they are.

@@ -104,19 +104,19 @@ TEST_F(IndexingInput, DicvolNumberOfLinesStaysWithinTheLinesWritten) {
   }
 }
 
-TEST_F(IndexingInput, SpacingTypeFollowsTheXSpaceOrTheLastChoice) {
+TEST_F(IndexingInput, SpacingTypeFollowsTheXSpaceOrTheButtonChosen) {
   set_peak_list();
   grv.pattern_counters.x_space = 3;  // d: button 3 preselected
-  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
-  write_dicvol_input(grv);
-  EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   3");
-  grv.pattern_counters.x_space = 2;  // Q: none preselected, the last choice stands
   platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
   write_dicvol_input(grv);
   EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   3");
   platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok check 9=1");
   write_dicvol_input(grv);
   EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   4");
+  grv.pattern_counters.x_space = 1;  // 2theta: button 2
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  write_dicvol_input(grv);
+  EXPECT_EQ(file_lines("sample.dic")[3].substr(4, 4), "   2");
 }
 
 TEST_F(IndexingInput, DicvolFileIsNamedAfterThePatternTitle) {
@@ -207,12 +207,23 @@ TEST_F(IndexingInput, TreorKeywordLinesFollowTheDialog) {
   }
 }
 
-TEST_F(IndexingInput, TreorChoiceIsZeroAtFirstUseWithoutAButtonInQ) {
+// In Q no spacing data type names the positions: neither program asks anything or writes its file,
+// and what they remember stays (CHOICE 0 and ITYPE 0 before a first use), in the log a warning.
+TEST_F(IndexingInput, NeitherFileIsWrittenInQ) {
   set_peak_list();
   grv.pattern_counters.x_space = 2;
-  platform::queue_script_line("dialog \"Input parameters for TREOR\" ok");
-  write_treor_input(grv);
-  EXPECT_EQ(file_lines("sample.inp")[7], "  CHOICE=0,");
+  const std::string text =
+      "! The positions in Q have no spacing data type: plot in 2Theta or d space !";
+  for (void (*write)(shell::grv_def&) : {write_dicvol_input, write_treor_input}) {
+    platform::queue_script_line("message \"" + text + "\" ok");
+    write(grv);
+  }
+  EXPECT_FALSE(platform::file_exists("sample.dic") || platform::file_exists("sample.inp"));
+  EXPECT_EQ(grv.dialog_memory.dicvol.ITYPE, 0);
+  EXPECT_EQ(grv.dialog_memory.treor.CHOICE, 0);
+  const std::string log = log_text();
+  EXPECT_NE(log.find(" => WARNING: " + text + "\n \n => WARNING: " + text), std::string::npos)
+      << log;
 }
 
 TEST_F(IndexingInput, TreorWritesSelectedPointsLessTheZeroShift) {

@@ -13,8 +13,10 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/system.h"
@@ -418,13 +420,14 @@ double in_space(int space, double two_theta, double lambda) {
 // the automatic peak list re-expressed for the new one in that space; back in 2theta each is
 // where it was in the file (the peaks of a doublet search in that space where the pattern's peaks
 // are). The old wavelength, 2.5, is given by the X-space question. The search finds no background
-// on the falling abscissae of d, so the doublet searches run in the other spaces.
+// on the falling abscissae of d, so the doublet searches run in the other spaces; DICVOL and TREOR
+// write their files in d alone of these spaces.
 TEST_F(ProfileFitCommands, ANewWavelengthInAnotherXSpaceKeepsTheFilesAbscissae) {
   start_with_pattern();
   for (const wavelength_source& w : kWavelengthSources)
     for (int space = 2; space <= 5; ++space) {
       const bool doublets = w.indexing_command == 0;  // searched in the X space shown
-      if (doublets && space == 3) continue;
+      if (doublets == (space == 3)) continue;
       SCOPED_TRACE(std::string(w.name) + " in X space " + std::to_string(space));
       command(18);
       load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
@@ -519,6 +522,209 @@ TEST_F(ProfileFitCommands, AWavelengthOfATenthOrLessTypedForIndexingIsNotKnown) 
   EXPECT_EQ(grv.longueur_onde[1], 0.0f);
   answered(53, {"dialog \"Enter wavelength\" cancel"});
   EXPECT_EQ(grv.pattern_counters.x_space, 1);
+}
+
+// The 2theta of a value in X space 2 (Q), 3 (d), 4 (sin(theta)/lambda) or 5 (1/d), by Bragg's law.
+double two_theta_of(int space, double x, double lambda) {
+  double stl = x;
+  switch (space) {
+    case 2: stl = x / (4 * std::numbers::pi); break;
+    case 3: stl = 0.5 / x; break;
+    case 5: stl = x / 2; break;
+    default: break;
+  }
+  return 360 / std::numbers::pi * std::asin(stl * lambda);
+}
+
+// A profile file of the compact layout as the refinement program writes it: one phase, 2theta 20
+// to 40 degrees by 0.5 without zero shift, reflections at 25, 30.2 and 36 degrees, the excluded
+// region 33 to 34 degrees, and the wavelength given (0: the file holds none).
+const std::vector<float> kProfileTicks = {25.0f, 30.2f, 36.0f};
+std::vector<float> profile_points() {
+  std::vector<float> x;
+  for (int i = 0; i <= 40; ++i) x.push_back(20.0f + 0.5f * static_cast<float>(i));
+  return x;
+}
+std::string compact_profile_text(double lambda) {
+  using common::fmt;
+  std::vector<float> yobs, ycalc;
+  for (const float x : profile_points()) {
+    double y = 100;
+    for (const float t : kProfileTicks) y += 900 * std::exp(-(x - t) * (x - t) / 0.5);
+    yobs.push_back(static_cast<float>(std::round(y)));
+    ycalc.push_back(static_cast<float>(std::round(y * 0.97)));
+  }
+  const auto code = [](int h, int k, int l) {
+    return 9 * (1 << 24) + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);  // phase 1, Ka1
+  };
+  return " A profile file\n"
+         "3111   1.0000   0.0500\n" +
+         fmt("(2F8.3,F8.5,2I8)", 40.0, 20.0, 0.5, 8, 0) + "\n" +
+         fmt("(I3,I7,5F10.5)", 1, 41, lambda, lambda, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", 3, 0) + "\n" + fmt("(8(F7.0,1X))", yobs) + "\n" +
+         fmt("(8(F7.0,1X))", ycalc) + "\n" +
+         fmt("(8I10)", code(1, 1, 0), code(1, 1, 1), code(2, 0, 0)) + "\n" +
+         fmt("(10F8.3)", kProfileTicks) + "\n" + fmt("(I8)", 1) + "\n" +
+         fmt("(2F8.2)", 33.0, 34.0) + "\n";
+}
+
+// A profile file's four curves are one pattern: a wavelength that the X-space question (on the
+// way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the curves are re-expressed
+// for it, or in 2theta) gives it goes to the observed, calculated and difference curves and to
+// the reflection ticks at once, one question for all four. In d and in Q they stand where that
+// wavelength puts them, with the points picked on them and the excluded region; back in 2theta
+// each is where the file has it.
+TEST_F(ProfileFitCommands, AProfileFilesFourCurvesTakeAWavelengthTogether) {
+  struct source {
+    const char* name;
+    double file_lambda;  // 0: the file holds none, and the question gives it
+    int command;         // 48 DICVOL, 49 TREOR, 0 the question
+    int space;           // where it is given
+  };
+  const source sources[] = {
+      {"the question on the way to d", 0, 0, 3}, {"the question on the way to Q", 0, 0, 2},
+      {"DICVOL in d", 1.54056, 48, 3},           {"TREOR in d", 1.54056, 49, 3},
+      {"DICVOL in 2theta", 1.54056, 48, 1},      {"TREOR in 2theta", 1.54056, 49, 1},
+  };
+  const double lambda = 0.7093;
+  const std::vector<float> points = profile_points();
+  const char* const curves[] = {"", "Yobs", "Ycalc", "Yobs-Ycalc"};
+  start();
+  for (const source& s : sources) {
+    SCOPED_TRACE(s.name);
+    write_text(scratch.path() + "job.prf", compact_profile_text(s.file_lambda));
+    answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                  "open \"Select a data file:\" " + scratch.path() + "job.prf"});
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 4);
+    std::vector<float> picked;  // 2theta
+    if (s.command == 0) {
+      answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
+    } else {
+      if (s.space != 1) answered(50 + s.space, {});
+      // Two points picked on the pattern shown, then the file written with the new wavelength.
+      command(46);
+      const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
+      for (const double t : {25.0, 36.0}) {
+        const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
+        click(platform::kMouseLeftClick, static_cast<float>(x), y);
+      }
+      click(platform::kMouseRightClick, grv.X(1, 1), y);
+      ASSERT_EQ(grv.nombre_de_points[5], 2);
+      for (const float x : x_of(5))
+        picked.push_back(
+            s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
+      const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
+      answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
+                           "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
+                               " file has been created\" ok"});
+    }
+    ASSERT_EQ(grv.pattern_counters.x_space, s.space);
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
+
+    for (const int space : {3, 2, 1}) {
+      SCOPED_TRACE("in X space " + std::to_string(space));
+      if (space != grv.pattern_counters.x_space) answered(50 + space, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, space);
+      auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
+      for (int j = 1; j <= 3; ++j) expect_converted(x_of(j), points, with, curves[j]);
+      expect_converted(x_of(4), kProfileTicks, with, "Bragg_position");
+      if (!picked.empty()) expect_converted(x_of(5), picked, with, "picked points");
+      const std::vector<float> region = {grv.angle_min_zone_exclue[1],
+                                         grv.angle_max_zone_exclue[1]};
+      expect_converted(region, space == 3 ? std::vector<float>{34, 33} : std::vector<float>{33, 34},
+                       with, "excluded region");
+    }
+  }
+}
+
+// DICVOL and TREOR name positions in 2theta (ITYPE 2, CHOICE=3) and in d (ITYPE 3, CHOICE=4), d
+// of every data kind. In Q, sin(theta)/lambda and 1/d, and in the raw space of time-of-flight or
+// energy data, no type does: both commands say so before their dialog, naming the X space to
+// show, and write nothing and change nothing (the type remembered, the wavelength, the name of
+// the file written last).
+TEST_F(ProfileFitCommands, TheIndexingFilesAreWrittenOnlyInTheSpacesThatADataTypeNames) {
+  struct data_kind {
+    const char* name;
+    double x_factor;  // of the file's abscissae: 200 makes times of flight
+    int flag;         // 0 constant wavelength, 1 time of flight, 2 energy
+    const char* question;
+  };
+  const data_kind kinds[] = {
+      {"2theta", 1, 0, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+      {"t.o.f.", 200, 1, "dialog \"Enter p1 coefficient\" ok edit 2=5000"},
+      {"energy", 1, 2, "dialog \"Enter p1 coefficient\" ok edit 2=200"},
+  };
+  struct expected {
+    int itype, choice;    // the file's type, or 0
+    const char* message;  // else the message
+  };
+  const std::string no_type = "! The positions in ";
+  const expected table[3][5] = {
+      {{2, 3, ""},
+       {0, 0, "Q have no spacing data type: plot in 2Theta or d space !"},
+       {3, 4, ""},
+       {0, 0, "sinTheta/lambda have no spacing data type: plot in 2Theta or d space !"},
+       {0, 0, "1/d have no spacing data type: plot in 2Theta or d space !"}},
+      {{0, 0, "t.o.f. have no spacing data type: plot in d space !"},
+       {0, 0, "Q have no spacing data type: plot in d space !"},
+       {3, 4, ""},
+       {0, 0, "sinTheta/lambda have no spacing data type: plot in d space !"},
+       {0, 0, "1/d have no spacing data type: plot in d space !"}},
+      {{0, 0, "energy have no spacing data type: plot in d space !"},
+       {0, 0, "Q have no spacing data type: plot in d space !"},
+       {3, 4, ""},
+       {0, 0, "sinTheta/lambda have no spacing data type: plot in d space !"},
+       {0, 0, "1/d have no spacing data type: plot in d space !"}},
+  };
+  const std::string dic = scratch.path() + "pattern.dic", inp = scratch.path() + "pattern.inp";
+  start();
+  for (int k = 0; k < 3; ++k) {
+    const data_kind& kind = kinds[k];
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy", kind.x_factor);
+    shell::reflection_state_record& r = grv.reflection_state;
+    r.cw_data = kind.flag == 0;
+    r.tof_data = kind.flag == 1;
+    r.energy_data = kind.flag == 2;
+    search_peaks();
+    for (int space = 1; space <= 5; ++space) {
+      SCOPED_TRACE(std::string(kind.name) + " in X space " + std::to_string(space));
+      if (space == 2)
+        answered(52, {kind.question});
+      else if (space != 1)
+        answered(50 + space, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, space);
+      const expected& e = table[k][space - 1];
+      for (const int id : {48, 49}) {
+        std::filesystem::remove(dic);
+        std::filesystem::remove(inp);
+        const std::string dialog = id == 48 ? "DICVOL" : "TREOR";
+        if (e.itype != 0) {
+          answered(id, {"dialog \"Input parameters for " + dialog + "\" ok",
+                        "message \"file has been created\" ok"});
+          const std::vector<std::string> lines =
+              platform::split_lines(read_text(id == 48 ? dic : inp));
+          if (id == 48) {
+            ASSERT_GE(lines.size(), 4u);
+            EXPECT_EQ(std::stoi(lines[3].substr(4, 4)), e.itype) << lines[3];
+          } else {
+            const std::string choice = "  CHOICE=" + std::to_string(e.choice) + ",";
+            EXPECT_NE(std::find(lines.begin(), lines.end(), choice), lines.end());
+          }
+          continue;
+        }
+        auto kept = [&] {
+          return std::make_tuple(grv.dialog_memory.dicvol.ITYPE, grv.dialog_memory.treor.CHOICE,
+                                 grv.longueur_onde[1], grv.last_edited_files.dic_file,
+                                 grv.last_edited_files.inp_file);
+        };
+        const auto before = kept();
+        answered(id, {"message \"" + no_type + e.message + "\" ok"});
+        EXPECT_FALSE(std::filesystem::exists(dic) || std::filesystem::exists(inp)) << dialog;
+        EXPECT_EQ(kept(), before) << dialog;
+      }
+    }
+  }
 }
 
 // A fit whose result replaces the pattern while a zoom holds the window: "Display all the X

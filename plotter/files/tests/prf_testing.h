@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 #include "plotter/files/profile_file_reader.h"
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::files::testing {
@@ -39,7 +40,8 @@ inline std::string lines(const std::vector<std::string>& text) {
 
 // Loads the profile file as the data-file loader does: unit 1 open on it, slot 1 taken, the
 // reader run, then 3 more slots for a powder layout (2 for the reflection layout), the load
-// marked and the slots titled, or the slot given back. True when the file was read.
+// marked, the slots titled and their curves made on slot 1's pattern, or the slot given back.
+// True when the file was read.
 inline bool load_profile_file(grv_def& grv, const std::string& path) {
   grv.file_names.current_file = path;
   EXPECT_TRUE(grv.units.open(shell::kDataUnit, path, platform::FileStatus::old_file)) << path;
@@ -63,6 +65,7 @@ inline bool load_profile_file(grv_def& grv, const std::string& path) {
   for (int j = 1; j <= 1 + more; ++j) {
     grv.Titre_fichier[j] = single_crystal ? reflections[j - 1] : powder[j - 1];
     grv.Format_fichier[j] = shell::kFormatProfileFile;
+    shell::link_curve(grv, j, 1);
   }
   return true;
 }

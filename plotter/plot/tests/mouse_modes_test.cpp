@@ -22,6 +22,7 @@
 #include "plotter/plot/redraw.h"
 #include "plotter/plot/tests/mouse_testing.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::plot {
 namespace {
@@ -153,8 +154,9 @@ TEST_F(MouseModes, ABoxWithoutAreaChangesNothingAndATinyOneBecomesTwoWide) {
   EXPECT_GT(f.window_ymax - f.window_ymin, 10.0f) << "the Y window keeps the box";
 }
 
-// A profile file as the reader leaves it: observed, calculated, difference and four ticks, two
-// of them at one place (phase 1; the second with a propagation vector).
+// A profile file as the loader leaves it: observed, calculated, difference and four ticks, two
+// of them at one place (phase 1; the second with a propagation vector), the curves made on the
+// observed pattern.
 void load_profile(grv_def& grv, int tick_colour) {
   add_pattern(grv, {{0, 10, 20, 30, 40}, {10, 60, 100, 50, 20}, "Yobs"});
   add_pattern(grv, {{0, 10, 20, 30, 40}, {12, 58, 96, 52, 18}, "Ycalc"});
@@ -163,6 +165,7 @@ void load_profile(grv_def& grv, int tick_colour) {
   grv.reflection_state.prf_loaded = 1;
   grv.pattern_counters.free_slot = 1;
   grv.longueur_onde[1] = 1.5406f;
+  for (int j = 2; j <= 4; ++j) shell::link_curve(grv, j, 1);
   const char* hkl[] = {"", "( 1 0 0)", "( 1 1 0)", "( 1 1 0)", "( 1 1 1)"};
   const int phase[] = {0, 1, 1, 1, 2};
   for (int i = 1; i <= 4; ++i) {

@@ -87,5 +87,31 @@ TEST(PatternCoefficients, ANewValueKeepsTheAbscissaeShownThoseOfTheRawSpace) {
     }
 }
 
+// The curves of a profile file are made on its observed pattern: a curve made on one of them (the
+// points picked on the ticks) is made on that pattern too, and a wavelength given to any of them
+// goes to the pattern and all its curves, in d re-expressing them with the excluded region.
+TEST(PatternCoefficients, ACurveMadeOnACurveIsMadeOnItsPattern) {
+  grv_def grv;
+  testing::start_up(grv);
+  grv.pattern_counters.pattern_count = 5;
+  grv.pattern_counters.x_space = 3;
+  grv.reflection_state.cw_data = 1;
+  grv.analysis_state.nb_excluded = 1;
+  grv.angle_min_zone_exclue[1] = grv.angle_max_zone_exclue[1] = 2.0f;
+  for (int j = 1; j <= 5; ++j) {
+    grv.nombre_de_points[j] = 1;
+    grv.X(1, j) = 2.0f;  // d of 1.5406 angstrom
+  }
+  grv.longueur_onde[1] = 1.5406f;
+  for (int j = 2; j <= 4; ++j) link_curve(grv, j, 1);
+  link_curve(grv, 5, 4);
+  ASSERT_TRUE(set_pattern_coefficient(grv, 5, coefficient::wavelength, 0.7093f));
+  for (int j = 1; j <= 5; ++j) {
+    EXPECT_EQ(coefficient_of(grv, coefficient::wavelength, j), 0.7093f) << "slot " << j;
+    EXPECT_NEAR(grv.X(1, j), 2.0 * 0.7093 / 1.5406, 1e-6) << "slot " << j;
+  }
+  EXPECT_NEAR(grv.angle_min_zone_exclue[1], 2.0 * 0.7093 / 1.5406, 1e-6);
+}
+
 }  // namespace
 }  // namespace plotter::shell

@@ -16,6 +16,7 @@
 #include "platform/testing.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/module_arrays.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/tests/shell_testing.h"
 #include "plotter/shell/text_windows.h"
 
@@ -55,6 +56,7 @@ class TextWindows : public ::testing::Test {
     grv.pattern_counters.pattern_count = 4;
     grv.pattern_counters.free_slot = 1;
     grv.longueur_onde[1] = 1.5406f;
+    for (int j = 2; j <= 4; ++j) link_curve(grv, j, 1);  // the curves of the observed pattern
     grv.nombre_de_points[4] = static_cast<int>(ticks.size());
     for (std::size_t i = 0; i < ticks.size(); ++i) {
       const int r = static_cast<int>(i) + 1;
