@@ -568,13 +568,34 @@ std::string compact_profile_text(double lambda) {
          fmt("(2F8.2)", 33.0, 34.0) + "\n";
 }
 
-// A profile file's four curves are one pattern: a wavelength that the X-space question (on the
-// way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the curves are re-expressed
-// for it, or in 2theta) gives it goes to the observed, calculated and difference curves and to
-// the reflection ticks at once, one question for all four. In d and in Q they stand where that
-// wavelength puts them, with the points picked on them and the excluded region; back in 2theta
-// each is where the file has it.
-TEST_F(ProfileFitCommands, AProfileFilesFourCurvesTakeAWavelengthTogether) {
+// A fit result (.tvx) as the profile fit writes it, on the points of the profile file above with
+// its reflections as the fitted peaks. Its wavelength line is not read.
+std::string fit_result_text() {
+  using common::fmt;
+  std::string text = " A fit result\n => Data file name: job.dat\n => Instrm        :" +
+                     fmt("(I4)", 1) + "\n => Lambda(1&2)   :" + fmt("(2F9.5)", 1.54056, 1.54439) +
+                     "\n => Numb.of.points:" + fmt("(I9)", 41) + "\n => Numb.of.peaks :" +
+                     fmt("(I9)", 3) +
+                     "\n    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  "
+                     "Intensity   FWHM    Eta\n";
+  const std::vector<float> points = profile_points();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double x = points[i], y = 100 + 50 * std::cos(x);
+    text += i < kProfileTicks.size()
+                ? fmt("(F10.4,4F10.2,F10.4,F3.0,1X,F10.2,2F8.4)", x, y, y - 3, 3.0, 100.0,
+                      kProfileTicks[i], 0.0, 500.0, 0.1, 0.5)
+                : fmt("(F10.4,4F10.2)", x, y, y - 3, 3.0, 100.0);
+    text += "\n";
+  }
+  return text;
+}
+
+// A profile file's four curves, and a fit result's five, are one pattern: a wavelength that the
+// X-space question (on the way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the
+// curves are re-expressed for it, or in 2theta) gives it goes to all its curves at once, one
+// question for them all. In d and in Q they stand where that wavelength puts them, with the
+// points picked on them and the excluded region; back in 2theta each is where the file has it.
+TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTogether) {
   struct source {
     const char* name;
     double file_lambda;  // 0: the file holds none, and the question gives it
@@ -586,54 +607,126 @@ TEST_F(ProfileFitCommands, AProfileFilesFourCurvesTakeAWavelengthTogether) {
       {"DICVOL in d", 1.54056, 48, 3},           {"TREOR in d", 1.54056, 49, 3},
       {"DICVOL in 2theta", 1.54056, 48, 1},      {"TREOR in 2theta", 1.54056, 49, 1},
   };
-  const double lambda = 0.7093;
+  struct curve {
+    const char* title;
+    std::vector<float> two_theta;
+  };
+  struct file_kind {
+    const char* file;
+    int format_item;  // of the format dialog
+    bool holds_wavelength;
+    std::function<std::string(double)> text;
+    std::vector<curve> curves;  // slots 1, 2, ...
+    std::vector<float> region;  // the excluded region, in 2theta
+  };
   const std::vector<float> points = profile_points();
-  const char* const curves[] = {"", "Yobs", "Ycalc", "Yobs-Ycalc"};
+  const file_kind kinds[] = {
+      {"job.prf", 13, true, compact_profile_text,
+       {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
+        {"Bragg_position", kProfileTicks}},
+       {33, 34}},
+      {"job.tvx", 14, false, [](double) { return fit_result_text(); },
+       {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
+        {"Background_points", points}, {"Bragg_position", kProfileTicks}},
+       {}},
+  };
+  const double lambda = 0.7093;
   start();
-  for (const source& s : sources) {
-    SCOPED_TRACE(s.name);
-    write_text(scratch.path() + "job.prf", compact_profile_text(s.file_lambda));
-    answered(11, {"dialog \"Format of the data file\" ok check 13=1",
-                  "open \"Select a data file:\" " + scratch.path() + "job.prf"});
-    ASSERT_EQ(grv.pattern_counters.pattern_count, 4);
-    std::vector<float> picked;  // 2theta
-    if (s.command == 0) {
-      answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
-    } else {
-      if (s.space != 1) answered(50 + s.space, {});
-      // Two points picked on the pattern shown, then the file written with the new wavelength.
-      command(46);
-      const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
-      for (const double t : {25.0, 36.0}) {
-        const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
-        click(platform::kMouseLeftClick, static_cast<float>(x), y);
+  for (const file_kind& k : kinds)
+    for (const source& s : sources) {
+      SCOPED_TRACE(std::string(k.file) + ", " + s.name);
+      write_text(scratch.path() + k.file, k.text(s.file_lambda));
+      answered(11, {"dialog \"Format of the data file\" ok check " +
+                        std::to_string(k.format_item) + "=1",
+                    "open \"Select a data file:\" " + scratch.path() + k.file});
+      const int n = static_cast<int>(k.curves.size());
+      ASSERT_EQ(grv.pattern_counters.pattern_count, n);
+      std::vector<float> picked;  // 2theta
+      if (s.command == 0) {
+        answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
+      } else {
+        if (s.space != 1 && k.holds_wavelength) answered(50 + s.space, {});
+        if (s.space != 1 && !k.holds_wavelength)
+          answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=1.54056"});
+        // Two points picked on the pattern shown, then the file written with the new wavelength.
+        command(46);
+        const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
+        for (const double t : {25.0, 36.0}) {
+          const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
+          click(platform::kMouseLeftClick, static_cast<float>(x), y);
+        }
+        click(platform::kMouseRightClick, grv.X(1, 1), y);
+        ASSERT_EQ(grv.nombre_de_points[n + 1], 2);
+        for (const float x : x_of(n + 1))
+          picked.push_back(
+              s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
+        const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
+        answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
+                             "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
+                                 " file has been created\" ok"});
       }
-      click(platform::kMouseRightClick, grv.X(1, 1), y);
-      ASSERT_EQ(grv.nombre_de_points[5], 2);
-      for (const float x : x_of(5))
-        picked.push_back(
-            s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
-      const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
-      answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
-                           "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
-                               " file has been created\" ok"});
-    }
-    ASSERT_EQ(grv.pattern_counters.x_space, s.space);
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
+      ASSERT_EQ(grv.pattern_counters.x_space, s.space);
+      for (int j = 1; j <= n; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
 
-    for (const int space : {3, 2, 1}) {
-      SCOPED_TRACE("in X space " + std::to_string(space));
-      if (space != grv.pattern_counters.x_space) answered(50 + space, {});
-      ASSERT_EQ(grv.pattern_counters.x_space, space);
-      auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
-      for (int j = 1; j <= 3; ++j) expect_converted(x_of(j), points, with, curves[j]);
-      expect_converted(x_of(4), kProfileTicks, with, "Bragg_position");
-      if (!picked.empty()) expect_converted(x_of(5), picked, with, "picked points");
-      const std::vector<float> region = {grv.angle_min_zone_exclue[1],
-                                         grv.angle_max_zone_exclue[1]};
-      expect_converted(region, space == 3 ? std::vector<float>{34, 33} : std::vector<float>{33, 34},
-                       with, "excluded region");
+      for (const int space : {3, 2, 1}) {
+        SCOPED_TRACE("in X space " + std::to_string(space));
+        if (space != grv.pattern_counters.x_space) answered(50 + space, {});
+        ASSERT_EQ(grv.pattern_counters.x_space, space);
+        auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
+        for (int j = 1; j <= n; ++j) {
+          EXPECT_EQ(grv.Titre_fichier[j], k.curves[j - 1].title);
+          expect_converted(x_of(j), k.curves[j - 1].two_theta, with, k.curves[j - 1].title);
+        }
+        if (!picked.empty()) expect_converted(x_of(n + 1), picked, with, "picked points");
+        if (k.region.empty()) continue;
+        const std::vector<float> region = {grv.angle_min_zone_exclue[1],
+                                           grv.angle_max_zone_exclue[1]};
+        expect_converted(region, space == 3 ? std::vector<float>{34, 33} : k.region, with,
+                         "excluded region");
+      }
     }
+}
+
+// The fit result that a fit loads, and one that a plot file lists, are one pattern too: X space d
+// asks once for the wavelength of the five curves, converts them all with it, and back in 2theta
+// each is where the fit put it. It asked five times, and five answers drew one fit apart.
+TEST_F(ProfileFitCommands, TheFitResultOfAFitAndOfAPlotFileTakesOneWavelength) {
+  start_with_pattern();
+  search_peaks();
+  answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+  ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
+  std::vector<std::vector<float>> curves;
+  for (int j = 1; j <= 5; ++j) curves.push_back(x_of(j));
+  const auto peak_list = [this] {
+    return std::vector<float>(grv.peak_position.begin() + 1, grv.peak_position.end());
+  };
+  const std::vector<float> peaks = peak_list();  // of the search, which the fit started from
+  const std::string plot = scratch.path() + "fit.grv";
+  for (const std::string loaded : {"by the fit", "from the plot file"}) {
+    SCOPED_TRACE(loaded);
+    if (loaded == "from the plot file") {
+      answered(111, {"save \"Select a file name to save the plot:\" " + plot});
+      command(18);
+      answered(13, {"open \"Select a template file:\" " + plot});
+      ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
+    }
+    answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    ASSERT_EQ(grv.pattern_counters.x_space, 3);
+    for (int j = 1; j <= 5; ++j) {
+      EXPECT_EQ(grv.longueur_onde[j], 1.5406f) << "slot " << j;
+      expect_converted(x_of(j), curves[j - 1], [](double x) { return bragg_d(x, 1.5406); },
+                       grv.Titre_fichier[j]);
+    }
+    if (loaded == "by the fit")
+      expect_converted(peak_list(), peaks, [](double x) { return bragg_d(x, 1.5406); },
+                       "the automatic peak list, with the fitted peaks");
+    answered(51, {});
+    for (int j = 1; j <= 5; ++j)
+      expect_converted(x_of(j), curves[j - 1], [](double x) { return x; },
+                       grv.Titre_fichier[j] + " back in 2theta");
+    if (loaded == "by the fit")
+      expect_converted(peak_list(), peaks, [](double x) { return x; }, "the peak list in 2theta");
   }
 }
 
