@@ -22,6 +22,7 @@
 #include "platform/system.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/x_space_legends.h"
 
 namespace plotter::app {
 namespace {
@@ -728,6 +729,82 @@ TEST_F(ProfileFitCommands, TheFitResultOfAFitAndOfAPlotFileTakesOneWavelength) {
     if (loaded == "by the fit")
       expect_converted(peak_list(), peaks, [](double x) { return x; }, "the peak list in 2theta");
   }
+}
+
+// Reload PRF file and the stepping between the profile files of a multi-pattern job, in Q, d,
+// sin(theta)/lambda or 1/d: the file read ends in that X space under its legend, converted with the
+// file's wavelength (0.7093 for job_2.prf, 1.54056 for job_1.prf), its reflections and excluded
+// region with it, in the window shown; back in 2theta each curve is where the file has it. A file
+// without a wavelength is asked for one: Cancel leaves every curve in 2theta under its legend.
+// The commands reloaded the file's 2theta values under the 2theta legend in the X space shown,
+// which 2theta then converted as if they were d.
+TEST_F(ProfileFitCommands, AProfileFileReloadedInAnotherXSpaceEndsInIt) {
+  struct reload {
+    const char* name;
+    int command;          // 73 reload, 2016 next, 2015 previous
+    bool first_file;      // which file the command reads: job_1.prf, else job_2.prf
+    double lambda;        // of the file read; 0: none, and the answer gives it
+    const char* answer;   // to the question for it
+  };
+  const reload reloads[] = {
+      {"Reload PRF file", 73, true, 1.54056, nullptr},
+      {"next PRF file", 2016, false, 0.7093, nullptr},
+      {"previous PRF file", 2015, true, 1.54056, nullptr},
+      {"Reload PRF file without a wavelength, answered", 73, true, 0, "ok edit 2=2.5"},
+      {"Reload PRF file without a wavelength, cancelled", 73, true, 0, "cancel"},
+  };
+  const char* const legends[] = {"", shell::kLegend2Theta, shell::kLegendQ, shell::kLegendD,
+                                 shell::kLegendSinThetaOverLambda, shell::kLegendInverseD};
+  const std::string first = scratch.path() + "job_1.prf", second = scratch.path() + "job_2.prf";
+  const std::vector<float> points = profile_points();
+  start();
+  for (const reload& r : reloads)
+    for (int space = 2; space <= 5; ++space) {
+      SCOPED_TRACE(std::string(r.name) + " in X space " + std::to_string(space));
+      write_text(first, compact_profile_text(1.54056));
+      write_text(second, compact_profile_text(0.7093));
+      answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                    "open \"Select a data file:\" " + (r.command == 2015 ? second : first)});
+      grv.reflection_state.prf_count = 2;
+      grv.reflection_state.prf_index = r.command == 2015 ? 2 : 1;
+      answered(50 + space, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, space);
+      const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
+      if (r.lambda == 0) write_text(first, compact_profile_text(0));
+
+      if (r.answer == nullptr)
+        answered(r.command, {});
+      else
+        answered(r.command, {std::string("dialog \"Enter wavelength\" ") + r.answer});
+      ASSERT_EQ(grv.Nom_fichier[1], r.first_file ? first : second);
+      const bool cancelled = r.answer != nullptr && std::string(r.answer) == "cancel";
+      const int shown = cancelled ? 1 : space;
+      EXPECT_EQ(grv.pattern_counters.x_space, shown);
+      EXPECT_EQ(grv.plot_legends.x_legend, legends[shown]);
+      const double lambda = r.lambda != 0 ? r.lambda : 2.5;
+      auto with = [&](double x) { return shown == 1 ? x : in_space(shown, x, lambda); };
+      for (int j = 1; j <= 3; ++j) expect_converted(x_of(j), points, with, grv.Titre_fichier[j]);
+      expect_converted(x_of(4), kProfileTicks, with, "Bragg_position");
+      const std::vector<float> region = {grv.angle_min_zone_exclue[1],
+                                         grv.angle_max_zone_exclue[1]};
+      expect_converted(region, shown == 3 ? std::vector<float>{34, 33} : std::vector<float>{33, 34},
+                       with, "excluded region");
+      // The window shown stays on the same 2theta range.
+      const double lambda_before = r.command == 2015 ? 0.7093 : 1.54056;
+      double ends[2];
+      for (int e = 0; e < 2; ++e) ends[e] = with(two_theta_of(space, window[e], lambda_before));
+      const double low = std::min(ends[0], ends[1]), high = std::max(ends[0], ends[1]);
+      EXPECT_NEAR(grv.plot_frame.window_xmin, low, 1e-6 * high);
+      EXPECT_NEAR(grv.plot_frame.window_xmax, high, 1e-6 * high);
+
+      answered(51, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, 1);
+      EXPECT_EQ(grv.plot_legends.x_legend, shell::kLegend2Theta);
+      auto same = [](double x) { return x; };
+      for (int j = 1; j <= 3; ++j)
+        expect_converted(x_of(j), points, same, grv.Titre_fichier[j] + " back in 2theta");
+      expect_converted(x_of(4), kProfileTicks, same, "Bragg_position back in 2theta");
+    }
 }
 
 // DICVOL and TREOR name positions in 2theta (ITYPE 2, CHOICE=3) and in d (ITYPE 3, CHOICE=4), d
