@@ -198,6 +198,35 @@ TEST_F(ProfileFitCommands, AFitWhoseResultCannotBeWrittenLoadsNothingAndSaysOneT
   }
 }
 
+// Save peaks after peaks added with the mouse writes the whole list as edited, in the order of
+// the data points and in the X space shown: the peaks found and the one added. It wrote the added
+// peak alone: the add mode left the extra curve of its clicks shown after the list, and the peak
+// file is the last curve shown.
+TEST_F(ProfileFitCommands, SavePeaksAfterAddingPeaksWritesTheWholeList) {
+  start();
+  for (const int space : {1, 3}) {
+    SCOPED_TRACE("X space " + std::to_string(space));
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    search_peaks();
+    if (space != 1) answered(50 + space, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    auto shown = [&](double x) { return space == 1 ? x : bragg_d(x, 1.5406); };
+    command(411);
+    click(platform::kMouseLeftClick, static_cast<float>(shown(31.5)), 500);
+    click(platform::kMouseRightClick, static_cast<float>(shown(31.5)), 500);
+    ASSERT_EQ(grv.analysis_state.nb_peaks, 3);
+    const std::string path = scratch.path() + "peaks" + std::to_string(space) + ".APS";
+    answered(42, {"save \"*\" " + path});
+    const std::vector<std::string> lines = platform::split_lines(read_text(path));
+    ASSERT_EQ(lines.size(), 6u) << read_text(path);
+    const double found[] = {30.0, 30.75, 31.5};  // 2theta, in the order of the data points
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(std::stod(lines[3 + k]), shown(found[k]), 0.02) << lines[3 + k];
+      EXPECT_NEAR(std::stod(lines[3 + k]), grv.peak_position[k + 1], 1e-5) << lines[3 + k];
+    }
+  }
+}
+
 // The doublet search keeps the Kalpha1 lines: the pattern takes the Cu Kalpha1 wavelength, the
 // fit set-up fits Kalpha1/Kalpha2 doublets, and DICVOL is offered that wavelength for the peaks.
 TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1Wavelength) {
