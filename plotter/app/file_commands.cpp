@@ -111,6 +111,18 @@ bool fit_result_source(const std::string& path, std::string& file, int& format) 
   return true;
 }
 
+// A profile file read again while the X space is not 1 ends in that X space, as a file opened
+// does: what stays goes to the raw space first (the window, which the reader keeps; the curves
+// that the file replaces are no longer counted), and after the reading everything goes back to
+// the X space shown (convert_all_from_raw). True when so. A profile file of the reflection layout
+// comes back in its own sin(theta)/lambda, as every load of it does.
+bool raw_space_for_reload(grv_def& grv) {
+  const bool other_space =
+      grv.pattern_counters.x_space != 1 && grv.reflection_state.prf_single_crystal == 0;
+  if (other_space) convert_all_to_raw(grv);
+  return other_space;
+}
+
 }  // namespace
 
 void open_data_file(grv_def& grv) {
@@ -357,9 +369,11 @@ void reload_prf_file(grv_def& grv) {
   grv.format_codes.current_format = shell::kFormatProfileFile;
   grv.plot_options.prf_reload = 1;
   grv.pattern_counters.pattern_count = 0;
+  const bool other_space = raw_space_for_reload(grv);
   grv.file_names.current_file = file;
   log_reload(grv);
   files::load_data_file(grv);
+  if (other_space) convert_all_from_raw(grv);
   redraw(grv);
 }
 
@@ -380,10 +394,12 @@ void step_prf_file(grv_def& grv, bool next) {
   shell::clear_plot_window(grv);
   grv.pattern_counters.files_read = 0;
   grv.pattern_counters.pattern_count = 0;
+  const bool other_space = raw_space_for_reload(grv);
   grv.format_codes.current_format = shell::kFormatProfileFile;
   grv.file_names.current_file = file;
   log_reload(grv);
   files::load_data_file(grv);
+  if (other_space) convert_all_from_raw(grv);
   redraw(grv);
 }
 

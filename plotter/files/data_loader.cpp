@@ -77,8 +77,11 @@ int last_slot_needed(const grv_def& grv, int format, int p) {
 }
 
 // The pattern that the curve a file of the format put into slot j was made on: the observed
-// pattern of a profile file (slot 1) for all its curves, else the slot itself, a curve of its own.
-int pattern_of_curve(int format, int j) { return format == shell::kFormatProfileFile ? 1 : j; }
+// pattern (slot 1) for all the curves of a profile file or a fit result, else the slot itself, a
+// curve of its own.
+int pattern_of_curve(int format, int j) {
+  return format == shell::kFormatProfileFile || format == shell::kFormatFitResult ? 1 : j;
+}
 
 void run_reader(grv_def& grv, int format) {
   switch (format) {

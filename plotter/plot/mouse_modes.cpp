@@ -684,6 +684,10 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
       return;
     case platform::kMouseRightClick:
       if (slot_usable(grv, t)) merge_added_points(grv, t, extra_slot(grv));
+      // The points added now stand in the list (or, without room for them, are dropped): the
+      // extra curve that showed them goes, as in the remove mode, and the list is again the last
+      // curve shown, the one that Save peaks writes.
+      if (grv.program_paths.nb_edited_points > 0) grv.pattern_counters.extra_curves = 0;
       end_mode(grv, &analysis_state_record::add_mode);
       return;
     case platform::kMouseLeftClick:

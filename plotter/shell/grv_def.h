@@ -535,8 +535,9 @@ struct grv_def {
   std::vector<float> p1;                   // P: t.o.f. = p1 d, energy = p1 / d
   std::vector<int> search_pattern;         // P: the pattern that the curve of the slot was
                                            // made on (its automatic search, points picked on
-                                           // it, a profile file's curves), whose wavelength
-                                           // and p1 it shares; 0 for a curve of its own
+                                           // it, the curves of a profile file or a fit
+                                           // result), whose wavelength and p1 it shares; 0
+                                           // for a curve of its own
   // Current drawing options of each pattern, and the same as read from the settings file.
   std::vector<int> pattern_color, marker_type;
   std::vector<float> marker_size;

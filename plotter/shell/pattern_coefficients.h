@@ -2,9 +2,10 @@
 // known, and the one routine that gives a pattern a new one. The curves made on a pattern (the
 // peaks or background points that its automatic search found, the points picked on it, the
 // calculated and difference curves and the reflection ticks of a profile file with its observed
-// one) share its values: what the pattern is given, they are given too, so that a conversion asks
-// once for them all, and a pattern shown in Q, d, sin(theta)/lambda or 1/d keeps them on its own
-// abscissae.
+// one, the calculated, difference and background curves and the peak positions of a fit result
+// with its observed one) share its values: what the pattern is given, they are given too, so
+// that a conversion asks once for them all, and a pattern shown in Q, d, sin(theta)/lambda or 1/d
+// keeps them on its own abscissae.
 #pragma once
 
 #include "plotter/shell/grv_def.h"

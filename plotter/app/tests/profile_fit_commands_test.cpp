@@ -22,6 +22,7 @@
 #include "platform/system.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/x_space_legends.h"
 
 namespace plotter::app {
 namespace {
@@ -193,6 +194,35 @@ TEST_F(ProfileFitCommands, AFitWhoseResultCannotBeWrittenLoadsNothingAndSaysOneT
       EXPECT_EQ(read_text(tvx), earlier) << "the earlier result stays";
       std::filesystem::remove(tvx);
       std::filesystem::create_directory(tvx);
+    }
+  }
+}
+
+// Save peaks after peaks added with the mouse writes the whole list as edited, in the order of
+// the data points and in the X space shown: the peaks found and the one added. It wrote the added
+// peak alone: the add mode left the extra curve of its clicks shown after the list, and the peak
+// file is the last curve shown.
+TEST_F(ProfileFitCommands, SavePeaksAfterAddingPeaksWritesTheWholeList) {
+  start();
+  for (const int space : {1, 3}) {
+    SCOPED_TRACE("X space " + std::to_string(space));
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    search_peaks();
+    if (space != 1) answered(50 + space, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    auto shown = [&](double x) { return space == 1 ? x : bragg_d(x, 1.5406); };
+    command(411);
+    click(platform::kMouseLeftClick, static_cast<float>(shown(31.5)), 500);
+    click(platform::kMouseRightClick, static_cast<float>(shown(31.5)), 500);
+    ASSERT_EQ(grv.analysis_state.nb_peaks, 3);
+    const std::string path = scratch.path() + "peaks" + std::to_string(space) + ".APS";
+    answered(42, {"save \"*\" " + path});
+    const std::vector<std::string> lines = platform::split_lines(read_text(path));
+    ASSERT_EQ(lines.size(), 6u) << read_text(path);
+    const double found[] = {30.0, 30.75, 31.5};  // 2theta, in the order of the data points
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(std::stod(lines[3 + k]), shown(found[k]), 0.02) << lines[3 + k];
+      EXPECT_NEAR(std::stod(lines[3 + k]), grv.peak_position[k + 1], 1e-5) << lines[3 + k];
     }
   }
 }
@@ -568,13 +598,34 @@ std::string compact_profile_text(double lambda) {
          fmt("(2F8.2)", 33.0, 34.0) + "\n";
 }
 
-// A profile file's four curves are one pattern: a wavelength that the X-space question (on the
-// way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the curves are re-expressed
-// for it, or in 2theta) gives it goes to the observed, calculated and difference curves and to
-// the reflection ticks at once, one question for all four. In d and in Q they stand where that
-// wavelength puts them, with the points picked on them and the excluded region; back in 2theta
-// each is where the file has it.
-TEST_F(ProfileFitCommands, AProfileFilesFourCurvesTakeAWavelengthTogether) {
+// A fit result (.tvx) as the profile fit writes it, on the points of the profile file above with
+// its reflections as the fitted peaks. Its wavelength line is not read.
+std::string fit_result_text() {
+  using common::fmt;
+  std::string text = " A fit result\n => Data file name: job.dat\n => Instrm        :" +
+                     fmt("(I4)", 1) + "\n => Lambda(1&2)   :" + fmt("(2F9.5)", 1.54056, 1.54439) +
+                     "\n => Numb.of.points:" + fmt("(I9)", 41) + "\n => Numb.of.peaks :" +
+                     fmt("(I9)", 3) +
+                     "\n    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  "
+                     "Intensity   FWHM    Eta\n";
+  const std::vector<float> points = profile_points();
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const double x = points[i], y = 100 + 50 * std::cos(x);
+    text += i < kProfileTicks.size()
+                ? fmt("(F10.4,4F10.2,F10.4,F3.0,1X,F10.2,2F8.4)", x, y, y - 3, 3.0, 100.0,
+                      kProfileTicks[i], 0.0, 500.0, 0.1, 0.5)
+                : fmt("(F10.4,4F10.2)", x, y, y - 3, 3.0, 100.0);
+    text += "\n";
+  }
+  return text;
+}
+
+// A profile file's four curves, and a fit result's five, are one pattern: a wavelength that the
+// X-space question (on the way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the
+// curves are re-expressed for it, or in 2theta) gives it goes to all its curves at once, one
+// question for them all. In d and in Q they stand where that wavelength puts them, with the
+// points picked on them and the excluded region; back in 2theta each is where the file has it.
+TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTogether) {
   struct source {
     const char* name;
     double file_lambda;  // 0: the file holds none, and the question gives it
@@ -586,55 +637,203 @@ TEST_F(ProfileFitCommands, AProfileFilesFourCurvesTakeAWavelengthTogether) {
       {"DICVOL in d", 1.54056, 48, 3},           {"TREOR in d", 1.54056, 49, 3},
       {"DICVOL in 2theta", 1.54056, 48, 1},      {"TREOR in 2theta", 1.54056, 49, 1},
   };
-  const double lambda = 0.7093;
+  struct curve {
+    const char* title;
+    std::vector<float> two_theta;
+  };
+  struct file_kind {
+    const char* file;
+    int format_item;  // of the format dialog
+    bool holds_wavelength;
+    std::function<std::string(double)> text;
+    std::vector<curve> curves;  // slots 1, 2, ...
+    std::vector<float> region;  // the excluded region, in 2theta
+  };
   const std::vector<float> points = profile_points();
-  const char* const curves[] = {"", "Yobs", "Ycalc", "Yobs-Ycalc"};
+  const file_kind kinds[] = {
+      {"job.prf", 13, true, compact_profile_text,
+       {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
+        {"Bragg_position", kProfileTicks}},
+       {33, 34}},
+      {"job.tvx", 14, false, [](double) { return fit_result_text(); },
+       {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
+        {"Background_points", points}, {"Bragg_position", kProfileTicks}},
+       {}},
+  };
+  const double lambda = 0.7093;
   start();
-  for (const source& s : sources) {
-    SCOPED_TRACE(s.name);
-    write_text(scratch.path() + "job.prf", compact_profile_text(s.file_lambda));
-    answered(11, {"dialog \"Format of the data file\" ok check 13=1",
-                  "open \"Select a data file:\" " + scratch.path() + "job.prf"});
-    ASSERT_EQ(grv.pattern_counters.pattern_count, 4);
-    std::vector<float> picked;  // 2theta
-    if (s.command == 0) {
-      answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
-    } else {
-      if (s.space != 1) answered(50 + s.space, {});
-      // Two points picked on the pattern shown, then the file written with the new wavelength.
-      command(46);
-      const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
-      for (const double t : {25.0, 36.0}) {
-        const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
-        click(platform::kMouseLeftClick, static_cast<float>(x), y);
+  for (const file_kind& k : kinds)
+    for (const source& s : sources) {
+      SCOPED_TRACE(std::string(k.file) + ", " + s.name);
+      write_text(scratch.path() + k.file, k.text(s.file_lambda));
+      answered(11, {"dialog \"Format of the data file\" ok check " +
+                        std::to_string(k.format_item) + "=1",
+                    "open \"Select a data file:\" " + scratch.path() + k.file});
+      const int n = static_cast<int>(k.curves.size());
+      ASSERT_EQ(grv.pattern_counters.pattern_count, n);
+      std::vector<float> picked;  // 2theta
+      if (s.command == 0) {
+        answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
+      } else {
+        if (s.space != 1 && k.holds_wavelength) answered(50 + s.space, {});
+        if (s.space != 1 && !k.holds_wavelength)
+          answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=1.54056"});
+        // Two points picked on the pattern shown, then the file written with the new wavelength.
+        command(46);
+        const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
+        for (const double t : {25.0, 36.0}) {
+          const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
+          click(platform::kMouseLeftClick, static_cast<float>(x), y);
+        }
+        click(platform::kMouseRightClick, grv.X(1, 1), y);
+        ASSERT_EQ(grv.nombre_de_points[n + 1], 2);
+        for (const float x : x_of(n + 1))
+          picked.push_back(
+              s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
+        const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
+        answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
+                             "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
+                                 " file has been created\" ok"});
       }
-      click(platform::kMouseRightClick, grv.X(1, 1), y);
-      ASSERT_EQ(grv.nombre_de_points[5], 2);
-      for (const float x : x_of(5))
-        picked.push_back(
-            s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
-      const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
-      answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
-                           "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
-                               " file has been created\" ok"});
-    }
-    ASSERT_EQ(grv.pattern_counters.x_space, s.space);
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
+      ASSERT_EQ(grv.pattern_counters.x_space, s.space);
+      for (int j = 1; j <= n; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
 
-    for (const int space : {3, 2, 1}) {
-      SCOPED_TRACE("in X space " + std::to_string(space));
-      if (space != grv.pattern_counters.x_space) answered(50 + space, {});
+      for (const int space : {3, 2, 1}) {
+        SCOPED_TRACE("in X space " + std::to_string(space));
+        if (space != grv.pattern_counters.x_space) answered(50 + space, {});
+        ASSERT_EQ(grv.pattern_counters.x_space, space);
+        auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
+        for (int j = 1; j <= n; ++j) {
+          EXPECT_EQ(grv.Titre_fichier[j], k.curves[j - 1].title);
+          expect_converted(x_of(j), k.curves[j - 1].two_theta, with, k.curves[j - 1].title);
+        }
+        if (!picked.empty()) expect_converted(x_of(n + 1), picked, with, "picked points");
+        if (k.region.empty()) continue;
+        const std::vector<float> region = {grv.angle_min_zone_exclue[1],
+                                           grv.angle_max_zone_exclue[1]};
+        expect_converted(region, space == 3 ? std::vector<float>{34, 33} : k.region, with,
+                         "excluded region");
+      }
+    }
+}
+
+// The fit result that a fit loads, and one that a plot file lists, are one pattern too: X space d
+// asks once for the wavelength of the five curves, converts them all with it, and back in 2theta
+// each is where the fit put it. It asked five times, and five answers drew one fit apart.
+TEST_F(ProfileFitCommands, TheFitResultOfAFitAndOfAPlotFileTakesOneWavelength) {
+  start_with_pattern();
+  search_peaks();
+  answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+  ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
+  std::vector<std::vector<float>> curves;
+  for (int j = 1; j <= 5; ++j) curves.push_back(x_of(j));
+  const auto peak_list = [this] {
+    return std::vector<float>(grv.peak_position.begin() + 1, grv.peak_position.end());
+  };
+  const std::vector<float> peaks = peak_list();  // of the search, which the fit started from
+  const std::string plot = scratch.path() + "fit.grv";
+  for (const std::string loaded : {"by the fit", "from the plot file"}) {
+    SCOPED_TRACE(loaded);
+    if (loaded == "from the plot file") {
+      answered(111, {"save \"Select a file name to save the plot:\" " + plot});
+      command(18);
+      answered(13, {"open \"Select a template file:\" " + plot});
+      ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
+    }
+    answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    ASSERT_EQ(grv.pattern_counters.x_space, 3);
+    for (int j = 1; j <= 5; ++j) {
+      EXPECT_EQ(grv.longueur_onde[j], 1.5406f) << "slot " << j;
+      expect_converted(x_of(j), curves[j - 1], [](double x) { return bragg_d(x, 1.5406); },
+                       grv.Titre_fichier[j]);
+    }
+    if (loaded == "by the fit")
+      expect_converted(peak_list(), peaks, [](double x) { return bragg_d(x, 1.5406); },
+                       "the automatic peak list, with the fitted peaks");
+    answered(51, {});
+    for (int j = 1; j <= 5; ++j)
+      expect_converted(x_of(j), curves[j - 1], [](double x) { return x; },
+                       grv.Titre_fichier[j] + " back in 2theta");
+    if (loaded == "by the fit")
+      expect_converted(peak_list(), peaks, [](double x) { return x; }, "the peak list in 2theta");
+  }
+}
+
+// Reload PRF file and the stepping between the profile files of a multi-pattern job, in Q, d,
+// sin(theta)/lambda or 1/d: the file read ends in that X space under its legend, converted with the
+// file's wavelength (0.7093 for job_2.prf, 1.54056 for job_1.prf), its reflections and excluded
+// region with it, in the window shown; back in 2theta each curve is where the file has it. A file
+// without a wavelength is asked for one: Cancel leaves every curve in 2theta under its legend.
+// The commands reloaded the file's 2theta values under the 2theta legend in the X space shown,
+// which 2theta then converted as if they were d.
+TEST_F(ProfileFitCommands, AProfileFileReloadedInAnotherXSpaceEndsInIt) {
+  struct reload {
+    const char* name;
+    int command;          // 73 reload, 2016 next, 2015 previous
+    bool first_file;      // which file the command reads: job_1.prf, else job_2.prf
+    double lambda;        // of the file read; 0: none, and the answer gives it
+    const char* answer;   // to the question for it
+  };
+  const reload reloads[] = {
+      {"Reload PRF file", 73, true, 1.54056, nullptr},
+      {"next PRF file", 2016, false, 0.7093, nullptr},
+      {"previous PRF file", 2015, true, 1.54056, nullptr},
+      {"Reload PRF file without a wavelength, answered", 73, true, 0, "ok edit 2=2.5"},
+      {"Reload PRF file without a wavelength, cancelled", 73, true, 0, "cancel"},
+  };
+  const char* const legends[] = {"", shell::kLegend2Theta, shell::kLegendQ, shell::kLegendD,
+                                 shell::kLegendSinThetaOverLambda, shell::kLegendInverseD};
+  const std::string first = scratch.path() + "job_1.prf", second = scratch.path() + "job_2.prf";
+  const std::vector<float> points = profile_points();
+  start();
+  for (const reload& r : reloads)
+    for (int space = 2; space <= 5; ++space) {
+      SCOPED_TRACE(std::string(r.name) + " in X space " + std::to_string(space));
+      write_text(first, compact_profile_text(1.54056));
+      write_text(second, compact_profile_text(0.7093));
+      answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                    "open \"Select a data file:\" " + (r.command == 2015 ? second : first)});
+      grv.reflection_state.prf_count = 2;
+      grv.reflection_state.prf_index = r.command == 2015 ? 2 : 1;
+      answered(50 + space, {});
       ASSERT_EQ(grv.pattern_counters.x_space, space);
-      auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
-      for (int j = 1; j <= 3; ++j) expect_converted(x_of(j), points, with, curves[j]);
+      const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
+      if (r.lambda == 0) write_text(first, compact_profile_text(0));
+
+      if (r.answer == nullptr)
+        answered(r.command, {});
+      else
+        answered(r.command, {std::string("dialog \"Enter wavelength\" ") + r.answer});
+      ASSERT_EQ(grv.Nom_fichier[1], r.first_file ? first : second);
+      const bool cancelled = r.answer != nullptr && std::string(r.answer) == "cancel";
+      const int shown = cancelled ? 1 : space;
+      EXPECT_EQ(grv.pattern_counters.x_space, shown);
+      EXPECT_EQ(grv.plot_legends.x_legend, legends[shown]);
+      const double lambda = r.lambda != 0 ? r.lambda : 2.5;
+      auto with = [&](double x) { return shown == 1 ? x : in_space(shown, x, lambda); };
+      for (int j = 1; j <= 3; ++j) expect_converted(x_of(j), points, with, grv.Titre_fichier[j]);
       expect_converted(x_of(4), kProfileTicks, with, "Bragg_position");
-      if (!picked.empty()) expect_converted(x_of(5), picked, with, "picked points");
       const std::vector<float> region = {grv.angle_min_zone_exclue[1],
                                          grv.angle_max_zone_exclue[1]};
-      expect_converted(region, space == 3 ? std::vector<float>{34, 33} : std::vector<float>{33, 34},
+      expect_converted(region, shown == 3 ? std::vector<float>{34, 33} : std::vector<float>{33, 34},
                        with, "excluded region");
+      // The window shown stays on the same 2theta range.
+      const double lambda_before = r.command == 2015 ? 0.7093 : 1.54056;
+      double ends[2];
+      for (int e = 0; e < 2; ++e) ends[e] = with(two_theta_of(space, window[e], lambda_before));
+      const double low = std::min(ends[0], ends[1]), high = std::max(ends[0], ends[1]);
+      EXPECT_NEAR(grv.plot_frame.window_xmin, low, 1e-6 * high);
+      EXPECT_NEAR(grv.plot_frame.window_xmax, high, 1e-6 * high);
+
+      answered(51, {});
+      ASSERT_EQ(grv.pattern_counters.x_space, 1);
+      EXPECT_EQ(grv.plot_legends.x_legend, shell::kLegend2Theta);
+      auto same = [](double x) { return x; };
+      for (int j = 1; j <= 3; ++j)
+        expect_converted(x_of(j), points, same, grv.Titre_fichier[j] + " back in 2theta");
+      expect_converted(x_of(4), kProfileTicks, same, "Bragg_position back in 2theta");
     }
-  }
 }
 
 // DICVOL and TREOR name positions in 2theta (ITYPE 2, CHOICE=3) and in d (ITYPE 3, CHOICE=4), d
