@@ -77,7 +77,13 @@ void ask_stop_install(install_state& state) {
 }
 
 void delete_old_target(install_state& state, const std::string& path) {
-  if (!platform::file_exists(path) || platform::delete_file(path)) return;
+  // A file that the copy may write is replaced by it whole, and stays as it was when the copy
+  // fails: it is left to the copy. A link (the copy would write the file it leads to) and a
+  // write-protected file (which the copy does not replace) go now.
+  if (!platform::file_exists(path) ||
+      (platform::replacement_target(path) == path && platform::file_writable(path)) ||
+      platform::delete_file(path))
+    return;
   write_window_line(state.window, "");
   write_long_line(state.window, " !! WARNING: the " + path + " file is probably read-only  ");
   write_window_line(state.window, "             and can not be overwritten !!");
@@ -91,11 +97,13 @@ void clear_group_targets(install_state& state, const install_group& group) {
 }
 
 void report_copy_result(install_state& state, const std::string& target,
-                        const std::string& description, bool copied) {
+                        const std::string& description, const std::optional<std::string>& failure) {
   std::string name, folder;
   common::split_path(target, name, folder);
-  state.copy_ok = copied && platform::file_exists(target) ? 1 : 0;
-  write_long_line(state.window, file_line(name, description, state.copy_ok ? ": ok" : ": problem"));
+  state.copy_ok = !failure && platform::file_exists(target) ? 1 : 0;
+  std::string result = ": ok";
+  if (state.copy_ok == 0) result = failure ? ": problem => " + *failure : ": problem";
+  write_long_line(state.window, file_line(name, description, result));
 }
 
 void move_file_to_group(install_state& state, const std::string& name, const std::string& description) {
@@ -107,7 +115,11 @@ void move_file_to_group(install_state& state, const std::string& name, const std
     return;
   }
   const std::string target = path_in(state.destination_folder, name);
-  report_copy_result(state, target, description, platform::copy_file(source, target));
+  std::string problem;
+  if (platform::copy_file(source, target, &problem))
+    report_copy_result(state, target, description, std::nullopt);
+  else
+    report_copy_result(state, target, description, problem);
   if (state.copy_ok == 1) {
     ++state.group_count;
     platform::delete_file(source);
