@@ -388,9 +388,10 @@ TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
   EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
   EXPECT_EQ(count(lines, kDocsOk), 1);
   EXPECT_EQ(count(lines, kGraventaOk), 1);
-  EXPECT_EQ(read_text(vl + "/kaltrix"), earlier);
+  const std::string kept = read_text(vl + "/kaltrix");
+  EXPECT_TRUE(kept == earlier) << "the earlier program became " << kept.size() << " bytes";
   EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")));
-  EXPECT_EQ(read_text(dist + "/kaltrix"), program);
+  EXPECT_TRUE(read_text(dist + "/kaltrix") == program) << "the new program left the distribution";
   EXPECT_EQ(read_text(vl + "/README.md"), "contents of README.md\n");
   EXPECT_FALSE(fs::is_symlink(vl + "/veltrane.ins"));
   EXPECT_EQ(read_text(vl + "/veltrane.ins"), "contents of veltrane.ins\n");

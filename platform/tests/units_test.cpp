@@ -572,7 +572,8 @@ TEST(System, ACopyThatFailsOnTheWayLeavesWhatStoodBefore) {
     EXPECT_EQ(said, std::string(std::strerror(EFBIG)));
     EXPECT_FALSE(fs::exists(fs::symlink_status(target + ".tmp~")));
   }
-  EXPECT_EQ(read_all("kaltrix"), earlier);
+  const std::string kept = read_all("kaltrix");
+  EXPECT_TRUE(kept == earlier) << "the earlier file became " << kept.size() << " bytes";
   EXPECT_FALSE(fs::exists(fs::symlink_status("graventa")));
 }
 
