@@ -59,6 +59,14 @@ bool run_program_group(install_state& state, const install_group& group, const s
   return installed;
 }
 
+// Whether the copy replaces the old copy at `path` in `folder` whole in its place, so that a
+// failed copy leaves it as it was: a file that is not a link (the copy would write the file it
+// leads to), that the copy may write, in a folder where it may put its temporary file.
+bool replaced_by_copy(const std::string& folder, const std::string& path) {
+  return platform::replacement_target(path) == path && platform::file_writable(path) &&
+         platform::file_writable(folder);
+}
+
 }  // namespace
 
 std::string file_line(const std::string& name, const std::string& description,
@@ -77,11 +85,7 @@ void ask_stop_install(install_state& state) {
 }
 
 void delete_old_target(install_state& state, const std::string& path) {
-  // A file that the copy may write is replaced by it whole, and stays as it was when the copy
-  // fails: it is left to the copy. A link (the copy would write the file it leads to) and a
-  // write-protected file (which the copy does not replace) go now.
-  if (!platform::file_exists(path) ||
-      (platform::replacement_target(path) == path && platform::file_writable(path)) ||
+  if (!platform::file_exists(path) || replaced_by_copy(state.destination_folder, path) ||
       platform::delete_file(path))
     return;
   write_window_line(state.window, "");

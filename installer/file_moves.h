@@ -19,10 +19,11 @@ std::string file_line(const std::string& name, const std::string& description,
 // Asks whether to stop; y or Y throws install_stopped.
 void ask_stop_install(install_state& state);
 
-// Makes way for the copy at `path`: an old copy that the copy cannot replace whole (a link, a
-// write-protected file) is deleted, and one that cannot be deleted is reported and the stop
-// question asked. Any other old copy stays for the copy to replace, so that it stays as it was
-// when the copy fails.
+// Makes way for the copy at `path` in the destination folder: an old copy that the copy cannot
+// replace whole in its place (a link, a write-protected file, a file in a folder that cannot be
+// written) is deleted, and one that cannot be deleted is reported and the stop question asked.
+// Any other old copy stays for the copy to replace, so that it stays as it was when the copy
+// fails.
 void delete_old_target(install_state& state, const std::string& path);
 
 // Makes way for the copies of the current group's files whose source is present.

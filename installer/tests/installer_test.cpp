@@ -332,25 +332,35 @@ TEST_F(InstallRun, FailedCopiesKeepTheirSources) {
   EXPECT_EQ(count(lines, kGraventaOk), 1);
 }
 
+// Old copies in a folder that cannot be written, a write-protected one and a writable one: each
+// is warned about and asked for, neither copy arrives (the line says why), and both old copies
+// and both sources stay.
 TEST_F(InstallRun, ReadOnlyTargetWarnsAndAsks) {
   if (::geteuid() == 0) GTEST_SKIP() << "as root a read-only folder is still writable";
   const std::string vl = root + "vl";
   fs::create_directories(vl);
   std::ofstream(vl + "/README.md") << "old readme\n";
   fs::permissions(vl + "/README.md", fs::perms::owner_read);
+  std::ofstream(vl + "/kaltrix") << "old kaltrix\n";
   fs::permissions(vl, fs::perms::owner_read | fs::perms::owner_exec);
   platform::set_environment("VELTRANE", vl);
   platform::set_environment("GRAVENTA", root + "grv");
   fs::create_directories(root + "grv");
-  const std::vector<std::string> lines = run({"n", ""});
+  const std::vector<std::string> lines = run({"n", "n", ""});
   fs::permissions(vl, fs::perms::owner_all);
-  EXPECT_EQ(count(lines, " !! WARNING: the " + vl + "/README.md file is probably read-only"), 1);
-  EXPECT_EQ(count(lines, "             and can not be overwritten !!"), 1);
-  EXPECT_EQ(count(lines, "  ==> Stop the install process (y/n) ?"), 1);
+  for (const char* name : {"/README.md", "/kaltrix"})
+    EXPECT_EQ(count(lines, " !! WARNING: the " + vl + name + " file is probably read-only"), 1) << name;
+  EXPECT_EQ(count(lines, "             and can not be overwritten !!"), 2);
+  EXPECT_EQ(count(lines, "  ==> Stop the install process (y/n) ?"), 2);
   EXPECT_EQ(count(lines, "          .    README.md                    (readme file): problem => write-protected"),
             1);
+  EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
+                             std::string(std::strerror(EACCES))),
+            1);
   EXPECT_EQ(read_text(dist + "/README.md"), "contents of README.md\n") << "the source stays";
+  EXPECT_EQ(read_text(dist + "/kaltrix"), "contents of kaltrix\n") << "the source stays";
   EXPECT_EQ(read_text(vl + "/README.md"), "old readme\n");
+  EXPECT_EQ(read_text(vl + "/kaltrix"), "old kaltrix\n");
 }
 
 // A reinstall over an earlier install during which the copy of the refinement program fails on
