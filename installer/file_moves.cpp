@@ -59,6 +59,14 @@ bool run_program_group(install_state& state, const install_group& group, const s
   return installed;
 }
 
+// Whether the copy replaces the old copy at `path` in `folder` whole in its place, so that a
+// failed copy leaves it as it was: a file that is not a link (the copy would write the file it
+// leads to), that the copy may write, in a folder where it may put its temporary file.
+bool replaced_by_copy(const std::string& folder, const std::string& path) {
+  return platform::replacement_target(path) == path && platform::file_writable(path) &&
+         platform::file_writable(folder);
+}
+
 }  // namespace
 
 std::string file_line(const std::string& name, const std::string& description,
@@ -77,7 +85,9 @@ void ask_stop_install(install_state& state) {
 }
 
 void delete_old_target(install_state& state, const std::string& path) {
-  if (!platform::file_exists(path) || platform::delete_file(path)) return;
+  if (!platform::file_exists(path) || replaced_by_copy(state.destination_folder, path) ||
+      platform::delete_file(path))
+    return;
   write_window_line(state.window, "");
   write_long_line(state.window, " !! WARNING: the " + path + " file is probably read-only  ");
   write_window_line(state.window, "             and can not be overwritten !!");
@@ -91,11 +101,13 @@ void clear_group_targets(install_state& state, const install_group& group) {
 }
 
 void report_copy_result(install_state& state, const std::string& target,
-                        const std::string& description, bool copied) {
+                        const std::string& description, const std::optional<std::string>& failure) {
   std::string name, folder;
   common::split_path(target, name, folder);
-  state.copy_ok = copied && platform::file_exists(target) ? 1 : 0;
-  write_long_line(state.window, file_line(name, description, state.copy_ok ? ": ok" : ": problem"));
+  state.copy_ok = !failure && platform::file_exists(target) ? 1 : 0;
+  std::string result = ": ok";
+  if (state.copy_ok == 0) result = failure ? ": problem => " + *failure : ": problem";
+  write_long_line(state.window, file_line(name, description, result));
 }
 
 void move_file_to_group(install_state& state, const std::string& name, const std::string& description) {
@@ -107,7 +119,11 @@ void move_file_to_group(install_state& state, const std::string& name, const std
     return;
   }
   const std::string target = path_in(state.destination_folder, name);
-  report_copy_result(state, target, description, platform::copy_file(source, target));
+  std::string problem;
+  if (platform::copy_file(source, target, &problem))
+    report_copy_result(state, target, description, std::nullopt);
+  else
+    report_copy_result(state, target, description, problem);
   if (state.copy_ok == 1) {
     ++state.group_count;
     platform::delete_file(source);

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -15,7 +16,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 
@@ -120,12 +120,6 @@ std::optional<std::string> find_file_ignoring_case(const std::string& path) {
 bool folder_exists(const std::string& path) {
   std::error_code ec;
   return fs::is_directory(normalise_path(path), ec);
-}
-
-bool copy_file(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::copy_file(normalise_path(from), normalise_path(to), fs::copy_options::overwrite_existing, ec);
-  return !ec;
 }
 
 bool delete_file(const std::string& path) {
@@ -390,49 +384,107 @@ InPlaceOpen open_in_place(const std::string& target) {
   return result;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& text, std::string* problem) {
-  const auto refuse = [problem](const std::string& reason) {
-    if (problem != nullptr) *problem = reason;
-    return false;
-  };
+namespace {
+
+// A refusal: the reason goes to the caller that asked for it.
+bool refused(std::string* problem, const std::string& reason) {
+  if (problem != nullptr) *problem = reason;
+  return false;
+}
+
+// Writes the whole text to the descriptor; false, errno telling why, when a write fails.
+bool write_all(int fd, const char* data, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t wrote = ::write(fd, data + at, size - at);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    at += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+// Puts in the place of the file that a path names what `write` writes to a descriptor (false,
+// errno telling why, when it fails), whole or not at all, as write_file_atomically tells. The
+// new file takes `permissions` when they are given, else those of the file it replaces.
+template <class Write>
+bool replace_whole(const std::string& path, Write write, std::optional<mode_t> permissions,
+                   std::string* problem) {
   const std::string target = replacement_target(normalise_path(path));
-  if (!file_writable(target)) return refuse("write-protected");
+  if (!file_writable(target)) return refused(problem, "write-protected");
   if (written_in_place(target)) {
     const InPlaceOpen node = open_in_place(target);
-    if (node.outcome == InPlaceOpen::failed) return refuse(node.problem);
+    if (node.outcome == InPlaceOpen::failed) return refused(problem, node.problem);
     if (node.outcome == InPlaceOpen::opened) {
       const FileDescriptor fd(node.descriptor);
       // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
-      for (std::size_t at = 0; at < text.size();) {
-        const ssize_t wrote = ::write(fd.get(), text.data() + at, text.size() - at);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return refuse(std::strerror(errno));
-        at += static_cast<std::size_t>(wrote);
-      }
-      return true;
+      return write(fd.get()) || refused(problem, std::strerror(errno));
     }
     // A regular file has taken the node's place, and is replaced as one.
   }
   const std::string temporary = target + ".tmp~";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return refuse(std::strerror(errno));
-    errno = 0;
-    out << text;
-    out.flush();
-    if (!out) {
-      const std::string reason = std::strerror(errno);
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      return refuse(reason);
-    }
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return refused(problem, std::strerror(errno));
+  // A full disk may show only at the close (a network file system).
+  bool written = write(fd) && (!permissions || ::fchmod(fd, *permissions) == 0);
+  int error = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
   }
-  errno = 0;
-  if (rename_into_place(temporary, target)) return true;
-  const std::string reason = errno != 0 ? std::strerror(errno) : "cannot replace it";
+  if (written) {
+    errno = 0;
+    if (permissions ? ::rename(temporary.c_str(), target.c_str()) == 0
+                    : rename_into_place(temporary, target))
+      return true;
+    error = errno;
+  }
   std::error_code ec;
   fs::remove(temporary, ec);
-  return refuse(reason);
+  return refused(problem, error != 0 ? std::strerror(error) : "cannot replace it");
+}
+
+// What one call asks the system to send of a file (it sends at most about 2 GiB at once).
+constexpr std::size_t kSendPiece = std::size_t{1} << 30;
+
+// Sends the rest of a file to a descriptor; false, errno telling why, when a read or a write
+// fails. The system sends it where it can; a file that it cannot send (a /proc file) goes
+// through a buffer. Either way the file is read to its end, which may lie beyond the size it
+// told.
+bool send_file(int in, int out) {
+  for (;;) {
+    const ssize_t sent = ::sendfile(out, in, nullptr, kSendPiece);
+    if (sent > 0) continue;
+    if (sent == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    break;
+  }
+  auto piece = std::make_unique_for_overwrite<char[]>(kStreamPiece);
+  for (;;) {
+    const ssize_t got = ::read(in, piece.get(), kStreamPiece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    if (!write_all(out, piece.get(), static_cast<std::size_t>(got))) return false;
+  }
+}
+
+}  // namespace
+
+bool write_file_atomically(const std::string& path, const std::string& text, std::string* problem) {
+  return replace_whole(
+      path, [&text](int fd) { return write_all(fd, text.data(), text.size()); }, std::nullopt,
+      problem);
+}
+
+bool copy_file(const std::string& from, const std::string& to, std::string* problem) {
+  // Opened without waiting, should a FIFO have taken the file's place; what was opened decides.
+  const FileDescriptor in(::open(normalise_path(from).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (in.get() < 0 || ::fstat(in.get(), &info) != 0) return refused(problem, std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return refused(problem, "it is not a regular file");
+  ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+  return replace_whole(
+      to, [&in](int fd) { return send_file(in.get(), fd); }, info.st_mode & 07777, problem);
 }
 
 DateTime now() {

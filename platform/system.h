@@ -33,7 +33,6 @@ bool file_exists(const std::string& path);
 // matches. Of several case variants the first in byte order is taken.
 std::optional<std::string> find_file_ignoring_case(const std::string& path);
 bool folder_exists(const std::string& path);
-bool copy_file(const std::string& from, const std::string& to);  // overwrites
 bool delete_file(const std::string& path);
 bool make_folder(const std::string& path);  // with missing parents
 // Reads a file whole into a text that keeps no room beyond its end. A regular file, whose size
@@ -94,6 +93,11 @@ InPlaceOpen open_in_place(const std::string& target);
 // the system's reason).
 bool write_file_atomically(const std::string& path, const std::string& text,
                            std::string* problem = nullptr);
+// Copies a regular file, read to its end, in the place of `to`, whole or not at all as
+// write_file_atomically writes a text (a link's target replaced, a write-protected file not, a
+// device or FIFO written in place); the copy takes the source's permissions. On false, `problem`
+// (when given) says why, as there, or "it is not a regular file" for another kind of source.
+bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr);
 
 // ---- Clocks
 struct DateTime {

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +168,47 @@ class FifoReaderToTheEnd {
   std::string text_;
   std::thread reader_;
 };
+
+// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`:
+// with SIGXFSZ ignored, a write past that size fails (EFBIG) as it would on a disk that takes no
+// more. The text the call gave, or nothing when the child did not end normally.
+template <class Call>
+std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& call) {
+  int ends[2];
+  if (::pipe(ends) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    const rlimit limit{bytes, bytes};
+    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
+    try {
+      const std::string text = call();
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t wrote = ::write(ends[1], text.data() + at, text.size() - at);
+        if (wrote <= 0) ::_exit(1);
+        at += static_cast<std::size_t>(wrote);
+      }
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string text;
+  char piece[4096];
+  for (ssize_t got; child > 0 && (got = ::read(ends[0], piece, sizeof piece)) != 0;) {
+    if (got > 0)
+      text.append(piece, static_cast<std::size_t>(got));
+    else if (errno != EINTR)
+      break;
+  }
+  ::close(ends[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return text;
+}
 
 // The most RAM of the process, in KiB, since the system last reset it (Linux: VmHWM).
 inline long peak_resident_kib() {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -322,7 +323,8 @@ TEST_F(InstallRun, FailedCopiesKeepTheirSources) {
   platform::set_environment("GRAVENTA", root + "grv");
   fs::create_directories(root + "grv");
   const std::vector<std::string> lines = run({""});
-  EXPECT_EQ(count_ending(lines, ": problem"), veltrane_file_count());
+  EXPECT_EQ(count_ending(lines, ": problem => " + std::string(std::strerror(ENOTDIR))),
+            veltrane_file_count());
   EXPECT_EQ(files_left_in_dist(), veltrane_file_count()) << "every file whose copy failed stays";
   EXPECT_EQ(read_text(dist + "/kaltrix"), "contents of kaltrix\n");
   EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
@@ -330,24 +332,80 @@ TEST_F(InstallRun, FailedCopiesKeepTheirSources) {
   EXPECT_EQ(count(lines, kGraventaOk), 1);
 }
 
+// Old copies in a folder that cannot be written, a write-protected one and a writable one: each
+// is warned about and asked for, neither copy arrives (the line says why), and both old copies
+// and both sources stay.
 TEST_F(InstallRun, ReadOnlyTargetWarnsAndAsks) {
   if (::geteuid() == 0) GTEST_SKIP() << "as root a read-only folder is still writable";
   const std::string vl = root + "vl";
   fs::create_directories(vl);
   std::ofstream(vl + "/README.md") << "old readme\n";
   fs::permissions(vl + "/README.md", fs::perms::owner_read);
+  std::ofstream(vl + "/kaltrix") << "old kaltrix\n";
   fs::permissions(vl, fs::perms::owner_read | fs::perms::owner_exec);
   platform::set_environment("VELTRANE", vl);
   platform::set_environment("GRAVENTA", root + "grv");
   fs::create_directories(root + "grv");
-  const std::vector<std::string> lines = run({"n", ""});
+  const std::vector<std::string> lines = run({"n", "n", ""});
   fs::permissions(vl, fs::perms::owner_all);
-  EXPECT_EQ(count(lines, " !! WARNING: the " + vl + "/README.md file is probably read-only"), 1);
-  EXPECT_EQ(count(lines, "             and can not be overwritten !!"), 1);
-  EXPECT_EQ(count(lines, "  ==> Stop the install process (y/n) ?"), 1);
-  EXPECT_EQ(count(lines, "          .    README.md                    (readme file): problem"), 1);
+  for (const char* name : {"/README.md", "/kaltrix"})
+    EXPECT_EQ(count(lines, " !! WARNING: the " + vl + name + " file is probably read-only"), 1) << name;
+  EXPECT_EQ(count(lines, "             and can not be overwritten !!"), 2);
+  EXPECT_EQ(count(lines, "  ==> Stop the install process (y/n) ?"), 2);
+  EXPECT_EQ(count(lines, "          .    README.md                    (readme file): problem => write-protected"),
+            1);
+  EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
+                             std::string(std::strerror(EACCES))),
+            1);
   EXPECT_EQ(read_text(dist + "/README.md"), "contents of README.md\n") << "the source stays";
+  EXPECT_EQ(read_text(dist + "/kaltrix"), "contents of kaltrix\n") << "the source stays";
   EXPECT_EQ(read_text(vl + "/README.md"), "old readme\n");
+  EXPECT_EQ(read_text(vl + "/kaltrix"), "old kaltrix\n");
+}
+
+// A reinstall over an earlier install during which the copy of the refinement program fails on
+// the way (its file-size limit is below the new program's size, so the write fails as on a full
+// disk): the earlier program stays installed byte for byte with nothing beside it, its line says
+// why, the new one stays in the distribution folder and the group reports that it was not
+// installed. The other earlier copies are replaced, a write-protected one and a link (not the file
+// it led to) too.
+TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
+  const std::string vl = root + "vl", grv = root + "grv";
+  platform::set_environment("VELTRANE", vl);
+  platform::set_environment("GRAVENTA", grv);
+  fs::create_directories(vl);
+  fs::create_directories(grv);
+  const std::string earlier = "kaltrix of the earlier install\n";
+  std::ofstream(vl + "/kaltrix") << earlier;
+  std::ofstream(vl + "/README.md") << "earlier readme\n";
+  fs::permissions(vl + "/README.md", fs::perms::owner_read);
+  std::ofstream(root + "own guide") << "a guide of the user's\n";
+  fs::create_symlink(root + "own guide", vl + "/veltrane.ins");
+  const std::string program(64 * 1024, 'k');
+  std::ofstream(dist + "/kaltrix") << program;
+
+  const std::optional<std::string> shown =
+      platform::testing::in_child_with_file_size_limit(16 * 1024, [&] {
+        std::string text;
+        for (const std::string& line : run({""})) text += line + "\n";
+        return text;
+      });
+  ASSERT_TRUE(shown.has_value());
+  const std::vector<std::string> lines = platform::split_lines(*shown);
+  EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
+                             std::string(std::strerror(EFBIG))),
+            1);
+  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
+  EXPECT_EQ(count(lines, kDocsOk), 1);
+  EXPECT_EQ(count(lines, kGraventaOk), 1);
+  const std::string kept = read_text(vl + "/kaltrix");
+  EXPECT_TRUE(kept == earlier) << "the earlier program became " << kept.size() << " bytes";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")));
+  EXPECT_TRUE(read_text(dist + "/kaltrix") == program) << "the new program left the distribution";
+  EXPECT_EQ(read_text(vl + "/README.md"), "contents of README.md\n");
+  EXPECT_FALSE(fs::is_symlink(vl + "/veltrane.ins"));
+  EXPECT_EQ(read_text(vl + "/veltrane.ins"), "contents of veltrane.ins\n");
+  EXPECT_EQ(read_text(root + "own guide"), "a guide of the user's\n");
 }
 
 TEST_F(InstallRun, TheFolderItRunsInIsRefused) {

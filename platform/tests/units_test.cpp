@@ -551,6 +551,83 @@ TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   }
 }
 
+// A copy that fails on the way (here a file-size limit below the source's size, so that the write
+// fails as on a full disk) says why and leaves what stood before: the earlier file byte for
+// byte, no file where there was none, and no temporary file beside either.
+TEST(System, ACopyThatFailsOnTheWayLeavesWhatStoodBefore) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  std::string program(64 * 1024, '\0');
+  for (std::size_t k = 0; k < program.size(); ++k) program[k] = static_cast<char>(k * 7 % 251);
+  write_all("kaltrix.new", program);
+  const std::string earlier = "the earlier kaltrix\n";
+  write_all("kaltrix", earlier);
+  for (const std::string target : {"kaltrix", "graventa"}) {
+    SCOPED_TRACE(target);
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(16 * 1024, [&] {
+          std::string problem;
+          return platform::copy_file("kaltrix.new", target, &problem) ? std::string("copied") : problem;
+        });
+    EXPECT_EQ(said, std::string(std::strerror(EFBIG)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target + ".tmp~")));
+  }
+  const std::string kept = read_all("kaltrix");
+  EXPECT_TRUE(kept == earlier) << "the earlier file became " << kept.size() << " bytes";
+  EXPECT_FALSE(fs::exists(fs::symlink_status("graventa")));
+}
+
+// A copy lands where a rewrite would and as whole: with the source's permissions (a program stays
+// a program), through a link onto the file it leads to, never onto a write-protected file, into a
+// FIFO in place while a program reads it and refused at once when none does. A source that is
+// not a regular file is refused; one that tells no size (a /proc file) is copied to its end.
+TEST(System, ACopyLandsAsARewriteDoes) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  write_all("source", "new program\n");
+  fs::permissions("source", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  write_all("old", "an older, longer program\n");
+  fs::permissions("old", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(platform::copy_file("source", "old"));
+  EXPECT_EQ(read_all("old"), "new program\n");
+  EXPECT_EQ(fs::status("old").permissions(), fs::status("source").permissions());
+
+  platform::make_folder("real");
+  write_all("real/program", "old\n");
+  fs::create_symlink("real/program", "link");
+  ASSERT_TRUE(platform::copy_file("source", "link"));
+  EXPECT_TRUE(fs::is_symlink("link"));
+  EXPECT_EQ(read_all("real/program"), "new program\n");
+
+  write_all("locked", "kept\n");
+  fs::permissions("locked", fs::perms::owner_read);
+  std::string problem;
+  EXPECT_FALSE(platform::copy_file("source", "locked", &problem));
+  EXPECT_EQ(problem, "write-protected");
+  EXPECT_EQ(read_all("locked"), "kept\n");
+
+  ASSERT_EQ(::mkfifo("unread", 0600), 0) << std::strerror(errno);
+  EXPECT_FALSE(platform::copy_file("source", "unread", &problem));
+  EXPECT_EQ(problem, "no program reads the FIFO");
+  EXPECT_FALSE(platform::copy_file("unread", "copy", &problem));
+  EXPECT_EQ(problem, "it is not a regular file");
+  EXPECT_FALSE(fs::exists("copy"));
+  {
+    platform::testing::FifoReaderToTheEnd reader("read");
+    ASSERT_TRUE(reader.ready());
+    EXPECT_TRUE(platform::copy_file("source", "read"));
+    EXPECT_EQ(reader.text(), "new program\n");
+    EXPECT_TRUE(fs::is_fifo("read"));
+  }
+
+  ASSERT_TRUE(platform::copy_file("/proc/self/status", "status"));
+  const std::string status = read_all("status");
+  EXPECT_EQ(status.rfind("Name:", 0), 0u) << status;
+  EXPECT_NE(status.find("\nnonvoluntary_ctxt_switches:"), std::string::npos) << status;
+  for (const char* name : {"old.tmp~", "real/program.tmp~", "link.tmp~", "locked.tmp~", "status.tmp~"})
+    EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+}
+
 // A file that a run reads and writes again: its finished rewrite waits for the run's end, is
 // dropped by a failure, and gives way to a later rewrite of the same file.
 TEST(FileUnits, DeferredRewriteOfAFileReadReplacesItOnlyAtTheEnd) {
