@@ -194,7 +194,13 @@ void report_integration(grv_def& grv, int& low, int& high) {
   const int c = current_slot(grv);
   const int extra = extra_slot(grv);
   if (c == 0 || extra == 0 || point_count(grv, c) == 0) return;
-  if (low > high) std::swap(low, high);
+  // Limits clicked against the order of the points: each clicked level stays with its own limit,
+  // so that the line runs through the two clicks (and the shaded area does not cross itself).
+  if (low > high) {
+    std::swap(low, high);
+    std::swap(grv.X(1, extra), grv.X(2, extra));
+    std::swap(grv.Y(1, extra), grv.Y(2, extra));
+  }
   // A limit before the first point (the point left of a click there) or past the last one is
   // brought onto the curve.
   low = std::clamp(low, 1, point_count(grv, c));

@@ -217,9 +217,10 @@ TEST_F(Reports, IntegrationOfAGaussian) {
   EXPECT_EQ(platform::window_title(report), "gauss.xy");
 }
 
-// Hand-worked integrations of five points: the result line, the exchange of limits given from
-// right to left (the clicked levels keep their order), a net intensity crossing the background,
-// and falling abscissae (d space), whose integral of a peak is negative.
+// Hand-worked integrations of five points: the result line, limits given from right to left (the
+// clicked levels exchanged with them, so the line runs through each click: the same result as the
+// same clicks from left to right), a net intensity crossing the background, and falling abscissae
+// (d space), whose integral of a peak is negative.
 TEST_F(Reports, IntegrationResults) {
   const struct {
     const char* name;
@@ -231,8 +232,11 @@ TEST_F(Reports, IntegrationResults) {
       {"peak", {0, 1, 2, 3, 4}, 1, 5, 1, 1,
        "      0.00      4.00      2.00      1.00      1.00           2.00           2.00"
        "           0.00"},
+      {"left to right, crossing", {0, 1, 2, 3, 4}, 1, 5, 3, 1,
+       "      0.00      4.00      0.33      1.00      1.00          -2.00           0.25"
+       "          -2.25"},
       {"right to left, crossing", {0, 1, 2, 3, 4}, 5, 1, 1, 3,
-       "      0.00      4.00      3.67      1.00      1.00          -2.00           0.25"
+       "      0.00      4.00      0.33      1.00      1.00          -2.00           0.25"
        "          -2.25"},
       {"falling", {4, 3, 2, 1, 0}, 1, 5, 1, 1,
        "      4.00      0.00      2.00      1.00      1.00          -2.00           0.00"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -88,10 +89,10 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
 }
 
-// Integration in d, where the abscissae fall with the point number: the clicks, made at the places
-// of 18.51 and 21.49 degrees in the order of the data, take the points there, as in 2theta, and the
-// result is the trapezoid sum in point order over d = lambda / (2 sin theta) of the file's own
-// numbers, above the line through the two clicked levels: negative for the peak at 20 degrees.
+// Integration in d, where the abscissae fall with the point number: clicks at the places of 18.51
+// and 21.49 degrees, in either order, take the points there, as in 2theta, and the result is the
+// trapezoid sum in point order over d = lambda / (2 sin theta) of the file's own numbers, above
+// the line through the two clicked levels: negative for the peak at 20 degrees.
 TEST_F(MouseCommands, IntegrationInDTakesThePointsAtTheClicksAndGivesTheTrapezoidSum) {
   start();
   constexpr double kLambda = 1.540598;
@@ -113,10 +114,6 @@ TEST_F(MouseCommands, IntegrationInDTakesThePointsAtTheClicksAndGivesTheTrapezoi
   load_pattern_text(grv, scratch.path() + "syn.xy", text);
   answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.540598"});
   command(68);
-  for (const double place : {18.51, 21.49})
-    click(platform::kMouseLeftClick, static_cast<float>(d_of(place)),
-          static_cast<float>(background(place)));
-  click(platform::kMouseRightClick, 5, 50);
 
   // The file's numbers, with d in double precision.
   std::vector<double> two_theta, d, y;
@@ -127,8 +124,7 @@ TEST_F(MouseCommands, IntegrationInDTakesThePointsAtTheClicksAndGivesTheTrapezoi
     d.push_back(d_of(x));
     y.push_back(v);
   }
-  // The limits are points of the file at the clicks (within a pixel, 0.05 degree here); the
-  // extra slot holds their abscissae and the levels clicked.
+  // The point of the file at an abscissa of the extra slot (within a pixel, 0.05 degree here).
   const auto point_at = [&](float X) {
     const auto k = std::min_element(d.begin(), d.end(), [X](double a, double b) {
       return std::fabs(a - X) < std::fabs(b - X);
@@ -136,36 +132,55 @@ TEST_F(MouseCommands, IntegrationInDTakesThePointsAtTheClicksAndGivesTheTrapezoi
     EXPECT_NEAR(*k, X, 1e-5 * X) << "a point of the file";
     return static_cast<std::size_t>(k - d.begin());
   };
-  const std::size_t low = point_at(grv.X(1, 2)), high = point_at(grv.X(2, 2));
-  EXPECT_NEAR(two_theta[low], 18.51, 0.1);
-  EXPECT_NEAR(two_theta[high], 21.49, 0.1);
-  const double level_low = grv.Y(1, 2), level_high = grv.Y(2, 2);
-  const auto line_at = [&](double x) {
-    return level_low + (level_high - level_low) * (x - d[low]) / (d[high] - d[low]);
-  };
-  double integral = 0, positive = 0, negative = 0, net = 0, moment = 0;
-  for (std::size_t i = low; i <= high; ++i) {
-    net += y[i] - line_at(d[i]);
-    moment += d[i] * (y[i] - line_at(d[i]));
+
+  // The two places clicked in the order of the data (right to left across the d axis), then the
+  // other way round. Each time the limits are the points of the file at the clicks, in point
+  // order, and the line runs through each clicked level at its own limit.
+  std::vector<std::array<double, 8>> expected;
+  for (const auto& [first, second] : {std::pair{18.51, 21.49}, std::pair{21.49, 18.51}}) {
+    SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+    for (const double place : {first, second})
+      click(platform::kMouseLeftClick, static_cast<float>(d_of(place)),
+            static_cast<float>(background(place)));
+    std::size_t low = point_at(grv.X(1, 2)), high = point_at(grv.X(2, 2));
+    double level_low = grv.Y(1, 2), level_high = grv.Y(2, 2);
+    if (low > high) {
+      std::swap(low, high);
+      std::swap(level_low, level_high);
+    }
+    EXPECT_NEAR(two_theta[low], 18.51, 0.1);
+    EXPECT_NEAR(two_theta[high], 21.49, 0.1);
+    const auto line_at = [&](double x) {
+      return level_low + (level_high - level_low) * (x - d[low]) / (d[high] - d[low]);
+    };
+    double integral = 0, positive = 0, negative = 0, net = 0, moment = 0;
+    for (std::size_t i = low; i <= high; ++i) {
+      net += y[i] - line_at(d[i]);
+      moment += d[i] * (y[i] - line_at(d[i]));
+    }
+    for (std::size_t i = low + 1; i <= high; ++i) {
+      const double area = (d[i] - d[i - 1]) *
+                          ((y[i] + y[i - 1]) / 2 - (line_at(d[i]) + line_at(d[i - 1])) / 2);
+      integral += area;
+      (area >= 0 ? positive : negative) += area;
+    }
+    EXPECT_LT(integral, -40) << "the peak above its background, over falling abscissae";
+    expected.push_back({d[low], d[high], moment / net, y[low], y[high], integral, positive,
+                        negative});
   }
-  for (std::size_t i = low + 1; i <= high; ++i) {
-    const double area = (d[i] - d[i - 1]) *
-                        ((y[i] + y[i - 1]) / 2 - (line_at(d[i]) + line_at(d[i - 1])) / 2);
-    integral += area;
-    (area >= 0 ? positive : negative) += area;
-  }
-  EXPECT_LT(integral, -40) << "the peak above its background, over falling abscissae";
+  click(platform::kMouseRightClick, 5, 50);
 
   const std::vector<std::string> lines = platform::split_lines(read_text("syn.INT"));
-  ASSERT_EQ(lines.size(), 2u);
-  double got[8] = {};
-  ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &got[0], &got[1],
-                        &got[2], &got[3], &got[4], &got[5], &got[6], &got[7]),
-            8)
-      << lines[1];
-  const double expected[8] = {d[low],  d[high],  moment / net, y[low],
-                              y[high], integral, positive,     negative};
-  for (int k = 0; k < 8; ++k) EXPECT_NEAR(got[k], expected[k], 0.006) << "column " << k + 1;
+  ASSERT_EQ(lines.size(), 3u);
+  for (std::size_t n = 0; n < expected.size(); ++n) {
+    double got[8] = {};
+    ASSERT_EQ(std::sscanf(lines[n + 1].c_str(), "%lf %lf %lf %lf %lf %lf %lf %lf", &got[0],
+                          &got[1], &got[2], &got[3], &got[4], &got[5], &got[6], &got[7]),
+              8)
+        << lines[n + 1];
+    for (int k = 0; k < 8; ++k)
+      EXPECT_NEAR(got[k], expected[n][k], 0.006) << "column " << k + 1 << " of result " << n + 1;
+  }
 }
 
 TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {
