@@ -5,12 +5,10 @@
 #include <optional>
 #include <utility>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/fixed_format.h"
 #include "common/free_format.h"
-#include "common/line_cursor.h"
 #include "common/text_helpers.h"
 #include "platform/system.h"
 #include "plotter/analysis/fit_model.h"
@@ -607,22 +605,13 @@ bool read_pik_job(grv_def& grv, std::string& message, std::string& fault_text, i
 namespace {
 
 // Copies an input file to another name, which is replaced whole or left as it was: a copy that
-// fails on the way (a full disk) is named with the reason. False then, or when the input file
-// cannot be read (named too).
+// fails (a full disk) is named with the reason. False then.
 bool copy_input_file(grv_def& grv, const std::string& from, const std::string& to) {
-  std::string text;
-  if (!platform::read_whole_file(from, text)) {
-    report_fit_file_problem(grv, from);
-    return false;
-  }
-  const std::string not_copied = "it is left as it was, and nothing is fitted";
-  if (!files::open_or_report(grv, kFitInputUnit, to, platform::FileStatus::replace, not_copied,
-                             true))
-    return false;
-  common::line_cursor lines(text);
-  for (std::string_view line; lines.next(line);)
-    if (!files::write_or_report(grv, kFitInputUnit, line, not_copied)) return false;
-  return files::close_or_report(grv, kFitInputUnit, not_copied);
+  std::string problem;
+  if (platform::copy_file(from, to, &problem)) return true;
+  files::report_write_failure(grv, to, "cannot write (" + problem + ")",
+                              "it is left as it was, and nothing is fitted");
+  return false;
 }
 
 }  // namespace

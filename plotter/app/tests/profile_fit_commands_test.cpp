@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/system.h"
+#include "platform/testing.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/x_space_legends.h"
@@ -1035,9 +1037,8 @@ TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {
 }
 
 // "Fit with .PIK" of a .new fits from its copy to the .pik that the user agrees to replace: the
-// copy is whole, or, when it fails on the way (a full disk, as a test's stream fails it), the
-// .pik stays as it was, the file is named with the reason and nothing is fitted. The .pik used to
-// be left empty.
+// copy is whole, or, when it fails on the way (as on a full disk), the .pik stays as it was, the
+// file is named with the reason and nothing is fitted. The .pik used to be left cut short.
 TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
   start_with_pattern();
   const std::string pik = scratch.path() + "job.pik";
@@ -1047,18 +1048,23 @@ TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
       "open \"Select Profile fitting input file\" " + scratch.path() + "job.new";
   const std::string replace = "message \"job.pik exists. Replace it with a copy of job.new\" yes";
 
-  grv.units.fail_next_write_out_for_testing(pik, ENOSPC);
-  platform::queue_script_line(chosen);
-  platform::queue_script_line(replace);
-  const std::string said = shell::testing::messages_shown([this] { command(611); });
-  EXPECT_EQ(platform::pending_script_entries(), 0u);
-  EXPECT_NE(said.find("[" + pik + "] ! Problem !\nCannot write (" + std::strerror(ENOSPC) +
-                      "): it is left as it was, and nothing is fitted.\n"),
-            std::string::npos)
-      << said;
+  // In a child whose files may not grow beyond 100 bytes (the copy is 189), without the command
+  // log, which has outgrown that: the one message is the copy's, with the reason.
+  const std::string problem = "message \"Cannot write (" + std::string(std::strerror(EFBIG)) +
+                              "): it is left as it was, and nothing is fitted.\" ok";
+  const std::optional<std::string> outcome =
+      platform::testing::in_child_with_file_size_limit(100, [&] {
+        grv.program_paths.log_switch = 0;
+        for (const std::string& line : {chosen, replace, problem})
+          platform::queue_script_line(line);
+        command(611);
+        return std::to_string(platform::pending_script_entries()) + " answers left, tvx_loaded " +
+               std::to_string(grv.reflection_state.tvx_loaded);
+      });
+  ASSERT_TRUE(outcome.has_value()) << "the child stopped: a question was not the one expected";
+  EXPECT_EQ(*outcome, "0 answers left, tvx_loaded 0");
   EXPECT_EQ(read_text(pik), "the user's own job\n");
   EXPECT_FALSE(std::filesystem::exists(pik + ".tmp~"));
-  EXPECT_EQ(grv.reflection_state.tvx_loaded, 0);
 
   answered(611, {chosen, replace, "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
                  "message \"Convergence Reached\" ok"});
