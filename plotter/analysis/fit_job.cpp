@@ -24,6 +24,7 @@
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis {
 
@@ -258,11 +259,14 @@ void write_parameter_description(grv_def& grv) {
 }
 
 // Loads the job's data again into slot 1 (or copies the current column of a multicolumn file
-// there); returns the slot to fit (1), or 0 when the data could not be read.
+// there, with its wavelength and p1); returns the slot to fit (1), or 0 when the data could not be
+// read.
 int reload_data(grv_def& grv, const std::string& data_path, int format) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
   if (grv.analysis_state.multi_column_file != 0) {
     const int c = current_slot(grv);
+    grv.longueur_onde[1] = grv.longueur_onde[at(c)];
+    grv.p1[1] = grv.p1[at(c)];
     const int n = std::clamp(grv.nombre_de_points[at(c)], 0, grv.X.points());
     const int column = grv.sig.slots() >= 1 ? 1 : 0;
     for (int i = 1; i <= n; ++i) {
@@ -401,6 +405,8 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
     write_lines_file(grv, folder + "peaks.xy", lines);
     put_result_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, {8, 2.5f, 0, 32768});
   }
+  // The curves are the fitted pattern's: its wavelength and p1 are theirs.
+  for (int j = 2; j <= slot; ++j) shell::link_curve(grv, j, 1);
   grv.pattern_counters.pattern_count = slot;
   grv.pattern_counters.files_read = slot;
   grv.pattern_counters.extra_curves = 0;

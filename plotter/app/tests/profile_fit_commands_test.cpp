@@ -622,11 +622,15 @@ std::string fit_result_text() {
   return text;
 }
 
-// A profile file's four curves, and a fit result's five, are one pattern: a wavelength that the
-// X-space question (on the way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the
-// curves are re-expressed for it, or in 2theta) gives it goes to all its curves at once, one
-// question for them all. In d and in Q they stand where that wavelength puts them, with the
-// points picked on them and the excluded region; back in 2theta each is where the file has it.
+// A profile file's four curves, a fit result's five, the curves of a fit set up with the mouse
+// and a curve computed from patterns are one pattern with the pattern they were made on: a
+// wavelength that the X-space question (on the way to d or Q), the DICVOL dialog or the TREOR
+// dialog (in d, where the curves are re-expressed for it, or in 2theta) gives it goes to all its
+// curves at once, one question for them all. In d and in Q they stand where that wavelength puts
+// them, with the points picked on them and the excluded region; back in 2theta each is where it
+// was made. A curve computed from two patterns goes with the first, whose abscissae it carries.
+// The mouse fit's calculated, difference and peak curves, and the computed curves, had a
+// wavelength of their own: a question each, and DICVOL left them at the old one's d.
 TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTogether) {
   struct source {
     const char* name;
@@ -641,74 +645,150 @@ TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTog
   };
   struct curve {
     const char* title;
-    std::vector<float> two_theta;
+    std::vector<float> two_theta;  // empty: as made
+    int pattern = 1;               // the pattern whose wavelength it takes
   };
-  struct file_kind {
-    const char* file;
-    int format_item;  // of the format dialog
+  struct curve_set {
+    const char* name;
+    std::function<void(double)> make;  // puts the curves into slots 1, 2, ... (the file's
+                                       // wavelength given, 0 for none)
     bool holds_wavelength;
-    std::function<std::string(double)> text;
+    int patterns;               // of their own: one question each on the way to d or Q
+    bool points_picked;         // DICVOL and TREOR take points picked, else those of the curves
     std::vector<curve> curves;  // slots 1, 2, ...
     std::vector<float> region;  // the excluded region, in 2theta
   };
   const std::vector<float> points = profile_points();
-  const file_kind kinds[] = {
-      {"job.prf", 13, true, compact_profile_text,
+  const auto opened = [this](const std::string& file, int format_item, const std::string& text) {
+    write_text(scratch.path() + file, text);
+    answered(11, {"dialog \"Format of the data file\" ok check " + std::to_string(format_item) + "=1",
+                  "open \"Select a data file:\" " + scratch.path() + file});
+  };
+  const auto fresh_pattern = [this](int copies) {
+    command(18);
+    for (int k = 1; k <= copies; ++k)
+      load_two_peak_pattern(grv, scratch.path() + (k == 1 ? "pattern.xy" : "pattern2.xy"));
+  };
+  const auto computed = [&](int id, const std::vector<std::string>& answers) {
+    return [&, id, answers](double) {
+      fresh_pattern(1);
+      search_peaks();
+      for (const std::string& line : answers) platform::queue_script_line(line);
+      command(id);
+    };
+  };
+  const auto of_two = [&](int id, const std::vector<std::string>& answers) {
+    return [&, id, answers](double) {
+      fresh_pattern(2);
+      for (const std::string& line : answers) platform::queue_script_line(line);
+      command(id);
+    };
+  };
+  const curve_set sets[] = {
+      {"a profile file",
+       [&](double lambda) { opened("job.prf", 13, compact_profile_text(lambda)); }, true, 1, true,
        {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
         {"Bragg_position", kProfileTicks}},
        {33, 34}},
-      {"job.tvx", 14, false, [](double) { return fit_result_text(); },
+      {"a fit result",
+       [&](double) { opened("job.tvx", 14, fit_result_text()); }, false, 1, true,
        {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
         {"Background_points", points}, {"Bragg_position", kProfileTicks}},
        {}},
+      {"a fit set up with the mouse",
+       [&](double) {
+         fresh_pattern(1);
+         command(69);
+         for (const auto& [X, Y] : std::vector<std::pair<float, float>>{
+                  {29.0f, 100}, {32.0f, 100}, {30.0f, 1550}, {30.1f, 800}, {30.75f, 3400},
+                  {30.86f, 1700}})
+           click(platform::kMouseLeftClick, X, Y);
+         platform::queue_script_line(
+             "dialog \"Starting parameters for profile fitting\" ok check 14=1 check 17=1 "
+             "check 50=1 check 52=1 check 60=1 check 62=1");
+         click(platform::kMouseRightClick, 31, 500);
+       },
+       false, 1, true,
+       {{"Yobs", {}}, {"peak1.xy", {}}, {"peak2.xy", {}}, {"grv_fit.cal", {}},
+        {"Yobs-Ycalc", {}}, {"peaks positions", {}}},
+       {}},
+      {"a derivative after a search", computed(65, {}), false, 1, false,
+       {{"pattern.xy", {}}, {"peaks", {}}, {"derivative_curve", {}}}, {}},
+      {"a smoothed curve after a search",
+       computed(66, {"dialog \"\" ok edit 2=3"}), false, 1, false,
+       {{"pattern.xy", {}}, {"peaks", {}}, {"smoothed_curve", {}}}, {}},
+      {"the sum of two patterns", of_two(61, {}), false, 2, false,
+       {{"pattern.xy", {}}, {"pattern2.xy", {}, 2}, {"summed_curve", {}}}, {}},
+      {"the difference of two patterns, the second first",
+       of_two(62, {"dialog \"- Difference curve -\" ok check 1=0 check 2=1"}), false, 2, false,
+       {{"pattern.xy", {}}, {"pattern2.xy", {}, 2}, {"difference_curve", {}, 2}}, {}},
+      {"the average of two patterns", of_two(63, {}), false, 2, false,
+       {{"pattern.xy", {}}, {"pattern2.xy", {}, 2}, {"averaged_curve", {}}}, {}},
   };
-  const double lambda = 0.7093;
+  // The answers to the question, one per pattern: 0.7093 for the first, 1.2 for the second.
+  const double lambdas[] = {0, 0.7093, 1.2};
   start();
-  for (const file_kind& k : kinds)
+  for (const curve_set& k : sets)
     for (const source& s : sources) {
-      SCOPED_TRACE(std::string(k.file) + ", " + s.name);
-      write_text(scratch.path() + k.file, k.text(s.file_lambda));
-      answered(11, {"dialog \"Format of the data file\" ok check " +
-                        std::to_string(k.format_item) + "=1",
-                    "open \"Select a data file:\" " + scratch.path() + k.file});
+      if (s.command != 0 && k.patterns != 1) continue;  // DICVOL and TREOR name one pattern
+      SCOPED_TRACE(std::string(k.name) + ", " + s.name);
+      k.make(s.file_lambda);
       const int n = static_cast<int>(k.curves.size());
-      ASSERT_EQ(grv.pattern_counters.pattern_count, n);
+      ASSERT_EQ(grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves, n);
+      std::vector<std::vector<float>> made;  // the 2theta of each curve
+      for (int j = 1; j <= n; ++j) {
+        ASSERT_EQ(grv.Titre_fichier[j], k.curves[j - 1].title);
+        made.push_back(k.curves[j - 1].two_theta.empty() ? x_of(j) : k.curves[j - 1].two_theta);
+      }
+      const auto lambda_of = [&](int j) {
+        return s.command != 0 ? lambdas[1] : lambdas[k.curves[j - 1].pattern];
+      };
       std::vector<float> picked;  // 2theta
       if (s.command == 0) {
-        answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
+        std::vector<std::string> answers;
+        for (int p = 1; p <= k.patterns; ++p)
+          answers.push_back("dialog \"Enter wavelength\" ok edit 2=" + std::to_string(lambdas[p]));
+        for (const std::string& line : answers) platform::queue_script_line(line);
+        command(50 + s.space);
+        EXPECT_EQ(platform::pending_script_entries(), 0u) << "one question per pattern";
       } else {
         if (s.space != 1 && k.holds_wavelength) answered(50 + s.space, {});
         if (s.space != 1 && !k.holds_wavelength)
           answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=1.54056"});
-        // Two points picked on the pattern shown, then the file written with the new wavelength.
-        command(46);
-        const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
-        for (const double t : {25.0, 36.0}) {
-          const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
-          click(platform::kMouseLeftClick, static_cast<float>(x), y);
+        if (k.points_picked) {
+          // Two points picked on the pattern shown, then the file written with the new
+          // wavelength.
+          command(46);
+          const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
+          for (const double t : {made[0][2], made[0][made[0].size() - 3]}) {
+            const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
+            click(platform::kMouseLeftClick, static_cast<float>(x), y);
+          }
+          click(platform::kMouseRightClick, grv.X(1, 1), y);
+          ASSERT_EQ(grv.nombre_de_points[n + 1], 2);
+          for (const float x : x_of(n + 1))
+            picked.push_back(
+                s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
         }
-        click(platform::kMouseRightClick, grv.X(1, 1), y);
-        ASSERT_EQ(grv.nombre_de_points[n + 1], 2);
-        for (const float x : x_of(n + 1))
-          picked.push_back(
-              s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
         const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
         answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
-                             "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
-                                 " file has been created\" ok"});
+                             "message \"file has been created\" ok"});
       }
       ASSERT_EQ(grv.pattern_counters.x_space, s.space);
-      for (int j = 1; j <= n; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
+      for (int j = 1; j <= n; ++j)
+        EXPECT_EQ(grv.longueur_onde[j], static_cast<float>(lambda_of(j))) << "slot " << j;
 
       for (const int space : {3, 2, 1}) {
         SCOPED_TRACE("in X space " + std::to_string(space));
         if (space != grv.pattern_counters.x_space) answered(50 + space, {});
         ASSERT_EQ(grv.pattern_counters.x_space, space);
-        auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
         for (int j = 1; j <= n; ++j) {
+          const double lambda = lambda_of(j);
+          auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
           EXPECT_EQ(grv.Titre_fichier[j], k.curves[j - 1].title);
-          expect_converted(x_of(j), k.curves[j - 1].two_theta, with, k.curves[j - 1].title);
+          expect_converted(x_of(j), made[j - 1], with, k.curves[j - 1].title);
         }
+        auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambdas[1]); };
         if (!picked.empty()) expect_converted(x_of(n + 1), picked, with, "picked points");
         if (k.region.empty()) continue;
         const std::vector<float> region = {grv.angle_min_zone_exclue[1],
