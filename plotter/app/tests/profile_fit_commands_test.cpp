@@ -757,15 +757,7 @@ TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTog
       {"a fit set up with the mouse",
        [&](double) {
          fresh_pattern(1);
-         command(69);
-         for (const auto& [X, Y] : std::vector<std::pair<float, float>>{
-                  {29.0f, 100}, {32.0f, 100}, {30.0f, 1550}, {30.1f, 800}, {30.75f, 3400},
-                  {30.86f, 1700}})
-           click(platform::kMouseLeftClick, X, Y);
-         platform::queue_script_line(
-             "dialog \"Starting parameters for profile fitting\" ok check 14=1 check 17=1 "
-             "check 50=1 check 52=1 check 60=1 check 62=1");
-         click(platform::kMouseRightClick, 31, 500);
+         fit_with_the_mouse();
        },
        false, 1, true,
        {{"Yobs", {}}, {"peak1.xy", {}}, {"peak2.xy", {}}, {"grv_fit.cal", {}},
