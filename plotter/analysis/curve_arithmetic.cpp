@@ -44,9 +44,11 @@ void refuse_not_identical(grv_def& grv, const std::string& box_title) {
   grv.pattern_counters.extra_curves = 0;
 }
 
-// Puts the points into the extra slot with its title and shows it.
+// Puts the points into the extra slot with its title and shows it. The curve is made on the
+// pattern whose abscissae it carries: it takes that pattern's wavelength and p1, and whatever the
+// pattern is given later.
 void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std::vector<float>& y,
-                 const std::string& title) {
+                 const std::string& title, int pattern) {
   const int count = static_cast<int>(x.size());
   for (int i = 1; i <= count; ++i) {
     grv.X(i, slot) = x[static_cast<std::size_t>(i - 1)];
@@ -54,7 +56,7 @@ void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std:
   }
   grv.nombre_de_points[slot] = count;
   grv.Titre_fichier[slot] = title;
-  shell::unlink_curve(grv, slot);
+  shell::link_curve(grv, slot, pattern);
   grv.pattern_counters.extra_curves = 1;
 }
 
@@ -67,7 +69,7 @@ std::vector<int> plotted_patterns(const grv_def& grv) {
 }
 
 // The sum of the sum and average commands: the reference pattern's abscissae and the summed
-// intensities, the titles of the patterns counted, and their number.
+// intensities, and the patterns counted, the reference first.
 struct pattern_sum {
   std::vector<float> x;
   std::vector<double> y;
@@ -126,7 +128,8 @@ void sum_y_data(grv_def& grv) {
   if (slot == 0) return;
   const pattern_sum sum = add_patterns(grv);
   if (sum.counted.size() < 2) return refuse_not_identical(grv, "Summed curve");
-  store_curve(grv, slot, sum.x, std::vector<float>(sum.y.begin(), sum.y.end()), "summed_curve");
+  store_curve(grv, slot, sum.x, std::vector<float>(sum.y.begin(), sum.y.end()), "summed_curve",
+              sum.counted.front());
 }
 
 void make_averaged_curve(grv_def& grv) {
@@ -139,7 +142,7 @@ void make_averaged_curve(grv_def& grv) {
   const double scale = 1.0 / static_cast<double>(sum.counted.size());
   std::vector<float> y;
   for (double total : sum.y) y.push_back(static_cast<float>(scale * total));
-  store_curve(grv, slot, sum.x, y, "averaged_curve");
+  store_curve(grv, slot, sum.x, y, "averaged_curve", sum.counted.front());
   set_comment(grv, "! Average curve: " + titles);
   log_comment(grv);
 }
@@ -199,7 +202,7 @@ void make_difference_curve(grv_def& grv) {
   if (x.empty()) {
     refuse_not_identical(grv, "Difference curve");
   } else {
-    store_curve(grv, slot, x, y, "difference_curve");
+    store_curve(grv, slot, x, y, "difference_curve", p1);
   }
   log_comment(grv);
 }
@@ -270,7 +273,7 @@ void make_derivative_curve(grv_def& grv) {
     std::reverse(x.begin(), x.end());
     std::reverse(slope.begin(), slope.end());
   }
-  store_curve(grv, slot, x, slope, "derivative_curve");
+  store_curve(grv, slot, x, slope, "derivative_curve", p);
   set_comment(grv, "! " + title_of(grv, p) + " derivative_curve:");
 }
 
@@ -295,7 +298,7 @@ void make_smoothed_curve(grv_def& grv) {
     y.push_back(grv.Y(i, p));
   }
   smooth_points(y, n, passes);
-  store_curve(grv, slot, x, y, "smoothed_curve");
+  store_curve(grv, slot, x, y, "smoothed_curve", p);
   set_comment(grv, "! " + title_of(grv, p) + " smoothed_curve with " + common::fmt("(I2)", passes) +
                        " iterations:");
   log_comment(grv);

@@ -4,7 +4,11 @@
 //
 // Each curve routine sets extra_curves to 1 when it made a curve and to 0 when it refused (a
 // smoothing called off leaves it as it was); the dispatcher redraws when it is 1. The new curve
-// has X, Y, its point count and its title; its standard deviations are left as they were.
+// has X, Y, its point count and its title; its standard deviations are left as they were. It is
+// made on the pattern whose abscissae it carries (the reference of the sum and the average, the
+// first pattern of the difference in the order chosen, the current pattern of the derivative and
+// the smoothing): it takes that pattern's wavelength and p1 and goes with it
+// (shell/pattern_coefficients.h).
 #pragma once
 
 #include "plotter/shell/grv_def.h"

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include <optional>
+#include <span>
 #include <utility>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
+#include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/start_up.h"
 
 namespace plotter::analysis {
 
@@ -68,10 +71,14 @@ int current_slot(const grv_def& grv) {
   return c >= 1 && c < static_cast<int>(grv.Nom_fichier.size()) ? c : 1;
 }
 
-// A message box and, with logging on, the message in the log.
+// A fit that cannot be made: a message box and, with logging on, the message in the log; the
+// fit's message window (while it is open) and its listing (while one is written) end with it.
 void fit_warning(grv_def& grv, const std::string& text, const std::string& title) {
   platform::message_box(text, title, platform::kStyleExclamation);
   shell::log_message(grv, std::string(common::trim(text)));
+  const platform::Window window = grv.plot_options.fit_job_window;
+  if (window != 0 && platform::window_is_open(window)) write_fit_window(grv, {text});
+  write_fit_listing(grv, {"", text, ""});
 }
 
 // ---- The input file
@@ -257,12 +264,15 @@ void write_parameter_description(grv_def& grv) {
   shell::append_to_log(grv, lines);
 }
 
-// Loads the job's data again into slot 1 (or copies the current column of a multicolumn file
-// there); returns the slot to fit (1), or 0 when the data could not be read.
+// Loads the job's data again into slot 1 (or, for a job on a column of the multicolumn file
+// loaded, copies that column there with its wavelength and p1); returns the slot to fit (1), or 0
+// when the data could not be read. An input file's job reads the data file chosen for it.
 int reload_data(grv_def& grv, const std::string& data_path, int format) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
-  if (grv.analysis_state.multi_column_file != 0) {
+  if (grv.analysis_state.multi_column_file != 0 && grv.fit_job.source != kSourceInputFile) {
     const int c = current_slot(grv);
+    grv.longueur_onde[1] = grv.longueur_onde[at(c)];
+    grv.p1[1] = grv.p1[at(c)];
     const int n = std::clamp(grv.nombre_de_points[at(c)], 0, grv.X.points());
     const int column = grv.sig.slots() >= 1 ? 1 : 0;
     for (int i = 1; i <= n; ++i) {
@@ -401,6 +411,8 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
     write_lines_file(grv, folder + "peaks.xy", lines);
     put_result_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, {8, 2.5f, 0, 32768});
   }
+  // The curves are the fitted pattern's: its wavelength and p1 are theirs.
+  for (int j = 2; j <= slot; ++j) shell::link_curve(grv, j, 1);
   grv.pattern_counters.pattern_count = slot;
   grv.pattern_counters.files_read = slot;
   grv.pattern_counters.extra_curves = 0;
@@ -430,13 +442,15 @@ namespace {
 // per-peak curves.
 struct fit_run {
   bool fitted = false;
+  bool converged = false;
   fit_points pts;
   std::vector<float> curves;
   bool with_curves = false;
 };
 
-// Steps 2 (the header) to 10 of a job whose files are open. Not fitted when a job file could not
-// be written (it was named then), or when the fit could not be made (said so).
+// Steps 2 (the header) to 10 of a job whose files are open, and its result files once every
+// other file has taken its text. Not fitted when a job file could not be written (it was named
+// then), or when the fit could not be made (said so).
 fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string data_path,
                          int format, bool fit_result_loaded) {
   shell::fit_control_record& c = grv.fit_control;
@@ -527,15 +541,16 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
     }
     if (!fit_files_written(grv)) return run;
     if (converged != 0) {
-      platform::message_box(" Convergence Reached! ", " Profile fitting ");
-      shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
+      run.converged = true;
       break;
     }
     if (platform::message_box("Continue ?", "Profile fitting", platform::kStyleYesNo) !=
         platform::kAnswerYes)
       break;
   }
-  run.fitted = true;
+  // The ".new" and ".tvx" of the last final report, together, now that the other files have
+  // taken their text.
+  run.fitted = write_fit_results(grv);
   return run;
 }
 
@@ -582,9 +597,14 @@ bool run_profile_fit_job(grv_def& grv) {
   // and 3.-10. the fit.
   if (!open_fit_files(grv, job.base)) return false;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
-  // 11. A file that could not take its text, even its last at the close, fails the job.
+  // 11. A file that could not take its text, even its last at the close, fails the job; the
+  // convergence is announced once the job has succeeded.
   const bool written = close_fit_files(grv);
   if (!run.fitted || !written) return false;
+  if (run.converged) {
+    platform::message_box(" Convergence Reached! ", " Profile fitting ");
+    shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
+  }
 
   // 12. The result curves of a fit set up on the screen.
   if (c.Cont == 1 || job.source != kSourceScreen) return true;
@@ -704,6 +724,156 @@ pik_outcome read_pik_file(grv_def& grv) {
   return outcome;
 }
 
+namespace {
+
+// What a fit changes in the session before it knows whether it has fitted: the slots that its
+// data reload takes, their bookkeeping and the plot's window and extrema, and the fit's set-up
+// (which "Fit with .PIK" reads from its input file). A fit that fails, or whose dialog is
+// cancelled, puts them back: the session is that of a fit never run, the data shown stay shown,
+// and the next search and fit take the data the user loaded. Only the points of the slots in
+// use are kept.
+class session_before_fit {
+ public:
+  explicit session_before_fit(const grv_def& grv)
+      : counters_(grv.pattern_counters),
+        kind_(grv.reflection_state),
+        legends_(grv.plot_legends),
+        status_(grv.file_status),
+        codes_(grv.format_codes),
+        names_(grv.file_names),
+        frame_(grv.plot_frame),
+        analysis_(grv.analysis_state),
+        previous_file_(grv.program_paths.previous_file),
+        previous_format_(grv.program_paths.previous_format),
+        header_point_count_(grv.program_paths.header_point_count),
+        header_step_(grv.program_paths.header_step),
+        header_end_(grv.program_paths.header_end),
+        header_start_(grv.program_paths.header_start),
+        control_(grv.fit_control),
+        parameters_(grv.fit_parameters) {
+    for (const auto member : kTexts) texts_.push_back(grv.*member);
+    for (const auto member : kIntegers) integers_.push_back(grv.*member);
+    for (const auto member : kReals) reals_.push_back(grv.*member);
+    for (int j = 1; j <= last_slot(grv); ++j) {
+      const std::size_t n = at(point_count(grv, j));
+      for (const auto table : {&grv_def::X, &grv_def::Y, &grv_def::sig})
+        // The sigmas' first column is also the readers' work column: kept whole.
+        if (j <= (grv.*table).slots()) {
+          const std::span<const float> points = (grv.*table).slot(j);
+          const std::size_t kept = table == &grv_def::sig && j == 1 ? points.size() : n;
+          points_.push_back({table, j, std::vector<float>(points.begin(), points.begin() + kept)});
+        }
+    }
+  }
+
+  // The slots, their bookkeeping and the plot as they were; the fit's set-up as it is.
+  void restore_shown(grv_def& grv) const {
+    grv.pattern_counters = counters_;
+    grv.reflection_state = kind_;
+    grv.plot_legends = legends_;
+    grv.file_status = status_;
+    grv.format_codes = codes_;
+    grv.file_names = names_;
+    grv.plot_frame = frame_;
+    grv.analysis_state = analysis_;
+    grv.program_paths.previous_file = previous_file_;
+    grv.program_paths.previous_format = previous_format_;
+    grv.program_paths.header_point_count = header_point_count_;
+    grv.program_paths.header_step = header_step_;
+    grv.program_paths.header_end = header_end_;
+    grv.program_paths.header_start = header_start_;
+    put_back(grv, kTexts, texts_);
+    put_back(grv, kIntegers, integers_);
+    put_back(grv, kReals, reals_);
+    for (const kept_points& k : points_) {
+      shell::point_table<float>& table = grv.*k.table;
+      if (k.slot <= table.slots() && k.values.size() <= at(table.points()))
+        std::copy(k.values.begin(), k.values.end(), table.slot(k.slot).begin());
+    }
+  }
+  // That, and the fit's set-up as it was.
+  void restore(grv_def& grv) const {
+    restore_shown(grv);
+    grv.fit_control = control_;
+    grv.fit_parameters = parameters_;
+  }
+
+ private:
+  // The per-slot arrays that a load fills.
+  static constexpr std::vector<std::string> grv_def::*kTexts[] = {&grv_def::Nom_fichier,
+                                                                 &grv_def::Titre_fichier};
+  static constexpr std::vector<int> grv_def::*kIntegers[] = {
+      &grv_def::Format_fichier, &grv_def::Instrm_fichier, &grv_def::nombre_de_points,
+      &grv_def::sigma_pat,      &grv_def::search_pattern, &grv_def::trace_pattern,
+      &grv_def::pattern_color,  &grv_def::marker_type,    &grv_def::pattern_style,
+      &grv_def::pattern_pen_width};
+  static constexpr std::vector<float> grv_def::*kReals[] = {
+      &grv_def::Xmin,     &grv_def::Xmax,          &grv_def::Ymin, &grv_def::Ymax,
+      &grv_def::Moniteur, &grv_def::longueur_onde, &grv_def::p1,   &grv_def::marker_size};
+
+  // Arrays of the size they had (the slots are never made anew during a fit).
+  template <class T, std::size_t N>
+  static void put_back(grv_def& grv, std::vector<T> grv_def::* const (&members)[N],
+                       const std::vector<std::vector<T>>& values) {
+    for (std::size_t k = 0; k < N; ++k)
+      if ((grv.*members[k]).size() == values[k].size()) grv.*members[k] = values[k];
+  }
+
+  struct kept_points {
+    shell::point_table<float> grv_def::*table;
+    int slot;
+    std::vector<float> values;
+  };
+
+  shell::pattern_counters_record counters_;
+  shell::reflection_state_record kind_;
+  shell::plot_legends_record legends_;
+  shell::file_status_record status_;
+  shell::format_codes_record codes_;
+  shell::file_names_record names_;
+  shell::plot_frame_record frame_;
+  shell::analysis_state_record analysis_;
+  std::string previous_file_;
+  int previous_format_;
+  int header_point_count_;
+  float header_step_, header_end_, header_start_;
+  shell::fit_control_record control_;
+  shell::fit_parameters_record parameters_;
+  std::vector<std::vector<std::string>> texts_;
+  std::vector<std::vector<int>> integers_;
+  std::vector<std::vector<float>> reals_;
+  std::vector<kept_points> points_;
+};
+
+// The fit result of the job, when it may be read back: a result that went to a device or a FIFO
+// gave what it held to the program reading it, and nothing is left to read.
+bool result_readable(grv_def& grv, const std::string& result) {
+  if (!platform::written_in_place(platform::replacement_target(platform::normalise_path(result))))
+    return true;
+  fit_warning(grv,
+              " ! The fit result " + name_of(result) +
+                  " is not a regular file (a FIFO or a device): it is not read back, and the plot"
+                  " stays as it was !",
+              "Profile fitting");
+  return false;
+}
+
+// The plot state reset as a new session's, for the result of "Fit with .PIK": the fit's message
+// window, which shows the fit, stays open, and the fit's values, the start of the next fit, stay.
+void reset_for_the_result(grv_def& grv) {
+  const platform::Window fit_window = std::exchange(grv.plot_options.fit_job_window, 0);
+  const shell::fit_control_record control = grv.fit_control;
+  const shell::fit_parameters_record parameters = grv.fit_parameters;
+  const int peaks = grv.analysis_state.nb_fit_peaks;
+  shell::reset_session(grv);
+  grv.plot_options.fit_job_window = fit_window;
+  grv.fit_control = control;
+  grv.fit_parameters = parameters;
+  grv.analysis_state.nb_fit_peaks = peaks;
+}
+
+}  // namespace
+
 void start_profile_fitting(grv_def& grv) {
   shell::analysis_state_record& a = grv.analysis_state;
   if (a.nb_peaks == 0 && a.fit_job_flag == 0) {
@@ -722,9 +892,13 @@ void start_profile_fitting(grv_def& grv) {
       shell::show_status_bar(grv, grv.status_items.status_item_count);
     } else {
       grv.fit_job.source = kSourceScreen;
-      run_profile_fit_job(grv);
-      plot::calc_fit_plot_extrema(grv);
-      a.fit_started = 1;
+      const session_before_fit before(grv);
+      if (run_profile_fit_job(grv)) {
+        plot::calc_fit_plot_extrema(grv);
+        a.fit_started = 1;
+      } else {
+        before.restore(grv);
+      }
       a.fit_mode = 0;
       shell::set_default_status_bar(grv);
       shell::show_status_bar(grv, shell::kStatusItems);
@@ -733,11 +907,15 @@ void start_profile_fitting(grv_def& grv) {
     plot::redraw_plot(grv);
     return;
   }
-  if (a.fit_job_flag != 0) {
-    // 2. From an input file.
-    const pik_outcome outcome = read_pik_file(grv);
-    if (outcome == pik_outcome::cancelled) a.nb_peaks = 0;
-    if (outcome != pik_outcome::fitted) return;
+  const bool input_file = a.fit_job_flag != 0;
+  std::optional<session_before_fit> before;
+  if (input_file) {
+    // 2. From an input file: its dialogs cancelled, or its last job failed, change nothing.
+    before.emplace(grv);
+    if (read_pik_file(grv) != pik_outcome::fitted) {
+      before->restore(grv);
+      return;
+    }
   } else {
     // 3. From the automatic peak list.
     const int s = current_slot(grv);
@@ -755,24 +933,41 @@ void start_profile_fitting(grv_def& grv) {
       p.value[kFitW] = code == 7 ? own.res_w : preset.W;
     }
     grv.fit_job.source = kSourcePeakList;
-    if (!run_profile_fit_job(grv)) return;
+    before.emplace(grv);
+    if (!run_profile_fit_job(grv)) {
+      before->restore(grv);
+      return;
+    }
   }
 
-  // 4. Load the fit result.
+  // 4. Load the fit result (the plot reset first for an input file's), unless it cannot be read
+  // back: then, or when it cannot be read, the plot shows what it showed before the fit.
+  const std::string result = grv.fit_job.base + ".tvx";
+  if (!result_readable(grv, result)) {
+    before->restore_shown(grv);
+    return;
+  }
+  if (input_file) reset_for_the_result(grv);
   shell::pattern_counters_record& counters = grv.pattern_counters;
-  grv.file_names.current_file = grv.fit_job.base + ".tvx";
+  grv.file_names.current_file = result;
   grv.format_codes.current_format = shell::kFormatFitResult;
   grv.plot_frame.write_x_graduations = 1;
   grv.plot_frame.write_y_graduations = 1;
   counters.pattern_count = 0;
   counters.files_read = 0;
   files::load_data_file(grv);
-  counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
-  if (grv.file_status.read_ok != 0) {
-    if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
-    plot::redraw_plot(grv);
-    shell::update_menu_state(grv);
+  if (grv.file_status.read_ok == 0) {
+    before->restore_shown(grv);
+    if (input_file) {
+      plot::redraw_plot(grv);
+      shell::update_menu_state(grv);
+    }
+    return;
   }
+  counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
+  if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
+  plot::redraw_plot(grv);
+  shell::update_menu_state(grv);
 }
 
 }  // namespace plotter::analysis

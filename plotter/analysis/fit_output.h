@@ -30,26 +30,34 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 
 // Appends the lines to one of the job's files (the listing, ".SUM" or ".REF") while it is open (a
 // fit run without job files writes nowhere). A file that cannot take them is named in a
-// "! Problem !" box with the reason and closed, and the job fails (fit_files_written).
+// "! Problem !" box with the reason and closed, and the job fails (fit_files_written); the
+// failure is then the last line of the fit's message window and of its listing.
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines);
 // The same to the listing.
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
 
 // Opens the job's ".SUM", ".REF" and ".out" (base + extension) for appending; one that cannot be
-// opened is named, and none is left open. False then.
+// opened is named, and none is left open. False then. No result file is held yet.
 bool open_fit_files(shell::grv_def& grv, const std::string& base);
 // True while every file of the job has taken what was written to it.
 bool fit_files_written(const shell::grv_def& grv);
 // Sends what the job's files hold to them, so that a file that cannot take it (a full disk) is
-// named, and the job fails, before the fit says how it ended.
+// named, and the job fails, before the result files are written and the fit says how it ended.
 void flush_fit_files(shell::grv_def& grv);
 // Closes the job's files; one that cannot take its last text is named. False when a file failed,
 // now or before (the job has failed).
 bool close_fit_files(shell::grv_def& grv);
-// Replaces one of the job's result files (".new", ".tvx") by the lines, whole or not at all; one
-// that cannot be written is named with the reason, is left as it was, and the job fails.
-void write_fit_result_file(shell::grv_def& grv, const std::string& path,
-                           const std::vector<std::string>& lines);
+
+// The job's result files: its rewritten input (".new") and its fit result (".tvx"). A final
+// report keeps their text (a later one's replaces it); write_fit_results writes them once the job
+// has written everything else, each whole and the two together: one that cannot be replaced
+// (write-protected, a folder) is named and neither is written, and a ".tvx" that fails on the way
+// (a full disk) puts the earlier ".new" back. False, the job failed, when they are not written
+// (or another file of the job has failed).
+enum class fit_result_file { input, result };
+void keep_fit_result_file(shell::grv_def& grv, fit_result_file which,
+                          const std::vector<std::string>& lines);
+bool write_fit_results(shell::grv_def& grv);
 
 // Replaces the file by the lines (never left half-written); a file that cannot be written is
 // named in a message box and in the log.

@@ -245,9 +245,9 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   write_fit_listing(grv, correlations);
   shell::append_to_log(grv, correlations);
 
-  // 4. The rewritten input file.
+  // 4. The rewritten input file, written with the fit result once the job has succeeded.
   if (!grv.fit_job.base.empty())
-    write_fit_result_file(grv, grv.fit_job.base + ".new", fit_input_lines(grv, chi2));
+    keep_fit_result_file(grv, fit_result_file::input, fit_input_lines(grv, chi2));
 
   // 5. The summary.
   std::vector<std::string> summary = global_lines(grv);
@@ -291,13 +291,13 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   }
   write_fit_file(grv, kFitReflectionUnit, reflections);
 
-  // 8. The fit result file.
+  // 8. The fit result file, likewise.
   if (!grv.fit_job.base.empty())
-    write_fit_result_file(grv, grv.fit_job.base + ".tvx",
-                          fit_result_lines(grv, points, x, observed, calculated));
+    keep_fit_result_file(grv, fit_result_file::result,
+                         fit_result_lines(grv, points, x, observed, calculated));
 
   // 9. What the listing, ".SUM" and ".REF" hold goes out now: the fit knows that its files took
-  // their text before it says how it ended.
+  // their text before it writes its result and says how it ended.
   flush_fit_files(grv);
 }
 

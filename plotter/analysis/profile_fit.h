@@ -3,7 +3,9 @@
 // from a profile-fitting input file (".PIK", or a ".new" that a fit wrote), which may hold
 // several jobs. A job writes its listing (".out"), summary (".SUM"), reflection list (".REF"),
 // rewritten input (".new") and fit result (".tvx"), named after its data file, and leaves the
-// fitted curves in the plot.
+// fitted curves in the plot, one pattern with the fitted one. A job that fails, or a dialog of
+// "Fit with .PIK" cancelled, leaves the session as it was (the data and the search's peaks shown,
+// the fit's set-up) and writes no ".new" or ".tvx".
 #pragma once
 
 #include <string>
@@ -12,7 +14,9 @@
 
 namespace plotter::analysis {
 
-// The profile-fit command, the end of the mouse set-up and "Fit with .PIK" (fit_job_flag 1).
+// The profile-fit command, the end of the mouse set-up and "Fit with .PIK" (fit_job_flag 1; the
+// session is reset for its result only, when it loads one). A result that is not a regular file
+// (a FIFO that another program reads) is not read back: the plot stays as it was.
 void start_profile_fitting(shell::grv_def& grv);
 
 // "Fit with .PIK": asks for the input file and the data file and runs every job of the file.
@@ -26,7 +30,8 @@ bool read_pik_job(shell::grv_def& grv, std::string& message, std::string& fault_
 
 // Runs one job from fit_control, fit_parameters and nb_fit_peaks; fit_job.source tells where it
 // was set up (1 screen, 2 automatic peak list, 3 input file). False when it ended without
-// fitting (its message was shown).
+// fitting (its message was shown, and is the last line of the fit's window and listing): its
+// ".new" and ".tvx" are then as they were. The data reloaded for the fit stay in slot 1.
 bool run_profile_fit_job(shell::grv_def& grv);
 
 // The format code of the data format of an input file's `Inst` (0 when it has none).

@@ -349,9 +349,10 @@ void profile_fitting(grv_def& grv) {
   }
 }
 
+// The session is reset when the fit's result is loaded: a dialog cancelled, or a fit that fails,
+// leaves it as it was.
 void fit_with_pik(grv_def& grv) {
   log_command(grv, " > Profile fitting from a PIK file");
-  shell::reset_session(grv);
   grv.analysis_state.fit_job_flag = 1;
   analysis::start_profile_fitting(grv);
   grv.analysis_state.fit_job_flag = 0;

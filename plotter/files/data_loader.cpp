@@ -429,6 +429,9 @@ void read_buffer_file(grv_def& grv) {
 }
 
 std::optional<fit_result_source> read_fit_result_source(const std::string& path) {
+  // A device or a FIFO is not read: a FIFO would wait for a program to write it.
+  if (platform::written_in_place(platform::replacement_target(platform::normalise_path(path))))
+    return std::nullopt;
   std::string text;
   if (!platform::read_text_file(path, text)) return std::nullopt;
   common::line_cursor lines(text);

@@ -23,8 +23,8 @@ void read_buffer_file(shell::grv_def& grv);
 
 // The data file behind a fit result (".tvx"): what follows the first ":" of the file's second
 // line (the data file's name) and of its third line (its format code), nothing for a line
-// without one. Nothing at all when the file cannot be read or holds fewer than three lines; only
-// those lines are taken.
+// without one. Nothing at all when the file cannot be read (a device or a FIFO is not read) or
+// holds fewer than three lines; only those lines are taken.
 struct fit_result_source {
   std::optional<std::string> file;
   std::optional<std::string> format;

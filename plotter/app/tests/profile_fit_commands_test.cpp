@@ -13,6 +13,7 @@
 #include <functional>
 #include <numbers>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,6 +53,63 @@ class ProfileFitCommands : public ProgramTest {
                   "message \"peaks have been found\" ok"});
     ASSERT_EQ(grv.Titre_fichier[2], "peaks");
   }
+  // What the session shows: the slots counted with their titles, files, points and abscissae,
+  // the plot window and the extrema, the automatic peak list, the fit result flag.
+  std::string session() {
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    const shell::plot_frame_record& f = grv.plot_frame;
+    const shell::file_status_record& all = grv.file_status;
+    std::ostringstream text;
+    text << "patterns " << c.pattern_count << ", extra " << c.extra_curves << ", files "
+         << c.files_read << ", current " << c.current_pattern << ", free " << c.free_slot
+         << ", fit result " << grv.reflection_state.tvx_loaded << ", peaks "
+         << grv.analysis_state.nb_peaks << "\n";
+    for (int j = 1; j <= c.pattern_count + c.extra_curves; ++j) {
+      const int n = grv.nombre_de_points[j];
+      text << j << ": " << grv.Titre_fichier[j] << " (" << grv.Nom_fichier[j] << ") " << n
+           << " points";
+      if (n > 0) text << " " << grv.X(1, j) << " to " << grv.X(n, j) << ", Y " << grv.Y(1, j);
+      if (grv.trace_pattern[j] == 0) text << ", not plotted";
+      text << "\n";
+    }
+    for (const float v : {f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax, all.all_xmin,
+                          all.all_xmax, all.all_ymin, all.all_ymax})
+      text << v << " ";
+    return text.str();
+  }
+  // The fit from the automatic peak search of the pattern shown (the diffractometer asked for
+  // while the pattern has none); what the message boxes said.
+  std::string fit_search_peaks() {
+    search_peaks();
+    if (grv.Diffractometer[1] == 0)
+      platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+    return shell::testing::messages_shown([this] { command(69); });
+  }
+  // The fit set up with the mouse on the two peaks, every background and peak value refined;
+  // what the message boxes said.
+  std::string fit_with_the_mouse() {
+    command(69);
+    for (const auto& [X, Y] : std::vector<std::pair<float, float>>{
+             {29.0f, 100}, {32.0f, 100}, {30.0f, 1550}, {30.1f, 800}, {30.75f, 3400}, {30.86f, 1700}})
+      click(platform::kMouseLeftClick, X, Y);
+    platform::queue_script_line(
+        "dialog \"Starting parameters for profile fitting\" ok check 14=1 check 17=1 check 50=1 "
+        "check 52=1 check 60=1 check 62=1");
+    return shell::testing::messages_shown([this] { click(platform::kMouseRightClick, 31, 500); });
+  }
+  // The last line of the fit's message window, and of its listing, that is not blank.
+  std::string last_fit_line(const std::vector<std::string>& lines) {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+      if (it->find_first_not_of(' ') != std::string::npos) return *it;
+    return {};
+  }
+  std::string last_window_line() {
+    return last_fit_line(platform::scroll_lines(grv.plot_options.fit_job_window));
+  }
+  std::string last_listing_line(const std::string& listing) {
+    return last_fit_line(platform::split_lines(read_text(listing)));
+  }
+
   // Save as DICVOL points, the dialog answered with OK and the items after it; the file's lines.
   std::vector<std::string> save_dicvol(const std::string& items = "") {
     answered(48, {"dialog \"Input parameters for DICVOL\" ok" + items,
@@ -156,7 +214,7 @@ TEST_F(ProfileFitCommands, AFitFileThatFailsAtItsCloseFailsTheFitAndTheSessionGo
 // A fit whose result file cannot be written (the earlier fit's result write-protected, or a
 // folder of its name) has failed and says only that: the file is named with the reason, no
 // convergence is announced, nothing is loaded as its result, and the data fitted stay on the
-// plot; an earlier result stays as it was. The earlier result used to be loaded as this fit's
+// plot with the peaks of the search; an earlier result stays as it was. The earlier result used to be loaded as this fit's
 // (its curves those of the first fit, the data tripled since), and a folder gave "ERROR OPENING"
 // and an empty plot, each after "Convergence Reached!".
 TEST_F(ProfileFitCommands, AFitWhoseResultCannotBeWrittenLoadsNothingAndSaysOneThing) {
@@ -189,7 +247,8 @@ TEST_F(ProfileFitCommands, AFitWhoseResultCannotBeWrittenLoadsNothingAndSaysOneT
     EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
     EXPECT_EQ(said.find("ERROR OPENING"), std::string::npos) << said;
     EXPECT_EQ(grv.reflection_state.tvx_loaded, 0) << "nothing is loaded";
-    ASSERT_EQ(grv.pattern_counters.pattern_count, 1) << "the data fitted stay";
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 2) << "the data fitted stay, with the peaks";
+    EXPECT_EQ(grv.Titre_fichier[2], "peaks");
     EXPECT_EQ(grv.Nom_fichier[1], scratch.path() + "pattern.xy");
     EXPECT_EQ(grv.Y(1, 1), first_count) << "the data tripled";
     if (std::filesystem::is_regular_file(tvx)) {
@@ -622,11 +681,15 @@ std::string fit_result_text() {
   return text;
 }
 
-// A profile file's four curves, and a fit result's five, are one pattern: a wavelength that the
-// X-space question (on the way to d or Q), the DICVOL dialog or the TREOR dialog (in d, where the
-// curves are re-expressed for it, or in 2theta) gives it goes to all its curves at once, one
-// question for them all. In d and in Q they stand where that wavelength puts them, with the
-// points picked on them and the excluded region; back in 2theta each is where the file has it.
+// A profile file's four curves, a fit result's five, the curves of a fit set up with the mouse
+// and a curve computed from patterns are one pattern with the pattern they were made on: a
+// wavelength that the X-space question (on the way to d or Q), the DICVOL dialog or the TREOR
+// dialog (in d, where the curves are re-expressed for it, or in 2theta) gives it goes to all its
+// curves at once, one question for them all. In d and in Q they stand where that wavelength puts
+// them, with the points picked on them and the excluded region; back in 2theta each is where it
+// was made. A curve computed from two patterns goes with the first, whose abscissae it carries.
+// The mouse fit's calculated, difference and peak curves, and the computed curves, had a
+// wavelength of their own: a question each, and DICVOL left them at the old one's d.
 TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTogether) {
   struct source {
     const char* name;
@@ -641,74 +704,142 @@ TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTog
   };
   struct curve {
     const char* title;
-    std::vector<float> two_theta;
+    std::vector<float> two_theta;  // empty: as made
+    int pattern = 1;               // the pattern whose wavelength it takes
   };
-  struct file_kind {
-    const char* file;
-    int format_item;  // of the format dialog
+  struct curve_set {
+    const char* name;
+    std::function<void(double)> make;  // puts the curves into slots 1, 2, ... (the file's
+                                       // wavelength given, 0 for none)
     bool holds_wavelength;
-    std::function<std::string(double)> text;
+    int patterns;               // of their own: one question each on the way to d or Q
+    bool points_picked;         // DICVOL and TREOR take points picked, else those of the curves
     std::vector<curve> curves;  // slots 1, 2, ...
     std::vector<float> region;  // the excluded region, in 2theta
   };
   const std::vector<float> points = profile_points();
-  const file_kind kinds[] = {
-      {"job.prf", 13, true, compact_profile_text,
+  const auto opened = [this](const std::string& file, int format_item, const std::string& text) {
+    write_text(scratch.path() + file, text);
+    answered(11, {"dialog \"Format of the data file\" ok check " + std::to_string(format_item) + "=1",
+                  "open \"Select a data file:\" " + scratch.path() + file});
+  };
+  const auto fresh_pattern = [this](int copies) {
+    command(18);
+    for (int k = 1; k <= copies; ++k)
+      load_two_peak_pattern(grv, scratch.path() + (k == 1 ? "pattern.xy" : "pattern2.xy"));
+  };
+  const auto computed = [&](int id, const std::vector<std::string>& answers) {
+    return [&, id, answers](double) {
+      fresh_pattern(1);
+      search_peaks();
+      for (const std::string& line : answers) platform::queue_script_line(line);
+      command(id);
+    };
+  };
+  const auto of_two = [&](int id, const std::vector<std::string>& answers) {
+    return [&, id, answers](double) {
+      fresh_pattern(2);
+      for (const std::string& line : answers) platform::queue_script_line(line);
+      command(id);
+    };
+  };
+  const curve_set sets[] = {
+      {"a profile file",
+       [&](double lambda) { opened("job.prf", 13, compact_profile_text(lambda)); }, true, 1, true,
        {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
         {"Bragg_position", kProfileTicks}},
        {33, 34}},
-      {"job.tvx", 14, false, [](double) { return fit_result_text(); },
+      {"a fit result",
+       [&](double) { opened("job.tvx", 14, fit_result_text()); }, false, 1, true,
        {{"Yobs", points}, {"Ycalc", points}, {"Yobs-Ycalc", points},
         {"Background_points", points}, {"Bragg_position", kProfileTicks}},
        {}},
+      {"a fit set up with the mouse",
+       [&](double) {
+         fresh_pattern(1);
+         fit_with_the_mouse();
+       },
+       false, 1, true,
+       {{"Yobs", {}}, {"peak1.xy", {}}, {"peak2.xy", {}}, {"grv_fit.cal", {}},
+        {"Yobs-Ycalc", {}}, {"peaks positions", {}}},
+       {}},
+      {"a derivative after a search", computed(65, {}), false, 1, false,
+       {{"pattern.xy", {}}, {"peaks", {}}, {"derivative_curve", {}}}, {}},
+      {"a smoothed curve after a search",
+       computed(66, {"dialog \"\" ok edit 2=3"}), false, 1, false,
+       {{"pattern.xy", {}}, {"peaks", {}}, {"smoothed_curve", {}}}, {}},
+      {"the sum of two patterns", of_two(61, {}), false, 2, false,
+       {{"pattern.xy", {}}, {"pattern2.xy", {}, 2}, {"summed_curve", {}}}, {}},
+      {"the difference of two patterns, the second first",
+       of_two(62, {"dialog \"- Difference curve -\" ok check 1=0 check 2=1"}), false, 2, false,
+       {{"pattern.xy", {}}, {"pattern2.xy", {}, 2}, {"difference_curve", {}, 2}}, {}},
+      {"the average of two patterns", of_two(63, {}), false, 2, false,
+       {{"pattern.xy", {}}, {"pattern2.xy", {}, 2}, {"averaged_curve", {}}}, {}},
   };
-  const double lambda = 0.7093;
+  // The answers to the question, one per pattern: 0.7093 for the first, 1.2 for the second.
+  const double lambdas[] = {0, 0.7093, 1.2};
   start();
-  for (const file_kind& k : kinds)
+  for (const curve_set& k : sets)
     for (const source& s : sources) {
-      SCOPED_TRACE(std::string(k.file) + ", " + s.name);
-      write_text(scratch.path() + k.file, k.text(s.file_lambda));
-      answered(11, {"dialog \"Format of the data file\" ok check " +
-                        std::to_string(k.format_item) + "=1",
-                    "open \"Select a data file:\" " + scratch.path() + k.file});
+      if (s.command != 0 && k.patterns != 1) continue;  // DICVOL and TREOR name one pattern
+      SCOPED_TRACE(std::string(k.name) + ", " + s.name);
+      k.make(s.file_lambda);
       const int n = static_cast<int>(k.curves.size());
-      ASSERT_EQ(grv.pattern_counters.pattern_count, n);
+      ASSERT_EQ(grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves, n);
+      std::vector<std::vector<float>> made;  // the 2theta of each curve
+      for (int j = 1; j <= n; ++j) {
+        ASSERT_EQ(grv.Titre_fichier[j], k.curves[j - 1].title);
+        made.push_back(k.curves[j - 1].two_theta.empty() ? x_of(j) : k.curves[j - 1].two_theta);
+      }
+      const auto lambda_of = [&](int j) {
+        return s.command != 0 ? lambdas[1] : lambdas[k.curves[j - 1].pattern];
+      };
       std::vector<float> picked;  // 2theta
       if (s.command == 0) {
-        answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=0.7093"});
+        std::vector<std::string> answers;
+        for (int p = 1; p <= k.patterns; ++p)
+          answers.push_back("dialog \"Enter wavelength\" ok edit 2=" + std::to_string(lambdas[p]));
+        for (const std::string& line : answers) platform::queue_script_line(line);
+        command(50 + s.space);
+        EXPECT_EQ(platform::pending_script_entries(), 0u) << "one question per pattern";
       } else {
         if (s.space != 1 && k.holds_wavelength) answered(50 + s.space, {});
         if (s.space != 1 && !k.holds_wavelength)
           answered(50 + s.space, {"dialog \"Enter wavelength\" ok edit 2=1.54056"});
-        // Two points picked on the pattern shown, then the file written with the new wavelength.
-        command(46);
-        const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
-        for (const double t : {25.0, 36.0}) {
-          const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
-          click(platform::kMouseLeftClick, static_cast<float>(x), y);
+        if (k.points_picked) {
+          // Two points picked on the pattern shown, then the file written with the new
+          // wavelength.
+          command(46);
+          const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
+          for (const double t : {made[0][2], made[0][made[0].size() - 3]}) {
+            const double x = s.space == 1 ? t : in_space(s.space, t, s.file_lambda);
+            click(platform::kMouseLeftClick, static_cast<float>(x), y);
+          }
+          click(platform::kMouseRightClick, grv.X(1, 1), y);
+          ASSERT_EQ(grv.nombre_de_points[n + 1], 2);
+          for (const float x : x_of(n + 1))
+            picked.push_back(
+                s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
         }
-        click(platform::kMouseRightClick, grv.X(1, 1), y);
-        ASSERT_EQ(grv.nombre_de_points[n + 1], 2);
-        for (const float x : x_of(n + 1))
-          picked.push_back(
-              s.space == 1 ? x : static_cast<float>(two_theta_of(s.space, x, s.file_lambda)));
         const std::string dialog = s.command == 48 ? "DICVOL\" ok edit 34=" : "TREOR\" ok edit 14=";
         answered(s.command, {"dialog \"Input parameters for " + dialog + "0.7093",
-                             "message \"Yobs." + std::string(s.command == 48 ? "dic" : "inp") +
-                                 " file has been created\" ok"});
+                             "message \"file has been created\" ok"});
       }
       ASSERT_EQ(grv.pattern_counters.x_space, s.space);
-      for (int j = 1; j <= n; ++j) EXPECT_EQ(grv.longueur_onde[j], 0.7093f) << "slot " << j;
+      for (int j = 1; j <= n; ++j)
+        EXPECT_EQ(grv.longueur_onde[j], static_cast<float>(lambda_of(j))) << "slot " << j;
 
       for (const int space : {3, 2, 1}) {
         SCOPED_TRACE("in X space " + std::to_string(space));
         if (space != grv.pattern_counters.x_space) answered(50 + space, {});
         ASSERT_EQ(grv.pattern_counters.x_space, space);
-        auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
         for (int j = 1; j <= n; ++j) {
+          const double lambda = lambda_of(j);
+          auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambda); };
           EXPECT_EQ(grv.Titre_fichier[j], k.curves[j - 1].title);
-          expect_converted(x_of(j), k.curves[j - 1].two_theta, with, k.curves[j - 1].title);
+          expect_converted(x_of(j), made[j - 1], with, k.curves[j - 1].title);
         }
+        auto with = [&](double x) { return space == 1 ? x : in_space(space, x, lambdas[1]); };
         if (!picked.empty()) expect_converted(x_of(n + 1), picked, with, "picked points");
         if (k.region.empty()) continue;
         const std::vector<float> region = {grv.angle_min_zone_exclue[1],
@@ -1070,6 +1201,191 @@ TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
                  "message \"Convergence Reached\" ok"});
   EXPECT_EQ(read_text(pik), kTwoPeakJob);
   EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+}
+
+// A fit that fails (its .tvx or .new write-protected, its listing or its .tvx on a full disk)
+// leaves the session as a fit that was not run: the data shown and the search's peaks stay shown, the .new
+// and .tvx of the earlier fit stay byte for byte, and the failure is the last word of the fit's
+// window and listing, after the convergence line; the next search and fit fit the data loaded.
+// The failed fit dropped the peaks curve, so that the next search put its peaks in the data's slot
+// and the fit took them as its data ("TITLE: peaks", 2 points); .new was rewritten for the
+// write-protected .tvx, and the full disk created .new and .tvx.
+TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWere) {
+  struct failure {
+    const char* extension;
+    int error;  // of the full disk; 0: write-protected
+  };
+  const failure failures[] = {{".tvx", 0}, {".new", 0}, {".out", ENOSPC}};
+  const std::string base = scratch.path() + "pattern";
+  start();
+  for (const bool mouse : {false, true})
+    for (const failure& f : failures) {
+      const std::string file = base + f.extension;
+      SCOPED_TRACE(std::string(mouse ? "a fit set up with the mouse" : "the fit of a search") +
+                   ", " + file + (f.error != 0 ? " on a full disk" : " write-protected"));
+      for (const char* extension : {".new", ".tvx", ".out", ".SUM", ".REF"})
+        std::filesystem::remove(base + extension);
+      if (f.error == 0) {
+        // The earlier fit's result.
+        command(18);
+        load_two_peak_pattern(grv, base + ".xy");
+        ASSERT_NE((mouse ? fit_with_the_mouse() : fit_search_peaks()).find("Convergence Reached"),
+                  std::string::npos);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+      }
+      const std::optional<std::string> earlier_new =
+          std::filesystem::exists(base + ".new") ? std::optional(read_text(base + ".new")) : std::nullopt;
+      const std::optional<std::string> earlier_tvx =
+          std::filesystem::exists(base + ".tvx") ? std::optional(read_text(base + ".tvx")) : std::nullopt;
+
+      // The fit that fails, on data of three times the counts: its files would differ.
+      command(18);
+      load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
+      if (!mouse) search_peaks();
+      const std::string before = session();
+      if (f.error != 0) grv.units.fail_next_write_out_for_testing(file, f.error);
+      std::string said;
+      if (mouse) {
+        said = fit_with_the_mouse();
+      } else {
+        if (grv.Diffractometer[1] == 0)
+          platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+        said = shell::testing::messages_shown([this] { command(69); });
+      }
+      const std::string reason = f.error != 0 ? std::strerror(f.error) : "write-protected";
+      EXPECT_NE(said.find("Cannot write (" + reason + "): the profile fit has failed."),
+                std::string::npos)
+          << said;
+      EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
+      EXPECT_EQ(session(), before) << "the data shown stay shown";
+      EXPECT_EQ(grv.analysis_state.fit_mode, 0) << "the mouse set-up has ended";
+      EXPECT_EQ(std::filesystem::exists(base + ".new") ? std::optional(read_text(base + ".new"))
+                                                       : std::nullopt,
+                earlier_new);
+      EXPECT_EQ(std::filesystem::exists(base + ".tvx") ? std::optional(read_text(base + ".tvx"))
+                                                       : std::nullopt,
+                earlier_tvx);
+      const std::string failed = "the profile fit has failed";
+      EXPECT_NE(last_window_line().find(failed), std::string::npos) << last_window_line();
+      if (f.error == 0) {
+        EXPECT_NE(last_listing_line(base + ".out").find(failed), std::string::npos)
+            << last_listing_line(base + ".out");
+      }
+
+      // Nothing in the way any more: the next fit fits the data loaded.
+      if (f.error == 0)
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+      if (mouse) {
+        EXPECT_NE(fit_with_the_mouse().find("Convergence Reached"), std::string::npos);
+        EXPECT_EQ(grv.Titre_fichier[4], "grv_fit.cal");
+      } else {
+        EXPECT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+        EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+      }
+      const std::vector<std::string> result = platform::split_lines(read_text(base + ".tvx"));
+      ASSERT_GE(result.size(), 5u);
+      EXPECT_EQ(result[1], " => Data file name: pattern.xy");
+      // The points of the pattern from 29 to 32 degrees (those between the background clicks).
+      EXPECT_EQ(result[4], " => Numb.of.points: " + common::fmt("(I9)", mouse ? 599 : 601));
+    }
+
+  // A .tvx that the disk cannot take whole, in a child whose files may not grow beyond 20000
+  // bytes (the .tvx has some 55000, the .new 1500), without the command log: the .new, written
+  // before it, is put back as it was.
+  for (const char* extension : {".out", ".SUM", ".REF"}) std::filesystem::remove(base + extension);
+  command(18);
+  load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
+  search_peaks();
+  const std::string before = session();
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  const std::optional<std::string> outcome =
+      platform::testing::in_child_with_file_size_limit(20000, [&] {
+        grv.program_paths.log_switch = 0;
+        platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+        const std::string said = shell::testing::messages_shown([this] { command(69); });
+        const bool failed = said.find("Cannot write (" + std::string(std::strerror(EFBIG)) +
+                                      "): the profile fit has failed.") != std::string::npos;
+        return std::string(failed ? "failed" : said) + ", .new " +
+               (read_text(base + ".new") == earlier_new ? "kept" : "changed") + ", .tvx " +
+               (read_text(base + ".tvx") == earlier_tvx ? "kept" : "changed") + ", session " +
+               (session() == before ? "kept" : "changed");
+      });
+  ASSERT_TRUE(outcome.has_value()) << "the child stopped";
+  EXPECT_EQ(*outcome, "failed, .new kept, .tvx kept, session kept");
+}
+
+// "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx
+// write-protected, too few points in its range), leaves the session as it was: the pattern and
+// the search's peaks shown, on the same window, and a peak search then searches it. Cancel used
+// to empty the session, and a failed fit to leave the data listed but never drawn (Xmin 1e9,
+// Xmax -1e9), or nothing at all.
+TEST_F(ProfileFitCommands, FitWithPikCancelledOrFailedLeavesTheSessionAsItWas) {
+  const std::string pik = scratch.path() + "job.pik", narrow = scratch.path() + "narrow.pik";
+  write_text(pik, kTwoPeakJob);
+  std::string few = kTwoPeakJob;
+  few.replace(few.find("29.0  32.0"), 10, "30.0  30.005");
+  few.replace(few.find("29.0 100 1\n32.0 100 1"), 21, "30.0 100 1\n30.005 100 1");
+  write_text(narrow, few);
+  const std::string tvx = scratch.path() + "pattern.tvx", sum = scratch.path() + "pattern.SUM";
+  const std::string chosen = "open \"Select Profile fitting input file\" ";
+  const std::string data = "open \"Select a data file:\" " + scratch.path() + "pattern.xy";
+  struct case_t {
+    const char* name;
+    std::vector<std::string> answers;
+    std::function<void()> set_up, tidy;
+  };
+  const case_t cases[] = {
+      {"Cancel of the input file", {chosen + "cancel"}, [] {}, [] {}},
+      {"Cancel of the data file", {chosen + pik, "open \"Select a data file:\" cancel"}, [] {}, [] {}},
+      {"a folder named as the .SUM", {chosen + pik, data, "message \"! Problem !\" ok"},
+       [&] { std::filesystem::create_directory(sum); }, [&] { std::filesystem::remove(sum); }},
+      {"a write-protected .tvx",
+       {chosen + pik, data, "message \"Cannot write (write-protected)\" ok"},
+       [&] {
+         write_text(tvx, "an earlier result\n");
+         std::filesystem::permissions(tvx, std::filesystem::perms::owner_read);
+       },
+       [&] { std::filesystem::remove(tvx); }},
+      {"too few points", {chosen + narrow, data, "message \"2 points for 10 refined parameters\" ok"},
+       [] {}, [] {}},
+  };
+  start_with_pattern();
+  search_peaks();
+  const std::string before = session();
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_up();
+    std::vector<std::string> answers = c.answers;
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    command(611);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    c.tidy();
+    EXPECT_EQ(session(), before);
+    search_peaks();
+    EXPECT_EQ(session(), before) << "the search searches the pattern again";
+  }
+}
+
+// A .tvx that a program reads through a FIFO takes the fit's result, and the result is not read
+// back from the drained FIFO: the plot stays as it was, the data and the peaks of the search, and
+// a message says why. It said "! ERROR OPENING THE .../pattern.tvx FILE !" and dropped every
+// pattern from the plot.
+TEST_F(ProfileFitCommands, AFitResultSentToAFifoIsNotReadBackAndThePlotStays) {
+  start_with_pattern();
+  search_peaks();
+  const std::string before = session();
+  platform::testing::FifoReaderToTheEnd reader(scratch.path() + "pattern.tvx");
+  ASSERT_TRUE(reader.ready());
+  platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+  const std::string said = shell::testing::messages_shown([this] { command(69); });
+  EXPECT_EQ(said.find("ERROR OPENING"), std::string::npos) << said;
+  EXPECT_NE(said.find("Convergence Reached"), std::string::npos) << said;
+  EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+  EXPECT_EQ(session(), before);
+  const std::vector<std::string> result = platform::split_lines(reader.text());
+  ASSERT_GE(result.size(), 5u);
+  EXPECT_EQ(result[1], " => Data file name: pattern.xy");
 }
 
 }  // namespace
