@@ -28,6 +28,7 @@
 #include "plotter/shell/help_windows.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/settings.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/text_windows.h"
@@ -174,49 +175,62 @@ void text_colour(grv_def& grv, int id) {
 
 // ---- Points Selection menu
 
+// The slot of the curve of the last background search: the last loaded pattern while it holds
+// that curve; 0 otherwise (picked points and calculated curves set the flag too, after the
+// loaded patterns).
+int found_background_curve(const grv_def& grv) {
+  const int n = grv.pattern_counters.pattern_count;
+  const std::size_t s = static_cast<std::size_t>(n);
+  return grv.analysis_state.nb_background_found > 0 && n >= 1 && s < grv.search_pattern.size() &&
+                 grv.search_pattern[s] != 0 && grv.Titre_fichier[s] == "background"
+             ? n
+             : 0;
+}
+
+// The end of an automatic search that ran: the new curve drawn (or the earlier one gone) and the
+// peak-list items enabled.
+void show_search_result(grv_def& grv) {
+  redraw(grv);
+  shell::set_menu_state(grv, 411, platform::kMenuEnabled);
+  shell::set_menu_state(grv, 412, platform::kMenuEnabled);
+}
+
+// The earlier search's curve goes only once the new search's dialog is answered: a Cancel, or a
+// search that cannot run, leaves it and its list as they were.
 void automatic_peak_search(grv_def& grv) {
   log_command(grv, " > Automatic peak search procedure:");
   shell::analysis_state_record& a = grv.analysis_state;
   shell::pattern_counters_record& c = grv.pattern_counters;
-  if (a.nb_peaks > 0) c.pattern_count -= 1;  // the result of the previous search
-  a.nb_background_found = 0;
-  if (c.files_read != 1 || c.free_slot == 0) {
-    a.nb_peaks = 0;
-    return;
-  }
+  if (c.files_read != 1 || c.free_slot == 0) return;
+  const int peaks_before = a.nb_peaks;
   grv.plot_options.dialog_confirmed = 0;
   a.nb_peaks = 1;
   // The search takes the range drawn, with the abscissae of a doublet's wavelength.
   run_giving_wavelength(grv, plot::set_peak_search_options);
-  if (grv.plot_options.dialog_confirmed == 0) {
-    a.nb_peaks = 0;
-    return;
-  }
+  a.nb_peaks = peaks_before;
+  if (grv.plot_options.dialog_confirmed == 0) return;
+  if (shell::found_peaks_curve(grv) != 0) c.pattern_count -= 1;
+  a.nb_background_found = 0;
+  a.nb_peaks = 1;
   analysis::run_peak_search(grv);
-  if (a.nb_peaks > 0) {
-    if (c.pattern_count == 2) redraw(grv);
-    shell::set_menu_state(grv, 411, platform::kMenuEnabled);
-    shell::set_menu_state(grv, 412, platform::kMenuEnabled);
-  }
+  if (a.nb_peaks > 0)
+    show_search_result(grv);
+  else
+    redraw(grv);
 }
 
 void automatic_background(grv_def& grv) {
   log_command(grv, " > Automatic search for background points: ");
   shell::analysis_state_record& a = grv.analysis_state;
   shell::pattern_counters_record& c = grv.pattern_counters;
-  if (a.nb_background_found > 0) c.pattern_count -= 1;
   grv.plot_options.dialog_confirmed = 0;
-  a.nb_peaks = 0;
   plot::ask_background_threshold(grv);
-  if (grv.plot_options.dialog_confirmed == 0) {
-    a.nb_background_found = 0;
-    return;
-  }
+  if (grv.plot_options.dialog_confirmed == 0) return;
+  if (found_background_curve(grv) != 0) c.pattern_count -= 1;
+  a.nb_peaks = 0;
   a.nb_background_found = 1;
   analysis::run_peak_search(grv);
-  if (c.pattern_count == 2) redraw(grv);
-  shell::set_menu_state(grv, 411, platform::kMenuEnabled);
-  shell::set_menu_state(grv, 412, platform::kMenuEnabled);
+  show_search_result(grv);
 }
 
 void select_background_points(grv_def& grv) {

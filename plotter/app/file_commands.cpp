@@ -12,14 +12,17 @@
 #include "plotter/app/command_support.h"
 #include "plotter/app/x_space_commands.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/files/file_problems.h"
 #include "plotter/files/plot_file.h"
 #include "plotter/plot/format_dialogs.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/plot/selection_dialogs.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/data_formats.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/text_windows.h"
 
@@ -53,17 +56,27 @@ void log_reload(grv_def& grv) {
   shell::append_to_log(grv, {format, name, file});
 }
 
+// A message box and its line in the log.
+void refuse(grv_def& grv, const std::string& text) {
+  message(grv, text);
+  shell::log_message(grv, text);
+}
+
 // Loads the files Nom_fichier(1) to Nom_fichier(files_read) into those slots, each slot in turn
-// as pattern_count; stops at the first that fails (false). A plot file gives each slot its own
-// format; the files of a buffer file share the format chosen, and their names go to the log.
-bool load_listed_files(grv_def& grv, bool own_formats) {
+// as pattern_count, but for the slots that a plot file holds with their points (`kept`); stops at
+// the first that fails (false). A plot file gives each slot its own format; the files of a
+// buffer file share the format chosen, and their names go to the log. The patterns end counted
+// in pattern_count: every slot of the list, and those that a file filled beyond its own.
+bool load_listed_files(grv_def& grv, bool own_formats, const std::vector<int>& kept = {}) {
   shell::pattern_counters_record& c = grv.pattern_counters;
+  const int listed = c.files_read;
   // A file that fills several slots at once (a multi-column file, a counter file) is loaded
   // once: the rows of those slots, which name it again, are passed over.
   int filled_through = 0, filled_format = 0;
   std::string filled_by;
-  for (int slot = 1; slot <= c.files_read; ++slot) {
+  for (int slot = 1; slot <= listed; ++slot) {
     const std::size_t s = static_cast<std::size_t>(slot);
+    if (std::find(kept.begin(), kept.end(), slot) != kept.end()) continue;
     if (own_formats && slot <= filled_through && grv.Nom_fichier[s] == filled_by &&
         grv.Format_fichier[s] == filled_format)
       continue;
@@ -76,13 +89,66 @@ bool load_listed_files(grv_def& grv, bool own_formats) {
                                  padded(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     if (grv.file_status.read_ok == 0) return false;
+    if (!own_formats && listed > 1 && grv.analysis_state.multi_column_file != 0) {
+      // Its columns took the first slots, those of the files before it.
+      refuse(grv, "! " + trimmed(grv.file_names.current_file) +
+                      " holds several intensity columns: a buffer file can list it alone !");
+      return false;
+    }
     if (c.pattern_count > slot) {
       filled_through = c.pattern_count;
       filled_by = grv.Nom_fichier[s];
       filled_format = grv.Format_fichier[s];
     }
   }
+  c.pattern_count = std::max(listed, filled_through);
+  c.files_read = std::max(c.files_read, listed);
+  // The first pattern is the current one, as when the files are opened one by one.
+  if (c.current_pattern < 1 || c.current_pattern > c.pattern_count) c.current_pattern = 1;
   return true;
+}
+
+// The formats whose file fills fixed slots from the first (a profile file, a fit result, a
+// counter file): a buffer file can list one such file only.
+bool fills_first_slots(int format) {
+  return format == shell::kFormatProfileFile || format == shell::kFormatFitResult ||
+         format == shell::kFormatCounterFile;
+}
+
+// The curves that a plot file holds with their points go into their slots, plotted, each with
+// the wavelength and p1 of the pattern it was made on; the counts of the plot as it was saved.
+void put_kept_curves(grv_def& grv, const files::plot_file_curves& kept) {
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  const int rows = c.pattern_count;
+  for (const files::kept_curve& curve : kept.curves) {
+    const std::size_t s = static_cast<std::size_t>(curve.slot);
+    if (curve.slot > rows || curve.slot > grv.X.slots()) continue;
+    int n = static_cast<int>(curve.x.size());
+    if (n > grv.X.points()) {
+      n = grv.X.points();
+      files::warn_max_points(grv);
+    }
+    for (int i = 1; i <= n; ++i) {
+      grv.X(i, curve.slot) = curve.x[static_cast<std::size_t>(i - 1)];
+      grv.Y(i, curve.slot) = curve.y[static_cast<std::size_t>(i - 1)];
+    }
+    grv.nombre_de_points[s] = n;
+    // A curve named after a data file (the observed range of a fit set up with the mouse)
+    // keeps what the loader records of such a file.
+    const int code = grv.Format_fichier[s];
+    if (code >= 1 && code <= shell::kFormatCount) {
+      grv.Instrm_fichier[s] = shell::default_data_format(code).instrument_code;
+      if (code <= 10 || code >= 15) grv.analysis_state.data_loaded = 1;
+    }
+  }
+  for (const files::kept_curve& curve : kept.curves)
+    if (curve.slot <= rows && curve.made_on >= 1 && curve.made_on <= rows)
+      shell::link_curve(grv, curve.slot, curve.made_on);
+  if (kept.counted) {
+    c.pattern_count = kept.patterns;
+    c.extra_curves = kept.extra_curves;
+    c.files_read = kept.files_read;
+  }
 }
 
 void apply_plot_file_shifts(grv_def& grv) {
@@ -199,37 +265,48 @@ void open_data_file(grv_def& grv) {
 void open_buffer_file(grv_def& grv) {
   log_command(grv, " > Open a buffer file:");
   shell::analysis_state_record& a = grv.analysis_state;
+  a.list_loading = 0;
   const std::optional<std::string> path = platform::open_file_dialog(
       "Select a buffer file:", grv.program_paths.working_folder, {{"Buffer file", "*.buf"}});
-  if (!path) {
-    a.list_loading = 0;
-    return;
-  }
-  // The reset comes once a buffer file is chosen: a cancelled dialog leaves what is loaded.
-  shell::reset_session(grv);
+  if (!path) return;
   split_into_working_folder(grv, *path);
-  grv.file_names.buffer_file = *path;
-  grv.file_names.current_file = *path;
   shell::append_to_log(
       grv, {std::string(kLogDetail) + "buffer file name: " + padded(*path, shell::kNameLength)});
-  files::read_buffer_file(grv);
-  if (grv.file_status.read_ok == 0) {
-    a.list_loading = 0;
-    return;
-  }
+  const std::optional<std::vector<std::string>> names = files::read_buffer_list(grv, *path);
+  if (!names) return;
   platform::FileFilter filter;
   plot::choose_data_format(grv, filter);
-  if (grv.format_codes.current_format == 0) {
-    a.list_loading = 0;
+  const int format = grv.format_codes.current_format;
+  if (format == 0) return;
+  const std::string& type =
+      grv.File_type[static_cast<std::size_t>(std::clamp(format, 1, shell::kFormatCount))];
+  if (names->size() > 1 && fills_first_slots(format)) {
+    refuse(grv, "! A buffer file can list one file only of the format " + trimmed(type) + " !");
     return;
   }
-  const int format = std::clamp(grv.format_codes.current_format, 1, shell::kFormatCount);
-  shell::append_to_log(
-      grv, {std::string(kLogDetail) + "format:    " +
-            padded(grv.File_type[static_cast<std::size_t>(format)], shell::kFormatTextLength)});
+  // The reset comes once the buffer file and its format are chosen: a Cancel leaves what is
+  // loaded.
+  shell::reset_session(grv);
+  grv.format_codes.current_format = format;
+  grv.file_names.buffer_file = *path;
+  grv.file_names.current_file = *path;
+  shell::append_to_log(grv, {std::string(kLogDetail) + "format:    " +
+                             padded(type, shell::kFormatTextLength)});
   shell::pattern_counters_record& c = grv.pattern_counters;
-  if (load_listed_files(grv, false)) {
-    c.pattern_count = c.files_read;
+  bool loaded = false;
+  if (names->size() == 1) {
+    // One file comes as Open data file brings it, with every slot it fills.
+    grv.file_names.current_file = names->front();
+    shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
+                               padded(grv.file_names.current_file, shell::kNameLength)});
+    files::load_data_file(grv);
+    loaded = grv.file_status.read_ok != 0;
+    c.free_slot = c.pattern_count != grv.program_paths.Max_Patterns ? 1 : 0;
+  } else {
+    files::take_buffer_list(grv, *names);
+    loaded = load_listed_files(grv, false);
+  }
+  if (loaded) {
     redraw(grv);
     shell::update_menu_state(grv);
   } else {
@@ -249,7 +326,7 @@ void open_plot_file(grv_def& grv) {
   grv.file_names.current_file = *path;
   shell::append_to_log(
       grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
-  files::read_plot_file(grv);
+  const files::plot_file_curves kept = files::read_plot_file(grv);
   shell::analysis_state_record& a = grv.analysis_state;
   if (grv.file_status.read_ok == 0) {
     grv.plot_frame.message_text = "! Error reading the " + trimmed(*path) + " file !";
@@ -259,10 +336,12 @@ void open_plot_file(grv_def& grv) {
   }
   a.extrema_flag = 1;
   a.list_loading = 1;
-  shell::pattern_counters_record& c = grv.pattern_counters;
-  if (load_listed_files(grv, true)) {
-    c.pattern_count = c.files_read;
+  std::vector<int> kept_slots;
+  for (const files::kept_curve& curve : kept.curves) kept_slots.push_back(curve.slot);
+  if (load_listed_files(grv, true, kept_slots)) {
+    // The shifts of the file go to the patterns loaded; the curves kept come as they were shown.
     apply_plot_file_shifts(grv);
+    put_kept_curves(grv, kept);
     if (!common::trim(grv.plot_legends.held_main_title).empty())
       grv.plot_legends.main_title = grv.plot_legends.held_main_title;
     repaint_title_page(grv);

@@ -408,24 +408,38 @@ void load_data_file(grv_def& grv) {
   grv.file_status.read_ok = 1;
 }
 
-void read_buffer_file(grv_def& grv) {
-  const std::string file(common::trim_right(grv.file_names.current_file));
-  if (!open_data_file(grv, file)) return;
-  shell::pattern_counters_record& counters = grv.pattern_counters;
+std::optional<std::vector<std::string>> read_buffer_list(grv_def& grv, const std::string& path) {
+  const std::string file(common::trim_right(path));
+  if (!open_data_file(grv, file)) return std::nullopt;
   const std::string folder(common::trim_right(grv.program_paths.working_folder));
   const int max_patterns = grv.program_paths.Max_Patterns;
-  int i = 1;
+  std::vector<std::string> names;
   std::string line;
-  for (; i <= max_patterns; ++i) {
+  while (static_cast<int>(names.size()) < max_patterns) {
     if (!grv.units.read_line(shell::kDataUnit, line) || common::trim(line).empty()) break;
-    grv.Nom_fichier[i] = folder + first_free_item(line);
+    names.push_back(folder + first_free_item(line));
   }
-  counters.files_read = i - 1;
-  counters.free_slot = counters.files_read == max_patterns ? counters.free_slot : 1;
-  if (counters.files_read == 1) counters.current_pattern = 1;
   grv.units.close(shell::kDataUnit);
   grv.file_status.read_ok = 1;
+  return names;
+}
+
+void take_buffer_list(grv_def& grv, const std::vector<std::string>& names) {
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  const std::size_t slots = std::min(names.size(), grv.Nom_fichier.size() - 1);
+  for (std::size_t i = 0; i < slots; ++i) grv.Nom_fichier[i + 1] = names[i];
+  counters.files_read = static_cast<int>(slots);
+  counters.free_slot =
+      counters.files_read == grv.program_paths.Max_Patterns ? counters.free_slot : 1;
+  if (counters.files_read == 1) counters.current_pattern = 1;
+  grv.file_status.read_ok = 1;
   grv.analysis_state.list_loading = 1;
+}
+
+void read_buffer_file(grv_def& grv) {
+  const std::optional<std::vector<std::string>> names =
+      read_buffer_list(grv, grv.file_names.current_file);
+  if (names) take_buffer_list(grv, *names);
 }
 
 std::optional<fit_result_source> read_fit_result_source(const std::string& path) {

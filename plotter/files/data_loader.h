@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "plotter/shell/grv_def.h"
 
@@ -20,6 +21,12 @@ void skip_comment_lines(shell::grv_def& grv);
 // Reads the buffer file named in current_file (a list of data file names) into Nom_fichier and
 // files_read; loads nothing. read_ok tells whether it was read.
 void read_buffer_file(shell::grv_def& grv);
+// The names that the buffer file at `path` lists (each in the working folder), at most
+// Max_Patterns; nothing when the file cannot be read (it was named then). Changes no slot.
+std::optional<std::vector<std::string>> read_buffer_list(shell::grv_def& grv,
+                                                         const std::string& path);
+// The names into Nom_fichier(1..n) and files_read, to be loaded as a list (list_loading 1).
+void take_buffer_list(shell::grv_def& grv, const std::vector<std::string>& names);
 
 // The data file behind a fit result (".tvx"): what follows the first ":" of the file's second
 // line (the data file's name) and of its third line (its format code), nothing for a line

@@ -22,6 +22,7 @@
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::files {
@@ -205,6 +206,21 @@ float conversion_value(const grv_def& grv, int j, data_kind kind) {
   return j >= 1 && j < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(j)] : 0.0f;
 }
 
+// The abscissa x of a point of slot j, shown in the X space of the plot, in the data's own space
+// (2theta, time of flight or energy) with the slot's wavelength or p1; nothing when the space
+// shown needs one that the slot does not know. A single-crystal profile file's abscissae are
+// sin(theta)/lambda themselves.
+std::optional<double> raw_abscissa(const grv_def& grv, int j, double x) {
+  const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
+  if (space == 1 || grv.reflection_state.prf_single_crystal != 0) return x;
+  const data_kind kind = kind_of_data(grv);
+  const float v = conversion_value(grv, j, kind);
+  const shell::coefficient which =
+      kind == data_kind::wavelength ? shell::coefficient::wavelength : shell::coefficient::p1;
+  if (!shell::known_coefficient(which, v)) return std::nullopt;
+  return points_values(space, kind, v, x).back();
+}
+
 }  // namespace
 
 void write_peak_file(grv_def& grv) {
@@ -242,8 +258,21 @@ void write_background_file(grv_def& grv) {
   const int j = last_slot(grv), n = points_of(grv, j);
   const std::string head = " background:  positions   intensity: ";
   const std::string rule(38, '-');
+  // The positions in the data's own space, whatever X space is shown: the file reads back as
+  // data wherever it is read.
   std::vector<std::string> points;
-  for (int i = 1; i <= n; ++i) points.push_back(xy_line(grv, i, j));
+  for (int i = 1; i <= n; ++i) {
+    const std::optional<double> x = raw_abscissa(grv, j, grv.X(i, j));
+    if (!x) {
+      grv.file_status.io_status = 1;
+      report_file_problem(grv, file->path,
+                          "The positions cannot be written in 2theta, t.o.f. or energy without "
+                          "the wavelength or p1 of the pattern; the file is left as it was.");
+      return;
+    }
+    points.push_back("  " + shell::readable_real(*x, 12, 5) + "  " +
+                     shell::readable_real(grv.Y(i, j), 12, 5));
+  }
   std::vector<std::string> lines = {head, rule};
   lines.insert(lines.end(), points.begin(), points.end());
   if (!write_or_report(grv, *file, joined(lines), true)) return;

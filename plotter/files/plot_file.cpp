@@ -9,9 +9,18 @@
 // to it, never cut to a field width. A name or title that is empty, holds a blank or begins with
 // a double quote is written between double quotes (an inner quote doubled), so that every row
 // keeps its eight words; a row of older files reads as before.
+//
+// A slot that no file gives back as it is shown (a calculated curve, the peaks or background
+// points of a search, points picked, the curves of a fit set up with the mouse) keeps its row,
+// and its points follow the colours in the section " CURVES:", with the row of the pattern it was
+// made on, so that it takes that pattern's wavelength again; the section also holds the counts of
+// the plot (patterns, the extra curve after them, files read). Files without the section read as
+// before.
 #include "plotter/files/plot_file.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,6 +60,14 @@ constexpr int kRowWords = 8;
 constexpr float kFrameWidthMin = 0.2f, kFrameWidthMax = 0.8f, kFrameWidthDefault = 0.7f;
 
 const std::string kSeparator(80, '-');
+
+constexpr std::string_view kCurvesTitle = " CURVES:";
+constexpr std::string_view kCountsLabel = " Patterns, extra curve, files read: ";
+constexpr std::string_view kCurveLabel = " Curve (row, made on row, points): ";
+// The files that a fit set up with the mouse shows its curves from (the working folder's), and
+// the title of its observed range: a new fit writes them again, so the plot keeps their points.
+constexpr std::string_view kFitResultFiles[] = {"grv_fit.cal", "obs_calc.xy", "peaks.xy"};
+constexpr std::string_view kFitObservedTitle = "Yobs";
 
 // The nine colours of the plot in the order of their records.
 std::vector<int*> plot_colors(grv_def& grv) {
@@ -144,21 +161,96 @@ std::string pattern_row(grv_def& grv, int s, const std::string& folder) {
          std::string(8, ' ') + row_word(title);
 }
 
-// The slots in the plot order (every slot shown when no plot was drawn yet).
+// The slots of the loaded patterns and the extra curve, in the direction of the plot order
+// (ascending when no plot was drawn yet): the slots loaded now, also when a command added one
+// since the last drawing.
 std::vector<int> slots_in_plot_order(const grv_def& grv) {
-  const shell::plot_options_record& o = grv.plot_options;
+  const shell::pattern_counters_record& c = grv.pattern_counters;
   const int slots = std::min({grv.X.slots(), static_cast<int>(grv.Format_fichier.size()) - 1,
-                              static_cast<int>(grv.Titre_fichier.size()) - 1});
+                              static_cast<int>(grv.Titre_fichier.size()) - 1,
+                              c.pattern_count + c.extra_curves});
   std::vector<int> order;
-  if (o.order_step == 0) {
-    const shell::pattern_counters_record& c = grv.pattern_counters;
-    for (int j = 1; j <= std::min(slots, c.pattern_count + c.extra_curves); ++j) order.push_back(j);
-    return order;
-  }
-  for (int j = o.order_first; o.order_step > 0 ? j <= o.order_last : j >= o.order_last;
-       j += o.order_step)
-    if (j >= 1 && j <= slots) order.push_back(j);
+  for (int j = 1; j <= slots; ++j) order.push_back(j);
+  if (grv.plot_options.order_step < 0) std::reverse(order.begin(), order.end());
   return order;
+}
+
+// Whether slot s is one of the curves of the loaded profile file or fit result, which the file of
+// its row gives back.
+bool curve_of_loaded_file(const grv_def& grv, int s) {
+  const int code = grv.Format_fichier[static_cast<std::size_t>(s)];
+  const shell::reflection_state_record& r = grv.reflection_state;
+  return (code == shell::kFormatProfileFile && r.prf_loaded != 0 && s <= shell::kPrfCurves) ||
+         (code == shell::kFormatFitResult && r.tvx_loaded != 0 && s <= shell::kTvxCurves);
+}
+
+bool fit_result_curve(const grv_def& grv, int s) {
+  const std::size_t k = static_cast<std::size_t>(s);
+  if (grv.Titre_fichier[k] == kFitObservedTitle) return true;
+  const std::string& path = grv.Nom_fichier[k];
+  const std::vector<std::string>& peak_files = grv.fit_job.peak_files;
+  if (std::find(peak_files.begin(), peak_files.end(), path) != peak_files.end()) return true;
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  return std::find(std::begin(kFitResultFiles), std::end(kFitResultFiles),
+                   common::trim(name)) != std::end(kFitResultFiles);
+}
+
+// Whether slot s is kept with its points: no file gives it back as it is shown. The curves of a
+// loaded profile file or fit result and the patterns loaded from their files are not.
+bool kept_with_points(const grv_def& grv, int s) {
+  if (curve_of_loaded_file(grv, s)) return false;
+  const std::size_t k = static_cast<std::size_t>(s);
+  const int code = grv.Format_fichier[k];
+  return s > grv.pattern_counters.pattern_count || grv.search_pattern[k] != 0 || code < 1 ||
+         code > shell::kFormatCount || common::trim(grv.Nom_fichier[k]).empty() ||
+         fit_result_curve(grv, s);
+}
+
+// The shortest text that reads back as the value.
+std::string real_text(float value) {
+  char text[32];
+  const std::to_chars_result r = std::to_chars(std::begin(text), std::end(text), value);
+  return std::string(text, r.ptr);
+}
+
+// The section of the curves kept with their points, for the slots in the order of their rows;
+// nothing when every row gives its slot back and the counts are those of the rows. A value that
+// is no finite number cannot be written: `refused` then names the curve.
+std::vector<std::string> curve_section(const grv_def& grv, const std::vector<int>& rows,
+                                       std::string& refused) {
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  const int count = static_cast<int>(rows.size());
+  std::vector<std::string> lines;
+  for (int row = 1; row <= count; ++row) {
+    const int s = rows[static_cast<std::size_t>(row - 1)];
+    if (!kept_with_points(grv, s)) continue;
+    const int n = std::clamp(grv.nombre_de_points[static_cast<std::size_t>(s)], 0, grv.X.points());
+    const int pattern = grv.search_pattern[static_cast<std::size_t>(s)];
+    const auto made_on = std::find(rows.begin(), rows.end(), pattern);
+    const int made_on_row =
+        pattern == 0 || made_on == rows.end() ? 0 : static_cast<int>(made_on - rows.begin()) + 1;
+    lines.push_back(std::string(kCurveLabel) +
+                    common::fmt("(3I6)", kept_apart(row), kept_apart(made_on_row), kept_apart(n)));
+    for (int i = 1; i <= n; ++i) {
+      const float x = grv.X(i, s), y = grv.Y(i, s);
+      if (!std::isfinite(x) || !std::isfinite(y)) {
+        refused = "the point " + std::to_string(i) + " of " +
+                  std::string(common::trim(grv.Titre_fichier[static_cast<std::size_t>(s)])) +
+                  " is out of range";
+        return {};
+      }
+      lines.push_back("  " + real_text(x) + "  " + real_text(y));
+    }
+  }
+  // The extra curve is the last slot: it is counted as such only while it is the last row.
+  const int extra = c.extra_curves == 1 && !rows.empty() && rows.back() == c.pattern_count + 1 ? 1 : 0;
+  if (lines.empty() && extra == 0) return {};
+  lines.insert(lines.begin(), std::string(kCountsLabel) +
+                                  common::fmt("(3I6)", kept_apart(count - extra), kept_apart(extra),
+                                              kept_apart(std::clamp(c.files_read, 0, count))));
+  lines.insert(lines.begin(), std::string(kCurvesTitle));
+  return lines;
 }
 
 int data_kind_code(const grv_def& grv) {
@@ -244,6 +336,8 @@ class plot_file_reader {
 
   // The values refused on the way (each with its line), their defaults kept.
   const std::vector<std::string>& problems() const { return problems_; }
+  // The curves kept with their points.
+  const plot_file_curves& curves() const { return kept_; }
 
  private:
   bool next(std::string& line) {
@@ -379,7 +473,7 @@ class plot_file_reader {
         if (!(v = next_value())) return false;
         common::read_free(*v, *color);
       }
-      if (!read_fonts()) return false;
+      if (!read_curves(count) || !read_fonts()) return false;
     }
     grv.pattern_counters.free_slot = count != grv.program_paths.Max_Patterns ? 1 : 0;
     grv.pattern_counters.files_read = count;
@@ -423,7 +517,7 @@ class plot_file_reader {
       const int k = ++count;
       const std::size_t s = static_cast<std::size_t>(k);
       const std::string& name = words[0];
-      grv.Nom_fichier[s] = !name.empty() && name.front() == '/' ? name : folder + name;
+      grv.Nom_fichier[s] = name.empty() || name.front() == '/' ? name : folder + name;
       grv.Format_fichier[s] = code;
       grv.Titre_fichier[s] = words[7];
       const option_refs o = options_of_row(grv, k, code);
@@ -441,6 +535,51 @@ class plot_file_reader {
           "");
     }
     return count;
+  }
+
+  // The section of the curves kept with their points, after the colours, for the `count` rows
+  // read; none in older files. A curve of a row that was not read (beyond the slots) is passed
+  // over. False for a section that cannot be read.
+  bool read_curves(int count) {
+    std::string line;
+    do {
+      if (!next(line)) return true;
+    } while (common::trim(line).empty());
+    if (common::trim_right(line) != kCurvesTitle) {
+      lines_.back();  // the font section begins there
+      return true;
+    }
+    if (!next(line) || !line.starts_with(kCountsLabel)) return false;
+    plot_file_curves& kept = kept_;
+    common::read_free(value_part(line), kept.patterns, kept.extra_curves, kept.files_read);
+    kept.counted = kept.patterns >= 0 && kept.extra_curves >= 0 && kept.extra_curves <= 1 &&
+                   kept.patterns + kept.extra_curves == count && kept.files_read >= 0 &&
+                   kept.files_read <= count;
+    if (!kept.counted) problem("the counts of the plot are not those of its rows");
+    while (next(line)) {
+      if (!line.starts_with(kCurveLabel)) {
+        lines_.back();
+        break;
+      }
+      kept_curve curve;
+      int points = 0;
+      common::read_free(value_part(line), curve.slot, curve.made_on, points);
+      if (points < 0) return false;
+      // A point a line: the lines read give the room, not the count announced.
+      for (int i = 0; i < points; ++i) {
+        float x = 0, y = 0;
+        if (!next(line)) return false;
+        common::read_free(line, x, y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        curve.x.push_back(x);
+        curve.y.push_back(y);
+      }
+      if (curve.slot < 1 || curve.slot > count) continue;
+      if (curve.made_on < 0 || curve.made_on > count || curve.made_on == curve.slot)
+        curve.made_on = 0;
+      kept.curves.push_back(std::move(curve));
+    }
+    return true;
   }
 
   // The font section after the colours: two lines of any content, then the five font numbers.
@@ -470,11 +609,12 @@ class plot_file_reader {
   grv_def& grv_;
   common::line_cursor lines_;
   std::vector<std::string> problems_;
+  plot_file_curves kept_;
 };
 
 }  // namespace
 
-std::string plot_file_text(grv_def& grv, const std::string& folder) {
+std::string plot_file_text(grv_def& grv, const std::string& folder, std::string* refused) {
   const shell::plot_frame_record& f = grv.plot_frame;
   const shell::plot_options_record& o = grv.plot_options;
   const shell::plot_legends_record& l = grv.plot_legends;
@@ -504,12 +644,20 @@ std::string plot_file_text(grv_def& grv, const std::string& folder) {
       " Data directory:                 " + shell::padded(folder, std::max(folder.size(), shell::kNameLength)),
       kSeparator,
       std::string(kRowHeader)};
-  for (const int s : slots_in_plot_order(grv)) lines.push_back(pattern_row(grv, s, folder));
+  const std::vector<int> rows = slots_in_plot_order(grv);
+  for (const int s : rows) lines.push_back(pattern_row(grv, s, folder));
   lines.push_back(kSeparator);
   lines.push_back(" COLORS:");
   const std::vector<int*> colors = plot_colors(grv);
   for (std::size_t k = 0; k < colors.size(); ++k)
     lines.push_back(std::string(kColorLabels[k]) + common::fmt("(I10)", kept_apart(*colors[k])));
+  std::string why;
+  const std::vector<std::string> curves = curve_section(grv, rows, why);
+  if (!why.empty()) {
+    if (refused != nullptr) *refused = why;
+    return {};
+  }
+  lines.insert(lines.end(), curves.begin(), curves.end());
   std::string text;
   for (const std::string& line : lines) text.append(line).push_back('\n');
   return text;
@@ -532,7 +680,13 @@ void write_plot_file(grv_def& grv) {
   }
   grv.file_names.grv_file_name = file->path;
   grv.file_names.current_file = file->path;
-  const std::string text = plot_file_text(grv, grv.program_paths.working_folder);
+  std::string refused;
+  const std::string text = plot_file_text(grv, grv.program_paths.working_folder, &refused);
+  if (!refused.empty()) {
+    grv.file_status.io_status = 1;
+    report_file_problem(grv, file->path, "The plot file is not written: " + refused + ".");
+    return;
+  }
   if (!write_text_file(grv, file->path, text, false)) {
     report_file_problem(grv, file->path, "The plot file cannot be written; nothing was changed.");
     return;
@@ -541,13 +695,13 @@ void write_plot_file(grv_def& grv) {
       platform::message_box(file->name + " file has been created", "");
 }
 
-void read_plot_file(grv_def& grv) {
+plot_file_curves read_plot_file(grv_def& grv) {
   const std::string path(common::trim(grv.file_names.current_file));
   std::string text;
   grv.file_status.read_ok = 1;
   if (path.empty() || platform::folder_exists(path) || !platform::read_text_file(path, text)) {
     grv.file_status.read_ok = 0;
-    return;
+    return {};
   }
   plot_file_reader reader(grv, text);
   if (!reader.read()) grv.file_status.read_ok = 0;
@@ -558,6 +712,7 @@ void read_plot_file(grv_def& grv) {
         platform::message_box(message, "Graventa", platform::kStyleExclamation);
     shell::log_message(grv, message);
   }
+  return grv.file_status.read_ok != 0 ? reader.curves() : plot_file_curves{};
 }
 
 }  // namespace plotter::files

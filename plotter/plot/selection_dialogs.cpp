@@ -62,13 +62,13 @@ void select_files_to_plot(grv_def& grv) {
                                                                 : "Select files to plot -";
   const int columns = std::max(1, column_of(n));
   shell::pattern_counters_record& counters = grv.pattern_counters;
-  counters.files_read = 0;
+  // After Cancel nothing changes: the files read stay counted as they were.
   if (platform::DIALOG_BOX(d, title, grv.main_window.window, kColumnWidth * columns) !=
       platform::kAnswerOk) {
-    counters.files_read = counters.pattern_count;
     grv.plot_options.file_selection_confirmed = 0;
     return;
   }
+  counters.files_read = 0;
   bool first = true;
   for (int k = 1; k <= n; ++k) {
     const int ticked = d[at(k - 1)].state != 0 ? 1 : 0;
@@ -125,10 +125,11 @@ void select_detectors_to_plot(grv_def& grv) {
   }
   platform::SET_DIALOG_ITEM(d, kCountersPerSection + 1, platform::kItemOk, "");
   platform::SET_DIALOG_ITEM(d, kCountersPerSection + 2, platform::kItemCancel, "");
-  grv.pattern_counters.files_read = 0;
+  // After Cancel nothing changes.
   if (platform::DIALOG_BOX(d, "- Select detectors to plot - ", grv.main_window.window,
                            kColumnWidth) != platform::kAnswerOk)
     return;
+  grv.pattern_counters.files_read = 0;
   for (int m = 1; m <= kCountersPerSection; ++m) {
     const int on = d[at(m - 1)].state != 0 ? 1 : 0;
     set_trace(grv, first_counter(s) + m - 1, on);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
@@ -116,6 +117,25 @@ class ProgramTest : public ::testing::Test {
     const int result = command(id);
     EXPECT_EQ(platform::pending_script_entries(), 0u) << "command " << id << " left answers unused";
     return result;
+  }
+
+  // The automatic peak search of the two peaks, answered.
+  void search_two_peaks() {
+    answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3", "message \"peaks have been found\" ok"});
+  }
+  // A fit of the peak at 30.75 of the two peaks set up with the mouse: the background at 30.4
+  // and 31.1, the top and a point at half height; background and peak refined.
+  void fit_one_peak_with_the_mouse() {
+    command(69);
+    for (const auto& [X, Y] : {std::pair{30.4f, 100.0f}, std::pair{31.1f, 100.0f},
+                               std::pair{30.75f, 3400.0f}, std::pair{30.86f, 1700.0f}})
+      click_at(grv, platform::kMouseLeftClick, X, Y);
+    platform::queue_script_line(
+        "dialog \"Starting parameters for profile fitting\" ok check 14=1 check 17=1 check 50=1 "
+        "check 52=1 check 54=1 check 56=1");
+    platform::queue_script_line("message \"Convergence Reached\" ok");
+    click_at(grv, platform::kMouseRightClick, 31, 500);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
   }
 
   // The log with the date and time of its banner replaced by fixed text.

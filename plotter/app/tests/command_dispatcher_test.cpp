@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/kit_backend.h"
 #include "plotter/app/file_commands.h"
 #include "plotter/app/tests/app_testing.h"
+#include "plotter/plot/tests/plot_testing.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/main_window_state.h"
@@ -387,6 +392,141 @@ TEST_F(Dispatcher, WithLoggingOffNoCommandWritesTheLog) {
   for (const int id : {25, 27, 21, 100, 109, 68}) command(id);
   grv.units.close_all();
   EXPECT_FALSE(platform::file_exists(folder + "graventa.log"));
+}
+
+// A background search replaces the curve of the last background search, and nothing else: after
+// a sum or points picked (which set the same flag) it took the slot of the last loaded pattern,
+// and a sum of two patterns lost the second one.
+TEST_F(Dispatcher, ABackgroundSearchReplacesOnlyTheCurveOfTheLastOne) {
+  struct before {
+    const char* name;
+    std::function<void()> commands;
+    std::vector<std::string> titles;  // after the background search
+  };
+  const before befores[] = {
+      {"a sum",
+       [&] {
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+         command(61);
+       },
+       {"pattern.xy", "second.xy", "background"}},
+      {"points picked",
+       [&] {
+         command(46);
+         for (const float X : {30.0f, 30.75f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
+         click_at(grv, platform::kMouseRightClick, 31, 500);
+       },
+       {"pattern.xy", "background"}},
+      {"a background search", [&] { answered(43, {"dialog \"\" ok"}); },
+       {"pattern.xy", "background"}},
+      {"a peak search", [&] { search_two_peaks(); }, {"pattern.xy", "peaks", "background"}},
+  };
+  start();
+  for (const before& b : befores) {
+    SCOPED_TRACE(b.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    b.commands();
+    answered(43, {"dialog \"\" ok"});
+    std::vector<std::string> titles;
+    for (int j = 1; j <= grv.pattern_counters.pattern_count; ++j) titles.push_back(grv.Titre_fichier[j]);
+    EXPECT_EQ(titles, b.titles);
+  }
+}
+
+// Every curve that a command adds is drawn at once with the extrema of its points, and the
+// multicolumn file has its columns. A peak search after a background search left its peaks
+// undrawn with the extrema 1e9 and -1e9 (the plot was redrawn only when the search's slot was
+// the second).
+TEST_F(Dispatcher, EveryCurveACommandAddsIsDrawnWithItsExtremaAndSaved) {
+  const auto click = [this](int kind, float X, float Y) { click_at(grv, kind, X, Y); };
+  struct adding {
+    const char* name;
+    std::function<void()> commands;
+  };
+  const adding addings[] = {
+      {"a peak search", [&] { search_two_peaks(); }},
+      {"a background search", [&] { answered(43, {"dialog \"\" ok"}); }},
+      {"a background search, then a peak search", [&] {
+         answered(43, {"dialog \"\" ok"});
+         search_two_peaks();
+       }},
+      {"a peak search, then a background search", [&] {
+         search_two_peaks();
+         answered(43, {"dialog \"\" ok"});
+       }},
+      {"a peak search twice", [&] {
+         search_two_peaks();
+         search_two_peaks();
+       }},
+      {"a derivative", [&] { command(65); }},
+      {"a smoothed curve", [&] { answered(66, {"dialog \"\" ok edit 2=3"}); }},
+      {"a sum", [&] {
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+         command(61);
+       }},
+      {"a difference", [&] {
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+         answered(62, {"dialog \"- Difference curve -\" ok"});
+       }},
+      {"an average", [&] {
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+         command(63);
+       }},
+      {"a peak added to the search's", [&] {
+         search_two_peaks();
+         command(411);
+         click(platform::kMouseLeftClick, 31.5f, 2000);
+         click(platform::kMouseRightClick, 31, 500);
+       }},
+      {"a fit set up with the mouse", [&] { fit_one_peak_with_the_mouse(); }},
+      {"background points picked", [&] {
+         command(44);
+         for (const float X : {29.5f, 31.5f}) click(platform::kMouseLeftClick, X, 100);
+         click(platform::kMouseRightClick, 31, 500);
+       }},
+      {"points picked", [&] {
+         command(46);
+         for (const float X : {30.0f, 30.75f}) click(platform::kMouseLeftClick, X, 1000);
+         click(platform::kMouseRightClick, 31, 500);
+       }},
+      {"a fit of the search's peaks", [&] {
+         search_two_peaks();
+         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+       }},
+  };
+  start();
+  for (const adding& a : addings) {
+    SCOPED_TRACE(a.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    a.commands();
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    std::vector<std::string> texts;
+    for (const plot::testing::call& call : plot::testing::calls_of(grv.main_window.window))
+      if (call.op == "text") texts.push_back(call.text);
+    const std::string xyn = scratch.path() + "columns.xyn";
+    answered(110, {"dialog \"Select X and Y columns to save:\" ok", "save \"*\" " + xyn,
+                   "message \"The multicolumns\" ok"});
+    const std::string header = platform::split_lines(read_text(xyn)).front();
+    for (int j = 1; j <= c.pattern_count + c.extra_curves; ++j) {
+      const int n = grv.nombre_de_points[j];
+      ASSERT_GT(n, 0) << "slot " << j;
+      float xmin = 1e9f, xmax = -1e9f, ymin = 1e9f, ymax = -1e9f;
+      for (int i = 1; i <= n; ++i) {
+        xmin = std::min(xmin, grv.X(i, j));
+        xmax = std::max(xmax, grv.X(i, j));
+        ymin = std::min(ymin, grv.Y(i, j));
+        ymax = std::max(ymax, grv.Y(i, j));
+      }
+      EXPECT_EQ(std::vector<float>({grv.Xmin[j], grv.Xmax[j], grv.Ymin[j], grv.Ymax[j]}),
+                std::vector<float>({xmin, xmax, ymin, ymax}))
+          << "slot " << j << ", " << grv.Titre_fichier[j];
+      EXPECT_NE(std::find(texts.begin(), texts.end(), grv.Titre_fichier[j]), texts.end())
+          << grv.Titre_fichier[j] << " in the legend";
+      EXPECT_NE(header.find(common::fmt("(A,I2)", "X_", j)), std::string::npos) << header;
+    }
+  }
 }
 
 }  // namespace

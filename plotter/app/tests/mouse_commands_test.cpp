@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -225,6 +226,62 @@ TEST_F(MouseCommands, ResetClearsThePointersXAndYOfTheStatusBar) {
   EXPECT_EQ(platform::status_text(w, 6), " ");
   click(platform::kMouseMove, 30, 1000);
   EXPECT_EQ(platform::status_text(w, 5).substr(0, 11), "X =     30.") << "the new pattern's";
+}
+
+// Background points picked in Q, d, sin(theta)/lambda or 1/d and saved (44, 45) are written in
+// the data's own space, 2theta or time of flight, so that the file reads back as the data it is
+// (format 1 takes its abscissae as 2theta or t.o.f.). They were written as shown: d of 2.6 under
+// " background:  positions   intensity: ", read back as 2theta 2.6.
+TEST_F(MouseCommands, BackgroundPointsSavedInAnotherXSpaceAreWrittenInTheDataSpace) {
+  constexpr double kLambda = 1.5406, kP1 = 5000;
+  struct saved_in {
+    const char* name;
+    int space;
+    bool tof;
+    std::string question;
+  };
+  const saved_in cases[] = {
+      {"Q", 2, false, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+      {"d", 3, false, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+      {"sin(theta)/lambda", 4, false, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+      {"1/d", 5, false, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+      {"d of t.o.f.", 3, true, "dialog \"Enter p1 coefficient\" ok edit 2=5000"},
+  };
+  start();
+  for (const saved_in& c : cases) {
+    SCOPED_TRACE(c.name);
+    command(18);
+    const double factor = c.tof ? 200 : 1;  // t.o.f. of 5800 to 6400
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy", factor);
+    answered(50 + c.space, {c.question});
+    ASSERT_EQ(grv.pattern_counters.x_space, c.space);
+    // Where 2theta 29.5 and 31.5 (t.o.f. 5900 and 6300) are shown.
+    const auto shown = [&](double raw) {
+      const double d = c.tof ? raw / kP1 : kLambda / (2 * std::sin(raw * std::numbers::pi / 360));
+      switch (c.space) {
+        case 2: return 2 * std::numbers::pi / d;
+        case 4: return 1 / (2 * d);
+        case 5: return 1 / d;
+        default: return d;
+      }
+    };
+    command(44);
+    const std::vector<double> raw = {29.5 * factor, 31.5 * factor};
+    for (const double r : raw) click(platform::kMouseLeftClick, static_cast<float>(shown(r)), 150);
+    click(platform::kMouseRightClick, static_cast<float>(shown(raw[0])), 150);
+    const std::string file = scratch.path() + "points.bgr";
+    std::filesystem::remove(file);
+    answered(45, {"message \"Save background points\" yes", "save \"*\" " + file});
+    const std::vector<std::string> lines = platform::split_lines(read_text(file));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], " background:  positions   intensity: ");
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+      double x = 0, y = 0;
+      ASSERT_EQ(std::sscanf(lines[k + 2].c_str(), "%lf %lf", &x, &y), 2) << lines[k + 2];
+      EXPECT_NEAR(x, raw[k], 0.01 * factor) << lines[k + 2];
+      EXPECT_NEAR(y, 150, 5);
+    }
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "platform/kit_script.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/files/tests/prf_testing.h"
@@ -25,6 +28,46 @@ class PlotFileCommands : public ProgramTest {
     grv.format_codes.current_format = shell::kFormatXY;
     files::load_data_file(grv);
     ASSERT_EQ(grv.file_status.read_ok, 1) << path;
+  }
+  void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
+
+  // The multicolumn file of every column of every plotted slot.
+  std::string multicolumn_text(const std::string& name) {
+    const std::string path = scratch.path() + name;
+    answered(110, {"dialog \"Select X and Y columns to save:\" ok", "save \"*\" " + path,
+                   "message \"The multicolumns\" ok"});
+    return read_text(path);
+  }
+  // The questions for a wavelength that going to d asks, each answered; back to 2theta after.
+  int wavelength_questions_in_d() {
+    constexpr int kAnswers = 12;
+    for (int k = 0; k < kAnswers; ++k)
+      platform::queue_script_line("dialog \"Enter wavelength\" ok edit 2=1.5406");
+    command(53);
+    const int asked = kAnswers - static_cast<int>(platform::pending_script_entries());
+    platform::kit_script().reset();
+    EXPECT_EQ(grv.pattern_counters.x_space, 3);
+    command(51);
+    return asked;
+  }
+  // What a session shows of each slot: title, points, extrema and drawing options.
+  std::vector<std::string> slots_shown() {
+    std::vector<std::string> slots;
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    for (int j = 1; j <= c.pattern_count + c.extra_curves; ++j) {
+      const bool prf = grv.reflection_state.prf_loaded != 0 && j <= shell::kPrfCurves;
+      const bool tvx = !prf && grv.reflection_state.tvx_loaded != 0 && j <= shell::kTvxCurves;
+      std::ostringstream v;
+      v << grv.Titre_fichier[j] << " | extrema " << grv.Xmin[j] << ' ' << grv.Xmax[j] << ' '
+        << grv.Ymin[j] << ' ' << grv.Ymax[j] << " | options "
+        << (prf ? grv.PRF_pattern_color[j] : tvx ? grv.TVX_pattern_color[j] : grv.pattern_color[j])
+        << ' ' << (prf ? grv.PRF_marker_type[j] : tvx ? grv.TVX_marker_type[j] : grv.marker_type[j])
+        << ' ' << (prf ? grv.PRF_marker_size[j] : tvx ? grv.TVX_marker_size[j] : grv.marker_size[j])
+        << ' ' << grv.trace_pattern[j] << " | " << grv.nombre_de_points[j] << " points:";
+      for (int i = 1; i <= grv.nombre_de_points[j]; ++i) v << ' ' << grv.X(i, j) << ',' << grv.Y(i, j);
+      slots.push_back(v.str().substr(0, 400));
+    }
+    return slots;
   }
 };
 
@@ -119,6 +162,200 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
     shell::reset_session(grv);
     answered(13, {"open \"Select a template file:\" " + plot});
     EXPECT_EQ(loaded_patterns(grv), before) << read_text(plot);
+  }
+}
+
+// A plot saved (111) and opened again (13) shows what was saved: the same slots, points, extrema
+// and options, the same multicolumn file, the same questions for a wavelength in d, and saved
+// again the same plot file. After a fit set up with the mouse the plot file named four unrelated
+// files, and opening it said "! Erroneous format: NPTS = 1 !" (its one peak) and drew nothing; a
+// sum or a derivative was listed as "" of format 0 ("! Unknown data format: 0 !"); the peaks of
+// the automatic search came back as a pattern of their own from "peak.aps", so that d asked for a
+// wavelength twice. The fits of the peak list and of a .PIK file and a profile file came back
+// right already.
+TEST_F(PlotFileCommands, APlotFileOpensWithWhatWasSaved) {
+  struct session {
+    const char* name;
+    std::function<void()> make;
+  };
+  const session sessions[] = {
+      {"a fit set up with the mouse",
+       [&] {
+         fit_one_peak_with_the_mouse();
+         ASSERT_EQ(grv.analysis_state.fit_started, 1);
+       }},
+      {"a sum", [&] {
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+         command(61);
+         ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+       }},
+      {"a derivative", [&] {
+         command(65);
+         ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+       }},
+      {"the search's peaks", [&] { search_two_peaks(); }},
+      {"background points and the search's peaks", [&] {
+         answered(43, {"dialog \"\" ok"});
+         search_two_peaks();
+         ASSERT_EQ(grv.pattern_counters.pattern_count, 3);
+       }},
+      {"points picked", [&] {
+         command(46);
+         for (const float X : {30.0f, 30.75f}) click(platform::kMouseLeftClick, X, 1000);
+         click(platform::kMouseRightClick, 31, 500);
+         ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+       }},
+      {"a fit of the search's peaks", [&] {
+         search_two_peaks();
+         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+         ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+       }},
+      {"a profile file", [&] {
+         write_text(scratch.path() + "job.prf", files::testing::compact_profile_file());
+         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                       "open \"Select a data file:\" " + scratch.path() + "job.prf"});
+         ASSERT_EQ(grv.reflection_state.prf_loaded, 1);
+       }},
+  };
+  start();
+  for (const session& s : sessions) {
+    SCOPED_TRACE(s.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    s.make();
+    plot::redraw_plot(grv);
+    const std::string plot = scratch.path() + "plots/saved.grv";
+    std::filesystem::create_directories(scratch.path() + "plots");
+    answered(111, {"save \"Select a file name to save the plot:\" " + plot});
+    const std::string saved = read_text(plot);
+    const std::vector<std::string> before = slots_shown();
+    const std::string columns = multicolumn_text("before.xyn");
+    const int questions = wavelength_questions_in_d();
+
+    command(18);
+    answered(13, {"open \"Select a template file:\" " + plot});
+    EXPECT_EQ(slots_shown(), before) << saved;
+    EXPECT_TRUE(multicolumn_text("after.xyn") == columns) << "the multicolumn file differs";
+    answered(111, {"save \"Select a file name to save the plot:\" " + scratch.path() +
+                   "plots/again.grv"});
+    EXPECT_EQ(read_text(scratch.path() + "plots/again.grv"), saved);
+    EXPECT_EQ(wavelength_questions_in_d(), questions);
+  }
+}
+
+// A buffer file (12) loads every file it lists, each with every slot it fills; formats whose
+// file fills the first slots (a profile file, a fit result, a counter file) may be listed alone,
+// and a file of several columns too: otherwise the format or the file is refused and the session
+// stays. Two profile files loaded the second into the first one's slots and showed its
+// calculated curve under the second file's name; one profile file showed its observed curve
+// alone.
+TEST_F(PlotFileCommands, ABufferFileLoadsEveryFileItListsWithItsCurves) {
+  const auto fixture = [](const char* name) {
+    return read_text(std::string(SUITE_SOURCE_DIR) + "/plotter/files/tests/fixtures/" + name);
+  };
+  struct buffer {
+    const char* name;
+    std::vector<std::string> files;
+    int format_item;  // of the format dialog
+    std::vector<std::string> titles;  // of the slots
+    std::string refusal;
+  };
+  const std::vector<std::string> kept = {"shown.xy"};  // the session before
+  const buffer buffers[] = {
+      {"two patterns", {"pattern.xy", "second.xy"}, 3, {"pattern.xy", "second.xy"}, ""},
+      {"a profile file", {"job.prf"}, 13, {"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"}, ""},
+      {"a fit result",
+       {"fit.tvx"},
+       14,
+       {"Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"},
+       ""},
+      {"a file of three columns", {"columns.dat"}, 3, {"column  2", "column  3", "column  4"}, ""},
+      {"two profile files", {"job.prf", "job2.prf"}, 13, kept,
+       "! A buffer file can list one file only of the format PRF files !"},
+      {"two fit results", {"fit.tvx", "fit2.tvx"}, 14, kept,
+       "! A buffer file can list one file only of the format TAVEX files !"},
+      // Known once it is read, after the reset: the loading stops there, as at any file that
+      // fails.
+      {"a pattern and a file of three columns", {"pattern.xy", "columns.dat"}, 3, {},
+       "columns.dat holds several intensity columns: a buffer file can list it alone !"},
+  };
+  start();
+  grv.routines.select_files_to_plot = [](shell::grv_def&) {};
+  write_text(scratch.path() + "pattern.xy", two_peak_pattern_text());
+  write_text(scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+  write_text(scratch.path() + "job.prf", files::testing::compact_profile_file());
+  write_text(scratch.path() + "job2.prf", files::testing::compact_profile_file());
+  write_text(scratch.path() + "fit.tvx", fixture("format12.tvx"));
+  write_text(scratch.path() + "fit2.tvx", fixture("format12.tvx"));
+  write_text(scratch.path() + "columns.dat", "10 100 200 300\n20 400 500 600\n30 250 260 270\n");
+  for (const buffer& b : buffers) {
+    SCOPED_TRACE(b.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "shown.xy");
+    std::string list;
+    for (const std::string& file : b.files) list += file + "\n";
+    write_text(scratch.path() + "list.buf", list);
+    std::vector<std::string> answers = {
+        "open \"Select a buffer file:\" " + scratch.path() + "list.buf",
+        "dialog \"Format of the data file\" ok check " + std::to_string(b.format_item) + "=1"};
+    if (!b.refusal.empty()) answers.push_back("message \"" + b.refusal + "\" ok");
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    command(12);
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    std::vector<std::string> titles;
+    for (int j = 1; j <= c.pattern_count; ++j) titles.push_back(grv.Titre_fichier[j]);
+    EXPECT_EQ(titles, b.titles);
+    if (!titles.empty()) {
+      EXPECT_EQ(c.current_pattern, 1);
+    }
+    for (int j = 1; j <= c.pattern_count; ++j)
+      EXPECT_GT(grv.Xmax[j], grv.Xmin[j]) << "slot " << j << " drawn";
+  }
+}
+
+// After a buffer file or a plot file the first pattern is the current one, as when the files
+// are opened one by one: DICVOL in d writes the input file of that pattern with its wavelength.
+// It wrote a file named ".dic" for no pattern ("! DATA FILE: " blank, "INSTRM: 0") with the
+// default wavelength over d of the wavelength given.
+TEST_F(PlotFileCommands, DicvolAfterABufferOrAPlotFileWritesTheFileOfTheFirstPattern) {
+  start();
+  write_text(scratch.path() + "pattern.xy", two_peak_pattern_text());
+  write_text(scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+  write_text(scratch.path() + "both.buf", "pattern.xy\nsecond.xy\n");
+  for (const std::string opened : {"a buffer file", "a plot file"}) {
+    SCOPED_TRACE(opened);
+    command(18);
+    std::filesystem::remove(scratch.path() + "pattern.dic");
+    if (opened == "a buffer file") {
+      answered(12, {"open \"Select a buffer file:\" " + scratch.path() + "both.buf",
+                    "dialog \"Format of the data file\" ok"});
+    } else {
+      load(scratch.path() + "pattern.xy");
+      load(scratch.path() + "second.xy");
+      plot::redraw_plot(grv);
+      answered(111, {"save \"*\" " + scratch.path() + "both.grv"});
+      command(18);
+      answered(13, {"open \"*\" " + scratch.path() + "both.grv"});
+    }
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+    answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406",
+                  "dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    ASSERT_EQ(grv.pattern_counters.x_space, 3);
+    command(46);
+    const float d = grv.X(300, 1);  // about 30.5 degrees
+    const float y = (grv.plot_frame.y_first + grv.plot_frame.y_last) / 2;
+    click(platform::kMouseLeftClick, d, y);
+    click(platform::kMouseRightClick, d, y);
+    answered(48, {"dialog \"Input parameters for DICVOL\" ok",
+                  "message \"pattern.dic file has been created\" ok"});
+    const std::vector<std::string> lines =
+        platform::split_lines(read_text(scratch.path() + "pattern.dic"));
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "! DATA FILE: pattern.xy");
+    EXPECT_EQ(lines[1], "! INSTRM: 10");
+    EXPECT_EQ(lines[5].substr(0, 9), "  1.54060");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() + ".dic"));
   }
 }
 

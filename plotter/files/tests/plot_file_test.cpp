@@ -328,6 +328,20 @@ TEST_F(PlotFile, OnlyTheRawAbscissaIsSavedAndACompletedNameIsReplacedOnlyOnYes) 
   EXPECT_TRUE(files_ending("~").empty());
 }
 
+// A curve kept with its points that holds a value that is no finite number cannot be written:
+// the plot file is named with the reason, and nothing is written.
+TEST_F(PlotFile, ACurveOutOfRangeIsNamedAndNothingIsWritten) {
+  set_up_plot(0, {{"ni.dat", 1, 255, 1, 2.5f, 1, 2, "ni.dat"}});
+  fill(2, {1, 2}, {3, std::numeric_limits<float>::infinity()}, "derivative");
+  grv.pattern_counters.extra_curves = 1;
+  const std::string path = scratch.path() + "curve.grv";
+  const std::string shown =
+      run({"save \"Select a file name to save the plot:\" " + path, "message \"! Problem !\" ok"},
+          [&] { write_plot_file(grv); });
+  EXPECT_NE(shown.find("the point 2 of derivative is out of range"), std::string::npos) << shown;
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 // The reader on files written by hand: the lines it accepts, those it refuses, and what it does
 // with the optional parts.
 class PlotFileReader : public PlotFile {
@@ -390,6 +404,60 @@ TEST_F(PlotFileReader, RowsColoursAndFontsOfAHandWrittenFile) {
   EXPECT_EQ(grv.pattern_counters.files_read, 1);
   // No row at all: nothing to load.
   EXPECT_FALSE(read(joined(head(), colors())));
+}
+
+// The section after the colours that holds the curves no file gives back: their points, the row
+// they were made on and the counts of the plot; a font section may follow it. A curve of a row
+// that was not read is passed over, a curve made on itself is of its own, and counts that are not
+// those of the rows are named and left; a point that cannot be read, or is no finite number,
+// fails the file.
+TEST_F(PlotFileReader, TheCurvesAfterTheColoursComeBackWithTheirPatterns) {
+  const std::vector<std::string> rows = {"  x.dat  1  255  1  2.50  1  2  x",
+                                         "  \"\"  0  255  1  0  1  1  summed_curve",
+                                         "  peak.aps  1  255  1  0  4  1  peaks"};
+  const auto file = [&](const std::vector<std::string>& curves) {
+    return joined(joined(joined(head(), rows), colors()), curves);
+  };
+  const std::vector<std::string> section = {
+      " CURVES:", " Patterns, extra curve, files read:      2     1     1",
+      " Curve (row, made on row, points):      2     0     2", "  10.5  100", "  11  -2.5e-3",
+      " Curve (row, made on row, points):      3     1     1", "  15  1e+06",
+      " Curve (row, made on row, points):      9     1     1", "  15  7",
+      " Curve (row, made on row, points):      1     1     0"};
+  write_text(scratch.path() + "hand.grv", [&] {
+    std::string text;
+    for (const std::string& l : file(joined(section, {"! FONTS:", "any", " a: 20", " b: 18",
+                                                       " c: 16", " d: 10", " e: 11"})))
+      text += l + "\n";
+    return text;
+  }());
+  shell::reset_session(grv);
+  grv.file_names.current_file = scratch.path() + "hand.grv";
+  const plot_file_curves kept = read_plot_file(grv);
+  ASSERT_EQ(grv.file_status.read_ok, 1);
+  EXPECT_EQ(grv.plot_options.fonts[shell::kMainTitle].size, 20) << "the fonts after the curves";
+  EXPECT_TRUE(kept.counted);
+  EXPECT_EQ(std::vector<int>({kept.patterns, kept.extra_curves, kept.files_read}),
+            std::vector<int>({2, 1, 1}));
+  ASSERT_EQ(kept.curves.size(), 3u) << "the curve of row 9 passed over";
+  EXPECT_EQ(kept.curves[0].slot, 2);
+  EXPECT_EQ(kept.curves[0].made_on, 0);
+  EXPECT_EQ(kept.curves[0].x, std::vector<float>({10.5f, 11}));
+  EXPECT_EQ(kept.curves[0].y, std::vector<float>({100, -2.5e-3f}));
+  EXPECT_EQ(kept.curves[1].made_on, 1);
+  EXPECT_EQ(kept.curves[1].y, std::vector<float>({1e6f}));
+  EXPECT_EQ(kept.curves[2].made_on, 0) << "made on itself: a curve of its own";
+  EXPECT_EQ(grv.Nom_fichier[2], "") << "a curve of no file names none";
+
+  std::vector<std::string> counts = section;
+  counts[1] = " Patterns, extra curve, files read:      3     1     1";
+  ASSERT_TRUE(read(file(counts)));
+  std::vector<std::string> bad = section;
+  bad[3] = "  10.5  many";
+  EXPECT_FALSE(read(file(bad)));
+  bad[3] = "  nan  100";
+  EXPECT_FALSE(read(file(bad)));
+  EXPECT_FALSE(read(file({section[0], section[1], section[2], section[3]}))) << "a point missing";
 }
 
 TEST_F(PlotFileReader, LinesAndValuesThatTheReaderTakesOrRefuses) {

@@ -152,7 +152,7 @@ TEST_F(Dialogs, FilesToPlotInColumnsOfTwenty) {
   answer(R"(dialog "Select columns to plot -" cancel check 1=1)");
   select_files_to_plot(grv);
   EXPECT_EQ(grv.trace_pattern[1], 0);
-  EXPECT_EQ(grv.pattern_counters.files_read, 25) << "Cancel: the loaded patterns";
+  EXPECT_EQ(grv.pattern_counters.files_read, 22) << "Cancel: the count stays";
   EXPECT_EQ(grv.plot_options.file_selection_confirmed, 0);
 }
 
