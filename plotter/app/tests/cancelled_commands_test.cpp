@@ -76,6 +76,7 @@ TEST_F(CancelledCommands, ACancelAtAnyDialogLeavesTheSessionAsItWas) {
   const std::string dialog = "dialog \"*\" cancel", open = "open \"*\" cancel",
                     save = "save \"*\" cancel", colour = "colour \"*\" cancel";
   const std::string buffer = scratch.path() + "two.buf";
+  const std::string pik = scratch.path() + "job.pik";
   std::vector<cancel> cancels = {
       {11, before::peaks, {dialog}},
       {11, before::peaks, {"dialog \"*\" ok", open}},
@@ -137,6 +138,8 @@ TEST_F(CancelledCommands, ACancelAtAnyDialogLeavesTheSessionAsItWas) {
       {89, before::peaks, {colour}},
       {91, before::peaks, {dialog}},
       {98, before::peaks, {open}},
+      {611, before::peaks, {open}},
+      {611, before::peaks, {"open \"*\" " + pik, open}},
       {45, before::background_picked, {"message \"Save background points\" yes", save}},
       {47, before::points_picked, {"message \"Save selected points\" yes", save}},
       {48, before::points_picked, {dialog}},
@@ -149,6 +152,10 @@ TEST_F(CancelledCommands, ACancelAtAnyDialogLeavesTheSessionAsItWas) {
   start();
   write_text(scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
   write_text(buffer, "pattern.xy\nsecond.xy\n");
+  write_text(pik,
+             "Two peaks\n  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n1.540598 1.54439\n"
+             "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n29.0 100 1\n32.0 100 1\n"
+             "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n");
   for (const cancel& c : cancels) {
     SCOPED_TRACE("command " + std::to_string(c.id) + ", " + c.answers.back() + " after " +
                  std::to_string(c.answers.size() - 1) + " answers, session " +
