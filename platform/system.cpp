@@ -595,14 +595,15 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!where.empty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
-  // The suite's programs ignore SIGPIPE (see run_main); an ignored signal would stay ignored in
-  // the program started, which gets the default back, as from a shell.
+  // The suite's programs ignore SIGPIPE and SIGXFSZ (see run_main); an ignored signal would stay
+  // ignored in the program started, which gets the defaults back, as from a shell.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t broken_pipe;
-  sigemptyset(&broken_pipe);
-  sigaddset(&broken_pipe, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &broken_pipe);
+  sigset_t refused_writes;
+  sigemptyset(&refused_writes);
+  sigaddset(&refused_writes, SIGPIPE);
+  sigaddset(&refused_writes, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &refused_writes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   const int error = posix_spawn(&pid, file->c_str(), &actions, &attributes, args.data(), environ);

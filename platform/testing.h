@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/program_main.h"
+
 namespace platform {
 
 // Sets an environment variable for the programs' routines (and the programs they start) to read.
@@ -169,9 +171,58 @@ class FifoReaderToTheEnd {
   std::thread reader_;
 };
 
-// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`:
-// with SIGXFSZ ignored, a write past that size fails (EFBIG) as it would on a disk that takes no
-// more. The text the call gave, or nothing when the child did not end normally.
+// How a program run under a file-size limit ended.
+struct LimitedRun {
+  int status = -1;     // its exit status, or 128 plus the signal that ended it (a shell's "$?":
+                       // 153 for SIGXFSZ), or -1 when it could not be started
+  std::string output;  // what it wrote to its standard output
+};
+
+// Runs a program (argv[0] its path) in the current folder and waits for its end, as run_program
+// does, but with its files unable to grow beyond `bytes` (`ulimit -f`) and with SIGXFSZ and
+// SIGPIPE at their defaults, as from a shell: a program that let the system end it for a write
+// would die of it. Its standard output comes through a pipe, which no limit cuts; its standard
+// input is empty.
+inline LimitedRun run_with_file_size_limit(const std::vector<std::string>& argv, rlim_t bytes) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  LimitedRun run;
+  int out[2];
+  if (::pipe(out) != 0) return run;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{bytes, bytes};
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    const int nothing = ::open("/dev/null", O_RDONLY);  // a line asked for is an empty one
+    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  char piece[4096];
+  for (ssize_t got; child > 0 && (got = ::read(out[0], piece, sizeof piece)) != 0;) {
+    if (got > 0)
+      run.output.append(piece, static_cast<std::size_t>(got));
+    else if (errno != EINTR)
+      break;
+  }
+  ::close(out[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+  return run;
+}
+
+// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`, and
+// which lets refused writes fail as the programs do (platform::fail_refused_writes): a write past
+// that size fails (EFBIG) as it would on a disk that takes no more. The text the call gave, or
+// nothing when the child did not end normally.
 template <class Call>
 std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& call) {
   int ends[2];
@@ -180,7 +231,8 @@ std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& ca
   if (child == 0) {
     ::close(ends[0]);
     const rlimit limit{bytes, bytes};
-    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
+    platform::fail_refused_writes();
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
     try {
       const std::string text = call();
       for (std::size_t at = 0; at < text.size();) {

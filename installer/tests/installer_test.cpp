@@ -384,14 +384,15 @@ TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
   const std::string program(64 * 1024, 'k');
   std::ofstream(dist + "/kaltrix") << program;
 
-  const std::optional<std::string> shown =
-      platform::testing::in_child_with_file_size_limit(16 * 1024, [&] {
-        std::string text;
-        for (const std::string& line : run({""})) text += line + "\n";
-        return text;
-      });
-  ASSERT_TRUE(shown.has_value());
-  const std::vector<std::string> lines = platform::split_lines(*shown);
+  // The program itself, as a shell with `ulimit -f 16` starts it: the write past the limit fails
+  // as on a full disk, where it used to kill the installer (exit status 153).
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::unset_environment("KIT_SCRIPT");
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({INSTALL_PROGRAM_PATH}, 16 * 1024);
+  EXPECT_EQ(run.status, 1) << run.output;
+  const std::vector<std::string> lines = platform::split_lines(run.output);
   EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
                              std::string(std::strerror(EFBIG))),
             1);

@@ -505,10 +505,11 @@ TEST(FileUnits, InPlaceOpenHandsARegularFileBack) {
   EXPECT_EQ(node.descriptor, -1);
 }
 
-// A disk that fills up while a file is written: the buffered write fails only at the close. The
-// failure names the file and the reason and stops the program; a file being rewritten stays as
-// it was (no new file for a missing one), and no temporary file is left. The temporary file is
-// put on /dev/full, which takes no byte.
+// A write that finds no room is reported with its reason and keeps what stood before: a
+// rewrite's target stays as it was (or missing), with no temporary file left beside it. A file
+// written in place (here through a link to /dev/full) meets a full disk; a rewrite, whose
+// temporary file is always made new, meets the file-size limit of a child process, as a program
+// run under `ulimit -f` does.
 TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   namespace fs = std::filesystem;
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -526,24 +527,33 @@ TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.before) write_all(c.name, c.before);
-    platform::FileUnits units;
-    ASSERT_TRUE(units.open(19, c.name, c.status, c.atomic));
-    const std::string written = c.atomic ? std::string(c.name) + ".tmp~" : std::string(c.name);
-    fs::remove(written);
-    fs::create_symlink("/dev/full", written);
-    units.rewind(19);
-    units.write_line(19, "refined values");
-    try {
-      units.close(19);
-      ADD_FAILURE() << "a write to a full disk was taken for a finished one";
-    } catch (const platform::FatalStop& stop) {
-      const std::string message = stop.what();
-      EXPECT_NE(message.find(c.name), std::string::npos) << message;
-      EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
+    const auto write_and_close = [&c]() -> std::string {
+      platform::FileUnits units;
+      if (!units.open(19, c.name, c.status, c.atomic)) return "not opened";
+      units.rewind(19);
+      units.write_line(19, "refined values, more than the file may hold");
+      try {
+        units.close(19);
+        return "a write to a full disk was taken for a finished one";
+      } catch (const platform::FatalStop& stop) {
+        return stop.what();
+      }
+    };
+    std::string message;
+    if (c.atomic) {
+      const std::optional<std::string> said =
+          platform::testing::in_child_with_file_size_limit(16, write_and_close);
+      ASSERT_TRUE(said.has_value());
+      message = *said;
+    } else {
+      fs::create_symlink("/dev/full", c.name);
+      message = write_and_close();
     }
+    EXPECT_NE(message.find(c.name), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(c.atomic ? EFBIG : ENOSPC)), std::string::npos) << message;
     EXPECT_TRUE(fs::exists("/dev/full"));
     if (!c.atomic) continue;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(written)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(c.name) + ".tmp~")));
     if (c.before)
       EXPECT_EQ(read_all(c.name), c.before);
     else

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,6 +149,34 @@ TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
     EXPECT_NE(log.find(" => ! Problem !\n => " + no_reader + c.logged + "\n \n"), std::string::npos)
         << log;
   }
+}
+
+// Under a file-size limit (`ulimit -f`) below the size of the settings, Save settings fails as on
+// a full disk: it says so, graventa.set stays as it was with nothing left beside it, and the
+// session goes on to its normal end, where SIGXFSZ used to kill the program (exit status 153)
+// and the session was lost.
+TEST(PlottingProgram, UnderAFileSizeLimitSaveSettingsFailsAndTheSessionGoesOn) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"});
+  const std::string before = "! LOG FILE:\n  N\n";
+  std::ofstream(scratch.path() + "graventa.set") << before;
+  std::ofstream(scratch.path() + "answers")
+      << "command 112\n"
+      << "message \"! Problem: the settings cannot be written to " << scratch.path()
+      << "graventa.set !\" ok\n"
+      << "close \"" << shell::kMainWindowTitle << "\"\n"
+      << "message \"Do you really want to quit\" yes\n";
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  platform::set_environment("GRAVENTA", scratch.path());
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({GRAVENTA_PATH}, 1024);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string settings;
+  ASSERT_TRUE(platform::read_text_file(scratch.path() + "graventa.set", settings));
+  EXPECT_EQ(settings, before);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.path() + "graventa.set.tmp~")));
 }
 
 }  // namespace

@@ -432,6 +432,32 @@ TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
   EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
 }
 
+// The program itself under a file-size limit (`ulimit -f`) that its profile file outgrows: the
+// write fails with "File too large" and stops the run as a full disk does, naming the file, with
+// the stop line at the end of the listing and the summary and the control file as it was. The
+// program used to be killed by SIGXFSZ (exit status 153), the listing and the summary left empty
+// and a temporary file beside the control file.
+TEST_F(Kaltrix, UnderAFileSizeLimitTheRunStopsNamingTheFileThatOutgrowsIt) {
+  copy_rutile(rewrite_flags(0));
+  const std::string before = text_of_file("rutile.pcr");
+  const std::string stop = "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
+                           "), file rutile.prf, unit 17";
+  write_text_file("answers.txt", "message \"" + stop + "\" ok\n");
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({KALTRIX_PATH, "rutile"}, 32 * 1024);
+  EXPECT_EQ(run.status, 1);
+  for (const std::string name : {"rutile.out", "rutile.sum"}) {
+    const Lines lines = file_lines(name);
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines.back(), stop) << name;
+  }
+  EXPECT_EQ(text_of_file("rutile.pcr"), before);
+  EXPECT_FALSE(platform::file_exists("rutile.pcr.tmp~"));
+}
+
 // A run that stops ends its listing and its summary with the line it wrote to standard error.
 void expect_stop_line_ends_listing_and_summary(const std::string& code, const program_run& run) {
   ASSERT_FALSE(run.stopped.empty());
