@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -168,6 +169,105 @@ class FifoReaderToTheEnd {
  private:
   int fd_ = -1;
   std::string text_;
+  std::thread reader_;
+};
+
+// What may stand at the name of a rewrite's temporary file, put there by anyone who may write the
+// folder, and what must come of it.
+enum class Planted {
+  link,           // to a file of the user's, which must stay as it was (text and permissions)
+  dangling_link,  // to a name where no file must appear
+  fifo,           // read by a program, so that a writer that opened it would not wait
+  folder,         // which no rewrite can remove
+};
+
+inline const char* planted_name(Planted what) {
+  switch (what) {
+    case Planted::link: return "a link";
+    case Planted::dangling_link: return "a dangling link";
+    case Planted::fifo: return "a FIFO";
+    case Planted::folder: return "a folder";
+  }
+  return "";
+}
+
+// Plants one of those at `path`: the link leads to `path` + ".victim", a file of the user's (mode
+// 0600), the dangling link to `path` + ".nowhere". A FIFO's reader takes whatever arrives until the
+// object goes.
+class PlantedAtName {
+ public:
+  static constexpr const char* kVictimText = "a file of the user's\n";
+
+  PlantedAtName(Planted what, const std::string& path)
+      : what_(what), victim_(path + ".victim"), nowhere_(path + ".nowhere") {
+    namespace fs = std::filesystem;
+    const std::string victim_name = fs::path(victim_).filename().string();
+    switch (what) {
+      case Planted::link:
+        std::ofstream(victim_) << kVictimText;
+        fs::permissions(victim_, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(victim_name, path);
+        break;
+      case Planted::dangling_link:
+        fs::create_symlink(fs::path(nowhere_).filename(), path);
+        break;
+      case Planted::fifo:
+        if (::mkfifo(path.c_str(), 0600) == 0)
+          fifo_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fifo_ >= 0 && ::pipe(stop_) == 0)
+          reader_ = std::thread([this] {
+            pollfd ends[2] = {{fifo_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            char piece[4096];
+            while (::poll(ends, 2, -1) > 0 && (ends[1].revents & POLLIN) == 0) {
+              if ((ends[0].revents & POLLIN) != 0 && ::read(fifo_, piece, sizeof piece) > 0)
+                continue;
+              ::usleep(1000);  // a writer has closed it: nothing more comes before the stop
+            }
+          });
+        break;
+      case Planted::folder:
+        fs::create_directory(path);
+        break;
+    }
+  }
+  ~PlantedAtName() {
+    if (reader_.joinable()) {
+      const char stop = 's';
+      if (::write(stop_[1], &stop, 1) == 1) reader_.join();
+      else reader_.detach();
+    }
+    for (int fd : {fifo_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  PlantedAtName(const PlantedAtName&) = delete;
+  PlantedAtName& operator=(const PlantedAtName&) = delete;
+
+  // Planted as asked (a FIFO with its reader).
+  bool ready() const { return what_ != Planted::fifo || reader_.joinable(); }
+  // What a writer did through the name: empty when the user's file is as it was and nothing
+  // appeared where the dangling link leads.
+  std::string harm() const {
+    namespace fs = std::filesystem;
+    std::string harm;
+    if (what_ == Planted::link) {
+      std::ifstream in(victim_);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text != kVictimText) harm += "the user's file now holds \"" + text + "\"; ";
+      std::error_code ec;
+      if (fs::status(victim_, ec).permissions() != (fs::perms::owner_read | fs::perms::owner_write))
+        harm += "the user's file changed its permissions; ";
+    }
+    std::error_code ec;
+    if (what_ == Planted::dangling_link && fs::exists(fs::symlink_status(nowhere_, ec)))
+      harm += "a file appeared where the dangling link leads; ";
+    return harm;
+  }
+
+ private:
+  Planted what_;
+  std::string victim_, nowhere_;
+  int fifo_ = -1;
+  int stop_[2] = {-1, -1};
   std::thread reader_;
 };
 
