@@ -120,7 +120,9 @@ void move_file_to_group(install_state& state, const std::string& name, const std
   }
   const std::string target = path_in(state.destination_folder, name);
   std::string problem;
-  if (platform::copy_file(source, target, &problem))
+  // An installed file is a regular file of its own: whatever stands at its name (a link, a
+  // dangling one, a FIFO) is replaced, never written through.
+  if (platform::copy_file(source, target, &problem, platform::CopyTarget::replaced))
     report_copy_result(state, target, description, std::nullopt);
   else
     report_copy_result(state, target, description, problem);

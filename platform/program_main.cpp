@@ -30,11 +30,16 @@ int run_program_body(const std::function<void()>& program) {
 
 }  // namespace
 
-int run_main(int argc, char** argv, const std::function<void()>& program) {
-  // A write to a pipe or FIFO whose reader has gone fails with its error, which the writer
-  // reports as every failed write, instead of killing the program without a word. The programs
-  // started from here get the signal's default back (run_program).
+void fail_refused_writes() {
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+int run_main(int argc, char** argv, const std::function<void()>& program) {
+  // A write to a pipe or FIFO whose reader has gone, or past the file-size limit, fails with its
+  // error, which the writer reports as every failed write, instead of killing the program without
+  // a word.
+  fail_refused_writes();
   set_command_line(argc, argv);
   const int status = run_program_body(program);
   platform::shutdown();  // windows go while the window system is still there

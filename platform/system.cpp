@@ -341,12 +341,85 @@ bool file_writable(const std::string& path) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
+namespace {
+
+// Tries for a name of a rewrite's own when the usual name of its temporary file stays taken.
+constexpr int kOwnNameAttempts = 64;
+
+// Letters that make a temporary file's name its rewrite's own: not to be guessed by another
+// program, so drawn from the system's source of randomness (never from the seedable generator
+// that the programs' searches use).
+std::string own_name_letters() {
+  static std::mt19937_64 draw(std::random_device{}());
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string letters(8, ' ');
+  for (char& c : letters) c = kLetters[draw() % (sizeof kLetters - 1)];
+  return letters;
+}
+
+// Opens a name that must not exist yet, for writing: an existing name of any kind (a link, a
+// dangling one, a FIFO) fails with EEXIST, never opened or followed.
+int open_new_file(const std::string& path, mode_t mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                mode);
+}
+
+// What stands at a temporary file's name.
+enum class StaleName { removed, kept, source };
+
+// Removes what stands at a temporary file's name, but a folder or the file `source` (a copy's
+// own source): the name itself (unlink never follows a link).
+StaleName remove_stale_name(const std::string& path, const struct stat* source) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return StaleName::kept;
+  if (source != nullptr && there.st_dev == source->st_dev && there.st_ino == source->st_ino)
+    return StaleName::source;
+  return ::unlink(path.c_str()) == 0 ? StaleName::removed : StaleName::kept;
+}
+
+// create_temporary_file; `keeps_target_mode` false: the file takes `new_file_mode` even where
+// the target exists (a name that gets a new file). A copy's `source` found at the name is left
+// there, and nothing is made (`source_there` then tells so).
+std::optional<TemporaryFile> create_temporary(const std::string& target, mode_t new_file_mode,
+                                              bool keeps_target_mode,
+                                              const struct stat* source = nullptr,
+                                              bool* source_there = nullptr) {
+  struct stat old {};
+  const bool replaces =
+      keeps_target_mode && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // Created with no permission beyond those it ends with, so that it is never more open than the
+  // file it replaces, not even for a moment.
+  const mode_t mode = (replaces ? old.st_mode : new_file_mode) & 0777;
+  TemporaryFile file{-1, target + ".tmp~"};
+  file.descriptor = open_new_file(file.path, mode);
+  if (file.descriptor < 0 && errno == EEXIST) {
+    const StaleName stale = remove_stale_name(file.path, source);
+    if (stale == StaleName::source) {
+      if (source_there != nullptr) *source_there = true;
+      return std::nullopt;
+    }
+    if (stale == StaleName::removed) file.descriptor = open_new_file(file.path, mode);
+    for (int attempt = 0; file.descriptor < 0 && attempt < kOwnNameAttempts; ++attempt) {
+      if (attempt > 0 && errno != EEXIST) break;
+      file.path = target + "." + own_name_letters() + ".tmp~";
+      file.descriptor = open_new_file(file.path, mode);
+    }
+  }
+  if (file.descriptor < 0) return std::nullopt;
+  // The umask may have taken permissions away that the replaced file has.
+  if (replaces) ::fchmod(file.descriptor, old.st_mode & 07777);
+  return file;
+}
+
+}  // namespace
+
+std::optional<TemporaryFile> create_temporary_file(const std::string& target,
+                                                   unsigned new_file_mode) {
+  return create_temporary(target, static_cast<mode_t>(new_file_mode), true);
+}
+
 bool rename_into_place(const std::string& temporary, const std::string& target) {
-  std::error_code ec;
-  const fs::file_status old = fs::status(target, ec);
-  if (!ec && fs::exists(old)) fs::permissions(temporary, old.permissions(), ec);
-  fs::rename(temporary, target, ec);
-  return !ec;
+  return ::rename(temporary.c_str(), target.c_str()) == 0;
 }
 
 bool written_in_place(const std::string& target) {
@@ -403,43 +476,57 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// How replace_whole puts its file in place.
+struct replacement {
+  mode_t new_file_mode = 0666;          // of a new file, within the umask
+  const struct stat* source = nullptr;  // a copy's source, which must not be its temporary file
+  bool name_replaced = false;           // CopyTarget::replaced
+};
+
 // Puts in the place of the file that a path names what `write` writes to a descriptor (false,
-// errno telling why, when it fails), whole or not at all, as write_file_atomically tells. The
-// new file takes `permissions` when they are given, else those of the file it replaces.
+// errno telling why, when it fails), whole or not at all, as write_file_atomically tells.
 template <class Write>
-bool replace_whole(const std::string& path, Write write, std::optional<mode_t> permissions,
+bool replace_whole(const std::string& path, Write write, const replacement& how,
                    std::string* problem) {
-  const std::string target = replacement_target(normalise_path(path));
-  if (!file_writable(target)) return refused(problem, "write-protected");
-  if (written_in_place(target)) {
-    const InPlaceOpen node = open_in_place(target);
-    if (node.outcome == InPlaceOpen::failed) return refused(problem, node.problem);
-    if (node.outcome == InPlaceOpen::opened) {
-      const FileDescriptor fd(node.descriptor);
-      // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
-      return write(fd.get()) || refused(problem, std::strerror(errno));
+  std::string target = normalise_path(path);
+  if (how.name_replaced) {
+    // Only a regular file at the name is refused when write-protected: whatever else stands
+    // there gives way to the new file.
+    struct stat there {};
+    if (::lstat(target.c_str(), &there) == 0 && S_ISREG(there.st_mode) && !file_writable(target))
+      return refused(problem, "write-protected");
+  } else {
+    target = replacement_target(target);
+    if (!file_writable(target)) return refused(problem, "write-protected");
+    if (written_in_place(target)) {
+      const InPlaceOpen node = open_in_place(target);
+      if (node.outcome == InPlaceOpen::failed) return refused(problem, node.problem);
+      if (node.outcome == InPlaceOpen::opened) {
+        const FileDescriptor fd(node.descriptor);
+        // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
+        return write(fd.get()) || refused(problem, std::strerror(errno));
+      }
+      // A regular file has taken the node's place, and is replaced as one.
     }
-    // A regular file has taken the node's place, and is replaced as one.
   }
-  const std::string temporary = target + ".tmp~";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return refused(problem, std::strerror(errno));
+  // The temporary file's name is emptied before the copy is made: a source there would go.
+  bool source_there = false;
+  const std::optional<TemporaryFile> temporary = create_temporary(
+      target, how.new_file_mode, !how.name_replaced, how.source, &source_there);
+  if (source_there) return refused(problem, "it is the copy's own temporary file");
+  if (!temporary) return refused(problem, std::strerror(errno));
   // A full disk may show only at the close (a network file system).
-  bool written = write(fd) && (!permissions || ::fchmod(fd, *permissions) == 0);
+  bool written = write(temporary->descriptor);
   int error = errno;
-  if (::close(fd) != 0 && written) {
+  if (::close(temporary->descriptor) != 0 && written) {
     written = false;
     error = errno;
   }
   if (written) {
-    errno = 0;
-    if (permissions ? ::rename(temporary.c_str(), target.c_str()) == 0
-                    : rename_into_place(temporary, target))
-      return true;
+    if (rename_into_place(temporary->path, target)) return true;
     error = errno;
   }
-  std::error_code ec;
-  fs::remove(temporary, ec);
+  ::unlink(temporary->path.c_str());
   return refused(problem, error != 0 ? std::strerror(error) : "cannot replace it");
 }
 
@@ -472,19 +559,21 @@ bool send_file(int in, int out) {
 
 bool write_file_atomically(const std::string& path, const std::string& text, std::string* problem) {
   return replace_whole(
-      path, [&text](int fd) { return write_all(fd, text.data(), text.size()); }, std::nullopt,
+      path, [&text](int fd) { return write_all(fd, text.data(), text.size()); }, replacement{},
       problem);
 }
 
-bool copy_file(const std::string& from, const std::string& to, std::string* problem) {
+bool copy_file(const std::string& from, const std::string& to, std::string* problem,
+               CopyTarget target) {
   // Opened without waiting, should a FIFO have taken the file's place; what was opened decides.
   const FileDescriptor in(::open(normalise_path(from).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (in.get() < 0 || ::fstat(in.get(), &info) != 0) return refused(problem, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return refused(problem, "it is not a regular file");
   ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-  return replace_whole(
-      to, [&in](int fd) { return send_file(in.get(), fd); }, info.st_mode & 07777, problem);
+  const replacement how{static_cast<mode_t>(info.st_mode & 0777), &info,
+                        target == CopyTarget::replaced};
+  return replace_whole(to, [&in](int fd) { return send_file(in.get(), fd); }, how, problem);
 }
 
 DateTime now() {
@@ -595,14 +684,15 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (!where.empty()) posix_spawn_file_actions_addchdir_np(&actions, where.c_str());
-  // The suite's programs ignore SIGPIPE (see run_main); an ignored signal would stay ignored in
-  // the program started, which gets the default back, as from a shell.
+  // The suite's programs ignore SIGPIPE and SIGXFSZ (see run_main); an ignored signal would stay
+  // ignored in the program started, which gets the defaults back, as from a shell.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
-  sigset_t broken_pipe;
-  sigemptyset(&broken_pipe);
-  sigaddset(&broken_pipe, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &broken_pipe);
+  sigset_t refused_writes;
+  sigemptyset(&refused_writes);
+  sigaddset(&refused_writes, SIGPIPE);
+  sigaddset(&refused_writes, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &refused_writes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
   const int error = posix_spawn(&pid, file->c_str(), &actions, &attributes, args.data(), environ);

@@ -63,7 +63,24 @@ std::vector<std::string> split_lines(const std::string& text);
 std::string replacement_target(const std::string& path);
 // False for an existing file that its permissions do not let this program write.
 bool file_writable(const std::string& path);
-// Replaces target by its temporary file (target + ".tmp~"), which takes the target's permissions.
+// The temporary file of a rewrite, beside the file that it replaces: open for writing (the
+// caller closes the descriptor) under its name.
+struct TemporaryFile {
+  int descriptor = -1;
+  std::string path;
+};
+// Creates the temporary file of a rewrite of `target` (a regular file or a missing one): the name
+// target + ".tmp~", created new and for this rewrite alone, never opened through a name that
+// exists. Whatever stands at that name (a file that a killed run left, a symbolic link, a
+// dangling one, a FIFO) is removed first, the name itself and never what a link leads to; where
+// it cannot be removed (another user's, in a folder whose sticky bit keeps it), or something
+// takes the name again meanwhile, a name of this rewrite's own is taken instead
+// (target + "." + some letters + ".tmp~"). The file takes the permissions of the target when the
+// target exists, else `new_file_mode` within the umask. Nothing when it cannot be made (errno
+// then telling why).
+std::optional<TemporaryFile> create_temporary_file(const std::string& target,
+                                                   unsigned new_file_mode = 0666);
+// Puts a finished temporary file in the place of the target (which it replaces whole).
 bool rename_into_place(const std::string& temporary, const std::string& target);
 // A rewrite replaces only a regular file, or makes a missing one: a device, a FIFO or a socket
 // (a target found through links) is written in place, as an ordinary write reaches it, and stays
@@ -93,11 +110,23 @@ InPlaceOpen open_in_place(const std::string& target);
 // the system's reason).
 bool write_file_atomically(const std::string& path, const std::string& text,
                            std::string* problem = nullptr);
+// What a copy does with what stands at the name it copies to.
+enum class CopyTarget {
+  rewritten,  // as write_file_atomically does: a link's target is replaced, a device or FIFO is
+              // written in place
+  replaced,   // the name itself becomes a new regular file (an installed program): a link there
+              // (a dangling one too), a FIFO or a device is replaced, never followed or written
+              // through, and the file takes the source's permissions as a new file does
+};
 // Copies a regular file, read to its end, in the place of `to`, whole or not at all as
-// write_file_atomically writes a text (a link's target replaced, a write-protected file not, a
-// device or FIFO written in place); the copy takes the source's permissions. On false, `problem`
-// (when given) says why, as there, or "it is not a regular file" for another kind of source.
-bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr);
+// write_file_atomically writes a text (a write-protected file is not replaced). A copy over an
+// existing file keeps that file's permissions, as a rewrite does; a new file takes the source's
+// within the umask (without set-user-ID, set-group-ID or sticky bit). On false, `problem` (when given) says why, as
+// there, "it is not a regular file" for another kind of source, or "it is the copy's own
+// temporary file" for a source at the name of the copy's temporary file (to + ".tmp~"), which the
+// copy would otherwise take away.
+bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr,
+               CopyTarget target = CopyTarget::rewritten);
 
 // ---- Clocks
 struct DateTime {

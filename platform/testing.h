@@ -15,10 +15,13 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/program_main.h"
 
 namespace platform {
 
@@ -169,9 +172,157 @@ class FifoReaderToTheEnd {
   std::thread reader_;
 };
 
-// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`:
-// with SIGXFSZ ignored, a write past that size fails (EFBIG) as it would on a disk that takes no
-// more. The text the call gave, or nothing when the child did not end normally.
+// What may stand at the name of a rewrite's temporary file, put there by anyone who may write the
+// folder, and what must come of it.
+enum class Planted {
+  link,           // to a file of the user's, which must stay as it was (text and permissions)
+  dangling_link,  // to a name where no file must appear
+  fifo,           // read by a program, so that a writer that opened it would not wait
+  folder,         // which no rewrite can remove
+};
+
+inline const char* planted_name(Planted what) {
+  switch (what) {
+    case Planted::link: return "a link";
+    case Planted::dangling_link: return "a dangling link";
+    case Planted::fifo: return "a FIFO";
+    case Planted::folder: return "a folder";
+  }
+  return "";
+}
+
+// Plants one of those at `path`: the link leads to `path` + ".victim", a file of the user's (mode
+// 0600), the dangling link to `path` + ".nowhere". A FIFO's reader takes whatever arrives until the
+// object goes.
+class PlantedAtName {
+ public:
+  static constexpr const char* kVictimText = "a file of the user's\n";
+
+  PlantedAtName(Planted what, const std::string& path)
+      : what_(what), victim_(path + ".victim"), nowhere_(path + ".nowhere") {
+    namespace fs = std::filesystem;
+    const std::string victim_name = fs::path(victim_).filename().string();
+    switch (what) {
+      case Planted::link:
+        std::ofstream(victim_) << kVictimText;
+        fs::permissions(victim_, fs::perms::owner_read | fs::perms::owner_write);
+        fs::create_symlink(victim_name, path);
+        break;
+      case Planted::dangling_link:
+        fs::create_symlink(fs::path(nowhere_).filename(), path);
+        break;
+      case Planted::fifo:
+        if (::mkfifo(path.c_str(), 0600) == 0)
+          fifo_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fifo_ >= 0 && ::pipe(stop_) == 0)
+          reader_ = std::thread([this] {
+            pollfd ends[2] = {{fifo_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            char piece[4096];
+            while (::poll(ends, 2, -1) > 0 && (ends[1].revents & POLLIN) == 0) {
+              if ((ends[0].revents & POLLIN) != 0 && ::read(fifo_, piece, sizeof piece) > 0)
+                continue;
+              ::usleep(1000);  // a writer has closed it: nothing more comes before the stop
+            }
+          });
+        break;
+      case Planted::folder:
+        fs::create_directory(path);
+        break;
+    }
+  }
+  ~PlantedAtName() {
+    if (reader_.joinable()) {
+      const char stop = 's';
+      if (::write(stop_[1], &stop, 1) == 1) reader_.join();
+      else reader_.detach();
+    }
+    for (int fd : {fifo_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  PlantedAtName(const PlantedAtName&) = delete;
+  PlantedAtName& operator=(const PlantedAtName&) = delete;
+
+  // Planted as asked (a FIFO with its reader).
+  bool ready() const { return what_ != Planted::fifo || reader_.joinable(); }
+  // What a writer did through the name: empty when the user's file is as it was and nothing
+  // appeared where the dangling link leads.
+  std::string harm() const {
+    namespace fs = std::filesystem;
+    std::string harm;
+    if (what_ == Planted::link) {
+      std::ifstream in(victim_);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text != kVictimText) harm += "the user's file now holds \"" + text + "\"; ";
+      std::error_code ec;
+      if (fs::status(victim_, ec).permissions() != (fs::perms::owner_read | fs::perms::owner_write))
+        harm += "the user's file changed its permissions; ";
+    }
+    std::error_code ec;
+    if (what_ == Planted::dangling_link && fs::exists(fs::symlink_status(nowhere_, ec)))
+      harm += "a file appeared where the dangling link leads; ";
+    return harm;
+  }
+
+ private:
+  Planted what_;
+  std::string victim_, nowhere_;
+  int fifo_ = -1;
+  int stop_[2] = {-1, -1};
+  std::thread reader_;
+};
+
+// How a program run under a file-size limit ended.
+struct LimitedRun {
+  int status = -1;     // its exit status, or 128 plus the signal that ended it (a shell's "$?":
+                       // 153 for SIGXFSZ), or -1 when it could not be started
+  std::string output;  // what it wrote to its standard output
+};
+
+// Runs a program (argv[0] its path) in the current folder and waits for its end, as run_program
+// does, but with its files unable to grow beyond `bytes` (`ulimit -f`) and with SIGXFSZ and
+// SIGPIPE at their defaults, as from a shell: a program that let the system end it for a write
+// would die of it. Its standard output comes through a pipe, which no limit cuts; its standard
+// input is empty.
+inline LimitedRun run_with_file_size_limit(const std::vector<std::string>& argv, rlim_t bytes) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  LimitedRun run;
+  int out[2];
+  if (::pipe(out) != 0) return run;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{bytes, bytes};
+    ::signal(SIGXFSZ, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    const int nothing = ::open("/dev/null", O_RDONLY);  // a line asked for is an empty one
+    if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  char piece[4096];
+  for (ssize_t got; child > 0 && (got = ::read(out[0], piece, sizeof piece)) != 0;) {
+    if (got > 0)
+      run.output.append(piece, static_cast<std::size_t>(got));
+    else if (errno != EINTR)
+      break;
+  }
+  ::close(out[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.status = 128 + WTERMSIG(status);
+  return run;
+}
+
+// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`, and
+// which lets refused writes fail as the programs do (platform::fail_refused_writes): a write past
+// that size fails (EFBIG) as it would on a disk that takes no more. The text the call gave, or
+// nothing when the child did not end normally.
 template <class Call>
 std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& call) {
   int ends[2];
@@ -180,7 +331,8 @@ std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& ca
   if (child == 0) {
     ::close(ends[0]);
     const rlimit limit{bytes, bytes};
-    if (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
+    platform::fail_refused_writes();
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
     try {
       const std::string text = call();
       for (std::size_t at = 0; at < text.size();) {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "platform/fatal.h"
 #include "platform/system.h"
 
@@ -55,7 +57,7 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   const bool in_place = written_in_place(target);
   if (atomic && !in_place) {
     // A deferred replacement of the same file gives way to this one.
-    std::erase(deferred_targets_, target);
+    drop_deferred(target);
     std::error_code stale;
     fs::remove(target + ".tmp~", stale);
   }
@@ -69,14 +71,13 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     // Opened when its first line goes out: a FIFO's reader may come until then.
   } else if (atomic) {
     // Only the rename at the close creates the file: its temporary file shows a failure now.
-    std::ofstream create(target + ".tmp~");
-    if (!create) {
+    const std::optional<TemporaryFile> probe = create_temporary_file(target);
+    if (!probe) {
       last_error_ = std::strerror(errno);
       return false;
     }
-    create.close();
-    std::error_code ec;
-    fs::remove(target + ".tmp~", ec);
+    ::close(probe->descriptor);
+    ::unlink(probe->path.c_str());
   } else {
     // Create it now, as opening a missing file does, so that a failure shows at the open.
     std::ofstream create(p, std::ios::app);
@@ -282,19 +283,26 @@ void FileUnits::start_writing(Unit& u, int unit) {
       case InPlaceOpen::regular_file:
         // A regular file has taken the node's place, and is written as one.
         u.in_place = false;
-        std::erase(deferred_targets_, u.target);
+        drop_deferred(u.target);
         break;
       case InPlaceOpen::failed: io_failure("cannot write (" + node.problem + ")", u, unit);
     }
   }
-  const std::string target = u.atomic ? u.target + ".tmp~" : u.path;
   if (appending && (!u.atomic || u.in_place)) {
-    if (!u.in_place) u.out.open(target, std::ios::app);
+    if (!u.in_place) u.out.open(u.path, std::ios::app);
   } else {
     // A sequential write replaces what follows the current position.
     if (u.position.line() > 0 || appending) load(u, unit);
     const std::size_t keep = appending ? std::string_view::npos : u.position.line();
-    if (!u.in_place) u.out.open(target, std::ios::trunc);
+    if (u.atomic && !u.in_place) {
+      // A rewrite goes to a temporary file made new for it, written through its descriptor.
+      std::optional<TemporaryFile> temporary = create_temporary_file(u.target);
+      if (!temporary) io_failure("cannot write", u, unit, errno);
+      u.temporary = std::move(temporary->path);
+      u.out.open(temporary->descriptor);
+    } else if (!u.in_place) {
+      u.out.open(u.path, std::ios::trunc);
+    }
     if (u.text) {
       common::line_cursor kept(*u.text);
       std::string_view line;
@@ -302,9 +310,10 @@ void FileUnits::start_writing(Unit& u, int unit) {
     }
   }
   const int open_error = errno;
-  if (!u.out) io_failure("cannot write", u, unit, open_error);
+  // Written from now on: a failure closes what was opened, and a temporary file goes.
   u.writing = true;
   u.loaded = false;
+  if (!u.out) io_failure("cannot write", u, unit, open_error);
 }
 
 void FileUnits::write_line(int unit, std::string_view line) {
@@ -408,17 +417,20 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
     if (failed && keep) io_failure("cannot write", u, unit, error_number);
     return;
   }
-  std::error_code ec;
   if (keep && !failed) {
     if (u.deferred) {
-      deferred_targets_.push_back(u.target);
+      deferred_.push_back({u.target, u.temporary});
       return;
     }
-    if (!rename_into_place(u.target + ".tmp~", u.target)) io_failure("cannot replace", u, unit);
+    if (!rename_into_place(u.temporary, u.target)) {
+      const int rename_error = errno;
+      ::unlink(u.temporary.c_str());
+      io_failure("cannot replace", u, unit, rename_error);
+    }
     return;
   }
   // The target stays as it was; a failed rewrite is reported, never taken for a finished one.
-  fs::remove(u.target + ".tmp~", ec);
+  ::unlink(u.temporary.c_str());
   if (keep) io_failure("cannot write", u, unit, error_number);
 }
 
@@ -487,11 +499,16 @@ void FileUnits::discard_all() {
 }
 
 void FileUnits::discard_deferred() {
-  for (const std::string& target : deferred_targets_) {
-    std::error_code ec;
-    fs::remove(target + ".tmp~", ec);
-  }
-  deferred_targets_.clear();
+  for (const Deferred& d : deferred_) ::unlink(d.temporary.c_str());
+  deferred_.clear();
+}
+
+void FileUnits::drop_deferred(const std::string& target) {
+  std::erase_if(deferred_, [&target](const Deferred& d) {
+    if (d.target != target) return false;
+    ::unlink(d.temporary.c_str());
+    return true;
+  });
 }
 
 void FileUnits::defer_replacement(int unit) {
@@ -501,12 +518,13 @@ void FileUnits::defer_replacement(int unit) {
 }
 
 void FileUnits::make_deferred_replacements() {
-  while (!deferred_targets_.empty()) {
-    const std::string target = deferred_targets_.front();
-    deferred_targets_.erase(deferred_targets_.begin());
-    if (!rename_into_place(target + ".tmp~", target)) {
+  while (!deferred_.empty()) {
+    const Deferred d = deferred_.front();
+    deferred_.erase(deferred_.begin());
+    if (!rename_into_place(d.temporary, d.target)) {
+      ::unlink(d.temporary.c_str());
       discard_deferred();
-      fatal_stop("I/O error: cannot replace, file " + target + ": the file is left as it was");
+      fatal_stop("I/O error: cannot replace, file " + d.target + ": the file is left as it was");
     }
   }
 }

@@ -37,7 +37,8 @@ class FileUnits {
   // being rewritten is never left half-written: a missing target is not created before then, a
   // symbolic link's target is replaced (not the link), a write-protected target is never
   // replaced (the write stops with an error), and a temporary file left by an earlier run that
-  // was killed is removed. A device, FIFO or socket is written in place instead (see
+  // was killed is removed. The temporary file is made new when the first line goes out (see
+  // platform::create_temporary_file), never opened through a name planted meanwhile. A device, FIFO or socket is written in place instead (see
   // platform::written_in_place), by any unit, through one open of it that does not wait for a
   // FIFO's reader (a FIFO that no program reads stops the first write with that reason). Returns
   // false when the file cannot be opened.
@@ -157,6 +158,7 @@ class FileUnits {
     bool atomic = false;
     bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
+    std::string temporary;  // atomic, while written: the temporary file
     bool in_place = false;  // the target is a device, FIFO or socket, written directly
     std::unique_ptr<std::string> text;  // contents for reading, loaded at the first read ...
     common::line_cursor position;       // ... and the next line to read
@@ -175,6 +177,7 @@ class FileUnits {
   void finish(Unit& u, int unit, bool keep);
   int injected_write_out_error(const Unit& u);
   void discard_deferred();
+  void drop_deferred(const std::string& target);  // its temporary file goes
   void write_now(Unit& u, int unit, std::string_view line);
   void write_held_lines(int unit);
   void end_holds();
@@ -188,7 +191,10 @@ class FileUnits {
   std::string last_error_;
   mutable std::string failure_;  // the reason of the last stop for a failed read or write
   int long_line_ = 0;
-  std::vector<std::string> deferred_targets_;  // finished temporary files waiting
+  struct Deferred {
+    std::string target, temporary;
+  };
+  std::vector<Deferred> deferred_;  // finished temporary files waiting
   std::set<std::string> read_files_;
   int holds_ = 0;  // guards living
   unsigned long long holds_ended_ = 0;  // calls of drop_held_lines()

@@ -1,6 +1,7 @@
 // The stream a file unit writes through: one std::ostream over one buffer of its own, a
-// std::filebuf for a file it opens by name, or a buffer over the descriptor of a device or FIFO
-// opened already (platform::open_in_place), so that such a node is never opened a second time.
+// std::filebuf for a file it opens by name, or a buffer over a descriptor opened already: of a
+// device or FIFO (platform::open_in_place), so that such a node is never opened a second time, or
+// of a rewrite's temporary file (platform::create_temporary_file), never opened by its name.
 #pragma once
 
 #include <cstddef>

@@ -384,14 +384,15 @@ TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
   const std::string program(64 * 1024, 'k');
   std::ofstream(dist + "/kaltrix") << program;
 
-  const std::optional<std::string> shown =
-      platform::testing::in_child_with_file_size_limit(16 * 1024, [&] {
-        std::string text;
-        for (const std::string& line : run({""})) text += line + "\n";
-        return text;
-      });
-  ASSERT_TRUE(shown.has_value());
-  const std::vector<std::string> lines = platform::split_lines(*shown);
+  // The program itself, as a shell with `ulimit -f 16` starts it: the write past the limit fails
+  // as on a full disk, where it used to kill the installer (exit status 153).
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::unset_environment("KIT_SCRIPT");
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({INSTALL_PROGRAM_PATH}, 16 * 1024);
+  EXPECT_EQ(run.status, 1) << run.output;
+  const std::vector<std::string> lines = platform::split_lines(run.output);
   EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
                              std::string(std::strerror(EFBIG))),
             1);
@@ -406,6 +407,42 @@ TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
   EXPECT_FALSE(fs::is_symlink(vl + "/veltrane.ins"));
   EXPECT_EQ(read_text(vl + "/veltrane.ins"), "contents of veltrane.ins\n");
   EXPECT_EQ(read_text(root + "own guide"), "a guide of the user's\n");
+}
+
+// Whatever stands at an installed file's name or at the name of its copy's temporary file (a link
+// to a file of the user's, a dangling link, a FIFO, put there by anyone who may write a shared
+// installation) is replaced by the installed file and never written through: the user's file
+// stays as it was, nothing appears where the dangling link leads, and the installed program is a
+// regular file with the program's permissions. A link at "kaltrix.tmp~" used to get the program
+// written through it and leave the installed "kaltrix" a link to it, with "ok"; a dangling link
+// at "kaltrix" made the program where the link led.
+TEST_F(InstallRun, WhatStandsAtAnInstalledNameIsReplacedNotWrittenThrough) {
+  using platform::testing::Planted;
+  const fs::perms program = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+  const mode_t mask = ::umask(022);
+  int n = 0;
+  for (const char* at : {"kaltrix", "kaltrix.tmp~"})
+    for (const Planted what : {Planted::link, Planted::dangling_link, Planted::fifo}) {
+      SCOPED_TRACE(std::string(platform::testing::planted_name(what)) + " at " + at);
+      const std::string vl = root + "vl" + std::to_string(++n), grv = root + "grv" + std::to_string(n);
+      platform::set_environment("VELTRANE", vl);
+      platform::set_environment("GRAVENTA", grv);
+      fs::create_directories(vl);
+      fs::create_directories(grv);
+      fill_dist();
+      fs::permissions(dist + "/kaltrix", program);
+      platform::testing::PlantedAtName planted(what, vl + "/" + at);
+      ASSERT_TRUE(planted.ready());
+      const std::vector<std::string> lines = run({""});
+      EXPECT_EQ(planted.harm(), "");
+      EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: ok"), 1);
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(vl + "/kaltrix")));
+      EXPECT_EQ(read_text(vl + "/kaltrix"), "contents of kaltrix\n");
+      EXPECT_EQ(fs::status(vl + "/kaltrix").permissions(), program);
+      EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")));
+    }
+  ::umask(mask);
 }
 
 TEST_F(InstallRun, TheFolderItRunsInIsRefused) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -358,6 +359,87 @@ TEST(FileUnits, AtomicRewriteKeepsPermissionsAndLinks) {
   EXPECT_EQ(read_all("real/job.pcr"), "again\n");
 }
 
+// Whatever stands at a rewrite's temporary name (put there by anyone who may write the folder) is
+// never written through nor waited for: the file is replaced by a file made new, with its own
+// permissions, the user's file that a link there leads to stays as it was, no file appears where
+// a dangling link leads, and nothing is left beside the file. A unit's name is taken after the
+// unit was opened, as during a refinement between the reading of its control file and its
+// rewrite. A folder there, which cannot be removed, makes the rewrite take a name of its own.
+TEST(FileUnits, ARewriteMakesItsTemporaryFileNewWhateverStandsAtItsName) {
+  namespace fs = std::filesystem;
+  using platform::testing::Planted;
+  platform::testing::ScratchFolder scratch;
+  write_all("new.txt", "new\n");
+  fs::permissions("new.txt", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  const struct {
+    const char* how;
+    std::function<bool(const std::string& path, const std::function<void()>& plant)> rewrite;
+  } writers[] = {
+      {"a unit",
+       [](const std::string& path, const std::function<void()>& plant) {
+         platform::FileUnits units;
+         if (!units.open(1, path, platform::FileStatus::old_file, true)) return false;
+         plant();
+         units.write_line(1, "new");
+         units.close(1);
+         return true;
+       }},
+      {"a text",
+       [](const std::string& path, const std::function<void()>& plant) {
+         plant();
+         return platform::write_file_atomically(path, "new\n");
+       }},
+      {"a copy",
+       [](const std::string& path, const std::function<void()>& plant) {
+         plant();
+         return platform::copy_file("new.txt", path);
+       }},
+  };
+  for (const auto& w : writers) {
+    for (const Planted what :
+         {Planted::link, Planted::dangling_link, Planted::fifo, Planted::folder}) {
+      SCOPED_TRACE(std::string(w.how) + " with " + platform::testing::planted_name(what));
+      fs::remove_all("job");
+      fs::create_directory("job");
+      write_all("job/job.pcr", "old\n");
+      fs::permissions("job/job.pcr", fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read);
+      std::optional<platform::testing::PlantedAtName> planted;
+      ASSERT_TRUE(w.rewrite("job/job.pcr", [&] { planted.emplace(what, "job/job.pcr.tmp~"); }));
+      ASSERT_TRUE(planted && planted->ready());
+      EXPECT_EQ(planted->harm(), "");
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("job/job.pcr")));
+      EXPECT_EQ(read_all("job/job.pcr"), "new\n");
+      EXPECT_EQ(fs::status("job/job.pcr").permissions(),
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      // Only what the test put there stays beside the file.
+      std::vector<std::string> names;
+      for (const fs::directory_entry& e : fs::directory_iterator("job"))
+        names.push_back(e.path().filename().string());
+      std::sort(names.begin(), names.end());
+      std::vector<std::string> expected = {"job.pcr"};
+      if (what == Planted::link) expected.push_back("job.pcr.tmp~.victim");
+      if (what == Planted::folder) expected.push_back("job.pcr.tmp~");
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(names, expected);
+    }
+  }
+}
+
+// A copy whose source is its own temporary file (a copy of "a.tmp~" onto "a") is refused: the
+// copy would take the source away first. It used to report success, leaving "a" empty and the
+// source gone.
+TEST(System, ACopyFromItsOwnTemporaryFileIsRefused) {
+  platform::testing::ScratchFolder scratch;
+  write_all("a", "the file\n");
+  write_all("a.tmp~", "its temporary file\n");
+  std::string problem;
+  EXPECT_FALSE(platform::copy_file("a.tmp~", "a", &problem));
+  EXPECT_EQ(problem, "it is the copy's own temporary file");
+  EXPECT_EQ(read_all("a"), "the file\n");
+  EXPECT_EQ(read_all("a.tmp~"), "its temporary file\n");
+}
+
 // The node a rewrite meets through a link (a settings file or a "job.new" linked to a FIFO or a
 // socket) stays what it is, with nothing left beside it. A FIFO that a program reads gets the
 // text in place; one that no program reads is refused at once, naming the file, rather than
@@ -505,10 +587,11 @@ TEST(FileUnits, InPlaceOpenHandsARegularFileBack) {
   EXPECT_EQ(node.descriptor, -1);
 }
 
-// A disk that fills up while a file is written: the buffered write fails only at the close. The
-// failure names the file and the reason and stops the program; a file being rewritten stays as
-// it was (no new file for a missing one), and no temporary file is left. The temporary file is
-// put on /dev/full, which takes no byte.
+// A write that finds no room is reported with its reason and keeps what stood before: a
+// rewrite's target stays as it was (or missing), with no temporary file left beside it. A file
+// written in place (here through a link to /dev/full) meets a full disk; a rewrite, whose
+// temporary file is always made new, meets the file-size limit of a child process, as a program
+// run under `ulimit -f` does.
 TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   namespace fs = std::filesystem;
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
@@ -526,24 +609,33 @@ TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.before) write_all(c.name, c.before);
-    platform::FileUnits units;
-    ASSERT_TRUE(units.open(19, c.name, c.status, c.atomic));
-    const std::string written = c.atomic ? std::string(c.name) + ".tmp~" : std::string(c.name);
-    fs::remove(written);
-    fs::create_symlink("/dev/full", written);
-    units.rewind(19);
-    units.write_line(19, "refined values");
-    try {
-      units.close(19);
-      ADD_FAILURE() << "a write to a full disk was taken for a finished one";
-    } catch (const platform::FatalStop& stop) {
-      const std::string message = stop.what();
-      EXPECT_NE(message.find(c.name), std::string::npos) << message;
-      EXPECT_NE(message.find(std::strerror(ENOSPC)), std::string::npos) << message;
+    const auto write_and_close = [&c]() -> std::string {
+      platform::FileUnits units;
+      if (!units.open(19, c.name, c.status, c.atomic)) return "not opened";
+      units.rewind(19);
+      units.write_line(19, "refined values, more than the file may hold");
+      try {
+        units.close(19);
+        return "a write to a full disk was taken for a finished one";
+      } catch (const platform::FatalStop& stop) {
+        return stop.what();
+      }
+    };
+    std::string message;
+    if (c.atomic) {
+      const std::optional<std::string> said =
+          platform::testing::in_child_with_file_size_limit(16, write_and_close);
+      ASSERT_TRUE(said.has_value());
+      message = *said;
+    } else {
+      fs::create_symlink("/dev/full", c.name);
+      message = write_and_close();
     }
+    EXPECT_NE(message.find(c.name), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(c.atomic ? EFBIG : ENOSPC)), std::string::npos) << message;
     EXPECT_TRUE(fs::exists("/dev/full"));
     if (!c.atomic) continue;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(written)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(std::string(c.name) + ".tmp~")));
     if (c.before)
       EXPECT_EQ(read_all(c.name), c.before);
     else
@@ -577,20 +669,32 @@ TEST(System, ACopyThatFailsOnTheWayLeavesWhatStoodBefore) {
   EXPECT_FALSE(fs::exists(fs::symlink_status("graventa")));
 }
 
-// A copy lands where a rewrite would and as whole: with the source's permissions (a program stays
-// a program), through a link onto the file it leads to, never onto a write-protected file, into a
-// FIFO in place while a program reads it and refused at once when none does. A source that is
-// not a regular file is refused; one that tells no size (a /proc file) is copied to its end.
+// A copy lands where a rewrite would and as whole: over an existing file with that file's
+// permissions (a 0600 file stays 0600), as a new file with the source's within the umask (a
+// program stays a program), through a link onto the file it leads to, never onto a
+// write-protected file, into a FIFO in place while a program reads it and refused at once when
+// none does. A source that is not a regular file is refused; one that tells no size (a /proc
+// file) is copied to its end.
 TEST(System, ACopyLandsAsARewriteDoes) {
   namespace fs = std::filesystem;
   platform::testing::ScratchFolder scratch;
   write_all("source", "new program\n");
-  fs::permissions("source", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  fs::permissions("source", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
   write_all("old", "an older, longer program\n");
   fs::permissions("old", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(platform::copy_file("source", "old"));
   EXPECT_EQ(read_all("old"), "new program\n");
-  EXPECT_EQ(fs::status("old").permissions(), fs::status("source").permissions());
+  EXPECT_EQ(fs::status("old").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  for (const mode_t mask : {022, 077}) {
+    SCOPED_TRACE(mask);
+    fs::remove("new");
+    const mode_t before = ::umask(mask);
+    ASSERT_TRUE(platform::copy_file("source", "new"));
+    ::umask(before);
+    EXPECT_EQ(fs::status("new").permissions(),
+              fs::status("source").permissions() & ~static_cast<fs::perms>(mask));
+  }
 
   platform::make_folder("real");
   write_all("real/program", "old\n");
@@ -626,6 +730,52 @@ TEST(System, ACopyLandsAsARewriteDoes) {
   EXPECT_NE(status.find("\nnonvoluntary_ctxt_switches:"), std::string::npos) << status;
   for (const char* name : {"old.tmp~", "real/program.tmp~", "link.tmp~", "locked.tmp~", "status.tmp~"})
     EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+}
+
+// A copy that replaces the name itself (an installed program) makes a new regular file there,
+// with the source's permissions within the umask, whatever stood at the name: a file of other
+// permissions, a link (its target untouched), a dangling link (nothing made where it leads) or a
+// FIFO (not waited for, not written). A write-protected file is still refused.
+TEST(System, ACopyThatReplacesTheNameMakesARegularFileThere) {
+  namespace fs = std::filesystem;
+  using platform::testing::Planted;
+  platform::testing::ScratchFolder scratch;
+  write_all("kaltrix.new", "new program\n");
+  const fs::perms program = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions("kaltrix.new", program);
+  const mode_t before = ::umask(022);
+  for (const std::optional<Planted> what : {std::optional<Planted>(), std::optional(Planted::link),
+                                            std::optional(Planted::dangling_link),
+                                            std::optional(Planted::fifo)}) {
+    SCOPED_TRACE(what ? platform::testing::planted_name(*what) : "a file of mode 0600");
+    fs::remove_all("bin");
+    fs::create_directory("bin");
+    std::optional<platform::testing::PlantedAtName> planted;
+    if (what) {
+      planted.emplace(*what, "bin/kaltrix");
+      ASSERT_TRUE(planted->ready());
+    } else {
+      write_all("bin/kaltrix", "old program\n");
+      fs::permissions("bin/kaltrix", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    std::string problem;
+    EXPECT_TRUE(platform::copy_file("kaltrix.new", "bin/kaltrix", &problem,
+                                    platform::CopyTarget::replaced))
+        << problem;
+    if (planted) {
+      EXPECT_EQ(planted->harm(), "");
+    }
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("bin/kaltrix")));
+    EXPECT_EQ(read_all("bin/kaltrix"), "new program\n");
+    EXPECT_EQ(fs::status("bin/kaltrix").permissions(), program);
+  }
+  ::umask(before);
+  fs::permissions("bin/kaltrix", fs::perms::owner_read);
+  std::string problem;
+  EXPECT_FALSE(platform::copy_file("kaltrix.new", "bin/kaltrix", &problem,
+                                   platform::CopyTarget::replaced));
+  EXPECT_EQ(problem, "write-protected");
 }
 
 // A file that a run reads and writes again: its finished rewrite waits for the run's end, is

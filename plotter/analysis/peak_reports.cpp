@@ -253,9 +253,12 @@ void report_integration(grv_def& grv, int& low, int& high) {
   // 6. The result line.
   const std::string result = common::fmt_widened("(5F10.2,3F15.2)", x_low, x_high, centroid,
                                                  Y(low), Y(high), integral, positive, negative);
-  if (grv.units.is_open(shell::kIntegrationUnit))
-    files::write_or_report(grv, shell::kIntegrationUnit, result,
-                           "the integrations are no longer written to it");
+  // The line goes to the file now, not when the mode ends: what the report shows is on disk (or
+  // the failure is named).
+  const std::string lost = "the integrations are no longer written to it";
+  if (grv.units.is_open(shell::kIntegrationUnit) &&
+      files::write_or_report(grv, shell::kIntegrationUnit, result, lost))
+    files::flush_or_report(grv, shell::kIntegrationUnit, lost);
   shell::append_to_log(grv, {result});
 }
 

@@ -30,7 +30,8 @@ void report_centroid(grv_def& grv, platform::Paint record);
 // variables when low > high, and the two clicks of the extra slot with them) above the background
 // line through the two limit clicks (points 1 and 2 of the extra slot), by the trapezoid rule, splits the integral into its positive and
 // negative parts and gives the centroid; shades the area, writes the integration report window
-// and appends the result line to the integration results file and the log.
+// and appends the result line to the integration results file, on disk before it returns, and
+// to the log.
 void report_integration(grv_def& grv, int& low, int& high);
 
 }  // namespace plotter::analysis

@@ -13,6 +13,7 @@
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::shell {
 
@@ -132,9 +133,13 @@ void step_to_reflection(grv_def& grv, direction way) {
                              grv.plot_options.plot_in_excluded_regions == 0;
   const float left = grv.plot_frame.x_first, right = grv.plot_frame.x_last;
   const bool forward = way == direction::next;
+  // The reflections are walked in the direction of the data, so that the first one past P is the
+  // adjacent one: "next" takes them in their order where X rises with the reflection number, and
+  // from the last where it falls (d, where the ticks come in decreasing d).
+  const bool upward = forward != abscissae_fall(grv, c, N);
   int found = 0;
   for (int k = 1; k <= N && found == 0; ++k) {
-    const int r = forward ? k : N + 1 - k;
+    const int r = upward ? k : N + 1 - k;
     const float x = grv.X(r, c);
     if (skip_excluded && in_excluded_region(grv, r, c)) continue;
     if (!(left < x && x < right)) continue;
@@ -142,7 +147,7 @@ void step_to_reflection(grv_def& grv, direction way) {
     found = r;
   }
 
-  int r = forward ? N : 1;
+  int r = upward ? N : 1;
   if (found != 0) {
     r = found;
     if (!profile) {
@@ -150,7 +155,7 @@ void step_to_reflection(grv_def& grv, direction way) {
     } else {
       open_reflection_window(grv, reflection_line(grv, r, false));
       // The reflections at the same position (other phases, the second wavelength) go with it.
-      const int step = forward ? 1 : -1;
+      const int step = upward ? 1 : -1;
       while (r + step >= 1 && r + step <= N && grv.X(r + step, c) == grv.X(r, c)) {
         r += step;
         open_reflection_window(grv, reflection_line(grv, r, false));

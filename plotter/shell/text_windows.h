@@ -20,7 +20,8 @@ inline constexpr const char* kBraggListFile = "bragg.hkl";
 void show_file_infos(grv_def& grv);
 // Writes the reflections inside the plotted X range to "bragg.hkl" and shows the file.
 void write_hkl_list(grv_def& grv);
-// Steps from the picked reflection to the previous or next one, lists it and marks it.
+// Steps from the picked reflection to the previous or next one (the adjacent one at a smaller or
+// greater X, in every X space), lists it and marks it.
 void show_previous_reflection(grv_def& grv);
 void show_next_reflection(grv_def& grv);
 

@@ -109,16 +109,25 @@ void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, flo
   check_axis(ymin, ymax, grv.file_status.all_ymin, grv.file_status.all_ymax);
 }
 
+bool abscissae_fall(const grv_def& grv, int j, int n) {
+  int first = 1, last = n;
+  while (first < last && !abscissa_tells_order(grv.X(first, j))) ++first;
+  while (last > first && !abscissa_tells_order(grv.X(last, j))) --last;
+  return last > first && grv.X(last, j) < grv.X(first, j);
+}
+
 bool current_abscissae_fall(const grv_def& grv) {
   const auto [c, n] = current_points(grv);
-  return c != 0 && n > 1 && grv.X(n, c) < grv.X(1, c);
+  return c != 0 && abscissae_fall(grv, c, n);
 }
 
 void find_point_index(const grv_def& grv, float x, int& index) {
   const auto [c, n] = current_points(grv);
   const bool falling = current_abscissae_fall(grv);
   for (int i = 1; i <= n; ++i) {
-    if (falling ? grv.X(i, c) < x : grv.X(i, c) > x) {
+    // A point with no value passes no comparison; one at 0 is passed over where it would pass.
+    const float X = grv.X(i, c);
+    if ((falling ? X < x : X > x) && X != 0.0f) {
       index = i;
       return;
     }

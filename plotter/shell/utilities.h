@@ -4,6 +4,7 @@
 // character from a text.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "plotter/shell/grv_def.h"
@@ -47,14 +48,22 @@ std::string readable_real(double x, int width, int decimals, char before = ' ');
 // `tiny` is widened by 1.0 on each side.
 void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, float& ymax);
 
-// True when the abscissae of the current pattern fall with the point number: its last point's X
-// lies below its first's (2theta data in d, times of flight in Q, sin(theta)/lambda or 1/d).
+// True when an abscissa tells where a point lies in the order of the data: a finite value other
+// than 0. A point with no value in the X space shown (a time of flight of 0 in Q) has none, and
+// one at 0 (an energy of 0 shown in d, which keeps that 0) stands out of the order.
+inline bool abscissa_tells_order(float x) { return std::isfinite(x) && x != 0.0f; }
+
+// True when the abscissae of the first n points of slot j fall with the point number: the last of
+// them whose X tells the order (above) lies below the first such one (2theta and energy data in
+// d; times of flight in Q, sin(theta)/lambda or 1/d).
+bool abscissae_fall(const grv_def& grv, int j, int n);
+// The same for the current pattern.
 bool current_abscissae_fall(const grv_def& grv);
 
 // Sets index to the first point of the current pattern past x in the direction of its data: the
 // first whose X is greater than x where the abscissae rise with the point number, less than x
-// where they fall. The same place on a pattern finds the same point in every X space. Leaves
-// index unchanged when there is none.
+// where they fall, of the points whose X tells the order. The same place on a pattern finds the
+// same point in every X space. Leaves index unchanged when there is none.
 void find_point_index(const grv_def& grv, float x, int& index);
 
 // Removes every occurrence of ch from the text (a blank ch changes nothing).

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -171,12 +172,12 @@ TEST_F(RefinementLaunch, WhatEndsTheCommandBeforeTheStart) {
   const std::string said = ::testing::internal::GetCapturedStdout();
   EXPECT_THAT(said, HasSubstr("[bad.pcr] ! Problem !"));
   EXPECT_THAT(said, HasSubstr("Line 2: \"NPATT\" is not an integer."));
-  // "veltrane.dir" that cannot be written (its temporary file's name is taken by a folder).
+  // "veltrane.dir" that cannot be written (write-protected).
   platform::set_environment("VELTRANE", prog);
   write_text(job + "abc.pcr", "T\n" + kJobLine);
   write_text(job + "abc.dat", "x");
   write_text(prog + "veltrane.dir", "old\nold\n");
-  platform::make_folder(prog + "veltrane.dir.tmp~");
+  std::filesystem::permissions(prog + "veltrane.dir", std::filesystem::perms::owner_read);
   launch("abc.pcr", {"message \"veltrane.dir\" ok"});
   EXPECT_EQ(read_text(prog + "veltrane.dir"), "old\nold\n");
   EXPECT_TRUE(recorded().empty()) << "nothing was started";

@@ -184,6 +184,59 @@ TEST_F(MouseCommands, IntegrationInDTakesThePointsAtTheClicksAndGivesTheTrapezoi
   }
 }
 
+// An energy spectrum shown in d (d = p1 / E), once from 0.05 keV and once with a first point at
+// 0 keV, which d shows at 0: either way the data fall with the point number, so that two clicks
+// in a window of 0.25 to 0.8 angstrom take the points at the clicks, and both spectra write the
+// same result line, at once. With the 0 keV point the data were read as rising: the limits
+// became 0.00 and the largest d of the spectrum, and the integral that of all of it.
+TEST_F(MouseCommands, IntegrationInDOfAnEnergySpectrumFromZeroKeVTakesThePointsAtTheClicks) {
+  start();
+  constexpr double kP1 = 6.19921;  // keV angstrom
+  std::vector<std::string> results;
+  for (const bool from_zero : {false, true}) {
+    SCOPED_TRACE(from_zero ? "from 0 keV" : "from 0.05 keV");
+    command(18);  // a fresh session
+    // 800 or 801 points, 0.05 keV apart: a peak at d 0.5 (12.4 keV) on a sloping background.
+    std::string text;
+    char line[64];
+    for (int i = from_zero ? 0 : 1; i <= 800; ++i) {
+      const double energy = 0.05 * i;
+      const double y = 50 + 2 * energy + 800 * std::exp(-0.5 * std::pow((energy - 12.4) / 0.15, 2));
+      std::snprintf(line, sizeof line, "%.2f %.3f\n", energy, y);
+      text += line;
+    }
+    const std::string name = from_zero ? "zero.xy" : "spectrum.xy";
+    load_pattern_text(grv, scratch.path() + name, text);
+    grv.reflection_state.cw_data = 0;
+    grv.reflection_state.energy_data = 1;
+    grv.p1[1] = static_cast<float>(kP1);
+    grv.plot_options.p1_given = 1;
+    command(53);
+    ASSERT_EQ(grv.pattern_counters.x_space, 3);
+    grv.analysis_state.extrema_flag = 1;
+    grv.plot_frame.window_xmin = 0.25f;
+    grv.plot_frame.window_xmax = 0.8f;
+    plot::redraw_plot(grv);
+    command(68);
+    // The clicks at the background on either side of the peak, at d 0.45 and 0.55.
+    for (const double energy : {kP1 / 0.45, kP1 / 0.55})
+      click(platform::kMouseLeftClick, static_cast<float>(kP1 / energy),
+            static_cast<float>(50 + 2 * energy));
+    // On disk before the mode ends.
+    const std::vector<std::string> lines =
+        platform::split_lines(read_text(name.substr(0, name.size() - 3) + ".INT"));
+    ASSERT_EQ(lines.size(), 2u);
+    double low = 0, high = 0, centroid = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %lf", &low, &high, &centroid), 3) << lines[1];
+    EXPECT_NEAR(low, 0.55, 0.01) << lines[1];
+    EXPECT_NEAR(high, 0.45, 0.01) << lines[1];
+    EXPECT_NEAR(centroid, 0.5, 0.01) << lines[1];
+    results.push_back(lines[1]);
+    click(platform::kMouseRightClick, 0.5f, 50);
+  }
+  EXPECT_EQ(results[0], results[1]);
+}
+
 TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {
   start_with_pattern();
   command(411);

@@ -6,8 +6,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/kit.h"
@@ -148,6 +150,81 @@ TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
     EXPECT_NE(log.find(" => ! Problem !\n => " + no_reader + c.logged + "\n \n"), std::string::npos)
         << log;
   }
+}
+
+// A session of the program itself, without windows, in `folder` (its settings folder too): Save
+// settings, answered by the message that names `said`, then quit.
+void script_save_settings(const std::string& folder, const std::string& said) {
+  std::ofstream(folder + "answers") << "command 112\n"
+                                    << "message \"" << said << "\" ok\n"
+                                    << "close \"" << shell::kMainWindowTitle << "\"\n"
+                                    << "message \"Do you really want to quit\" yes\n";
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::set_environment("KIT_SCRIPT", folder + "answers");
+  platform::set_environment("GRAVENTA", folder);
+}
+
+// Save settings in a folder where others may put things: whatever stands at the names of the
+// temporary files of graventa.set and of its copy graventa.bak (a link to a file of the user's,
+// a dangling link, a FIFO) is replaced, never written through nor waited for; both files stay
+// regular files with their own permissions (a 0600 graventa.bak stays 0600, where the copy used
+// to give it graventa.set's 0644). The link used to get the settings written into the user's
+// file, widening its mode, and graventa.set left a link to it.
+TEST(PlottingProgram, SaveSettingsReplacesWhatStandsAtItsTemporaryNames) {
+  namespace fs = std::filesystem;
+  using platform::testing::Planted;
+  const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write |
+                           fs::perms::group_read | fs::perms::others_read;
+  const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+  const std::string before = "! LOG FILE:\n  N\n";
+  for (const Planted what : {Planted::link, Planted::dangling_link, Planted::fifo}) {
+    SCOPED_TRACE(platform::testing::planted_name(what));
+    platform::testing::ScratchFolder scratch;
+    platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"});
+    std::ofstream(scratch.path() + "graventa.set") << before;
+    fs::permissions(scratch.path() + "graventa.set", shared);
+    std::ofstream(scratch.path() + "graventa.bak") << "an older backup\n";
+    fs::permissions(scratch.path() + "graventa.bak", own);
+    platform::testing::PlantedAtName at_settings(what, scratch.path() + "graventa.set.tmp~");
+    platform::testing::PlantedAtName at_backup(what, scratch.path() + "graventa.bak.tmp~");
+    ASSERT_TRUE(at_settings.ready() && at_backup.ready());
+    script_save_settings(scratch.path(), "Graventa settings has been saved");
+    const platform::ProgramRun run = platform::run_program({GRAVENTA_PATH}, "");
+    EXPECT_EQ(run.exit_status, 0) << run.message;
+    EXPECT_EQ(at_settings.harm(), "");
+    EXPECT_EQ(at_backup.harm(), "");
+    for (const auto& [name, mode] : {std::pair{"graventa.set", shared}, std::pair{"graventa.bak", own}}) {
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(scratch.path() + name))) << name;
+      EXPECT_EQ(fs::status(scratch.path() + name).permissions(), mode) << name;
+    }
+    std::string settings, backup;
+    ASSERT_TRUE(platform::read_text_file(scratch.path() + "graventa.set", settings));
+    EXPECT_NE(settings.find("G r a v e n t a   s e t t i n g s"), std::string::npos) << settings;
+    ASSERT_TRUE(platform::read_text_file(scratch.path() + "graventa.bak", backup));
+    EXPECT_EQ(backup, before);
+  }
+}
+
+// Under a file-size limit (`ulimit -f`) below the size of the settings, Save settings fails as on
+// a full disk: it says so, graventa.set stays as it was with nothing left beside it, and the
+// session goes on to its normal end, where SIGXFSZ used to kill the program (exit status 153)
+// and the session was lost.
+TEST(PlottingProgram, UnderAFileSizeLimitSaveSettingsFailsAndTheSessionGoesOn) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"});
+  const std::string before = "! LOG FILE:\n  N\n";
+  std::ofstream(scratch.path() + "graventa.set") << before;
+  script_save_settings(scratch.path(),
+                       "! Problem: the settings cannot be written to " + scratch.path() +
+                           "graventa.set !");
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({GRAVENTA_PATH}, 1024);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::string settings;
+  ASSERT_TRUE(platform::read_text_file(scratch.path() + "graventa.set", settings));
+  EXPECT_EQ(settings, before);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(scratch.path() + "graventa.set.tmp~")));
 }
 
 }  // namespace

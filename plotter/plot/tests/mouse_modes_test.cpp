@@ -546,7 +546,7 @@ TEST_F(PeakListModes, RemovedPeaksLeaveTheListAndTheRestBecomeTheFitPeaks) {
 // (the same peaks there in increasing order).
 TEST_F(PeakListModes, EditedListsOnFallingAbscissaeRunInTheDirectionOfTheData) {
   grv.X(1, 1) = 20;
-  grv.X(2, 1) = 0;
+  grv.X(2, 1) = 1;
   const float xs[] = {12, 8, 4}, ys[] = {70, 30, 50};
   for (int i = 1; i <= 3; ++i) {
     grv.X(i, 2) = xs[i - 1];

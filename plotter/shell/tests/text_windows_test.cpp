@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -176,51 +177,68 @@ TEST_F(TextWindows, NumbersTooWideForTheirFieldsAreWidened) {
             "  10000      12.0000   (  1  0  0)       100                                    \n");
 }
 
+// Next and previous go to the adjacent reflection at a greater or smaller X, with the reflections
+// in increasing X (2theta) and in decreasing X (d, where the ticks come in decreasing d): "next"
+// used to take the first reflection of the list past the marker, in d the largest d of the frame.
 TEST_F(TextWindows, NavigationStepsOverGroupsOfEqualPositionsWithinTheFrame) {
-  const std::vector<tick> ticks = {{10.5f, "(  1  0  0)", 1, 0},
-                                   {12.0f, "(  1  1  0)", 1, 0},
-                                   {12.0f, "(  0  0  3)", 2, 1},
-                                   {13.5f, "(  1  1  1)", 1, 0},
-                                   {20.0f, "(  2  0  0)", 1, 0}};
-  load_ticks(ticks, 11.0f);
-  auto step = [&](bool next) {
-    const std::size_t before = reflection_lines().size();
-    if (next)
-      show_next_reflection(grv);
-    else
-      show_previous_reflection(grv);
-    const std::vector<std::string> all = reflection_lines();
-    return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
-  };
-  const std::string vector = "[   0.50000   0.00000   0.50000]";
+  const std::vector<tick> rising = {{10.5f, "(  1  0  0)", 1, 0},
+                                    {12.0f, "(  1  1  0)", 1, 0},
+                                    {12.0f, "(  0  0  3)", 2, 1},
+                                    {13.5f, "(  1  1  1)", 1, 0},
+                                    {20.0f, "(  2  0  0)", 1, 0}};
+  for (const bool falling : {false, true}) {
+    SCOPED_TRACE(falling ? "ticks in decreasing X" : "ticks in increasing X");
+    std::vector<tick> ticks = rising;
+    if (falling) std::reverse(ticks.begin(), ticks.end());
+    load_ticks(ticks, 11.0f);
+    // The number of reflection r of the increasing list in the list loaded.
+    auto n = [&](int r) { return falling ? 6 - r : r; };
+    auto step = [&](bool next) {
+      const std::size_t before = reflection_lines().size();
+      if (next)
+        show_next_reflection(grv);
+      else
+        show_previous_reflection(grv);
+      const std::vector<std::string> all = reflection_lines();
+      return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+    };
+    const std::string vector = "[   0.50000   0.00000   0.50000]";
+    // The two reflections at 12, by increasing X or going back.
+    auto group_at_12 = [&](bool forward) {
+      const std::vector<std::string> in_order = {
+          line_of(n(2), 12.0f, "(  1  1  0)", 1),
+          line_of(n(3), 12.0f, "(  0  0  3)", 2, vector)};
+      return forward ? in_order : std::vector<std::string>(in_order.rbegin(), in_order.rend());
+    };
 
-  // Next: both reflections at 12 in one press, the marker on the last of them.
-  EXPECT_THAT(step(true), ElementsAre(line_of(2, 12.0f, "(  1  1  0)", 1),
-                                      line_of(3, 12.0f, "(  0  0  3)", 2, vector)));
-  EXPECT_FLOAT_EQ(grv.X(1, 5), 12.0f);
-  EXPECT_FLOAT_EQ(grv.Y(1, 5), -20.0f);
-  EXPECT_THAT(step(true), ElementsAre(line_of(4, 13.5f, "(  1  1  1)", 1)));
-  // The reflection at the right edge is never reached: no line, the marker on the last one.
-  EXPECT_TRUE(step(true).empty());
-  EXPECT_FLOAT_EQ(grv.X(1, 5), 20.0f);
-  // Previous is the mirror: the group at 12 listed from its end.
-  EXPECT_THAT(step(false), ElementsAre(line_of(4, 13.5f, "(  1  1  1)", 1)));
-  EXPECT_THAT(step(false), ElementsAre(line_of(3, 12.0f, "(  0  0  3)", 2, vector),
-                                       line_of(2, 12.0f, "(  1  1  0)", 1)));
-  EXPECT_FLOAT_EQ(grv.Y(1, 5), -10.0f);
-  EXPECT_THAT(step(false), ElementsAre(line_of(1, 10.5f, "(  1  0  0)", 1)));
-  EXPECT_TRUE(step(false).empty());
-  EXPECT_FLOAT_EQ(grv.X(1, 5), 10.5f);
+    // Next: both reflections at 12 in one press, the marker on the last of them.
+    EXPECT_THAT(step(true), ElementsAreArray(group_at_12(true)));
+    EXPECT_FLOAT_EQ(grv.X(1, 5), 12.0f);
+    EXPECT_FLOAT_EQ(grv.Y(1, 5), -20.0f);
+    EXPECT_THAT(step(true), ElementsAre(line_of(n(4), 13.5f, "(  1  1  1)", 1)));
+    // The reflection at the right edge is never reached: no line, the marker on the last one.
+    EXPECT_TRUE(step(true).empty());
+    EXPECT_FLOAT_EQ(grv.X(1, 5), 20.0f);
+    // Previous is the mirror: the group at 12 listed from its other end.
+    EXPECT_THAT(step(false), ElementsAre(line_of(n(4), 13.5f, "(  1  1  1)", 1)));
+    EXPECT_THAT(step(false), ElementsAreArray(group_at_12(false)));
+    EXPECT_FLOAT_EQ(grv.Y(1, 5), -10.0f);
+    EXPECT_THAT(step(false), ElementsAre(line_of(n(1), 10.5f, "(  1  0  0)", 1)));
+    EXPECT_TRUE(step(false).empty());
+    EXPECT_FLOAT_EQ(grv.X(1, 5), 10.5f);
 
-  EXPECT_EQ(platform::window_title(grv.text_windows.hkl_window),
-            "number  Bragg position     ( h k l)             phase    kx  ky  kz");  // trimmed
-  EXPECT_EQ(grv.nombre_de_points[5], 1);
-  EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl)");
-  EXPECT_EQ(grv.trace_pattern[5], 1);
-  EXPECT_EQ(grv.pattern_style[5], 0);
-  EXPECT_EQ(grv.pattern_counters.extra_curves, 1);
-  EXPECT_FLOAT_EQ(grv.longueur_onde[5], 1.5406f);
-  EXPECT_EQ(drawings, 0);  // no main window to draw in
+    EXPECT_EQ(platform::window_title(grv.text_windows.hkl_window),
+              "number  Bragg position     ( h k l)             phase    kx  ky  kz");  // trimmed
+    EXPECT_EQ(grv.nombre_de_points[5], 1);
+    EXPECT_EQ(grv.Titre_fichier[5], "selected_(hkl)");
+    EXPECT_EQ(grv.trace_pattern[5], 1);
+    EXPECT_EQ(grv.pattern_style[5], 0);
+    EXPECT_EQ(grv.pattern_counters.extra_curves, 1);
+    EXPECT_FLOAT_EQ(grv.longueur_onde[5], 1.5406f);
+    EXPECT_EQ(drawings, 0);  // no main window to draw in
+    platform::destroy_window(grv.text_windows.hkl_window);
+    grv.text_windows.hkl_window = 0;
+  }
 }
 
 TEST_F(TextWindows, NavigationStopsInExcludedRegionsOnlyWhileTheyArePlotted) {

@@ -12,7 +12,10 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <iostream>
 #include <sstream>
+#include <streambuf>
+#include <utility>
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
@@ -430,6 +433,87 @@ TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fs::is_symlink("rutile.pcr"));
   EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
+}
+
+// Standard output that does something when a text first passes through it, and keeps nothing:
+// with the main window's lines echoed there, " => START Date:" passes once the run has opened its
+// control file, long before it rewrites that file.
+class OutputThatActsOn : public std::streambuf {
+ public:
+  OutputThatActsOn(std::string text, std::function<void()> act)
+      : text_(std::move(text)), act_(std::move(act)) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof()) || !act_) return traits_type::not_eof(c);
+    seen_.push_back(traits_type::to_char_type(c));
+    if (seen_.ends_with(text_)) std::exchange(act_, nullptr)();
+    if (seen_.size() > 4 * text_.size()) seen_.erase(0, seen_.size() - text_.size());
+    return c;
+  }
+
+ private:
+  std::string text_, seen_;
+  std::function<void()> act_;
+};
+
+// What someone puts at the name of the control file's temporary file while a refinement runs (a
+// link to a file of the user's, a dangling link, a FIFO that a program reads) is not written
+// through: the control file is rewritten as a regular file, the user's file stays as it was and
+// nothing appears where the dangling link leads. The run used to open that name at its end as it
+// found it, after it had cleared it at the start, so that the link was followed and the control
+// file left a link to the user's file (or a FIFO).
+TEST_F(Kaltrix, AControlFileIsRewrittenThroughAFreshTemporaryFile) {
+  namespace fs = std::filesystem;
+  using platform::testing::Planted;
+  for (const Planted what : {Planted::link, Planted::dangling_link, Planted::fifo}) {
+    SCOPED_TRACE(platform::testing::planted_name(what));
+    copy_rutile(rewrite_flags(0));
+    const std::string before = text_of_file("rutile.pcr");
+    std::optional<platform::testing::PlantedAtName> planted;
+    OutputThatActsOn watch(" => START Date:", [&] { planted.emplace(what, "rutile.pcr.tmp~"); });
+    std::streambuf* const output = std::cout.rdbuf(&watch);
+    const program_run run = run_kaltrix({"rutile"}, end_of_one_job,
+                                        [](refinement_job&) { platform::set_scroll_echo(true); });
+    std::cout.rdbuf(output);
+    platform::set_scroll_echo(false);
+    EXPECT_EQ(run.status, 0) << run.stopped;
+    ASSERT_TRUE(planted.has_value()) << "the run did not start";
+    ASSERT_TRUE(planted->ready());
+    EXPECT_EQ(planted->harm(), "");
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("rutile.pcr")));
+    EXPECT_NE(text_of_file("rutile.pcr"), before);
+    EXPECT_NE(text_of_file("rutile.pcr").find(rewrite_flags(0)), std::string::npos);
+    EXPECT_FALSE(fs::exists(fs::symlink_status("rutile.pcr.tmp~")));
+    planted.reset();
+    fs::remove("rutile.pcr.tmp~.victim");
+  }
+}
+
+// The program itself under a file-size limit (`ulimit -f`) that its profile file outgrows: the
+// write fails with "File too large" and stops the run as a full disk does, naming the file, with
+// the stop line at the end of the listing and the summary and the control file as it was. The
+// program used to be killed by SIGXFSZ (exit status 153), the listing and the summary left empty
+// and a temporary file beside the control file.
+TEST_F(Kaltrix, UnderAFileSizeLimitTheRunStopsNamingTheFileThatOutgrowsIt) {
+  copy_rutile(rewrite_flags(0));
+  const std::string before = text_of_file("rutile.pcr");
+  const std::string stop = "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
+                           "), file rutile.prf, unit 17";
+  write_text_file("answers.txt", "message \"" + stop + "\" ok\n");
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({KALTRIX_PATH, "rutile"}, 32 * 1024);
+  EXPECT_EQ(run.status, 1);
+  for (const std::string name : {"rutile.out", "rutile.sum"}) {
+    const Lines lines = file_lines(name);
+    ASSERT_FALSE(lines.empty()) << name;
+    EXPECT_EQ(lines.back(), stop) << name;
+  }
+  EXPECT_EQ(text_of_file("rutile.pcr"), before);
+  EXPECT_FALSE(platform::file_exists("rutile.pcr.tmp~"));
 }
 
 // A run that stops ends its listing and its summary with the line it wrote to standard error.
