@@ -12,6 +12,7 @@
 #include "platform/kit.h"
 #include "plotter/analysis/curve_math.h"
 #include "plotter/analysis/slots.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
@@ -236,6 +237,9 @@ void multiply_xy_values(grv_def& grv, int& slot) {
     grv.X(i, slot) *= memory.x_multiplier;
     grv.Y(i, slot) *= memory.y_multiplier;
   }
+  // Scaled in place: no longer what its file gives.
+  if (memory.x_multiplier != 1.0f || memory.y_multiplier != 1.0f)
+    shell::mark_points_changed(grv, slot);
   shell::append_to_log(
       grv, {common::fmt("(10X,I3,2F8.4)", slot, memory.x_multiplier, memory.y_multiplier)});
   grv.plot_options.dialog_confirmed = 1;

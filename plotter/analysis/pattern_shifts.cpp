@@ -5,6 +5,7 @@
 
 #include "plotter/analysis/slots.h"
 #include "plotter/plot/drawing.h"
+#include "plotter/shell/changed_points.h"
 
 namespace plotter::analysis {
 
@@ -12,13 +13,19 @@ namespace {
 
 enum class axis { x, y };
 
-// Adds step(j) to every value of the axis of each plotted slot j from `first` to n + e.
+// Adds step(j) to every value of the axis of each plotted slot j from `first` to n + e. The plot's
+// totals, which a plot file applies again in the raw X space, then no longer tell where a slot
+// stands that is left out (not plotted) or moved along another X space: its points are kept.
 template <class Step>
 void move_slots(grv_def& grv, axis which, int first, const Step& step) {
   shell::point_table<float>& values = which == axis::x ? grv.X : grv.Y;
+  const bool other_space = which == axis::x && grv.pattern_counters.x_space != 1;
   for (int j = first; j <= last_slot(grv); ++j) {
-    if (!plotted(grv, j)) continue;
     const float delta = step(j);
+    if (!plotted(grv, j) || other_space) {
+      if (delta != 0) shell::mark_points_changed(grv, j);
+      if (!plotted(grv, j)) continue;
+    }
     for (int i = 1; i <= point_count(grv, j); ++i) values(i, j) += delta;
   }
 }
@@ -69,6 +76,17 @@ void calc_y_extrema_with_margins(grv_def& grv) {
       for (int i = 1; i <= points; ++i) widen(grv.Y(i, j));
   }
   if (!counted) ymax = ymin = 0.0f;
+
+  // A plot file lays the curves out again from the points the file gives, inside the plot's
+  // window: the window is noted, and a layout made from points moved or changed since their file
+  // was read is kept with its points.
+  grv.analysis_state.prf_layout_xmin = xmin;
+  grv.analysis_state.prf_layout_xmax = xmax;
+  if (shell::plot_shifted(grv) || shell::points_changed(grv, kObserved) ||
+      shell::points_changed(grv, kCalculated)) {
+    shell::mark_points_changed(grv, kDifference);
+    if (grv.reflection_state.prf_single_crystal == 0) shell::mark_points_changed(grv, kTicks);
+  }
 
   const float range = ymax - ymin;
   const float phases = static_cast<float>(grv.analysis_state.prf_phase_count);

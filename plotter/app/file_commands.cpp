@@ -18,6 +18,7 @@
 #include "plotter/plot/redraw.h"
 #include "plotter/plot/selection_dialogs.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/data_formats.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/main_window_state.h"
@@ -116,7 +117,9 @@ bool fills_first_slots(int format) {
 }
 
 // The curves that a plot file holds with their points go into their slots, plotted, each with
-// the wavelength and p1 of the pattern it was made on; the counts of the plot as it was saved.
+// the wavelength and p1 of the pattern it was made on; the counts of the plot as it was saved. A
+// pattern kept with the points it showed, loaded from its file already, takes them in place of
+// the file's and stays marked as changed.
 void put_kept_curves(grv_def& grv, const files::plot_file_curves& kept) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   const int rows = c.pattern_count;
@@ -133,6 +136,10 @@ void put_kept_curves(grv_def& grv, const files::plot_file_curves& kept) {
       grv.Y(i, curve.slot) = curve.y[static_cast<std::size_t>(i - 1)];
     }
     grv.nombre_de_points[s] = n;
+    if (curve.of_its_file) {
+      shell::mark_points_changed(grv, curve.slot);
+      continue;
+    }
     // A curve named after a data file (the observed range of a fit set up with the mouse)
     // keeps what the loader records of such a file.
     const int code = grv.Format_fichier[s];
@@ -336,10 +343,12 @@ void open_plot_file(grv_def& grv) {
   }
   a.extrema_flag = 1;
   a.list_loading = 1;
-  std::vector<int> kept_slots;
-  for (const files::kept_curve& curve : kept.curves) kept_slots.push_back(curve.slot);
+  std::vector<int> kept_slots;  // the slots that no file fills
+  for (const files::kept_curve& curve : kept.curves)
+    if (!curve.of_its_file) kept_slots.push_back(curve.slot);
   if (load_listed_files(grv, true, kept_slots)) {
-    // The shifts of the file go to the patterns loaded; the curves kept come as they were shown.
+    // The shifts of the file go to the patterns loaded; the curves kept come as they were shown,
+    // and so do the patterns whose points were no longer their files'.
     apply_plot_file_shifts(grv);
     put_kept_curves(grv, kept);
     if (!common::trim(grv.plot_legends.held_main_title).empty())

@@ -16,6 +16,7 @@
 #include "plotter/files/pattern_readers.h"
 #include "plotter/files/pattern_reading.h"
 #include "plotter/files/profile_file_reader.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/data_formats.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -395,7 +396,13 @@ void load_data_file(grv_def& grv) {
     return;
   }
 
-  for (int j = checked_slot; j <= last; ++j) shell::link_curve(grv, j, pattern_of_curve(format, j));
+  for (int j = checked_slot; j <= last; ++j) {
+    shell::link_curve(grv, j, pattern_of_curve(format, j));
+    // The slot holds what its file gives; loaded into a plot moved by shifts or offsets, it stands
+    // apart from what a plot file would make of it (the caller of a list applies them itself).
+    grv.points_changed[static_cast<std::size_t>(j)] =
+        analysis.list_loading == 0 && shell::moved_by_plot_shifts(grv, j) ? 1 : 0;
+  }
   set_titles(grv, format, p);
   set_legends(grv);
   // The standard deviations go to the slot's own column when there is one; the readers' work

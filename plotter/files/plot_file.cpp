@@ -14,8 +14,10 @@
 // points of a search, points picked, the curves of a fit set up with the mouse) keeps its row,
 // and its points follow the colours in the section " CURVES:", with the row of the pattern it was
 // made on, so that it takes that pattern's wavelength again; the section also holds the counts of
-// the plot (patterns, the extra curve after them, files read). Files without the section read as
-// before.
+// the plot (patterns, the extra curve after them, files read). A pattern whose points are no
+// longer those of its file (scaled, edited, moved apart from the plot's shifts) is there too,
+// made on its own row: its file is loaded as any other and its points replaced, so that it stays
+// the pattern of that file. Files without the section read as before.
 #include "plotter/files/plot_file.h"
 
 #include <algorithm>
@@ -35,6 +37,7 @@
 #include "platform/system.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/settings.h"
 #include "plotter/shell/utilities.h"
@@ -196,8 +199,8 @@ bool fit_result_curve(const grv_def& grv, int s) {
                    common::trim(name)) != std::end(kFitResultFiles);
 }
 
-// Whether slot s is kept with its points: no file gives it back as it is shown. The curves of a
-// loaded profile file or fit result and the patterns loaded from their files are not.
+// Whether slot s is a curve kept with its points: no file gives it back. The curves of a loaded
+// profile file or fit result and the patterns loaded from their files are not.
 bool kept_with_points(const grv_def& grv, int s) {
   if (curve_of_loaded_file(grv, s)) return false;
   const std::size_t k = static_cast<std::size_t>(s);
@@ -205,6 +208,33 @@ bool kept_with_points(const grv_def& grv, int s) {
   return s > grv.pattern_counters.pattern_count || grv.search_pattern[k] != 0 || code < 1 ||
          code > shell::kFormatCount || common::trim(grv.Nom_fichier[k]).empty() ||
          fit_result_curve(grv, s);
+}
+
+// The X window as the plot file gives it back.
+float window_as_read(float value) {
+  float read = value;
+  common::read_free(shell::readable_real(value, 15, 5), read);
+  return read;
+}
+
+// Whether slot s, loaded from its file, is not what the file gives back with the plot's shifts
+// and offsets once the plot file is opened in slot `row`: changed in place, moved by the shifts
+// as the slot it stands in and not as that row, or (the difference curve and the ticks of a
+// profile file) laid out for a window that holds other points than the plot's. The abscissae of
+// the observed curve that the layout went by are known while that curve is the file's.
+bool points_of_file_changed(const grv_def& grv, int s, int row) {
+  if (shell::points_changed(grv, s)) return true;
+  const shell::plot_options_record& o = grv.plot_options;
+  if (row != s && (o.x_shift != 0 || o.y_shift != 0)) return true;
+  const shell::reflection_state_record& r = grv.reflection_state;
+  const int laid_out = r.prf_single_crystal != 0 ? 3 : shell::kPrfCurves;
+  if (r.prf_loaded == 0 || s < 3 || s > laid_out || !curve_of_loaded_file(grv, s)) return false;
+  if (shell::points_changed(grv, 1)) return true;
+  const shell::plot_frame_record& f = grv.plot_frame;
+  const shell::analysis_state_record& a = grv.analysis_state;
+  return !shell::same_points_inside(grv, a.prf_layout_xmin, a.prf_layout_xmax,
+                                    window_as_read(f.window_xmin), window_as_read(f.window_xmax),
+                                    o.x_offset);
 }
 
 // The shortest text that reads back as the value.
@@ -215,8 +245,10 @@ std::string real_text(float value) {
 }
 
 // The section of the curves kept with their points, for the slots in the order of their rows;
-// nothing when every row gives its slot back and the counts are those of the rows. A value that
-// is no finite number cannot be written: `refused` then names the curve.
+// nothing when every row gives its slot back and the counts are those of the rows. A pattern
+// whose points are no longer its file's is made on its own row: its file is loaded, then its
+// points replaced. A value that is no finite number cannot be written: `refused` then names the
+// curve.
 std::vector<std::string> curve_section(const grv_def& grv, const std::vector<int>& rows,
                                        std::string& refused) {
   const shell::pattern_counters_record& c = grv.pattern_counters;
@@ -224,12 +256,18 @@ std::vector<std::string> curve_section(const grv_def& grv, const std::vector<int
   std::vector<std::string> lines;
   for (int row = 1; row <= count; ++row) {
     const int s = rows[static_cast<std::size_t>(row - 1)];
-    if (!kept_with_points(grv, s)) continue;
+    int made_on_row = 0;
+    if (kept_with_points(grv, s)) {
+      const int pattern = grv.search_pattern[static_cast<std::size_t>(s)];
+      const auto made_on = std::find(rows.begin(), rows.end(), pattern);
+      if (pattern != 0 && made_on != rows.end())
+        made_on_row = static_cast<int>(made_on - rows.begin()) + 1;
+    } else if (points_of_file_changed(grv, s, row)) {
+      made_on_row = row;
+    } else {
+      continue;
+    }
     const int n = std::clamp(grv.nombre_de_points[static_cast<std::size_t>(s)], 0, grv.X.points());
-    const int pattern = grv.search_pattern[static_cast<std::size_t>(s)];
-    const auto made_on = std::find(rows.begin(), rows.end(), pattern);
-    const int made_on_row =
-        pattern == 0 || made_on == rows.end() ? 0 : static_cast<int>(made_on - rows.begin()) + 1;
     lines.push_back(std::string(kCurveLabel) +
                     common::fmt("(3I6)", kept_apart(row), kept_apart(made_on_row), kept_apart(n)));
     for (int i = 1; i <= n; ++i) {
@@ -575,8 +613,8 @@ class plot_file_reader {
         curve.y.push_back(y);
       }
       if (curve.slot < 1 || curve.slot > count) continue;
-      if (curve.made_on < 0 || curve.made_on > count || curve.made_on == curve.slot)
-        curve.made_on = 0;
+      curve.of_its_file = curve.made_on == curve.slot;
+      if (curve.made_on < 0 || curve.made_on > count || curve.of_its_file) curve.made_on = 0;
       kept.curves.push_back(std::move(curve));
     }
     return true;

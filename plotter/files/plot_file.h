@@ -11,10 +11,12 @@ namespace plotter::files {
 // The curves of a plot file that no listed file gives back (a calculated curve, the peaks or
 // background points of a search, points picked, the curves of a fit set up with the mouse): each
 // with the slot of its row, its points and the slot of the pattern it was made on (0 for a curve
-// of its own); and the counts of the plot, when the file holds them.
+// of its own); and the counts of the plot, when the file holds them. A curve of its file is a
+// pattern whose file is loaded and its points then replaced by these (scaled, edited, moved).
 struct kept_curve {
   int slot = 0;
   int made_on = 0;
+  bool of_its_file = false;
   std::vector<float> x, y;
 };
 struct plot_file_curves {

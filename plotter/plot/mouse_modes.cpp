@@ -12,6 +12,7 @@
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/plot_points.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
@@ -428,7 +429,7 @@ void sort_list(grv_def& grv, std::vector<float>& a, std::vector<float>& b, int n
 // Entries 1..n of the list, kept in a vector of size n + 1.
 void resize_list(std::vector<float>& list, int n) { list.resize(at(n + 1), 0.0f); }
 
-// Copies entries 1..n of the two lists into slot t.
+// Copies entries 1..n of the two lists into slot t, which no longer holds what a file gave it.
 void copy_list_to_slot(grv_def& grv, int t, const std::vector<float>& x,
                        const std::vector<float>& y, int n) {
   const int m = std::min(n, grv.X.points());
@@ -437,6 +438,7 @@ void copy_list_to_slot(grv_def& grv, int t, const std::vector<float>& x,
     grv.Y(i, t) = y[at(i)];
   }
   grv.nombre_de_points[at(t)] = m;
+  shell::mark_points_changed(grv, t);
 }
 
 void merge_added_points(grv_def& grv, int t, int e) {
@@ -746,6 +748,7 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
     ++marked;
   }
   if (marked == 0) return;
+  shell::mark_points_changed(grv, t);
   show_extra_slot(grv, e, edited, "_");
   const curve_options shown = options_of_slot(grv, t);
   const curve_option_refs o = option_refs_of_slot(grv, e);

@@ -227,6 +227,9 @@ struct analysis_state_record {
   int multi_column_file = 0;  // the last format-1 file had several intensity columns
   float res_w = 0, res_v = 0, res_u = 0;  // settings "! MY RESOLUTION PARAMETERS (U,V,W):"
   float zero_line_level = 0;  // Y of the zero of the difference curve
+  // The X window that the difference curve and the ticks of the loaded profile file were laid
+  // out for (their layout takes the points of slots 1 and 2 inside it).
+  float prf_layout_xmin = 0, prf_layout_xmax = 0;
   int nb_excluded = 0;        // excluded regions (at most 30)
   int prf_phase_count = 0;    // values of the loaded profile file
   float prf_coef2 = 0, prf_coef1 = 0, prf_zero = 0;
@@ -541,6 +544,10 @@ struct grv_def {
                                            // it, the curves of a profile file or a fit
                                            // result), whose wavelength and p1 it shares; 0
                                            // for a curve of its own
+  std::vector<int> points_changed;         // P: 1 when the slot no longer holds what its file
+                                           // gives with the plot's shifts and offsets (scaled,
+                                           // edited, moved apart, laid out anew): a plot file
+                                           // keeps its points; reading its file sets it anew
   // Current drawing options of each pattern, and the same as read from the settings file.
   std::vector<int> pattern_color, marker_type;
   std::vector<float> marker_size;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <utility>
 #include <string>
@@ -68,6 +69,10 @@ class PlotFileCommands : public ProgramTest {
       slots.push_back(v.str().substr(0, 400));
     }
     return slots;
+  }
+  // The name of the file of the first pattern.
+  std::string first_file() {
+    return std::filesystem::path(grv.Nom_fichier[1]).filename().string();
   }
 };
 
@@ -172,7 +177,12 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
 // sum or a derivative was listed as "" of format 0 ("! Unknown data format: 0 !"); the peaks of
 // the automatic search came back as a pattern of their own from "peak.aps", so that d asked for a
 // wavelength twice. The fits of the peak list and of a .PIK file and a profile file came back
-// right already.
+// right already. A pattern that a command changed in place came back as its file gives it: the
+// counts multiplied by 2 as read (Ymax 7239.6 back to 3619.8), a fitted peak removed there again,
+// a pattern left out of an offset or loaded after one moved by it, a profile file shifted in d
+// shifted again in 2theta, and a profile file's difference curve and ticks laid out for the
+// window saved instead of the one they were drawn for (after a zoom, a focus or a reload); such
+// a pattern stays the pattern of its file, with the curves made on it.
 TEST_F(PlotFileCommands, APlotFileOpensWithWhatWasSaved) {
   struct session {
     const char* name;
@@ -216,6 +226,77 @@ TEST_F(PlotFileCommands, APlotFileOpensWithWhatWasSaved) {
                        "open \"Select a data file:\" " + scratch.path() + "job.prf"});
          ASSERT_EQ(grv.reflection_state.prf_loaded, 1);
        }},
+      {"a pattern multiplied", [&] {
+         answered(64, {"dialog \"X multiplying\" ok edit 2=1 edit 4=2"});
+         ASSERT_GT(grv.Ymax[1], 6000);
+       }},
+      {"the search's peaks with their pattern multiplied", [&] {
+         search_two_peaks();
+         answered(64, {"dialog \"X multiplying\" ok edit 2=1.01 edit 4=2",
+                       "dialog \"X multiplying\" ok edit 2=1.01 edit 4=2"});
+       }},
+      {"a peak of a fit removed", [&] {
+         search_two_peaks();
+         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+         ASSERT_EQ(grv.nombre_de_points[5], 2);
+         command(412);
+         click(platform::kMouseLeftClick, grv.X(1, 5), 1000);
+         click(platform::kMouseRightClick, 31, 500);
+         ASSERT_EQ(grv.nombre_de_points[5], 1);
+       }},
+      {"an offset while the second pattern was hidden", [&] {
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+         answered(14, {"dialog \"Select files to plot\" ok check 2=0"});
+         answered(24, {"dialog \"Enter X and Y offset values:\" ok edit 2=0 edit 4=50"});
+         answered(14, {"dialog \"Select files to plot\" ok check 2=1"});
+       }},
+      {"a pattern loaded after an offset", [&] {
+         answered(24, {"dialog \"Enter X and Y offset values:\" ok edit 2=0.1 edit 4=50"});
+         load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+       }},
+      {"a profile file shifted in d", [&] {
+         write_text(scratch.path() + "job.prf", files::testing::compact_profile_file());
+         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                       "open \"Select a data file:\" " + scratch.path() + "job.prf"});
+         command(53);
+         answered(23, {"dialog \"Enter X and Y shift values:\" ok edit 2=0.001 edit 4=0"});
+         command(51);
+       }},
+      {"a profile file shifted and focused", [&] {
+         write_text(scratch.path() + "job.prf", files::testing::compact_profile_file());
+         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                       "open \"Select a data file:\" " + scratch.path() + "job.prf"});
+         answered(23, {"dialog \"Enter X and Y shift values:\" ok edit 2=0 edit 4=100"});
+         answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=20.0 edit 4=20.3"});
+       }},
+      {"a profile file zoomed", [&] {
+         write_text(scratch.path() + "job.prf", files::testing::compact_profile_file());
+         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                       "open \"Select a data file:\" " + scratch.path() + "job.prf"});
+         answered(22, {"dialog \"Select plot extrema:\" ok edit 2=20.15 edit 4=20.45"});
+       }},
+      {"a profile file reloaded after a shift", [&] {
+         write_text(scratch.path() + "job.prf", files::testing::compact_profile_file());
+         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                       "open \"Select a data file:\" " + scratch.path() + "job.prf"});
+         answered(23, {"dialog \"Enter X and Y shift values:\" ok edit 2=0 edit 4=100"});
+         command(73);
+       }},
+      {"a pattern multiplied, then a fit that found no point", [&] {
+         // The fit reads the file again, whose abscissae lie below the range picked.
+         answered(64, {"dialog \"X multiplying\" ok edit 2=2 edit 4=1"});
+         plot::redraw_plot(grv);
+         command(69);
+         for (const auto& [X, Y] : {std::pair{60.8f, 100.0f}, std::pair{62.2f, 100.0f},
+                                    std::pair{61.5f, 3400.0f}, std::pair{61.72f, 1700.0f}})
+           click(platform::kMouseLeftClick, X, Y);
+         platform::queue_script_line(
+             "dialog \"Starting parameters for profile fitting\" ok check 14=1 check 17=1");
+         platform::queue_script_line("message \"No data point in the range\" ok");
+         click(platform::kMouseRightClick, 62, 500);
+         EXPECT_EQ(platform::pending_script_entries(), 0u);
+         ASSERT_EQ(grv.X(1, 1), 58.0f);
+       }},
   };
   start();
   for (const session& s : sessions) {
@@ -229,18 +310,48 @@ TEST_F(PlotFileCommands, APlotFileOpensWithWhatWasSaved) {
     answered(111, {"save \"Select a file name to save the plot:\" " + plot});
     const std::string saved = read_text(plot);
     const std::vector<std::string> before = slots_shown();
+    const std::string file = first_file();
     const std::string columns = multicolumn_text("before.xyn");
     const int questions = wavelength_questions_in_d();
 
     command(18);
     answered(13, {"open \"Select a template file:\" " + plot});
     EXPECT_EQ(slots_shown(), before) << saved;
+    EXPECT_EQ(first_file(), file);
     EXPECT_TRUE(multicolumn_text("after.xyn") == columns) << "the multicolumn file differs";
     answered(111, {"save \"Select a file name to save the plot:\" " + scratch.path() +
                    "plots/again.grv"});
     EXPECT_EQ(read_text(scratch.path() + "plots/again.grv"), saved);
     EXPECT_EQ(wavelength_questions_in_d(), questions);
   }
+}
+
+// A plot drawn in the reverse order lists its patterns last to first, and opened again each
+// takes the slot of its row. The shifts are applied again by slot: each pattern is kept with the
+// points it showed. Opened again, the second pattern came back in slot 1 without its shift, and
+// the first one in slot 2 shifted by it.
+TEST_F(PlotFileCommands, APatternKeepsItsShiftWhenThePlotOrderIsReversed) {
+  start();
+  load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+  load_pattern_text(grv, scratch.path() + "second.xy", two_peak_pattern_text(1, 0.5));
+  command(27);
+  answered(23, {"dialog \"Enter X and Y shift values:\" ok edit 2=0 edit 4=500"});
+  ASSERT_EQ(grv.plot_options.order_step, -1);
+  const auto points_by_file = [&] {
+    std::map<std::string, std::vector<std::pair<float, float>>> points;
+    const std::vector<std::vector<std::pair<float, float>>> patterns = loaded_patterns(grv);
+    for (std::size_t j = 1; j <= patterns.size(); ++j)
+      points[std::filesystem::path(grv.Nom_fichier[j]).filename().string()] = patterns[j - 1];
+    return points;
+  };
+  const auto before = points_by_file();
+  ASSERT_EQ(before.size(), 2u);
+  answered(111,
+           {"save \"Select a file name to save the plot:\" " + scratch.path() + "reversed.grv"});
+  command(18);
+  answered(13, {"open \"Select a template file:\" " + scratch.path() + "reversed.grv"});
+  EXPECT_EQ(std::filesystem::path(grv.Nom_fichier[1]).filename(), "second.xy");
+  EXPECT_TRUE(points_by_file() == before);
 }
 
 // A buffer file (12) loads every file it lists, each with every slot it fills; formats whose

@@ -408,9 +408,9 @@ TEST_F(PlotFileReader, RowsColoursAndFontsOfAHandWrittenFile) {
 
 // The section after the colours that holds the curves no file gives back: their points, the row
 // they were made on and the counts of the plot; a font section may follow it. A curve of a row
-// that was not read is passed over, a curve made on itself is of its own, and counts that are not
-// those of the rows are named and left; a point that cannot be read, or is no finite number,
-// fails the file.
+// that was not read is passed over, a curve made on itself holds the points of its own row's file
+// (which is loaded, then takes them), and counts that are not those of the rows are named and
+// left; a point that cannot be read, or is no finite number, fails the file.
 TEST_F(PlotFileReader, TheCurvesAfterTheColoursComeBackWithTheirPatterns) {
   const std::vector<std::string> rows = {"  x.dat  1  255  1  2.50  1  2  x",
                                          "  \"\"  0  255  1  0  1  1  summed_curve",
@@ -446,7 +446,9 @@ TEST_F(PlotFileReader, TheCurvesAfterTheColoursComeBackWithTheirPatterns) {
   EXPECT_EQ(kept.curves[0].y, std::vector<float>({100, -2.5e-3f}));
   EXPECT_EQ(kept.curves[1].made_on, 1);
   EXPECT_EQ(kept.curves[1].y, std::vector<float>({1e6f}));
-  EXPECT_EQ(kept.curves[2].made_on, 0) << "made on itself: a curve of its own";
+  EXPECT_EQ(kept.curves[2].made_on, 0);
+  EXPECT_TRUE(kept.curves[2].of_its_file) << "made on itself: the points of its file";
+  EXPECT_FALSE(kept.curves[0].of_its_file || kept.curves[1].of_its_file);
   EXPECT_EQ(grv.Nom_fichier[2], "") << "a curve of no file names none";
 
   std::vector<std::string> counts = section;
