@@ -356,66 +356,84 @@ TEST_F(MouseCommands, BackgroundPointsSavedInAnotherXSpaceAreWrittenInTheDataSpa
 // alone) the command says so and changes nothing. They edited slot 2 whatever it held: after a
 // sum of two patterns one added point left the second pattern without a point, a search on the
 // first of two patterns had the second pattern edited in place of its peaks, and after a
-// background search and a peak search the peaks were written over the background curve.
+// background search and a peak search the peaks were written over the background curve; after
+// points picked on a fit result an added peak went to the background list, which was then copied
+// over the fitted peaks (one added point left them without a point).
 TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
+  // Which count follows the list: the peaks of the search, its background points, or neither
+  // (the fitted peaks of a fit result alone).
+  enum class counted { peaks, background, neither };
   struct session {
     const char* name;
     std::function<void()> make;
     int list;  // the slot of the list; 0 for none
+    counted count;
   };
   const std::string second = scratch.path() + "second.xy";
+  const auto fit_the_search = [&] {
+    search_two_peaks();
+    answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  };
+  const auto pick = [&](int id) {
+    command(id);
+    for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
+    click_at(grv, platform::kMouseRightClick, 31, 500);
+  };
   const std::vector<session> sessions = {
-      {"the peaks of a search", [&] { search_two_peaks(); }, 2},
-      {"the points of a background search", [&] { answered(43, {"dialog \"\" ok"}); }, 2},
+      {"the peaks of a search", [&] { search_two_peaks(); }, 2, counted::peaks},
+      {"the points of a background search", [&] { answered(43, {"dialog \"\" ok"}); }, 2,
+       counted::background},
       {"a background search, then a peak search",
        [&] {
          answered(43, {"dialog \"\" ok"});
          search_two_peaks();
        },
-       3},
+       3, counted::peaks},
       {"the peaks of a search on the first of two patterns, the second hidden",
        [&] {
          load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
          answered(14, {"dialog \"Select files to plot\" ok check 2=0"});
          search_two_peaks();
        },
-       3},
-      {"a fit of the search's peaks",
+       3, counted::peaks},
+      {"a fit of the search's peaks", fit_the_search, 5, counted::peaks},
+      {"points picked on the fit of the search's peaks",
        [&] {
-         search_two_peaks();
-         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
-         ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+         fit_the_search();
+         pick(46);
        },
-       5},
+       5, counted::neither},
       {"a sum of two patterns",
        [&] {
          load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
          command(61);
        },
-       0},
+       0, counted::neither},
       {"background points picked on two patterns",
        [&] {
          load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
-         command(44);
-         for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
-         click_at(grv, platform::kMouseRightClick, 31, 500);
+         pick(44);
        },
-       0},
-      {"a fit set up with the mouse", [&] { fit_one_peak_with_the_mouse(); }, 0},
-      {"a pattern alone", [] {}, 0},
+       0, counted::neither},
+      {"a fit set up with the mouse", [&] { fit_one_peak_with_the_mouse(); }, 0,
+       counted::neither},
+      {"a pattern alone", [] {}, 0, counted::neither},
   };
-  // The counts, and each slot shown with its title and points.
+  // The counts, and each slot with its title and points: the loaded patterns, and the extra
+  // curve shown after them unless the modes' own points took its place.
   struct slot_view {
     std::string title;
     std::vector<std::pair<float, float>> points;
   };
-  const auto view = [&] {
+  const auto view = [&](bool with_extra) {
     const shell::pattern_counters_record& c = grv.pattern_counters;
+    const int extra = with_extra ? c.extra_curves : 0;
     std::vector<slot_view> v = {{std::to_string(c.pattern_count) + " patterns, " +
-                                     std::to_string(c.extra_curves) + " extra, " +
+                                     std::to_string(extra) + " extra, " +
                                      std::to_string(c.files_read) + " read",
                                  {}}};
-    for (int j = 1; j <= c.pattern_count + c.extra_curves; ++j) {
+    for (int j = 1; j <= c.pattern_count + extra; ++j) {
       v.push_back({grv.Titre_fichier[j], {}});
       for (int i = 1; i <= grv.nombre_de_points[j]; ++i)
         v.back().points.emplace_back(grv.X(i, j), grv.Y(i, j));
@@ -450,7 +468,7 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
       load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
       s.make();
       plot::redraw_plot(grv);
-      const std::vector<slot_view> was = view();
+      const std::vector<slot_view> was = view(s.list == 0);
       const int peaks = grv.analysis_state.nb_peaks;
       const int background = grv.analysis_state.nb_background_found;
       const int listed = s.list != 0 ? grv.nombre_de_points[s.list] : 0;
@@ -467,23 +485,19 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
       click_at(grv, platform::kMouseLeftClick, X, Y);
       click_at(grv, platform::kMouseRightClick, X, Y);
       EXPECT_EQ(platform::pending_script_entries(), 0u) << "the message that there is no list";
-      expect_unchanged(was, view(), s.list);
+      expect_unchanged(was, view(s.list == 0), s.list);
+      const int step = s.list == 0 ? 0 : id == 411 ? 1 : -1;
       if (s.list != 0) {
-        const int step = id == 411 ? 1 : -1;
         EXPECT_EQ(grv.nombre_de_points[s.list], listed + step);
         if (id == 411) {
           EXPECT_LT(nearest(s.list, X), 0.02f) << "the point added";
         } else {
           EXPECT_GT(nearest(s.list, X), 0.02f) << "the point removed";
         }
-        const bool of_peaks = peaks > 0;
-        EXPECT_EQ(grv.analysis_state.nb_peaks, of_peaks ? peaks + step : peaks);
-        EXPECT_EQ(grv.analysis_state.nb_background_found,
-                  of_peaks ? background : background + step);
-      } else {
-        EXPECT_EQ(grv.analysis_state.nb_peaks, peaks);
-        EXPECT_EQ(grv.analysis_state.nb_background_found, background);
       }
+      EXPECT_EQ(grv.analysis_state.nb_peaks, peaks + (s.count == counted::peaks ? step : 0));
+      EXPECT_EQ(grv.analysis_state.nb_background_found,
+                background + (s.count == counted::background ? step : 0));
       TearDown();
     }
   }
