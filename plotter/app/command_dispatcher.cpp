@@ -20,6 +20,7 @@
 #include "plotter/files/pattern_writers.h"
 #include "plotter/files/plot_file.h"
 #include "plotter/plot/analysis_dialogs.h"
+#include "plotter/plot/mouse_modes.h"
 #include "plotter/plot/pattern_option_dialogs.h"
 #include "plotter/plot/plot_dialogs.h"
 #include "plotter/plot/plot_writers.h"
@@ -175,18 +176,6 @@ void text_colour(grv_def& grv, int id) {
 
 // ---- Points Selection menu
 
-// The slot of the curve of the last background search: the last loaded pattern while it holds
-// that curve; 0 otherwise (picked points and calculated curves set the flag too, after the
-// loaded patterns).
-int found_background_curve(const grv_def& grv) {
-  const int n = grv.pattern_counters.pattern_count;
-  const std::size_t s = static_cast<std::size_t>(n);
-  return grv.analysis_state.nb_background_found > 0 && n >= 1 && s < grv.search_pattern.size() &&
-                 grv.search_pattern[s] != 0 && grv.Titre_fichier[s] == "background"
-             ? n
-             : 0;
-}
-
 // The end of an automatic search that ran: the new curve drawn (or the earlier one gone) and the
 // peak-list items enabled.
 void show_search_result(grv_def& grv) {
@@ -226,7 +215,7 @@ void automatic_background(grv_def& grv) {
   grv.plot_options.dialog_confirmed = 0;
   plot::ask_background_threshold(grv);
   if (grv.plot_options.dialog_confirmed == 0) return;
-  if (found_background_curve(grv) != 0) c.pattern_count -= 1;
+  if (shell::found_background_curve(grv) != 0) c.pattern_count -= 1;
   a.nb_peaks = 0;
   a.nb_background_found = 1;
   analysis::run_peak_search(grv);
@@ -268,10 +257,17 @@ void show_mode_prompt(grv_def& grv, const char* prompt) {
   shell::show_status_bar(grv, shell::kStatusItems);
 }
 
+// The mode edits the list of a search (or the fitted peaks of a fit result) and nothing else:
+// without one, the slots hold loaded patterns, a calculated curve or picked points, and the
+// command says so and starts no mode.
 void edit_peak_list(grv_def& grv, bool add) {
   shell::analysis_state_record& a = grv.analysis_state;
   log_command(grv, add ? " > Add reflexions to the automatic peaks list:"
                        : " > Remove reflexions from the automatic peaks list:");
+  if (plot::edited_list_slot(grv) == 0) {
+    message(grv, "!No automatic peaks/background points list !", "", platform::kStyleExclamation);
+    return;
+  }
   a.remove_mode = add ? 0 : 1;
   a.add_mode = add ? 1 : 0;
   show_mode_prompt(grv, add ? "Mouse: Left: select position & intensity  / Right: exit"

@@ -402,9 +402,26 @@ void fit_setup_end(grv_def& grv) {
 
 // ---- Adding to and removing from the automatic lists.
 
-// The slot that shows the automatic list: 2, or 5 (the fitted peaks) with a fit-result file.
-int list_slot(const grv_def& grv) {
-  return grv.reflection_state.tvx_loaded != 0 ? shell::kTvxCurves : 2;
+// The list that the add and remove modes edit, and the slot that shows it: the curve of the last
+// peak search with the automatic peak list, or that of the last background search with its
+// points, while the list is valid; else the fitted peaks of a fit-result file (its fifth curve).
+// Whatever else the slots hold (loaded patterns, a calculated curve, picked points) is no list:
+// slot 0.
+struct edited_list {
+  int slot = 0;
+  bool peaks = false;       // the automatic peak list goes with the slot
+  bool background = false;  // the background points of the search go with it
+};
+
+edited_list list_of_modes(const grv_def& grv) {
+  if (const int s = shell::found_peaks_curve(grv); slot_usable(grv, s)) return {s, true, false};
+  if (const int s = shell::found_background_curve(grv); slot_usable(grv, s))
+    return {s, false, true};
+  if (grv.reflection_state.tvx_loaded != 0 &&
+      grv.pattern_counters.pattern_count >= shell::kTvxCurves &&
+      slot_usable(grv, shell::kTvxCurves))
+    return {shell::kTvxCurves, false, false};
+  return {};
 }
 
 // Fit peak k (from 1) of a peak list starts at X with the intensity, which is refined, as the
@@ -441,8 +458,9 @@ void copy_list_to_slot(grv_def& grv, int t, const std::vector<float>& x,
   shell::mark_points_changed(grv, t);
 }
 
-void merge_added_points(grv_def& grv, int t, int e) {
+void merge_added_points(grv_def& grv, const edited_list& list, int e) {
   analysis_state_record& a = grv.analysis_state;
+  const int t = list.slot;
   const int added = grv.program_paths.nb_edited_points;
   const int old = point_count(grv, t);
   if (e == 0 || added < 1 || old + added > grv.X.points()) return;
@@ -451,7 +469,7 @@ void merge_added_points(grv_def& grv, int t, int e) {
     grv.Y(old + k, t) = grv.Y(k, e);
   }
   grv.nombre_de_points[at(t)] = old + added;
-  if (a.nb_peaks > 0) {
+  if (list.peaks) {
     const int listed = std::clamp(a.nb_peaks, 0, static_cast<int>(grv.peak_position.size()) - 1);
     double background = 0;
     for (int i = 1; i <= listed; ++i) background += list_value(grv.peak_background, i);
@@ -468,7 +486,7 @@ void merge_added_points(grv_def& grv, int t, int e) {
     sort_list(grv, grv.peak_position, grv.peak_intensity, n);
     copy_list_to_slot(grv, t, grv.peak_position, grv.peak_intensity, n);
     a.nb_peaks = n;
-  } else if (a.nb_background_found > 0) {
+  } else if (list.background) {
     const int listed =
         std::clamp(a.nb_background_found, 0, static_cast<int>(grv.background_point_x.size()) - 1);
     const int n = listed + added;
@@ -484,10 +502,11 @@ void merge_added_points(grv_def& grv, int t, int e) {
   }
 }
 
-void keep_remaining_points(grv_def& grv, int t) {
+void keep_remaining_points(grv_def& grv, const edited_list& list) {
   analysis_state_record& a = grv.analysis_state;
+  const int t = list.slot;
   const bool fitted = grv.reflection_state.tvx_loaded != 0 && t == shell::kTvxCurves;
-  const bool peaks = a.nb_peaks > 0;
+  const bool peaks = list.peaks;
   std::vector<float> xs{0}, ys{0}, backgrounds{0};
   for (int i = 1; i <= point_count(grv, t); ++i) {
     const float X = grv.X(i, t);
@@ -523,7 +542,7 @@ void keep_remaining_points(grv_def& grv, int t) {
     grv.peak_intensity = ys;
     grv.peak_background = backgrounds;
     a.nb_peaks = m;
-  } else if (a.nb_background_found > 0) {
+  } else if (list.background) {
     grv.background_point_x = xs;
     grv.background_point_y = ys;
     a.nb_background_found = m;
@@ -533,6 +552,8 @@ void keep_remaining_points(grv_def& grv, int t) {
 }
 
 }  // namespace
+
+int edited_list_slot(const grv_def& grv) { return list_of_modes(grv).slot; }
 
 void show_cursor_position(grv_def& grv, float& x, float& y) {
   const shell::plot_frame_record& f = grv.plot_frame;
@@ -677,7 +698,8 @@ void on_mouse_fit_setup(grv_def& grv, platform::Window window, const platform::M
 }
 
 void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::MouseEvent& event) {
-  const int t = list_slot(grv);
+  const edited_list list = list_of_modes(grv);
+  const int t = list.slot;
   const pick p = pick_at(grv, window, event);
   analysis_state_record& a = grv.analysis_state;
   switch (event.kind) {
@@ -685,7 +707,7 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
       show_position(grv, p);
       return;
     case platform::kMouseRightClick:
-      if (slot_usable(grv, t)) merge_added_points(grv, t, extra_slot(grv));
+      if (t != 0) merge_added_points(grv, list, extra_slot(grv));
       // The points added now stand in the list (or, without room for them, are dropped): the
       // extra curve that showed them goes, as in the remove mode, and the list is again the last
       // curve shown, the one that Save peaks writes.
@@ -697,15 +719,15 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
     default:
       return;
   }
-  if (!p.inside || !slot_usable(grv, t)) return;
-  if (a.nb_peaks > 0) set_fit_peak(grv, a.nb_fit_peaks + 1, p.X, p.Y);
+  if (!p.inside || t == 0) return;
+  if (list.peaks) set_fit_peak(grv, a.nb_fit_peaks + 1, p.X, p.Y);
   if (const int e = extra_slot(grv); e != 0) {
     const int k = ++grv.program_paths.nb_edited_points;
     store_point(grv, e, k, p.X, p.Y);
     show_extra_slot(grv, e, k, "_");
     const curve_options shown = options_of_slot(grv, t);
     const curve_option_refs o = option_refs_of_slot(grv, e);
-    o.style = a.nb_peaks > 0 ? 4 : shown.style;
+    o.style = list.peaks ? 4 : shown.style;
     o.color = shown.color;
     o.marker = shown.marker;
     o.size = shown.size;
@@ -717,14 +739,15 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
 
 void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
                            const platform::MouseEvent& event) {
-  const int t = list_slot(grv);
+  const edited_list list = list_of_modes(grv);
+  const int t = list.slot;
   const pick p = pick_at(grv, window, event);
   switch (event.kind) {
     case platform::kMouseMove:
       show_position(grv, p);
       return;
     case platform::kMouseRightClick:
-      if (slot_usable(grv, t)) keep_remaining_points(grv, t);
+      if (t != 0) keep_remaining_points(grv, list);
       grv.pattern_counters.extra_curves = 0;
       end_mode(grv, &analysis_state_record::remove_mode);
       return;
@@ -734,7 +757,7 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
       return;
   }
   const int e = extra_slot(grv);
-  if (e == 0 || !slot_usable(grv, t)) return;
+  if (e == 0 || t == 0) return;
   const detail::mapping map(grv);
   const float reach = grv.plot_frame.frame_width_unit;
   int& edited = grv.program_paths.nb_edited_points;

@@ -35,6 +35,11 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
 void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
                            const platform::MouseEvent& event);
 
+// The slot of the list that the add and remove modes edit: the curve of the last peak or
+// background search while its list is valid, else the fitted peaks of a fit-result file; 0 when
+// there is no such list (the slots hold loaded patterns, a calculated curve or picked points).
+int edited_list_slot(const grv_def& grv);
+
 // Writes the data coordinates of the window point (x, y) into the status bar: "X = " with X in
 // F12.5 and "Y = " with Y in E12.5 inside the frame, the bare labels outside it; items 2 and 3 of
 // a mouse prompt's bar, 5 and 6 of the default bar.

@@ -114,6 +114,15 @@ int found_peaks_curve(const grv_def& grv) {
              : 0;
 }
 
+int found_background_curve(const grv_def& grv) {
+  const int n = grv.pattern_counters.pattern_count;
+  return grv.analysis_state.nb_background_found > 0 && valid_slot(grv, n) &&
+                 grv.search_pattern[at(n)] != 0 && at(n) < grv.Titre_fichier.size() &&
+                 grv.Titre_fichier[at(n)] == "background"
+             ? n
+             : 0;
+}
+
 bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value) {
   if (!valid_slot(grv, slot) || !known_coefficient(which, value)) return false;
   const int pattern = pattern_of(grv, slot);

@@ -45,6 +45,11 @@ bool re_expressed_by(const grv_def& grv, coefficient which);
 // list is valid and that slot holds the search's curve; 0 otherwise.
 int found_peaks_curve(const grv_def& grv);
 
+// The slot of the curve of the last background search: the last loaded pattern while it holds
+// that curve; 0 otherwise (picked points and calculated curves set the flag too, after the
+// loaded patterns).
+int found_background_curve(const grv_def& grv);
+
 // Gives the pattern in the slot (the pattern that the slot's curve was made on), and every curve
 // made on it, the wavelength or p1. A value that is not a known one changes nothing: false. In an
 // X space other than the raw one, with that coefficient converting the data kind, every plotted

@@ -21,6 +21,7 @@
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::app {
 namespace {
@@ -345,6 +346,10 @@ TEST_F(Dispatcher, FrameButtonsStepTheWidthWithinItsLimits) {
 
 TEST_F(Dispatcher, ModesThatNeedTheMouseShowTheirPrompt) {
   start();
+  // The curve of a peak search in slot 2, made on the pattern of slot 1: the list to edit.
+  grv.pattern_counters.pattern_count = 2;
+  shell::link_curve(grv, 2, 1);
+  grv.analysis_state.nb_peaks = 1;
   command(411);
   const std::vector<platform::StatusItem>& bar = platform::status_items(grv.main_window.window);
   ASSERT_EQ(bar.size(), 6u);
@@ -353,6 +358,7 @@ TEST_F(Dispatcher, ModesThatNeedTheMouseShowTheirPrompt) {
   EXPECT_EQ(bar[3].kind, platform::kStatusCapsLock) << "the default items after the prompt";
   EXPECT_EQ(grv.analysis_state.add_mode, 0) << "the mode lives in the mouse handler";
 
+  grv.analysis_state.nb_peaks = 0;
   grv.pattern_counters.files_read = 1;
   grv.pattern_counters.pattern_count = 1;
   grv.analysis_state.data_loaded = 1;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "platform/kit_backend.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::app {
 namespace {
@@ -48,6 +50,9 @@ class MouseCommands : public ProgramTest {
   }
   void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
 };
+
+// The peak and background lists of the searches, edited with the mouse.
+class PeakListCommands : public ProgramTest {};
 
 TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
   start_with_pattern();
@@ -239,6 +244,14 @@ TEST_F(MouseCommands, IntegrationInDOfAnEnergySpectrumFromZeroKeVTakesThePointsA
 
 TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {
   start_with_pattern();
+  // The curve of a peak search on the pattern, its peak at 10: the list that the mode edits.
+  grv.X(1, 2) = 10;
+  grv.Y(1, 2) = 100;
+  grv.nombre_de_points[2] = 1;
+  grv.Titre_fichier[2] = "peaks";
+  shell::link_curve(grv, 2, 1);
+  grv.pattern_counters.pattern_count = 2;
+  grv.analysis_state.nb_peaks = 1;
   command(411);
   EXPECT_EQ(grv.analysis_state.add_mode, 0);
   click(platform::kMouseLeftClick, 12, 60);
@@ -333,6 +346,159 @@ TEST_F(MouseCommands, BackgroundPointsSavedInAnotherXSpaceAreWrittenInTheDataSpa
       ASSERT_EQ(std::sscanf(lines[k + 2].c_str(), "%lf %lf", &x, &y), 2) << lines[k + 2];
       EXPECT_NEAR(x, raw[k], 0.01 * factor) << lines[k + 2];
       EXPECT_NEAR(y, 150, 5);
+    }
+  }
+}
+
+// Add and remove peaks/background points (411, 412) edit the list of the last search, shown as
+// its curve (with a fit of the search's peaks, the fitted peaks), and nothing else; where no
+// search left a list (a calculated curve, picked points, a fit set up with the mouse, a pattern
+// alone) the command says so and changes nothing. They edited slot 2 whatever it held: after a
+// sum of two patterns one added point left the second pattern without a point, a search on the
+// first of two patterns had the second pattern edited in place of its peaks, and after a
+// background search and a peak search the peaks were written over the background curve; after
+// points picked on a fit result an added peak went to the background list, which was then copied
+// over the fitted peaks (one added point left them without a point).
+TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
+  // Which count follows the list: the peaks of the search, its background points, or neither
+  // (the fitted peaks of a fit result alone).
+  enum class counted { peaks, background, neither };
+  struct session {
+    const char* name;
+    std::function<void()> make;
+    int list;  // the slot of the list; 0 for none
+    counted count;
+  };
+  const std::string second = scratch.path() + "second.xy";
+  const auto fit_the_search = [&] {
+    search_two_peaks();
+    answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  };
+  const auto pick = [&](int id) {
+    command(id);
+    for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
+    click_at(grv, platform::kMouseRightClick, 31, 500);
+  };
+  const std::vector<session> sessions = {
+      {"the peaks of a search", [&] { search_two_peaks(); }, 2, counted::peaks},
+      {"the points of a background search", [&] { answered(43, {"dialog \"\" ok"}); }, 2,
+       counted::background},
+      {"a background search, then a peak search",
+       [&] {
+         answered(43, {"dialog \"\" ok"});
+         search_two_peaks();
+       },
+       3, counted::peaks},
+      {"the peaks of a search on the first of two patterns, the second hidden",
+       [&] {
+         load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
+         answered(14, {"dialog \"Select files to plot\" ok check 2=0"});
+         search_two_peaks();
+       },
+       3, counted::peaks},
+      {"a fit of the search's peaks", fit_the_search, 5, counted::peaks},
+      {"points picked on the fit of the search's peaks",
+       [&] {
+         fit_the_search();
+         pick(46);
+       },
+       5, counted::neither},
+      {"a sum of two patterns",
+       [&] {
+         load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
+         command(61);
+       },
+       0, counted::neither},
+      {"background points picked on two patterns",
+       [&] {
+         load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
+         pick(44);
+       },
+       0, counted::neither},
+      {"a fit set up with the mouse", [&] { fit_one_peak_with_the_mouse(); }, 0,
+       counted::neither},
+      {"a pattern alone", [] {}, 0, counted::neither},
+  };
+  // The counts, and each slot with its title and points: the loaded patterns, and the extra
+  // curve shown after them unless the modes' own points took its place.
+  struct slot_view {
+    std::string title;
+    std::vector<std::pair<float, float>> points;
+  };
+  const auto view = [&](bool with_extra) {
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    const int extra = with_extra ? c.extra_curves : 0;
+    std::vector<slot_view> v = {{std::to_string(c.pattern_count) + " patterns, " +
+                                     std::to_string(extra) + " extra, " +
+                                     std::to_string(c.files_read) + " read",
+                                 {}}};
+    for (int j = 1; j <= c.pattern_count + extra; ++j) {
+      v.push_back({grv.Titre_fichier[j], {}});
+      for (int i = 1; i <= grv.nombre_de_points[j]; ++i)
+        v.back().points.emplace_back(grv.X(i, j), grv.Y(i, j));
+    }
+    return v;
+  };
+  // The slots but the list as they were, point for point.
+  const auto expect_unchanged = [](const std::vector<slot_view>& was,
+                                   const std::vector<slot_view>& is, int list) {
+    EXPECT_EQ(is.front().title, was.front().title);
+    for (std::size_t j = 1; j < std::min(is.size(), was.size()); ++j) {
+      if (static_cast<int>(j) == list) continue;
+      EXPECT_EQ(is[j].title, was[j].title) << "slot " << j;
+      EXPECT_EQ(is[j].points.size(), was[j].points.size()) << "slot " << j << ", points";
+      const auto [i, k] = std::mismatch(is[j].points.begin(), is[j].points.end(),
+                                        was[j].points.begin(), was[j].points.end());
+      if (i != is[j].points.end() && k != was[j].points.end())
+        ADD_FAILURE() << "slot " << j << ", point " << (i - is[j].points.begin()) + 1 << ": "
+                      << i->first << "," << i->second << " was " << k->first << "," << k->second;
+    }
+  };
+  const auto nearest = [&](int j, float X) {
+    float d = 1e30f;
+    for (int i = 1; i <= grv.nombre_de_points[j]; ++i) d = std::min(d, std::fabs(grv.X(i, j) - X));
+    return d;
+  };
+  for (const session& s : sessions) {
+    for (const int id : {411, 412}) {
+      SCOPED_TRACE(std::string(s.name) + ", command " + std::to_string(id));
+      SetUp();
+      start();
+      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      s.make();
+      plot::redraw_plot(grv);
+      const std::vector<slot_view> was = view(s.list == 0);
+      const int peaks = grv.analysis_state.nb_peaks;
+      const int background = grv.analysis_state.nb_background_found;
+      const int listed = s.list != 0 ? grv.nombre_de_points[s.list] : 0;
+      // Added where no point stands; removed at the list's first point, or where slot 2 (else
+      // slot 1) has one.
+      const shell::plot_frame_record& f = grv.plot_frame;
+      const float Y = 0.5f * (f.y_first + f.y_last);
+      const int hit = s.list != 0 ? s.list : grv.nombre_de_points[2] > 0 ? 2 : 1;
+      const float X = id == 411 ? f.x_first + 0.8f * (f.x_last - f.x_first)
+                                : grv.X(s.list != 0 ? 1 : grv.nombre_de_points[hit] / 2, hit);
+      if (s.list == 0)
+        platform::queue_script_line("message \"!No automatic peaks/background points list !\" ok");
+      command(id);
+      click_at(grv, platform::kMouseLeftClick, X, Y);
+      click_at(grv, platform::kMouseRightClick, X, Y);
+      EXPECT_EQ(platform::pending_script_entries(), 0u) << "the message that there is no list";
+      expect_unchanged(was, view(s.list == 0), s.list);
+      const int step = s.list == 0 ? 0 : id == 411 ? 1 : -1;
+      if (s.list != 0) {
+        EXPECT_EQ(grv.nombre_de_points[s.list], listed + step);
+        if (id == 411) {
+          EXPECT_LT(nearest(s.list, X), 0.02f) << "the point added";
+        } else {
+          EXPECT_GT(nearest(s.list, X), 0.02f) << "the point removed";
+        }
+      }
+      EXPECT_EQ(grv.analysis_state.nb_peaks, peaks + (s.count == counted::peaks ? step : 0));
+      EXPECT_EQ(grv.analysis_state.nb_background_found,
+                background + (s.count == counted::background ? step : 0));
+      TearDown();
     }
   }
 }

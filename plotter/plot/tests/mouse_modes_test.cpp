@@ -433,7 +433,7 @@ TEST_F(MouseModes, APickedPeakStartsWithNothingOfWhatItsParametersHeld) {
     p.refine_flag.fill(1);
     grv.fit_control.Nbac = 2;
     if (w.peak_list) {
-      add_pattern(grv, {{4, 8}, {50, 30}, "peaks", 0, 1, 0, 4, 1});
+      shell::link_curve(grv, add_pattern(grv, {{4, 8}, {50, 30}, "peaks", 0, 1, 0, 4, 1}), 1);
       grv.analysis_state.nb_peaks = 2;
       grv.peak_position = {0, 4, 8};
       grv.peak_intensity = {0, 50, 30};
@@ -453,13 +453,13 @@ TEST_F(MouseModes, APickedPeakStartsWithNothingOfWhatItsParametersHeld) {
   }
 }
 
-// One pattern with an automatic peak list of three peaks in slot 2.
+// One pattern with an automatic peak list of three peaks in slot 2, the curve of its search.
 class PeakListModes : public MouseModes {
  protected:
   void SetUp() override {
     MouseModes::SetUp();
     add_pattern(grv, {{0, 20}, {0, 100}, "data"});
-    add_pattern(grv, {{4, 8, 12}, {50, 30, 70}, "peaks", 0, 1, 0, 4, 1});
+    shell::link_curve(grv, add_pattern(grv, {{4, 8, 12}, {50, 30, 70}, "peaks", 0, 1, 0, 4, 1}), 1);
     grv.pattern_counters.current_pattern = 1;
     grv.pattern_counters.free_slot = 1;
     grv.analysis_state.nb_peaks = 3;
