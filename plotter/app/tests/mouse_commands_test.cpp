@@ -96,6 +96,32 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
 }
 
+// The second limit of an integration goes with the first while that stands in the slot after the
+// pattern: once a calculated curve took the slot, the next click is a first limit again. It paired
+// with the curve's first point, whose value was taken as the background at the first limit.
+TEST_F(MouseCommands, AnIntegrationLimitTakenByACurveStartsThePairAgain) {
+  start_with_pattern();
+  command(68);
+  const std::string file = grv.units.file_name(shell::kIntegrationUnit);
+  click(platform::kMouseLeftClick, 4, 20);
+  command(65);
+  ASSERT_EQ(grv.Titre_fichier[2], "derivative_curve");
+  for (const float X : {4.0f, 16.0f}) click(platform::kMouseLeftClick, X, 20);
+  click(platform::kMouseRightClick, 10, 50);
+  // The header and one integration from 0 to 20 above the clicked level 20: the trapezoids of
+  // 0, 50, 45 and 0 over steps of 5.
+  const std::vector<std::string> lines = platform::split_lines(read_text(file));
+  ASSERT_EQ(lines.size(), 2u) << read_text(file);
+  double low = 0, high = 0, centroid = 0, left = 0, right = 0, integral = 0;
+  ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %lf %lf %lf %lf", &low, &high, &centroid, &left,
+                        &right, &integral),
+            6)
+      << lines[1];
+  EXPECT_DOUBLE_EQ(low, 0);
+  EXPECT_DOUBLE_EQ(high, 20);
+  EXPECT_NEAR(integral, 475, 0.01);
+}
+
 // Integration in d, where the abscissae fall with the point number: clicks at the places of 18.51
 // and 21.49 degrees, in either order, take the points there, as in 2theta, and the result is the
 // trapezoid sum in point order over d = lambda / (2 sin theta) of the file's own numbers, above
@@ -501,6 +527,52 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
                 background + (s.count == counted::background ? step : 0));
       TearDown();
     }
+  }
+}
+
+// Points picked go on the series that the slot after the loaded patterns shows; once another
+// curve took that slot (a sum, the curve of a background search), the next point starts a new
+// series from 1. They went on from the old count: the new point was stored after that many points
+// of the sum (or of whatever the slot held), which were then shown and saved as picked points.
+TEST_F(PeakListCommands, APickAfterACurveTookTheSlotStartsANewSeries) {
+  const std::string second = scratch.path() + "second.xy";
+  struct session {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<session> sessions = {
+      {"points picked on two patterns, then their sum",
+       [&] {
+         load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
+         command(44);
+         for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
+         click_at(grv, platform::kMouseRightClick, 31, 1000);
+         command(61);
+         ASSERT_EQ(grv.Titre_fichier[3], "summed_curve");
+       }},
+      {"a background search", [&] { answered(43, {"dialog \"\" ok"}); }},
+  };
+  for (const session& s : sessions) {
+    SCOPED_TRACE(s.name);
+    SetUp();
+    start();
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    s.make();
+    const int e = grv.pattern_counters.pattern_count + 1;
+    command(44);
+    click_at(grv, platform::kMouseLeftClick, 30.4f, 1200);
+    click_at(grv, platform::kMouseRightClick, 31, 1000);
+    EXPECT_EQ(grv.analysis_state.nb_background_points, 1);
+    EXPECT_EQ(grv.Titre_fichier[e], "background_points");
+    ASSERT_EQ(grv.nombre_de_points[e], 1);
+    EXPECT_NEAR(grv.X(1, e), 30.4f, 0.01f);
+    EXPECT_NEAR(grv.Y(1, e), 1200, 10);
+    const platform::Window listed = grv.text_windows.background_points_window;
+    ASSERT_TRUE(platform::window_is_open(listed));
+    const std::vector<std::string> lines = platform::scroll_lines(listed);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 4), "   1");
+    TearDown();
   }
 }
 
