@@ -14,6 +14,7 @@
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/indexing_support.h"
 #include "plotter/files/output_files.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::analysis {
@@ -179,7 +180,7 @@ int read_real_field(std::string_view field, float& value) {
 }
 
 void save_cobrante_points(grv_def& grv) {
-  if (grv.analysis_state.nb_selected_points <= 0) {
+  if (shell::pending_points_curve(grv) == 0) {
     detail::warn("!No selected points !");
     return;
   }

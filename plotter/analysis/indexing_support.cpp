@@ -40,7 +40,7 @@ float entry(const std::vector<float>& list, int i) {
 
 std::vector<float> selected_positions(const grv_def& grv) {
   std::vector<float> positions;
-  const int slot = grv.pattern_counters.pattern_count + 1;
+  const int slot = shell::picked_curve(grv, shell::kSelectedPointsTitle);
   if (slot < 1 || slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size()))
     return positions;
   const int n = std::clamp(grv.nombre_de_points[at(slot)], 0, grv.X.points());

@@ -17,9 +17,9 @@ namespace plotter::analysis::detail {
 using shell::grv_def;
 
 // The current list of peak positions: the automatic peak list (with intensities and backgrounds)
-// while the peak search's list is valid, otherwise the selected points (the X values of the slot
-// after the loaded patterns). Both stand in the X space shown: the automatic list follows the
-// curve that shows it through the X-space conversions.
+// while the peak search's list is valid, otherwise the selected points (selected_positions). Both
+// stand in the X space shown: the automatic list follows the curve that shows it through the
+// X-space conversions.
 struct peak_list {
   bool automatic = false;
   std::vector<float> position, intensity, background;
@@ -27,7 +27,8 @@ struct peak_list {
 };
 peak_list current_peak_list(const grv_def& grv);
 
-// The selected points alone (the X values of the slot after the loaded patterns).
+// The selected points alone: the X values of the points picked in the selected-points mode, in
+// the slot after the loaded patterns; none once another curve took their place.
 std::vector<float> selected_positions(const grv_def& grv);
 
 // The current pattern's title up to, not including, its first "." (the whole title when it holds

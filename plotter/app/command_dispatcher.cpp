@@ -665,7 +665,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       automatic_peak_search(grv);
       break;
     case 42:
-      if (grv.analysis_state.nb_peaks > 0) {
+      if (shell::found_peaks_curve(grv) != 0) {
         log_command(grv, " > Save results of automatic peak search :");
         files::write_peak_file(grv);
       }
@@ -678,7 +678,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       break;
     case 45:
       log_command(grv, " > Save background points");
-      if (grv.analysis_state.nb_background_points > 0)
+      if (shell::pending_background_curve(grv) != 0)
         files::write_background_file(grv);
       else
         message(grv, "!No selected background points !", "", platform::kStyleExclamation);
@@ -688,7 +688,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       break;
     case 47:
       log_command(grv, " > Save selected points");
-      if (grv.analysis_state.nb_selected_points > 0)
+      if (shell::pending_points_curve(grv) != 0)
         files::write_points_file(grv);
       else
         message(grv, "!No selected points !", "", platform::kStyleExclamation);
@@ -705,7 +705,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       break;
     case 410:
       log_command(grv, " > Save selected points as COBRANTE points");
-      if (grv.analysis_state.nb_selected_points > 0)
+      if (shell::pending_points_curve(grv) != 0)
         analysis::save_cobrante_points(grv);
       else
         message(grv, "!No selected points !", "", platform::kStyleExclamation);

@@ -40,7 +40,7 @@ constexpr std::size_t kMulticolumnLineLength = 1024;
 // The text of a multicolumn field whose slot has no point there.
 constexpr std::string_view kMulticolumnFiller = " 000000000000000";
 
-// The last occupied slot, where the peak search and the mouse modes put their results.
+// The last occupied slot: the loaded patterns and the extra curve shown after them.
 int last_slot(const grv_def& grv) {
   return grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
 }
@@ -224,10 +224,14 @@ std::optional<double> raw_abscissa(const grv_def& grv, int j, double x) {
 }  // namespace
 
 void write_peak_file(grv_def& grv) {
+  // The peaks are the curve of the last peak search, which shows its list; without one there is
+  // nothing to write.
+  const int j = shell::found_peaks_curve(grv);
+  if (j == 0) return;
   const std::optional<chosen_file> file = choose_file_to_save(
       grv, "", {"Save results of peak search (*.APS)", "*.APS"}, false);
   if (!file) return;
-  const int j = last_slot(grv), n = points_of(grv, j);
+  const int n = points_of(grv, j);
   const int current = grv.pattern_counters.current_pattern;
   const std::string title =
       current >= 1 && current < static_cast<int>(grv.Titre_fichier.size())
@@ -252,10 +256,14 @@ void write_peak_file(grv_def& grv) {
 
 void write_background_file(grv_def& grv) {
   int& pending = grv.analysis_state.nb_background_points;
+  // The points picked with the mouse, or found by the background search; none is offered once
+  // another curve took their place.
+  const int j = shell::pending_background_curve(grv);
+  if (j == 0) return;
   const std::optional<chosen_file> file = file_for_pending_points(
       grv, pending, "Save background points ?", {"Save as background file (*.BGR)", "*.BGR; *.BF"});
   if (!file) return;
-  const int j = last_slot(grv), n = points_of(grv, j);
+  const int n = points_of(grv, j);
   const std::string head = " background:  positions   intensity: ";
   const std::string rule(38, '-');
   // The positions in the data's own space, whatever X space is shown: the file reads back as
@@ -286,6 +294,10 @@ void write_background_file(grv_def& grv) {
 
 void write_points_file(grv_def& grv) {
   int& pending = grv.analysis_state.nb_selected_points;
+  // The points picked in the selected-points mode; none is offered once another curve took their
+  // place.
+  const int j = shell::pending_points_curve(grv);
+  if (j == 0) return;
   const std::optional<chosen_file> file = file_for_pending_points(
       grv, pending, "Save selected points ?", {"Save selected points (.PIC)", "*.PIC"});
   if (!file) return;
@@ -296,7 +308,7 @@ void write_points_file(grv_def& grv) {
       shell::padded(points_header(space, kind, space != 1 || v >= kTiny), kPointsHeaderLength);
   const std::string rule(80, '-');
 
-  const int j = last_slot(grv), n = points_of(grv, j);
+  const int n = points_of(grv, j);
   std::vector<std::string> points;
   for (int i = 1; i <= n; ++i) {
     std::vector<double> values = points_values(space, kind, v, grv.X(i, j));

@@ -5,11 +5,14 @@
 
 namespace plotter::files {
 
-// The results of the automatic peak search.
+// The results of the automatic peak search, the curve of its list; nothing without one.
 void write_peak_file(shell::grv_def& grv);
-// The pending background points (asks whether to save them); nothing when none is pending.
+// The pending background points (asks whether to save them): the points picked with the mouse,
+// else those of the background search; nothing when none is pending or another curve took their
+// place.
 void write_background_file(shell::grv_def& grv);
-// The pending selected points (asks whether to save them); nothing when none is pending.
+// The pending selected points (asks whether to save them); nothing when none is pending or
+// another curve took their place.
 void write_points_file(shell::grv_def& grv);
 // The curve of one slot.
 void write_curve_file(shell::grv_def& grv, int slot);

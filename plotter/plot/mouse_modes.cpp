@@ -154,7 +154,7 @@ struct collecting_mode {
 constexpr collecting_mode kBackgroundPoints{
     .count = &analysis_state_record::nb_background_points,
     .flag = &analysis_state_record::background_mode,
-    .title = "background_points",
+    .title = shell::kBackgroundPointsTitle,
     .marker = 5,
     .size = 2.5f,
     .style = 1,
@@ -167,7 +167,7 @@ constexpr collecting_mode kBackgroundPoints{
 constexpr collecting_mode kSelectedPoints{
     .count = &analysis_state_record::nb_selected_points,
     .flag = &analysis_state_record::points_mode,
-    .title = "selected_points",
+    .title = shell::kSelectedPointsTitle,
     .marker = 1,
     .size = 0.0f,
     .style = 4,
@@ -215,8 +215,12 @@ void collect_point(grv_def& grv, platform::Window window, const platform::MouseE
   }
   if (!p.inside) return;
   int& n = grv.analysis_state.*mode.count;
+  const int e = extra_slot(grv);
+  // The earlier points of the series stand in the slot after the loaded patterns: once another
+  // curve took it (a calculated curve, a search's curve, other picks), this point starts a new one.
+  if (e != 0 && shell::picked_curve(grv, mode.title) == 0) n = 0;
   ++n;
-  if (const int e = extra_slot(grv); e != 0) {
+  if (e != 0) {
     store_point(grv, e, n, p.X, p.Y);
     show_extra_slot(grv, e, n, mode.title);
     const curve_option_refs o = option_refs_of_slot(grv, e);
@@ -643,6 +647,9 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   if (!p.inside) return;
   int& c = a.nb_selected_points;
   c = c >= 2 || c < 0 ? 1 : c + 1;
+  // The second limit goes with the first while that stands in the slot after the loaded patterns;
+  // once another curve took it, this click is a first limit again.
+  if (c == 2 && shell::picked_curve(grv, shell::kIntegrationLimitsTitle) == 0) c = 1;
   const int e = extra_slot(grv);
   const int current = grv.pattern_counters.current_pattern;
   const int n = slot_usable(grv, current) ? point_count(grv, current) : 0;
@@ -664,7 +671,7 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
     limit = beyond == 0 ? n : beyond;
   }
   store_point(grv, e, c, grv.X(limit, current), p.Y);
-  show_extra_slot(grv, e, c, "integration_limits");
+  show_extra_slot(grv, e, c, shell::kIntegrationLimitsTitle);
   const curve_option_refs o = option_refs_of_slot(grv, e);
   if (grv.plot_options.marker_changed == 0) {
     o.marker = 5;

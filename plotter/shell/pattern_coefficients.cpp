@@ -123,6 +123,25 @@ int found_background_curve(const grv_def& grv) {
              : 0;
 }
 
+int picked_curve(const grv_def& grv, std::string_view title) {
+  const pattern_counters_record& c = grv.pattern_counters;
+  const int e = c.pattern_count + 1;
+  return c.extra_curves == 1 && valid_slot(grv, e) && at(e) < grv.Titre_fichier.size() &&
+                 grv.Titre_fichier[at(e)] == title
+             ? e
+             : 0;
+}
+
+int pending_background_curve(const grv_def& grv) {
+  if (grv.analysis_state.nb_background_points <= 0) return 0;
+  const int picked = picked_curve(grv, kBackgroundPointsTitle);
+  return picked != 0 ? picked : found_background_curve(grv);
+}
+
+int pending_points_curve(const grv_def& grv) {
+  return grv.analysis_state.nb_selected_points > 0 ? picked_curve(grv, kSelectedPointsTitle) : 0;
+}
+
 bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value) {
   if (!valid_slot(grv, slot) || !known_coefficient(which, value)) return false;
   const int pattern = pattern_of(grv, slot);

@@ -8,6 +8,8 @@
 // keeps them on its own abscissae.
 #pragma once
 
+#include <string_view>
+
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
@@ -49,6 +51,25 @@ int found_peaks_curve(const grv_def& grv);
 // that curve; 0 otherwise (picked points and calculated curves set the flag too, after the
 // loaded patterns).
 int found_background_curve(const grv_def& grv);
+
+// The titles of the curves that the mouse modes make in the slot after the loaded patterns.
+inline constexpr const char* kBackgroundPointsTitle = "background_points";
+inline constexpr const char* kSelectedPointsTitle = "selected_points";
+inline constexpr const char* kIntegrationLimitsTitle = "integration_limits";
+
+// The slot after the loaded patterns while it is shown and holds the curve titled `title` that a
+// mouse mode made there (background or selected points, integration limits, a marked reflection);
+// 0 once another curve took the slot (a calculated curve, a search's curve, a loaded pattern,
+// other picks) or while it is not shown.
+int picked_curve(const grv_def& grv, std::string_view title);
+
+// The slot of the background points pending a save: those picked with the mouse, else those of the
+// last background search; 0 when none is pending or they are no longer there.
+int pending_background_curve(const grv_def& grv);
+
+// The slot of the selected points pending a save (those picked in the selected-points mode); 0
+// when none is pending or they are no longer there.
+int pending_points_curve(const grv_def& grv);
 
 // Gives the pattern in the slot (the pattern that the slot's curve was made on), and every curve
 // made on it, the wavelength or p1. A value that is not a known one changes nothing: false. In an

@@ -120,11 +120,14 @@ void step_to_reflection(grv_def& grv, direction way) {
   if (c == 0 || grv.pattern_counters.free_slot == 0) return;
   const bool profile = c == kProfileTicks;
 
-  // The marker slot after the loaded patterns; its last point is where the search starts.
+  // The marker slot after the loaded patterns; its last point is where the search starts, while
+  // it holds the marked reflection (no other curve took it since).
   const int m = grv.pattern_counters.pattern_count + 1;
   const int N = point_count(grv, c);
   if (m < 1 || m > grv.X.slots() || N < 1) return;
-  const int marked = point_count(grv, m);
+  const int marked = grv.Titre_fichier[static_cast<std::size_t>(m)] == kSelectedHklTitle
+                         ? point_count(grv, m)
+                         : 0;
   if (marked < 1) return;
   const float P = grv.X(marked, m);
   if (profile && static_cast<int>(grv.hkl.size()) <= N) return;

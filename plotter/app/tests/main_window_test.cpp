@@ -11,6 +11,7 @@
 #include "platform/kit_backend.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/shell/main_window_records.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::app {
 namespace {
@@ -52,8 +53,9 @@ TEST_F(MainWindow, TheWindowStaysInsideTheScreen) {
   EXPECT_NEAR(options.height, 0.6, 1e-6);
 }
 
-// A quit with pending points, a working folder, an old folder file and reflection lists: one
-// this run wrote and one of the user's in another folder.
+// A quit with pending points (the three points of a background search on a pattern, and two
+// points picked on it), a working folder, an old folder file and reflection lists: one this run
+// wrote and one of the user's in another folder.
 class Quitting : public ProgramTest {
  protected:
   void SetUp() override {
@@ -67,6 +69,16 @@ class Quitting : public ProgramTest {
     write_text(theirs, "the user's own file\n");
     grv.text_windows.reflection_list_files.push_back(ours);
     grv.program_paths.working_folder = scratch.path() + "user/";
+    shell::pattern_counters_record& c = grv.pattern_counters;
+    c.pattern_count = 2;
+    c.extra_curves = 1;
+    grv.Titre_fichier[1] = "data";
+    grv.Titre_fichier[2] = "background";
+    shell::link_curve(grv, 2, 1);
+    grv.Titre_fichier[3] = shell::kSelectedPointsTitle;
+    grv.nombre_de_points[1] = grv.nombre_de_points[2] = 3;
+    grv.nombre_de_points[3] = 2;
+    grv.analysis_state.nb_background_found = 3;
     grv.analysis_state.nb_background_points = 3;
     grv.analysis_state.nb_selected_points = 2;
   }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "plotter/app/tests/app_testing.h"
@@ -93,6 +94,32 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
       << said;
   EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
+}
+
+// The second limit of an integration goes with the first while that stands in the slot after the
+// pattern: once a calculated curve took the slot, the next click is a first limit again. It paired
+// with the curve's first point, whose value was taken as the background at the first limit.
+TEST_F(MouseCommands, AnIntegrationLimitTakenByACurveStartsThePairAgain) {
+  start_with_pattern();
+  command(68);
+  const std::string file = grv.units.file_name(shell::kIntegrationUnit);
+  click(platform::kMouseLeftClick, 4, 20);
+  command(65);
+  ASSERT_EQ(grv.Titre_fichier[2], "derivative_curve");
+  for (const float X : {4.0f, 16.0f}) click(platform::kMouseLeftClick, X, 20);
+  click(platform::kMouseRightClick, 10, 50);
+  // The header and one integration from 0 to 20 above the clicked level 20: the trapezoids of
+  // 0, 50, 45 and 0 over steps of 5.
+  const std::vector<std::string> lines = platform::split_lines(read_text(file));
+  ASSERT_EQ(lines.size(), 2u) << read_text(file);
+  double low = 0, high = 0, centroid = 0, left = 0, right = 0, integral = 0;
+  ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf %lf %lf %lf %lf", &low, &high, &centroid, &left,
+                        &right, &integral),
+            6)
+      << lines[1];
+  EXPECT_DOUBLE_EQ(low, 0);
+  EXPECT_DOUBLE_EQ(high, 20);
+  EXPECT_NEAR(integral, 475, 0.01);
 }
 
 // Integration in d, where the abscissae fall with the point number: clicks at the places of 18.51
@@ -498,6 +525,348 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
       EXPECT_EQ(grv.analysis_state.nb_peaks, peaks + (s.count == counted::peaks ? step : 0));
       EXPECT_EQ(grv.analysis_state.nb_background_found,
                 background + (s.count == counted::background ? step : 0));
+      TearDown();
+    }
+  }
+}
+
+// Points picked go on the series that the slot after the loaded patterns shows; once another
+// curve took that slot (a sum, the curve of a background search), the next point starts a new
+// series from 1. They went on from the old count: the new point was stored after that many points
+// of the sum (or of whatever the slot held), which were then shown and saved as picked points.
+TEST_F(PeakListCommands, APickAfterACurveTookTheSlotStartsANewSeries) {
+  const std::string second = scratch.path() + "second.xy";
+  struct session {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<session> sessions = {
+      {"points picked on two patterns, then their sum",
+       [&] {
+         load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5));
+         command(44);
+         for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
+         click_at(grv, platform::kMouseRightClick, 31, 1000);
+         command(61);
+         ASSERT_EQ(grv.Titre_fichier[3], "summed_curve");
+       }},
+      {"a background search", [&] { answered(43, {"dialog \"\" ok"}); }},
+  };
+  for (const session& s : sessions) {
+    SCOPED_TRACE(s.name);
+    SetUp();
+    start();
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    s.make();
+    const int e = grv.pattern_counters.pattern_count + 1;
+    command(44);
+    click_at(grv, platform::kMouseLeftClick, 30.4f, 1200);
+    click_at(grv, platform::kMouseRightClick, 31, 1000);
+    EXPECT_EQ(grv.analysis_state.nb_background_points, 1);
+    EXPECT_EQ(grv.Titre_fichier[e], "background_points");
+    ASSERT_EQ(grv.nombre_de_points[e], 1);
+    EXPECT_NEAR(grv.X(1, e), 30.4f, 0.01f);
+    EXPECT_NEAR(grv.Y(1, e), 1200, 10);
+    const platform::Window listed = grv.text_windows.background_points_window;
+    ASSERT_TRUE(platform::window_is_open(listed));
+    const std::vector<std::string> lines = platform::scroll_lines(listed);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 4), "   1");
+    TearDown();
+  }
+}
+
+// The commands that save or write the points picked with the mouse, the peaks or the background
+// points of a search (42 Save peaks, 45 Save background points, 47 Save selected points, 48 and 49
+// the DICVOL and TREOR input, 410 the Cobrante input), and the offers to save pending points (on
+// Reset, on Select background points and Select points, on quitting), take those points by what
+// they are: the curve that the pick mode made, or the search's list. They took the slot after the
+// loaded patterns (or the last slot) whatever it held: after two points picked on two patterns and
+// their sum, the sum's 601 points were written as the selected or background points, and the
+// input files of DICVOL, TREOR and Cobrante took the sum's abscissae; after a peak search and the
+// first limit of an integration the limit was saved as the peaks. Where the points are no longer
+// there, or there are none, the commands say so (the offers ask nothing), write nothing and leave
+// the slots and the counts as they were.
+TEST_F(PeakListCommands, SavedPointsAreThePicksOrTheSearchListAndNothingElse) {
+  struct session {
+    const char* name;
+    std::function<void()> make;
+    // The slot of the points each command takes; 0 for none.
+    int peaks;       // 42, and 48 and 49 (the automatic list)
+    int background;  // 45, and the offers of background points
+    int points;      // 47, 410, the offers of selected points, and 48 and 49 without a list
+  };
+  const std::string second = scratch.path() + "second.xy";
+  const auto pick = [&](int id) {
+    command(id);
+    const shell::plot_frame_record& f = grv.plot_frame;
+    const float Y = 0.5f * (f.y_first + f.y_last);
+    for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, Y);
+    click_at(grv, platform::kMouseRightClick, 31, Y);
+  };
+  const auto load_second = [&] { load_pattern_text(grv, second, two_peak_pattern_text(1, 0.5)); };
+  const std::vector<session> sessions = {
+      {"points picked", [&] { pick(46); }, 0, 0, 2},
+      {"background points picked", [&] { pick(44); }, 0, 2, 0},
+      {"a peak search", [&] { search_two_peaks(); }, 2, 0, 0},
+      {"a background search", [&] { answered(43, {"dialog \"\" ok"}); }, 0, 2, 0},
+      {"points picked on two patterns, then their sum",
+       [&] {
+         load_second();
+         pick(46);
+         command(61);
+       },
+       0, 0, 0},
+      {"points picked on two patterns, then their difference",
+       [&] {
+         load_second();
+         pick(46);
+         answered(62, {"dialog \"- Difference curve -\" ok"});
+       },
+       0, 0, 0},
+      {"points picked, then a derivative",
+       [&] {
+         pick(46);
+         command(65);
+       },
+       0, 0, 0},
+      {"background points picked on two patterns, then their sum",
+       [&] {
+         load_second();
+         pick(44);
+         command(61);
+       },
+       0, 0, 0},
+      {"a peak search, then a derivative",
+       [&] {
+         search_two_peaks();
+         command(65);
+       },
+       0, 0, 0},
+      {"a background search, then a derivative",
+       [&] {
+         answered(43, {"dialog \"\" ok"});
+         command(65);
+       },
+       0, 2, 0},
+      {"a peak search, then the first limit of an integration",
+       [&] {
+         search_two_peaks();
+         command(68);
+         click_at(grv, platform::kMouseLeftClick, 30.5f, 500);
+       },
+       2, 0, 0},
+      {"points picked with no slot free for them",
+       [&] {
+         grv.pattern_counters.free_slot = 0;
+         pick(46);
+       },
+       0, 0, 0},
+  };
+
+  // Each slot shown, with its title and points.
+  struct slot_view {
+    std::string title;
+    std::vector<std::pair<float, float>> points;
+    bool operator==(const slot_view&) const = default;
+  };
+  const auto view = [&] {
+    const shell::pattern_counters_record& c = grv.pattern_counters;
+    std::vector<slot_view> v;
+    for (int j = 1; j <= c.pattern_count + c.extra_curves; ++j) {
+      v.push_back({grv.Titre_fichier[j], {}});
+      for (int i = 1; i <= grv.nombre_de_points[j]; ++i)
+        v.back().points.emplace_back(grv.X(i, j), grv.Y(i, j));
+    }
+    return v;
+  };
+  // The numbers of the lines of a file from line `first` (from 0) up to a blank line, field
+  // `field` of each (from 0; -1 the last).
+  const auto column = [](const std::string& path, std::size_t first, int field) {
+    std::vector<double> values;
+    const std::vector<std::string> lines = platform::split_lines(read_text(path));
+    for (std::size_t k = first; k < lines.size(); ++k) {
+      std::vector<double> numbers;
+      double x = 0;
+      int used = 0;
+      for (const char* at = lines[k].c_str(); std::sscanf(at, "%lf%n", &x, &used) == 1; at += used)
+        numbers.push_back(x);
+      if (numbers.empty()) break;
+      values.push_back(field < 0 ? numbers.back() : numbers.at(static_cast<std::size_t>(field)));
+    }
+    return values;
+  };
+  const auto expect_values = [](const std::vector<double>& got, const std::vector<float>& want,
+                                const std::string& what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], want[i], 2e-4 + 1e-6 * std::fabs(want[i])) << what << ", point " << i + 1;
+  };
+
+  const std::string aps = scratch.path() + "peaks.aps", bgr = scratch.path() + "points.bgr",
+                    pic = scratch.path() + "points.pic", sat = scratch.path() + "points.sat",
+                    dic = scratch.path() + "pattern.dic", inp = scratch.path() + "pattern.inp";
+  // The commands; the offers run from a command, or from the close request.
+  const std::vector<int> commands = {42, 45, 47, 48, 49, 410, 18, 44, 46, 0};
+  for (const session& s : sessions) {
+    for (const int id : commands) {
+      SCOPED_TRACE(std::string(s.name) + ", " + (id != 0 ? "command " + std::to_string(id) : "quit"));
+      SetUp();
+      start();
+      for (const std::string& file : {aps, bgr, pic, sat, dic, inp}) std::filesystem::remove(file);
+      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      s.make();
+      plot::redraw_plot(grv);
+      ASSERT_EQ(platform::pending_script_entries(), 0u);
+      const std::vector<slot_view> was = view();
+      const shell::analysis_state_record before = grv.analysis_state;
+      // What each slot taken holds.
+      const auto xs = [&](int j) {
+        std::vector<float> x;
+        for (int i = 1; i <= grv.nombre_de_points[j]; ++i) x.push_back(grv.X(i, j));
+        return x;
+      };
+      const auto ys = [&](int j) {
+        std::vector<float> y;
+        for (int i = 1; i <= grv.nombre_de_points[j]; ++i) y.push_back(grv.Y(i, j));
+        return y;
+      };
+      const std::vector<float> peak_x = s.peaks != 0 ? xs(s.peaks) : std::vector<float>{};
+      const std::vector<float> peak_y = s.peaks != 0 ? ys(s.peaks) : std::vector<float>{};
+      const std::vector<float> background_x =
+          s.background != 0 ? xs(s.background) : std::vector<float>{};
+      const std::vector<float> background_y =
+          s.background != 0 ? ys(s.background) : std::vector<float>{};
+      const std::vector<float> point_x = s.points != 0 ? xs(s.points) : std::vector<float>{};
+      const std::vector<float> point_y = s.points != 0 ? ys(s.points) : std::vector<float>{};
+      const std::vector<float>& listed = s.peaks != 0 ? peak_x : point_x;
+
+      // The answers: the questions each case asks, then a last entry that nothing must take.
+      const auto offer_background = [&] {
+        if (s.background == 0) return;
+        platform::queue_script_line("message \"Save background points ?\" yes");
+        platform::queue_script_line("save \"*\" " + bgr);
+      };
+      const auto offer_points = [&] {
+        if (s.points == 0) return;
+        platform::queue_script_line("message \"Save selected points ?\" yes");
+        platform::queue_script_line("save \"*\" " + pic);
+      };
+      bool nothing = false;  // the command says there is nothing to save, or does nothing
+      switch (id) {
+        case 42:
+          if (s.peaks != 0) platform::queue_script_line("save \"*\" " + aps);
+          nothing = s.peaks == 0;
+          break;
+        case 45:
+          offer_background();
+          if (s.background == 0)
+            platform::queue_script_line("message \"!No selected background points !\" ok");
+          nothing = s.background == 0;
+          break;
+        case 47:
+          offer_points();
+          if (s.points == 0) platform::queue_script_line("message \"!No selected points !\" ok");
+          nothing = s.points == 0;
+          break;
+        case 48:
+        case 49:
+          if (listed.empty()) {
+            platform::queue_script_line("message \"!No selected peaks !\" ok");
+          } else {
+            platform::queue_script_line(id == 48 ? "dialog \"Input parameters for DICVOL\" ok"
+                                                 : "dialog \"Input parameters for TREOR\" ok");
+            platform::queue_script_line(std::string("message \"pattern.") +
+                                        (id == 48 ? "dic" : "inp") + " file has been created\" ok");
+          }
+          nothing = listed.empty();
+          break;
+        case 410:
+          if (s.points == 0) {
+            platform::queue_script_line("message \"!No selected points !\" ok");
+          } else {
+            platform::queue_script_line("dialog \"Input parameters for Cobrante\" ok check 11=1");
+            platform::queue_script_line("dialog \"Input parameters for Cobrante\" ok");
+            platform::queue_script_line("save \"Save as Cobrante input file\" " + sat);
+            platform::queue_script_line("message \"points.sat has been created\" ok");
+          }
+          nothing = s.points == 0;
+          break;
+        case 18:
+          offer_background();
+          offer_points();
+          break;
+        case 44:
+          offer_points();
+          break;
+        case 46:
+          offer_background();
+          break;
+        default:
+          platform::queue_script_line("message \"Do you really want to quit Graventa?\" yes");
+          offer_background();
+          offer_points();
+          break;
+      }
+      platform::queue_script_line("message \"nothing more is asked\" ok");
+      try {
+        if (id != 0)
+          command(id);
+        else
+          EXPECT_EQ(confirm_quit(grv, grv.main_window.window), 1);
+      } catch (const platform::FatalStop& e) {
+        ADD_FAILURE() << e.what();
+      }
+      EXPECT_EQ(platform::pending_script_entries(), 1u) << "every answer taken, nothing more asked";
+
+      // What was written, and what was not.
+      const bool offers_background = id == 45 || id == 18 || id == 46 || id == 0;
+      const bool offers_points = id == 47 || id == 18 || id == 44 || id == 0;
+      if (id == 42 && s.peaks != 0) {
+        expect_values(column(aps, 3, 0), peak_x, "the peak positions");
+        expect_values(column(aps, 3, 1), peak_y, "the peak intensities");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(aps));
+      }
+      if (offers_background && s.background != 0) {
+        expect_values(column(bgr, 2, 0), background_x, "the background positions");
+        expect_values(column(bgr, 2, 1), background_y, "the background intensities");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(bgr));
+      }
+      if (offers_points && s.points != 0) {
+        expect_values(column(pic, 2, 1), point_x, "the selected positions");
+        expect_values(column(pic, 2, -1), point_y, "the selected intensities");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(pic));
+      }
+      if (id == 48 && !listed.empty()) {
+        expect_values(column(dic, 7, 0), listed, "the DICVOL positions");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(dic));
+      }
+      if (id == 49 && !listed.empty()) {
+        expect_values(column(inp, 1, 0), listed, "the TREOR positions");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(inp));
+      }
+      if (id == 410 && s.points != 0) {
+        expect_values(column(sat, 6, 0), point_x, "the Cobrante positions");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(sat));
+      }
+
+      // The slots as they were (Reset empties them); where nothing was to be saved, the counts too.
+      if (id != 18) {
+        EXPECT_TRUE(view() == was) << "the slots changed";
+      }
+      if (nothing) {
+        const shell::analysis_state_record& a = grv.analysis_state;
+        EXPECT_EQ(a.nb_background_points, before.nb_background_points);
+        EXPECT_EQ(a.nb_selected_points, before.nb_selected_points);
+        EXPECT_EQ(a.nb_peaks, before.nb_peaks);
+        EXPECT_EQ(a.nb_background_found, before.nb_background_found);
+      }
       TearDown();
     }
   }

@@ -713,7 +713,7 @@ TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTog
                                        // wavelength given, 0 for none)
     bool holds_wavelength;
     int patterns;               // of their own: one question each on the way to d or Q
-    bool points_picked;         // DICVOL and TREOR take points picked, else those of the curves
+    bool points_picked;         // DICVOL and TREOR take points picked (none with a computed curve)
     std::vector<curve> curves;  // slots 1, 2, ...
     std::vector<float> region;  // the excluded region, in 2theta
   };
@@ -781,7 +781,9 @@ TEST_F(ProfileFitCommands, TheCurvesOfAProfileFileOrAFitResultTakeAWavelengthTog
   start();
   for (const curve_set& k : sets)
     for (const source& s : sources) {
-      if (s.command != 0 && k.patterns != 1) continue;  // DICVOL and TREOR name one pattern
+      // DICVOL and TREOR name one pattern, and take the points picked on it: a computed curve
+      // leaves them none.
+      if (s.command != 0 && (k.patterns != 1 || !k.points_picked)) continue;
       SCOPED_TRACE(std::string(k.name) + ", " + s.name);
       k.make(s.file_lambda);
       const int n = static_cast<int>(k.curves.size());

@@ -17,6 +17,7 @@
 #include "plotter/files/data_loader.h"
 #include "plotter/files/tests/writer_testing.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::files::testing {
 namespace {
@@ -26,19 +27,26 @@ const std::string kTen(10, ' ');
 
 class PatternWriters : public WriterTest {
  protected:
-  // Slot 1 a data pattern (the current one), slot 2 the result of a peak search or of the mouse.
-  void data_and_points(const std::vector<float>& x, const std::vector<float>& y) {
+  // Slot 1 a data pattern (the current one), slot 2 the points picked on it with the mouse in the
+  // mode that the title names, shown after it, or the curve of a peak search on it (title
+  // "peaks").
+  void data_and_points(const std::vector<float>& x, const std::vector<float>& y,
+                       const std::string& title) {
     fill(1, {10, 20}, {1, 2}, "ni.dat");
-    fill(2, x, y, "points");
-    grv.pattern_counters.pattern_count = 1;
-    grv.pattern_counters.extra_curves = 1;
-    grv.pattern_counters.files_read = 1;
-    grv.pattern_counters.current_pattern = 1;
+    fill(2, x, y, title);
+    shell::pattern_counters_record& c = grv.pattern_counters;
+    const bool peaks = title == "peaks";
+    c.pattern_count = peaks ? 2 : 1;
+    c.extra_curves = peaks ? 0 : 1;
+    c.files_read = 1;
+    c.current_pattern = 1;
+    shell::link_curve(grv, 2, 1);
+    grv.analysis_state.nb_peaks = peaks ? static_cast<int>(x.size()) : 0;
   }
 };
 
 TEST_F(PatternWriters, PeakFileGetsOneBlockPerSaveAndTheLogItsCopy) {
-  data_and_points({12.5f, 44.123456f}, {1500.25f, 87.5f});
+  data_and_points({12.5f, 44.123456f}, {1500.25f, 87.5f}, "peaks");
   log_on();
   const std::string path = scratch.path() + "peaks.APS";
   EXPECT_EQ(run({"save \"*\" " + path}, [&] { write_peak_file(grv); }), "");
@@ -63,7 +71,7 @@ TEST_F(PatternWriters, PeakFileGetsOneBlockPerSaveAndTheLogItsCopy) {
 }
 
 TEST_F(PatternWriters, BackgroundPointsAreSavedOnYesKeptOnNoAndDroppedOnCancel) {
-  data_and_points({20.25f, 60}, {10, 12.5f});
+  data_and_points({20.25f, 60}, {10, 12.5f}, shell::kBackgroundPointsTitle);
   log_on();
   grv.analysis_state.nb_background_points = 2;
   const std::string path = scratch.path() + "bg.BGR";
@@ -131,7 +139,7 @@ TEST_F(PatternWriters, PointsFilesOfEveryXSpaceAndDataKindMatchTheGoldenFiles) {
   for (std::size_t s = 0; s < spaces.size(); ++s) {
     const std::string name = "points_space" + std::to_string(s + 1) + ".PIC";
     for (const block& b : spaces[s]) {
-      data_and_points(b.x, {100, 250.5f, 1234.25f});
+      data_and_points(b.x, {100, 250.5f, 1234.25f}, shell::kSelectedPointsTitle);
       grv.pattern_counters.x_space = static_cast<int>(s) + 1;
       grv.reflection_state.cw_data = b.kind == 0;
       grv.reflection_state.tof_data = b.kind == 1;
@@ -151,7 +159,7 @@ TEST_F(PatternWriters, PointsAreConvertedWithThePatternThatIsPlottedFirst) {
   // Two data files read: the first plotted slot (2) gives the wavelength, not the current one.
   fill(1, {1}, {1});
   fill(2, {1}, {1});
-  fill(3, {90}, {7});
+  fill(3, {90}, {7}, shell::kSelectedPointsTitle);
   grv.trace_pattern[1] = 0;
   grv.longueur_onde[1] = 1.0f;
   grv.longueur_onde[2] = 2.0f;
@@ -218,7 +226,7 @@ void expect_back(double back, float value, bool exact, const std::string& where)
 // files load back by the data reader.
 TEST_F(PatternWriters, LinesOfValuesTooWideForTheirFieldsKeepTheirColumnsAndLoadBack) {
   std::vector<float> y(kWide.rbegin(), kWide.rend());
-  data_and_points(kWide, y);
+  data_and_points(kWide, y, shell::kBackgroundPointsTitle);
   grv.pattern_counters.x_space = 1;
   grv.reflection_state.cw_data = 1;
   grv.analysis_state.nb_background_points = 1;
@@ -227,6 +235,7 @@ TEST_F(PatternWriters, LinesOfValuesTooWideForTheirFieldsKeepTheirColumnsAndLoad
                     points = scratch.path() + "wide.PIC";
   run({"save \"*\" " + curve}, [&] { write_curve_file(grv, 2); });
   run({"message \"*\" yes", "save \"*\" " + background}, [&] { write_background_file(grv); });
+  grv.Titre_fichier[2] = shell::kSelectedPointsTitle;  // the same points, picked as selected ones
   run({"message \"*\" yes", "save \"*\" " + points}, [&] { write_points_file(grv); });
   struct file {
     std::string path;
@@ -355,7 +364,7 @@ TEST_F(Multicolumn, ValuesTooWideForTheirFieldsStayInTheirColumnsAndLoadBack) {
 // A file that cannot be written gives "! Problem !" under its name and leaves everything as it
 // was: no temporary file, the old contents, the points still pending.
 TEST_F(PatternWriters, AFailedWriteIsReportedAndLeavesTheFileAndThePendingPoints) {
-  data_and_points({1, 2}, {3, 4});
+  data_and_points({1, 2}, {3, 4}, shell::kSelectedPointsTitle);
   grv.analysis_state.nb_selected_points = 2;
   const std::string missing = scratch.path() + "no_such_folder/points.PIC";
   const std::string shown = run({"message \"*\" yes", "save \"*\" " + missing}, [&] { write_points_file(grv); });

@@ -493,6 +493,7 @@ TEST_F(RefinementProfileFiles, ReflectionListAndNavigationOverEqualPositions) {
   grv.pattern_counters.free_slot = 1;
   grv.nombre_de_points[5] = 1;
   grv.X(1, 5) = position - 0.01f;
+  grv.Titre_fichier[5] = shell::kSelectedHklTitle;
   shell::show_next_reflection(grv);
   auto line = [&](int r) {
     return common::fmt("(1X,I4,1X,F12.4,3X,A,1X,I2,4X,A32)", r, grv.X(r, 4), grv.hkl[r], 1, "");

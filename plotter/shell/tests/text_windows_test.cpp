@@ -51,7 +51,7 @@ class TextWindows : public ::testing::Test {
   }
 
   // A profile file in slots 1 to 4 with these ticks (the level of each phase below the curves),
-  // and the marker slot 5 free with one point at `marker`.
+  // and the marker slot 5 free with a reflection marked at `marker`.
   void load_ticks(const std::vector<tick>& ticks, float marker) {
     grv.reflection_state.prf_loaded = 1;
     grv.pattern_counters.pattern_count = 4;
@@ -70,6 +70,7 @@ class TextWindows : public ::testing::Test {
     grv.vecteur_k[2][1] = "[   0.50000   0.00000   0.50000]";
     grv.nombre_de_points[5] = 1;
     grv.X(1, 5) = marker;
+    grv.Titre_fichier[5] = kSelectedHklTitle;
   }
 
   std::vector<std::string> reflection_lines() const {
@@ -299,6 +300,7 @@ TEST_F(TextWindows, NavigationOverFittedPeaksWritesPeakLines) {
   grv.fit_peak_eta[1] = 0.5f;
   grv.nombre_de_points[6] = 1;
   grv.X(1, 6) = 11.0f;
+  grv.Titre_fichier[6] = kSelectedHklTitle;
   show_next_reflection(grv);
   ASSERT_TRUE(platform::window_is_open(grv.text_windows.fitted_peaks_window));
   EXPECT_EQ(platform::window_title(grv.text_windows.fitted_peaks_window),
@@ -321,6 +323,28 @@ TEST_F(TextWindows, NavigationWithoutMarkerSlotOrTicksDoesNothing) {
   show_next_reflection(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
   EXPECT_TRUE(reflection_lines().empty());
+}
+
+// The search starts at the marked reflection, and at nothing else: once a calculated curve took
+// the marker slot, the buttons do nothing. They started at the curve's last abscissa and put the
+// mark over it.
+TEST_F(TextWindows, NavigationAfterACurveTookTheMarkerSlotDoesNothing) {
+  load_ticks({{12.0f, "(  1  0  0)", 1, 0}, {14.0f, "(  1  1  0)", 1, 0}}, 13.0f);
+  grv.X(1, 5) = 19.0f;
+  grv.X(2, 5) = 11.0f;
+  grv.nombre_de_points[5] = 2;
+  grv.Titre_fichier[5] = "derivative_curve";
+  grv.pattern_counters.extra_curves = 1;
+  for (const bool next : {true, false}) {
+    if (next)
+      show_next_reflection(grv);
+    else
+      show_previous_reflection(grv);
+    EXPECT_TRUE(reflection_lines().empty());
+    EXPECT_EQ(grv.Titre_fichier[5], "derivative_curve");
+    EXPECT_EQ(grv.nombre_de_points[5], 2);
+    EXPECT_FLOAT_EQ(grv.X(1, 5), 19.0f);
+  }
 }
 
 TEST_F(TextWindows, ReflectionWindowOpensAgainEmptyAfterItWasClosed) {
