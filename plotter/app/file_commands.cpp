@@ -24,6 +24,7 @@
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/text_windows.h"
 
@@ -194,6 +195,67 @@ bool raw_space_for_reload(grv_def& grv) {
       grv.pattern_counters.x_space != 1 && grv.reflection_state.prf_single_crystal == 0;
   if (other_space) convert_all_to_raw(grv);
   return other_space;
+}
+
+// Reads the profile file `file` into the slots of the profile file shown, for Reload PRF file and
+// the previous and next profile files of a multi-pattern job (`stepping`). The slots after them
+// stay as they are, with their points, titles, links and X space: the file's curves alone are
+// counted while it is read and brought to the X space shown, and as the file takes the place of
+// the one shown the counts stay those of the session. A file that could not take that place
+// without moving the curves after it (another layout, another kind of data, no wavelength or p1
+// for the X space shown) or that cannot be read is refused with its message and changes nothing:
+// the file shown stays. The curves made on the file shown are not made on the next or previous
+// file of the job: they become curves of their own, with their wavelength and p1, and the lists
+// of a search made on it are no longer the search's, as when another data file is opened. False
+// when the file was refused.
+bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool stepping) {
+  shell::pattern_counters_record& c = grv.pattern_counters;
+  shell::reflection_state_record& r = grv.reflection_state;
+  shell::analysis_state_record& a = grv.analysis_state;
+  const shell::pattern_counters_record counts = c;
+  const int data_loaded = a.data_loaded;
+  const std::string shown = grv.Nom_fichier[1];
+  const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
+  const std::vector<float> lower = grv.angle_min_zone_exclue, upper = grv.angle_max_zone_exclue;
+  const int own = r.prf_single_crystal != 0 ? 3 : 4;
+  const bool curves_after = shell::last_slot(grv) > own;
+  if (stepping) c.files_read = 0;
+  c.pattern_count = 0;
+  c.extra_curves = 0;
+  r.prf_in_place = own;
+  r.prf_curves_after = curves_after ? 1 : 0;
+  const bool other_space = raw_space_for_reload(grv);
+  grv.format_codes.current_format = shell::kFormatProfileFile;
+  grv.file_names.current_file = file;
+  log_reload(grv);
+  files::load_data_file(grv);
+  r.prf_in_place = r.prf_curves_after = 0;
+  if (grv.file_status.read_ok == 0) {
+    c = counts;
+    grv.Nom_fichier[1] = shown;
+    grv.plot_frame.window_xmin = window[0];
+    grv.plot_frame.window_xmax = window[1];
+    grv.angle_min_zone_exclue = lower;
+    grv.angle_max_zone_exclue = upper;
+    return false;
+  }
+  if (other_space) convert_all_from_raw(grv);
+  // A file of another layout, with nothing after it, is counted as read.
+  if (c.pattern_count != own) return true;
+  const int x_space = c.x_space;
+  c = counts;
+  c.x_space = x_space;
+  a.data_loaded = data_loaded;
+  if (!stepping || !curves_after) return true;
+  const auto made_on_file = [&](int j) {
+    return j != 0 && grv.search_pattern[static_cast<std::size_t>(j)] >= 1 &&
+           grv.search_pattern[static_cast<std::size_t>(j)] <= own;
+  };
+  if (made_on_file(shell::found_peaks_curve(grv))) a.nb_peaks = 0;
+  if (made_on_file(shell::found_background_curve(grv))) a.nb_background_found = 0;
+  for (int j = own + 1; j <= shell::last_slot(grv); ++j)
+    if (made_on_file(j)) shell::unlink_curve(grv, j);
+  return true;
 }
 
 }  // namespace
@@ -454,14 +516,8 @@ void reload_prf_file(grv_def& grv) {
     return;
   }
   shell::clear_plot_window(grv);
-  grv.format_codes.current_format = shell::kFormatProfileFile;
   grv.plot_options.prf_reload = 1;
-  grv.pattern_counters.pattern_count = 0;
-  const bool other_space = raw_space_for_reload(grv);
-  grv.file_names.current_file = file;
-  log_reload(grv);
-  files::load_data_file(grv);
-  if (other_space) convert_all_from_raw(grv);
+  read_profile_file_in_place(grv, file, false);
   redraw(grv);
 }
 
@@ -478,16 +534,10 @@ void step_prf_file(grv_def& grv, bool next) {
     message(grv, " ! The " + trimmed(file) + "doesn't exist !");
     return;
   }
+  const int shown = r.prf_index;
   r.prf_index = index;
   shell::clear_plot_window(grv);
-  grv.pattern_counters.files_read = 0;
-  grv.pattern_counters.pattern_count = 0;
-  const bool other_space = raw_space_for_reload(grv);
-  grv.format_codes.current_format = shell::kFormatProfileFile;
-  grv.file_names.current_file = file;
-  log_reload(grv);
-  files::load_data_file(grv);
-  if (other_space) convert_all_from_raw(grv);
+  if (!read_profile_file_in_place(grv, file, true)) r.prf_index = shown;
   redraw(grv);
 }
 

@@ -16,7 +16,9 @@
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "plotter/files/file_problems.h"
+#include "plotter/files/pattern_reading.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/utilities.h"
 
@@ -28,6 +30,7 @@ namespace {
 
 constexpr int kObserved = 1, kCalculated = 2, kDifference = 3, kTicks = 4;
 constexpr int kProfileSlots = 4;
+constexpr int kReflectionSpace = 4;  // sin(theta)/lambda, the reflection layout's own abscissa
 constexpr std::size_t kTitleLength = 70;
 constexpr std::size_t kLineLength = 132;
 constexpr std::size_t kVectorLength = 30;  // characters of a propagation-vector line kept
@@ -595,8 +598,7 @@ void ensure_reflection_capacity(grv_def& grv, int needed, bool compact) {
 
 std::string hkl_text(int h, int k, int l) { return common::fmt("(A,3I3,A)", "(", h, k, l, ")"); }
 
-abscissa_kind data_kind(const grv_def& grv) {
-  const shell::reflection_state_record& s = grv.reflection_state;
+abscissa_kind data_kind(const shell::reflection_state_record& s) {
   if (s.cw_data != 0) return abscissa_kind::two_theta;
   if (s.tof_data != 0) return abscissa_kind::time_of_flight;
   if (s.energy_data != 0) return abscissa_kind::energy;
@@ -624,8 +626,7 @@ float corrected(const grv_def& grv, abscissa_kind kind, float v) {
 // Sets the data-kind flags from the abscissa kind: 2theta keeps the other flags as they are
 // (the compact layout and the guess of a column file without the kind), a kind given as time of
 // flight or energy clears the other two.
-void set_data_kind(grv_def& grv, const prf_contents& f) {
-  shell::reflection_state_record& s = grv.reflection_state;
+void set_data_kind(shell::reflection_state_record& s, const prf_contents& f) {
   int kind = f.abscissa;
   const bool given = f.layout == layout_kind::columns ? f.kind_items == 8 : kind == 1 || kind == 2;
   if (!given) {
@@ -661,8 +662,8 @@ void store(grv_def& grv, prf_contents& f) {
 
   abscissa_kind kind = abscissa_kind::none;
   if (f.layout != layout_kind::reflections) {
-    set_data_kind(grv, f);
-    kind = data_kind(grv);
+    set_data_kind(grv.reflection_state, f);
+    kind = data_kind(grv.reflection_state);
     // The observed pattern's; its other curves take it with it (the loader links them).
     if (kind == abscissa_kind::two_theta) {
       grv.longueur_onde[kObserved] = f.lambda1;
@@ -712,6 +713,48 @@ void store(grv_def& grv, prf_contents& f) {
   grv.nombre_de_points[kTicks] = f.reflections;
   std::string title = f.title.substr(0, std::min(f.title.size(), kTitleLength));
   grv.plot_legends.main_title = std::string(common::trim_right(title));
+}
+
+// A file read into the slots of the profile file shown (prf_in_place) is refused before anything
+// is stored where the loader would refuse it after, so that the file shown stays: fewer than two
+// points. With curves after those slots (prf_curves_after) it must take the place of the file
+// shown without moving them: fill as many slots, hold data of the same kind, and come out in the
+// X space shown, for which a file of 2theta, time of flight or energy gives its wavelength or p1
+// and a file of the reflection layout stays in its own sin(theta)/lambda.
+void check_in_place(grv_def& grv, const prf_contents& f) {
+  const shell::reflection_state_record& r = grv.reflection_state;
+  if (r.prf_in_place == 0) return;
+  const std::string file(common::trim_right(grv.file_names.current_file));
+  if (f.points < 2) {
+    grv.analysis_state.message_answer = platform::message_box(point_count_text(f.points), file);
+    shell::append_to_log(grv, {point_count_log(f.points), " "});
+    throw prf_error(prf_error::kind::silent, point_count_text(f.points));
+  }
+  if (r.prf_curves_after == 0) return;
+  std::string name, folder;
+  common::split_path(file, name, folder);
+  const auto refuse_in_place = [&](const std::string& why) {
+    refuse("! " + name + why + ". Nothing is read: the curves after the profile file shown stay !");
+  };
+  const bool reflections = f.layout == layout_kind::reflections;
+  if ((reflections ? 3 : kProfileSlots) != r.prf_in_place)
+    refuse_in_place(" is of another layout than the profile file shown");
+  const int x_space = grv.pattern_counters.x_space;
+  if (reflections) {
+    if (x_space != kReflectionSpace) refuse_in_place(" can only be shown in sin Theta / lambda");
+    return;
+  }
+  shell::reflection_state_record after = r;
+  set_data_kind(after, f);
+  const abscissa_kind kind = data_kind(after);
+  if (kind != data_kind(r)) refuse_in_place(" holds another kind of data than the patterns shown");
+  if (x_space == 1 || kind == abscissa_kind::none) return;
+  if (kind == abscissa_kind::two_theta) {
+    if (!shell::known_coefficient(shell::coefficient::wavelength, f.lambda1))
+      refuse_in_place(" gives no wavelength for the X space shown");
+  } else if (!shell::known_coefficient(shell::coefficient::p1, f.coef1)) {
+    refuse_in_place(" gives no p1 for the X space shown");
+  }
 }
 
 void report(grv_def& grv, const prf_error& e, layout_kind layout) {
@@ -796,6 +839,7 @@ void read_prf_file(grv_def& grv) {
       parse_reflections(in, f);
     else
       parse_columns(in, line2, f);
+    check_in_place(grv, f);
     store(grv, f);
   } catch (const prf_error& e) {
     report(grv, e, f.layout);

@@ -359,6 +359,10 @@ struct reflection_state_record {
   int tvx_loaded = 0, energy_data = 0, tof_data = 0, cw_data = 0;
   int prf_single_crystal = 0, prf_multi_pattern = 0, prf_loaded = 0;
   int prf_index = 0, prf_count = 0;  // profile file shown, profile files of a multi-pattern job
+  // While a profile file is read into the slots of the one shown (Reload PRF file, the previous
+  // and next profile files): those slots (4, or 3 for the reflection layout), and 1 when slots
+  // after them hold curves that stay; 0 and 0 otherwise.
+  int prf_in_place = 0, prf_curves_after = 0;
 };
 
 // One status-bar item: the kit's item kind (1 Num Lock, 2 Caps Lock, 4 time, 7 date, 12 text),

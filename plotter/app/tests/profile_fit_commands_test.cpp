@@ -971,6 +971,217 @@ TEST_F(ProfileFitCommands, AProfileFileReloadedInAnotherXSpaceEndsInIt) {
     }
 }
 
+// A slot after a profile file as the session holds it: its points, title, file, the pattern it
+// was made on and its wavelength.
+struct slot_held {
+  std::vector<float> x, y;
+  std::string title, file;
+  int made_on = 0;
+  float lambda = 0;
+  bool operator==(const slot_held&) const = default;
+};
+
+std::vector<slot_held> slots_from(const shell::grv_def& grv, int first) {
+  std::vector<slot_held> slots;
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  for (int j = first; j <= c.pattern_count + c.extra_curves; ++j) {
+    slot_held& s = slots.emplace_back();
+    for (int i = 1; i <= grv.nombre_de_points[j]; ++i) {
+      s.x.push_back(grv.X(i, j));
+      s.y.push_back(grv.Y(i, j));
+    }
+    s.title = grv.Titre_fichier[j];
+    s.file = grv.Nom_fichier[j];
+    s.made_on = grv.search_pattern[j];
+    s.lambda = grv.longueur_onde[j];
+  }
+  return slots;
+}
+
+std::string counts_of(const shell::grv_def& grv) {
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  return "patterns " + std::to_string(c.pattern_count) + ", extra " +
+         std::to_string(c.extra_curves) + ", files read " + std::to_string(c.files_read) +
+         ", current " + std::to_string(c.current_pattern) + ", X space " +
+         std::to_string(c.x_space);
+}
+
+// Reload PRF file and the next and previous profile files of a multi-pattern job read the file
+// into the slots of the one shown, in 2theta and in d: what follows them (another data file, the
+// peaks of a search on the observed curve, its derivative, points picked on it) stays point for
+// point under its title and file, counted as before, and back in 2theta it stands where it stood;
+// the file's own curves are those of the file read, with its wavelength. A curve made on the file
+// shown stays made on it when that file is read again, and becomes a curve of its own when the
+// next or previous file takes its place, the search's peak list then no longer the search's.
+// The commands counted the file's curves alone: what followed them dropped out of the session,
+// and Reload PRF file counted the file's curves again among the files read at each reload.
+TEST_F(ProfileFitCommands, AProfileFileReadAgainKeepsTheCurvesAfterIt) {
+  struct follower {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> to_d;  // the answers of X space d
+  };
+  const std::string first = scratch.path() + "job_1.prf", second = scratch.path() + "job_2.prf";
+  const auto observed_curve_alone = [&] {
+    answered(14, {"dialog \"Select files to plot\" ok check 2=0 check 3=0 check 4=0"});
+    ASSERT_EQ(grv.pattern_counters.files_read, 1);
+  };
+  const follower followers[] = {
+      {"nothing", [] {}, {}},
+      {"another data file",
+       [&] {
+         write_text(scratch.path() + "a.xy", two_peak_pattern_text());
+         answered(11, {"dialog \"Format of the data file\" ok check 3=1",
+                       "open \"Select a data file:\" " + scratch.path() + "a.xy"});
+       },
+       {"dialog \"Enter wavelength\" ok edit 2=1.5406"}},
+      {"the peaks of a search",
+       [&] {
+         observed_curve_alone();
+         answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3",
+                       "message \"peaks have been found\" ok"});
+         ASSERT_GT(grv.analysis_state.nb_peaks, 0);
+       },
+       {}},
+      {"a derivative",
+       [&] {
+         observed_curve_alone();
+         command(65);
+       },
+       {}},
+      {"points picked",
+       [&] {
+         command(46);
+         for (const float X : {25.0f, 30.2f}) click(platform::kMouseLeftClick, X, 500);
+         click(platform::kMouseRightClick, 36, 500);
+       },
+       {}},
+  };
+  start();
+  for (const follower& f : followers)
+    for (const int id : {73, 2016, 2015})
+      for (const int space : {1, 3}) {
+        SCOPED_TRACE(std::string(f.name) + ", command " + std::to_string(id) + ", X space " +
+                     std::to_string(space));
+        write_text(first, compact_profile_text(1.54056));
+        write_text(second, compact_profile_text(0.7093));
+        answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                      "open \"Select a data file:\" " + (id == 2015 ? second : first)});
+        grv.reflection_state.prf_count = 2;
+        grv.reflection_state.prf_index = id == 2015 ? 2 : 1;
+        f.make();
+        const std::vector<slot_held> in_2theta = slots_from(grv, 5);
+        ASSERT_EQ(in_2theta.empty(), std::string(f.name) == "nothing");
+        if (space == 3) {
+          for (const std::string& answer : f.to_d) platform::queue_script_line(answer);
+          answered(53, {});
+          ASSERT_EQ(grv.pattern_counters.x_space, 3);
+        }
+        const std::string counts = counts_of(grv);
+        std::vector<slot_held> kept = slots_from(grv, 5);
+        const int peaks = grv.analysis_state.nb_peaks;
+
+        answered(id, {});
+        const bool next = id == 2016;
+        EXPECT_EQ(grv.Nom_fichier[1], next ? second : first);
+        EXPECT_EQ(grv.longueur_onde[1], static_cast<float>(next ? 0.7093 : 1.54056));
+        EXPECT_EQ(counts_of(grv), counts);
+        const double lambda = next ? 0.7093 : 1.54056;
+        expect_converted(x_of(1), profile_points(),
+                         [&](double x) { return space == 1 ? x : in_space(space, x, lambda); },
+                         "Yobs");
+        if (id != 73) {
+          // Made on a file no longer shown: a curve of its own.
+          for (slot_held& s : kept)
+            if (s.made_on == 1) s.made_on = 0;
+        }
+        EXPECT_EQ(slots_from(grv, 5), kept);
+        EXPECT_EQ(grv.analysis_state.nb_peaks, id == 73 ? peaks : 0);
+        if (space == 1) continue;
+        answered(51, {});
+        const std::vector<slot_held> back = slots_from(grv, 5);
+        EXPECT_EQ(back.size(), in_2theta.size());
+        for (std::size_t k = 0; k < std::min(back.size(), in_2theta.size()); ++k)
+          expect_converted(back[k].x, in_2theta[k].x, [](double x) { return x; },
+                           in_2theta[k].title + " back in 2theta");
+      }
+}
+
+// A profile file that cannot take the place of the one shown, read again or stepped to, is refused
+// with its message and changes nothing: the file shown stays, with its number in the job, every
+// slot with its points, the counts, the window, the X space and its legend. With points picked
+// after the file shown: a file of the reflection layout after a powder file, a file without a
+// wavelength in d; with or without them, a file of a single point and a file that ends early.
+// The file's curves dropped out of the session, and with them what followed them.
+TEST_F(ProfileFitCommands, AProfileFileThatCannotTakeThePlaceOfTheOneShownChangesNothing) {
+  using common::fmt;
+  std::string reflections =
+      " Integrated intensities\n"
+      " Sinthet/lamb       Gobs        Gcal    DIF/Sigma       DIF    h   k   l\n";
+  for (int i = 1; i <= 3; ++i)
+    reflections += fmt("(F12.5,4F12.2,3I4)", 0.1 * i, 100.0 * i, 98.0 * i, 0.5, 2.0 * i, i, 0, -i) +
+                   "\n";
+  const std::string one_point =
+      " One point\n3111\n" + fmt("(2F8.3,F8.5,2I8)", 20.0, 20.0, 0.5, 8, 0) + "\n" +
+      fmt("(I3,I7,5F10.5)", 1, 1, 1.54056, 1.54056, 0.0, 0.0, 0.0) + "\n" + fmt("(8I5,8I3)", 1, 0) +
+      "\n" + fmt("(8(F7.0,1X))", 100.0) + "\n" + fmt("(8(F7.0,1X))", 97.0) + "\n" +
+      fmt("(8I10)", 9 * (1 << 24) + 129 * 65536 + 129 * 256 + 128) + "\n" + fmt("(10F8.3)", 20.0) +
+      "\n" + fmt("(I8)", 0) + "\n";
+  std::string early = compact_profile_text(1.54056);
+  std::size_t cut = 0;
+  for (int line = 0; line < 6; ++line) cut = early.find('\n', cut) + 1;
+  early.resize(cut);  // the observed counts, and no calculated ones
+  struct refusal {
+    const char* name;
+    int command;
+    const std::string& text;  // of the file read
+    int space;
+    bool points_after;
+    const char* said;
+  };
+  const refusal refusals[] = {
+      {"the reflection layout", 2016, reflections, 1, true, "is of another layout than the profile file shown"},
+      {"no wavelength", 73, compact_profile_text(0), 3, true, "gives no wavelength for the X space shown"},
+      {"a single point", 73, one_point, 1, true, "NPTS = 1"},
+      {"a single point", 2016, one_point, 3, false, "NPTS = 1"},
+      {"a file that ends early", 2015, early, 3, true, "The file ends after line 6"},
+      {"a file that ends early", 73, early, 1, false, "The file ends after line 6"},
+  };
+  const std::string first = scratch.path() + "job_1.prf", second = scratch.path() + "job_2.prf";
+  start();
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(std::string(r.name) + ", command " + std::to_string(r.command) +
+                 (r.points_after ? ", points picked after" : ""));
+    write_text(first, compact_profile_text(1.54056));
+    write_text(second, compact_profile_text(0.7093));
+    answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                  "open \"Select a data file:\" " + (r.command == 2015 ? second : first)});
+    grv.reflection_state.prf_count = 2;
+    grv.reflection_state.prf_index = r.command == 2015 ? 2 : 1;
+    if (r.points_after) {
+      command(46);
+      for (const float X : {25.0f, 30.2f}) click(platform::kMouseLeftClick, X, 500);
+      click(platform::kMouseRightClick, 36, 500);
+      ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+    }
+    if (r.space == 3) answered(53, {});
+    const std::string shown = session(), counts = counts_of(grv), legend = grv.plot_legends.x_legend;
+    const std::vector<slot_held> slots = slots_from(grv, 1);
+    const std::string file = grv.Nom_fichier[1];
+    const int index = grv.reflection_state.prf_index;
+    write_text(r.command == 2016 ? second : first, r.text);
+
+    const std::string said = shell::testing::messages_shown([&] { command(r.command); });
+    EXPECT_NE(said.find(r.said), std::string::npos) << said;
+    EXPECT_EQ(session(), shown);
+    EXPECT_EQ(counts_of(grv), counts);
+    EXPECT_EQ(grv.plot_legends.x_legend, legend);
+    EXPECT_EQ(slots_from(grv, 1), slots);
+    EXPECT_EQ(grv.Nom_fichier[1], file);
+    EXPECT_EQ(grv.reflection_state.prf_index, index);
+  }
+}
+
 // DICVOL and TREOR name positions in 2theta (ITYPE 2, CHOICE=3) and in d (ITYPE 3, CHOICE=4), d
 // of every data kind. In Q, sin(theta)/lambda and 1/d, and in the raw space of time-of-flight or
 // energy data, no type does: both commands say so before their dialog, naming the X space to
