@@ -110,6 +110,10 @@ class ProfileFitCommands : public ProgramTest {
     return last_fit_line(platform::split_lines(read_text(listing)));
   }
 
+  // A job of two profile files, job_1.prf of 1.54056 A and job_2.prf of 0.7093 A, written anew
+  // with the first opened, or the second where `id` is Previous profile file (2015).
+  void open_job_of_two_profile_files(int id);
+
   // Save as DICVOL points, the dialog answered with OK and the items after it; the file's lines.
   std::vector<std::string> save_dicvol(const std::string& items = "") {
     answered(48, {"dialog \"Input parameters for DICVOL\" ok" + items,
@@ -659,6 +663,16 @@ std::string compact_profile_text(double lambda) {
          fmt("(2F8.2)", 33.0, 34.0) + "\n";
 }
 
+void ProfileFitCommands::open_job_of_two_profile_files(int id) {
+  const std::string first = scratch.path() + "job_1.prf", second = scratch.path() + "job_2.prf";
+  write_text(first, compact_profile_text(1.54056));
+  write_text(second, compact_profile_text(0.7093));
+  answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                "open \"Select a data file:\" " + (id == 2015 ? second : first)});
+  grv.reflection_state.prf_count = 2;
+  grv.reflection_state.prf_index = id == 2015 ? 2 : 1;
+}
+
 // A fit result (.tvx) as the profile fit writes it, on the points of the profile file above with
 // its reflections as the fitted peaks. Its wavelength line is not read.
 std::string fit_result_text() {
@@ -925,12 +939,7 @@ TEST_F(ProfileFitCommands, AProfileFileReloadedInAnotherXSpaceEndsInIt) {
   for (const reload& r : reloads)
     for (int space = 2; space <= 5; ++space) {
       SCOPED_TRACE(std::string(r.name) + " in X space " + std::to_string(space));
-      write_text(first, compact_profile_text(1.54056));
-      write_text(second, compact_profile_text(0.7093));
-      answered(11, {"dialog \"Format of the data file\" ok check 13=1",
-                    "open \"Select a data file:\" " + (r.command == 2015 ? second : first)});
-      grv.reflection_state.prf_count = 2;
-      grv.reflection_state.prf_index = r.command == 2015 ? 2 : 1;
+      open_job_of_two_profile_files(r.command);
       answered(50 + space, {});
       ASSERT_EQ(grv.pattern_counters.x_space, space);
       const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
@@ -1063,12 +1072,7 @@ TEST_F(ProfileFitCommands, AProfileFileReadAgainKeepsTheCurvesAfterIt) {
       for (const int space : {1, 3}) {
         SCOPED_TRACE(std::string(f.name) + ", command " + std::to_string(id) + ", X space " +
                      std::to_string(space));
-        write_text(first, compact_profile_text(1.54056));
-        write_text(second, compact_profile_text(0.7093));
-        answered(11, {"dialog \"Format of the data file\" ok check 13=1",
-                      "open \"Select a data file:\" " + (id == 2015 ? second : first)});
-        grv.reflection_state.prf_count = 2;
-        grv.reflection_state.prf_index = id == 2015 ? 2 : 1;
+        open_job_of_two_profile_files(id);
         f.make();
         const std::vector<slot_held> in_2theta = slots_from(grv, 5);
         ASSERT_EQ(in_2theta.empty(), std::string(f.name) == "nothing");
@@ -1152,12 +1156,7 @@ TEST_F(ProfileFitCommands, AProfileFileThatCannotTakeThePlaceOfTheOneShownChange
   for (const refusal& r : refusals) {
     SCOPED_TRACE(std::string(r.name) + ", command " + std::to_string(r.command) +
                  (r.points_after ? ", points picked after" : ""));
-    write_text(first, compact_profile_text(1.54056));
-    write_text(second, compact_profile_text(0.7093));
-    answered(11, {"dialog \"Format of the data file\" ok check 13=1",
-                  "open \"Select a data file:\" " + (r.command == 2015 ? second : first)});
-    grv.reflection_state.prf_count = 2;
-    grv.reflection_state.prf_index = r.command == 2015 ? 2 : 1;
+    open_job_of_two_profile_files(r.command);
     if (r.points_after) {
       command(46);
       for (const float X : {25.0f, 30.2f}) click(platform::kMouseLeftClick, X, 500);
