@@ -121,10 +121,10 @@ enum class CopyTarget {
 // Copies a regular file, read to its end, in the place of `to`, whole or not at all as
 // write_file_atomically writes a text (a write-protected file is not replaced). A copy over an
 // existing file keeps that file's permissions, as a rewrite does; a new file takes the source's
-// within the umask (without set-user-ID, set-group-ID or sticky bit). On false, `problem` (when given) says why, as
-// there, "it is not a regular file" for another kind of source, or "it is the copy's own
-// temporary file" for a source at the name of the copy's temporary file (to + ".tmp~"), which the
-// copy would otherwise take away.
+// within the umask (without set-user-ID, set-group-ID or sticky bit). On false, `problem` (when
+// given) says why, as there, "it is not a regular file" for another kind of source, or "it is the
+// copy's own temporary file" for a source at the name of the copy's temporary file
+// (to + ".tmp~"), which the copy would otherwise take away.
 bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr,
                CopyTarget target = CopyTarget::rewritten);
 

@@ -38,10 +38,10 @@ class FileUnits {
   // symbolic link's target is replaced (not the link), a write-protected target is never
   // replaced (the write stops with an error), and a temporary file left by an earlier run that
   // was killed is removed. The temporary file is made new when the first line goes out (see
-  // platform::create_temporary_file), never opened through a name planted meanwhile. A device, FIFO or socket is written in place instead (see
-  // platform::written_in_place), by any unit, through one open of it that does not wait for a
-  // FIFO's reader (a FIFO that no program reads stops the first write with that reason). Returns
-  // false when the file cannot be opened.
+  // platform::create_temporary_file), never opened through a name planted meanwhile. A device,
+  // FIFO or socket is written in place instead (see platform::written_in_place), by any unit,
+  // through one open of it that does not wait for a FIFO's reader (a FIFO that no program reads
+  // stops the first write with that reason). Returns false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);

@@ -49,12 +49,6 @@ std::string up_to_first_dot(const std::string& path) {
   return folder + (dot == std::string::npos ? name : name.substr(0, dot));
 }
 
-std::string name_of(const std::string& path) {
-  std::string name, folder;
-  common::split_path(path, name, folder);
-  return name;
-}
-
 std::string folder_of(const std::string& path) {
   std::string name, folder;
   common::split_path(path, name, folder);
@@ -127,7 +121,7 @@ pik_fault long_line_fault(const grv_def& grv) {
 // Shows a fault of the input file (the message names the file and the line) and logs it.
 void report_pik_fault(grv_def& grv, const std::string& text, const std::string& path,
                       const pik_fault& fault) {
-  const std::string where = name_of(path) + ", line " + std::to_string(fault.line) + ": " + fault.text;
+  const std::string where = file_name_of(path) + ", line " + std::to_string(fault.line) + ": " + fault.text;
   platform::message_box(text + "\n" + where, "Profile fitting input file", platform::kStyleExclamation);
   shell::append_to_log(grv, {" => " + text + " " + where, " "});
 }
@@ -489,12 +483,12 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
         }
       }
     }
-    job.data_name = name_of(data_path);
+    job.data_name = file_name_of(data_path);
     job.data_format = format;
   }
   const int slot = reload_data(grv, data_path, format);
   if (slot == 0) {
-    write_fit_message(grv, {" => The data file " + name_of(data_path) + " could not be read: no fit"});
+    write_fit_message(grv, {" => The data file " + file_name_of(data_path) + " could not be read: no fit"});
     return run;
   }
 
@@ -567,7 +561,7 @@ bool run_profile_fit_job(grv_def& grv) {
   int format = grv.format_codes.current_format;
   if (job.source == kSourceInputFile) {
     data_path = grv.file_names.current_file;
-    title = name_of(data_path);
+    title = file_name_of(data_path);
   } else if (fit_result_loaded) {
     data_path = folder_of(grv.Nom_fichier[1]) + grv.file_names.data_file_name;
     title = grv.file_names.data_file_name;
@@ -575,11 +569,11 @@ bool run_profile_fit_job(grv_def& grv) {
     const int s = current_slot(grv);
     data_path = grv.Nom_fichier[at(s)];
     format = grv.Format_fichier[at(s)];
-    grv.file_names.data_file_name = name_of(data_path);
+    grv.file_names.data_file_name = file_name_of(data_path);
     title = grv.Titre_fichier[at(s)];
   }
   job.base = up_to_first_dot(data_path);
-  job.data_name = name_of(data_path);
+  job.data_name = file_name_of(data_path);
   job.data_format = format;
 
   // Capacities, before anything is written.
@@ -645,12 +639,12 @@ pik_outcome read_pik_file(grv_def& grv) {
   std::string path = *chosen;
 
   // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new".
-  std::string name = name_of(path);
+  std::string name = file_name_of(path);
   const std::size_t dot = name.find('.');
   if (dot != std::string::npos && common::lower_copy(name.substr(dot)) == ".new") {
     const std::string copy = folder_of(path) + name.substr(0, dot) + ".pik";
     if (platform::file_exists(copy) &&
-        platform::message_box("The file " + name_of(copy) + " exists. Replace it with a copy of " +
+        platform::message_box("The file " + file_name_of(copy) + " exists. Replace it with a copy of " +
                                   name + " ?",
                               "Profile fitting input file", platform::kStyleYesNo) !=
             platform::kAnswerYes)
@@ -851,7 +845,7 @@ bool result_readable(grv_def& grv, const std::string& result) {
   if (!platform::written_in_place(platform::replacement_target(platform::normalise_path(result))))
     return true;
   fit_warning(grv,
-              " ! The fit result " + name_of(result) +
+              " ! The fit result " + file_name_of(result) +
                   " is not a regular file (a FIFO or a device): it is not read back, and the plot"
                   " stays as it was !",
               "Profile fitting");

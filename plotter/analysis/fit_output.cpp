@@ -47,12 +47,6 @@ std::string text_of(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string name_of(const std::string& path) {
-  std::string name, folder;
-  common::split_path(path, name, folder);
-  return name;
-}
-
 // A file of the job that could not take its text (the unit's reason, as "cannot write (...)"):
 // named in a "! Problem !" box and in the log, and the job has failed. The failure is the fit's
 // last word in its message window and, while it takes text, in its listing (a listing that
@@ -60,7 +54,7 @@ std::string name_of(const std::string& path) {
 void fit_file_failed(shell::grv_def& grv, const std::string& path, const std::string& reason) {
   files::report_write_failure(grv, path, reason, kFitFails);
   grv.fit_job.files_failed = true;
-  const std::string line = " => " + name_of(path) + ": " + shell::failure_text(reason, kFitFails);
+  const std::string line = " => " + file_name_of(path) + ": " + shell::failure_text(reason, kFitFails);
   write_fit_window(grv, {line});
   for (const std::string& text : {std::string(), line, std::string()})
     if (!grv.units.is_open(kFitListingUnit) ||
@@ -88,6 +82,12 @@ void on_fit_files(shell::grv_def& grv, Call&& call) {
 }
 
 }  // namespace
+
+std::string file_name_of(const std::string& path) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  return name;
+}
 
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines) {
   if (!grv.units.is_open(unit)) return;

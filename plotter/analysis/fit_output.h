@@ -18,6 +18,9 @@ inline constexpr int kFitResultUnit = 75;   // job ".tvx"
 inline constexpr int kFitInputUnit = 76;    // the ".PIK" input file being read
 inline constexpr int kFitCurveUnit = 77;    // the result curve files
 
+// The name of a file of the fit without its folder, as the fit's messages name it.
+std::string file_name_of(const std::string& path);
+
 // The title of the fit's message window.
 inline constexpr const char* kFitWindowTitle = "Profile fitting";
 

@@ -14,6 +14,7 @@
 #include "plotter/analysis/slots.h"
 #include "plotter/plot/analysis_dialogs.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis {
 
@@ -429,7 +430,8 @@ void run_peak_search(grv_def& grv) {
     a.nb_background_points = nb;
   }
   if (background_search) {
-    append_extra_pattern(grv, background.position, background.value, "background",
+    append_extra_pattern(grv, background.position, background.value,
+                         shell::kBackgroundSearchTitle,
                          {5, 3.0f, 2, kGreen}, false);
     a.nb_background_found = nb;
     return;

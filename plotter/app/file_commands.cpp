@@ -217,7 +217,7 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   const std::string shown = grv.Nom_fichier[1];
   const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
   const std::vector<float> lower = grv.angle_min_zone_exclue, upper = grv.angle_max_zone_exclue;
-  const int own = r.prf_single_crystal != 0 ? 3 : 4;
+  const int own = r.prf_slots();
   const bool curves_after = shell::last_slot(grv) > own;
   if (stepping) c.files_read = 0;
   c.pattern_count = 0;

@@ -62,10 +62,10 @@ bool plotted(const grv_def& grv, int j) {
 }
 
 // One point as (2X,F12.5,2X,F12.5).
-std::string xy_line(const grv_def& grv, int i, int j) {
-  return "  " + shell::readable_real(grv.X(i, j), 12, 5) + "  " +
-         shell::readable_real(grv.Y(i, j), 12, 5);
+std::string xy_line(double x, double y) {
+  return "  " + shell::readable_real(x, 12, 5) + "  " + shell::readable_real(y, 12, 5);
 }
+std::string xy_line(const grv_def& grv, int i, int j) { return xy_line(grv.X(i, j), grv.Y(i, j)); }
 
 // The question and the save dialog of pending points: the chosen file; nothing when none is
 // pending, when the user keeps them for later (No) or gives them up (Cancel, which clears the
@@ -278,8 +278,7 @@ void write_background_file(grv_def& grv) {
                           "the wavelength or p1 of the pattern; the file is left as it was.");
       return;
     }
-    points.push_back("  " + shell::readable_real(*x, 12, 5) + "  " +
-                     shell::readable_real(grv.Y(i, j), 12, 5));
+    points.push_back(xy_line(*x, grv.Y(i, j)));
   }
   std::vector<std::string> lines = {head, rule};
   lines.insert(lines.end(), points.begin(), points.end());

@@ -227,7 +227,7 @@ bool points_of_file_changed(const grv_def& grv, int s, int row) {
   const shell::plot_options_record& o = grv.plot_options;
   if (row != s && (o.x_shift != 0 || o.y_shift != 0)) return true;
   const shell::reflection_state_record& r = grv.reflection_state;
-  const int laid_out = r.prf_single_crystal != 0 ? 3 : shell::kPrfCurves;
+  const int laid_out = r.prf_slots();
   if (r.prf_loaded == 0 || s < 3 || s > laid_out || !curve_of_loaded_file(grv, s)) return false;
   if (shell::points_changed(grv, 1)) return true;
   const shell::plot_frame_record& f = grv.plot_frame;

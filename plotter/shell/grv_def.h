@@ -363,6 +363,9 @@ struct reflection_state_record {
   // and next profile files): those slots (4, or 3 for the reflection layout), and 1 when slots
   // after them hold curves that stay; 0 and 0 otherwise.
   int prf_in_place = 0, prf_curves_after = 0;
+
+  // The slots of a loaded profile file: its four curves, three for the reflection layout.
+  int prf_slots() const { return prf_single_crystal != 0 ? 3 : kPrfCurves; }
 };
 
 // One status-bar item: the kit's item kind (1 Num Lock, 2 Caps Lock, 4 time, 7 date, 12 text),

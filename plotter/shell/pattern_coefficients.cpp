@@ -118,7 +118,7 @@ int found_background_curve(const grv_def& grv) {
   const int n = grv.pattern_counters.pattern_count;
   return grv.analysis_state.nb_background_found > 0 && valid_slot(grv, n) &&
                  grv.search_pattern[at(n)] != 0 && at(n) < grv.Titre_fichier.size() &&
-                 grv.Titre_fichier[at(n)] == "background"
+                 grv.Titre_fichier[at(n)] == kBackgroundSearchTitle
              ? n
              : 0;
 }

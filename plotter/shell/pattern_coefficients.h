@@ -52,15 +52,17 @@ int found_peaks_curve(const grv_def& grv);
 // loaded patterns).
 int found_background_curve(const grv_def& grv);
 
+// The title of the curve of a background search.
+inline constexpr const char* kBackgroundSearchTitle = "background";
 // The titles of the curves that the mouse modes make in the slot after the loaded patterns.
 inline constexpr const char* kBackgroundPointsTitle = "background_points";
 inline constexpr const char* kSelectedPointsTitle = "selected_points";
 inline constexpr const char* kIntegrationLimitsTitle = "integration_limits";
 
 // The slot after the loaded patterns while it is shown and holds the curve titled `title` that a
-// mouse mode made there (background or selected points, integration limits, a marked reflection);
-// 0 once another curve took the slot (a calculated curve, a search's curve, a loaded pattern,
-// other picks) or while it is not shown.
+// mouse mode made there (background or selected points, integration limits); 0 once another
+// curve took the slot (a calculated curve, a search's curve, a loaded pattern, other picks) or
+// while it is not shown.
 int picked_curve(const grv_def& grv, std::string_view title);
 
 // The slot of the background points pending a save: those picked with the mouse, else those of the
