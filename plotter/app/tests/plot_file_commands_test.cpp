@@ -354,12 +354,16 @@ TEST_F(PlotFileCommands, APlotFileKeepsWhatEachSlotHolds) {
        {"1 made on 1"}},
       {"a peak added to a fit result's peaks", "pattern.xy",
        [&] {
-         search_two_peaks();
-         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+         write_text(scratch.path() + "fit.tvx",
+                    read_text(std::string(SUITE_SOURCE_DIR) +
+                              "/plotter/files/tests/fixtures/format12.tvx"));
+         answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                       "open \"Select a data file:\" " + scratch.path() + "fit.tvx"});
+         ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
          ASSERT_EQ(grv.nombre_de_points[5], 2);
          command(411);
-         click(platform::kMouseLeftClick, 31.5f, 1000);
-         click(platform::kMouseRightClick, 31, 500);
+         click(platform::kMouseLeftClick, 20.2f, 200);
+         click(platform::kMouseRightClick, 20.2f, 200);
          ASSERT_EQ(grv.nombre_de_points[5], 3);
        },
        {"5 made on 5"}},
