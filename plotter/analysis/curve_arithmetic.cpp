@@ -58,6 +58,7 @@ void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std:
   grv.nombre_de_points[slot] = count;
   grv.Titre_fichier[slot] = title;
   shell::link_curve(grv, slot, pattern);
+  shell::set_slot_origin(grv, slot, shell::kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
 }
 

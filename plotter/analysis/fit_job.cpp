@@ -800,7 +800,7 @@ class session_before_fit {
       &grv_def::Format_fichier, &grv_def::Instrm_fichier, &grv_def::nombre_de_points,
       &grv_def::sigma_pat,      &grv_def::search_pattern, &grv_def::trace_pattern,
       &grv_def::pattern_color,  &grv_def::marker_type,    &grv_def::pattern_style,
-      &grv_def::pattern_pen_width, &grv_def::points_changed};
+      &grv_def::pattern_pen_width, &grv_def::slot_origin};
   static constexpr std::vector<float> grv_def::*kReals[] = {
       &grv_def::Xmin,     &grv_def::Xmax,          &grv_def::Ymin, &grv_def::Ymax,
       &grv_def::Moniteur, &grv_def::longueur_onde, &grv_def::p1,   &grv_def::marker_size};

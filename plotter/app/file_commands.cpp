@@ -141,6 +141,7 @@ void put_kept_curves(grv_def& grv, const files::plot_file_curves& kept) {
       shell::mark_points_changed(grv, curve.slot);
       continue;
     }
+    shell::set_slot_origin(grv, curve.slot, shell::kMadeInSession);
     // A curve named after a data file (the observed range of a fit set up with the mouse)
     // keeps what the loader records of such a file.
     const int code = grv.Format_fichier[s];

@@ -400,8 +400,10 @@ void load_data_file(grv_def& grv) {
     shell::link_curve(grv, j, pattern_of_curve(format, j));
     // The slot holds what its file gives; loaded into a plot moved by shifts or offsets, it stands
     // apart from what a plot file would make of it (the caller of a list applies them itself).
-    grv.points_changed[static_cast<std::size_t>(j)] =
-        analysis.list_loading == 0 && shell::moved_by_plot_shifts(grv, j) ? 1 : 0;
+    shell::set_slot_origin(grv, j,
+                           analysis.list_loading == 0 && shell::moved_by_plot_shifts(grv, j)
+                               ? shell::kFileChanged
+                               : shell::kFileAsRead);
   }
   set_titles(grv, format, p);
   set_legends(grv);

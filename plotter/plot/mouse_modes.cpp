@@ -95,6 +95,7 @@ void show_extra_slot(grv_def& grv, int e, int n, const std::string& title) {
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = title;
   shell::link_curve(grv, e, grv.pattern_counters.current_pattern);
+  shell::set_slot_origin(grv, e, shell::kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
 }
 
@@ -278,6 +279,7 @@ void pick_ticks(grv_def& grv, const pick& p) {
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = shell::kSelectedHklTitle;
   shell::link_curve(grv, e, c);  // points of the tick curve, with its wavelength
+  shell::set_slot_origin(grv, e, shell::kMadeInSession);
   if (hits == 0) return;
   grv.pattern_counters.extra_curves = 1;
   grv.plot_frame.hkl_buttons_shown = 0;  // marked hidden, so that the toggle shows them
@@ -473,6 +475,7 @@ void merge_added_points(grv_def& grv, const edited_list& list, int e) {
     grv.Y(old + k, t) = grv.Y(k, e);
   }
   grv.nombre_de_points[at(t)] = old + added;
+  shell::mark_points_changed(grv, t);  // also the fitted peaks of a fit result
   if (list.peaks) {
     const int listed = std::clamp(a.nb_peaks, 0, static_cast<int>(grv.peak_position.size()) - 1);
     double background = 0;
@@ -491,17 +494,19 @@ void merge_added_points(grv_def& grv, const edited_list& list, int e) {
     copy_list_to_slot(grv, t, grv.peak_position, grv.peak_intensity, n);
     a.nb_peaks = n;
   } else if (list.background) {
-    const int listed =
-        std::clamp(a.nb_background_found, 0, static_cast<int>(grv.background_point_x.size()) - 1);
-    const int n = listed + added;
-    resize_list(grv.background_point_x, n);
-    resize_list(grv.background_point_y, n);
-    for (int k = 1; k <= added; ++k) {
-      grv.background_point_x[at(listed + k)] = grv.X(k, e);
-      grv.background_point_y[at(listed + k)] = grv.Y(k, e);
+    // The list is the curve shown, with the points added after it: its count is no longer the
+    // number of points once a new curve has set it to 1, and its points are those of the X space
+    // shown.
+    const int n = old + added;
+    std::vector<float> xs(at(n + 1), 0.0f), ys(at(n + 1), 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      xs[at(i)] = grv.X(i, t);
+      ys[at(i)] = grv.Y(i, t);
     }
-    sort_list(grv, grv.background_point_x, grv.background_point_y, n);
-    copy_list_to_slot(grv, t, grv.background_point_x, grv.background_point_y, n);
+    sort_list(grv, xs, ys, n);
+    grv.background_point_x = xs;
+    grv.background_point_y = ys;
+    copy_list_to_slot(grv, t, xs, ys, n);
     a.nb_background_found = n;
   }
 }

@@ -87,6 +87,11 @@ inline constexpr int kFormatFitResult = 12;
 inline constexpr int kFormatGsas = 13;
 inline constexpr int kFormatCounterFile = 14;
 
+// ---- What a slot holds (grv_def::slot_origin)
+inline constexpr int kFileAsRead = 0;     // its file's data as read, with the plot's shifts
+inline constexpr int kMadeInSession = 1;  // a curve made in the session, which no file gives back
+inline constexpr int kFileChanged = 2;    // its file's data, changed in place since
+
 // ---- Profile fit capacities
 inline constexpr int kFitBackgroundPoints = 30;
 inline constexpr int kFitPeaks = 100;
@@ -551,10 +556,10 @@ struct grv_def {
                                            // it, the curves of a profile file or a fit
                                            // result), whose wavelength and p1 it shares; 0
                                            // for a curve of its own
-  std::vector<int> points_changed;         // P: 1 when the slot no longer holds what its file
-                                           // gives with the plot's shifts and offsets (scaled,
-                                           // edited, moved apart, laid out anew): a plot file
-                                           // keeps its points; reading its file sets it anew
+  std::vector<int> slot_origin;            // P: what the slot holds (kFileAsRead,
+                                           // kMadeInSession, kFileChanged), set where the slot
+                                           // is filled: a plot file keeps by it alone what no
+                                           // file gives back (changed_points.h)
   // Current drawing options of each pattern, and the same as read from the settings file.
   std::vector<int> pattern_color, marker_type;
   std::vector<float> marker_size;

@@ -111,7 +111,7 @@ void reset_plot_state(grv_def& grv) {
     grv.longueur_onde[p] = 0;
     grv.p1[p] = 0;
     grv.search_pattern[p] = 0;
-    grv.points_changed[p] = 0;
+    grv.slot_origin[p] = kFileAsRead;
     grv.Xmin[p] = grv.Ymin[p] = kEmptyMinimum;
     grv.Xmax[p] = grv.Ymax[p] = kEmptyMaximum;
     grv.trace_pattern[p] = 1;

@@ -10,6 +10,7 @@
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
@@ -177,6 +178,7 @@ void step_to_reflection(grv_def& grv, direction way) {
   grv.trace_pattern[m] = 1;
   grv.Titre_fichier[m] = kSelectedHklTitle;
   link_curve(grv, m, c);  // a point of the tick curve, with its wavelength
+  set_slot_origin(grv, m, kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
 
   // Drawn again at once, with the scale and the plot order as they are.

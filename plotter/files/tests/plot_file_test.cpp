@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plotter/files/tests/writer_testing.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/start_up.h"
 
@@ -333,6 +334,7 @@ TEST_F(PlotFile, OnlyTheRawAbscissaIsSavedAndACompletedNameIsReplacedOnlyOnYes) 
 TEST_F(PlotFile, ACurveOutOfRangeIsNamedAndNothingIsWritten) {
   set_up_plot(0, {{"ni.dat", 1, 255, 1, 2.5f, 1, 2, "ni.dat"}});
   fill(2, {1, 2}, {3, std::numeric_limits<float>::infinity()}, "derivative");
+  shell::set_slot_origin(grv, 2, shell::kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
   const std::string path = scratch.path() + "curve.grv";
   const std::string shown =
