@@ -487,7 +487,8 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
   }
   const int slot = reload_data(grv, data_path, format);
   if (slot == 0) {
-    const std::string line = " => The data file " + file_name_of(data_path) + " could not be read: no fit";
+    const std::string line =
+        " => The data file " + file_name_of(data_path) + " could not be read: no fit";
     shell::append_to_log(grv, {line, " "});
     end_fit_job_with(grv, line);
     return run;

@@ -244,8 +244,9 @@ void read_gsas_body(pattern_reading& c) {
       shell::reflection_state_record& kind = grv.reflection_state;
       if (start > 180.0f) kind.tof_data = 1;
       if (kind.tof_data == 0)
-        c.refuse("! Constant wavelength data can not be midex with time of flight data !",
-                 " => Problem: Constant wavelength data can not be midex with time of flight data !");
+        c.refuse(
+            "! Constant wavelength data can not be midex with time of flight data !",
+            " => Problem: Constant wavelength data can not be midex with time of flight data !");
       kind.tof_data = 1;
     } else {
       start = bank.COEFFS[1];

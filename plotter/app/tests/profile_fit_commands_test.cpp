@@ -1467,7 +1467,8 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
       const char* const job_files[] = {".out", ".SUM", ".REF"};
       std::vector<std::string> job_files_before;
       for (const char* extension : job_files)
-        job_files_before.push_back(std::filesystem::exists(base + extension) ? read_text(base + extension) : "");
+        job_files_before.push_back(
+            std::filesystem::exists(base + extension) ? read_text(base + extension) : "");
       if (f.error != 0) grv.units.fail_next_write_out_for_testing(file, f.error);
       std::string said;
       if (mouse) {
