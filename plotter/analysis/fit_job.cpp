@@ -66,13 +66,12 @@ int current_slot(const grv_def& grv) {
 }
 
 // A fit that cannot be made: a message box and, with logging on, the message in the log; the
-// fit's message window (while it is open) and its listing (while one is written) end with it.
+// fit's message window (while it is open) and the files of its job (while they are written) end
+// with it.
 void fit_warning(grv_def& grv, const std::string& text, const std::string& title) {
   platform::message_box(text, title, platform::kStyleExclamation);
   shell::log_message(grv, std::string(common::trim(text)));
-  const platform::Window window = grv.plot_options.fit_job_window;
-  if (window != 0 && platform::window_is_open(window)) write_fit_window(grv, {text});
-  write_fit_listing(grv, {"", text, ""});
+  end_fit_job_with(grv, text);
 }
 
 // ---- The input file
@@ -442,9 +441,9 @@ struct fit_run {
   bool with_curves = false;
 };
 
-// Steps 2 (the header) to 10 of a job whose files are open, and its result files once every
-// other file has taken its text. Not fitted when a job file could not be written (it was named
-// then), or when the fit could not be made (said so).
+// Steps 2 (the header) to 10 of a job whose files are open. Not fitted when a job file could not
+// be written (it was named then), or when the fit could not be made (said so): the failure is then
+// the last word of the fit's window and files.
 fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string data_path,
                          int format, bool fit_result_loaded) {
   shell::fit_control_record& c = grv.fit_control;
@@ -488,7 +487,10 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
   }
   const int slot = reload_data(grv, data_path, format);
   if (slot == 0) {
-    write_fit_message(grv, {" => The data file " + file_name_of(data_path) + " could not be read: no fit"});
+    const std::string line =
+        " => The data file " + file_name_of(data_path) + " could not be read: no fit";
+    shell::append_to_log(grv, {line, " "});
+    end_fit_job_with(grv, line);
     return run;
   }
 
@@ -500,6 +502,7 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
     // 9. No memory for the working arrays.
     platform::message_box(" => Decrease the X range", " ! Error allocating arrays ! ");
     shell::append_to_log(grv, {" => Error allocating arrays:  Decrease the X range !", " "});
+    end_fit_job_with(grv, " => Error allocating arrays:  Decrease the X range !");
     return run;
   }
   if (pts.count == 0) {
@@ -542,9 +545,7 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
         platform::kAnswerYes)
       break;
   }
-  // The ".new" and ".tvx" of the last final report, together, now that the other files have
-  // taken their text.
-  run.fitted = write_fit_results(grv);
+  run.fitted = fit_files_written(grv);
   return run;
 }
 
@@ -591,10 +592,19 @@ bool run_profile_fit_job(grv_def& grv) {
   // and 3.-10. the fit.
   if (!open_fit_files(grv, job.base)) return false;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
-  // 11. A file that could not take its text, even its last at the close, fails the job; the
-  // convergence is announced once the job has succeeded.
+  // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; then
+  // the convergence, in the window and the listing, which go out with ".SUM" and ".REF"; then the
+  // two result files in place together. A file that fails at any of these steps fails the job,
+  // which then says nothing of convergence and leaves the earlier ".new" and ".tvx".
+  platform::FileSetReplacement results;
+  bool fitted = run.fitted && prepare_fit_results(grv, results);
+  if (fitted && run.converged) {
+    write_fit_message(grv, {kFitConvergenceLine});
+    flush_fit_files(grv);
+  }
+  fitted = fitted && put_fit_results_in_place(grv, results);
   const bool written = close_fit_files(grv);
-  if (!run.fitted || !written) return false;
+  if (!fitted || !written) return false;
   if (run.converged) {
     platform::message_box(" Convergence Reached! ", " Profile fitting ");
     shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
@@ -638,21 +648,20 @@ pik_outcome read_pik_file(grv_def& grv) {
   if (!chosen) return pik_outcome::cancelled;
   std::string path = *chosen;
 
-  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new".
+  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
+  // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.
   std::string name = file_name_of(path);
   const std::size_t dot = name.find('.');
+  std::optional<std::string> copy;
   if (dot != std::string::npos && common::lower_copy(name.substr(dot)) == ".new") {
-    const std::string copy = folder_of(path) + name.substr(0, dot) + ".pik";
-    if (platform::file_exists(copy) &&
-        platform::message_box("The file " + file_name_of(copy) + " exists. Replace it with a copy of " +
+    copy = folder_of(path) + name.substr(0, dot) + ".pik";
+    if (platform::file_exists(*copy) &&
+        platform::message_box("The file " + file_name_of(*copy) + " exists. Replace it with a copy of " +
                                   name + " ?",
                               "Profile fitting input file", platform::kStyleYesNo) !=
             platform::kAnswerYes)
       return pik_outcome::cancelled;
-    if (!copy_input_file(grv, path, copy)) return pik_outcome::abandoned;
-    path = copy;
   }
-  grv.last_edited_files.pik_file = path;
 
   // 3. First pass: the title and the header up to Inst.
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
@@ -689,7 +698,12 @@ pik_outcome read_pik_file(grv_def& grv) {
   grv.file_names.data_file_name = data_name;
   grv.format_codes.current_format = format;
 
-  // 5. Every job of the file (read again: it may have changed meanwhile).
+  // 5. Every job of the file (read again: it may have changed meanwhile), from its copy.
+  if (copy) {
+    if (!copy_input_file(grv, path, *copy)) return pik_outcome::abandoned;
+    path = *copy;
+  }
+  grv.last_edited_files.pik_file = path;
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
     report_fit_file_problem(grv, path);
     return pik_outcome::abandoned;

@@ -572,8 +572,9 @@ class plot_file_reader {
     if (!next(line) || !line.starts_with(kCountsLabel)) return false;
     plot_file_curves& kept = kept_;
     common::read_free(value_part(line), kept.patterns, kept.extra_curves, kept.files_read);
+    // Compared without adding the counts read, which may be any int.
     kept.counted = kept.patterns >= 0 && kept.extra_curves >= 0 && kept.extra_curves <= 1 &&
-                   kept.patterns + kept.extra_curves == count && kept.files_read >= 0 &&
+                   kept.patterns == count - kept.extra_curves && kept.files_read >= 0 &&
                    kept.files_read <= count;
     if (!kept.counted) problem("the counts of the plot are not those of its rows");
     while (next(line)) {

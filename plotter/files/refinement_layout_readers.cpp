@@ -453,7 +453,7 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
     double time_sum = 0;
     for (int i = 0; i < count; ++i) {
       if (times[i] < 1.0e-6f)
-        c.refuse_titled(common::fmt("(A,I5,A)", " ! Zero time at ", i + 1, "point !"), "", "");
+        c.refuse(common::fmt("(A,I5,A)", " ! Zero time at ", i + 1, "point !"), "");
       time_sum += times[i];
     }
     const float mean_time = static_cast<float>(time_sum / std::max(count, 1));
