@@ -20,8 +20,8 @@
 
 #include "plotter/analysis/slots.h"
 #include "plotter/shell/pattern_coefficients.h"
-#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::analysis {
 

@@ -15,8 +15,8 @@
 #include "plotter/shell/changed_points.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/pattern_coefficients.h"
-#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
 
