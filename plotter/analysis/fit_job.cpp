@@ -26,6 +26,7 @@
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 
 namespace plotter::analysis {
@@ -257,15 +258,42 @@ void write_parameter_description(grv_def& grv) {
   shell::append_to_log(grv, lines);
 }
 
+// What the fitted pattern owns besides its points, which its data read again for the fit keep and
+// its fit result is given: its wavelength, p1 and diffractometer.
+struct pattern_values {
+  float wavelength = 0, p1 = 0;
+  int diffractometer = 0;
+};
+
+pattern_values values_of(const grv_def& grv, int j) {
+  return {shell::coefficient_of(grv, shell::coefficient::wavelength, j),
+          shell::coefficient_of(grv, shell::coefficient::p1, j),
+          j >= 1 && at(j) < grv.Diffractometer.size() ? grv.Diffractometer[at(j)] : 0};
+}
+
+// Slot j, filled anew with the fitted pattern's data or its result, takes the pattern's values;
+// the wavelength and p1 through the one routine that gives them.
+void give_values(grv_def& grv, int j, const pattern_values& v) {
+  shell::set_pattern_coefficient(grv, j, shell::coefficient::wavelength, v.wavelength);
+  shell::set_pattern_coefficient(grv, j, shell::coefficient::p1, v.p1);
+  if (j >= 1 && at(j) < grv.Diffractometer.size()) grv.Diffractometer[at(j)] = v.diffractometer;
+}
+
 // Loads the job's data again into slot 1 (or, for a job on a column of the multicolumn file
-// loaded, copies that column there with its wavelength and p1); returns the slot to fit (1), or 0
-// when the data could not be read. An input file's job reads the data file chosen for it.
+// loaded, copies that column there), with the fitted pattern's wavelength, p1 and diffractometer;
+// returns the slot to fit (1), or 0 when the data could not be read. An input file's job reads
+// the data file chosen for it.
 int reload_data(grv_def& grv, const std::string& data_path, int format) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
+  const pattern_values fitted = values_of(grv, current_slot(grv));
   if (grv.analysis_state.multi_column_file != 0 && grv.fit_job.source != kSourceInputFile) {
     const int c = current_slot(grv);
-    grv.longueur_onde[1] = grv.longueur_onde[at(c)];
-    grv.p1[1] = grv.p1[at(c)];
+    if (c != 1) {
+      // Slot 1 takes the column and what it owns.
+      shell::start_slot_afresh(grv, 1);
+      grv.Instrm_fichier[1] = grv.Instrm_fichier[at(c)];
+      give_values(grv, 1, fitted);
+    }
     const int n = std::clamp(grv.nombre_de_points[at(c)], 0, grv.X.points());
     const int column = grv.sig.slots() >= 1 ? 1 : 0;
     for (int i = 1; i <= n; ++i) {
@@ -289,6 +317,7 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
   grv.format_codes.current_format = format;
   files::load_data_file(grv);
   if (grv.file_status.read_ok == 0 || counters.pattern_count < 1) return 0;
+  give_values(grv, 1, fitted);
   return 1;
 }
 
@@ -318,6 +347,7 @@ fit_points collect_points(const grv_def& grv, int slot, float low, float high) {
 void put_result_curve(grv_def& grv, int slot, const std::string& title, const std::string& path,
                       const std::vector<float>& x, const std::vector<float>& y,
                       const curve_display& display) {
+  shell::start_slot_afresh(grv, slot);
   put_curve(grv, slot, title, x, y, display);
   grv.Nom_fichier[at(slot)] = path;
   grv.Format_fichier[at(slot)] = shell::kFormatXY;
@@ -814,7 +844,7 @@ class session_before_fit {
       &grv_def::Format_fichier, &grv_def::Instrm_fichier, &grv_def::nombre_de_points,
       &grv_def::sigma_pat,      &grv_def::search_pattern, &grv_def::trace_pattern,
       &grv_def::pattern_color,  &grv_def::marker_type,    &grv_def::pattern_style,
-      &grv_def::pattern_pen_width, &grv_def::slot_origin};
+      &grv_def::pattern_pen_width, &grv_def::slot_origin, &grv_def::Diffractometer};
   static constexpr std::vector<float> grv_def::*kReals[] = {
       &grv_def::Xmin,     &grv_def::Xmax,          &grv_def::Ymin, &grv_def::Ymax,
       &grv_def::Moniteur, &grv_def::longueur_onde, &grv_def::p1,   &grv_def::marker_size};
@@ -956,6 +986,8 @@ void start_profile_fitting(grv_def& grv) {
     return;
   }
   if (input_file) reset_for_the_result(grv);
+  // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer.
+  const pattern_values fitted = values_of(grv, 1);
   shell::pattern_counters_record& counters = grv.pattern_counters;
   grv.file_names.current_file = result;
   grv.format_codes.current_format = shell::kFormatFitResult;
@@ -972,6 +1004,7 @@ void start_profile_fitting(grv_def& grv) {
     }
     return;
   }
+  give_values(grv, 1, fitted);
   counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
   if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
   plot::redraw_plot(grv);

@@ -208,7 +208,6 @@ void read_xy_body(pattern_reading& c) {
   const int count = read_xy_points(c, items);
   if (count > 0) check_data_kind(c, c.x()[0], false);
   finish_slot(c, count);
-  grv.Instrm_fichier[c.slot] = 10;
 }
 
 // ---- Formats 2 to 8 and 10

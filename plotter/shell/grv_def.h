@@ -364,10 +364,6 @@ struct reflection_state_record {
   int tvx_loaded = 0, energy_data = 0, tof_data = 0, cw_data = 0;
   int prf_single_crystal = 0, prf_multi_pattern = 0, prf_loaded = 0;
   int prf_index = 0, prf_count = 0;  // profile file shown, profile files of a multi-pattern job
-  // While a profile file is read into the slots of the one shown (Reload PRF file, the previous
-  // and next profile files): those slots (4, or 3 for the reflection layout), and 1 when slots
-  // after them hold curves that stay; 0 and 0 otherwise.
-  int prf_in_place = 0, prf_curves_after = 0;
 
   // The slots of a loaded profile file: its four curves, three for the reflection layout.
   int prf_slots() const { return prf_single_crystal != 0 ? 3 : kPrfCurves; }

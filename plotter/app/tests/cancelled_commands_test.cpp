@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plotter/app/tests/app_testing.h"
-#include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::app {
 namespace {
