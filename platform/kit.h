@@ -99,6 +99,7 @@ struct DialogItem {
   int id = 0;                       // what a custom button returns
   double x = -1, y = -1, width = -1, height = -1;  // as ItemLayout
   int group = 0;                                    // as ItemLayout
+  bool operator==(const DialogItem&) const = default;
 };
 using Dialog = std::vector<DialogItem>;
 
@@ -133,6 +134,7 @@ struct MenuItem {
   int id = 0;           // command id; 0 for a menu, a submenu or a separator
   int level = 0;
   int state = kMenuEnabled;
+  bool operator==(const MenuItem&) const = default;
 };
 
 // Toolbar. A button's image comes from a bitmap record: the kit's standard image set or one image
@@ -145,6 +147,7 @@ constexpr int kToolSeparator = 1;     // the style of a separator
 struct ToolBitmap {
   int bitmap = kStandardImageSet;  // kStandardImageSet or a handle from LOAD_BITMAP
   int images = 15;                 // number of images in it
+  bool operator==(const ToolBitmap&) const = default;
 };
 struct ToolbarItem {
   ToolBitmap bitmap;
@@ -154,6 +157,7 @@ struct ToolbarItem {
   int state = kToolEnabled;
   std::string help;              // tooltip
   bool shares_menu_state = true; // greyed while the menu item of the same command id is greyed
+  bool operator==(const ToolbarItem&) const = default;
 };
 
 struct Rect {

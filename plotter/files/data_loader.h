@@ -10,7 +10,9 @@
 namespace plotter::files {
 
 // Loads the file current_file in the format current_format into the next free slot (or, while
-// list_loading is 1, into slot pattern_count); read_ok tells whether it was loaded.
+// list_loading is 1, into slot pattern_count); read_ok tells whether it was loaded. A file that
+// cannot be loaded is named and leaves its slots and counts as the reading left them: every
+// caller is a command that then ends failed, and the dispatcher puts the session back.
 void load_data_file(shell::grv_def& grv);
 
 // Counts the leading comment lines of the file open on the data unit (lines whose first
