@@ -250,10 +250,10 @@ command_outcome automatic_background(grv_def& grv) {
     return refused;
   shell::analysis_state_record& a = grv.analysis_state;
   shell::pattern_counters_record& c = grv.pattern_counters;
+  if (shell::found_background_curve(grv) != 0) c.pattern_count -= 1;
   grv.plot_options.dialog_confirmed = 0;
   plot::ask_background_threshold(grv);
   if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
-  if (shell::found_background_curve(grv) != 0) c.pattern_count -= 1;
   a.nb_peaks = 0;
   a.nb_background_found = 1;
   const command_outcome found = analysis::run_peak_search(grv);
@@ -603,6 +603,21 @@ bool needs_no_keeping(int id) {
       return true;
     default:
       return in(101, 105) || in(201, 209) || in(2010, 2012);
+  }
+}
+
+// The commands that change no point of any slot (dialogs of the view, colours and options, the
+// writers, the mouse modes' starts): the session is kept without the points, so that their cost
+// does not grow with the data. Every other command keeps the whole session.
+bool changes_no_point(int id) {
+  auto in = [id](int first, int last) { return id >= first && id <= last; };
+  switch (id) {
+    case 14: case 15: case 19: case 110: case 111: case 112: case 113: case 114: case 115:
+    case 21: case 22: case 26: case 28: case 31: case 32: case 212: case 310: case 42: case 44:
+    case 45: case 46: case 47: case 410: case 411: case 412: case 68: case 82: case 83: case 91:
+      return true;
+    default:
+      return in(33, 39) || in(85, 89) || in(92, 97);
   }
 }
 
@@ -961,7 +976,9 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
   plot::end_list_edit(grv);
-  const shell::kept_session before(grv);
+  const shell::kept_session before(grv, changes_no_point(id)
+                                             ? shell::kept_session::scope::without_points
+                                             : shell::kept_session::scope::whole);
   const std::optional<command_outcome> outcome = run_command(grv, id);
   if (!outcome) return kNotHandled;
   // A command that ended before it changed anything leaves the plot as it stands.

@@ -106,14 +106,28 @@ int reflections_in_use(const grv_def& grv, int used) {
   return std::min(count, static_cast<int>(grv.hkl.size()) - 1);
 }
 
+// Entries 0..count of the array.
 template <class T>
 std::vector<T> first_entries(const std::vector<T>& array, int count) {
-  return std::vector<T>(array.begin(), array.begin() + std::max(0, count) + (count >= 0 ? 1 : 0));
+  return std::vector<T>(array.begin(), array.begin() + count + 1);
 }
 
 template <class T>
 void put_entries(std::vector<T>& array, const std::vector<T>& kept) {
   std::copy(kept.begin(), kept.end(), array.begin());
+}
+
+template <class Item>
+std::vector<int> states_of(const std::vector<Item>& items) {
+  std::vector<int> states;
+  states.reserve(items.size());
+  for (const Item& item : items) states.push_back(item.state);
+  return states;
+}
+
+template <class Item>
+void put_states(std::vector<Item>& items, const std::vector<int>& states) {
+  for (std::size_t k = 0; k < std::min(items.size(), states.size()); ++k) items[k].state = states[k];
 }
 
 // The records with what is not kept (window handles, the last answer, the log's failure) made
@@ -142,12 +156,14 @@ program_paths_record without_log_failure(program_paths_record p) {
 
 }  // namespace
 
-bool kept_session::slot_points::operator==(const slot_points& other) const {
-  return same_values(x, other.x) && same_values(y, other.y);
-}
+namespace {
+// The point tables of kept_column::table.
+constexpr point_table<float> grv_def::*kPointTables[] = {&grv_def::X, &grv_def::Y, &grv_def::sig};
+}  // namespace
 
-kept_session::kept_session(const grv_def& grv)
-    : points_(grv.X.points()),
+kept_session::kept_session(const grv_def& grv, scope what)
+    : with_points_(what == scope::whole),
+      points_(grv.X.points()),
       slots_(grv.X.slots()),
       sigma_points_(grv.sig.points()),
       sigma_slots_(grv.sig.slots()),
@@ -163,8 +179,6 @@ kept_session::kept_session(const grv_def& grv)
       legends_(grv.plot_legends),
       names_(grv.file_names),
       kind_(grv.reflection_state),
-      menu_(grv.menu_items),
-      toolbar_(grv.toolbar_items),
       status_items_(grv.status_items),
       edited_(grv.last_edited_files),
       control_(grv.fit_control),
@@ -182,22 +196,34 @@ kept_session::kept_session(const grv_def& grv)
   const pattern_counters_record& c = grv.pattern_counters;
   used_ = std::clamp(std::max(c.pattern_count + c.extra_curves, c.files_read), 0,
                      std::min(slots_, static_cast<int>(grv.nombre_de_points.size()) - 1));
-  int most_points = 0;
-  points_of_slots_.reserve(at(used_));
-  for (int j = 1; j <= used_; ++j) {
-    const int n = std::clamp(grv.nombre_de_points[at(j)], 0, points_);
-    most_points = std::max(most_points, n);
-    const std::span<const float> x = grv.X.slot(j), y = grv.Y.slot(j);
-    points_of_slots_.push_back({std::vector<float>(x.begin(), x.begin() + n),
-                                std::vector<float>(y.begin(), y.begin() + n)});
+  if (with_points_) {
+    int most_points = 0;
+    for (int j = 1; j <= used_; ++j) {
+      const int n = std::clamp(grv.nombre_de_points[at(j)], 0, points_);
+      most_points = std::max(most_points, n);
+      columns_.push_back({0, j, 0, at(n)});
+      columns_.push_back({1, j, 0, at(n)});
+    }
+    // The first sig column is also the readers' work column, which any slot's sigmas pass
+    // through.
+    for (int j = 1; j <= std::min(used_, sigma_slots_); ++j) {
+      const int n = j == 1 ? most_points : std::clamp(grv.nombre_de_points[at(j)], 0, points_);
+      columns_.push_back({2, j, 0, at(std::min(n, sigma_points_))});
+    }
+    std::size_t total = 0;
+    for (kept_column& column : columns_) {
+      column.start = total;
+      total += column.count;
+    }
+    values_.reserve(total);
+    for (const kept_column& column : columns_) {
+      const std::span<const float> from = (grv.*kPointTables[column.table]).slot(column.slot);
+      values_.insert(values_.end(), from.begin(),
+                     from.begin() + static_cast<std::ptrdiff_t>(column.count));
+    }
   }
-  // The first sig column is also the readers' work column, which any slot's sigmas pass through.
-  for (int j = 1; j <= std::min(used_, sigma_slots_); ++j) {
-    const int n = j == 1 ? std::min(most_points, sigma_points_)
-                         : std::clamp(grv.nombre_de_points[at(j)], 0, sigma_points_);
-    const std::span<const float> s = grv.sig.slot(j);
-    sigmas_.emplace_back(s.begin(), s.begin() + n);
-  }
+  menu_states_ = states_of(grv.menu_items);
+  toolbar_states_ = states_of(grv.toolbar_items);
   keep_prefixes(grv, kPerSlotTexts, used_, texts_.values, texts_.sizes);
   keep_prefixes(grv, kPerSlotIntegers, used_, integers_.values, integers_.sizes);
   keep_prefixes(grv, kPerSlotReals, used_, reals_.values, reals_.sizes);
@@ -205,7 +231,9 @@ kept_session::kept_session(const grv_def& grv)
   keep_whole(grv, kFixedIntegers, fixed_integers_);
   keep_whole(grv, kFixedReals, fixed_reals_);
   keep_whole(grv, kLists, lists_);
-  vectors_ = grv.vecteur_k;
+  // The propagation-vector texts are those of the profile file shown; without one they mean
+  // nothing.
+  if (grv.reflection_state.prf_loaded != 0) vectors_ = grv.vecteur_k;
   const int reflections = reflections_in_use(grv, used_);
   if (reflections > 0) {
     codes_ = first_entries(grv.codage_reflexion, reflections);
@@ -237,13 +265,9 @@ void kept_session::restore(grv_def& grv) const {
     grv.hkl.resize(reflection_size_);
   }
 
-  for (int j = 1; j <= used_; ++j) {
-    const slot_points& kept = points_of_slots_[at(j - 1)];
-    std::copy(kept.x.begin(), kept.x.end(), grv.X.slot(j).begin());
-    std::copy(kept.y.begin(), kept.y.end(), grv.Y.slot(j).begin());
-  }
-  for (std::size_t k = 0; k < sigmas_.size(); ++k)
-    std::copy(sigmas_[k].begin(), sigmas_[k].end(), grv.sig.slot(static_cast<int>(k) + 1).begin());
+  for (const kept_column& column : columns_)
+    std::copy_n(values_.begin() + static_cast<std::ptrdiff_t>(column.start), column.count,
+                (grv.*kPointTables[column.table]).slot(column.slot).begin());
   put_prefixes(grv, kPerSlotTexts, texts_.values, texts_.sizes);
   put_prefixes(grv, kPerSlotIntegers, integers_.values, integers_.sizes);
   put_prefixes(grv, kPerSlotReals, reals_.values, reals_.sizes);
@@ -251,7 +275,7 @@ void kept_session::restore(grv_def& grv) const {
   put_whole(grv, kFixedIntegers, fixed_integers_);
   put_whole(grv, kFixedReals, fixed_reals_);
   put_whole(grv, kLists, lists_);
-  grv.vecteur_k = vectors_;
+  if (kind_.prf_loaded != 0) grv.vecteur_k = vectors_;
   put_entries(grv.codage_reflexion, codes_);
   put_entries(grv.indice_Vk, vk_);
   put_entries(grv.num_phase, phases_);
@@ -302,14 +326,14 @@ void kept_session::restore(grv_def& grv) const {
   dialogs.program_arguments = program_arguments_;
 
   // The menu, the toolbar and the status bar as they were.
-  grv.menu_items = menu_;
-  grv.toolbar_items = toolbar_;
+  put_states(grv.menu_items, menu_states_);
+  put_states(grv.toolbar_items, toolbar_states_);
   if (!platform::window_is_open(grv.main_window.window)) return;
-  for (const platform::MenuItem& item : menu_)
+  for (const platform::MenuItem& item : grv.menu_items)
     if (item.id != 0) platform::update_menu_item(grv.main_window.window, item.id, item.state);
-  for (std::size_t k = 0; k < toolbar_.size(); ++k)
+  for (std::size_t k = 0; k < grv.toolbar_items.size(); ++k)
     platform::UPDATE_TOOLBAR_ITEM(grv.main_window.window, static_cast<int>(k) + 1,
-                                  toolbar_[k].state);
+                                  grv.toolbar_items[k].state);
   show_status_bar(grv, grv.status_items.status_item_count);
 }
 
@@ -320,10 +344,10 @@ bool kept_session::operator==(const kept_session& o) const {
   const auto same_reals = [](const per_slot<float>& a, const per_slot<float>& b) {
     return same_values(a.values, b.values) && a.sizes == b.sizes;
   };
-  return points_ == o.points_ && slots_ == o.slots_ && sigma_points_ == o.sigma_points_ &&
+  return with_points_ == o.with_points_ && points_ == o.points_ && slots_ == o.slots_ && sigma_points_ == o.sigma_points_ &&
          sigma_slots_ == o.sigma_slots_ && reflection_size_ == o.reflection_size_ &&
-         used_ == o.used_ && points_of_slots_ == o.points_of_slots_ &&
-         same_values(sigmas_, o.sigmas_) && texts_.values == o.texts_.values &&
+         used_ == o.used_ && columns_ == o.columns_ &&
+         same_values(values_, o.values_) && texts_.values == o.texts_.values &&
          texts_.sizes == o.texts_.sizes && same_integers(integers_, o.integers_) &&
          same_reals(reals_, o.reals_) && fixed_integers_ == o.fixed_integers_ &&
          same_values(fixed_reals_, o.fixed_reals_) && fixed_texts_ == o.fixed_texts_ &&
@@ -336,7 +360,8 @@ bool kept_session::operator==(const kept_session& o) const {
          without_message(frame_) == without_message(o.frame_) &&
          without_handles(colours_) == without_handles(o.colours_) &&
          without_handles(options_) == without_handles(o.options_) && legends_ == o.legends_ &&
-         names_ == o.names_ && kind_ == o.kind_ && menu_ == o.menu_ && toolbar_ == o.toolbar_ &&
+         names_ == o.names_ && kind_ == o.kind_ && menu_states_ == o.menu_states_ &&
+         toolbar_states_ == o.toolbar_states_ &&
          status_items_ == o.status_items_ && edited_ == o.edited_ && control_ == o.control_ &&
          parameters_ == o.parameters_ && format_dialog_ == o.format_dialog_ &&
          dialogs_ == o.dialogs_ && last_dos_command_ == o.last_dos_command_ &&
@@ -353,17 +378,16 @@ bool kept_session::matches(const grv_def& grv) const {
   if (grv.X.points() != points_ || grv.X.slots() != slots_ || grv.sig.points() != sigma_points_ ||
       grv.sig.slots() != sigma_slots_ || grv.hkl.size() != reflection_size_ || used != used_)
     return false;
-  const auto same_prefix = [](const std::vector<float>& kept, std::span<const float> now) {
-    return std::equal(kept.begin(), kept.end(), now.begin(), now.begin() + kept.size(), same_value);
-  };
-  for (int j = 1; j <= used_; ++j) {
-    const slot_points& kept = points_of_slots_[at(j - 1)];
-    if (std::clamp(grv.nombre_de_points[at(j)], 0, points_) != static_cast<int>(kept.x.size()) ||
-        !same_prefix(kept.x, grv.X.slot(j)) || !same_prefix(kept.y, grv.Y.slot(j)))
+  for (const kept_column& column : columns_) {
+    if (column.table != 2 &&
+        at(std::clamp(grv.nombre_de_points[at(column.slot)], 0, points_)) != column.count)
+      return false;
+    const auto kept = values_.begin() + static_cast<std::ptrdiff_t>(column.start);
+    const std::span<const float> now = (grv.*kPointTables[column.table]).slot(column.slot);
+    if (!std::equal(kept, kept + static_cast<std::ptrdiff_t>(column.count), now.begin(),
+                    same_value))
       return false;
   }
-  for (std::size_t k = 0; k < sigmas_.size(); ++k)
-    if (!same_prefix(sigmas_[k], grv.sig.slot(static_cast<int>(k) + 1))) return false;
   const auto same_prefixes = [&](const auto& members, const auto& kept, auto equal) {
     for (std::size_t k = 0; k < std::size(members); ++k) {
       const auto& array = grv.*members[k];
@@ -389,7 +413,8 @@ bool kept_session::matches(const grv_def& grv) const {
   if (!same_whole(kFixedTexts, fixed_texts_, equal_to) ||
       !same_whole(kFixedIntegers, fixed_integers_, equal_to) ||
       !same_whole(kFixedReals, fixed_reals_, same_value) ||
-      !same_whole(kLists, lists_, same_value) || grv.vecteur_k != vectors_)
+      !same_whole(kLists, lists_, same_value) ||
+      (kind_.prf_loaded != 0 && grv.vecteur_k != vectors_))
     return false;
   const auto same_entries = [](const auto& kept, const auto& array) {
     return std::equal(kept.begin(), kept.end(), array.begin(),
@@ -410,8 +435,8 @@ bool kept_session::matches(const grv_def& grv) const {
          without_handles(colours_) == without_handles(grv.main_window) &&
          without_handles(options_) == without_handles(grv.plot_options) &&
          legends_ == grv.plot_legends && names_ == grv.file_names &&
-         kind_ == grv.reflection_state && menu_ == grv.menu_items &&
-         toolbar_ == grv.toolbar_items && status_items_ == grv.status_items &&
+         kind_ == grv.reflection_state && menu_states_ == states_of(grv.menu_items) &&
+         toolbar_states_ == states_of(grv.toolbar_items) && status_items_ == grv.status_items &&
          edited_ == grv.last_edited_files && control_ == grv.fit_control &&
          parameters_ == grv.fit_parameters && format_dialog_ == d.format_dialog &&
          dialogs_ == d.kept_dialogs && last_dos_command_ == d.last_dos_command &&

@@ -18,7 +18,8 @@ namespace plotter::shell {
 //   points of X, Y and sig (the first sig column, the readers' work column, up to the most points
 //   of any slot in use) and every per-slot value: the arrays of kPerSlot... in kept_session.cpp;
 // - the fixed tables that commands change: formats' names, the PRF_ and TVX_ drawing options,
-//   the sections plotted, the excluded regions, the propagation-vector texts;
+//   the sections plotted, the excluded regions, and the propagation-vector texts while a
+//   profile file is shown (they are its own);
 // - the reflection arrays up to the reflections of the profile file shown;
 // - the lists of the searches and the fit (peak_*, fit_peak_*, background_point_*);
 // - the named records: counters, file status, format codes, analysis state, plot frame, colours
@@ -35,7 +36,11 @@ namespace plotter::shell {
 // The cost grows with the points loaded, never with the capacities.
 class kept_session {
  public:
-  explicit kept_session(const grv_def& grv);
+  // What is kept: everything, or everything but the points of the slots (for a command that
+  // changes no point and makes no array anew: its cost is then that of the records alone).
+  enum class scope { whole, without_points };
+
+  explicit kept_session(const grv_def& grv, scope what = scope::whole);
 
   // Puts everything kept back, the arrays' dimensions first; the menu, toolbar and status bar
   // of an open main window show the states put back. The plot is the caller's to redraw.
@@ -55,24 +60,30 @@ class kept_session {
     std::vector<std::vector<T>> values;  // entries 0..used of each array of its list
     std::vector<std::size_t> sizes;      // the size each array had
   };
-  struct slot_points {
-    std::vector<float> x, y;
-    bool operator==(const slot_points& other) const;
+  // A column of points kept: X (0), Y (1) or sig (2) of a slot, its values from `start` on in
+  // the one block of kept values.
+  struct kept_column {
+    int table = 0, slot = 0;
+    std::size_t start = 0, count = 0;
+    bool operator==(const kept_column&) const = default;
   };
 
+  bool with_points_ = true;
   // Dimensions.
   int points_ = 0, slots_ = 0, sigma_points_ = 0, sigma_slots_ = 0;
   std::size_t reflection_size_ = 0;
   int used_ = 0;  // slots 1..used_
-  std::vector<slot_points> points_of_slots_;
-  std::vector<std::vector<float>> sigmas_;  // sig columns 1..min(used_, sigma_slots_)
+  // The used points of X and Y of every slot in use and of its sig column (the first sig column,
+  // the readers' work column, up to the most points of any slot), in one block.
+  std::vector<kept_column> columns_;
+  std::vector<float> values_;
   per_slot<std::string> texts_;
   per_slot<int> integers_;
   per_slot<float> reals_;
   std::vector<std::vector<int>> fixed_integers_;
   std::vector<std::vector<float>> fixed_reals_;
   std::vector<std::vector<std::string>> fixed_texts_;
-  std::vector<std::vector<std::string>> vectors_;
+  std::vector<std::vector<std::string>> vectors_;  // while a profile file is shown
   // Reflections 1..count.
   std::vector<int> codes_, vk_, phases_, lamdas_;
   std::vector<std::string> hkl_;
@@ -89,8 +100,8 @@ class kept_session {
   plot_legends_record legends_;
   file_names_record names_;
   reflection_state_record kind_;
-  std::vector<platform::MenuItem> menu_;
-  std::vector<platform::ToolbarItem> toolbar_;
+  // The states of the menu items and toolbar buttons (their captions and images never change).
+  std::vector<int> menu_states_, toolbar_states_;
   status_items_record status_items_;
   last_edited_files_record edited_;
   fit_control_record control_;

@@ -12,7 +12,6 @@
 
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/shell/kept_session.h"
-#include "plotter/shell/start_up.h"
 
 namespace plotter::app {
 namespace {
@@ -72,7 +71,7 @@ TEST_F(KeptSession, ACommandEndingWithoutItsWorkLeavesTheSessionAsItWas) {
        },
        12,
        {"open \"Select a buffer file:\" " + dir + "list.buf",
-        "dialog \"Format of the data file\" ok check 1=1"},
+        "dialog \"Format of the data file\" ok check 3=1"},
        "missing.xy"},
       {"a plot file listing a missing file",
        [&] {
@@ -164,7 +163,7 @@ TEST_F(KeptSession, ACommandEndingWithoutItsWorkLeavesTheSessionAsItWas) {
          write_text(dir + "second.xy", two_peak_pattern_text(1, 0.5));
        },
        11,
-       {"dialog \"Format of the data file\" ok check 1=1",
+       {"dialog \"Format of the data file\" ok check 3=1",
         "open \"Select a data file:\" " + dir + "second.xy"},
        ""},
       {"Cancel at the count of Excluded regions", [&] { one_pattern(); }, 212, {}, ""},
@@ -222,25 +221,19 @@ TEST_F(KeptSession, ACommandEndingWithoutItsWorkLeavesTheSessionAsItWas) {
   }
 }
 
-// A profile file with more reflections than the arrays hold makes them anew, larger; a counter
-// file makes the slots anew (75 of 2500 points). Putting the session back gives the earlier
-// arrays, dimensions and all.
-TEST_F(KeptSession, PuttingBackGivesTheArraysTheirEarlierDimensions) {
-  load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+// A counter file makes the arrays anew (75 slots of 2500 points) before it is read: one that
+// then cannot be read gives back the earlier arrays, their dimensions and all.
+TEST_F(KeptSession, ACounterFileThatCannotBeReadGivesBackTheEarlierArrays) {
+  one_pattern();
   const int slots = grv.X.slots(), points = grv.X.points();
-  const std::size_t reflections = grv.hkl.size();
   const shell::kept_session before(grv);
-  shell::redimension_arrays(grv, shell::kCounterFileSlots, shell::kCounterFilePoints);
-  grv.hkl.resize(reflections + 10);
-  ASSERT_FALSE(shell::kept_session(grv) == before);
-  before.restore(grv);
+  write_text(scratch.path() + "bad.mcd", "1\n2\n3\n4\n5\n6\n7\n0 0 5 1 2 3 4 5 6\n1 2 x\n");
+  run(11, {"dialog \"Format of the data file\" ok check 16=1",
+           "open \"Select a data file:\" " + scratch.path() + "bad.mcd"});
   EXPECT_EQ(grv.X.slots(), slots);
   EXPECT_EQ(grv.X.points(), points);
-  EXPECT_EQ(grv.hkl.size(), reflections);
-  EXPECT_EQ(grv.nombre_de_points.size(), static_cast<std::size_t>(slots) + 1);
+  EXPECT_EQ(grv.program_paths.Max_Patterns, slots);
   EXPECT_TRUE(shell::kept_session(grv) == before);
-  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
-  EXPECT_FLOAT_EQ(grv.X(1, 1), 29.0f);
 }
 
 // Add or Remove peaks is on when another command comes: the mode ends as its right click would,
