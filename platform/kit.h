@@ -134,7 +134,6 @@ struct MenuItem {
   int id = 0;           // command id; 0 for a menu, a submenu or a separator
   int level = 0;
   int state = kMenuEnabled;
-  bool operator==(const MenuItem&) const = default;
 };
 
 // Toolbar. A button's image comes from a bitmap record: the kit's standard image set or one image
@@ -147,7 +146,6 @@ constexpr int kToolSeparator = 1;     // the style of a separator
 struct ToolBitmap {
   int bitmap = kStandardImageSet;  // kStandardImageSet or a handle from LOAD_BITMAP
   int images = 15;                 // number of images in it
-  bool operator==(const ToolBitmap&) const = default;
 };
 struct ToolbarItem {
   ToolBitmap bitmap;
@@ -157,7 +155,6 @@ struct ToolbarItem {
   int state = kToolEnabled;
   std::string help;              // tooltip
   bool shares_menu_state = true; // greyed while the menu item of the same command id is greyed
-  bool operator==(const ToolbarItem&) const = default;
 };
 
 struct Rect {
