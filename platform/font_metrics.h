@@ -15,6 +15,7 @@ struct Font {
   bool italic = false;
   bool bold = false;
   double rotation = 0;    // degrees, counter-clockwise
+  bool operator==(const Font&) const = default;
 };
 
 // The font file that draws a face: the family fontconfig chose, the file and the face index in it.

@@ -99,6 +99,7 @@ struct DialogItem {
   int id = 0;                       // what a custom button returns
   double x = -1, y = -1, width = -1, height = -1;  // as ItemLayout
   int group = 0;                                    // as ItemLayout
+  bool operator==(const DialogItem&) const = default;
 };
 using Dialog = std::vector<DialogItem>;
 

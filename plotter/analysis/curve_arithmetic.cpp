@@ -21,6 +21,8 @@
 
 namespace plotter::analysis {
 
+using shell::command_outcome;
+
 namespace {
 
 constexpr float kSameAbscissa = 0.005f;  // sum and average: points paired when X differ less
@@ -40,11 +42,22 @@ void log_comment(grv_def& grv) {
 }
 
 // The refusal of a curve whose X values do not pair.
-void refuse_not_identical(grv_def& grv, const std::string& box_title) {
+command_outcome refuse_not_identical(grv_def& grv, const std::string& box_title) {
   platform::message_box(kNotIdentical, box_title, platform::kStyleOk);
   shell::append_to_log(grv, {" => WARNING: X values are not identical !", " "});
   grv.pattern_counters.extra_curves = 0;
+  return command_outcome::refused;
 }
+
+// The refusal of a curve that cannot be made from what is shown.
+command_outcome refuse(grv_def& grv, const std::string& text, const std::string& box_title) {
+  platform::message_box(text, box_title, platform::kStyleOk);
+  shell::append_to_log(grv, {" => " + text, " "});
+  return command_outcome::refused;
+}
+
+constexpr const char* kNoCurrentPattern = "! The curve shown is no loaded pattern !";
+constexpr const char* kNoFreeSlot = "! No free slot left for a new curve (Max_Patterns) !";
 
 // Puts the points into the extra slot with its title and shows it. The curve is made on the
 // pattern whose abscissae it carries: it takes that pattern's wavelength and p1, and whatever the
@@ -127,18 +140,19 @@ int current_pattern(const grv_def& grv) {
 
 }  // namespace
 
-void sum_y_data(grv_def& grv) {
+command_outcome sum_y_data(grv_def& grv) {
   const int slot = extra_slot(grv);
-  if (slot == 0) return;
+  if (slot == 0) return refuse(grv, kNoFreeSlot, "Summed curve");
   const pattern_sum sum = add_patterns(grv);
   if (sum.counted.size() < 2) return refuse_not_identical(grv, "Summed curve");
   store_curve(grv, slot, sum.x, std::vector<float>(sum.y.begin(), sum.y.end()), "summed_curve",
               sum.counted.front());
+  return command_outcome::done;
 }
 
-void make_averaged_curve(grv_def& grv) {
+command_outcome make_averaged_curve(grv_def& grv) {
   const int slot = extra_slot(grv);
-  if (slot == 0) return;
+  if (slot == 0) return refuse(grv, kNoFreeSlot, "Averaged curve");
   const pattern_sum sum = add_patterns(grv);
   std::string titles;
   for (int counted : sum.counted) titles += title_of(grv, counted) + " \\ ";
@@ -149,15 +163,16 @@ void make_averaged_curve(grv_def& grv) {
   store_curve(grv, slot, sum.x, y, "averaged_curve", sum.counted.front());
   set_comment(grv, "! Average curve: " + titles);
   log_comment(grv);
+  return command_outcome::done;
 }
 
-void make_difference_curve(grv_def& grv) {
+command_outcome make_difference_curve(grv_def& grv) {
   const int slot = extra_slot(grv);
-  if (slot == 0) return;
+  if (slot == 0) return refuse(grv, kNoFreeSlot, "Difference curve");
   const std::vector<int> slots = plotted_patterns(grv);
   if (slots.size() < 2) {
     grv.pattern_counters.extra_curves = 0;
-    return;
+    return refuse(grv, "! The difference curve needs two patterns shown !", "Difference curve");
   }
   int p1 = slots[0], p2 = slots[1];
   const std::string first = (title_of(grv, p1) + " - " + title_of(grv, p2)).substr(0, 64);
@@ -169,7 +184,7 @@ void make_difference_curve(grv_def& grv) {
   platform::SET_DIALOG_ITEM(dialog, 4, platform::kItemCancel, "Cancel");
   if (platform::DIALOG_BOX(dialog, "- Difference curve -") != platform::kItemOk) {
     grv.pattern_counters.extra_curves = 0;
-    return;
+    return command_outcome::cancelled;
   }
   const bool exchanged = dialog[1].state != 0 && dialog[0].state == 0;
   if (exchanged) std::swap(p1, p2);
@@ -203,12 +218,11 @@ void make_difference_curve(grv_def& grv) {
     x.push_back(partner == i ? grv.X(i, p1) : grv.X(partner, p2));
     y.push_back(grv.Y(i, p1) - grv.Y(partner, p2));
   }
-  if (x.empty()) {
-    refuse_not_identical(grv, "Difference curve");
-  } else {
-    store_curve(grv, slot, x, y, "difference_curve", p1);
-  }
+  const command_outcome outcome =
+      x.empty() ? refuse_not_identical(grv, "Difference curve") : command_outcome::done;
+  if (!x.empty()) store_curve(grv, slot, x, y, "difference_curve", p1);
   log_comment(grv);
+  return outcome;
 }
 
 void multiply_xy_values(grv_def& grv, int& slot) {
@@ -248,25 +262,20 @@ void multiply_xy_values(grv_def& grv, int& slot) {
   grv.plot_options.dialog_confirmed = 1;
 }
 
-void make_derivative_curve(grv_def& grv) {
+command_outcome make_derivative_curve(grv_def& grv) {
   const int slot = extra_slot(grv);
   const int p = current_pattern(grv);
-  if (slot == 0 || p == 0) return;
+  if (slot == 0) return refuse(grv, kNoFreeSlot, "Derivative curve");
+  if (p == 0) return refuse(grv, kNoCurrentPattern, "Derivative curve");
   const int n = point_count(grv, p);
   std::vector<float> x(static_cast<std::size_t>(n)), y(x.size()), y2(x.size()), slope(x.size());
   for (int i = 1; i <= n; ++i) {
     x[static_cast<std::size_t>(i - 1)] = grv.X(i, p);
     y[static_cast<std::size_t>(i - 1)] = grv.Y(i, p);
   }
-  if (n < 2) {
-    platform::message_box("! At least 2 points are needed !", "Derivative curve", platform::kStyleOk);
-    return;
-  }
-  if (!strictly_monotonic(x)) {
-    platform::message_box("! X values must rise or fall from point to point !", "Derivative curve",
-                     platform::kStyleOk);
-    return;
-  }
+  if (n < 2) return refuse(grv, "! At least 2 points are needed !", "Derivative curve");
+  if (!strictly_monotonic(x))
+    return refuse(grv, "! X values must rise or fall from point to point !", "Derivative curve");
   // The spline runs over rising abscissae: falling ones (d space) are taken in reverse order;
   // dY/dX is the same either way.
   const bool falling = x[1] < x[0];
@@ -282,23 +291,23 @@ void make_derivative_curve(grv_def& grv) {
   }
   store_curve(grv, slot, x, slope, "derivative_curve", p);
   set_comment(grv, "! " + title_of(grv, p) + " derivative_curve:");
+  return command_outcome::done;
 }
 
-void make_smoothed_curve(grv_def& grv) {
+command_outcome make_smoothed_curve(grv_def& grv) {
   const int slot = extra_slot(grv);
   const int p = current_pattern(grv);
-  if (slot == 0 || p == 0) return;
+  if (slot == 0) return refuse(grv, kNoFreeSlot, "Smoothed curve");
+  if (p == 0) return refuse(grv, kNoCurrentPattern, "Smoothed curve");
+  // Too few points are refused before the question.
+  const int n = point_count(grv, p);
+  if (n < 6) return refuse(grv, "! At least 6 points are needed !", "Smoothed curve");
   int passes = grv.dialog_memory.smoothing_passes;
   grv.plot_options.dialog_confirmed = 0;
   grv.routines.ask_smoothing_iterations(grv, passes);
-  if (grv.plot_options.dialog_confirmed == 0) return;
+  if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   grv.dialog_memory.smoothing_passes = passes;
-  if (passes == 0) return;
-  const int n = point_count(grv, p);
-  if (n < 6) {
-    platform::message_box("! At least 6 points are needed !", "Smoothed curve", platform::kStyleOk);
-    return;
-  }
+  if (passes == 0) return command_outcome::cancelled;
   std::vector<float> x, y;
   for (int i = 1; i <= n; ++i) {
     x.push_back(grv.X(i, p));
@@ -309,6 +318,7 @@ void make_smoothed_curve(grv_def& grv) {
   set_comment(grv, "! " + title_of(grv, p) + " smoothed_curve with " + common::fmt("(I2)", passes) +
                        " iterations:");
   log_comment(grv);
+  return command_outcome::done;
 }
 
 }  // namespace plotter::analysis

@@ -2,8 +2,10 @@
 // derivative, smoothed copy), put into the slot after the loaded patterns and shown as the extra
 // curve, and the multiplication of a slot's X and Y values by constants.
 //
-// Each curve routine sets extra_curves to 1 when it made a curve and to 0 when it refused (a
-// smoothing called off leaves it as it was); the dispatcher redraws when it is 1. The new curve
+// Each curve routine reports how it ended: done when it made its curve (extra_curves is then 1),
+// refused with its message when it cannot make one from what is shown (the sum, average and
+// difference then set extra_curves to 0), cancelled at its dialog; the caller puts the session
+// back when it is not done. The new curve
 // has X, Y, its point count and its title; its standard deviations are left as they were. It is
 // made on the pattern whose abscissae it carries (the reference of the sum and the average, the
 // first pattern of the difference in the order chosen, the current pattern of the derivative and
@@ -11,6 +13,7 @@
 // (shell/pattern_coefficients.h).
 #pragma once
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
@@ -21,16 +24,16 @@ using shell::grv_def;
 // reference); a point whose X differs from the reference's by 0.005 or more is left out. Refused
 // with "! X values are not identical !" when fewer than two patterns count. Title
 // "summed_curve"; the curve comment is not changed.
-void sum_y_data(grv_def& grv);
+shell::command_outcome sum_y_data(grv_def& grv);
 
 // The average of the same patterns as the sum, each point divided by the number of patterns
 // counted. Title "averaged_curve", comment "! Average curve: " and the titles.
-void make_averaged_curve(grv_def& grv);
+shell::command_outcome make_averaged_curve(grv_def& grv);
 
 // The difference of the first two plotted patterns, in the order chosen in the dialog
 // "- Difference curve -". Points are paired by X within a quarter of the first pattern's step,
 // over the points that both patterns have. Title "difference_curve".
-void make_difference_curve(grv_def& grv);
+shell::command_outcome make_difference_curve(grv_def& grv);
 
 // Asks for X and Y multiplying coefficients and scales the slot's values in place; sets
 // dialog_confirmed (0 on Cancel: nothing scaled).
@@ -39,11 +42,11 @@ void multiply_xy_values(grv_def& grv, int& slot);
 // The first derivative of the current pattern through its cubic spline. Title
 // "derivative_curve". Refused with a message when the pattern has fewer than 2 points or its X
 // values are not strictly monotonic; falling X values (d space) are differentiated as well.
-void make_derivative_curve(grv_def& grv);
+shell::command_outcome make_derivative_curve(grv_def& grv);
 
 // A copy of the current pattern smoothed the number of passes asked for by
 // ask_smoothing_iterations; nothing when the dialog is cancelled or answered 0. Title
 // "smoothed_curve". Refused with a message when the pattern has fewer than 6 points.
-void make_smoothed_curve(grv_def& grv);
+shell::command_outcome make_smoothed_curve(grv_def& grv);
 
 }  // namespace plotter::analysis

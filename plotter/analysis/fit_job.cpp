@@ -764,125 +764,6 @@ pik_outcome read_pik_file(grv_def& grv) {
 
 namespace {
 
-// What a fit changes in the session before it knows whether it has fitted: the slots that its
-// data reload takes, their bookkeeping and the plot's window and extrema, and the fit's set-up
-// (which "Fit with .PIK" reads from its input file). A fit that fails, or whose dialog is
-// cancelled, puts them back: the session is that of a fit never run, the data shown stay shown,
-// and the next search and fit take the data the user loaded. Only the points of the slots in
-// use are kept.
-class session_before_fit {
- public:
-  explicit session_before_fit(const grv_def& grv)
-      : counters_(grv.pattern_counters),
-        kind_(grv.reflection_state),
-        legends_(grv.plot_legends),
-        status_(grv.file_status),
-        codes_(grv.format_codes),
-        names_(grv.file_names),
-        frame_(grv.plot_frame),
-        analysis_(grv.analysis_state),
-        previous_file_(grv.program_paths.previous_file),
-        previous_format_(grv.program_paths.previous_format),
-        header_point_count_(grv.program_paths.header_point_count),
-        header_step_(grv.program_paths.header_step),
-        header_end_(grv.program_paths.header_end),
-        header_start_(grv.program_paths.header_start),
-        control_(grv.fit_control),
-        parameters_(grv.fit_parameters) {
-    for (const auto member : kTexts) texts_.push_back(grv.*member);
-    for (const auto member : kIntegers) integers_.push_back(grv.*member);
-    for (const auto member : kReals) reals_.push_back(grv.*member);
-    for (int j = 1; j <= last_slot(grv); ++j) {
-      const std::size_t n = at(point_count(grv, j));
-      for (const auto table : {&grv_def::X, &grv_def::Y, &grv_def::sig})
-        // The sigmas' first column is also the readers' work column: kept whole.
-        if (j <= (grv.*table).slots()) {
-          const std::span<const float> points = (grv.*table).slot(j);
-          const std::size_t kept = table == &grv_def::sig && j == 1 ? points.size() : n;
-          points_.push_back({table, j, std::vector<float>(points.begin(), points.begin() + kept)});
-        }
-    }
-  }
-
-  // The slots, their bookkeeping and the plot as they were; the fit's set-up as it is.
-  void restore_shown(grv_def& grv) const {
-    grv.pattern_counters = counters_;
-    grv.reflection_state = kind_;
-    grv.plot_legends = legends_;
-    grv.file_status = status_;
-    grv.format_codes = codes_;
-    grv.file_names = names_;
-    grv.plot_frame = frame_;
-    grv.analysis_state = analysis_;
-    grv.program_paths.previous_file = previous_file_;
-    grv.program_paths.previous_format = previous_format_;
-    grv.program_paths.header_point_count = header_point_count_;
-    grv.program_paths.header_step = header_step_;
-    grv.program_paths.header_end = header_end_;
-    grv.program_paths.header_start = header_start_;
-    put_back(grv, kTexts, texts_);
-    put_back(grv, kIntegers, integers_);
-    put_back(grv, kReals, reals_);
-    for (const kept_points& k : points_) {
-      shell::point_table<float>& table = grv.*k.table;
-      if (k.slot <= table.slots() && k.values.size() <= at(table.points()))
-        std::copy(k.values.begin(), k.values.end(), table.slot(k.slot).begin());
-    }
-  }
-  // That, and the fit's set-up as it was.
-  void restore(grv_def& grv) const {
-    restore_shown(grv);
-    grv.fit_control = control_;
-    grv.fit_parameters = parameters_;
-  }
-
- private:
-  // The per-slot arrays that a load fills.
-  static constexpr std::vector<std::string> grv_def::*kTexts[] = {&grv_def::Nom_fichier,
-                                                                 &grv_def::Titre_fichier};
-  static constexpr std::vector<int> grv_def::*kIntegers[] = {
-      &grv_def::Format_fichier, &grv_def::Instrm_fichier, &grv_def::nombre_de_points,
-      &grv_def::sigma_pat,      &grv_def::search_pattern, &grv_def::trace_pattern,
-      &grv_def::pattern_color,  &grv_def::marker_type,    &grv_def::pattern_style,
-      &grv_def::pattern_pen_width, &grv_def::slot_origin, &grv_def::Diffractometer};
-  static constexpr std::vector<float> grv_def::*kReals[] = {
-      &grv_def::Xmin,     &grv_def::Xmax,          &grv_def::Ymin, &grv_def::Ymax,
-      &grv_def::Moniteur, &grv_def::longueur_onde, &grv_def::p1,   &grv_def::marker_size};
-
-  // Arrays of the size they had (the slots are never made anew during a fit).
-  template <class T, std::size_t N>
-  static void put_back(grv_def& grv, std::vector<T> grv_def::* const (&members)[N],
-                       const std::vector<std::vector<T>>& values) {
-    for (std::size_t k = 0; k < N; ++k)
-      if ((grv.*members[k]).size() == values[k].size()) grv.*members[k] = values[k];
-  }
-
-  struct kept_points {
-    shell::point_table<float> grv_def::*table;
-    int slot;
-    std::vector<float> values;
-  };
-
-  shell::pattern_counters_record counters_;
-  shell::reflection_state_record kind_;
-  shell::plot_legends_record legends_;
-  shell::file_status_record status_;
-  shell::format_codes_record codes_;
-  shell::file_names_record names_;
-  shell::plot_frame_record frame_;
-  shell::analysis_state_record analysis_;
-  std::string previous_file_;
-  int previous_format_;
-  int header_point_count_;
-  float header_step_, header_end_, header_start_;
-  shell::fit_control_record control_;
-  shell::fit_parameters_record parameters_;
-  std::vector<std::vector<std::string>> texts_;
-  std::vector<std::vector<int>> integers_;
-  std::vector<std::vector<float>> reals_;
-  std::vector<kept_points> points_;
-};
-
 // The fit result of the job, when it may be read back: a result that went to a device or a FIFO
 // gave what it held to the program reading it, and nothing is left to read.
 bool result_readable(grv_def& grv, const std::string& result) {
@@ -912,17 +793,20 @@ void reset_for_the_result(grv_def& grv) {
 
 }  // namespace
 
-void start_profile_fitting(grv_def& grv) {
+shell::command_outcome start_profile_fitting(grv_def& grv) {
+  using shell::command_outcome;
   shell::analysis_state_record& a = grv.analysis_state;
   if (a.nb_peaks == 0 && a.fit_job_flag == 0) {
     // 1. The set-up on the screen.
     set_fit_start_parameters(grv);
+    command_outcome outcome = command_outcome::done;
     if (a.fit_add_mode != 0) {
       shell::show_mouse_prompt(grv);
       grv.status_items.item[1] = {platform::kStatusText, 0.5f,
                                   "Mouse: Left: select intensity / Right: cancel"};
       shell::show_status_bar(grv, shell::kStatusItems);
     } else if (a.nb_fit_peaks == 0 || a.fit_mode == 0) {
+      outcome = a.fit_mode == 0 ? command_outcome::cancelled : command_outcome::refused;
       a.nb_fit_peaks = 0;
       a.fit_started = 0;
       shell::show_mouse_prompt(grv);
@@ -930,12 +814,11 @@ void start_profile_fitting(grv_def& grv) {
       shell::show_status_bar(grv, grv.status_items.status_item_count);
     } else {
       grv.fit_job.source = kSourceScreen;
-      const session_before_fit before(grv);
       if (run_profile_fit_job(grv)) {
         plot::calc_fit_plot_extrema(grv);
         a.fit_started = 1;
       } else {
-        before.restore(grv);
+        outcome = command_outcome::failed;
       }
       a.fit_mode = 0;
       shell::set_default_status_bar(grv);
@@ -943,24 +826,21 @@ void start_profile_fitting(grv_def& grv) {
     }
     shell::update_menu_state(grv);
     plot::redraw_plot(grv);
-    return;
+    return outcome;
   }
   const bool input_file = a.fit_job_flag != 0;
-  std::optional<session_before_fit> before;
   if (input_file) {
-    // 2. From an input file: its dialogs cancelled, or its last job failed, change nothing.
-    before.emplace(grv);
-    if (read_pik_file(grv) != pik_outcome::fitted) {
-      before->restore(grv);
-      return;
-    }
+    // 2. From an input file.
+    const pik_outcome read = read_pik_file(grv);
+    if (read == pik_outcome::cancelled) return command_outcome::cancelled;
+    if (read != pik_outcome::fitted) return command_outcome::failed;
   } else {
     // 3. From the automatic peak list.
     const int s = current_slot(grv);
     const int code = grv.Diffractometer[at(s)];
     if (code == 0) {
       choose_diffractometer(grv);
-      if (grv.Diffractometer[at(s)] == 0) return;
+      if (grv.Diffractometer[at(s)] == 0) return command_outcome::cancelled;
     } else {
       // The pattern's resolution, which the peak search's set-up does not know.
       shell::fit_parameters_record& p = grv.fit_parameters;
@@ -971,20 +851,13 @@ void start_profile_fitting(grv_def& grv) {
       p.value[kFitW] = code == 7 ? own.res_w : preset.W;
     }
     grv.fit_job.source = kSourcePeakList;
-    before.emplace(grv);
-    if (!run_profile_fit_job(grv)) {
-      before->restore(grv);
-      return;
-    }
+    if (!run_profile_fit_job(grv)) return command_outcome::failed;
   }
 
   // 4. Load the fit result (the plot reset first for an input file's), unless it cannot be read
-  // back: then, or when it cannot be read, the plot shows what it showed before the fit.
+  // back.
   const std::string result = grv.fit_job.base + ".tvx";
-  if (!result_readable(grv, result)) {
-    before->restore_shown(grv);
-    return;
-  }
+  if (!result_readable(grv, result)) return command_outcome::failed;
   if (input_file) reset_for_the_result(grv);
   // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer.
   const pattern_values fitted = values_of(grv, 1);
@@ -996,19 +869,13 @@ void start_profile_fitting(grv_def& grv) {
   counters.pattern_count = 0;
   counters.files_read = 0;
   files::load_data_file(grv);
-  if (grv.file_status.read_ok == 0) {
-    before->restore_shown(grv);
-    if (input_file) {
-      plot::redraw_plot(grv);
-      shell::update_menu_state(grv);
-    }
-    return;
-  }
+  if (grv.file_status.read_ok == 0) return command_outcome::failed;
   give_values(grv, 1, fitted);
   counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
   if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
   plot::redraw_plot(grv);
   shell::update_menu_state(grv);
+  return command_outcome::done;
 }
 
 }  // namespace plotter::analysis

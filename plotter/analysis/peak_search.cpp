@@ -346,7 +346,8 @@ void remove_kalpha2_peaks(found_peaks& peaks, int doublet_mode) {
   peaks = kept;
 }
 
-void run_peak_search(grv_def& grv) {
+shell::command_outcome run_peak_search(grv_def& grv) {
+  using shell::command_outcome;
   shell::analysis_state_record& a = grv.analysis_state;
   const bool peak_search = a.nb_peaks != 0;
   const bool background_search = !peak_search && a.nb_background_found != 0;
@@ -380,7 +381,7 @@ void run_peak_search(grv_def& grv) {
   };
   if (n < kLeastWindowPoints) {
     give_up();
-    return;
+    return command_outcome::failed;
   }
 
   // 3.-6. The resampled curve and its smoothed derivative.
@@ -407,7 +408,7 @@ void run_peak_search(grv_def& grv) {
   const int nb = static_cast<int>(background.position.size());
   if (nb < 2) {
     give_up();
-    return;
+    return command_outcome::failed;
   }
   grv.background_point_x = list_of(background.position);
   grv.background_point_y = list_of(background.value);
@@ -436,9 +437,9 @@ void run_peak_search(grv_def& grv) {
                          shell::kBackgroundSearchTitle,
                          {5, 3.0f, 2, kGreen}, false);
     a.nb_background_found = nb;
-    return;
+    return command_outcome::done;
   }
-  if (!peak_search) return;
+  if (!peak_search) return command_outcome::done;
 
   // 11.-12. Peaks, their background, the filter and the Kalpha2 lines.
   found_peaks peaks = find_peaks(xr, yr, d, m, background, a.detection_threshold_1,
@@ -455,7 +456,7 @@ void run_peak_search(grv_def& grv) {
     grv.pattern_counters.extra_curves = 0;
     grv.background_point_x.clear();
     grv.background_point_y.clear();
-    return;
+    return command_outcome::failed;
   }
 
   // 13. "peak.aps", the extra pattern, the results window and the count.
@@ -485,6 +486,7 @@ void run_peak_search(grv_def& grv) {
   set_up_fit_from_peaks(grv, xw, peaks, background);
   grv.background_point_x.clear();
   grv.background_point_y.clear();
+  return command_outcome::done;
 }
 
 }  // namespace plotter::analysis

@@ -14,7 +14,7 @@ namespace plotter::analysis {
 
 // The peak search when nb_peaks is set on entry, else the background search (nb_background_found
 // set on entry).
-void run_peak_search(shell::grv_def& grv);
+shell::command_outcome run_peak_search(shell::grv_def& grv);
 
 // The steps of the search on plain arrays (element 0 is point 1). x, y: the window curve of n
 // points; xr, yr, d: the resampled curve (m = 2n - 1 points) and its smoothed derivative.

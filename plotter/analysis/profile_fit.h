@@ -4,20 +4,24 @@
 // several jobs. A job writes its listing (".out"), summary (".SUM"), reflection list (".REF"),
 // rewritten input (".new") and fit result (".tvx"), named after its data file, and leaves the
 // fitted curves in the plot, one pattern with the fitted one. A job that fails, or a dialog of
-// "Fit with .PIK" cancelled, leaves the session as it was (the data and the search's peaks shown,
-// the fit's set-up) and writes no ".new" or ".tvx".
+// "Fit with .PIK" cancelled, is reported as such to the caller, which puts the session back (the
+// data and the search's peaks shown, the fit's set-up); it writes no ".new" or ".tvx".
 #pragma once
 
 #include <string>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
 
 // The profile-fit command, the end of the mouse set-up and "Fit with .PIK" (fit_job_flag 1; the
-// session is reset for its result only, when it loads one). A result that is not a regular file
-// (a FIFO that another program reads) is not read back: the plot stays as it was.
-void start_profile_fitting(shell::grv_def& grv);
+// session is reset for its result only, when it loads one). Done when the fit ran and its result
+// is shown (or the set-up went on with the mouse); cancelled at a dialog of the set-up or of the
+// input file; refused when the set-up holds no peak; failed when the fit failed or its result
+// cannot be read back (a result that is not a regular file, as a FIFO that another program
+// reads, is not read back).
+shell::command_outcome start_profile_fitting(shell::grv_def& grv);
 
 // "Fit with .PIK": asks for the input file and the data file and runs every job of the file.
 enum class pik_outcome { cancelled, abandoned, fitted };

@@ -95,13 +95,14 @@ void run_indexing_program(grv_def& grv, const char* filter_name, const char* fil
 
 // Loads the data file that an exchange program left in "sum_dat.tmp": its name on line 1 and,
 // from T_FENIX, its format code after it (KORVALW's data are of format 7).
-void load_exchange_result(grv_def& grv, const std::string& path, bool with_format) {
-  if (!platform::file_exists(path)) return;  // nothing produced
+// False when the result was there and could not be loaded (it was named).
+bool load_exchange_result(grv_def& grv, const std::string& path, bool with_format) {
+  if (!platform::file_exists(path)) return true;  // nothing produced
   std::string text;
-  if (!read_text(grv, path, path, text)) return;
+  if (!read_text(grv, path, path, text)) return false;
   common::line_cursor lines(text);
   std::string_view first;
-  if (!lines.next(first)) return;
+  if (!lines.next(first)) return true;
   const std::string name(common::trim_right(first));
   int format = kExchangeFormat;
   if (with_format) {
@@ -114,14 +115,14 @@ void load_exchange_result(grv_def& grv, const std::string& path, bool with_forma
     try {
       if (!common::read_free_from(source, format)) {
         grv.file_status.io_status = -1;  // no format code: the end of the file
-        return;
+        return true;
       }
     } catch (const common::field_error& error) {
       grv.file_status.io_status = 1;
       files::report_file_problem(grv, path,
                                  "Line " + std::to_string(lines.line()) + ": \"" +
                                      error.field_text() + "\" is not a format code.");
-      return;
+      return false;
     }
   }
   grv.program_paths.previous_file = name;
@@ -130,11 +131,12 @@ void load_exchange_result(grv_def& grv, const std::string& path, bool with_forma
   grv.file_names.current_file = name;
   files::load_data_file(grv);
   shell::update_menu_state(grv);
-  if (grv.file_status.read_ok == 0) return;
+  if (grv.file_status.read_ok == 0) return false;
   grv.plot_frame.navigation_buttons_shown = 1;
   grv.plot_options.zoomed = 0;
   grv.plot_options.x_zoomed = 0;
   plot::redraw_plot(grv);
+  return true;
 }
 
 }  // namespace
@@ -175,8 +177,9 @@ void run_cobrante(grv_def& grv) {
                 kept_arguments(grv, shell::kCobranteProgram));
 }
 
-void run_user_program(grv_def& grv, int n) {
-  if (n < 1 || n > shell::kUserPrograms) return;
+shell::command_outcome run_user_program(grv_def& grv, int n) {
+  using shell::command_outcome;
+  if (n < 1 || n > shell::kUserPrograms) return command_outcome::refused;
   const std::size_t i = static_cast<std::size_t>(n);
   const int slot = n + shell::kUserProgramSlotOffset;
   const std::string command(common::trim_right(grv.user_progr[i]));
@@ -195,24 +198,27 @@ void run_user_program(grv_def& grv, int n) {
     if (!platform::write_file_atomically(input, text)) {
       grv.file_status.io_status = 1;
       files::report_file_problem(grv, input, "It cannot be written.");
-      return;
+      return command_outcome::failed;
     }
   }
-  if (common::trim(grv.version[static_cast<std::size_t>(slot)]).empty()) return;  // not defined
+  if (common::trim(grv.version[static_cast<std::size_t>(slot)]).empty())
+    return command_outcome::refused;  // not defined
   const std::string result = exchanges ? file_in_folder(folder, kExchangeResultFile) : "";
   // A result left by an earlier run must never be taken for this run's.
   if (!result.empty() && platform::file_exists(result) && !platform::delete_file(result)) {
     grv.file_status.io_status = 1;
     files::report_file_problem(grv, result, "The result of an earlier run cannot be removed.");
-    return;
+    return command_outcome::failed;
   }
 
-  if (!start_program(grv, slot, {command, {}}, kept_arguments(grv, shell::kUserProgram))) return;
+  if (!start_program(grv, slot, {command, {}}, kept_arguments(grv, shell::kUserProgram)))
+    return command_outcome::failed;
+  bool loaded = true;
 
   if (grv.veltrane_progr[i] != 0) {
     if (windows_kind(grv, slot)) {
       find_refinement_prf(grv);
-      load_prf_file_afresh(grv);
+      loaded = load_prf_file_afresh(grv);
     } else if (grv.nb_dos_arg[static_cast<std::size_t>(slot)] >= 1 &&
                grv.plot_options.dialog_confirmed == 1) {
       const std::string& first = kept_arguments(grv, shell::kUserProgram)[1];
@@ -220,10 +226,11 @@ void run_user_program(grv_def& grv, int n) {
       if (const std::optional<std::string> found = platform::find_file_ignoring_case(profile_file))
         profile_file = *found;
       grv.file_names.current_file = profile_file;
-      load_prf_file_afresh(grv);
+      loaded = load_prf_file_afresh(grv);
     }
   }
-  if (exchanges) load_exchange_result(grv, result, !korvalw);
+  if (exchanges && loaded) loaded = load_exchange_result(grv, result, !korvalw);
+  return loaded ? command_outcome::done : command_outcome::failed;
 }
 
 }  // namespace plotter::analysis

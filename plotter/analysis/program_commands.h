@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
@@ -23,20 +24,23 @@ inline constexpr const char* kExchangeResultFile = "sum_dat.tmp";
 // The refinement command: asks for the control file, finds its data file (or asks for it),
 // records the working folder and the job code in "veltrane.dir", starts the refinement program
 // with the job code and the data code, and loads the profile file of the last job it ran.
-void launch_refinement_program(shell::grv_def& grv);
+// Cancelled when it ended before the program ran, failed when the profile file cannot be read.
+shell::command_outcome launch_refinement_program(shell::grv_def& grv);
 // The profile file of the last job that "veltrane.dir" records (the control file's name with
 // ".PRF", or "_1.PRF" for a job of several patterns) into file_names.current_file. The name is
 // matched without regard to letter case, as the refinement program writes ".prf".
 void find_refinement_prf(shell::grv_def& grv);
 // Loads and plots file_names.current_file as a profile file in a session reset for it (a
 // program's result), when the file exists; enables the "&Reload PRF file" item in every case.
-void load_prf_file_afresh(shell::grv_def& grv);
+// False when the file exists and cannot be read.
+bool load_prf_file_afresh(shell::grv_def& grv);
 
 void run_dicvol(shell::grv_def& grv);
 void run_treor(shell::grv_def& grv);
 void run_cobrante(shell::grv_def& grv);
-// User program n (1 to 10) of the settings.
-void run_user_program(shell::grv_def& grv, int n);
+// User program n (1 to 10) of the settings; failed when it cannot be started or what it
+// produced cannot be loaded, refused when it is not defined.
+shell::command_outcome run_user_program(shell::grv_def& grv, int n);
 // Asks for a file of the pattern ("*.pcr", "*.pik", ...) and opens it in the editor.
 void edit_file(shell::grv_def& grv, const std::string& pattern);
 

@@ -124,20 +124,16 @@ bool run_refinement_program(grv_def& grv) {
 
 }  // namespace
 
-void launch_refinement_program(grv_def& grv) {
+shell::command_outcome launch_refinement_program(grv_def& grv) {
   // The scan of the control file sets the multi-pattern fields afresh for this job; the plot
-  // on show keeps its own when the launch ends before the program ran.
+  // on show keeps its own when the launch ends before the program ran (the caller puts the
+  // session back).
   shell::reflection_state_record& state = grv.reflection_state;
-  const int shown_multi_pattern = state.prf_multi_pattern, shown_prf_count = state.prf_count;
   state.prf_multi_pattern = 0;
   state.prf_count = 0;
-  if (!run_refinement_program(grv)) {
-    state.prf_multi_pattern = shown_multi_pattern;
-    state.prf_count = shown_prf_count;
-    return;
-  }
+  if (!run_refinement_program(grv)) return shell::command_outcome::cancelled;
   find_refinement_prf(grv);
-  load_prf_file_afresh(grv);
+  return load_prf_file_afresh(grv) ? shell::command_outcome::done : shell::command_outcome::failed;
 }
 
 void find_refinement_prf(grv_def& grv) {
@@ -163,7 +159,7 @@ void find_refinement_prf(grv_def& grv) {
   grv.file_names.current_file = profile_file;
 }
 
-void load_prf_file_afresh(grv_def& grv) {
+bool load_prf_file_afresh(grv_def& grv) {
   shell::file_names_record& names = grv.file_names;
   shell::reflection_state_record& state = grv.reflection_state;
   if (platform::file_exists(names.current_file)) {
@@ -189,8 +185,10 @@ void load_prf_file_afresh(grv_def& grv) {
       plot::redraw_plot(grv);
     }
     shell::update_menu_state(grv);
+    if (grv.file_status.read_ok == 0) return false;
   }
   shell::set_menu_state(grv, kReloadPrfCommand, platform::kMenuEnabled);
+  return true;
 }
 
 }  // namespace plotter::analysis

@@ -1,6 +1,7 @@
 #include "plotter/app/command_dispatcher.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
+#include "plotter/shell/kept_session.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/settings.h"
@@ -37,6 +39,7 @@
 
 namespace plotter::app {
 
+using shell::command_outcome;
 using shell::grv_def;
 using shell::kLogDetail;
 using shell::log_command;
@@ -61,14 +64,12 @@ void flip_and_redraw(grv_def& grv, int& flag, const char* line_when_on, const ch
   redraw(grv);
 }
 
-void excluded_regions(grv_def& grv) {
-  plot::ask_excluded_region_count(grv);
+command_outcome excluded_regions(grv_def& grv) {
+  command_outcome outcome = plot::ask_excluded_region_count(grv);
   const int count = grv.analysis_state.nb_excluded;
-  if (count == 0) {
-    grv.plot_options.plot_in_excluded_regions = 1;
-  } else {
-    grv.plot_options.plot_in_excluded_regions = 0;
-    plot::ask_excluded_region_limits(grv);
+  if (outcome == command_outcome::done) {
+    grv.plot_options.plot_in_excluded_regions = count == 0 ? 1 : 0;
+    if (count != 0) outcome = plot::ask_excluded_region_limits(grv);
   }
   std::vector<std::string> lines = {" ", " > Excluded regions:     " + i_text(3, count)};
   for (int k = 1; k <= std::min(count, shell::kMaxExcludedRegions); ++k) {
@@ -77,11 +78,13 @@ void excluded_regions(grv_def& grv) {
                                         grv.angle_max_zone_exclue[i]));
   }
   shell::append_to_log(grv, lines);
+  if (outcome != command_outcome::done) return outcome;
   redraw(grv);
+  return command_outcome::done;
 }
 
 // Patterns' colours, markers, styles and pen widths.
-void pattern_options(grv_def& grv, int id) {
+command_outcome pattern_options(grv_def& grv, int id) {
   static constexpr const char* kLines[] = {" > Change patterns colors",
                                            " > Change patterns markers",
                                            " > Change patterns styles:", " > Change pen width:"};
@@ -92,11 +95,13 @@ void pattern_options(grv_def& grv, int id) {
   o.option_scope_ok = 1;
   o.same_option_for_all = 0;
   if (grv.pattern_counters.files_read > 1) plot::choose_option_scope(grv, kOptions[k]);
-  if (o.option_scope_ok == 0) return;
+  if (o.option_scope_ok == 0) return command_outcome::cancelled;
   if (id == 33) {
+    o.color_changed = 0;
     plot::choose_curve_color(grv);
-    if (o.color_changed != 0) redraw(grv);
-    return;
+    if (o.color_changed == 0) return command_outcome::cancelled;
+    redraw(grv);
+    return command_outcome::done;
   }
   int* const changed[] = {nullptr, &o.marker_changed, &o.style_changed, &o.pen_width_changed};
   auto dialog = [&](int& slot) {
@@ -105,8 +110,8 @@ void pattern_options(grv_def& grv, int id) {
     if (id == 36) plot::choose_pen_width(grv, slot);
   };
   const int last = grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
+  *changed[k] = 0;
   if (o.same_option_for_all == 0) {
-    *changed[k] = 0;
     for (int slot = 1; slot <= last; ++slot) {
       if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
       int visited = slot;
@@ -119,10 +124,13 @@ void pattern_options(grv_def& grv, int id) {
       break;
     }
   }
-  if (*changed[k] != 0) redraw(grv);
+  // No dialog answered: the earlier changes stand as they were.
+  if (*changed[k] == 0) return command_outcome::cancelled;
+  redraw(grv);
+  return command_outcome::done;
 }
 
-void background_colour(grv_def& grv, int id) {
+command_outcome background_colour(grv_def& grv, int id) {
   static constexpr const char* kLines[] = {
       " > Change background color:", " > Change color of the background text:",
       " > Change color of the background plot area:", " > Change color of plot frame:"};
@@ -138,13 +146,14 @@ void background_colour(grv_def& grv, int id) {
                          : w.frame_color;
   const int colour = platform::choose_colour(target, kTitles[k]);
   grv.plot_options.last_chosen_color = colour;
-  if (colour < 0) return;
+  if (colour < 0) return command_outcome::cancelled;
   target = colour;
   if (k <= 1) repaint_title_page(grv);
   if (grv.pattern_counters.pattern_count > 0) redraw(grv);
+  return command_outcome::done;
 }
 
-void text_colour(grv_def& grv, int id) {
+command_outcome text_colour(grv_def& grv, int id) {
   const int k = id - 84;  // 1 main title, 2 X legend, 3 Y legend, 4 X and 5 Y graduations
   int& target = grv.plot_options.text_colors[static_cast<std::size_t>(k)];
   const int colour = platform::choose_colour(target);
@@ -171,7 +180,9 @@ void text_colour(grv_def& grv, int id) {
       break;
   }
   log_command(grv, line);
-  if (chosen) redraw(grv);
+  if (!chosen) return command_outcome::cancelled;
+  redraw(grv);
+  return command_outcome::done;
 }
 
 // ---- Points Selection menu
@@ -184,49 +195,79 @@ void show_search_result(grv_def& grv) {
   shell::set_menu_state(grv, 412, platform::kMenuEnabled);
 }
 
-// The earlier search's curve goes only once the new search's dialog is answered: a Cancel, or a
-// search that cannot run, leaves it and its list as they were.
-void automatic_peak_search(grv_def& grv) {
+// A search needs abscissae that rise from point to point; the peak search runs on the one
+// pattern loaded, with room for its curve after it. The earlier search's curve goes before its
+// dialog (a Cancel, or a search that finds nothing, ends without its work and the session is put
+// back with the earlier curve and list).
+command_outcome refuse_falling_abscissae(grv_def& grv, const char* title) {
+  if (!shell::current_abscissae_fall(grv)) return command_outcome::done;
+  message(grv, "! The search needs abscissae rising from point to point: plot in 2Theta !", title,
+          platform::kStyleExclamation);
+  return command_outcome::refused;
+}
+
+command_outcome refuse_search(grv_def& grv, const char* title) {
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  if (c.files_read != 1) {
+    message(grv, "! The search runs on one pattern loaded alone !", title,
+            platform::kStyleExclamation);
+    return command_outcome::refused;
+  }
+  if (c.free_slot == 0) {
+    message(grv, "! No free slot left for the search's curve (Max_Patterns) !", title,
+            platform::kStyleExclamation);
+    return command_outcome::refused;
+  }
+  return refuse_falling_abscissae(grv, title);
+}
+
+command_outcome automatic_peak_search(grv_def& grv) {
   log_command(grv, " > Automatic peak search procedure:");
+  if (const command_outcome refused = refuse_search(grv, "Peak search procedure:");
+      refused != command_outcome::done)
+    return refused;
   shell::analysis_state_record& a = grv.analysis_state;
   shell::pattern_counters_record& c = grv.pattern_counters;
-  if (c.files_read != 1 || c.free_slot == 0) return;
-  const int peaks_before = a.nb_peaks;
+  if (shell::found_peaks_curve(grv) != 0) c.pattern_count -= 1;
   grv.plot_options.dialog_confirmed = 0;
+  a.nb_background_found = 0;
   a.nb_peaks = 1;
   // The search takes the range drawn, with the abscissae of a doublet's wavelength.
   run_giving_wavelength(grv, plot::set_peak_search_options);
-  a.nb_peaks = peaks_before;
-  if (grv.plot_options.dialog_confirmed == 0) return;
-  if (shell::found_peaks_curve(grv) != 0) c.pattern_count -= 1;
-  a.nb_background_found = 0;
+  if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   a.nb_peaks = 1;
-  analysis::run_peak_search(grv);
-  if (a.nb_peaks > 0)
-    show_search_result(grv);
-  else
-    redraw(grv);
+  const command_outcome found = analysis::run_peak_search(grv);
+  if (found != command_outcome::done) return found;
+  show_search_result(grv);
+  return command_outcome::done;
 }
 
-void automatic_background(grv_def& grv) {
+command_outcome automatic_background(grv_def& grv) {
   log_command(grv, " > Automatic search for background points: ");
+  if (const command_outcome refused =
+          refuse_falling_abscissae(grv, "Background points search procedure");
+      refused != command_outcome::done)
+    return refused;
   shell::analysis_state_record& a = grv.analysis_state;
   shell::pattern_counters_record& c = grv.pattern_counters;
+  if (shell::found_background_curve(grv) != 0) c.pattern_count -= 1;
   grv.plot_options.dialog_confirmed = 0;
   plot::ask_background_threshold(grv);
-  if (grv.plot_options.dialog_confirmed == 0) return;
-  if (shell::found_background_curve(grv) != 0) c.pattern_count -= 1;
+  if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   a.nb_peaks = 0;
   a.nb_background_found = 1;
-  analysis::run_peak_search(grv);
+  const command_outcome found = analysis::run_peak_search(grv);
+  if (found != command_outcome::done) return found;
   show_search_result(grv);
+  return command_outcome::done;
 }
 
-void select_background_points(grv_def& grv) {
+command_outcome select_background_points(grv_def& grv) {
   log_command(grv, " > Select background points");
   shell::analysis_state_record& a = grv.analysis_state;
   a.integration_mode = a.fit_mode = a.points_mode = 0;
-  files::write_points_file(grv);
+  if (const command_outcome saved = files::write_points_file(grv); saved != command_outcome::done)
+    return saved;
   a.background_mode = 1;
   a.fit_click_count = 0;
   a.nb_selected_points = 0;
@@ -234,13 +275,16 @@ void select_background_points(grv_def& grv) {
   redraw(grv);
   a.nb_background_found = 1;
   a.nb_peaks = 0;
+  return command_outcome::done;
 }
 
-void select_points(grv_def& grv) {
+command_outcome select_points(grv_def& grv) {
   log_command(grv, " > Select points");
   shell::analysis_state_record& a = grv.analysis_state;
   a.integration_mode = a.fit_mode = a.background_mode = 0;
-  files::write_background_file(grv);
+  if (const command_outcome saved = files::write_background_file(grv);
+      saved != command_outcome::done)
+    return saved;
   a.points_mode = 1;
   a.fit_click_count = 0;
   a.nb_background_points = 0;
@@ -248,6 +292,7 @@ void select_points(grv_def& grv) {
   redraw(grv);
   a.nb_background_found = 1;
   a.nb_peaks = 0;
+  return command_outcome::done;
 }
 
 // The mouse prompt with a first item of its own, all six items shown.
@@ -260,24 +305,23 @@ void show_mode_prompt(grv_def& grv, const char* prompt) {
 // The mode edits the list of a search (or the fitted peaks of a fit result) and nothing else:
 // without one, the slots hold loaded patterns, a calculated curve or picked points, and the
 // command says so and starts no mode.
-void edit_peak_list(grv_def& grv, bool add) {
+command_outcome edit_peak_list(grv_def& grv, bool add) {
   shell::analysis_state_record& a = grv.analysis_state;
   log_command(grv, add ? " > Add reflexions to the automatic peaks list:"
                        : " > Remove reflexions from the automatic peaks list:");
   if (plot::edited_list_slot(grv) == 0) {
     message(grv, "!No automatic peaks/background points list !", "", platform::kStyleExclamation);
-    return;
+    return command_outcome::refused;
   }
   a.remove_mode = add ? 0 : 1;
   a.add_mode = add ? 1 : 0;
   show_mode_prompt(grv, add ? "Mouse: Left: select position & intensity  / Right: exit"
                             : "Mouse: Left: select peak to remove / Right: exit");
   grv.program_paths.nb_edited_points = 0;
+  // The mode lasts until its right click, or until a command that changes the session ends it
+  // as its right click would (end_list_edit); a redraw meanwhile keeps it.
   redraw(grv);
-  if (add)
-    a.add_mode = 0;
-  else
-    a.remove_mode = 0;
+  return command_outcome::done;
 }
 
 // ---- Calculations menu
@@ -290,7 +334,7 @@ void new_curve_ending(grv_def& grv) {
   grv.analysis_state.nb_peaks = 0;
 }
 
-void multiply(grv_def& grv) {
+command_outcome multiply(grv_def& grv) {
   log_command(grv, " > Multiply X and Y data by a given coefficient");
   const shell::pattern_counters_record& c = grv.pattern_counters;
   bool confirmed = false;
@@ -299,12 +343,15 @@ void multiply(grv_def& grv) {
     int visited = slot;
     analysis::multiply_xy_values(grv, visited);
     confirmed = grv.plot_options.dialog_confirmed != 0;
-    if (!confirmed) break;
+    // A Cancel at any pattern's dialog multiplies none.
+    if (!confirmed) return command_outcome::cancelled;
   }
-  if (confirmed) redraw(grv);
+  if (!confirmed) return command_outcome::cancelled;
+  redraw(grv);
+  return command_outcome::done;
 }
 
-void integration(grv_def& grv) {
+command_outcome integration(grv_def& grv) {
   log_command(grv, " > Integration calculation");
   const std::size_t current = static_cast<std::size_t>(std::clamp(
       grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Titre_fichier.size()) - 1));
@@ -319,7 +366,7 @@ void integration(grv_def& grv) {
                              not_started) ||
       !files::write_or_report(grv, shell::kIntegrationUnit, analysis::kIntegrationHeader,
                               not_started))
-    return;
+    return command_outcome::failed;
   shell::analysis_state_record& a = grv.analysis_state;
   a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
   a.points_mode = a.fit_mode = a.background_mode = 0;
@@ -327,9 +374,26 @@ void integration(grv_def& grv) {
   a.integration_mode = 1;
   shell::append_to_log(grv, {analysis::kIntegrationHeader});
   redraw(grv);
+  return command_outcome::done;
 }
 
-void profile_fitting(grv_def& grv) {
+// The pattern that the fit takes: the current one, shown, when it is a loaded data file's (not a
+// curve made of others, a profile file's or a fit result's), else 0.
+int fitted_data_pattern(const grv_def& grv) {
+  const int current = grv.pattern_counters.current_pattern;
+  if (current < 1 || current > grv.pattern_counters.pattern_count ||
+      current >= static_cast<int>(grv.Format_fichier.size()))
+    return 0;
+  const std::size_t s = static_cast<std::size_t>(current);
+  const int format = grv.Format_fichier[s];
+  if (format < 1 || format > shell::kFormatCount || format == shell::kFormatProfileFile ||
+      format == shell::kFormatFitResult || (grv.search_pattern[s] != 0 && grv.search_pattern[s] != current) ||
+      grv.trace_pattern[s] == 0)
+    return 0;
+  return current;
+}
+
+command_outcome profile_fitting(grv_def& grv) {
   if (grv.pattern_counters.help_switch != 0) {
     shell::show_guide_section(grv, "6.9 Profile fitting", "6.10 Reload");
     if (window_open(grv.main_window.window)) platform::activate_window(grv.main_window.window);
@@ -342,9 +406,16 @@ void profile_fitting(grv_def& grv) {
   if (grv.pattern_counters.x_space != 1) {
     message(grv, "=> Plot in 2Theta space !", "TAVEX not available");
     shell::append_to_log(grv, {" => TAVEX not available: Plot in 2Theta space !", " "});
-    return;
+    return command_outcome::refused;
   }
   shell::analysis_state_record& a = grv.analysis_state;
+  // Refused before the mouse set-up: the fit needs the points of a data file.
+  if (a.fit_started == 0 && fitted_data_pattern(grv) == 0) {
+    const std::string text = "! The pattern to fit is no data file's: load one and fit it alone !";
+    message(grv, text, "Profile fitting", platform::kStyleExclamation);
+    shell::append_to_log(grv, {" => " + text, " "});
+    return command_outcome::refused;
+  }
   if (a.fit_started == 0 && a.nb_peaks == 0) {
     a.fit_mode = 1;
     a.nb_fit_peaks = a.nb_background_points = a.nb_selected_points = 0;
@@ -354,19 +425,19 @@ void profile_fitting(grv_def& grv) {
     a.fit_click_count = 0;
     redraw(grv);
     shell::set_menu_state(grv, 111, platform::kMenuGreyed);
-  } else {
-    analysis::start_profile_fitting(grv);
+    return command_outcome::done;
   }
+  return analysis::start_profile_fitting(grv);
 }
 
-// The session is reset when the fit's result is loaded: a dialog cancelled, or a fit that fails,
-// leaves it as it was.
-void fit_with_pik(grv_def& grv) {
+// The session is reset when the fit's result is loaded.
+command_outcome fit_with_pik(grv_def& grv) {
   log_command(grv, " > Profile fitting from a PIK file");
   grv.analysis_state.fit_job_flag = 1;
-  analysis::start_profile_fitting(grv);
+  const command_outcome outcome = analysis::start_profile_fitting(grv);
   grv.analysis_state.fit_job_flag = 0;
   if (grv.pattern_counters.pattern_count > 0) shell::update_menu_state(grv);
+  return outcome;
 }
 
 // ---- External applications and Help
@@ -382,14 +453,14 @@ void edit_command(grv_def& grv, int id) {
   analysis::edit_file(grv, kPatterns[k]);
 }
 
-void user_program(grv_def& grv, int id) {
+command_outcome user_program(grv_def& grv, int id) {
   static constexpr const char* kOrdinals[] = {"1st ", "2nd ", "3rd",  "4th ", "5th ",
                                               "6th ", "7th ", "8th ", "9th ", "10th "};
   const int n = id - 911;
   log_command(grv,
               std::string(" > Run ") + kOrdinals[n - 1] + "program defined by the user: " +
                   padded(grv.user_prog_name[static_cast<std::size_t>(n)], shell::kUserNameLength));
-  analysis::run_user_program(grv, n);
+  return analysis::run_user_program(grv, n);
 }
 
 void user_guide(grv_def& grv, int id) {
@@ -502,26 +573,52 @@ void change_frame_width(grv_def& grv, bool wider) {
     redraw(grv);
 }
 
-// The commands that come in runs of ids: true when the id was one of them.
-bool ranged_command(grv_def& grv, int id) {
+// The commands that come in runs of ids: their outcome, nothing when the id was none of them.
+std::optional<command_outcome> ranged_command(grv_def& grv, int id) {
   auto in = [id](int first, int last) { return id >= first && id <= last; };
-  if (in(33, 36))
-    pattern_options(grv, id);
-  else if (in(37, 39) || id == 310)
-    background_colour(grv, id);
-  else if (in(85, 89))
-    text_colour(grv, id);
-  else if (in(92, 97))
+  if (in(33, 36)) return pattern_options(grv, id);
+  if (in(37, 39) || id == 310) return background_colour(grv, id);
+  if (in(85, 89)) return text_colour(grv, id);
+  if (in(92, 97))
     edit_command(grv, id);
   else if (in(101, 105))
     user_guide(grv, id);
   else if (in(201, 209) || in(2010, 2012))
     navigate(grv, id);
   else if (in(912, 921))
-    user_program(grv, id);
+    return user_program(grv, id);
   else
-    return false;
-  return true;
+    return std::nullopt;
+  return command_outcome::done;
+}
+
+// The commands that cannot end without their work and change nothing they could leave half
+// made: switch flips, the toolbar's navigation and frame steps, the windows of information and
+// help. They run without keeping the session, and leave a mouse mode as it was.
+bool needs_no_keeping(int id) {
+  auto in = [id](int first, int last) { return id >= first && id <= last; };
+  switch (id) {
+    case 16: case 17: case 25: case 27: case 29: case 67: case 71: case 72: case 74: case 81:
+    case 84: case 106: case 107: case 108: case 109: case 210: case 211: case 2013: case 2014:
+      return true;
+    default:
+      return in(101, 105) || in(201, 209) || in(2010, 2012);
+  }
+}
+
+// The commands that change no point of any slot (dialogs of the view, colours and options, the
+// writers, the mouse modes' starts): the session is kept without the points, so that their cost
+// does not grow with the data. Every other command keeps the whole session.
+bool changes_no_point(int id) {
+  auto in = [id](int first, int last) { return id >= first && id <= last; };
+  switch (id) {
+    case 14: case 15: case 19: case 110: case 111: case 112: case 113: case 114: case 115:
+    case 21: case 22: case 26: case 28: case 31: case 32: case 212: case 310: case 42: case 44:
+    case 45: case 46: case 47: case 410: case 411: case 412: case 68: case 82: case 83: case 91:
+      return true;
+    default:
+      return in(33, 39) || in(85, 89) || in(92, 97);
+  }
 }
 
 void not_implemented(grv_def& grv) {
@@ -538,23 +635,22 @@ std::string integration_file_name(const std::string& title) {
   return dot == std::string::npos ? std::string("INT") : name.substr(0, dot + 1) + "INT";
 }
 
-int handle_menu_command(grv_def& grv, int id, platform::Window) {
+namespace {
+
+// Runs the command; its outcome, or nothing when the id is none of the program's.
+std::optional<command_outcome> run_command(grv_def& grv, int id) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::plot_options_record& o = grv.plot_options;
   shell::plot_frame_record& f = grv.plot_frame;
   switch (id) {
     case 11:
-      open_data_file(grv);
-      break;
+      return open_data_file(grv);
     case 12:
-      open_buffer_file(grv);
-      break;
+      return open_buffer_file(grv);
     case 13:
-      open_plot_file(grv);
-      break;
+      return open_plot_file(grv);
     case 14:
-      select_files(grv);
-      break;
+      return select_files(grv);
     case 15:
       select_sections(grv);
       break;
@@ -565,12 +661,14 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       log_command(grv, " > Display infos about the data files:");
       shell::show_file_infos(grv);
       break;
-    case 18:
+    case 18: {
       log_command(grv, " > Reset all the arrays and initialize parameters");
-      files::write_background_file(grv);
-      files::write_points_file(grv);
+      // A Cancel at the save chooser of pending points resets nothing.
+      for (const auto offer : {files::write_background_file, files::write_points_file})
+        if (const command_outcome saved = offer(grv); saved != command_outcome::done) return saved;
       shell::reset_session(grv);
       break;
+    }
     case 19:
       if (c.extra_curves == 1)
         files::write_curve_file(grv, c.pattern_count + 1);
@@ -610,25 +708,23 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       if (c.pattern_count == 0)
         shell::warn_no_data(grv);
       else if (id == 21)
-        plot::set_x_extrema(grv);
+        return plot::set_x_extrema(grv);
       else
-        plot::set_plot_extrema(grv);
+        return plot::set_plot_extrema(grv);
       break;
     case 23:
       log_command(grv, " > Shifts X and Y values with respect to the first pattern");
-      plot::set_xy_shift(grv);
-      break;
+      return plot::set_xy_shift(grv);
     case 24:
       log_command(grv, " > Shifts X and Y values for all the patterns");
-      plot::set_xy_offset(grv);
-      break;
+      return plot::set_xy_offset(grv);
     case 25:
       flip_and_redraw(grv, o.hidden_parts_shown, " > Plot hidden parts",
                       " > Don't plot hidden parts");
       break;
     case 26:
       plot::ask_3dlines_step(grv);
-      if (o.dialog_confirmed == 0) break;
+      if (o.dialog_confirmed == 0) return command_outcome::cancelled;
       log_command(grv, o.lines3d_on == 1 ? " > Plot 3d lines: step = " + i_text(3, o.lines3d_step)
                                          : std::string(" > Don't plot 3d lines"));
       redraw(grv);
@@ -637,33 +733,35 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       flip_and_redraw(grv, o.plot_order, " > Change plot order: => positive order ",
                       " > Change plot order: => negative order ");
       break;
-    case 28:
-      plot::set_frame_width(grv);
+    case 28: {
+      const command_outcome outcome = plot::set_frame_width(grv);
       log_command(grv, " > Enter frame width:" + common::fmt("(F4.2)", f.frame_width));
+      if (outcome != command_outcome::done) return outcome;
       if (c.files_read > 0) redraw(grv);
       break;
+    }
     case 29:
       flip_and_redraw(grv, grv.format_codes.error_bars_on, " > Plot error barrs",
                       " > Don't plot error barrs");
       break;
     case 212:
-      excluded_regions(grv);
-      break;
-    case 31:
-      plot::set_graduation_counts(grv);
+      return excluded_regions(grv);
+    case 31: {
+      const command_outcome outcome = plot::set_graduation_counts(grv);
       log_command(grv, " > Number of graduations on X and Y: " + i_text(3, f.nb_x_graduations) +
                            i_text(3, f.nb_y_graduations));
-      break;
-    case 32:
-      plot::set_plot_grid(grv);
+      return outcome;
+    }
+    case 32: {
+      const command_outcome outcome = plot::set_plot_grid(grv);
       shell::append_to_log(
           grv,
           {" ", " > Grid: ", f.grid_x != 0 ? "        grid on X axis" : "        no grid on X axis",
            f.grid_y != 0 ? "        grid on Y axis" : "        no grid on Y axis"});
-      break;
+      return outcome;
+    }
     case 41:
-      automatic_peak_search(grv);
-      break;
+      return automatic_peak_search(grv);
     case 42:
       if (shell::found_peaks_curve(grv) != 0) {
         log_command(grv, " > Save results of automatic peak search :");
@@ -671,28 +769,21 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       }
       break;
     case 43:
-      automatic_background(grv);
-      break;
+      return automatic_background(grv);
     case 44:
-      select_background_points(grv);
-      break;
+      return select_background_points(grv);
     case 45:
       log_command(grv, " > Save background points");
-      if (shell::pending_background_curve(grv) != 0)
-        files::write_background_file(grv);
-      else
-        message(grv, "!No selected background points !", "", platform::kStyleExclamation);
-      break;
+      if (shell::pending_background_curve(grv) != 0) return files::write_background_file(grv);
+      message(grv, "!No selected background points !", "", platform::kStyleExclamation);
+      return command_outcome::refused;
     case 46:
-      select_points(grv);
-      break;
+      return select_points(grv);
     case 47:
       log_command(grv, " > Save selected points");
-      if (shell::pending_points_curve(grv) != 0)
-        files::write_points_file(grv);
-      else
-        message(grv, "!No selected points !", "", platform::kStyleExclamation);
-      break;
+      if (shell::pending_points_curve(grv) != 0) return files::write_points_file(grv);
+      message(grv, "!No selected points !", "", platform::kStyleExclamation);
+      return command_outcome::refused;
     case 48:
     case 49:
       log_command(grv, id == 48 ? " > Save selected points as DICVOL points"
@@ -711,15 +802,12 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
         message(grv, "!No selected points !", "", platform::kStyleExclamation);
       break;
     case 411:
-      edit_peak_list(grv, true);
-      break;
+      return edit_peak_list(grv, true);
     case 412:
-      edit_peak_list(grv, false);
-      break;
+      return edit_peak_list(grv, false);
     case 51:
       log_command(grv, " > Plot in 2Theta/tof/energy space");
-      change_to_raw_space(grv);
-      break;
+      return change_to_raw_space(grv);
     case 52:
     case 53:
     case 54:
@@ -728,8 +816,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
                                                " > Plot in sin(Theta)/l space",
                                                " > Plot in 1/d space"};
       log_command(grv, kLines[id - 52]);
-      change_to_x_space(grv, id - 50);
-      break;
+      return change_to_x_space(grv, id - 50);
     }
     case 61:
     case 62:
@@ -743,19 +830,31 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
                                                " > Plot derivatived curve",
                                                " > Plot smoothed curve"};
       log_command(grv, kLines[id - 61]);
-      if (c.free_slot == 0) break;
-      if ((id == 65 || id == 66) && c.files_read != 1) break;
-      if (id == 61) analysis::sum_y_data(grv);
-      if (id == 62 && c.files_read == 2) analysis::make_difference_curve(grv);
-      if (id == 63) analysis::make_averaged_curve(grv);
-      if (id == 65) analysis::make_derivative_curve(grv);
-      if (id == 66) analysis::make_smoothed_curve(grv);
+      // Refused before any dialog when no curve can be made from what is loaded.
+      const char* refusal = nullptr;
+      if (c.free_slot == 0)
+        refusal = "! No free slot left for a new curve (Max_Patterns) !";
+      else if ((id == 65 || id == 66) && c.files_read != 1)
+        refusal = "! The curve is made of one pattern loaded alone !";
+      else if (id == 62 && c.files_read != 2)
+        refusal = "! The difference curve needs two patterns loaded !";
+      if (refusal != nullptr) {
+        message(grv, refusal, "", platform::kStyleExclamation);
+        shell::append_to_log(grv, {std::string(" => ") + refusal, " "});
+        return command_outcome::refused;
+      }
+      command_outcome outcome = command_outcome::done;
+      if (id == 61) outcome = analysis::sum_y_data(grv);
+      if (id == 62) outcome = analysis::make_difference_curve(grv);
+      if (id == 63) outcome = analysis::make_averaged_curve(grv);
+      if (id == 65) outcome = analysis::make_derivative_curve(grv);
+      if (id == 66) outcome = analysis::make_smoothed_curve(grv);
+      if (outcome != command_outcome::done) return outcome;
       new_curve_ending(grv);
       break;
     }
     case 64:
-      multiply(grv);
-      break;
+      return multiply(grv);
     case 67:
       log_command(grv, " > Centroid calculation");
       o.centroid_on = 1;
@@ -763,17 +862,13 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       o.centroid_on = 0;
       break;
     case 68:
-      integration(grv);
-      break;
+      return integration(grv);
     case 69:
-      profile_fitting(grv);
-      break;
+      return profile_fitting(grv);
     case 610:
-      reload_data_file(grv);
-      break;
+      return reload_data_file(grv);
     case 611:
-      fit_with_pik(grv);
-      break;
+      return fit_with_pik(grv);
     case 71:
       log_command(grv, " > Display the Bragg reflexions");
       if (window_open(grv.text_windows.reflection_list_window))
@@ -787,8 +882,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       redraw(grv);
       break;
     case 73:
-      reload_shown_prf_file(grv);
-      break;
+      return reload_shown_prf_file(grv);
     case 74:
       flip_and_redraw(grv, o.plot_in_excluded_regions, " > Plot in excluded regions",
                       " > Don't plot in excluded regions");
@@ -799,17 +893,18 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       break;
     case 82:
       log_command(grv, " > Enter X, Y, main legends");
-      plot::set_plot_legends(grv);
-      if (o.user_legends != 0) redraw(grv);
+      if (plot::set_plot_legends(grv) != command_outcome::done) return command_outcome::cancelled;
+      redraw(grv);
       break;
-    case 83:
-      plot::set_write_graduations(grv);
+    case 83: {
+      const command_outcome outcome = plot::set_write_graduations(grv);
       shell::append_to_log(
           grv,
           {" ", " > Write or not graduations: ",
            std::string(kLogDetail) + " . on X axis: " + (f.write_x_graduations != 0 ? "Y" : "N"),
            std::string(kLogDetail) + " . on Y axis: " + (f.write_y_graduations != 0 ? "Y" : "N")});
-      break;
+      return outcome;
+    }
     case 84:
       flip_and_redraw(grv, o.write_negative_graduations, " > Write Y negative graduations",
                       " > Don't write Y negative graduations");
@@ -820,10 +915,8 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       break;
     case 98:
       log_command(grv, " > Run Rietveld Veltrane program");
-      // The launch resets the session itself when it loads the run's profile file, so a
-      // cancelled or failed launch leaves the plot as it was.
-      analysis::launch_refinement_program(grv);
-      break;
+      // The launch resets the session itself when it loads the run's profile file.
+      return analysis::launch_refinement_program(grv);
     case 99:
       log_command(grv, " > Run DICVOL program");
       analysis::run_dicvol(grv);
@@ -863,17 +956,34 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       shell::show_next_reflection(grv);
       break;
     case 2015:
-      step_prf_file(grv, false);
-      break;
+      return step_prf_file(grv, false);
     case 2016:
-      step_prf_file(grv, true);
-      break;
+      return step_prf_file(grv, true);
     default:
-      if (ranged_command(grv, id)) break;
-      if ((id & kKitCommandBit) != 0) return kNotHandled;
+      if (const std::optional<command_outcome> outcome = ranged_command(grv, id)) return outcome;
+      if ((id & kKitCommandBit) != 0) return std::nullopt;
       not_implemented(grv);
-      break;
+      return command_outcome::refused;
   }
+  return command_outcome::done;
+}
+
+}  // namespace
+
+// A command that can change the session runs on a kept copy of it: when it ends without its
+// work, the session, the plot and the mouse mode are put back as they were. A list edited with
+// the mouse (Add or Remove peaks) is ended first as its right click would end it.
+int handle_menu_command(grv_def& grv, int id, platform::Window) {
+  if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
+  plot::end_list_edit(grv);
+  const shell::kept_session before(grv, changes_no_point(id)
+                                             ? shell::kept_session::scope::without_points
+                                             : shell::kept_session::scope::whole);
+  const std::optional<command_outcome> outcome = run_command(grv, id);
+  if (!outcome) return kNotHandled;
+  // A command that ended before it changed anything leaves the plot as it stands.
+  if (*outcome != command_outcome::done && !before.matches(grv))
+    plot::put_back_session(grv, before);
   return kHandled;
 }
 

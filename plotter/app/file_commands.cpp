@@ -30,6 +30,8 @@
 
 namespace plotter::app {
 
+using shell::command_outcome;
+
 using shell::kLogDetail;
 using shell::log_command;
 using shell::padded;
@@ -206,20 +208,17 @@ bool raw_space_for_reload(grv_def& grv) {
 // counted while it is read and brought to the X space shown, and as the file takes the place of
 // the one shown the counts stay those of the session. A file that could not take that place
 // without moving the curves after it (another layout, another kind of data, no wavelength or p1
-// for the X space shown) or that cannot be read is refused with its message and changes nothing:
-// the file shown stays. The curves made on the file shown are not made on the next or previous
-// file of the job: they become curves of their own, with their wavelength and p1, and the lists
-// of a search made on it are no longer the search's, as when another data file is opened. False
-// when the file was refused.
+// for the X space shown) or that cannot be read is refused with its message, and the command ends
+// failed: the file shown stays once the dispatcher puts the session back. The curves made on the
+// file shown are not made on the next or previous file of the job: they become curves of their
+// own, with their wavelength and p1, and the lists of a search made on it are no longer the
+// search's, as when another data file is opened. False when the file was refused.
 bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool stepping) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::reflection_state_record& r = grv.reflection_state;
   shell::analysis_state_record& a = grv.analysis_state;
   const shell::pattern_counters_record counts = c;
   const int data_loaded = a.data_loaded;
-  const std::string shown = grv.Nom_fichier[1];
-  const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
-  const std::vector<float> lower = grv.angle_min_zone_exclue, upper = grv.angle_max_zone_exclue;
   const int own = r.prf_slots();
   const bool curves_after = shell::last_slot(grv) > own;
   if (stepping) c.files_read = 0;
@@ -230,16 +229,8 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   grv.file_names.current_file = file;
   log_reload(grv);
   files::load_data_file(grv, files::prf_place{own, curves_after});
-  if (grv.file_status.read_ok == 0) {
-    c = counts;
-    grv.Nom_fichier[1] = shown;
-    grv.plot_frame.window_xmin = window[0];
-    grv.plot_frame.window_xmax = window[1];
-    grv.angle_min_zone_exclue = lower;
-    grv.angle_max_zone_exclue = upper;
-    return false;
-  }
-  if (other_space) convert_all_from_raw(grv);
+  if (grv.file_status.read_ok == 0) return false;
+  if (other_space && !convert_all_from_raw(grv)) return false;
   // A file of another layout, with nothing after it, is counted as read.
   if (c.pattern_count != own) return true;
   const int x_space = c.x_space;
@@ -267,7 +258,7 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
 
 }  // namespace
 
-void open_data_file(grv_def& grv) {
+command_outcome open_data_file(grv_def& grv) {
   log_command(grv, " > Open a data file:");
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::format_codes_record& codes = grv.format_codes;
@@ -279,7 +270,7 @@ void open_data_file(grv_def& grv) {
     c.free_slot = c.pattern_count + 2 != max_patterns ? 1 : 0;
     codes.current_format = 0;
     plot::choose_data_format(grv, filter);
-    if (codes.current_format == 0) return;
+    if (codes.current_format == 0) return command_outcome::cancelled;
     const int format = codes.current_format;
     chosen = true;
     if (c.pattern_count == 0) break;
@@ -301,7 +292,7 @@ void open_data_file(grv_def& grv) {
         "!! Max_Patterns = " + i_text(3, max_patterns) + " in Graventa.set !!";
     message(grv, grv.plot_frame.message_text, "Warning!");
     shell::log_warning(grv, padded(grv.plot_frame.message_text, shell::kNameLength));
-    return;
+    return command_outcome::refused;
   }
   shell::file_names_record& names = grv.file_names;
   if (common::trim(names.chosen_data_file).empty())
@@ -311,9 +302,8 @@ void open_data_file(grv_def& grv) {
   if (offered_folder.empty()) offered_folder = grv.program_paths.working_folder;
   const std::optional<std::string> path =
       platform::open_file_dialog("Select a data file:", offered_folder, {filter}, offered_name);
-  if (!path) return;
+  if (!path) return command_outcome::cancelled;
   if (reset_for != 0) {
-    // Only now that a file is chosen: a cancelled dialog leaves what is loaded.
     if (reset_for == shell::kFormatProfileFile)
       grv.program_paths.previous_file = names.chosen_data_file;
     shell::reset_session(grv);
@@ -328,40 +318,40 @@ void open_data_file(grv_def& grv) {
   if (other_space) convert_all_to_raw(grv);
   log_format_and_file(grv);
   files::load_data_file(grv);
-  if (other_space) convert_all_from_raw(grv);
-  if (grv.file_status.read_ok == 0) return;
+  if (grv.file_status.read_ok == 0) return command_outcome::failed;
+  // A wavelength or p1 asked for the new pattern and not given: the file is not opened.
+  if (other_space && !convert_all_from_raw(grv)) return command_outcome::cancelled;
   redraw(grv);
   refresh_file_infos(grv);
   grv.analysis_state.nb_background_found = 0;
   grv.analysis_state.nb_peaks = 0;
   c.extra_curves = 0;
   shell::update_menu_state(grv);
+  return command_outcome::done;
 }
 
-void open_buffer_file(grv_def& grv) {
+command_outcome open_buffer_file(grv_def& grv) {
   log_command(grv, " > Open a buffer file:");
   shell::analysis_state_record& a = grv.analysis_state;
   a.list_loading = 0;
   const std::optional<std::string> path = platform::open_file_dialog(
       "Select a buffer file:", grv.program_paths.working_folder, {{"Buffer file", "*.buf"}});
-  if (!path) return;
+  if (!path) return command_outcome::cancelled;
   split_into_working_folder(grv, *path);
   shell::append_to_log(
       grv, {std::string(kLogDetail) + "buffer file name: " + padded(*path, shell::kNameLength)});
   const std::optional<std::vector<std::string>> names = files::read_buffer_list(grv, *path);
-  if (!names) return;
+  if (!names) return command_outcome::failed;
   platform::FileFilter filter;
   plot::choose_data_format(grv, filter);
   const int format = grv.format_codes.current_format;
-  if (format == 0) return;
+  if (format == 0) return command_outcome::cancelled;
   const std::string& type =
       grv.File_type[static_cast<std::size_t>(std::clamp(format, 1, shell::kFormatCount))];
   if (names->size() > 1 && fills_first_slots(format)) {
     refuse(grv, "! A buffer file can list one file only of the format " + trimmed(type) + " !");
-    return;
+    return command_outcome::refused;
   }
-  // The reset comes once the buffer file and its format are chosen: a Cancel leaves what is
-  // loaded.
   shell::reset_session(grv);
   grv.format_codes.current_format = format;
   grv.file_names.buffer_file = *path;
@@ -382,21 +372,19 @@ void open_buffer_file(grv_def& grv) {
     files::take_buffer_list(grv, *names);
     loaded = load_listed_files(grv, false);
   }
-  if (loaded) {
-    redraw(grv);
-    shell::update_menu_state(grv);
-  } else {
-    c.pattern_count = 0;
-  }
+  // A file of the list that cannot be read was named: the session stays as it was.
+  if (!loaded) return command_outcome::failed;
   a.list_loading = 0;
+  redraw(grv);
+  shell::update_menu_state(grv);
+  return command_outcome::done;
 }
 
-void open_plot_file(grv_def& grv) {
+command_outcome open_plot_file(grv_def& grv) {
   log_command(grv, " > Open a Graventa file:");
   const std::optional<std::string> path = platform::open_file_dialog(
       "Select a template file:", grv.program_paths.working_folder, {{"Graventa file", "*.grv"}});
-  if (!path) return;
-  // The reset comes once a plot file is chosen: a cancelled dialog leaves what is loaded.
+  if (!path) return command_outcome::cancelled;
   shell::reset_session(grv);
   split_into_working_folder(grv, *path);
   grv.file_names.current_file = *path;
@@ -407,39 +395,43 @@ void open_plot_file(grv_def& grv) {
   if (grv.file_status.read_ok == 0) {
     grv.plot_frame.message_text = "! Error reading the " + trimmed(*path) + " file !";
     message(grv, grv.plot_frame.message_text);
-    a.extrema_flag = a.list_loading = 0;
-    return;
+    return command_outcome::failed;
   }
   a.extrema_flag = 1;
   a.list_loading = 1;
   std::vector<int> kept_slots;  // the slots that no file fills
   for (const files::kept_curve& curve : kept.curves)
     if (!curve.of_its_file) kept_slots.push_back(curve.slot);
-  if (load_listed_files(grv, true, kept_slots)) {
-    // The shifts of the file go to the patterns loaded; the curves kept come as they were shown,
-    // and so do the patterns whose points were no longer their files'.
-    apply_plot_file_shifts(grv);
-    put_kept_curves(grv, kept);
-    if (!common::trim(grv.plot_legends.held_main_title).empty())
-      grv.plot_legends.main_title = grv.plot_legends.held_main_title;
-    repaint_title_page(grv);
-    redraw(grv);
-    shell::update_menu_state(grv);
-  }
+  // A listed file that cannot be read was named: the session stays as it was.
+  if (!load_listed_files(grv, true, kept_slots)) return command_outcome::failed;
+  // The shifts of the file go to the patterns loaded; the curves kept come as they were shown,
+  // and so do the patterns whose points were no longer their files'.
+  apply_plot_file_shifts(grv);
+  put_kept_curves(grv, kept);
+  if (!common::trim(grv.plot_legends.held_main_title).empty())
+    grv.plot_legends.main_title = grv.plot_legends.held_main_title;
   a.extrema_flag = a.list_loading = 0;
+  repaint_title_page(grv);
+  redraw(grv);
+  shell::update_menu_state(grv);
+  return command_outcome::done;
 }
 
-void select_files(grv_def& grv) {
+command_outcome select_files(grv_def& grv) {
   log_command(grv, " > Select files to plot:");
   shell::pattern_counters_record& c = grv.pattern_counters;
   if (grv.analysis_state.selected_section_count == 1 && grv.analysis_state.counter_file != 0) {
     plot::select_detectors_to_plot(grv);
     if (c.files_read > 0) redraw(grv);
-    return;
+    return command_outcome::done;
   }
-  if (c.pattern_count > kMaxSelectableFiles) return;
+  if (c.pattern_count > kMaxSelectableFiles) {
+    refuse(grv, "! More than " + std::to_string(kMaxSelectableFiles) +
+                    " patterns: they cannot be selected one by one !");
+    return command_outcome::refused;
+  }
   plot::select_files_to_plot(grv);
-  if (grv.plot_options.file_selection_confirmed == 0) return;
+  if (grv.plot_options.file_selection_confirmed == 0) return command_outcome::cancelled;
   shell::update_menu_state(grv);
   if (c.files_read > 0) redraw(grv);
   std::vector<std::string> lines;
@@ -449,6 +441,7 @@ void select_files(grv_def& grv) {
                     (grv.trace_pattern[s] != 0 ? ": Y" : ": N"));
   }
   shell::append_to_log(grv, lines);
+  return command_outcome::done;
 }
 
 void select_sections(grv_def& grv) {
@@ -484,7 +477,7 @@ void view_file(grv_def& grv) {
       grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
 }
 
-void reload_data_file(grv_def& grv) {
+command_outcome reload_data_file(grv_def& grv) {
   log_command(grv, " > Reload data file");
   shell::program_paths_record& paths = grv.program_paths;
   std::string file;
@@ -496,12 +489,12 @@ void reload_data_file(grv_def& grv) {
     format = grv.Format_fichier[current];
   } else if (!fit_result_source(grv.file_names.current_file, file, format)) {
     report_file_problem(grv, grv.file_names.current_file);
-    return;
+    return command_outcome::failed;
   }
   // A file that is gone is named before anything is reset.
   if (!readable_file(file)) {
     report_file_problem(grv, file);
-    return;
+    return command_outcome::failed;
   }
   paths.previous_file = file;
   paths.previous_format = format;
@@ -510,28 +503,32 @@ void reload_data_file(grv_def& grv) {
   grv.file_names.current_file = paths.previous_file;
   log_reload(grv);
   files::load_data_file(grv);
+  // A file that no longer reads was named: the session stays as it was.
+  if (grv.file_status.read_ok == 0) return command_outcome::failed;
   grv.pattern_counters.free_slot = grv.pattern_counters.pattern_count + 1 < paths.Max_Patterns;
   redraw(grv);
   shell::update_menu_state(grv);
+  return command_outcome::done;
 }
 
-void reload_shown_prf_file(grv_def& grv) {
+command_outcome reload_shown_prf_file(grv_def& grv) {
   log_command(grv, " > Reload PRF file");
   const std::string file = grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : std::string();
   if (!readable_file(file)) {
     report_file_problem(grv, file);
-    return;
+    return command_outcome::failed;
   }
   shell::clear_plot_window(grv);
   grv.plot_options.prf_reload = 1;
-  read_profile_file_in_place(grv, file, false);
+  if (!read_profile_file_in_place(grv, file, false)) return command_outcome::failed;
   redraw(grv);
+  return command_outcome::done;
 }
 
-void step_prf_file(grv_def& grv, bool next) {
+command_outcome step_prf_file(grv_def& grv, bool next) {
   shell::reflection_state_record& r = grv.reflection_state;
-  if (next && r.prf_index >= r.prf_count) return;
-  if (!next && r.prf_index < 2) return;
+  if (next && r.prf_index >= r.prf_count) return command_outcome::done;
+  if (!next && r.prf_index < 2) return command_outcome::done;
   log_command(grv, next ? " > Load next PRF file" : " > Load previous PRF file");
   const int index = r.prf_index + (next ? 1 : -1);
   const std::string file =
@@ -539,13 +536,13 @@ void step_prf_file(grv_def& grv, bool next) {
   // A missing file is named before anything changes: the plot and the number stay.
   if (!readable_file(file)) {
     message(grv, " ! The " + trimmed(file) + "doesn't exist !");
-    return;
+    return command_outcome::failed;
   }
-  const int shown = r.prf_index;
   r.prf_index = index;
   shell::clear_plot_window(grv);
-  if (!read_profile_file_in_place(grv, file, true)) r.prf_index = shown;
+  if (!read_profile_file_in_place(grv, file, true)) return command_outcome::failed;
   redraw(grv);
+  return command_outcome::done;
 }
 
 std::string stepped_prf_file_name(const std::string& name, int index) {

@@ -3,30 +3,34 @@
 
 #include <string>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::app {
 
-// Open data file (11), buffer file (12) and plot file (13). A cancelled file dialog keeps what
-// is loaded; the reset of a buffer, plot, profile or fit-result file comes once a file is chosen.
-void open_data_file(shell::grv_def& grv);
-void open_buffer_file(shell::grv_def& grv);
-void open_plot_file(shell::grv_def& grv);
+// The commands report how they ended; the dispatcher puts the session back unless done.
+//
+// Open data file (11), buffer file (12) and plot file (13): cancelled at a dialog, refused, or
+// failed when a file (of the list) cannot be read. The reset of a buffer, plot, profile or
+// fit-result file comes once a file is chosen, so that a Cancel closes no window.
+shell::command_outcome open_data_file(shell::grv_def& grv);
+shell::command_outcome open_buffer_file(shell::grv_def& grv);
+shell::command_outcome open_plot_file(shell::grv_def& grv);
 // Select files (14) and sections (15) to plot.
-void select_files(shell::grv_def& grv);
+shell::command_outcome select_files(shell::grv_def& grv);
 void select_sections(shell::grv_def& grv);
 // View file (16): the chosen file in a scrolling window.
 void view_file(shell::grv_def& grv);
-// Reload the data file (610), with the plot reset; a file that is gone is named before anything
-// is reset.
-void reload_data_file(shell::grv_def& grv);
+// Reload the data file (610), with the plot reset; failed when the file is gone or no longer
+// reads (it is named).
+shell::command_outcome reload_data_file(shell::grv_def& grv);
 // Reload PRF file (73): the profile file shown read again into its own slots, in the X space and
 // on the range shown; the curves after it stay, and those made on it take the file's wavelength
-// or p1. A file that is gone, or that cannot take that place, changes nothing.
-void reload_shown_prf_file(shell::grv_def& grv);
-// Previous (2015) and next (2016) profile file of a multi-pattern job; a missing file is named
-// before the plot or the number changes.
-void step_prf_file(shell::grv_def& grv, bool next);
+// or p1. Failed when the file is gone or cannot take that place (it is named).
+shell::command_outcome reload_shown_prf_file(shell::grv_def& grv);
+// Previous (2015) and next (2016) profile file of a multi-pattern job; failed when the file is
+// missing (it is named) or cannot be read.
+shell::command_outcome step_prf_file(shell::grv_def& grv, bool next);
 
 // The profile file of a multi-pattern job numbered `index`, from the name of another one of the
 // job (job_1.prf and 2 give job_2.prf): the number stands between the last "_" and the extension

@@ -8,6 +8,8 @@
 
 namespace plotter::app {
 
+using shell::command_outcome;
+
 namespace {
 
 const char* x_space_legend(int x_space) {
@@ -47,32 +49,30 @@ void convert_all_to_raw(grv_def& grv) {
     scale_x(grv, 0.5f);
 }
 
-void convert_all_from_raw(grv_def& grv) {
+bool convert_all_from_raw(grv_def& grv) {
   const int space = grv.pattern_counters.x_space;
   if (!single_crystal_space(grv)) {
-    if (!analysis::run_x_space_chain(grv, 1, space)) {
-      // A coefficient refused for the new pattern: every pattern stays in the raw space.
-      grv.pattern_counters.x_space = 1;
-      grv.plot_legends.x_legend = raw_legend(grv);
-      return;
-    }
+    if (!analysis::run_x_space_chain(grv, 1, space)) return false;
   } else if (space == 5) {
     scale_x(grv, 2.0f);
   }
   grv.plot_legends.x_legend = x_space_legend(space);
+  return true;
 }
 
-void change_to_x_space(grv_def& grv, int target) {
+command_outcome change_to_x_space(grv_def& grv, int target) {
   shell::reflection_state_record& r = grv.reflection_state;
   if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) r.cw_data = 1;
-  if (!analysis::run_x_space_chain(grv, grv.pattern_counters.x_space, target)) return;
+  if (!analysis::run_x_space_chain(grv, grv.pattern_counters.x_space, target))
+    return command_outcome::cancelled;
   grv.plot_legends.x_legend = x_space_legend(target);
   grv.pattern_counters.x_space = target;
   redraw(grv);
   refresh_file_infos(grv);
+  return command_outcome::done;
 }
 
-void change_to_raw_space(grv_def& grv) {
+command_outcome change_to_raw_space(grv_def& grv) {
   shell::reflection_state_record& r = grv.reflection_state;
   const int from = grv.pattern_counters.x_space;
   const shell::coefficient wavelength = shell::coefficient::wavelength;
@@ -97,9 +97,11 @@ void change_to_raw_space(grv_def& grv) {
     went_through = analysis::run_x_space_chain(grv, from, 1);
     if (went_through) grv.plot_legends.x_legend = raw_legend(grv);
   }
-  if (went_through) grv.pattern_counters.x_space = 1;
+  if (!went_through) return command_outcome::cancelled;
+  grv.pattern_counters.x_space = 1;
   redraw(grv);
   refresh_file_infos(grv);
+  return command_outcome::done;
 }
 
 }  // namespace plotter::app

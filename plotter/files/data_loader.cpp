@@ -33,39 +33,6 @@ using shell::grv_def;
 constexpr int kCounterSlots = 70;
 constexpr int kLastColumnDialogCount = 80;  // the column dialog lists at most 80 columns
 
-// What a load changes besides the slots' arrays, kept to be put back when the load fails.
-struct load_snapshot {
-  explicit load_snapshot(const grv_def& grv)
-      : counters(grv.pattern_counters),
-        kind(grv.reflection_state),
-        legends(grv.plot_legends),
-        paths(grv.program_paths),
-        multi_column_file(grv.analysis_state.multi_column_file),
-        sigma_work(grv.sig.slot(1).begin(), grv.sig.slot(1).end()) {}
-
-  void restore(grv_def& grv) const {
-    grv.pattern_counters = counters;
-    grv.reflection_state = kind;
-    grv.plot_legends = legends;
-    grv.program_paths.header_point_count = paths.header_point_count;
-    grv.program_paths.header_start = paths.header_start;
-    grv.program_paths.header_step = paths.header_step;
-    grv.program_paths.header_end = paths.header_end;
-    grv.analysis_state.multi_column_file = multi_column_file;
-    restore_sigma_work(grv);
-  }
-  void restore_sigma_work(grv_def& grv) const {
-    std::copy(sigma_work.begin(), sigma_work.end(), grv.sig.slot(1).begin());
-  }
-
-  shell::pattern_counters_record counters;
-  shell::reflection_state_record kind;
-  shell::plot_legends_record legends;
-  shell::program_paths_record paths;
-  int multi_column_file;
-  std::vector<float> sigma_work;
-};
-
 void log_message(grv_def& grv, const std::string& text) { shell::append_to_log(grv, {text, " "}); }
 
 // The slots that a file of the format takes from the first one, p.
@@ -350,7 +317,6 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     return;
   }
 
-  const load_snapshot before(grv);
   if (analysis.list_loading == 0) {
     counters.pattern_count += 1;
     counters.files_read += 1;
@@ -367,6 +333,16 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
   if (format == shell::kFormatCounterFile) {
     arrays_made_anew = make_room_for_counters(grv);
     if (arrays_made_anew) p = 1;
+  }
+  // The readers put the standard deviations into the first sig column, also slot 1's: what slot 1
+  // holds there goes back once they are in the slot's own column.
+  const bool own_sigma_column =
+      grv.format_codes.sigma_arrays != 0 && p != 1 && p <= grv.sig.slots() && !arrays_made_anew;
+  std::vector<float> sigma_work;
+  if (own_sigma_column) {
+    const std::span<const float> work = grv.sig.slot(1);
+    const int held = std::clamp(grv.nombre_de_points[1], 0, grv.sig.points());
+    sigma_work.assign(work.begin(), work.begin() + held);
   }
   grv.file_status.read_ok = 1;
   const std::optional<prf_coefficient> coefficient = run_reader(grv, format, in_place);
@@ -400,14 +376,7 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     }
   }
   if (!loaded) {
-    // The file gives back the slots it took and changes nothing else that is shown.
-    if (arrays_made_anew) {
-      counters.pattern_count = counters.files_read = counters.current_pattern = 0;
-      analysis.counter_file = 0;
-    } else {
-      before.restore(grv);
-      if (format == shell::kFormatCounterFile) analysis.counter_file = 0;
-    }
+    // What the file took is the caller's to put back (the command that loads it ends failed).
     grv.file_status.read_ok = 0;
     return;
   }
@@ -432,10 +401,10 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
   set_legends(grv);
   // The standard deviations go to the slot's own column when there is one; the readers' work
   // column, which is also slot 1's, gets back what it held.
-  if (grv.format_codes.sigma_arrays != 0 && grv.sigma_pat[p] == 1 && p != 1 && !arrays_made_anew) {
-    const int n = grv.nombre_de_points[p];
+  if (own_sigma_column && grv.sigma_pat[p] == 1) {
+    const int n = std::clamp(grv.nombre_de_points[p], 0, grv.sig.points());
     std::copy_n(grv.sig.slot(1).begin(), n, grv.sig.slot(p).begin());
-    before.restore_sigma_work(grv);
+    std::copy(sigma_work.begin(), sigma_work.end(), grv.sig.slot(1).begin());
   }
   grv.file_status.read_ok = 1;
 }

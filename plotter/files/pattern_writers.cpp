@@ -31,6 +31,7 @@ namespace plotter::files {
 namespace {
 
 using common::kept_apart;
+using shell::command_outcome;
 using shell::grv_def;
 
 constexpr std::string_view kTenBlanks = shell::kLogDetail;
@@ -260,15 +261,15 @@ void write_peak_file(grv_def& grv) {
   shell::append_to_log(grv, log);
 }
 
-void write_background_file(grv_def& grv) {
+shell::command_outcome write_background_file(grv_def& grv) {
   int& pending = grv.analysis_state.nb_background_points;
   // The points picked with the mouse, or found by the background search; none is offered once
   // another curve took their place.
   const int j = shell::pending_background_curve(grv);
-  if (j == 0) return;
+  if (j == 0) return command_outcome::done;
   const std::optional<chosen_file> file = file_for_pending_points(
       grv, pending, "Save background points ?", {"Save as background file (*.BGR)", "*.BGR; *.BF"});
-  if (!file) return;
+  if (!file) return pending > 0 ? command_outcome::done : command_outcome::cancelled;
   const int n = points_of(grv, j);
   const std::string head = " background:  positions   intensity: ";
   const std::string rule(38, '-');
@@ -283,30 +284,31 @@ void write_background_file(grv_def& grv) {
       report_file_problem(grv, file->path,
                           "The positions cannot be written in 2theta, t.o.f. or energy without "
                           "the wavelength or p1 of the pattern; the file is left as it was.");
-      return;
+      return command_outcome::failed;
     }
     points.push_back(xy_line(*x, grv.Y(i, j)));
   }
   std::vector<std::string> lines = {head, rule};
   lines.insert(lines.end(), points.begin(), points.end());
-  if (!write_or_report(grv, *file, joined(lines), true)) return;
+  if (!write_or_report(grv, *file, joined(lines), true)) return command_outcome::failed;
 
   const std::string ten(kTenBlanks);
   std::vector<std::string> log = {ten + " background file: " + file->name, ten + head, ten + rule};
   log.insert(log.end(), points.begin(), points.end());
   shell::append_to_log(grv, log);
   pending = 0;
+  return command_outcome::done;
 }
 
-void write_points_file(grv_def& grv) {
+shell::command_outcome write_points_file(grv_def& grv) {
   int& pending = grv.analysis_state.nb_selected_points;
   // The points picked in the selected-points mode; none is offered once another curve took their
   // place.
   const int j = shell::pending_points_curve(grv);
-  if (j == 0) return;
+  if (j == 0) return command_outcome::done;
   const std::optional<chosen_file> file = file_for_pending_points(
       grv, pending, "Save selected points ?", {"Save selected points (.PIC)", "*.PIC"});
-  if (!file) return;
+  if (!file) return pending > 0 ? command_outcome::done : command_outcome::cancelled;
   const data_kind kind = kind_of_data(grv);
   const double v = conversion_value(grv, reference_pattern(grv), kind);
   const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
@@ -329,12 +331,13 @@ void write_points_file(grv_def& grv) {
   }
   std::vector<std::string> lines = {header, rule};
   lines.insert(lines.end(), points.begin(), points.end());
-  if (!write_or_report(grv, *file, joined(lines), true)) return;
+  if (!write_or_report(grv, *file, joined(lines), true)) return command_outcome::failed;
 
   std::vector<std::string> log = {"! PIC file: " + file->name, header, rule};
   log.insert(log.end(), points.begin(), points.end());
   shell::append_to_log(grv, log);
   pending = 0;
+  return command_outcome::done;
 }
 
 void write_curve_file(grv_def& grv, int slot) {

@@ -3,6 +3,7 @@
 // (of its two columns of a multicolumn file, which hold the filler there).
 #pragma once
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -11,11 +12,12 @@ namespace plotter::files {
 void write_peak_file(shell::grv_def& grv);
 // The pending background points (asks whether to save them): the points picked with the mouse,
 // else those of the background search; nothing when none is pending or another curve took their
-// place.
-void write_background_file(shell::grv_def& grv);
-// The pending selected points (asks whether to save them); nothing when none is pending or
-// another curve took their place.
-void write_points_file(shell::grv_def& grv);
+// place. Done when saved, kept for later (No) or not pending; cancelled at the file chooser;
+// failed when the file could not be written.
+shell::command_outcome write_background_file(shell::grv_def& grv);
+// The pending selected points (asks whether to save them), reported as write_background_file;
+// nothing when none is pending or another curve took their place.
+shell::command_outcome write_points_file(shell::grv_def& grv);
 // The curve of one slot.
 void write_curve_file(shell::grv_def& grv, int slot);
 // The plotted patterns side by side.

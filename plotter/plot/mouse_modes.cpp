@@ -385,7 +385,7 @@ void fit_setup_click(grv_def& grv, platform::Window window, const pick& p) {
   if (drawn) platform::END_AUTOPAINT(record);
 }
 
-void fit_setup_end(grv_def& grv) {
+shell::command_outcome fit_setup_end(grv_def& grv) {
   analysis_state_record& a = grv.analysis_state;
   grv.status_items.item[1].text.assign(1, ' ');
   detail::show_status_bar(grv);
@@ -393,7 +393,7 @@ void fit_setup_end(grv_def& grv) {
   if (n == 0) {
     a.fit_started = 0;
     end_mode(grv, &analysis_state_record::fit_mode);
-    return;
+    return shell::command_outcome::done;
   }
   double sum = 0;
   for (int k = 1; k <= n; ++k) sum += grv.fit_parameters.picked_fwhm[at(k)];
@@ -404,8 +404,8 @@ void fit_setup_end(grv_def& grv) {
     fit_value(grv, position + 2) = 0;
     fit_value(grv, position + 1) *= grv.fit_parameters.picked_fwhm[at(k)];
   }
-  if (a.fit_mode != 0)
-    grv.routines.start_profile_fitting(grv);
+  if (a.fit_mode == 0) return shell::command_outcome::done;
+  return grv.routines.start_profile_fitting(grv);
 }
 
 // ---- Adding to and removing from the automatic lists.
@@ -566,6 +566,18 @@ void keep_remaining_points(grv_def& grv, const edited_list& list) {
 
 int edited_list_slot(const grv_def& grv) { return list_of_modes(grv).slot; }
 
+void end_list_edit(grv_def& grv) {
+  analysis_state_record& a = grv.analysis_state;
+  if (a.add_mode == 0 && a.remove_mode == 0) return;
+  platform::MouseEvent right;
+  right.kind = platform::kMouseRightClick;
+  const platform::Window window = grv.main_window.window;
+  if (a.add_mode != 0)
+    on_mouse_add_peaks(grv, window, right);
+  else
+    on_mouse_remove_peaks(grv, window, right);
+}
+
 void show_cursor_position(grv_def& grv, float& x, float& y) {
   const shell::plot_frame_record& f = grv.plot_frame;
   const float X = data_x(f, x);
@@ -703,21 +715,22 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   }
 }
 
-void on_mouse_fit_setup(grv_def& grv, platform::Window window, const platform::MouseEvent& event) {
+shell::command_outcome on_mouse_fit_setup(grv_def& grv, platform::Window window,
+                                          const platform::MouseEvent& event) {
   grv.fit_control.Nbac = 2;
   switch (event.kind) {
     case platform::kMouseMove:
       show_position(grv, pick_at(grv, window, event));
-      return;
+      break;
     case platform::kMouseLeftClick:
       fit_setup_click(grv, window, pick_at(grv, window, event));
-      return;
+      break;
     case platform::kMouseRightClick:
-      fit_setup_end(grv);
-      return;
+      return fit_setup_end(grv);
     default:
-      return;
+      break;
   }
+  return shell::command_outcome::done;
 }
 
 void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::MouseEvent& event) {

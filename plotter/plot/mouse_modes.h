@@ -3,7 +3,8 @@
 // the reflection ticks or fitted peaks under a left click. Six further modes, each started by a
 // command, collect points: background points, selected points, integration limits, the start
 // values of a profile fit, and points added to or removed from the automatic peak or background
-// list. The redraw installs the handler of the mode in force; a right click ends a mode.
+// list. The redraw installs the handler of the mode in force, so that a mode lasts through the
+// redraws of other commands; a right click ends a mode.
 //
 // Every handler takes the kit's event: a left click, a right click, a pointer move or the end of a
 // box dragged with the left button, with the pointer (and the box) in pixels of the window's
@@ -14,6 +15,7 @@
 #pragma once
 
 #include "platform/kit.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::plot {
@@ -30,7 +32,10 @@ void on_mouse_select_points(grv_def& grv, platform::Window window,
                             const platform::MouseEvent& event);
 void on_mouse_integration_limits(grv_def& grv, platform::Window window,
                                  const platform::MouseEvent& event);
-void on_mouse_fit_setup(grv_def& grv, platform::Window window, const platform::MouseEvent& event);
+// The fit set-up reports how its click ended: the right click runs the fit, whose dialog may be
+// cancelled or whose fit may fail; then the caller puts the session of before the click back.
+shell::command_outcome on_mouse_fit_setup(grv_def& grv, platform::Window window,
+                                          const platform::MouseEvent& event);
 void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::MouseEvent& event);
 void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
                            const platform::MouseEvent& event);
@@ -39,6 +44,11 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
 // background search while its list is valid, else the fitted peaks of a fit-result file; 0 when
 // there is no such list (the slots hold loaded patterns, a calculated curve or picked points).
 int edited_list_slot(const grv_def& grv);
+
+// Ends the add or remove mode in force as its right click does: the points added go into the
+// list, the points marked leave it. Nothing when neither mode is on. A command that changes the
+// session calls it first, so that no half-edited list (a point marked removed) outlives the mode.
+void end_list_edit(grv_def& grv);
 
 // Writes the data coordinates of the window point (x, y) into the status bar: "X = " with X in
 // F12.5 and "Y = " with Y in E12.5 inside the frame, the bare labels outside it; items 2 and 3 of

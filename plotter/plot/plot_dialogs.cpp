@@ -15,6 +15,8 @@
 
 namespace plotter::plot {
 
+using shell::command_outcome;
+
 using shell::format_number_text;
 using shell::grv_def;
 
@@ -72,13 +74,13 @@ struct increment_dialog {
   shell::grv_value_routine shell::plotter_routines::*apply_y;
 };
 
-void run_increment_dialog(grv_def& grv, const increment_dialog& what) {
+command_outcome run_increment_dialog(grv_def& grv, const increment_dialog& what) {
   shell::plot_options_record& o = grv.plot_options;
   platform::Dialog d = pair_dialog(what.x_label, o.*what.last_x, what.y_label, o.*what.last_y);
   const int button = platform::DIALOG_BOX(d, what.title, grv.main_window.window, 100);
   detail::fill_blank(field(d, 2), "0.0");
   detail::fill_blank(field(d, 4), "0.0");
-  if (button != platform::kAnswerOk) return;
+  if (button != platform::kAnswerOk) return command_outcome::cancelled;
   float dx = 0, dy = 0;
   const bool x_read = detail::read_field(grv, field(d, 2), dx, what.x_label);
   const bool y_read = detail::read_field(grv, field(d, 4), dy, what.y_label);
@@ -97,10 +99,11 @@ void run_increment_dialog(grv_def& grv, const increment_dialog& what) {
   }
   shell::append_to_log(grv, log);
   redraw_plot(grv);
+  return command_outcome::done;
 }
 
 // A check-box dialog defined at its first use only: afterwards the boxes show what the user left.
-void run_switch_dialog(grv_def& grv, const std::string& routine, const char* first,
+command_outcome run_switch_dialog(grv_def& grv, const std::string& routine, const char* first,
                        const char* second, int initial, double width_of_boxes,
                        const std::string& title, int width, int& first_switch, int& second_switch) {
   bool defined = false;
@@ -112,15 +115,17 @@ void run_switch_dialog(grv_def& grv, const std::string& routine, const char* fir
     item(d, 3, platform::kItemOk, "");
     item(d, 4, platform::kItemCancel, "");
   }
-  if (platform::DIALOG_BOX(d, title, grv.main_window.window, width) != platform::kAnswerOk) return;
+  if (platform::DIALOG_BOX(d, title, grv.main_window.window, width) != platform::kAnswerOk)
+    return command_outcome::cancelled;
   first_switch = state_of(d, 1);
   second_switch = state_of(d, 2);
   redraw_plot(grv);
+  return command_outcome::done;
 }
 
 }  // namespace
 
-void set_plot_extrema(grv_def& grv) {
+command_outcome set_plot_extrema(grv_def& grv) {
   set_plot_order(grv);
   calc_plot_extrema(grv);
   const shell::file_status_record& all = grv.file_status;
@@ -140,7 +145,7 @@ void set_plot_extrema(grv_def& grv) {
   shell::plot_frame_record& f = grv.plot_frame;
   if (button != platform::kAnswerOk) {
     grv.plot_options.zoomed = 0;
-    return;
+    return command_outcome::cancelled;
   }
   detail::read_field(grv, field(d, 2), f.window_xmin, "Xmin: ");
   detail::read_field(grv, field(d, 4), f.window_xmax, "Xmax: ");
@@ -151,9 +156,10 @@ void set_plot_extrema(grv_def& grv) {
   shell::append_to_log(grv, {window_log_line(17, "X:", f.window_xmin, f.window_xmax),
                              window_log_line(17, "Y:", f.window_ymin, f.window_ymax)});
   redraw_plot(grv);
+  return command_outcome::done;
 }
 
-void set_x_extrema(grv_def& grv) {
+command_outcome set_x_extrema(grv_def& grv) {
   set_plot_order(grv);
   calc_plot_extrema(grv);
   const shell::file_status_record& all = grv.file_status;
@@ -164,7 +170,7 @@ void set_x_extrema(grv_def& grv) {
   shell::plot_frame_record& f = grv.plot_frame;
   if (button != platform::kAnswerOk) {
     grv.plot_options.x_zoomed = 0;
-    return;
+    return command_outcome::cancelled;
   }
   detail::read_field(grv, field(d, 2), f.window_xmin, "Xmin: ");
   detail::read_field(grv, field(d, 4), f.window_xmax, "Xmax: ");
@@ -175,9 +181,10 @@ void set_x_extrema(grv_def& grv) {
   grv.plot_options.x_zoomed = 1;
   shell::append_to_log(grv, {window_log_line(18, "X:", f.window_xmin, f.window_xmax)});
   redraw_plot(grv);
+  return command_outcome::done;
 }
 
-void set_frame_width(grv_def& grv) {
+command_outcome set_frame_width(grv_def& grv) {
   shell::plot_frame_record& f = grv.plot_frame;
   platform::Dialog d;
   item(d, 1, platform::kItemLabel, "Frame width [0.2-0.8]: ");
@@ -186,17 +193,22 @@ void set_frame_width(grv_def& grv) {
   item(d, 4, platform::kItemCancel, "");
   const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 100);
   detail::fill_blank(field(d, 2), "0.0");
-  if (button != platform::kAnswerOk) return;
+  if (button != platform::kAnswerOk) return command_outcome::cancelled;
   float w = 0;
-  if (!detail::read_field(grv, field(d, 2), w, "Frame width [0.2-0.8]: ")) return;
-  if (w < kFrameWidthMin || w > kFrameWidthMax) return;
+  if (!detail::read_field(grv, field(d, 2), w, "Frame width [0.2-0.8]: "))
+    return command_outcome::refused;
+  if (w < kFrameWidthMin || w > kFrameWidthMax) {
+    platform::message_box("! The frame width lies between 0.2 and 0.8 !", "Frame width");
+    return command_outcome::refused;
+  }
   f.frame_width = w;
   f.frame_left = 0.5f - w / 2;
   f.frame_right = 0.5f + w / 2;
   f.frame_width_unit = 0.01f * w;
+  return command_outcome::done;
 }
 
-void set_graduation_counts(grv_def& grv) {
+command_outcome set_graduation_counts(grv_def& grv) {
   shell::plot_frame_record& f = grv.plot_frame;
   bool defined = false;
   platform::Dialog& d = detail::kept_dialog(grv, "set_graduation_counts", defined);
@@ -217,7 +229,7 @@ void set_graduation_counts(grv_def& grv) {
       d, "Select numbers of X and Y graduations:", grv.main_window.window, 150);
   detail::fill_blank(field(d, 2), "0");
   detail::fill_blank(field(d, 4), "0");
-  if (button != platform::kAnswerOk) return;
+  if (button != platform::kAnswerOk) return command_outcome::cancelled;
   if (detail::read_field(grv, field(d, 2), f.nb_x_graduations, "Number of X graduations: ", 0,
                          shell::kMaxGraduations))
     f.x_graduations_auto = f.nb_x_graduations == 0 ? 1 : 0;
@@ -225,22 +237,23 @@ void set_graduation_counts(grv_def& grv) {
                          shell::kMaxGraduations))
     f.y_graduations_auto = f.nb_y_graduations == 0 ? 1 : 0;
   redraw_plot(grv);
+  return command_outcome::done;
 }
 
-void set_plot_grid(grv_def& grv) {
+command_outcome set_plot_grid(grv_def& grv) {
   shell::plot_frame_record& f = grv.plot_frame;
-  run_switch_dialog(grv, "set_plot_grid", "X Grid: ", "Y Grid: ", 0, -1, "- Plot Grid - ", 50,
+  return run_switch_dialog(grv, "set_plot_grid", "X Grid: ", "Y Grid: ", 0, -1, "- Plot Grid - ", 50,
                     f.grid_x, f.grid_y);
 }
 
-void set_write_graduations(grv_def& grv) {
+command_outcome set_write_graduations(grv_def& grv) {
   shell::plot_frame_record& f = grv.plot_frame;
-  run_switch_dialog(grv, "set_write_graduations", "Write X graduations", "Write Y graduations", 1,
+  return run_switch_dialog(grv, "set_write_graduations", "Write X graduations", "Write Y graduations", 1,
                     100, "- Write graduations - ", 100, f.write_x_graduations,
                     f.write_y_graduations);
 }
 
-void set_plot_legends(grv_def& grv) {
+command_outcome set_plot_legends(grv_def& grv) {
   shell::plot_legends_record& legends = grv.plot_legends;
   platform::Dialog d;
   item(d, 1, platform::kItemLabel, "X legend: ");
@@ -254,7 +267,7 @@ void set_plot_legends(grv_def& grv) {
   if (platform::DIALOG_BOX(d, "Enter plot legend:", grv.main_window.window, 100) !=
       platform::kAnswerOk) {
     grv.plot_options.user_legends = 0;
-    return;
+    return command_outcome::cancelled;
   }
   const auto typed = [&d](int k) {
     return std::string(common::trim_right(std::string_view(field(d, k)).substr(0, kLegendLength)));
@@ -272,25 +285,26 @@ void set_plot_legends(grv_def& grv) {
                        {common::fmt("(10X,2A)", ". legend on X: ", padded(legends.x_legend)),
                         common::fmt("(10X,2A)", ". legend on Y: ", padded(legends.y_legend)),
                         common::fmt("(10X,2A)", ". main legend: ", padded(legends.main_title))});
+  return command_outcome::done;
 }
 
-void set_xy_shift(grv_def& grv) {
+command_outcome set_xy_shift(grv_def& grv) {
   using O = shell::plot_options_record;
   using R = shell::plotter_routines;
-  run_increment_dialog(grv, {"X shift: ", "Y shift: ", "Enter X and Y shift values:",
+  return run_increment_dialog(grv, {"X shift: ", "Y shift: ", "Enter X and Y shift values:",
                              &O::last_x_shift, &O::last_y_shift, &O::x_shift, &O::y_shift,
                              &R::apply_x_shift, &R::apply_y_shift});
 }
 
-void set_xy_offset(grv_def& grv) {
+command_outcome set_xy_offset(grv_def& grv) {
   using O = shell::plot_options_record;
   using R = shell::plotter_routines;
-  run_increment_dialog(
+  return run_increment_dialog(
       grv, {"X offset: ", "Y offset: ", "Enter X and Y offset values:", &O::last_x_offset,
             &O::last_y_offset, &O::x_offset, &O::y_offset, &R::apply_x_offset, &R::apply_y_offset});
 }
 
-void ask_excluded_region_count(grv_def& grv) {
+command_outcome ask_excluded_region_count(grv_def& grv) {
   int& count = grv.analysis_state.nb_excluded;
   platform::Dialog d;
   item(d, 1, platform::kItemLabel, "Number of excluded regions (<10): ", "", 0, {.width = 250});
@@ -300,17 +314,18 @@ void ask_excluded_region_count(grv_def& grv) {
   item(d, 4, platform::kItemCancel, "");
   const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, 150);
   detail::fill_blank(field(d, 2), "0");
-  if (button == platform::kAnswerOk)
-    detail::read_field(grv, field(d, 2), count, "Number of excluded regions (<10): ");
+  if (button != platform::kAnswerOk) return command_outcome::cancelled;
+  detail::read_field(grv, field(d, 2), count, "Number of excluded regions (<10): ");
   // A negative count is no region at all.
   count = std::clamp(count, 0, kMaxDialogRegions);
+  return command_outcome::done;
 }
 
-void ask_excluded_region_limits(grv_def& grv) {
+command_outcome ask_excluded_region_limits(grv_def& grv) {
   const int n = std::min({grv.analysis_state.nb_excluded, kMaxDialogRegions,
                           static_cast<int>(grv.angle_min_zone_exclue.size()) - 1,
                           static_cast<int>(grv.angle_max_zone_exclue.size()) - 1});
-  if (n < 1) return;
+  if (n < 1) return command_outcome::done;
   platform::Dialog d;
   item(d, 1, platform::kItemLabel, "Lower limit", "", 0, {.x = 30, .y = 10});
   item(d, 2, platform::kItemLabel, "Upper limit", "", 0, {.x = 80, .y = 10});
@@ -328,7 +343,7 @@ void ask_excluded_region_limits(grv_def& grv) {
   item(d, 3 * n + 4, platform::kItemCancel, "", "", 0, {.x = 100, .y = buttons_y});
   if (platform::DIALOG_BOX(d, "Enter excluded regions limits:    ", grv.main_window.window) !=
       platform::kAnswerOk)
-    return;
+    return command_outcome::cancelled;
   for (int i = 1; i <= n; ++i) {
     const std::size_t r = static_cast<std::size_t>(i);
     float& low = grv.angle_min_zone_exclue[r];
@@ -340,6 +355,7 @@ void ask_excluded_region_limits(grv_def& grv) {
     detail::read_field(grv, field(d, 3 * i + 2), high, which + ", upper limit");
     if (high < low) std::swap(low, high);
   }
+  return command_outcome::done;
 }
 
 void choose_page_orientation(grv_def& grv) {

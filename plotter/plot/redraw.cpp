@@ -9,8 +9,10 @@
 #include "plotter/plot/mouse_modes.h"
 #include "plotter/plot/plot_points.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/kept_session.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
 
@@ -68,39 +70,56 @@ void set_cursor(platform::Window window, int cursor) {
   platform::REDEFINE_WINDOW(window, change);
 }
 
-// The handler of the current mouse mode: the first mode flag that is set, else the default.
+// A handler that cannot end without its work.
+template <void (*on_mouse)(grv_def&, platform::Window, const platform::MouseEvent&)>
+shell::command_outcome always_done(grv_def& grv, platform::Window window,
+                                   const platform::MouseEvent& event) {
+  on_mouse(grv, window, event);
+  return shell::command_outcome::done;
+}
+
+// The handler of the current mouse mode: the first mode flag that is set, else the default. Each
+// click is kept as it comes; a click that runs a dialog (the fit set-up's right click, which runs
+// the fit) and ends without its work puts back the session of before it.
 void install_mouse_mode(grv_def& grv) {
   const platform::Window window = grv.main_window.window;
   const shell::analysis_state_record& a = grv.analysis_state;
-  using handler = void (*)(grv_def&, platform::Window, const platform::MouseEvent&);
+  using handler = shell::command_outcome (*)(grv_def&, platform::Window, const platform::MouseEvent&);
   struct mode {
     int flag;
     handler on_mouse;
+    bool click_may_fail;
   };
   const mode modes[] = {
-      {a.background_mode, on_mouse_background_points},
-      {a.points_mode, on_mouse_select_points},
-      {a.integration_mode, on_mouse_integration_limits},
-      {a.fit_mode, on_mouse_fit_setup},
-      {a.add_mode, on_mouse_add_peaks},
-      {a.remove_mode, on_mouse_remove_peaks},
+      {a.background_mode, always_done<on_mouse_background_points>, false},
+      {a.points_mode, always_done<on_mouse_select_points>, false},
+      {a.integration_mode, always_done<on_mouse_integration_limits>, false},
+      {a.fit_mode, on_mouse_fit_setup, true},
+      {a.add_mode, always_done<on_mouse_add_peaks>, false},
+      {a.remove_mode, always_done<on_mouse_remove_peaks>, false},
   };
-  const auto capture = [&grv, window](handler on_mouse, int mask) {
+  const auto capture = [&grv, window](handler on_mouse, bool click_may_fail, int mask) {
     platform::CAPTURE_MOUSE_EVENTS(
         window,
-        [&grv, on_mouse](platform::Window w, const platform::MouseEvent& e) {
-          on_mouse(grv, w, e);
+        [&grv, on_mouse, click_may_fail](platform::Window w, const platform::MouseEvent& e) {
+          if (!click_may_fail || e.kind != platform::kMouseRightClick) {
+            on_mouse(grv, w, e);
+            return;
+          }
+          const shell::kept_session before(grv);
+          if (!shell::finished(on_mouse(grv, w, e)) && !before.matches(grv))
+            put_back_session(grv, before);
         },
         mask);
   };
   for (const mode& m : modes) {
     if (m.flag == 0) continue;
     set_cursor(window, platform::kCursorCross);
-    capture(m.on_mouse, kPointerMask);
+    capture(m.on_mouse, m.click_may_fail, kPointerMask);
     return;
   }
   set_cursor(window, platform::kCursorArrow);
-  capture(on_mouse_select_reflection, kDefaultMask);
+  capture(always_done<on_mouse_select_reflection>, false, kDefaultMask);
 }
 
 }  // namespace
@@ -307,6 +326,20 @@ void redraw_plot(grv_def& grv) {
   draw_plot(grv, record);
   install_mouse_mode(grv);
   platform::END_AUTOPAINT(record);
+}
+
+void put_back_session(grv_def& grv, const shell::kept_session& before) {
+  before.restore(grv);
+  if (shell::last_slot(grv) > 0) {
+    redraw_plot(grv);
+    return;
+  }
+  // Nothing was shown: an empty plot, with the mouse mode's handler as before.
+  if (platform::window_is_open(grv.main_window.window)) {
+    grv.main_window.plot_record = platform::START_AUTOPAINT(grv.main_window.window);
+    platform::END_AUTOPAINT(grv.main_window.plot_record);
+    install_mouse_mode(grv);
+  }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "platform/kit.h"
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/kept_session.h"
 
 namespace plotter::plot {
 
@@ -18,6 +19,11 @@ using shell::grv_def;
 // current mouse mode. Nothing is drawn while the main window is not open, but the order, window,
 // graduations and scales are computed all the same.
 void redraw_plot(grv_def& grv);
+
+// Puts back the session kept before a command or a click that ended without its work, and the
+// plot with it: drawn again, or left empty when nothing was shown; the mouse mode's handler is
+// that of the session put back.
+void put_back_session(grv_def& grv, const shell::kept_session& before);
 
 // Draws the whole plot into the record (the main window's or a printer page's): frame, curves,
 // axes, zero line, legends, and the centroid report when it is on.

@@ -166,6 +166,7 @@ struct pattern_counters_record {
   int x_space = 0;          // 1 raw (2theta, t.o.f., energy), 2 Q, 3 d, 4 sin(theta)/lambda, 5 1/d
   int help_switch = 0;      // settings "! HELP FILES:"
   std::string log_file_name;  // the command log "graventa.log" (only when the settings file exists)
+  bool operator==(const pattern_counters_record&) const = default;
 };
 
 // Switches, capacities and paths.
@@ -182,6 +183,7 @@ struct program_paths_record {
   std::string program_folder;      // GRAVENTA without its trailing separator; blank when unset
   std::string folder_file_path;    // program_folder + "/graventa.dir"; blank without a folder
   std::string working_folder;      // remembered working folder, ending with a separator
+  bool operator==(const program_paths_record&) const = default;
 };
 
 // Overall extrema and the status of the last file operation.
@@ -189,6 +191,7 @@ struct file_status_record {
   float all_ymax = 0, all_ymin = 0, all_xmax = 0, all_xmin = 0;  // reset -1E9, 1E9, -1E9, 1E9
   int io_status = 0;  // 0 success, negative end of file, positive error (never reset)
   int read_ok = 0;    // 1 after a file was read successfully
+  bool operator==(const file_status_record&) const = default;
 };
 
 // Format bookkeeping.
@@ -200,6 +203,7 @@ struct format_codes_record {
   int error_bars_on = 0;
   int sigma_arrays = 0;                 // settings "! SIGMA ARRAYS:": sig has one column per slot
   std::string curve_description;        // 128 characters: the last calculated curve
+  bool operator==(const format_codes_record&) const = default;
 };
 
 // Constants, thresholds, peak counts and mouse-mode flags.
@@ -238,6 +242,7 @@ struct analysis_state_record {
   int nb_excluded = 0;        // excluded regions (at most 30)
   int prf_phase_count = 0;    // values of the loaded profile file
   float prf_coef2 = 0, prf_coef1 = 0, prf_zero = 0;
+  bool operator==(const analysis_state_record&) const = default;
 };
 
 // Frame geometry, plot window, graduations and axis switches (positions are fractions of the
@@ -262,6 +267,7 @@ struct plot_frame_record {
   float x_scale = 0, y_scale = 0;  // window fractions per data unit
   float pen_x = 0, pen_y = 0;      // current point of the curve drawing
   float y_labels_left = 0;         // leftmost x of the Y graduation numbers
+  bool operator==(const plot_frame_record&) const = default;
 };
 
 // The main window: handle, colours, place, and the three drawing records of the plot.
@@ -275,6 +281,7 @@ struct main_window_record {
   int text_background_color = 0;      // (16711680)
   int screen_background_color = 0;    // (15780518: red 166, green 202, blue 240)
   float window_x = 0, window_y = 0, window_width = 0, window_height = 0;  // fractions of the screen
+  bool operator==(const main_window_record&) const = default;
 };
 
 // The outside programs that the settings name.
@@ -319,6 +326,7 @@ struct plot_options_record {
         ps_frame_right = 0, ps_frame_left = 0;
   float hpgl_frame_height = 0, hpgl_frame_width = 0, hpgl_frame_top = 0, hpgl_frame_bottom = 0,
         hpgl_frame_right = 0, hpgl_frame_left = 0;
+  bool operator==(const plot_options_record&) const = default;
 };
 
 inline constexpr int kMainTitle = 1, kXLegend = 2, kYLegend = 3, kXGraduations = 4,
@@ -327,6 +335,7 @@ inline constexpr int kMainTitle = 1, kXLegend = 2, kYLegend = 3, kXGraduations =
 struct plot_legends_record {
   std::string main_title, y_legend, x_legend;  // 256 characters each
   std::string held_main_title;  // a plot file's main title while its files are loaded
+  bool operator==(const plot_legends_record&) const = default;
 };
 
 // Handles of the secondary text windows (0: none was opened).
@@ -357,6 +366,7 @@ struct file_names_record {
   std::string grv_file_name, hpgl_file_name, ps_file_name;  // chosen in the save dialogs
   std::string chosen_data_file;
   std::string current_file;    // the file that load_data_file opens next
+  bool operator==(const file_names_record&) const = default;
 };
 
 // What kind of file is loaded; every field is reset to 0.
@@ -367,6 +377,7 @@ struct reflection_state_record {
 
   // The slots of a loaded profile file: its four curves, three for the reflection layout.
   int prf_slots() const { return prf_single_crystal != 0 ? 3 : kPrfCurves; }
+  bool operator==(const reflection_state_record&) const = default;
 };
 
 // One status-bar item: the kit's item kind (1 Num Lock, 2 Caps Lock, 4 time, 7 date, 12 text),
@@ -375,17 +386,20 @@ struct status_item {
   int kind = 0;
   float width = 0;
   std::string text;
+  bool operator==(const status_item&) const = default;
 };
 
 struct status_items_record {
   table<status_item, kStatusItems> item{};
   int status_item_count = 0;  // items shown: 6 (default) or 3 (mouse prompt)
+  bool operator==(const status_items_record&) const = default;
 };
 
 // The last file edited per kind (names of 256 characters).
 struct last_edited_files_record {
   std::string pik_file, inp_file, sat_file, dic_file;
   std::string pcr_file;  // also the control file of the refinement launch
+  bool operator==(const last_edited_files_record&) const = default;
 };
 
 // The profile fit's control record.
@@ -405,6 +419,7 @@ struct fit_control_record {
   int parameter_count = 0;       // 9 + Nbac + 4 Npeak
   int refined_count = 0;
   table<float, kFitBackgroundPoints> background_positions{};
+  bool operator==(const fit_control_record&) const = default;
 };
 
 // The profile fit's parameter vectors, numbered 1..439: 1 ratio, 2-3 asymmetry, 4-6 U V W,
@@ -417,6 +432,7 @@ struct fit_parameters_record {
   table<float, kFitParameters> new_value{}, shift{}, sigma{};  // of the last cycle
   table<float, kFitParameters> derivative{};  // one per refined parameter, in parameter order
   table<float, kFitPeaks> picked_fwhm{};      // FWHM picked per peak by the mouse set-up
+  bool operator==(const fit_parameters_record&) const = default;
 };
 
 // The profile fit's per-peak line table, rebuilt by every per-peak set-up of the model (peaks
@@ -491,17 +507,20 @@ struct cobrante_dialog_values {
   int N_div_a = 0, N_div_b = 0, N_div_c = 0;
   float R_admis = 0;
   std::string saved_name;  // the file last written, offered by the next save dialog
+  bool operator==(const cobrante_dialog_values&) const = default;
 };
 
 struct dicvol_dialog_values {
   int ITYPE = 0;
   float AMAX = 0, BMAX = 0, CMAX = 0, VOLMIN = 0, VOLMAX = 0, BEMIN = 0, BEMAX = 0, POIMOL = 0,
         DENS = 0, DELDEN = 0, EPS = 0, FOM = 0;
+  bool operator==(const dicvol_dialog_values&) const = default;
 };
 
 struct treor_dialog_values {
   int CHOICE = 0;
   float VOLmax = 0, BETAmax = 0, zero_shift = 0;
+  bool operator==(const treor_dialog_values&) const = default;
 };
 
 // Programs whose command dialogs remember three argument names each (the user programs share

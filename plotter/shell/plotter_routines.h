@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "plotter/shell/command_outcome.h"
 
 namespace plotter::shell {
 
@@ -34,7 +35,8 @@ struct plotter_routines {
   // the profile-file layout of the readers and the focus, the shifts and offsets of their
   // dialogs, and the sort of the peak-editing modes.
   std::function<void(grv_def&, int& low, int& high)> report_integration;
-  grv_routine start_profile_fitting;
+  // The profile fit reports how it ended, so that the mouse set-up can put back its last step.
+  std::function<command_outcome(grv_def&)> start_profile_fitting;
   grv_routine calc_y_extrema_with_margins;
   grv_value_routine apply_x_shift, apply_y_shift, apply_x_offset, apply_y_offset;
   std::function<void(std::span<float> a, std::span<float> b, int n)> sort_with_companions;

@@ -356,11 +356,13 @@ TEST_F(Dispatcher, ModesThatNeedTheMouseShowTheirPrompt) {
   EXPECT_EQ(bar[0].text, "Mouse: Left: select position & intensity  / Right: exit");
   EXPECT_EQ(bar[1].kind, platform::kStatusText);
   EXPECT_EQ(bar[3].kind, platform::kStatusCapsLock) << "the default items after the prompt";
-  EXPECT_EQ(grv.analysis_state.add_mode, 0) << "the mode lives in the mouse handler";
+  EXPECT_EQ(grv.analysis_state.add_mode, 1) << "the mode lasts until its right click";
 
   grv.analysis_state.nb_peaks = 0;
   grv.pattern_counters.files_read = 1;
   grv.pattern_counters.pattern_count = 1;
+  grv.pattern_counters.current_pattern = 1;
+  grv.Format_fichier[1] = 1;
   grv.analysis_state.data_loaded = 1;
   command(69);
   EXPECT_EQ(grv.analysis_state.fit_mode, 1);

@@ -43,6 +43,7 @@ class MouseCommands : public ProgramTest {
     }
     grv.nombre_de_points[1] = 5;
     grv.Titre_fichier[1] = "data";
+    grv.Format_fichier[1] = 1;
     grv.trace_pattern[1] = 1;
     shell::pattern_counters_record& c = grv.pattern_counters;
     c.pattern_count = c.files_read = c.current_pattern = c.free_slot = 1;
@@ -269,7 +270,7 @@ TEST_F(MouseCommands, IntegrationInDOfAnEnergySpectrumFromZeroKeVTakesThePointsA
   EXPECT_EQ(results[0], results[1]);
 }
 
-TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {
+TEST_F(MouseCommands, TheAddModeLastsThroughRedrawsUntilItsRightClick) {
   start_with_pattern();
   // The curve of a peak search on the pattern, its peak at 10: the list that the mode edits.
   grv.X(1, 2) = 10;
@@ -279,13 +280,18 @@ TEST_F(MouseCommands, TheAddModeOutlivesItsFlagUntilTheNextRedraw) {
   shell::link_curve(grv, 2, 1);
   grv.pattern_counters.pattern_count = 2;
   grv.analysis_state.nb_peaks = 1;
+  grv.peak_position = {0, 10};
+  grv.peak_intensity = {0, 100};
+  grv.peak_background = {0, 0};
   command(411);
-  EXPECT_EQ(grv.analysis_state.add_mode, 0);
   click(platform::kMouseLeftClick, 12, 60);
   EXPECT_EQ(grv.program_paths.nb_edited_points, 1) << "the add handler took the click";
   plot::redraw_plot(grv);
   click(platform::kMouseLeftClick, 14, 60);
-  EXPECT_EQ(grv.program_paths.nb_edited_points, 1) << "the default handler again";
+  EXPECT_EQ(grv.program_paths.nb_edited_points, 2) << "a redraw keeps the mode";
+  click(platform::kMouseRightClick, 14, 60);
+  EXPECT_EQ(grv.analysis_state.add_mode, 0);
+  EXPECT_EQ(grv.analysis_state.nb_peaks, 3) << "both peaks added to the list";
 }
 
 TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
@@ -295,12 +301,14 @@ TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
        std::vector<std::pair<float, float>>{{2, 10}, {18, 20}, {6, 90}, {5, 55}})
     click(platform::kMouseLeftClick, X, Y);
   EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
-  // The profile fit opens its starting-values dialog; Cancel ends the set-up.
+  // The profile fit opens its starting-values dialog.
   platform::queue_script_line("dialog \"Starting parameters for profile fitting\" cancel");
   click(platform::kMouseRightClick, 10, 50);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
-  EXPECT_NEAR(grv.fit_parameters.value[6], 4, 1e-4) << "W, the FWHM of 2 squared";
-  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
+  // Cancel puts back the right click's step: the set-up goes on with its peak.
+  EXPECT_EQ(grv.analysis_state.fit_mode, 1);
+  EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
+  EXPECT_EQ(grv.fit_parameters.value[6], 0);
 }
 
 // The status bar's X and Y belong to the patterns shown: Reset clears them, and the next file

@@ -464,8 +464,8 @@ TEST_F(PlotFileCommands, ABufferFileLoadsEveryFileItListsWithItsCurves) {
       {"two fit results", {"fit.tvx", "fit2.tvx"}, 14, kept,
        "! A buffer file can list one file only of the format TAVEX files !"},
       // Known once it is read, after the reset: the loading stops there, as at any file that
-      // fails.
-      {"a pattern and a file of three columns", {"pattern.xy", "columns.dat"}, 3, {},
+      // fails, and the session shown before stays.
+      {"a pattern and a file of three columns", {"pattern.xy", "columns.dat"}, 3, {"shown.xy"},
        "columns.dat holds several intensity columns: a buffer file can list it alone !"},
   };
   start();

@@ -476,27 +476,23 @@ TEST_F(ProfileFitCommands, ARefusedWavelengthOnTheWayBackLeavesTheXSpace) {
 }
 
 // A pattern loaded while the plot is in d is converted with the others; when its wavelength is
-// refused, every pattern stays in 2theta, under the 2theta legend, and X space d later asks only
-// for the wavelength of the new one.
-TEST_F(ProfileFitCommands, APatternLoadedInDWithoutItsWavelengthLeavesEveryPatternIn2Theta) {
+// not given, the file is not opened: the session stays in d as it was, and X space d later asks
+// nothing.
+TEST_F(ProfileFitCommands, APatternLoadedInDWithoutItsWavelengthIsNotOpened) {
   start_with_pattern();
   const std::vector<float> two_theta = x_of(1);
   answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
   ASSERT_EQ(grv.pattern_counters.x_space, 3);
+  const std::vector<float> in_d = x_of(1);
   answered(11, {"dialog \"Format of the data file\" ok",
                 "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
                 "dialog \"Enter wavelength\" cancel"});
-  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
-  EXPECT_EQ(grv.pattern_counters.x_space, 1);
-  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
-  auto same = [](double x) { return x; };
-  expect_converted(x_of(1), two_theta, same, "the first pattern");
-  expect_converted(x_of(2), two_theta, same, "the new pattern");
-  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   EXPECT_EQ(grv.pattern_counters.x_space, 3);
-  auto d = [](double x) { return bragg_d(x, 1.5406); };
-  expect_converted(x_of(1), two_theta, d, "the first pattern in d");
-  expect_converted(x_of(2), two_theta, d, "the new pattern in d");
+  EXPECT_EQ(grv.plot_legends.x_legend, shell::kLegendD);
+  EXPECT_EQ(x_of(1), in_d);
+  answered(51, {});
+  expect_converted(x_of(1), two_theta, [](double x) { return x; }, "the first pattern");
 }
 
 // A 2theta value in X space 2 (Q), 3 (d), 4 (sin(theta)/lambda) or 5 (1/d), by Bragg's law.
@@ -913,7 +909,7 @@ TEST_F(ProfileFitCommands, TheFitResultOfAFitAndOfAPlotFileTakesOneWavelength) {
 // sin(theta)/lambda or 1/d: the file read ends in that X space under its legend, converted with the
 // file's wavelength (0.7093 for job_2.prf, 1.54056 for job_1.prf), its reflections and excluded
 // region with it, in the window shown; back in 2theta each curve is where the file has it. A file
-// without a wavelength is asked for one: Cancel leaves every curve in 2theta under its legend.
+// without a wavelength is asked for one: Cancel leaves the file shown as it was.
 // The commands reloaded the file's 2theta values under the 2theta legend in the X space shown,
 // which 2theta then converted as if they were d.
 TEST_F(ProfileFitCommands, AProfileFileReloadedInAnotherXSpaceEndsInIt) {
@@ -945,13 +941,22 @@ TEST_F(ProfileFitCommands, AProfileFileReloadedInAnotherXSpaceEndsInIt) {
       const float window[] = {grv.plot_frame.window_xmin, grv.plot_frame.window_xmax};
       if (r.lambda == 0) write_text(first, compact_profile_text(0));
 
+      std::vector<std::vector<float>> shown_before;
+      for (int j = 1; j <= 4; ++j) shown_before.push_back(x_of(j));
+      const std::string legend_before = grv.plot_legends.x_legend;
       if (r.answer == nullptr)
         answered(r.command, {});
       else
         answered(r.command, {std::string("dialog \"Enter wavelength\" ") + r.answer});
       ASSERT_EQ(grv.Nom_fichier[1], r.first_file ? first : second);
-      const bool cancelled = r.answer != nullptr && std::string(r.answer) == "cancel";
-      const int shown = cancelled ? 1 : space;
+      if (r.answer != nullptr && std::string(r.answer) == "cancel") {
+        // The file shown before stays, in the X space shown.
+        EXPECT_EQ(grv.pattern_counters.x_space, space);
+        EXPECT_EQ(grv.plot_legends.x_legend, legend_before);
+        for (int j = 1; j <= 4; ++j) EXPECT_EQ(x_of(j), shown_before[j - 1]) << "slot " << j;
+        continue;
+      }
+      const int shown = space;
       EXPECT_EQ(grv.pattern_counters.x_space, shown);
       EXPECT_EQ(grv.plot_legends.x_legend, legends[shown]);
       const double lambda = r.lambda != 0 ? r.lambda : 2.5;
@@ -1484,7 +1489,8 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
           << said;
       EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
       EXPECT_EQ(session(), before) << "the data shown stay shown";
-      EXPECT_EQ(grv.analysis_state.fit_mode, 0) << "the mouse set-up has ended";
+      EXPECT_EQ(grv.analysis_state.fit_mode, mouse ? 1 : 0)
+          << "the mouse set-up goes on from before its right click";
       EXPECT_EQ(std::filesystem::exists(base + ".new") ? std::optional(read_text(base + ".new"))
                                                        : std::nullopt,
                 earlier_new);

@@ -12,6 +12,7 @@
 #include "platform/kit.h"
 #include "platform/testing.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/shell/kept_session.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/tests/shell_testing.h"
@@ -61,13 +62,19 @@ class LoaderTest : public ::testing::Test {
     log_on();
   }
 
-  // Loads the file in the format; returns what the message boxes said.
+  // Loads the file in the format as a command does: a file that cannot be loaded ends the
+  // command, which puts back the session it kept. Returns what the message boxes said.
   std::string load(const std::string& path, int format) {
     grv.file_names.current_file = path;
     grv.format_codes.current_format = format;
     ::testing::internal::CaptureStdout();
     try {
+      const shell::kept_session kept(grv);
       load_data_file(grv);
+      if (grv.file_status.read_ok == 0) {
+        kept.restore(grv);
+        grv.file_status.read_ok = 0;
+      }
     } catch (...) {
       std::fputs(::testing::internal::GetCapturedStdout().c_str(), stderr);
       throw;

@@ -345,7 +345,10 @@ TEST_F(MouseModes, IntegrationLimitsTakeThePointsAroundTheClicksAndReportEachPai
 TEST_F(MouseModes, FitSetUpFillsTheStartValuesAndWIsTheMeanFwhmSquared) {
   one_pattern();
   int fits = 0;
-  grv.routines.start_profile_fitting = [&](grv_def&) { ++fits; };
+  grv.routines.start_profile_fitting = [&](grv_def&) {
+    ++fits;
+    return shell::command_outcome::done;
+  };
   start_mode(&shell::analysis_state_record::fit_mode);
   const float clicks[][2] = {{2, 10}, {18, 20}, {6, 90}, {5, 55}, {12, 80}, {13.5f, 45}};
   for (const auto& c : clicks) click_at(grv, kMouseLeftClick, c[0], c[1]);
@@ -427,7 +430,7 @@ TEST_F(MouseModes, APickedPeakStartsWithNothingOfWhatItsParametersHeld) {
     SCOPED_TRACE(w.name);
     SetUp();
     one_pattern();
-    grv.routines.start_profile_fitting = [](grv_def&) {};
+    grv.routines.start_profile_fitting = [](grv_def&) { return shell::command_outcome::done; };
     shell::fit_parameters_record& p = grv.fit_parameters;
     p.value.fill(133.67f);
     p.refine_flag.fill(1);

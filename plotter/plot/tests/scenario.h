@@ -149,6 +149,7 @@ inline platform::Window start_scenario(grv_def& grv, scenario_record& record,
     g.analysis_state.fit_started = 1;
     shell::set_default_status_bar(g);
     redraw_plot(g);
+    return shell::command_outcome::done;
   };
   add_pattern(grv, {{0, 5, 10, 15, 20}, {0, 40, 100, 30, 10}, "data", 0, 0, 0, 1, 1});
   add_pattern(grv, {{0, 19}, {5, 5}, "flat", 16711680, 0, 0, 1, 1});
