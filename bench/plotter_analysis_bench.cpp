@@ -1,6 +1,6 @@
 // The plotting program's analysis over full patterns: X-space round trips of every loaded pattern
-// (the default 15 slots of 15000 points, 2theta through Q and time of flight through d), and the
-// smoothing and spline derivative of one pattern.
+// (the default 15 slots of 15000 points, 2theta through Q, also with every other pattern hidden,
+// and time of flight through d), and the smoothing and spline derivative of one pattern.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -30,9 +30,10 @@ std::vector<float> intensities(const std::vector<float>& x) {
 }
 
 // Every loaded slot, each holding the pattern with its wavelength and p1, converted there and back
-// at each iteration.
+// at each iteration; with `hidden`, every other slot is not shown (Select files), and converted
+// all the same.
 void round_trip(benchmark::State& state, bool time_of_flight, bool (*there)(grv_def&),
-                bool (*back)(grv_def&)) {
+                bool (*back)(grv_def&), bool hidden = false) {
   grv_def grv;
   plotter::shell::start_up_shared_state(grv);
   const int slots = grv.program_paths.Max_Patterns;
@@ -42,6 +43,7 @@ void round_trip(benchmark::State& state, bool time_of_flight, bool (*there)(grv_
     grv.nombre_de_points[p] = kPoints;
     grv.longueur_onde[p] = 1.540598f;
     grv.p1[p] = 5034.7f;
+    grv.trace_pattern[p] = hidden && p % 2 == 0 ? 0 : 1;
   }
   grv.pattern_counters.pattern_count = slots;
   grv.plot_options.wavelength_given = grv.plot_options.p1_given = 1;
@@ -59,6 +61,13 @@ void BM_TwoThetaToQAndBack(benchmark::State& state) {
              plotter::analysis::convert_q_to_2theta);
 }
 BENCHMARK(BM_TwoThetaToQAndBack)->Unit(benchmark::kMillisecond);
+
+// The same with every other pattern hidden.
+void BM_TwoThetaToQAndBackHalfHidden(benchmark::State& state) {
+  round_trip(state, false, plotter::analysis::convert_2theta_to_q,
+             plotter::analysis::convert_q_to_2theta, true);
+}
+BENCHMARK(BM_TwoThetaToQAndBackHalfHidden)->Unit(benchmark::kMillisecond);
 
 // The abscissae taken as times of flight in microseconds.
 void BM_TofToDAndBack(benchmark::State& state) {

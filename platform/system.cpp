@@ -576,6 +576,135 @@ bool copy_file(const std::string& from, const std::string& to, std::string* prob
   return replace_whole(to, [&in](int fd) { return send_file(in.get(), fd); }, how, problem);
 }
 
+namespace {
+
+// A second name of a regular file, made new beside it (target + ".old~", or a name of its own
+// when that stays taken): the file stays where it is, and can be put back under its name should
+// the name be given to another. Empty when no link can be made (a file system without them).
+std::string keep_aside(const std::string& target) {
+  const std::string usual = target + ".old~";
+  if (::link(target.c_str(), usual.c_str()) == 0) return usual;
+  if (errno != EEXIST) return {};
+  if (remove_stale_name(usual, nullptr) == StaleName::removed &&
+      ::link(target.c_str(), usual.c_str()) == 0)
+    return usual;
+  for (int attempt = 0; attempt < kOwnNameAttempts; ++attempt) {
+    const std::string own = target + "." + own_name_letters() + ".old~";
+    if (::link(target.c_str(), own.c_str()) == 0) return own;
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+std::string reason_of(int error, const char* otherwise) {
+  return error != 0 ? std::strerror(error) : otherwise;
+}
+
+}  // namespace
+
+FileSetReplacement::~FileSetReplacement() { discard(); }
+
+void FileSetReplacement::discard() {
+  for (Entry& e : entries_) {
+    if (e.node >= 0) ::close(e.node);
+    if (!e.temporary.empty()) ::unlink(e.temporary.c_str());
+    if (!e.kept.empty()) ::unlink(e.kept.c_str());
+  }
+  entries_.clear();
+}
+
+bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
+  discard();
+  const auto fail = [&](const std::string& path, const std::string& problem) {
+    discard();
+    if (failure != nullptr) *failure = FileSetFailure{path, problem, {}};
+    return false;
+  };
+  for (FileText& file : files) {
+    Entry& e = entries_.emplace_back();
+    e.path = file.path;
+    e.target = replacement_target(normalise_path(file.path));
+    if (folder_exists(e.target)) return fail(file.path, std::strerror(EISDIR));
+    if (!file_writable(e.target)) return fail(file.path, "write-protected");
+    if (written_in_place(e.target)) {
+      const InPlaceOpen node = open_in_place(e.target);
+      if (node.outcome == InPlaceOpen::failed) return fail(file.path, node.problem);
+      if (node.outcome == InPlaceOpen::opened) {
+        e.node = node.descriptor;
+        e.text = std::move(file.text);
+        continue;
+      }
+      // A regular file has taken the node's place, and is replaced as one.
+    }
+    struct stat there {};
+    e.existed = ::lstat(e.target.c_str(), &there) == 0;
+    const std::optional<TemporaryFile> temporary = create_temporary(e.target, 0666, true);
+    if (!temporary) return fail(file.path, std::strerror(errno));
+    e.temporary = temporary->path;
+    bool written = write_all(temporary->descriptor, file.text.data(), file.text.size());
+    int error = errno;
+    // A full disk may show only at the close (a network file system).
+    if (::close(temporary->descriptor) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (!written) return fail(file.path, reason_of(error, "cannot write it"));
+    std::string().swap(file.text);
+  }
+  return true;
+}
+
+bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
+  std::vector<std::string> new_files;
+  const auto fail = [&](const Entry& at, const std::string& problem) {
+    if (failure != nullptr) *failure = FileSetFailure{at.path, problem, new_files};
+    discard();
+    return false;
+  };
+  for (Entry& e : entries_) {
+    if (e.node < 0) continue;
+    const bool written = write_all(e.node, e.text.data(), e.text.size());
+    const int error = errno;
+    ::close(e.node);
+    e.node = -1;
+    if (!written) return fail(e, reason_of(error, "cannot write it"));
+    new_files.push_back(e.path);
+  }
+  // The earlier files of all renames but the last, kept to be put back should a later one fail.
+  std::vector<Entry*> renamed;
+  for (Entry& e : entries_)
+    if (!e.temporary.empty()) renamed.push_back(&e);
+  for (std::size_t k = 0; k + 1 < renamed.size(); ++k)
+    if (renamed[k]->existed) renamed[k]->kept = keep_aside(renamed[k]->target);
+  for (std::size_t k = 0; k < renamed.size(); ++k) {
+    Entry& e = *renamed[k];
+    if (rename_into_place(e.temporary, e.target)) {
+      e.temporary.clear();
+      continue;
+    }
+    const std::string problem = reason_of(errno, "cannot replace it");
+    for (std::size_t j = k; j-- > 0;) {
+      Entry& done = *renamed[j];
+      bool back = false;
+      if (!done.kept.empty()) {
+        back = rename_into_place(done.kept, done.target);
+        if (back) done.kept.clear();
+      } else if (!done.existed) {
+        back = ::unlink(done.target.c_str()) == 0;
+      }
+      if (!back) new_files.push_back(done.path);
+    }
+    return fail(e, problem);
+  }
+  discard();  // the kept names
+  return true;
+}
+
+bool write_files_together(std::vector<FileText> files, FileSetFailure* failure) {
+  FileSetReplacement set;
+  return set.prepare(std::move(files), failure) && set.put_in_place(failure);
+}
+
 DateTime now() {
   const auto t = std::chrono::system_clock::now();
   const std::time_t seconds = std::chrono::system_clock::to_time_t(t);

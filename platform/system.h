@@ -128,6 +128,52 @@ enum class CopyTarget {
 bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr,
                CopyTarget target = CopyTarget::rewritten);
 
+// ---- Files that belong together (a result and the input that made it), replaced as one: each
+// written whole to a temporary file of its own beside it, as write_file_atomically writes, and
+// none put in place before all are written; then all are renamed into place, one after the other.
+struct FileText {
+  std::string path;
+  std::string text;
+};
+// Why a set was not put in place: the file at fault (its path as given) and the reason. When a
+// rename failed after others had been made and an earlier file could not be put back,
+// `new_files` names the files that hold their new text (the others hold their earlier one).
+struct FileSetFailure {
+  std::string path;
+  std::string problem;
+  std::vector<std::string> new_files;
+};
+class FileSetReplacement {
+ public:
+  FileSetReplacement() = default;
+  FileSetReplacement(const FileSetReplacement&) = delete;
+  FileSetReplacement& operator=(const FileSetReplacement&) = delete;
+  ~FileSetReplacement();  // discards what was prepared and not put in place
+  // Writes every text to its temporary file. A file that cannot be written (write-protected, a
+  // full disk, a FIFO that no program reads) fails the set: false, and nothing is left of it. A
+  // device, FIFO or socket at a name is opened here and written in place at put_in_place.
+  bool prepare(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+  // Puts the prepared files in place: the nodes written in place first, then the renames. A rename
+  // that fails puts the files renamed before it back as they were (an earlier file kept under a
+  // name of its own meanwhile, a file that did not exist removed), so the set stays as it was;
+  // false then, with the files that could not be put back named.
+  bool put_in_place(FileSetFailure* failure = nullptr);
+  // Removes the temporary files of a prepared set and closes its nodes: nothing changes.
+  void discard();
+
+ private:
+  struct Entry {
+    std::string path, target, temporary;
+    int node = -1;     // a device, FIFO or socket written in place
+    std::string text;  // what is written to it
+    std::string kept;  // the earlier file under a name of its own, while the renames are made
+    bool existed = false;
+  };
+  std::vector<Entry> entries_;
+};
+// Prepares the files and puts them in place at once.
+bool write_files_together(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+
 // ---- Clocks
 struct DateTime {
   int year = 0, month = 0, day = 0;

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -667,6 +669,101 @@ TEST(System, ACopyThatFailsOnTheWayLeavesWhatStoodBefore) {
   const std::string kept = read_all("kaltrix");
   EXPECT_TRUE(kept == earlier) << "the earlier file became " << kept.size() << " bytes";
   EXPECT_FALSE(fs::exists(fs::symlink_status("graventa")));
+}
+
+// Files written together go in place together, or none does: a result and the input that made
+// it. Each is written whole before either replaces its earlier file, so a program ended while the
+// second is written (here by a file-size limit, SIGXFSZ at its default) leaves both earlier files;
+// a file that cannot be written (write-protected, a folder) is named and changes nothing; a rename
+// that fails after the first (a folder put at the second name meanwhile) puts the first back, its
+// earlier file or no file where there was none. No temporary or kept file is left.
+TEST(System, FilesWrittenTogetherGoInPlaceTogether) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier_new = "earlier input\n", earlier_tvx = "earlier result\n";
+  const std::string input(300, 'i'), result(40000, 'r');
+  const auto set_up = [&] {
+    for (const char* name : {"job.new", "job.tvx"}) fs::remove_all(name);
+    write_all("job.new", earlier_new);
+    write_all("job.tvx", earlier_tvx);
+  };
+  const auto pair = [] { return read_all("job.new") + "|" + read_all("job.tvx"); };
+  const auto nothing_left = [] {
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      if (e.path().string().ends_with("~")) left.push_back(e.path().filename().string());
+    return left;
+  };
+  const auto files = [&] {
+    return std::vector<platform::FileText>{{"job.new", input}, {"job.tvx", result}};
+  };
+
+  set_up();
+  ASSERT_TRUE(platform::write_files_together(files()));
+  EXPECT_EQ(pair(), input + "|" + result);
+  EXPECT_EQ(nothing_left(), std::vector<std::string>{});
+
+  // Ended while the large result is written: the input stays the earlier one.
+  set_up();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{20000, 20000};
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) platform::write_files_together(files());
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  EXPECT_EQ(pair(), earlier_new + "|" + earlier_tvx);
+
+  struct refusal {
+    const char* what;
+    std::function<void()> make;
+    std::string problem;
+  };
+  const refusal refusals[] = {
+      {"a write-protected result", [] { fs::permissions("job.tvx", fs::perms::owner_read); },
+       "write-protected"},
+      {"a folder at the result's name",
+       [] {
+         fs::remove("job.tvx");
+         fs::create_directory("job.tvx");
+       },
+       std::strerror(EISDIR)}};
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.what);
+    set_up();
+    r.make();
+    const std::string before = read_all("job.new");
+    platform::FileSetFailure failure;
+    EXPECT_FALSE(platform::write_files_together(files(), &failure));
+    EXPECT_EQ(failure.path, "job.tvx");
+    EXPECT_EQ(failure.problem, r.problem);
+    EXPECT_EQ(read_all("job.new"), before);
+    fs::permissions("job.tvx", fs::perms::owner_all);
+  }
+
+  // The second rename fails: the first file is put back, or taken away where there was none.
+  for (const bool input_existed : {true, false}) {
+    SCOPED_TRACE(input_existed ? "an earlier input" : "no earlier input");
+    set_up();
+    if (!input_existed) fs::remove("job.new");
+    fs::remove("job.tvx");
+    platform::FileSetReplacement set;
+    ASSERT_TRUE(set.prepare(files()));
+    fs::create_directory("job.tvx");
+    platform::FileSetFailure failure;
+    EXPECT_FALSE(set.put_in_place(&failure));
+    EXPECT_EQ(failure.path, "job.tvx");
+    EXPECT_EQ(failure.problem, std::strerror(EISDIR));
+    EXPECT_EQ(failure.new_files, std::vector<std::string>{});
+    if (input_existed)
+      EXPECT_EQ(read_all("job.new"), earlier_new);
+    else
+      EXPECT_FALSE(fs::exists(fs::symlink_status("job.new")));
+    EXPECT_EQ(nothing_left(), std::vector<std::string>{});
+  }
 }
 
 // A copy lands where a rewrite would and as whole: over an existing file with that file's

@@ -14,7 +14,7 @@
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/indexing_support.h"
 #include "plotter/files/output_files.h"
-#include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::analysis {

@@ -16,6 +16,7 @@
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::analysis {
@@ -57,7 +58,9 @@ void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std:
   }
   grv.nombre_de_points[slot] = count;
   grv.Titre_fichier[slot] = title;
+  shell::start_slot_afresh(grv, slot);
   shell::link_curve(grv, slot, pattern);
+  shell::set_slot_origin(grv, slot, shell::kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
 }
 

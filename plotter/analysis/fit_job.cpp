@@ -26,6 +26,7 @@
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 
 namespace plotter::analysis {
@@ -66,13 +67,12 @@ int current_slot(const grv_def& grv) {
 }
 
 // A fit that cannot be made: a message box and, with logging on, the message in the log; the
-// fit's message window (while it is open) and its listing (while one is written) end with it.
+// fit's message window (while it is open) and the files of its job (while they are written) end
+// with it.
 void fit_warning(grv_def& grv, const std::string& text, const std::string& title) {
   platform::message_box(text, title, platform::kStyleExclamation);
   shell::log_message(grv, std::string(common::trim(text)));
-  const platform::Window window = grv.plot_options.fit_job_window;
-  if (window != 0 && platform::window_is_open(window)) write_fit_window(grv, {text});
-  write_fit_listing(grv, {"", text, ""});
+  end_fit_job_with(grv, text);
 }
 
 // ---- The input file
@@ -258,15 +258,42 @@ void write_parameter_description(grv_def& grv) {
   shell::append_to_log(grv, lines);
 }
 
+// What the fitted pattern owns besides its points, which its data read again for the fit keep and
+// its fit result is given: its wavelength, p1 and diffractometer.
+struct pattern_values {
+  float wavelength = 0, p1 = 0;
+  int diffractometer = 0;
+};
+
+pattern_values values_of(const grv_def& grv, int j) {
+  return {shell::coefficient_of(grv, shell::coefficient::wavelength, j),
+          shell::coefficient_of(grv, shell::coefficient::p1, j),
+          j >= 1 && at(j) < grv.Diffractometer.size() ? grv.Diffractometer[at(j)] : 0};
+}
+
+// Slot j, filled anew with the fitted pattern's data or its result, takes the pattern's values;
+// the wavelength and p1 through the one routine that gives them.
+void give_values(grv_def& grv, int j, const pattern_values& v) {
+  shell::set_pattern_coefficient(grv, j, shell::coefficient::wavelength, v.wavelength);
+  shell::set_pattern_coefficient(grv, j, shell::coefficient::p1, v.p1);
+  if (j >= 1 && at(j) < grv.Diffractometer.size()) grv.Diffractometer[at(j)] = v.diffractometer;
+}
+
 // Loads the job's data again into slot 1 (or, for a job on a column of the multicolumn file
-// loaded, copies that column there with its wavelength and p1); returns the slot to fit (1), or 0
-// when the data could not be read. An input file's job reads the data file chosen for it.
+// loaded, copies that column there), with the fitted pattern's wavelength, p1 and diffractometer;
+// returns the slot to fit (1), or 0 when the data could not be read. An input file's job reads
+// the data file chosen for it.
 int reload_data(grv_def& grv, const std::string& data_path, int format) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
+  const pattern_values fitted = values_of(grv, current_slot(grv));
   if (grv.analysis_state.multi_column_file != 0 && grv.fit_job.source != kSourceInputFile) {
     const int c = current_slot(grv);
-    grv.longueur_onde[1] = grv.longueur_onde[at(c)];
-    grv.p1[1] = grv.p1[at(c)];
+    if (c != 1) {
+      // Slot 1 takes the column and what it owns.
+      shell::start_slot_afresh(grv, 1);
+      grv.Instrm_fichier[1] = grv.Instrm_fichier[at(c)];
+      give_values(grv, 1, fitted);
+    }
     const int n = std::clamp(grv.nombre_de_points[at(c)], 0, grv.X.points());
     const int column = grv.sig.slots() >= 1 ? 1 : 0;
     for (int i = 1; i <= n; ++i) {
@@ -290,6 +317,7 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
   grv.format_codes.current_format = format;
   files::load_data_file(grv);
   if (grv.file_status.read_ok == 0 || counters.pattern_count < 1) return 0;
+  give_values(grv, 1, fitted);
   return 1;
 }
 
@@ -319,6 +347,7 @@ fit_points collect_points(const grv_def& grv, int slot, float low, float high) {
 void put_result_curve(grv_def& grv, int slot, const std::string& title, const std::string& path,
                       const std::vector<float>& x, const std::vector<float>& y,
                       const curve_display& display) {
+  shell::start_slot_afresh(grv, slot);
   put_curve(grv, slot, title, x, y, display);
   grv.Nom_fichier[at(slot)] = path;
   grv.Format_fichier[at(slot)] = shell::kFormatXY;
@@ -442,9 +471,9 @@ struct fit_run {
   bool with_curves = false;
 };
 
-// Steps 2 (the header) to 10 of a job whose files are open, and its result files once every
-// other file has taken its text. Not fitted when a job file could not be written (it was named
-// then), or when the fit could not be made (said so).
+// Steps 2 (the header) to 10 of a job whose files are open. Not fitted when a job file could not
+// be written (it was named then), or when the fit could not be made (said so): the failure is then
+// the last word of the fit's window and files.
 fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string data_path,
                          int format, bool fit_result_loaded) {
   shell::fit_control_record& c = grv.fit_control;
@@ -488,7 +517,10 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
   }
   const int slot = reload_data(grv, data_path, format);
   if (slot == 0) {
-    write_fit_message(grv, {" => The data file " + file_name_of(data_path) + " could not be read: no fit"});
+    const std::string line =
+        " => The data file " + file_name_of(data_path) + " could not be read: no fit";
+    shell::append_to_log(grv, {line, " "});
+    end_fit_job_with(grv, line);
     return run;
   }
 
@@ -500,6 +532,7 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
     // 9. No memory for the working arrays.
     platform::message_box(" => Decrease the X range", " ! Error allocating arrays ! ");
     shell::append_to_log(grv, {" => Error allocating arrays:  Decrease the X range !", " "});
+    end_fit_job_with(grv, " => Error allocating arrays:  Decrease the X range !");
     return run;
   }
   if (pts.count == 0) {
@@ -542,9 +575,7 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
         platform::kAnswerYes)
       break;
   }
-  // The ".new" and ".tvx" of the last final report, together, now that the other files have
-  // taken their text.
-  run.fitted = write_fit_results(grv);
+  run.fitted = fit_files_written(grv);
   return run;
 }
 
@@ -591,10 +622,19 @@ bool run_profile_fit_job(grv_def& grv) {
   // and 3.-10. the fit.
   if (!open_fit_files(grv, job.base)) return false;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
-  // 11. A file that could not take its text, even its last at the close, fails the job; the
-  // convergence is announced once the job has succeeded.
+  // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; then
+  // the convergence, in the window and the listing, which go out with ".SUM" and ".REF"; then the
+  // two result files in place together. A file that fails at any of these steps fails the job,
+  // which then says nothing of convergence and leaves the earlier ".new" and ".tvx".
+  platform::FileSetReplacement results;
+  bool fitted = run.fitted && prepare_fit_results(grv, results);
+  if (fitted && run.converged) {
+    write_fit_message(grv, {kFitConvergenceLine});
+    flush_fit_files(grv);
+  }
+  fitted = fitted && put_fit_results_in_place(grv, results);
   const bool written = close_fit_files(grv);
-  if (!run.fitted || !written) return false;
+  if (!fitted || !written) return false;
   if (run.converged) {
     platform::message_box(" Convergence Reached! ", " Profile fitting ");
     shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
@@ -638,21 +678,20 @@ pik_outcome read_pik_file(grv_def& grv) {
   if (!chosen) return pik_outcome::cancelled;
   std::string path = *chosen;
 
-  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new".
+  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
+  // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.
   std::string name = file_name_of(path);
   const std::size_t dot = name.find('.');
+  std::optional<std::string> copy;
   if (dot != std::string::npos && common::lower_copy(name.substr(dot)) == ".new") {
-    const std::string copy = folder_of(path) + name.substr(0, dot) + ".pik";
-    if (platform::file_exists(copy) &&
-        platform::message_box("The file " + file_name_of(copy) + " exists. Replace it with a copy of " +
+    copy = folder_of(path) + name.substr(0, dot) + ".pik";
+    if (platform::file_exists(*copy) &&
+        platform::message_box("The file " + file_name_of(*copy) + " exists. Replace it with a copy of " +
                                   name + " ?",
                               "Profile fitting input file", platform::kStyleYesNo) !=
             platform::kAnswerYes)
       return pik_outcome::cancelled;
-    if (!copy_input_file(grv, path, copy)) return pik_outcome::abandoned;
-    path = copy;
   }
-  grv.last_edited_files.pik_file = path;
 
   // 3. First pass: the title and the header up to Inst.
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
@@ -689,7 +728,12 @@ pik_outcome read_pik_file(grv_def& grv) {
   grv.file_names.data_file_name = data_name;
   grv.format_codes.current_format = format;
 
-  // 5. Every job of the file (read again: it may have changed meanwhile).
+  // 5. Every job of the file (read again: it may have changed meanwhile), from its copy.
+  if (copy) {
+    if (!copy_input_file(grv, path, *copy)) return pik_outcome::abandoned;
+    path = *copy;
+  }
+  grv.last_edited_files.pik_file = path;
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
     report_fit_file_problem(grv, path);
     return pik_outcome::abandoned;
@@ -800,7 +844,7 @@ class session_before_fit {
       &grv_def::Format_fichier, &grv_def::Instrm_fichier, &grv_def::nombre_de_points,
       &grv_def::sigma_pat,      &grv_def::search_pattern, &grv_def::trace_pattern,
       &grv_def::pattern_color,  &grv_def::marker_type,    &grv_def::pattern_style,
-      &grv_def::pattern_pen_width, &grv_def::points_changed};
+      &grv_def::pattern_pen_width, &grv_def::slot_origin, &grv_def::Diffractometer};
   static constexpr std::vector<float> grv_def::*kReals[] = {
       &grv_def::Xmin,     &grv_def::Xmax,          &grv_def::Ymin, &grv_def::Ymax,
       &grv_def::Moniteur, &grv_def::longueur_onde, &grv_def::p1,   &grv_def::marker_size};
@@ -942,6 +986,8 @@ void start_profile_fitting(grv_def& grv) {
     return;
   }
   if (input_file) reset_for_the_result(grv);
+  // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer.
+  const pattern_values fitted = values_of(grv, 1);
   shell::pattern_counters_record& counters = grv.pattern_counters;
   grv.file_names.current_file = result;
   grv.format_codes.current_format = shell::kFormatFitResult;
@@ -958,6 +1004,7 @@ void start_profile_fitting(grv_def& grv) {
     }
     return;
   }
+  give_values(grv, 1, fitted);
   counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
   if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);
   plot::redraw_plot(grv);

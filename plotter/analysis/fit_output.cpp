@@ -1,8 +1,6 @@
 // Where a profile fit writes (see fit_output.h).
 #include "plotter/analysis/fit_output.h"
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -47,28 +45,29 @@ std::string text_of(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The failure as the last word of each file of the job that is open (the listing, ".SUM" and
+// ".REF"), between blank lines. A file that cannot take it is named (and closed).
+void end_job_files_with(shell::grv_def& grv, const std::string& line) {
+  for (const int unit : kFitFileUnits) {
+    if (!grv.units.is_open(unit)) continue;
+    const std::string path = grv.units.file_name(unit);
+    for (const std::string& text : {std::string(), line, std::string()})
+      if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, text)) {
+        files::report_write_failure(grv, path, *failure, kFitFails);
+        break;
+      }
+  }
+}
+
 // A file of the job that could not take its text (the unit's reason, as "cannot write (...)"):
 // named in a "! Problem !" box and in the log, and the job has failed. The failure is the fit's
-// last word in its message window and, while it takes text, in its listing (a listing that
-// cannot take it has been named already).
+// last word in its message window and in each file of the job that still takes text.
 void fit_file_failed(shell::grv_def& grv, const std::string& path, const std::string& reason) {
   files::report_write_failure(grv, path, reason, kFitFails);
   grv.fit_job.files_failed = true;
   const std::string line = " => " + file_name_of(path) + ": " + shell::failure_text(reason, kFitFails);
   write_fit_window(grv, {line});
-  for (const std::string& text : {std::string(), line, std::string()})
-    if (!grv.units.is_open(kFitListingUnit) ||
-        grv.units.write_line_or_failure(kFitListingUnit, text))
-      break;
-}
-
-// Why the file at path cannot be replaced, as a rewrite would find it: a folder, or a
-// write-protected file (a link's target); nothing when it can be tried.
-std::optional<std::string> replacement_refused(const std::string& path) {
-  const std::string target = platform::replacement_target(platform::normalise_path(path));
-  if (platform::folder_exists(target)) return std::strerror(EISDIR);
-  if (!platform::file_writable(target)) return "write-protected";
-  return std::nullopt;
+  end_job_files_with(grv, line);
 }
 
 // Runs the unit call (a flush or a close) on each job file that is open; a failure fails the job.
@@ -90,7 +89,8 @@ std::string file_name_of(const std::string& path) {
 }
 
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines) {
-  if (!grv.units.is_open(unit)) return;
+  // A job that has failed ends its files with the failure: nothing more of it goes there.
+  if (!grv.units.is_open(unit) || !fit_files_written(grv)) return;
   const std::string path = grv.units.file_name(unit);
   for (const std::string& line : lines)
     if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, line)) {
@@ -136,49 +136,42 @@ void keep_fit_result_file(shell::grv_def& grv, fit_result_file which,
   kept = text_of(lines);
 }
 
-bool write_fit_results(shell::grv_def& grv) {
+void end_fit_job_with(shell::grv_def& grv, const std::string& text) {
+  const platform::Window window = grv.plot_options.fit_job_window;
+  if (window != 0 && platform::window_is_open(window)) write_fit_window(grv, {text});
+  end_job_files_with(grv, text);
+  grv.fit_job.files_failed = true;
+}
+
+bool prepare_fit_results(shell::grv_def& grv, platform::FileSetReplacement& results) {
   shell::fit_job_record& job = grv.fit_job;
   if (job.base.empty() || job.new_text.empty() || job.result_text.empty())
     return fit_files_written(grv);
-  const std::string input = job.base + ".new", result = job.base + ".tvx";
-  // Neither is written when one of them cannot be replaced.
-  for (const std::string& path : {input, result})
-    if (const std::optional<std::string> refused = replacement_refused(path)) {
-      fit_file_failed(grv, path, "cannot write (" + *refused + ")");
-      return false;
-    }
-  // The small ".new" first, its earlier text kept (a regular file's) to be put back should the
-  // ".tvx" fail on the way (a full disk).
-  const std::string input_target = platform::replacement_target(platform::normalise_path(input));
-  const bool input_existed = platform::file_exists(input_target);
-  std::optional<std::string> earlier_input;
-  if (input_existed && !platform::written_in_place(input_target)) {
-    std::string text;
-    if (platform::read_whole_file(input_target, text)) earlier_input = std::move(text);
-  }
-  std::string problem;
-  if (!platform::write_file_atomically(input, job.new_text, &problem)) {
-    fit_file_failed(grv, input, "cannot write (" + problem + ")");
-    return false;
-  }
-  if (!platform::write_file_atomically(result, job.result_text, &problem)) {
-    fit_file_failed(grv, result, "cannot write (" + problem + ")");
-    // A ".new" that a device or FIFO took in place has gone to its reader.
-    bool put_back = true;
-    if (earlier_input)
-      put_back = platform::write_file_atomically(input, *earlier_input);
-    else if (!input_existed)
-      put_back = platform::delete_file(input_target);
-    else if (!platform::written_in_place(input_target))
-      put_back = false;
-    if (!put_back)
-      files::report_write_failure(grv, input, "cannot write its earlier text back",
-                                  "it holds the input of the fit that has failed");
-    return false;
-  }
+  std::vector<platform::FileText> files{{job.base + ".new", std::move(job.new_text)},
+                                        {job.base + ".tvx", std::move(job.result_text)}};
   std::string().swap(job.new_text);
   std::string().swap(job.result_text);
-  return true;
+  if (!fit_files_written(grv)) return false;
+  platform::FileSetFailure failure;
+  if (results.prepare(std::move(files), &failure)) return true;
+  fit_file_failed(grv, failure.path, "cannot write (" + failure.problem + ")");
+  return false;
+}
+
+bool put_fit_results_in_place(shell::grv_def& grv, platform::FileSetReplacement& results) {
+  if (!fit_files_written(grv)) {
+    results.discard();
+    return false;
+  }
+  platform::FileSetFailure failure;
+  if (results.put_in_place(&failure)) return true;
+  fit_file_failed(grv, failure.path, "cannot write (" + failure.problem + ")");
+  // A result file that could not be put back as it was holds the failed fit's text: said, so
+  // that the pair is known for what it is.
+  for (const std::string& path : failure.new_files)
+    files::report_write_failure(grv, path, "cannot put back its earlier text",
+                                "it holds the text of the fit that has failed");
+  return false;
 }
 
 void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
@@ -192,6 +185,7 @@ void write_lines_file(shell::grv_def& grv, const std::string& path,
 }
 
 void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines) {
+  if (!fit_files_written(grv)) return;  // the failure is the job's last word
   write_fit_window(grv, lines);
   std::vector<std::string> listing{""};
   listing.insert(listing.end(), lines.begin(), lines.end());

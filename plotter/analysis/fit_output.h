@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
@@ -34,7 +35,8 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 // Appends the lines to one of the job's files (the listing, ".SUM" or ".REF") while it is open (a
 // fit run without job files writes nowhere). A file that cannot take them is named in a
 // "! Problem !" box with the reason and closed, and the job fails (fit_files_written); the
-// failure is then the last line of the fit's message window and of its listing.
+// failure is then the last line of the fit's message window and of its listing, ".SUM" and
+// ".REF", and nothing more of the job is written to them.
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines);
 // The same to the listing.
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
@@ -52,15 +54,22 @@ void flush_fit_files(shell::grv_def& grv);
 bool close_fit_files(shell::grv_def& grv);
 
 // The job's result files: its rewritten input (".new") and its fit result (".tvx"). A final
-// report keeps their text (a later one's replaces it); write_fit_results writes them once the job
-// has written everything else, each whole and the two together: one that cannot be replaced
-// (write-protected, a folder) is named and neither is written, and a ".tvx" that fails on the way
-// (a full disk) puts the earlier ".new" back. False, the job failed, when they are not written
-// (or another file of the job has failed).
+// report keeps their text (a later one's replaces it). Once the job has written everything else,
+// prepare_fit_results writes each whole to a temporary file of its own, and
+// put_fit_results_in_place then puts the two in place together (see platform::FileSetReplacement):
+// a file that cannot be written (write-protected, a folder, a full disk) is named and neither
+// replaces its earlier file; a rename that fails puts the other back, or names it. False, the
+// job failed, when they are not written (or another file of the job has failed).
 enum class fit_result_file { input, result };
 void keep_fit_result_file(shell::grv_def& grv, fit_result_file which,
                           const std::vector<std::string>& lines);
-bool write_fit_results(shell::grv_def& grv);
+bool prepare_fit_results(shell::grv_def& grv, platform::FileSetReplacement& results);
+bool put_fit_results_in_place(shell::grv_def& grv, platform::FileSetReplacement& results);
+
+// A job that cannot be fitted (no point in its range, its data file unreadable, ...): it has
+// failed, and the text is the last word of the fit's message window (while it is open) and of its
+// listing, ".SUM" and ".REF" (while they are written); nothing more of the job goes there.
+void end_fit_job_with(shell::grv_def& grv, const std::string& text);
 
 // Replaces the file by the lines (never left half-written); a file that cannot be written is
 // named in a message box and in the log.
@@ -71,7 +80,7 @@ void write_lines_file(shell::grv_def& grv, const std::string& path,
 void report_fit_file_problem(shell::grv_def& grv, const std::string& path);
 
 // A message group of the fit: to the message window, to the listing between blank lines, and to
-// the log with a blank line after it.
+// the log with a blank line after it; nothing once the job has failed.
 void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines);
 
 }  // namespace plotter::analysis

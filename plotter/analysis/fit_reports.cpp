@@ -245,7 +245,7 @@ void write_final_report(grv_def& grv, double chi2, int points, std::span<const f
   write_fit_listing(grv, correlations);
   shell::append_to_log(grv, correlations);
 
-  // 4. The rewritten input file, written with the fit result once the job has succeeded.
+  // 4. The rewritten input file, written with the fit result once everything else is.
   if (!grv.fit_job.base.empty())
     keep_fit_result_file(grv, fit_result_file::input, fit_input_lines(grv, chi2));
 
@@ -439,6 +439,7 @@ std::vector<std::string> fit_input_lines(const grv_def& grv, double chi2) {
 void write_fit_cycle_report(grv_def& grv, int cycle, double chi2, int points,
                             std::span<const float> x, std::span<const float> observed,
                             std::span<const float> calculated, std::span<const float> weights) {
+  if (!fit_files_written(grv)) return;  // a job that has failed has said its last word
   if (cycle >= 1)
     write_cycle_report(grv, cycle, chi2);
   else

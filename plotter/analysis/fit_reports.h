@@ -13,7 +13,8 @@
 namespace plotter::analysis {
 
 // Cycle number 1 and up: the cycle report; 0: the final report, with the text of the result
-// files, which the job writes once it has succeeded (write_fit_results).
+// files, which the job writes once everything else is written (prepare_fit_results). Nothing
+// once the job has failed: its failure stays its last word.
 void write_fit_cycle_report(shell::grv_def& grv, int cycle, double chi2, int points,
                             std::span<const float> x, std::span<const float> observed,
                             std::span<const float> calculated, std::span<const float> weights);

@@ -11,6 +11,7 @@
 #include "plotter/files/output_files.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::analysis::detail {
 
@@ -44,7 +45,8 @@ std::vector<float> selected_positions(const grv_def& grv) {
   if (slot < 1 || slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size()))
     return positions;
   const int n = std::clamp(grv.nombre_de_points[at(slot)], 0, grv.X.points());
-  for (int i = 1; i <= n; ++i) positions.push_back(grv.X(i, slot));
+  for (int i = 1; i <= n; ++i)
+    if (std::isfinite(grv.X(i, slot))) positions.push_back(grv.X(i, slot));
   return positions;
 }
 
@@ -55,6 +57,8 @@ peak_list current_peak_list(const grv_def& grv) {
   if (grv.analysis_state.nb_peaks > 0) {
     list.automatic = true;
     for (int i = 1; i <= peaks; ++i) {
+      // A peak with no abscissa in the X space shown is left out.
+      if (!std::isfinite(grv.peak_position[at(i)])) continue;
       list.position.push_back(grv.peak_position[at(i)]);
       list.intensity.push_back(entry(grv.peak_intensity, i));
       list.background.push_back(entry(grv.peak_background, i));

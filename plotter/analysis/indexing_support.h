@@ -19,7 +19,7 @@ using shell::grv_def;
 // The current list of peak positions: the automatic peak list (with intensities and backgrounds)
 // while the peak search's list is valid, otherwise the selected points (selected_positions). Both
 // stand in the X space shown: the automatic list follows the curve that shows it through the
-// X-space conversions.
+// X-space conversions. A position with no value in that space is left out.
 struct peak_list {
   bool automatic = false;
   std::vector<float> position, intensity, background;

@@ -131,8 +131,6 @@ const std::vector<std::string> kFailureLines = {
     "    within the precision of the machine.                       ",
     "    Otherwise, look at the output file to search for the reason ",
     "    of anomalous behaviour and try to start from new parameters"};
-const char* const kConvergenceLine =
-    " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)";
 
 }  // namespace
 
@@ -427,13 +425,11 @@ void iterate_profile_fit(grv_def& grv, int points, std::span<const float> x,
         chi2 = r.chi2_values;
         write_fit_message(grv, kFailureLines);
       } else {
-        write_fit_message(grv, {kConvergenceLine});
         converged = 1;
       }
       break;
     }
     if (chi2_change_percent(chi2, chi2_previous, chi2) < kConvergencePercent) {
-      write_fit_message(grv, {kConvergenceLine});
       converged = 1;
       break;
     }

@@ -51,10 +51,16 @@ common::status invert_fit_matrix(std::span<double> matrix, std::span<double> rhs
 bool fix_divergent_parameters(shell::grv_def& grv, std::span<float> values,
                               std::span<float> sigma);
 
+// The line that announces a fit's convergence, in its message window and listing: written by the
+// job once every file of the fit is written (a fit that fails says nothing of convergence).
+inline constexpr const char* kFitConvergenceLine =
+    " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)";
+
 // Runs up to Ncyc cycles from the current values, with their cycle reports and messages, then
 // (when converged) a pass without damping for the final standard deviations, and the final
 // report. On return the current values of fit_parameters are the fit's result and ycalc belongs
-// to them; converged is 1 when a convergence test was met.
+// to them; converged is 1 when a convergence test was met (the convergence is announced by the
+// caller, see kFitConvergenceLine).
 void iterate_profile_fit(shell::grv_def& grv, int points, std::span<const float> x,
                          std::span<const float> observed, std::span<float> ycalc,
                          std::span<float> weights, int& converged);

@@ -208,13 +208,17 @@ void report_integration(grv_def& grv, int& low, int& high) {
   auto X = [&](int i) { return static_cast<double>(grv.X(i, c)); };
   auto Y = [&](int i) { return static_cast<double>(grv.Y(i, c)); };
 
-  // 1. Background through the two clicked levels at the two limits.
+  // 1. Background through the two clicked levels at the two limits. A limit with no abscissa in
+  // the X space shown gives no integration (the mouse mode never takes one).
   const double x_low = X(low), x_high = X(high);
+  if (!std::isfinite(x_low) || !std::isfinite(x_high)) return;
   const line bg = line_through(x_low, grv.Y(1, extra), x_high, grv.Y(2, extra));
 
-  // 2. Trapezoids of the net intensity.
+  // 2. Trapezoids of the net intensity; a point with no abscissa between the limits is left out,
+  // with the trapezoids on either side of it.
   double integral = 0, positive = 0, negative = 0;
   for (int i = low + 1; i <= high; ++i) {
+    if (!std::isfinite(X(i)) || !std::isfinite(X(i - 1))) continue;
     const double h = X(i) - X(i - 1);
     const double area = h * ((Y(i) + Y(i - 1)) / 2 - (bg.at(X(i)) + bg.at(X(i - 1))) / 2);
     integral += area;
@@ -224,6 +228,7 @@ void report_integration(grv_def& grv, int& low, int& high) {
   // 3. Centroid (halfway between the limits when the net intensities add up to 0).
   double s0 = 0, s1 = 0;
   for (int i = low; i <= high; ++i) {
+    if (!std::isfinite(X(i))) continue;
     const double n = Y(i) - bg.at(X(i));
     s0 += n;
     s1 += X(i) * n;

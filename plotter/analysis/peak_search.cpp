@@ -15,6 +15,7 @@
 #include "plotter/plot/analysis_dialogs.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::analysis {
 
@@ -80,6 +81,7 @@ void append_extra_pattern(grv_def& grv, const std::vector<float>& x, const std::
   shell::pattern_counters_record& c = grv.pattern_counters;
   const int slot = c.pattern_count + 1;
   if (slot > grv.X.slots() || slot >= static_cast<int>(grv.nombre_de_points.size())) return;
+  shell::start_slot_afresh(grv, slot);
   put_curve(grv, slot, title, x, y, display);
   shell::link_curve(grv, slot, c.current_pattern);
   if (peaks) {

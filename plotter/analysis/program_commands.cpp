@@ -212,7 +212,7 @@ void run_user_program(grv_def& grv, int n) {
   if (grv.veltrane_progr[i] != 0) {
     if (windows_kind(grv, slot)) {
       find_refinement_prf(grv);
-      reload_prf_file(grv);
+      load_prf_file_afresh(grv);
     } else if (grv.nb_dos_arg[static_cast<std::size_t>(slot)] >= 1 &&
                grv.plot_options.dialog_confirmed == 1) {
       const std::string& first = kept_arguments(grv, shell::kUserProgram)[1];
@@ -220,7 +220,7 @@ void run_user_program(grv_def& grv, int n) {
       if (const std::optional<std::string> found = platform::find_file_ignoring_case(profile_file))
         profile_file = *found;
       grv.file_names.current_file = profile_file;
-      reload_prf_file(grv);
+      load_prf_file_afresh(grv);
     }
   }
   if (exchanges) load_exchange_result(grv, result, !korvalw);

@@ -28,9 +28,9 @@ void launch_refinement_program(shell::grv_def& grv);
 // ".PRF", or "_1.PRF" for a job of several patterns) into file_names.current_file. The name is
 // matched without regard to letter case, as the refinement program writes ".prf".
 void find_refinement_prf(shell::grv_def& grv);
-// Loads and plots file_names.current_file as a profile file when it exists; enables the
-// "&Reload PRF file" item in every case.
-void reload_prf_file(shell::grv_def& grv);
+// Loads and plots file_names.current_file as a profile file in a session reset for it (a
+// program's result), when the file exists; enables the "&Reload PRF file" item in every case.
+void load_prf_file_afresh(shell::grv_def& grv);
 
 void run_dicvol(shell::grv_def& grv);
 void run_treor(shell::grv_def& grv);

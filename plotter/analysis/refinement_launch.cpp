@@ -137,7 +137,7 @@ void launch_refinement_program(grv_def& grv) {
     return;
   }
   find_refinement_prf(grv);
-  reload_prf_file(grv);
+  load_prf_file_afresh(grv);
 }
 
 void find_refinement_prf(grv_def& grv) {
@@ -163,7 +163,7 @@ void find_refinement_prf(grv_def& grv) {
   grv.file_names.current_file = profile_file;
 }
 
-void reload_prf_file(grv_def& grv) {
+void load_prf_file_afresh(grv_def& grv) {
   shell::file_names_record& names = grv.file_names;
   shell::reflection_state_record& state = grv.reflection_state;
   if (platform::file_exists(names.current_file)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/shown_slots.h"
@@ -37,7 +38,7 @@ struct curve_display {
 };
 
 // Puts the points (at most the arrays hold) into slot j, titled and plotted, drawn as given; the
-// slot's curve is its own (no search curve of a pattern).
+// slot's curve is its own (no search curve of a pattern), made in the session.
 inline void put_curve(shell::grv_def& grv, int j, const std::string& title,
                       const std::vector<float>& x, const std::vector<float>& y,
                       const curve_display& display) {
@@ -55,6 +56,7 @@ inline void put_curve(shell::grv_def& grv, int j, const std::string& title,
   grv.pattern_style[slot] = display.style;
   if (display.colour) grv.pattern_color[slot] = *display.colour;
   shell::unlink_curve(grv, j);
+  shell::set_slot_origin(grv, j, shell::kMadeInSession);
 }
 
 }  // namespace plotter::analysis

@@ -1,8 +1,8 @@
 // X-space conversions (see x_space.h).
 //
-// Every member runs the same steps: the coefficient check, the points of each plotted slot (and
-// the automatic peak list with its curve), the limits of the excluded regions, the plot's X
-// window. The check takes the wavelength or p1 that a plotted slot holds when it is a known one,
+// Every member runs the same steps: the coefficient check, the points of each slot in use, shown
+// or hidden (and the automatic peak list with its curve), the limits of the excluded regions, the
+// plot's X window. The check takes the wavelength or p1 that a slot holds when it is a known one,
 // asks for another and stops, with nothing stored or converted, when the answer is refused. An
 // answer goes to the curves made on the pattern too. The limits go with slot 1's coefficient,
 // the window out of 2theta, and between t.o.f. and d, with the first plotted slot's (lambda_p,
@@ -21,6 +21,7 @@
 #include "plotter/analysis/slots.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::analysis {
 
@@ -98,24 +99,22 @@ double smallest_wavelength(const grv_def& grv) {
   return smallest;
 }
 
-// The coefficient check over slots 1 to last, before anything is converted: a plotted slot whose
-// wavelength or p1 is not a known one, whoever stored it, is asked for it (the answer goes to the
-// curves made on that pattern too); a question left without a known value ends the check, with
-// nothing stored and nothing converted. When every plotted slot has one, wavelength_given or
-// p1_given says so. Without a plotted slot the flag stays as it was and tells the outcome.
+// The coefficient check over slots 1 to last, before anything is converted: a slot, shown or
+// hidden, whose wavelength or p1 is not a known one, whoever stored it, is asked for it (the
+// answer goes to the curves made on that pattern too); a question left without a known value
+// ends the check, with nothing stored and nothing converted. When every slot has one,
+// wavelength_given or p1_given says so. Without a slot the flag stays as it was and tells the
+// outcome.
 bool check_coefficients(grv_def& grv, shell::coefficient which, int last) {
   const bool asks_wavelength = which == shell::coefficient::wavelength;
   int& given = asks_wavelength ? grv.plot_options.wavelength_given : grv.plot_options.p1_given;
-  bool any_plotted = false;
+  if (last < 1) return given != 0;
   for (int j = 1; j <= last; ++j) {
-    if (!plotted(grv, j)) continue;
-    any_plotted = true;
     if (shell::known_coefficient(which, shell::coefficient_of(grv, which, j))) continue;
     int slot = j;
     (asks_wavelength ? grv.routines.ask_wavelength : grv.routines.ask_p1_coefficient)(grv, slot);
     if (given == 0) return false;
   }
-  if (!any_plotted) return given != 0;
   given = 1;
   return true;
 }
@@ -133,13 +132,12 @@ float stored(double value) {
   return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa;
 }
 
-// f(x, slot) for every point of every plotted slot; the automatic peak list goes with the curve
-// that shows it, so that it stands in the X space shown.
+// f(x, slot) for every point of every slot in use, shown or hidden, so that a pattern shown again
+// stands in the X space shown; the automatic peak list goes with the curve that shows it.
 template <class F>
 void convert_points(grv_def& grv, const F& f) {
   const int peaks_curve = shell::found_peaks_curve(grv);
   for (int j = 1; j <= last_slot(grv); ++j) {
-    if (!plotted(grv, j)) continue;
     auto convert = [&](float& x) {
       if (!std::isnan(x)) x = stored(f(static_cast<double>(x), j));
     };

@@ -2,9 +2,9 @@
 // place from one to another: 1 the raw abscissa of the data (2theta in degrees, time of flight in
 // microseconds or energy in keV), 2 Q, 3 d, 4 sin(theta)/lambda, 5 1/d.
 //
-// Each routine converts the X values of every plotted slot from 1 to the loaded patterns plus
-// the extra curve (the automatic peak list with the curve that shows it), the limits of the
-// excluded regions and the plot's X window. A routine that needs a wavelength or a p1 coefficient
+// Each routine converts the X values of every slot from 1 to the loaded patterns plus the extra
+// curve, shown or hidden (the automatic peak list with the curve that shows it), each with the
+// wavelength or p1 of its own pattern, the limits of the excluded regions and the plot's X window. A routine that needs a wavelength or a p1 coefficient
 // takes the known one that a slot holds (shell::known_coefficient) and asks for another
 // (ask_wavelength, ask_p1_coefficient); it converts nothing when the answer is refused, and sets
 // wavelength_given or p1_given when every slot has one. None changes the X-space code or the X

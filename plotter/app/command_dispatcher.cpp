@@ -29,8 +29,8 @@
 #include "plotter/shell/help_windows.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
-#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/settings.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
@@ -787,7 +787,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
       redraw(grv);
       break;
     case 73:
-      reload_prf_file(grv);
+      reload_shown_prf_file(grv);
       break;
     case 74:
       flip_and_redraw(grv, o.plot_in_excluded_regions, " > Plot in excluded regions",

@@ -127,6 +127,8 @@ void put_kept_curves(grv_def& grv, const files::plot_file_curves& kept) {
   for (const files::kept_curve& curve : kept.curves) {
     const std::size_t s = static_cast<std::size_t>(curve.slot);
     if (curve.slot > rows || curve.slot > grv.X.slots()) continue;
+    // A curve that no file gives fills its slot anew; a pattern loaded from its file was.
+    if (!curve.of_its_file) shell::start_slot_afresh(grv, curve.slot);
     int n = static_cast<int>(curve.x.size());
     if (n > grv.X.points()) {
       n = grv.X.points();
@@ -141,6 +143,7 @@ void put_kept_curves(grv_def& grv, const files::plot_file_curves& kept) {
       shell::mark_points_changed(grv, curve.slot);
       continue;
     }
+    shell::set_slot_origin(grv, curve.slot, shell::kMadeInSession);
     // A curve named after a data file (the observed range of a fit set up with the mouse)
     // keeps what the loader records of such a file.
     const int code = grv.Format_fichier[s];
@@ -222,14 +225,11 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   if (stepping) c.files_read = 0;
   c.pattern_count = 0;
   c.extra_curves = 0;
-  r.prf_in_place = own;
-  r.prf_curves_after = curves_after ? 1 : 0;
   const bool other_space = raw_space_for_reload(grv);
   grv.format_codes.current_format = shell::kFormatProfileFile;
   grv.file_names.current_file = file;
   log_reload(grv);
-  files::load_data_file(grv);
-  r.prf_in_place = r.prf_curves_after = 0;
+  files::load_data_file(grv, files::prf_place{own, curves_after});
   if (grv.file_status.read_ok == 0) {
     c = counts;
     grv.Nom_fichier[1] = shown;
@@ -246,7 +246,14 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   c = counts;
   c.x_space = x_space;
   a.data_loaded = data_loaded;
-  if (!stepping || !curves_after) return true;
+  if (!curves_after) return true;
+  if (!stepping) {
+    // The curves made on the file shown are made on the file read again: they take its wavelength
+    // or p1, which moves them in the X space shown as the file's own curves moved.
+    const shell::coefficient which = shell::coefficient_of_kind(shell::raw_data_kind(grv));
+    shell::set_pattern_coefficient(grv, 1, which, shell::coefficient_of(grv, which, 1));
+    return true;
+  }
   const auto made_on_file = [&](int j) {
     return j != 0 && grv.search_pattern[static_cast<std::size_t>(j)] >= 1 &&
            grv.search_pattern[static_cast<std::size_t>(j)] <= own;
@@ -508,7 +515,7 @@ void reload_data_file(grv_def& grv) {
   shell::update_menu_state(grv);
 }
 
-void reload_prf_file(grv_def& grv) {
+void reload_shown_prf_file(grv_def& grv) {
   log_command(grv, " > Reload PRF file");
   const std::string file = grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : std::string();
   if (!readable_file(file)) {

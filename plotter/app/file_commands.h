@@ -17,10 +17,13 @@ void select_files(shell::grv_def& grv);
 void select_sections(shell::grv_def& grv);
 // View file (16): the chosen file in a scrolling window.
 void view_file(shell::grv_def& grv);
-// Reload the data file (610) and the profile file (73); a file that is gone is named before
-// anything is reset.
+// Reload the data file (610), with the plot reset; a file that is gone is named before anything
+// is reset.
 void reload_data_file(shell::grv_def& grv);
-void reload_prf_file(shell::grv_def& grv);
+// Reload PRF file (73): the profile file shown read again into its own slots, in the X space and
+// on the range shown; the curves after it stay, and those made on it take the file's wavelength
+// or p1. A file that is gone, or that cannot take that place, changes nothing.
+void reload_shown_prf_file(shell::grv_def& grv);
 // Previous (2015) and next (2016) profile file of a multi-pattern job; a missing file is named
 // before the plot or the number changes.
 void step_prf_file(shell::grv_def& grv, bool next);

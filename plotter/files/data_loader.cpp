@@ -21,6 +21,7 @@
 #include "plotter/shell/data_formats.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 
 namespace plotter::files {
@@ -84,7 +85,11 @@ int pattern_of_curve(int format, int j) {
   return format == shell::kFormatProfileFile || format == shell::kFormatFitResult ? 1 : j;
 }
 
-void run_reader(grv_def& grv, int format) {
+// Runs the reader of the format; the wavelength or p1 that a profile file gives its observed
+// pattern is the result.
+std::optional<prf_coefficient> run_reader(grv_def& grv, int format,
+                                          const std::optional<prf_place>& in_place) {
+  if (format == shell::kFormatProfileFile) return read_prf_file(grv, in_place);
   switch (format) {
     case 1: read_xy_pattern(grv); break;
     case 2: read_free_format_pattern(grv); break;
@@ -96,7 +101,6 @@ void run_reader(grv_def& grv, int format) {
     case 8: read_instrm8_pattern(grv); break;
     case 9: read_uxd_pattern(grv); break;
     case 10: read_instrm11_pattern(grv); break;
-    case 11: read_prf_file(grv); break;
     case 12: read_fit_result_file(grv); break;
     case 13: read_gsas_pattern(grv); break;
     case 14: read_format14_file(grv); break;
@@ -104,6 +108,7 @@ void run_reader(grv_def& grv, int format) {
     case 16: read_format16_file(grv); break;
     default: break;
   }
+  return std::nullopt;
 }
 
 // The format-14 file needs 70 slots: smaller arrays are made anew with 75 slots of 2500 points
@@ -134,23 +139,15 @@ void name_every_slot(grv_def& grv, int p, int last) {
   }
 }
 
-// Step 6 after the reader, on success: the counts, flags and usable sigmas of the format.
+// Step 6 after the reader, on success: the counts and flags of the format.
 void record_format(grv_def& grv, int format, int p) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
   shell::analysis_state_record& analysis = grv.analysis_state;
   shell::reflection_state_record& kind = grv.reflection_state;
-  const auto no_sigmas = [&](int last) {
-    for (int j = 1; j <= last; ++j) grv.sigma_pat[j] = 0;
-  };
   switch (format) {
     case 1:
       analysis.data_loaded = 1;
-      if (analysis.multi_column_file != 0) {
-        no_sigmas(counters.pattern_count);
-        name_every_slot(grv, p, counters.pattern_count);
-      } else {
-        grv.sigma_pat[p] = 1;
-      }
+      if (analysis.multi_column_file != 0) name_every_slot(grv, p, counters.pattern_count);
       break;
     case 11: {
       kind.prf_loaded = 1;
@@ -160,7 +157,6 @@ void record_format(grv_def& grv, int format, int p) {
         counters.pattern_count += more;
         counters.files_read += more;
       }
-      no_sigmas(counters.pattern_count);
       break;
     }
     case 12:
@@ -171,11 +167,9 @@ void record_format(grv_def& grv, int format, int p) {
       }
       kind.tvx_loaded = 1;
       analysis.data_loaded = 0;
-      no_sigmas(counters.pattern_count);
       break;
     case 13:
       analysis.data_loaded = 0;
-      grv.sigma_pat[p] = 1;
       break;
     case 14:
       analysis.data_loaded = 0;
@@ -183,14 +177,36 @@ void record_format(grv_def& grv, int format, int p) {
       counters.files_read = kCounterSlots;
       analysis.counter_file = 1;
       name_every_slot(grv, p, kCounterSlots);
-      no_sigmas(kCounterSlots);
       break;
     default:  // 2 to 10, 15, 16
-      if (format <= 10) grv.Instrm_fichier[p] = shell::default_data_format(format).instrument_code;
       analysis.data_loaded = 1;
-      grv.sigma_pat[p] = 1;
       break;
   }
+}
+
+// The first slot that a file of the format fills: slot 1 for the files that fill fixed slots from
+// the first (a profile file, a fit result, a counter file, the columns of a multi-column file),
+// else its own slot p.
+int first_filled_slot(const grv_def& grv, int format, int p) {
+  const bool from_first = format == shell::kFormatProfileFile ||
+                          format == shell::kFormatFitResult ||
+                          format == shell::kFormatCounterFile ||
+                          grv.analysis_state.multi_column_file != 0;
+  return from_first ? 1 : p;
+}
+
+// The values of the slots first to last, filled anew by the file of slot p, that the format
+// gives them: the instrument code of the formats read as the refinement program's, and the
+// standard deviations flag (the files of one curve each bring their own).
+void record_slot_values(grv_def& grv, int format, int p, int first, int last) {
+  const bool own_sigmas = (format != shell::kFormatProfileFile &&
+                           format != shell::kFormatFitResult &&
+                           format != shell::kFormatCounterFile &&
+                           grv.analysis_state.multi_column_file == 0);
+  if (own_sigmas) grv.sigma_pat[p] = 1;
+  if (format < 1 || format > 10) return;
+  const int code = shell::default_data_format(format).instrument_code;
+  for (int j = first; j <= last; ++j) grv.Instrm_fichier[j] = code;
 }
 
 // The file name of the path without its folder; the folder becomes the working folder.
@@ -307,7 +323,7 @@ void skip_comment_lines(grv_def& grv) {
   grv.file_status.read_ok = 1;
 }
 
-void load_data_file(grv_def& grv) {
+void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
   shell::analysis_state_record& analysis = grv.analysis_state;
   const std::string file(common::trim_right(grv.file_names.current_file));
@@ -353,7 +369,7 @@ void load_data_file(grv_def& grv) {
     if (arrays_made_anew) p = 1;
   }
   grv.file_status.read_ok = 1;
-  run_reader(grv, format);
+  const std::optional<prf_coefficient> coefficient = run_reader(grv, format, in_place);
   grv.units.close(shell::kDataUnit);
   bool loaded = grv.file_status.read_ok != 0;
   if (loaded) record_format(grv, format, p);
@@ -396,13 +412,22 @@ void load_data_file(grv_def& grv) {
     return;
   }
 
-  for (int j = checked_slot; j <= last; ++j) {
+  // The slots filled start without the values of what stood there, and take the file's.
+  const int filled = first_filled_slot(grv, format, p);
+  for (int j = filled; j <= last; ++j) shell::start_slot_afresh(grv, j);
+  record_slot_values(grv, format, p, filled, last);
+  for (int j = filled; j <= last; ++j) {
     shell::link_curve(grv, j, pattern_of_curve(format, j));
     // The slot holds what its file gives; loaded into a plot moved by shifts or offsets, it stands
     // apart from what a plot file would make of it (the caller of a list applies them itself).
-    grv.points_changed[static_cast<std::size_t>(j)] =
-        analysis.list_loading == 0 && shell::moved_by_plot_shifts(grv, j) ? 1 : 0;
+    shell::set_slot_origin(grv, j,
+                           analysis.list_loading == 0 && shell::moved_by_plot_shifts(grv, j)
+                               ? shell::kFileChanged
+                               : shell::kFileAsRead);
   }
+  // The wavelength or p1 of a profile file goes to its observed pattern and every curve of it.
+  if (coefficient)
+    shell::set_pattern_coefficient(grv, filled, coefficient->which, coefficient->value);
   set_titles(grv, format, p);
   set_legends(grv);
   // The standard deviations go to the slot's own column when there is one; the readers' work

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "plotter/files/profile_file_reader.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
 
 // Loads the file current_file in the format current_format into the next free slot (or, while
-// list_loading is 1, into slot pattern_count); read_ok tells whether it was loaded.
-void load_data_file(shell::grv_def& grv);
+// list_loading is 1, into slot pattern_count; a profile file into the slots of the one shown,
+// `in_place`); read_ok tells whether it was loaded. The slots it fills start afresh
+// (shell::start_slot_afresh): none keeps a wavelength, p1, link or mark of what stood there.
+void load_data_file(shell::grv_def& grv,
+                    const std::optional<prf_place>& in_place = std::nullopt);
 
 // Counts the leading comment lines of the file open on the data unit (lines whose first
 // non-blank character is "!" or "#"; a blank line ends them) and leaves the unit on the first

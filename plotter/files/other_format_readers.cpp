@@ -21,8 +21,6 @@ namespace {
 
 using shell::grv_def;
 
-constexpr const char* kGsasTitle = "GSAS data";
-
 void keep_range(grv_def& grv, float start, float step, float end) {
   grv.program_paths.header_start = start;
   grv.program_paths.header_step = step;
@@ -164,7 +162,7 @@ void ask_gsas_data_kind(pattern_reading& c) {
   grv_def& grv = c.grv;
   grv.file_status.read_ok = 1;
   grv.routines.choose_gsas_data_kind(grv);
-  if (grv.file_status.read_ok == 0) c.refuse_titled("", "", "");
+  if (grv.file_status.read_ok == 0) c.refuse("", "");
 }
 
 void read_gsas_body(pattern_reading& c) {
@@ -174,12 +172,12 @@ void read_gsas_body(pattern_reading& c) {
   for (int k = 1; k <= 7 && !found; ++k)
     if (c.read_line(line, 80)) found = line.starts_with("BANK");
   if (!found)
-    c.refuse_titled("=> Error in the input GSAS-file: BANK not found!", kGsasTitle,
-                    "=> Problem: Error in the input GSAS-file: BANK not found!");
+    c.refuse("=> Error in the input GSAS-file: BANK not found!",
+             "=> Problem: Error in the input GSAS-file: BANK not found!");
   const formats::gsas_bank bank = formats::decode_gsas_bank_line(c.lines(), line);
   if (bank.NCHAN < 1)
-    c.refuse_titled("=> Error in the input GSAS-file: no points in the BANK line!", kGsasTitle,
-                    "=> Problem: Error in the input GSAS-file: no points in the BANK line!");
+    c.refuse("=> Error in the input GSAS-file: no points in the BANK line!",
+             "=> Problem: Error in the input GSAS-file: no points in the BANK line!");
   const int n = c.limit_points(bank.NCHAN);
   const std::string type = trimmed(bank.DATTYP);
   const std::string bins = trimmed(bank.BINTYP);
@@ -191,10 +189,10 @@ void read_gsas_body(pattern_reading& c) {
   if (type == "STD" || type == "ESD") {
     if (bins != "CONST") {
       if (type == "STD")
-        c.refuse_titled(" => Only BINTYP=CONST is allowed for standard data", kGsasTitle,
-                        " => Problem: Only BINTYP=CONST is allowed for standard data");
-      c.refuse_titled("=> Only BINTYP=CONST is allowed for ESD data", kGsasTitle,
-                      "=> Problem: only BINTYP=CONST is allowed for ESD data");
+        c.refuse(" => Only BINTYP=CONST is allowed for standard data",
+                 " => Problem: Only BINTYP=CONST is allowed for standard data");
+      c.refuse("=> Only BINTYP=CONST is allowed for ESD data",
+               "=> Problem: only BINTYP=CONST is allowed for ESD data");
     }
     ask_gsas_data_kind(c);
     const float f = grv.reflection_state.tof_data != 0 ? 1.0f : 100.0f;
@@ -219,8 +217,8 @@ void read_gsas_body(pattern_reading& c) {
   } else if (type == "ALT") {
     const bool ralf = bins == "RALF";
     if (!ralf && bins != "CONST")
-      c.refuse_titled(" => Only BINTYP=RALF or CONST is allowed for ALT data", kGsasTitle,
-                      " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
+      c.refuse(" => Only BINTYP=RALF or CONST is allowed for ALT data",
+               " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
     const int read = formats::read_gsas_alt_records(c.lines(), n, kReaderChecks, x, y, sigma);
     count = points_held(c, read, 4, 20);
     for (int i = 0; i < count; ++i) {
@@ -235,9 +233,9 @@ void read_gsas_body(pattern_reading& c) {
       for (int i = 0; i < count; ++i) {
         if (i + 1 < count) width = x[i + 1] - x[i];
         if (width == 0.0f)
-          c.refuse_titled("=> Error in the input GSAS-file: equal TOF at points " +
-                              std::to_string(i + 1) + " and " + std::to_string(i + 2),
-                          kGsasTitle, "=> Problem: Error in the input GSAS-file: equal TOF");
+          c.refuse("=> Error in the input GSAS-file: equal TOF at points " +
+                       std::to_string(i + 1) + " and " + std::to_string(i + 2),
+                   "=> Problem: Error in the input GSAS-file: equal TOF");
         y[i] = 1000.0f * y[i] / width;
         if (i + 1 < count) sigma[i] = 1000.0f * sigma[i] / width;
       }
@@ -246,8 +244,8 @@ void read_gsas_body(pattern_reading& c) {
       shell::reflection_state_record& kind = grv.reflection_state;
       if (start > 180.0f) kind.tof_data = 1;
       if (kind.tof_data == 0)
-        c.refuse_titled(
-            "! Constant wavelength data can not be midex with time of flight data !", "",
+        c.refuse(
+            "! Constant wavelength data can not be midex with time of flight data !",
             " => Problem: Constant wavelength data can not be midex with time of flight data !");
       kind.tof_data = 1;
     } else {
@@ -255,8 +253,8 @@ void read_gsas_body(pattern_reading& c) {
       step = bank.COEFFS[2];
     }
   } else {
-    c.refuse_titled(" => Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file", kGsasTitle,
-                    " => Problem: Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file");
+    c.refuse(" => Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file",
+             " => Problem: Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file");
   }
   keep_range(grv, start, step, end);
   grv.program_paths.header_point_count = n;
@@ -319,7 +317,7 @@ void read_format15_body(pattern_reading& c) {
   std::string line;
   c.read_line(line);
   if (!c.read_line(line) || !line.starts_with("FILE"))
-    c.refuse_titled("=> Erroneous format !", "K5A data", " => Erroneous format !");
+    c.refuse("=> Erroneous format !", " => Erroneous format !");
   for (int k = 3; k <= 9; ++k) c.read_line(line);
   const std::span<float> x = c.x();
   const std::span<float> y = c.y();

@@ -40,10 +40,6 @@ void pattern_reading::refuse(std::string text, std::string log_line) {
   throw reader_refusal{std::move(text), file_name(), std::move(log_line)};
 }
 
-void pattern_reading::refuse_titled(std::string text, std::string title, std::string log_line) {
-  throw reader_refusal{std::move(text), std::move(title), std::move(log_line)};
-}
-
 int pattern_reading::limit_points(int count) {
   if (count <= max_points()) return count;
   warn_max_points(grv);

@@ -53,9 +53,8 @@ class pattern_reading {
   std::span<float> y() { return grv.Y.slot(slot); }
   std::span<float> sigma() { return grv.sig.slot(1); }
 
-  // Refusals: titled with the file name, or with the given title.
+  // A refusal, its box titled with the file name (an empty text: told already, by a dialog).
   [[noreturn]] void refuse(std::string text, std::string log_line);
-  [[noreturn]] void refuse_titled(std::string text, std::string title, std::string log_line);
 
   // The point count limited to Max_Points; warn_max_points when it was above.
   int limit_points(int count);

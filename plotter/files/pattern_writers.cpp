@@ -23,6 +23,7 @@
 #include "plotter/files/output_files.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::files {
@@ -41,7 +42,7 @@ constexpr std::size_t kMulticolumnLineLength = 1024;
 constexpr std::string_view kMulticolumnFiller = " 000000000000000";
 
 // The last occupied slot: the loaded patterns and the extra curve shown after them.
-int last_slot(const grv_def& grv) {
+int last_occupied_slot(const grv_def& grv) {
   return grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
 }
 
@@ -57,9 +58,13 @@ int points_of(const grv_def& grv, int j) {
   return std::clamp(grv.nombre_de_points[static_cast<std::size_t>(j)], 0, grv.X.points());
 }
 
-bool plotted(const grv_def& grv, int j) {
+bool slot_plotted(const grv_def& grv, int j) {
   return slot_exists(grv, j) && grv.trace_pattern[static_cast<std::size_t>(j)] != 0;
 }
+
+// Whether point i of slot j has an abscissa in the X space shown (a time of flight of 0 has none in
+// Q): the writers leave out a point that has none, as File infos does, and write no "NaN".
+bool has_abscissa(const grv_def& grv, int i, int j) { return std::isfinite(grv.X(i, j)); }
 
 // One point as (2X,F12.5,2X,F12.5).
 std::string xy_line(double x, double y) {
@@ -197,7 +202,7 @@ int reference_pattern(const grv_def& grv) {
   const shell::pattern_counters_record& c = grv.pattern_counters;
   if (c.files_read != 1)
     for (int j = 1; j <= c.pattern_count; ++j)
-      if (plotted(grv, j)) return j;
+      if (slot_plotted(grv, j)) return j;
   return c.current_pattern;
 }
 
@@ -239,7 +244,8 @@ void write_peak_file(grv_def& grv) {
           : std::string();
   const std::string rule = "!" + std::string(64, '-');
   std::vector<std::string> points;
-  for (int i = 1; i <= n; ++i) points.push_back(xy_line(grv, i, j));
+  for (int i = 1; i <= n; ++i)
+    if (has_abscissa(grv, i, j)) points.push_back(xy_line(grv, i, j));
   std::vector<std::string> lines = {"! data file: " + title,
                                     "! Results of the automatic peaks search:  position   intensity ",
                                     rule};
@@ -270,6 +276,7 @@ void write_background_file(grv_def& grv) {
   // data wherever it is read.
   std::vector<std::string> points;
   for (int i = 1; i <= n; ++i) {
+    if (!has_abscissa(grv, i, j)) continue;
     const std::optional<double> x = raw_abscissa(grv, j, grv.X(i, j));
     if (!x) {
       grv.file_status.io_status = 1;
@@ -310,6 +317,7 @@ void write_points_file(grv_def& grv) {
   const int n = points_of(grv, j);
   std::vector<std::string> points;
   for (int i = 1; i <= n; ++i) {
+    if (!has_abscissa(grv, i, j)) continue;
     std::vector<double> values = points_values(space, kind, v, grv.X(i, j));
     values.push_back(grv.Y(i, j));
     std::string line = common::fmt("(1X,I3)", kept_apart(i));
@@ -338,15 +346,16 @@ void write_curve_file(grv_def& grv, int slot) {
   std::vector<std::string> lines = {"! " + description, "! " + std::string(80, '-')};
   const int n = points_of(grv, slot);
   for (int i = 1; i <= n; ++i)
-    lines.push_back(std::string(12, ' ') + shell::readable_real(grv.X(i, slot), 12, 5) + "  " +
-                    shell::readable_real(grv.Y(i, slot), 12, 5));
+    if (has_abscissa(grv, i, slot))
+      lines.push_back(std::string(12, ' ') + shell::readable_real(grv.X(i, slot), 12, 5) + "  " +
+                      shell::readable_real(grv.Y(i, slot), 12, 5));
   if (!write_or_report(grv, *file, joined(lines), false)) return;
   const std::string ten(kTenBlanks);
   shell::append_to_log(grv, {ten + " Save data in " + file->name, ten + description});
 }
 
 void write_multicolumn_file(grv_def& grv) {
-  int slots = std::max(0, last_slot(grv));
+  int slots = std::max(0, last_occupied_slot(grv));
   while (slots > 0 && !slot_exists(grv, slots)) --slots;
   std::vector<int> sel_x(static_cast<std::size_t>(slots) + 1, 0), sel_y = sel_x;
   grv.plot_options.dialog_confirmed = 0;
@@ -363,7 +372,7 @@ void write_multicolumn_file(grv_def& grv) {
   std::string header = "!";
   int columns = 0, longest = 0;
   for (int s = 1; s <= slots; ++s) {
-    if (!plotted(grv, s)) continue;
+    if (!slot_plotted(grv, s)) continue;
     const std::size_t k = static_cast<std::size_t>(s);
     longest = std::max(longest, points_of(grv, s));
     if (sel_x[k] != 0) {
@@ -389,8 +398,9 @@ void write_multicolumn_file(grv_def& grv) {
       }
     };
     for (int s = 1; s <= slots; ++s) {
-      if (!plotted(grv, s)) continue;
-      const bool has_point = k <= points_of(grv, s);
+      if (!slot_plotted(grv, s)) continue;
+      // A point with no abscissa is left out of both its columns, as a point the slot lacks.
+      const bool has_point = k <= points_of(grv, s) && has_abscissa(grv, k, s);
       const std::size_t t = static_cast<std::size_t>(s);
       if (sel_x[t] != 0) field(has_point, has_point ? grv.X(k, s) : 0.0f);
       if (sel_y[t] != 0) field(has_point, has_point ? grv.Y(k, s) : 0.0f);

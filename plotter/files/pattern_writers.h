@@ -1,4 +1,6 @@
-// Writers of the points, peaks, curves and multicolumn files; each asks for its file.
+// Writers of the points, peaks, curves and multicolumn files; each asks for its file. A point with
+// no abscissa in the X space shown (a time of flight of 0 in Q) is left out of every one of them
+// (of its two columns of a multicolumn file, which hold the filler there).
 #pragma once
 
 #include "plotter/shell/grv_def.h"

@@ -10,14 +10,17 @@
 // a double quote is written between double quotes (an inner quote doubled), so that every row
 // keeps its eight words; a row of older files reads as before.
 //
-// A slot that no file gives back as it is shown (a calculated curve, the peaks or background
-// points of a search, points picked, the curves of a fit set up with the mouse) keeps its row,
-// and its points follow the colours in the section " CURVES:", with the row of the pattern it was
-// made on, so that it takes that pattern's wavelength again; the section also holds the counts of
-// the plot (patterns, the extra curve after them, files read). A pattern whose points are no
-// longer those of its file (scaled, edited, moved apart from the plot's shifts) is there too,
-// made on its own row: its file is loaded as any other and its points replaced, so that it stays
-// the pattern of that file. Files without the section read as before.
+// What a slot holds (changed_points.h) tells what is kept of it. A curve made in the session (a
+// calculated curve, the peaks or background points of a search, points picked, the curves of a
+// fit set up with the mouse) keeps its row, and its points follow the colours in the section
+// " CURVES:", with the row of the pattern it was made on, so that it takes that pattern's
+// wavelength again; the section also holds the counts of the plot (patterns, the extra curve
+// after them, files read). A pattern whose points are no longer those of its file (scaled,
+// edited, moved apart from the plot's shifts) is there too, made on its own row: its file is
+// loaded as any other and its points replaced, so that it stays the pattern of that file. So is a
+// file's pattern that the opening would not give back as shown (moved by the shifts as another
+// slot than its row's, a profile file's curves laid out for another window). Every other row is
+// a file loaded again, whatever its name. Files without the section read as before.
 #include "plotter/files/plot_file.h"
 
 #include <algorithm>
@@ -67,10 +70,6 @@ const std::string kSeparator(80, '-');
 constexpr std::string_view kCurvesTitle = " CURVES:";
 constexpr std::string_view kCountsLabel = " Patterns, extra curve, files read: ";
 constexpr std::string_view kCurveLabel = " Curve (row, made on row, points): ";
-// The files that a fit set up with the mouse shows its curves from (the working folder's), and
-// the title of its observed range: a new fit writes them again, so the plot keeps their points.
-constexpr std::string_view kFitResultFiles[] = {"grv_fit.cal", "obs_calc.xy", "peaks.xy"};
-constexpr std::string_view kFitObservedTitle = "Yobs";
 
 // The nine colours of the plot in the order of their records.
 std::vector<int*> plot_colors(grv_def& grv) {
@@ -187,27 +186,10 @@ bool curve_of_loaded_file(const grv_def& grv, int s) {
          (code == shell::kFormatFitResult && r.tvx_loaded != 0 && s <= shell::kTvxCurves);
 }
 
-bool fit_result_curve(const grv_def& grv, int s) {
-  const std::size_t k = static_cast<std::size_t>(s);
-  if (grv.Titre_fichier[k] == kFitObservedTitle) return true;
-  const std::string& path = grv.Nom_fichier[k];
-  const std::vector<std::string>& peak_files = grv.fit_job.peak_files;
-  if (std::find(peak_files.begin(), peak_files.end(), path) != peak_files.end()) return true;
-  std::string name, folder;
-  common::split_path(path, name, folder);
-  return std::find(std::begin(kFitResultFiles), std::end(kFitResultFiles),
-                   common::trim(name)) != std::end(kFitResultFiles);
-}
-
-// Whether slot s is a curve kept with its points: no file gives it back. The curves of a loaded
-// profile file or fit result and the patterns loaded from their files are not.
+// Whether slot s is a curve kept with its points and not loaded: one made in the session, which
+// no file gives back.
 bool kept_with_points(const grv_def& grv, int s) {
-  if (curve_of_loaded_file(grv, s)) return false;
-  const std::size_t k = static_cast<std::size_t>(s);
-  const int code = grv.Format_fichier[k];
-  return s > grv.pattern_counters.pattern_count || grv.search_pattern[k] != 0 || code < 1 ||
-         code > shell::kFormatCount || common::trim(grv.Nom_fichier[k]).empty() ||
-         fit_result_curve(grv, s);
+  return shell::slot_origin(grv, s) == shell::kMadeInSession;
 }
 
 // The X window as the plot file gives it back.
@@ -590,8 +572,9 @@ class plot_file_reader {
     if (!next(line) || !line.starts_with(kCountsLabel)) return false;
     plot_file_curves& kept = kept_;
     common::read_free(value_part(line), kept.patterns, kept.extra_curves, kept.files_read);
+    // Compared without adding the counts read, which may be any int.
     kept.counted = kept.patterns >= 0 && kept.extra_curves >= 0 && kept.extra_curves <= 1 &&
-                   kept.patterns + kept.extra_curves == count && kept.files_read >= 0 &&
+                   kept.patterns == count - kept.extra_curves && kept.files_read >= 0 &&
                    kept.files_read <= count;
     if (!kept.counted) problem("the counts of the plot are not those of its rows");
     while (next(line)) {

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -642,7 +643,8 @@ void set_data_kind(shell::reflection_state_record& s, const prf_contents& f) {
   s.energy_data = kind == 2 ? 1 : 0;
 }
 
-void store(grv_def& grv, prf_contents& f) {
+// Stores what the file gives; returns the wavelength or p1 it gives its observed pattern.
+std::optional<prf_coefficient> store(grv_def& grv, prf_contents& f) {
   const bool compact = f.layout == layout_kind::compact;
   ensure_point_capacity(grv, std::max(f.points, f.reflections), compact);
   ensure_reflection_capacity(grv, f.reflections, compact);
@@ -661,15 +663,16 @@ void store(grv_def& grv, prf_contents& f) {
   }
 
   abscissa_kind kind = abscissa_kind::none;
+  std::optional<prf_coefficient> given;
   if (f.layout != layout_kind::reflections) {
     set_data_kind(grv.reflection_state, f);
     kind = data_kind(grv.reflection_state);
-    // The observed pattern's; its other curves take it with it (the loader links them).
+    // The observed pattern's, which the loader gives it once its slots are filled.
     if (kind == abscissa_kind::two_theta) {
-      grv.longueur_onde[kObserved] = f.lambda1;
+      given = prf_coefficient{shell::coefficient::wavelength, f.lambda1};
       grv.plot_options.wavelength_given = 1;
     } else if (kind != abscissa_kind::none) {
-      grv.p1[kObserved] = f.coef1;
+      given = prf_coefficient{shell::coefficient::p1, f.coef1};
       grv.plot_options.p1_given = 1;
     }
   }
@@ -713,31 +716,32 @@ void store(grv_def& grv, prf_contents& f) {
   grv.nombre_de_points[kTicks] = f.reflections;
   std::string title = f.title.substr(0, std::min(f.title.size(), kTitleLength));
   grv.plot_legends.main_title = std::string(common::trim_right(title));
+  return given;
 }
 
-// A file read into the slots of the profile file shown (prf_in_place) is refused before anything
-// is stored where the loader would refuse it after, so that the file shown stays: fewer than two
-// points. With curves after those slots (prf_curves_after) it must take the place of the file
-// shown without moving them: fill as many slots, hold data of the same kind, and come out in the
-// X space shown, for which a file of 2theta, time of flight or energy gives its wavelength or p1
-// and a file of the reflection layout stays in its own sin(theta)/lambda.
-void check_in_place(grv_def& grv, const prf_contents& f) {
+// A file read into the slots of the profile file shown (`place`) is refused before anything is
+// stored where the loader would refuse it after, so that the file shown stays: fewer than two
+// points. With curves after those slots it must take the place of the file shown without moving
+// them: fill as many slots, hold data of the same kind, and come out in the X space shown, for
+// which a file of 2theta, time of flight or energy gives its wavelength or p1 and a file of the
+// reflection layout stays in its own sin(theta)/lambda.
+void check_in_place(grv_def& grv, const prf_contents& f, const std::optional<prf_place>& place) {
   const shell::reflection_state_record& r = grv.reflection_state;
-  if (r.prf_in_place == 0) return;
+  if (!place) return;
   const std::string file(common::trim_right(grv.file_names.current_file));
   if (f.points < 2) {
     grv.analysis_state.message_answer = platform::message_box(point_count_text(f.points), file);
     shell::append_to_log(grv, {point_count_log(f.points), " "});
     throw prf_error(prf_error::kind::silent, point_count_text(f.points));
   }
-  if (r.prf_curves_after == 0) return;
+  if (!place->curves_after) return;
   std::string name, folder;
   common::split_path(file, name, folder);
   const auto refuse_in_place = [&](const std::string& why) {
     refuse("! " + name + why + ". Nothing is read: the curves after the profile file shown stay !");
   };
   const bool reflections = f.layout == layout_kind::reflections;
-  if ((reflections ? 3 : kProfileSlots) != r.prf_in_place)
+  if ((reflections ? 3 : kProfileSlots) != place->slots)
     refuse_in_place(" is of another layout than the profile file shown");
   const int x_space = grv.pattern_counters.x_space;
   if (reflections) {
@@ -818,17 +822,18 @@ void calc_d_from_tof(const grv_def& grv, float t, float& x, float& d) {
   d = x / s.prf_coef1;
 }
 
-void read_prf_file(grv_def& grv) {
+std::optional<prf_coefficient> read_prf_file(grv_def& grv, const std::optional<prf_place>& place) {
   grv.file_status.read_ok = 0;
   if (grv.program_paths.Max_Patterns < kProfileSlots) {
     const std::string text = "!! Max_Patterns has to be greater than 4 in Graventa.set !!";
     grv.analysis_state.message_answer = platform::message_box(text, "Warning!");
     shell::log_message(grv, text);
-    return;
+    return std::nullopt;
   }
   prf_lines in(grv);
   prf_contents f;
   f.point_limit = point_limit(grv);
+  std::optional<prf_coefficient> given;
   try {
     f.title = in.require("the title");
     std::string line2 = in.require("line 2");
@@ -839,11 +844,11 @@ void read_prf_file(grv_def& grv) {
       parse_reflections(in, f);
     else
       parse_columns(in, line2, f);
-    check_in_place(grv, f);
-    store(grv, f);
+    check_in_place(grv, f, place);
+    given = store(grv, f);
   } catch (const prf_error& e) {
     report(grv, e, f.layout);
-    return;
+    return std::nullopt;
   }
   grv.file_status.io_status = 0;
   grv.file_status.read_ok = 1;
@@ -858,6 +863,7 @@ void read_prf_file(grv_def& grv) {
     grv.plot_frame.window_xmax = grv.X(n, kObserved);
   }
   grv.routines.calc_y_extrema_with_margins(grv);
+  return given;
 }
 
 }  // namespace plotter::files

@@ -6,9 +6,10 @@
 // It fills pattern slots 1 (observed), 2 (calculated), 3 (for the difference) and 4 (one entry
 // per reflection: its position, and in the column layout first the tick level of its phase), the
 // reflection arrays (hkl, num_phase, indice_Vk, codage_reflexion, num_lamda, vecteur_k), the
-// excluded regions, the header values of analysis_state, the data kind and wavelength or p1,
-// the main title and the plot's X window, and finally has the difference curve and the tick rows
-// laid out (calc_y_extrema_with_margins through the routines record).
+// excluded regions, the header values of analysis_state, the data kind, the main title and the
+// plot's X window, and finally has the difference curve and the tick rows laid out
+// (calc_y_extrema_with_margins through the routines record). The wavelength or p1 of the file
+// is its result, for the loader to give the observed pattern.
 //
 // Abscissae are corrected with the file's instrument values: 2theta by the zero and the cos(theta)
 // and sin(2theta) terms, time of flight to p1 d (p1 = the d-spacing coefficient), energy by the
@@ -17,13 +18,35 @@
 // gives a message naming the file and the line, sets read_ok to 0 and changes nothing else.
 #pragma once
 
+#include <optional>
+
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::files {
 
+// Where a profile file is read when it takes the place of the one shown (Reload PRF file, the
+// previous and next profile files of a job): the slots of the file shown (4, or 3 for the
+// reflection layout), and whether curves after them stay.
+struct prf_place {
+  int slots = 0;
+  bool curves_after = false;
+};
+
+// What a profile file gives its observed pattern besides its points: its wavelength (2theta data)
+// or its p1 (time of flight, energy).
+struct prf_coefficient {
+  shell::coefficient which = shell::coefficient::wavelength;
+  float value = 0;
+};
+
 // Reads the profile file open on the data unit (positioned after its leading comment lines;
-// file_names.current_file names it). read_ok tells whether it was read.
-void read_prf_file(shell::grv_def& grv);
+// file_names.current_file names it), into the slots of the profile file shown when `place` says
+// so. read_ok tells whether it was read. Returns the wavelength or p1 of its observed pattern,
+// which the caller gives that pattern once its slots are filled (nothing for the reflection
+// layout or a file that was not read).
+std::optional<prf_coefficient> read_prf_file(shell::grv_def& grv,
+                                             const std::optional<prf_place>& place = std::nullopt);
 
 // The systematic 2theta shift at x (degrees) with the loaded file's zero and its cos(theta) and
 // sin(2theta) coefficients; the caller subtracts it.

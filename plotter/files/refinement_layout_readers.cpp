@@ -208,7 +208,6 @@ void read_xy_body(pattern_reading& c) {
   const int count = read_xy_points(c, items);
   if (count > 0) check_data_kind(c, c.x()[0], false);
   finish_slot(c, count);
-  grv.Instrm_fichier[c.slot] = 10;
 }
 
 // ---- Formats 2 to 8 and 10
@@ -453,7 +452,7 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
     double time_sum = 0;
     for (int i = 0; i < count; ++i) {
       if (times[i] < 1.0e-6f)
-        c.refuse_titled(common::fmt("(A,I5,A)", " ! Zero time at ", i + 1, "point !"), "", "");
+        c.refuse(common::fmt("(A,I5,A)", " ! Zero time at ", i + 1, "point !"), "");
       time_sum += times[i];
     }
     const float mean_time = static_cast<float>(time_sum / std::max(count, 1));

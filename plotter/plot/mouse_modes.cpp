@@ -16,6 +16,7 @@
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/text_windows.h"
 #include "plotter/shell/utilities.h"
 
@@ -24,7 +25,6 @@ namespace plotter::plot {
 namespace {
 
 using detail::allocated_slots;
-using detail::point_count;
 using shell::analysis_state_record;
 
 constexpr int kRed = 255;
@@ -94,7 +94,9 @@ void show_extra_slot(grv_def& grv, int e, int n, const std::string& title) {
   grv.nombre_de_points[at(e)] = std::clamp(n, 0, grv.X.points());
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = title;
+  shell::start_slot_afresh(grv, e);
   shell::link_curve(grv, e, grv.pattern_counters.current_pattern);
+  shell::set_slot_origin(grv, e, shell::kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
 }
 
@@ -257,7 +259,7 @@ void pick_ticks(grv_def& grv, const pick& p) {
   const curve_options tick = options_of_slot(grv, c);
   const int e = extra_slot(grv);
   int hits = 0;
-  for (int i = 1; i <= point_count(grv, c); ++i) {
+  for (int i = 1; i <= detail::point_count(grv, c); ++i) {
     const float X = grv.X(i, c), Y = grv.Y(i, c);
     if (!std::isfinite(X) || !std::isfinite(Y)) continue;
     if (!(std::fabs(map.x(X) - p.x) < dx && std::fabs(map.y(Y) - p.y) < dy)) continue;
@@ -277,7 +279,9 @@ void pick_ticks(grv_def& grv, const pick& p) {
   grv.nombre_de_points[at(e)] = hits;
   grv.trace_pattern[at(e)] = 1;
   grv.Titre_fichier[at(e)] = shell::kSelectedHklTitle;
+  shell::start_slot_afresh(grv, e);
   shell::link_curve(grv, e, c);  // points of the tick curve, with its wavelength
+  shell::set_slot_origin(grv, e, shell::kMadeInSession);
   if (hits == 0) return;
   grv.pattern_counters.extra_curves = 1;
   grv.plot_frame.hkl_buttons_shown = 0;  // marked hidden, so that the toggle shows them
@@ -466,13 +470,14 @@ void merge_added_points(grv_def& grv, const edited_list& list, int e) {
   analysis_state_record& a = grv.analysis_state;
   const int t = list.slot;
   const int added = grv.program_paths.nb_edited_points;
-  const int old = point_count(grv, t);
+  const int old = detail::point_count(grv, t);
   if (e == 0 || added < 1 || old + added > grv.X.points()) return;
   for (int k = 1; k <= added; ++k) {
     grv.X(old + k, t) = grv.X(k, e);
     grv.Y(old + k, t) = grv.Y(k, e);
   }
   grv.nombre_de_points[at(t)] = old + added;
+  shell::mark_points_changed(grv, t);  // also the fitted peaks of a fit result
   if (list.peaks) {
     const int listed = std::clamp(a.nb_peaks, 0, static_cast<int>(grv.peak_position.size()) - 1);
     double background = 0;
@@ -491,17 +496,19 @@ void merge_added_points(grv_def& grv, const edited_list& list, int e) {
     copy_list_to_slot(grv, t, grv.peak_position, grv.peak_intensity, n);
     a.nb_peaks = n;
   } else if (list.background) {
-    const int listed =
-        std::clamp(a.nb_background_found, 0, static_cast<int>(grv.background_point_x.size()) - 1);
-    const int n = listed + added;
-    resize_list(grv.background_point_x, n);
-    resize_list(grv.background_point_y, n);
-    for (int k = 1; k <= added; ++k) {
-      grv.background_point_x[at(listed + k)] = grv.X(k, e);
-      grv.background_point_y[at(listed + k)] = grv.Y(k, e);
+    // The list is the curve shown, with the points added after it: its count is no longer the
+    // number of points once a new curve has set it to 1, and its points are those of the X space
+    // shown.
+    const int n = old + added;
+    std::vector<float> xs(at(n + 1), 0.0f), ys(at(n + 1), 0.0f);
+    for (int i = 1; i <= n; ++i) {
+      xs[at(i)] = grv.X(i, t);
+      ys[at(i)] = grv.Y(i, t);
     }
-    sort_list(grv, grv.background_point_x, grv.background_point_y, n);
-    copy_list_to_slot(grv, t, grv.background_point_x, grv.background_point_y, n);
+    sort_list(grv, xs, ys, n);
+    grv.background_point_x = xs;
+    grv.background_point_y = ys;
+    copy_list_to_slot(grv, t, xs, ys, n);
     a.nb_background_found = n;
   }
 }
@@ -512,7 +519,7 @@ void keep_remaining_points(grv_def& grv, const edited_list& list) {
   const bool fitted = grv.reflection_state.tvx_loaded != 0 && t == shell::kTvxCurves;
   const bool peaks = list.peaks;
   std::vector<float> xs{0}, ys{0}, backgrounds{0};
-  for (int i = 1; i <= point_count(grv, t); ++i) {
+  for (int i = 1; i <= detail::point_count(grv, t); ++i) {
     const float X = grv.X(i, t);
     if (X <= kRemovedLimit) continue;  // marked removed (a point without abscissa stays)
     xs.push_back(X);
@@ -652,23 +659,32 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   if (c == 2 && shell::picked_curve(grv, shell::kIntegrationLimitsTitle) == 0) c = 1;
   const int e = extra_slot(grv);
   const int current = grv.pattern_counters.current_pattern;
-  const int n = slot_usable(grv, current) ? point_count(grv, current) : 0;
+  const int n = slot_usable(grv, current) ? detail::point_count(grv, current) : 0;
   if (e == 0 || n == 0) {
     // Nothing to mark or integrate: the pair starts again after its second click.
     if (c == 2) c = 0;
     return;
   }
   // The first point past the click in the direction of the data (rising or falling abscissae):
-  // the first click's limit is the point before it, the second's that point. A click past the
-  // last point takes the last point, one before the first point the first point.
+  // the first click's limit is the point before it in that order, the second's that point. A
+  // click past the last point takes the last point, one before the first point the first point;
+  // a point with no place in the order (no value in the X space shown, or a 0 out of order) is
+  // never a limit.
   int beyond = 0;
   shell::find_point_index(grv, p.X, beyond);
+  const int last = shell::point_before(grv, n + 1);
   int limit = 0;
   if (c == 1) {
-    limit = beyond == 0 ? n : std::max(1, beyond - 1);
+    limit = beyond == 0 ? last : shell::point_before(grv, beyond);
+    if (limit == 0) limit = beyond;
     a.integration_i1 = limit;
   } else {
-    limit = beyond == 0 ? n : beyond;
+    limit = beyond == 0 ? last : beyond;
+  }
+  if (limit == 0) {
+    // No point of the pattern has a place in the order of the data.
+    if (c == 2) c = 0;
+    return;
   }
   store_point(grv, e, c, grv.X(limit, current), p.Y);
   show_extra_slot(grv, e, c, shell::kIntegrationLimitsTitle);
@@ -769,7 +785,7 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
   const float reach = grv.plot_frame.frame_width_unit;
   int& edited = grv.program_paths.nb_edited_points;
   int marked = 0;
-  for (int i = 1; i <= point_count(grv, t); ++i) {
+  for (int i = 1; i <= detail::point_count(grv, t); ++i) {
     const float X = grv.X(i, t);
     if (!std::isfinite(X) || !(std::fabs(map.x(X) - p.x) < reach)) continue;
     ++edited;

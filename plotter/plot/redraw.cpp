@@ -168,18 +168,18 @@ void calc_data_extrema(grv_def& grv) {
   const detail::exclusion ex(grv);
   detail::for_each_slot(grv, [&](int j) {
     const std::size_t s = static_cast<std::size_t>(j);
+    // Every slot's own extrema, shown or hidden (File infos lists them); the plot's only of those
+    // shown.
     float xmin = kNoMinimum, xmax = kNoMaximum, ymin = kNoMinimum, ymax = kNoMaximum;
-    if (detail::plotted(grv, j)) {
-      const int n = detail::point_count(grv, j);
-      const std::span<const float> xs = grv.X.slot(j), ys = grv.Y.slot(j);
-      for (int i = 0; i < n; ++i) {
-        const float x = xs[static_cast<std::size_t>(i)], y = ys[static_cast<std::size_t>(i)];
-        if (!detail::counts(ex, x, y)) continue;
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
-      }
+    const int n = detail::point_count(grv, j);
+    const std::span<const float> xs = grv.X.slot(j), ys = grv.Y.slot(j);
+    for (int i = 0; i < n; ++i) {
+      const float x = xs[static_cast<std::size_t>(i)], y = ys[static_cast<std::size_t>(i)];
+      if (!detail::counts(ex, x, y)) continue;
+      xmin = std::min(xmin, x);
+      xmax = std::max(xmax, x);
+      ymin = std::min(ymin, y);
+      ymax = std::max(ymax, y);
     }
     grv.Xmin[s] = xmin;
     grv.Xmax[s] = xmax;

@@ -1,4 +1,4 @@
-// The slots whose points are no longer their files' (see changed_points.h).
+// What each slot holds (see changed_points.h).
 #include "plotter/shell/changed_points.h"
 
 #include "plotter/shell/shown_slots.h"
@@ -8,18 +8,24 @@ namespace plotter::shell {
 namespace {
 
 bool in_arrays(const grv_def& grv, int j) {
-  return j >= 1 && static_cast<std::size_t>(j) < grv.points_changed.size();
+  return j >= 1 && static_cast<std::size_t>(j) < grv.slot_origin.size();
 }
 
 }  // namespace
 
-void mark_points_changed(grv_def& grv, int j) {
-  if (in_arrays(grv, j)) grv.points_changed[static_cast<std::size_t>(j)] = 1;
+void set_slot_origin(grv_def& grv, int j, int origin) {
+  if (in_arrays(grv, j)) grv.slot_origin[static_cast<std::size_t>(j)] = origin;
 }
 
-bool points_changed(const grv_def& grv, int j) {
-  return in_arrays(grv, j) && grv.points_changed[static_cast<std::size_t>(j)] != 0;
+int slot_origin(const grv_def& grv, int j) {
+  return in_arrays(grv, j) ? grv.slot_origin[static_cast<std::size_t>(j)] : kFileAsRead;
 }
+
+void mark_points_changed(grv_def& grv, int j) {
+  if (slot_origin(grv, j) == kFileAsRead) set_slot_origin(grv, j, kFileChanged);
+}
+
+bool points_changed(const grv_def& grv, int j) { return slot_origin(grv, j) == kFileChanged; }
 
 bool moved_by_plot_shifts(const grv_def& grv, int j) {
   const plot_options_record& o = grv.plot_options;

@@ -1,14 +1,23 @@
-// The slots whose points are no longer what their files give back (grv_def::points_changed): a
-// pattern scaled, edited or moved otherwise than by the plot's shifts and offsets, or a profile
-// file's difference curve and ticks laid out anew. A plot file keeps the points of such a slot
-// and loads its file all the same, so that the slot stays the pattern of that file.
+// What each slot holds (grv_def::slot_origin), set where the slot is filled: its file's data as
+// read, a curve made in the session (a calculated curve, a search's curve, points picked, the
+// curves of a fit set up with the mouse), or its file's data changed in place (scaled, peaks
+// added or removed, moved otherwise than by the plot's shifts and offsets, a profile file's
+// difference curve and ticks laid out anew). A plot file keeps by it what no file gives back:
+// the points of a curve made in the session, not its file; the file of a pattern changed in
+// place, and its points.
 #pragma once
 
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
 
-// Marks slot j (a slot beyond the arrays is passed over).
+// Sets what slot j holds (a slot beyond the arrays is passed over), and tells it (kFileAsRead
+// beyond them).
+void set_slot_origin(grv_def& grv, int j, int origin);
+int slot_origin(const grv_def& grv, int j);
+
+// Slot j's points were changed in place: a file's data are no longer what the file gives, a
+// curve made in the session stays one.
 void mark_points_changed(grv_def& grv, int j);
 bool points_changed(const grv_def& grv, int j);
 

@@ -87,6 +87,11 @@ inline constexpr int kFormatFitResult = 12;
 inline constexpr int kFormatGsas = 13;
 inline constexpr int kFormatCounterFile = 14;
 
+// ---- What a slot holds (grv_def::slot_origin)
+inline constexpr int kFileAsRead = 0;     // its file's data as read, with the plot's shifts
+inline constexpr int kMadeInSession = 1;  // a curve made in the session, which no file gives back
+inline constexpr int kFileChanged = 2;    // its file's data, changed in place since
+
 // ---- Profile fit capacities
 inline constexpr int kFitBackgroundPoints = 30;
 inline constexpr int kFitPeaks = 100;
@@ -359,10 +364,6 @@ struct reflection_state_record {
   int tvx_loaded = 0, energy_data = 0, tof_data = 0, cw_data = 0;
   int prf_single_crystal = 0, prf_multi_pattern = 0, prf_loaded = 0;
   int prf_index = 0, prf_count = 0;  // profile file shown, profile files of a multi-pattern job
-  // While a profile file is read into the slots of the one shown (Reload PRF file, the previous
-  // and next profile files): those slots (4, or 3 for the reflection layout), and 1 when slots
-  // after them hold curves that stay; 0 and 0 otherwise.
-  int prf_in_place = 0, prf_curves_after = 0;
 
   // The slots of a loaded profile file: its four curves, three for the reflection layout.
   int prf_slots() const { return prf_single_crystal != 0 ? 3 : kPrfCurves; }
@@ -551,10 +552,10 @@ struct grv_def {
                                            // it, the curves of a profile file or a fit
                                            // result), whose wavelength and p1 it shares; 0
                                            // for a curve of its own
-  std::vector<int> points_changed;         // P: 1 when the slot no longer holds what its file
-                                           // gives with the plot's shifts and offsets (scaled,
-                                           // edited, moved apart, laid out anew): a plot file
-                                           // keeps its points; reading its file sets it anew
+  std::vector<int> slot_origin;            // P: what the slot holds (kFileAsRead,
+                                           // kMadeInSession, kFileChanged), set where the slot
+                                           // is filled: a plot file keeps by it alone what no
+                                           // file gives back (changed_points.h)
   // Current drawing options of each pattern, and the same as read from the settings file.
   std::vector<int> pattern_color, marker_type;
   std::vector<float> marker_size;

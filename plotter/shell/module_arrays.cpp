@@ -60,7 +60,7 @@ void allocate_arrays(grv_def& grv) {
   allocate(grv, grv.longueur_onde, P, "longueur_onde");
   allocate(grv, grv.p1, P, "p1");
   allocate(grv, grv.search_pattern, P, "search_pattern");
-  allocate(grv, grv.points_changed, P, "points_changed");
+  allocate(grv, grv.slot_origin, P, "slot_origin");
   allocate(grv, grv.pattern_color, P, "pattern_color");
   allocate(grv, grv.marker_type, P, "marker_type");
   allocate(grv, grv.marker_size, P, "marker_size");
@@ -137,7 +137,7 @@ void release_arrays(grv_def& grv) {
   release(grv.longueur_onde);
   release(grv.p1);
   release(grv.search_pattern);
-  release(grv.points_changed);
+  release(grv.slot_origin);
   release(grv.pattern_color);
   release(grv.marker_type);
   release(grv.marker_size);

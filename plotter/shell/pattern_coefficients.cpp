@@ -107,53 +107,18 @@ bool re_expressed_by(const grv_def& grv, coefficient which) {
          grv.reflection_state.prf_single_crystal == 0;
 }
 
-int found_peaks_curve(const grv_def& grv) {
-  const int n = grv.pattern_counters.pattern_count;
-  return grv.analysis_state.nb_peaks > 0 && valid_slot(grv, n) && grv.search_pattern[at(n)] != 0
-             ? n
-             : 0;
-}
-
-int found_background_curve(const grv_def& grv) {
-  const int n = grv.pattern_counters.pattern_count;
-  return grv.analysis_state.nb_background_found > 0 && valid_slot(grv, n) &&
-                 grv.search_pattern[at(n)] != 0 && at(n) < grv.Titre_fichier.size() &&
-                 grv.Titre_fichier[at(n)] == kBackgroundSearchTitle
-             ? n
-             : 0;
-}
-
-int picked_curve(const grv_def& grv, std::string_view title) {
-  const pattern_counters_record& c = grv.pattern_counters;
-  const int e = c.pattern_count + 1;
-  return c.extra_curves == 1 && valid_slot(grv, e) && at(e) < grv.Titre_fichier.size() &&
-                 grv.Titre_fichier[at(e)] == title
-             ? e
-             : 0;
-}
-
-int pending_background_curve(const grv_def& grv) {
-  if (grv.analysis_state.nb_background_points <= 0) return 0;
-  const int picked = picked_curve(grv, kBackgroundPointsTitle);
-  return picked != 0 ? picked : found_background_curve(grv);
-}
-
-int pending_points_curve(const grv_def& grv) {
-  return grv.analysis_state.nb_selected_points > 0 ? picked_curve(grv, kSelectedPointsTitle) : 0;
-}
-
 bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value) {
   if (!valid_slot(grv, slot) || !known_coefficient(which, value)) return false;
   const int pattern = pattern_of(grv, slot);
   std::vector<float>& values = values_of(grv, which);
   const bool shown_with_it = re_expressed_by(grv, which);
-  const int last_shown = shown_with_it ? last_slot(grv) : 0;
+  const int in_use = std::min(last_slot(grv), slots(grv));
   const int window = window_slot(grv);
-  for (int j = 1; j <= slots(grv); ++j) {
-    if (pattern_of(grv, j) != pattern) continue;
-    if (shown_with_it) {
+  // The pattern, and the curves in use made on it.
+  auto give = [&](int j) {
+    if (shown_with_it && j <= in_use) {
       const double factor = re_expression_factor(grv, which, values[at(j)], value);
-      if (j <= last_shown && plotted(grv, j)) re_express_slot(grv, j, factor);
+      re_express_slot(grv, j, factor);
       if (j == kExcludedRegionsSlot) re_express_limits(grv, factor);
       if (j == window) {
         scale(grv.plot_frame.window_xmin, factor);
@@ -161,7 +126,10 @@ bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float va
       }
     }
     values[at(j)] = value;
-  }
+  };
+  give(pattern);
+  for (int j = 1; j <= in_use; ++j)
+    if (j != pattern && pattern_of(grv, j) == pattern) give(j);
   return true;
 }
 

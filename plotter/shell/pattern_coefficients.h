@@ -8,8 +8,6 @@
 // keeps them on its own abscissae.
 #pragma once
 
-#include <string_view>
-
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
@@ -43,43 +41,15 @@ void unlink_curve(grv_def& grv, int slot);
 // abscissae are sin(theta)/lambda themselves).
 bool re_expressed_by(const grv_def& grv, coefficient which);
 
-// The slot of the curve that shows the automatic peak list: the last loaded pattern while the
-// list is valid and that slot holds the search's curve; 0 otherwise.
-int found_peaks_curve(const grv_def& grv);
-
-// The slot of the curve of the last background search: the last loaded pattern while it holds
-// that curve; 0 otherwise (picked points and calculated curves set the flag too, after the
-// loaded patterns).
-int found_background_curve(const grv_def& grv);
-
-// The title of the curve of a background search.
-inline constexpr const char* kBackgroundSearchTitle = "background";
-// The titles of the curves that the mouse modes make in the slot after the loaded patterns.
-inline constexpr const char* kBackgroundPointsTitle = "background_points";
-inline constexpr const char* kSelectedPointsTitle = "selected_points";
-inline constexpr const char* kIntegrationLimitsTitle = "integration_limits";
-
-// The slot after the loaded patterns while it is shown and holds the curve titled `title` that a
-// mouse mode made there (background or selected points, integration limits); 0 once another
-// curve took the slot (a calculated curve, a search's curve, a loaded pattern, other picks) or
-// while it is not shown.
-int picked_curve(const grv_def& grv, std::string_view title);
-
-// The slot of the background points pending a save: those picked with the mouse, else those of the
-// last background search; 0 when none is pending or they are no longer there.
-int pending_background_curve(const grv_def& grv);
-
-// The slot of the selected points pending a save (those picked in the selected-points mode); 0
-// when none is pending or they are no longer there.
-int pending_points_curve(const grv_def& grv);
-
 // Gives the pattern in the slot (the pattern that the slot's curve was made on), and every curve
-// made on it, the wavelength or p1. A value that is not a known one changes nothing: false. In an
-// X space other than the raw one, with that coefficient converting the data kind, every plotted
-// one of these slots whose abscissae were converted with a known value has them re-expressed for
-// the new one in the space shown, so that the raw space gives the slot's own values again; so do
-// the automatic peak list with its curve, and the excluded regions and the plot window with the
-// slot whose coefficient the conversions convert them with (shown_slots.h). Nothing is redrawn:
+// in use made on it, the wavelength or p1: the one routine that does, whoever gives the value
+// (the questions, a profile file read, a fit's result, the doublet search, the indexing
+// dialogs). A value that is not a known one changes nothing: false. In an X space other than the
+// raw one, with that coefficient converting the data kind, every one of these slots in use, shown
+// or hidden, whose abscissae were converted with a known value has them re-expressed for the new
+// one in the space shown, so that the raw space gives the slot's own values again; so do the
+// automatic peak list with its curve, and the excluded regions and the plot window with the slot
+// whose coefficient the conversions convert them with (shown_slots.h). Nothing is redrawn:
 // re_expressed_by tells whether the abscissae shown move.
 bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value);
 

@@ -1,12 +1,16 @@
-// The slots that the X-space conversions walk (the loaded patterns and the extra curve after
-// them), and whose wavelength or p1 the other converted values go with: the limits of the
-// excluded regions with slot 1's, the plot's X window out of 2theta (and between t.o.f. and d)
-// with the first plotted slot's. The conversions and the routine that gives a pattern a new
-// coefficient (pattern_coefficients.h) both go by these, so that a new value moves the limits and
-// the window as a conversion would.
+// The slots of the shared state and what each holds: the slots that the X-space conversions walk
+// (the loaded patterns and the extra curve after them), the curves that the searches and the
+// mouse modes leave in them, and the values a slot owns, which a slot filled anew starts without.
+//
+// The values converted with a slot go with its wavelength or p1: the limits of the excluded
+// regions with slot 1's, the plot's X window out of 2theta (and between t.o.f. and d) with the
+// first plotted slot's. The conversions and the routine that gives a pattern a new coefficient
+// (pattern_coefficients.h) both go by these, so that a new value moves the limits and the window
+// as a conversion would.
 #pragma once
 
 #include <algorithm>
+#include <string_view>
 
 #include "plotter/shell/grv_def.h"
 
@@ -43,5 +47,47 @@ inline int excluded_region_count(const grv_def& grv) {
   const int count = std::min(grv.analysis_state.nb_excluded, kMaxExcludedRegions);
   return std::clamp(count, 0, static_cast<int>(grv.angle_min_zone_exclue.size()) - 1);
 }
+
+// ---- A slot filled anew
+
+// Slot j takes a new file or a new curve: it starts without the values of what stood there, its
+// wavelength and p1, the pattern its curve was made on, the mark of points changed, its
+// instrument code, standard deviations flag, diffractometer, monitor and extrema. Its file name,
+// title, format, points and drawing options are the filler's to set. Every loader and every
+// command that puts a new file or curve into a slot calls it, before it gives the slot values of
+// its own (a link, a wavelength, a mark); a slot beyond the arrays is passed over.
+void start_slot_afresh(grv_def& grv, int j);
+
+// ---- The curves of the searches and the mouse modes
+
+// The slot of the curve that shows the automatic peak list: the last loaded pattern while the
+// list is valid and that slot holds the search's curve; 0 otherwise.
+int found_peaks_curve(const grv_def& grv);
+
+// The slot of the curve of the last background search: the last loaded pattern while it holds
+// that curve; 0 otherwise (picked points and calculated curves set the flag too, after the
+// loaded patterns).
+int found_background_curve(const grv_def& grv);
+
+// The title of the curve of a background search.
+inline constexpr const char* kBackgroundSearchTitle = "background";
+// The titles of the curves that the mouse modes make in the slot after the loaded patterns.
+inline constexpr const char* kBackgroundPointsTitle = "background_points";
+inline constexpr const char* kSelectedPointsTitle = "selected_points";
+inline constexpr const char* kIntegrationLimitsTitle = "integration_limits";
+
+// The slot after the loaded patterns while it is shown and holds the curve titled `title` that a
+// mouse mode made there (background or selected points, integration limits); 0 once another
+// curve took the slot (a calculated curve, a search's curve, a loaded pattern, other picks) or
+// while it is not shown.
+int picked_curve(const grv_def& grv, std::string_view title);
+
+// The slot of the background points pending a save: those picked with the mouse, else those of the
+// last background search; 0 when none is pending or they are no longer there.
+int pending_background_curve(const grv_def& grv);
+
+// The slot of the selected points pending a save (those picked in the selected-points mode); 0
+// when none is pending or they are no longer there.
+int pending_points_curve(const grv_def& grv);
 
 }  // namespace plotter::shell

@@ -9,6 +9,7 @@
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/module_arrays.h"
 #include "plotter/shell/settings.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::shell {
 
@@ -64,8 +65,6 @@ void reset_plot_state(grv_def& grv) {
   counters.extra_curves = counters.free_slot = 0;
   grv.format_codes.curve_description.clear();
 
-  for (int p = 1; p <= last_index(grv.sigma_pat, paths.Max_Patterns); ++p) grv.sigma_pat[p] = 0;
-
   plot_frame_record& frame = grv.plot_frame;
   frame.prf_buttons_shown = frame.hkl_buttons_shown = frame.navigation_buttons_shown = 0;
   options.lines3d_color = options.lines3d_step = 0;
@@ -104,16 +103,8 @@ void reset_plot_state(grv_def& grv) {
     grv.Nom_fichier[p].clear();
     grv.Titre_fichier[p].clear();
     grv.Format_fichier[p] = 0;
-    grv.Instrm_fichier[p] = kNoInstrumentCode;
     grv.nombre_de_points[p] = 0;
-    grv.Diffractometer[p] = 0;
-    grv.Moniteur[p] = 0;
-    grv.longueur_onde[p] = 0;
-    grv.p1[p] = 0;
-    grv.search_pattern[p] = 0;
-    grv.points_changed[p] = 0;
-    grv.Xmin[p] = grv.Ymin[p] = kEmptyMinimum;
-    grv.Xmax[p] = grv.Ymax[p] = kEmptyMaximum;
+    start_slot_afresh(grv, p);
     grv.trace_pattern[p] = 1;
   }
   for (int s = 1; s <= last_index(grv.trace_section, kSectionCount); ++s) grv.trace_section[s] = 1;

@@ -10,9 +10,11 @@
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::shell {
@@ -74,7 +76,7 @@ void append_line(platform::Window& window, const std::string& title, std::string
   platform::activate_window(window);
 }
 
-int point_count(const grv_def& grv, int slot) {
+int slot_points(const grv_def& grv, int slot) {
   if (slot < 1 || slot >= static_cast<int>(grv.nombre_de_points.size())) return 0;
   return std::min(grv.nombre_de_points[slot], grv.X.points());
 }
@@ -123,10 +125,10 @@ void step_to_reflection(grv_def& grv, direction way) {
   // The marker slot after the loaded patterns; its last point is where the search starts, while
   // it holds the marked reflection (no other curve took it since).
   const int m = grv.pattern_counters.pattern_count + 1;
-  const int N = point_count(grv, c);
+  const int N = slot_points(grv, c);
   if (m < 1 || m > grv.X.slots() || N < 1) return;
   const int marked = grv.Titre_fichier[static_cast<std::size_t>(m)] == kSelectedHklTitle
-                         ? point_count(grv, m)
+                         ? slot_points(grv, m)
                          : 0;
   if (marked < 1) return;
   const float P = grv.X(marked, m);
@@ -176,7 +178,9 @@ void step_to_reflection(grv_def& grv, direction way) {
   grv.pattern_style[m] = 0;
   grv.trace_pattern[m] = 1;
   grv.Titre_fichier[m] = kSelectedHklTitle;
+  start_slot_afresh(grv, m);
   link_curve(grv, m, c);  // a point of the tick curve, with its wavelength
+  set_slot_origin(grv, m, kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
 
   // Drawn again at once, with the scale and the plot order as they are.
@@ -269,7 +273,7 @@ void write_hkl_list(grv_def& grv) {
   platform::FileUnits& units = grv.units;
   std::optional<std::string> failure =
       units.open_or_failure(kBraggListUnit, kBraggListFile, platform::FileStatus::replace, true);
-  const int N = std::min(point_count(grv, kProfileTicks), static_cast<int>(grv.hkl.size()) - 1);
+  const int N = std::min(slot_points(grv, kProfileTicks), static_cast<int>(grv.hkl.size()) - 1);
   const float left = grv.plot_frame.x_first, right = grv.plot_frame.x_last;
   std::vector<std::string> lines;
   for (int r = 1; r <= N && !failure; ++r) {

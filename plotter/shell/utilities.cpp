@@ -121,17 +121,41 @@ bool current_abscissae_fall(const grv_def& grv) {
   return c != 0 && abscissae_fall(grv, c, n);
 }
 
+bool point_tells_order(const grv_def& grv, int j, int n, int i, bool falling) {
+  const float x = grv.X(i, j);
+  if (x != 0.0f) return std::isfinite(x);
+  // The nearest neighbours whose abscissae tell the order: before 0 in the order of the data
+  // below it where the data rise (above where they fall), after it above (below).
+  int before = i - 1, after = i + 1;
+  while (before >= 1 && !abscissa_tells_order(grv.X(before, j))) --before;
+  while (after <= n && !abscissa_tells_order(grv.X(after, j))) ++after;
+  const auto on_the_side = [&](int k, bool below) {
+    return (grv.X(k, j) < 0.0f) == below;
+  };
+  const bool before_in_order = before < 1 || on_the_side(before, !falling);
+  const bool after_in_order = after > n || on_the_side(after, falling);
+  return before_in_order && after_in_order;
+}
+
 void find_point_index(const grv_def& grv, float x, int& index) {
   const auto [c, n] = current_points(grv);
   const bool falling = current_abscissae_fall(grv);
   for (int i = 1; i <= n; ++i) {
-    // A point with no value passes no comparison; one at 0 is passed over where it would pass.
+    // A point with no value passes no comparison; one at 0 counts where it stands in the order.
     const float X = grv.X(i, c);
-    if ((falling ? X < x : X > x) && X != 0.0f) {
+    if ((falling ? X < x : X > x) && point_tells_order(grv, c, n, i, falling)) {
       index = i;
       return;
     }
   }
+}
+
+int point_before(const grv_def& grv, int i) {
+  const auto [c, n] = current_points(grv);
+  const bool falling = current_abscissae_fall(grv);
+  for (int k = std::min(i, n + 1) - 1; k >= 1; --k)
+    if (point_tells_order(grv, c, n, k, falling)) return k;
+  return 0;
 }
 
 void remove_character(std::string& text, char ch) {

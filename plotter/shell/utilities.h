@@ -48,9 +48,9 @@ std::string readable_real(double x, int width, int decimals, char before = ' ');
 // `tiny` is widened by 1.0 on each side.
 void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, float& ymax);
 
-// True when an abscissa tells where a point lies in the order of the data: a finite value other
-// than 0. A point with no value in the X space shown (a time of flight of 0 in Q) has none, and
-// one at 0 (an energy of 0 shown in d, which keeps that 0) stands out of the order.
+// True when an abscissa tells, by itself, where a point lies in the order of the data: a finite
+// value other than 0. A point with no value in the X space shown (a time of flight of 0 in Q) has
+// none; one at 0 tells it only through its neighbours (point_tells_order).
 inline bool abscissa_tells_order(float x) { return std::isfinite(x) && x != 0.0f; }
 
 // True when the abscissae of the first n points of slot j fall with the point number: the last of
@@ -60,11 +60,22 @@ bool abscissae_fall(const grv_def& grv, int j, int n);
 // The same for the current pattern.
 bool current_abscissae_fall(const grv_def& grv);
 
+// True when point i of the first n points of slot j, whose abscissae fall or rise (`falling`),
+// stands in the order of the data: its X tells it (above), or it is exactly 0 between neighbours
+// on either side of 0 in that order (data that run through 0, or start or end there). A point at
+// 0 out of order with its neighbours (an energy of 0 shown in d, which keeps that 0 where the d
+// of the other points are large) does not, nor does a point with no value in the X space shown.
+bool point_tells_order(const grv_def& grv, int j, int n, int i, bool falling);
+
 // Sets index to the first point of the current pattern past x in the direction of its data: the
 // first whose X is greater than x where the abscissae rise with the point number, less than x
-// where they fall, of the points whose X tells the order. The same place on a pattern finds the
-// same point in every X space. Leaves index unchanged when there is none.
+// where they fall, of the points that stand in the order of the data (point_tells_order). The
+// same place on a pattern finds the same point in every X space. Leaves index unchanged when
+// there is none.
 void find_point_index(const grv_def& grv, float x, int& index);
+// The last point of the current pattern before point i that stands in the order of the data (the
+// point before i in that order); 0 when there is none.
+int point_before(const grv_def& grv, int i);
 
 // Removes every occurrence of ch from the text (a blank ch changes nothing).
 void remove_character(std::string& text, char ch);

@@ -270,14 +270,10 @@ TEST_F(Marquardt, AFitThatStartsAtItsMinimumConvergesInTheSecondCycleWithoutATri
     grv.fit_parameters.start_value[k] = grv.fit_parameters.value[k];
   grv.plot_options.fit_job_window = 0;
   ASSERT_EQ(fit(), 1);
-  const std::vector<std::string> lines = window_lines();
-  int cycles = 0, convergence = 0;
-  for (const std::string& l : lines) {
-    cycles += l.rfind("=> Cycle No.:", 0) == 0 ? 1 : 0;
-    convergence += l.find("Convergence reached!") != std::string::npos ? 1 : 0;
-  }
+  // The convergence itself is announced by the job, once its files are written.
+  int cycles = 0;
+  for (const std::string& l : window_lines()) cycles += l.rfind("=> Cycle No.:", 0) == 0 ? 1 : 0;
   EXPECT_EQ(cycles, 1) << "cycle 1 is reported, cycle 2 converges";
-  EXPECT_EQ(convergence, 1);
 }
 
 TEST_F(Marquardt, CyclesWithoutConvergenceEndAfterNcyc) {

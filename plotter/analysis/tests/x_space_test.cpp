@@ -259,8 +259,9 @@ TEST_F(XSpace, ZeroAbscissaeOfReciprocalConversions) {
   EXPECT_TRUE(std::isnan(grv.X(1, 1)));
 }
 
-// A slot that is not plotted keeps its abscissae; the window of Q to 2theta follows the smallest
-// wavelength of all slots, that of 2theta to Q the first plotted slot; the regions follow slot 1.
+// A slot that is not plotted converts with its own wavelength as a plotted one does; the window of
+// Q to 2theta follows the smallest wavelength of all slots, that of 2theta to Q the first plotted
+// slot; the regions follow slot 1.
 TEST_F(XSpace, SlotsAndWindowCoefficients) {
   put_pattern(grv, 1, {20.0f}, {});
   put_pattern(grv, 2, {20.0f}, {});
@@ -277,13 +278,14 @@ TEST_F(XSpace, SlotsAndWindowCoefficients) {
   grv.plot_frame.window_xmax = 30.0f;
 
   run_x_space_chain(grv, kRawSpace, kQSpace);
-  EXPECT_EQ(grv.X(1, 1), 20.0f) << "not plotted";
+  EXPECT_NEAR(grv.X(1, 1), x_value::two_theta_to_q(20.0, 0.5), 1e-5) << "not plotted";
   EXPECT_NEAR(grv.X(1, 2), x_value::two_theta_to_q(20.0, 0.7), 1e-5);
   EXPECT_NEAR(grv.X(1, 3), x_value::two_theta_to_q(20.0, 1.2), 1e-5);
   EXPECT_NEAR(grv.angle_min_zone_exclue[1], x_value::two_theta_to_q(20.0, 0.5), 1e-5) << "slot 1";
   EXPECT_NEAR(grv.plot_frame.window_xmin, x_value::two_theta_to_q(20.0, 0.7), 1e-5) << "first plotted";
 
   run_x_space_chain(grv, kQSpace, kRawSpace);
+  EXPECT_NEAR(grv.X(1, 1), 20.0f, 1e-4f) << "not plotted";
   EXPECT_NEAR(grv.X(1, 2), 20.0f, 1e-4f);
   EXPECT_NEAR(grv.X(1, 3), 20.0f, 1e-4f);
   EXPECT_NEAR(grv.angle_min_zone_exclue[1], 20.0f, 1e-4f);

@@ -99,7 +99,7 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
           grv.Instrm_fichier[s]);
     r.put(at + "extrema", grv.Xmin[s], grv.Xmax[s], grv.Ymin[s], grv.Ymax[s]);
     r.put(at + "values", grv.trace_pattern[s], grv.sigma_pat[s], grv.Diffractometer[s],
-          grv.Moniteur[s], grv.search_pattern[s], grv.points_changed[s]);
+          grv.Moniteur[s], grv.search_pattern[s], grv.slot_origin[s]);
     r.put(at + "wavelength and p1", grv.longueur_onde[s], grv.p1[s]);
     r.put(at + "options", grv.pattern_color[s], grv.marker_type[s], grv.marker_size[s],
           grv.pattern_style[s], grv.pattern_pen_width[s]);
@@ -123,8 +123,7 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
   // The reflections of a profile file shown.
   const shell::reflection_state_record& k = grv.reflection_state;
   r.put("data kind and loaded files", k.tvx_loaded, k.energy_data, k.tof_data, k.cw_data,
-        k.prf_single_crystal, k.prf_multi_pattern, k.prf_loaded, k.prf_index, k.prf_count,
-        k.prf_in_place, k.prf_curves_after);
+        k.prf_single_crystal, k.prf_multi_pattern, k.prf_loaded, k.prf_index, k.prf_count);
   if (k.prf_loaded != 0 && grv.nombre_de_points.size() > shell::kPrfCurves) {
     const int ticks = grv.nombre_de_points[shell::kPrfCurves];
     r.first("reflections: codes", grv.codage_reflexion, ticks);

@@ -12,6 +12,7 @@
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::app {
 namespace {

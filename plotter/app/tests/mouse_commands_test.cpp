@@ -576,6 +576,50 @@ TEST_F(PeakListCommands, APickAfterACurveTookTheSlotStartsANewSeries) {
   }
 }
 
+// A new curve after a background search leaves its list to Add and Remove (the count that the
+// new curve sets is 1): a point added goes beside every point of the list, in the X space shown.
+// One added point after a derivative left the background curve with 2 of its points; in d, the
+// list went back to its 2theta values beside the point added in d.
+TEST_F(PeakListCommands, APointAddedToTheBackgroundListAfterANewCurveKeepsEveryPoint) {
+  struct session {
+    const char* name;
+    int x_space;
+    const char* question;  // of the change of X space
+  };
+  const session sessions[] = {
+      {"a derivative in 2theta", 1, ""},
+      {"a derivative in d", 3, "dialog \"Enter wavelength\" ok edit 2=1.5406"},
+  };
+  for (const session& s : sessions) {
+    SCOPED_TRACE(s.name);
+    SetUp();
+    start();
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    answered(43, {"dialog \"\" ok"});
+    if (s.x_space != 1) answered(50 + s.x_space, {s.question});
+    std::vector<float> list;
+    for (int i = 1; i <= grv.nombre_de_points[2]; ++i) list.push_back(grv.X(i, 2));
+    ASSERT_GT(list.size(), 4u);
+    command(65);
+    ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+    const shell::plot_frame_record& f = grv.plot_frame;
+    const float X = 0.5f * (grv.X(1, 2) + grv.X(2, 2)), Y = 0.5f * (f.y_first + f.y_last);
+    command(411);
+    click_at(grv, platform::kMouseLeftClick, X, Y);
+    click_at(grv, platform::kMouseRightClick, X, Y);
+    list.push_back(X);
+    std::vector<float> shown;
+    for (int i = 1; i <= grv.nombre_de_points[2]; ++i) shown.push_back(grv.X(i, 2));
+    ASSERT_EQ(shown.size(), list.size());
+    std::sort(list.begin(), list.end());
+    std::sort(shown.begin(), shown.end());
+    for (std::size_t k = 0; k < list.size(); ++k)
+      EXPECT_NEAR(shown[k], list[k], 0.002f * std::fabs(list[k])) << "point " << k + 1;
+    EXPECT_EQ(grv.analysis_state.nb_background_found, static_cast<int>(list.size()));
+    TearDown();
+  }
+}
+
 // The commands that save or write the points picked with the mouse, the peaks or the background
 // points of a search (42 Save peaks, 45 Save background points, 47 Save selected points, 48 and 49
 // the DICVOL and TREOR input, 410 the Cobrante input), and the offers to save pending points (on

@@ -326,6 +326,84 @@ TEST_F(PlotFileCommands, APlotFileOpensWithWhatWasSaved) {
   }
 }
 
+// What a plot file keeps of a slot is told by what the slot holds: a data file as read is
+// loaded again, whatever its name; a curve made in the session keeps its points, made on its
+// pattern's row; a data file changed in place is loaded and keeps its points, made on its own
+// row. Opened again, each slot shows what was saved and, saved again, gives the same file. A
+// user's data file named peaks.xy (the name of a fit's peak positions) was kept as a curve, its
+// points stored in place of its name; a peak added to a fit result's fitted peaks was lost (3
+// points saved, 2 reopened) while a removed one was kept.
+TEST_F(PlotFileCommands, APlotFileKeepsWhatEachSlotHolds) {
+  struct row {
+    const char* name;
+    const char* file;  // the data file loaded first
+    std::function<void()> make;
+    std::vector<std::string> kept;  // "row made on row" of each curve stored with its points
+  };
+  const row rows[] = {
+      {"a data file as read", "pattern.xy", [] {}, {}},
+      {"a data file named peaks.xy", "peaks.xy", [] {}, {}},
+      {"a curve made in the session", "pattern.xy",
+       [&] {
+         command(65);
+         ASSERT_EQ(grv.pattern_counters.extra_curves, 1);
+       },
+       {"2 made on 1"}},
+      {"a data file changed in place", "pattern.xy",
+       [&] { answered(64, {"dialog \"X multiplying\" ok edit 2=1 edit 4=2"}); },
+       {"1 made on 1"}},
+      {"a peak added to a fit result's peaks", "pattern.xy",
+       [&] {
+         write_text(scratch.path() + "fit.tvx",
+                    read_text(std::string(SUITE_SOURCE_DIR) +
+                              "/plotter/files/tests/fixtures/format12.tvx"));
+         answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                       "open \"Select a data file:\" " + scratch.path() + "fit.tvx"});
+         ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+         ASSERT_EQ(grv.nombre_de_points[5], 2);
+         command(411);
+         click(platform::kMouseLeftClick, 20.2f, 200);
+         click(platform::kMouseRightClick, 20.2f, 200);
+         ASSERT_EQ(grv.nombre_de_points[5], 3);
+       },
+       {"5 made on 5"}},
+  };
+  const auto kept_in = [](const std::string& text) {
+    std::vector<std::string> kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.starts_with(" Curve (row, made on row, points):")) continue;
+      std::istringstream values(line.substr(line.find(':') + 1));
+      int row = 0, made_on = 0;
+      values >> row >> made_on;
+      kept.push_back(std::to_string(row) + " made on " + std::to_string(made_on));
+    }
+    return kept;
+  };
+  start();
+  std::filesystem::create_directories(scratch.path() + "plots");
+  const std::string plot = scratch.path() + "plots/kept.grv";
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + r.file);
+    r.make();
+    plot::redraw_plot(grv);
+    answered(111, {"save \"Select a file name to save the plot:\" " + plot});
+    const std::string saved = read_text(plot);
+    EXPECT_EQ(kept_in(saved), r.kept) << saved;
+    const std::vector<std::string> before = slots_shown();
+    const std::string file = first_file();
+
+    command(18);
+    answered(13, {"open \"Select a template file:\" " + plot});
+    EXPECT_EQ(first_file(), file);
+    EXPECT_EQ(slots_shown(), before) << saved;
+    answered(111, {"save \"Select a file name to save the plot:\" " + plot});
+    EXPECT_EQ(read_text(plot), saved);
+  }
+}
+
 // A plot drawn in the reverse order lists its patterns last to first, and opened again each
 // takes the slot of its row. The shifts are applied again by slot: each pattern is kept with the
 // points it showed. Opened again, the second pattern came back in slot 1 without its shift, and

@@ -1380,16 +1380,24 @@ TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {
 }
 
 // "Fit with .PIK" of a .new fits from its copy to the .pik that the user agrees to replace: the
-// copy is whole, or, when it fails on the way (as on a full disk), the .pik stays as it was, the
-// file is named with the reason and nothing is fitted. The .pik used to be left cut short.
+// copy is made once the fit runs, after the data file is chosen (a Cancel there leaves the .pik
+// as it was, or none where there was none), and it is whole, or, when it fails on the way (as on
+// a full disk), the .pik stays as it was, the file is named with the reason and nothing is
+// fitted. The .pik used to be left cut short, and made before the data file was chosen.
 TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
   start_with_pattern();
   const std::string pik = scratch.path() + "job.pik";
   write_text(scratch.path() + "job.new", kTwoPeakJob);
-  write_text(pik, "the user's own job\n");
   const std::string chosen =
       "open \"Select Profile fitting input file\" " + scratch.path() + "job.new";
   const std::string replace = "message \"job.pik exists. Replace it with a copy of job.new\" yes";
+  const std::string no_data = "open \"Select a data file:\" cancel";
+  const std::string data = "open \"Select a data file:\" " + scratch.path() + "pattern.xy";
+  answered(611, {chosen, no_data});
+  EXPECT_FALSE(std::filesystem::exists(pik)) << "no copy where there was none";
+  write_text(pik, "the user's own job\n");
+  answered(611, {chosen, replace, no_data});
+  EXPECT_EQ(read_text(pik), "the user's own job\n");
 
   // In a child whose files may not grow beyond 100 bytes (the copy is 189), without the command
   // log, which has outgrown that: the one message is the copy's, with the reason.
@@ -1398,7 +1406,7 @@ TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
   const std::optional<std::string> outcome =
       platform::testing::in_child_with_file_size_limit(100, [&] {
         grv.program_paths.log_switch = 0;
-        for (const std::string& line : {chosen, replace, problem})
+        for (const std::string& line : {chosen, replace, data, problem})
           platform::queue_script_line(line);
         command(611);
         return std::to_string(platform::pending_script_entries()) + " answers left, tvx_loaded " +
@@ -1409,16 +1417,17 @@ TEST_F(ProfileFitCommands, FitWithPikOfANewReplacesThePikWholeOrNotAtAll) {
   EXPECT_EQ(read_text(pik), "the user's own job\n");
   EXPECT_FALSE(std::filesystem::exists(pik + ".tmp~"));
 
-  answered(611, {chosen, replace, "open \"Select a data file:\" " + scratch.path() + "pattern.xy",
-                 "message \"Convergence Reached\" ok"});
+  answered(611, {chosen, replace, data, "message \"Convergence Reached\" ok"});
   EXPECT_EQ(read_text(pik), kTwoPeakJob);
   EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
 }
 
-// A fit that fails (its .tvx or .new write-protected, its listing or its .tvx on a full disk)
-// leaves the session as a fit that was not run: the data shown and the search's peaks stay shown, the .new
-// and .tvx of the earlier fit stay byte for byte, and the failure is the last word of the fit's
-// window and listing, after the convergence line; the next search and fit fit the data loaded.
+// A fit that fails (its .tvx or .new write-protected, its listing or its .tvx on a full disk, or
+// the program ended while the .tvx is written) leaves the session as a fit that was not run: the
+// data shown and the search's peaks stay shown, the .new and .tvx of the earlier fit stay byte for
+// byte, and the failure is the last word of the fit's window, listing, .SUM and .REF, none of which
+// speaks of convergence; the next search and fit fit the data loaded. The listing said
+// "Convergence reached!" before the failure, and .SUM and .REF ended with the results.
 // The failed fit dropped the peaks curve, so that the next search put its peaks in the data's slot
 // and the fit took them as its data ("TITLE: peaks", 2 points); .new was rewritten for the
 // write-protected .tvx, and the full disk created .new and .tvx.
@@ -1455,6 +1464,11 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
       load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
       if (!mouse) search_peaks();
       const std::string before = session();
+      const char* const job_files[] = {".out", ".SUM", ".REF"};
+      std::vector<std::string> job_files_before;
+      for (const char* extension : job_files)
+        job_files_before.push_back(
+            std::filesystem::exists(base + extension) ? read_text(base + extension) : "");
       if (f.error != 0) grv.units.fail_next_write_out_for_testing(file, f.error);
       std::string said;
       if (mouse) {
@@ -1482,6 +1496,16 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
       if (f.error == 0) {
         EXPECT_NE(last_listing_line(base + ".out").find(failed), std::string::npos)
             << last_listing_line(base + ".out");
+      }
+      // What the failed fit added to its listing, .SUM and .REF ends with the failure (but in the
+      // file that failed) and says nothing of convergence.
+      for (std::size_t k = 0; k < std::size(job_files); ++k) {
+        const std::string added = read_text(base + job_files[k]).substr(job_files_before[k].size());
+        EXPECT_EQ(added.find("onvergence"), std::string::npos) << job_files[k] << ":\n" << added;
+        if (base + job_files[k] != file) {
+          EXPECT_NE(last_fit_line(platform::split_lines(added)).find(failed), std::string::npos)
+              << job_files[k] << ":\n" << added;
+        }
       }
 
       // Nothing in the way any more: the next fit fits the data loaded.
@@ -1525,6 +1549,27 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
       });
   ASSERT_TRUE(outcome.has_value()) << "the child stopped";
   EXPECT_EQ(*outcome, "failed, .new kept, .tvx kept, session kept");
+
+  // The program ended by that limit (SIGXFSZ at its default, as from a shell) while the .tvx is
+  // written: the .new and the .tvx are both the earlier ones. The new .new stood beside the
+  // earlier .tvx.
+  for (const char* extension : {".out", ".SUM", ".REF"}) std::filesystem::remove(base + extension);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{20000, 20000};
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      ::_exit(1);
+    grv.program_paths.log_switch = 0;
+    platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+    command(69);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  EXPECT_EQ(read_text(base + ".new"), earlier_new);
+  EXPECT_EQ(read_text(base + ".tvx"), earlier_tvx);
 }
 
 // "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx

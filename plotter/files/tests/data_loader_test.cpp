@@ -123,6 +123,8 @@ TEST_P(RefusedFiles, GiveTheirMessageAndChangeNothing) {
   const std::string said = load(path, f.format);
   EXPECT_EQ(grv.file_status.read_ok, 0);
   EXPECT_NE(said.find(f.message), std::string::npos) << said;
+  // Every file refused is named (the GSAS, K5A and counting-time refusals had titles of their own).
+  EXPECT_NE(said.find(path), std::string::npos) << said;
   EXPECT_EQ(dump(1, 1), before.substr(0, before.size()).replace(before.find("read_ok 1"), 9,
                                                                  "read_ok 0"));
   EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
@@ -161,6 +163,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "no points in the BANK line"},
         refused_file{"type.gsa", 13, "BANK 1 2 1 CONST 1000 5 0 0 XYZ\n 1   1 1   2\n",
                      "Only DATTYP=STD, ESD or ALT"},
+        refused_file{"esdbins.gsa", 13, "BANK 1 2 1 RALF 1000 5 0 0 ESD\n",
+                     "Only BINTYP=CONST is allowed for ESD data"},
+        refused_file{"altbins.gsa", 13, "BANK 1 2 1 LOG6 1000 5 0 0 ALT\n",
+                     "Only BINTYP=RALF or CONST is allowed for ALT data"},
+        refused_file{"equal.gsa", 13,
+                     "BANK 1 2 1 RALF 32000 5 0 0 ALT\n    3200 5.00001.000    3200 5.00001.000\n",
+                     "equal TOF at points 1 and 2"},
+        // Time-of-flight bins from 31.25 after the constant-wavelength pattern loaded.
+        refused_file{"mixed.gsa", 13,
+                     "BANK 1 2 1 RALF 1000 5 0 0 ALT\n    3200 5.00001.000    3232 5.00001.000\n",
+                     "can not be midex with time of flight data"},
         refused_file{"zero.dat", 10, "1\n2\n3\n4\n10.0 0.5 11.0\n   1.0      10.0   0.0      20.0   1.0      10.0\n",
                      " ! Zero time at     2point !"},
         // A count normalised by a tiny counting time overflows: no pattern of infinite counts.

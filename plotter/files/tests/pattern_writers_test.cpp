@@ -18,6 +18,7 @@
 #include "plotter/files/tests/writer_testing.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::files::testing {
 namespace {

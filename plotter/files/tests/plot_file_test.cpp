@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plotter/files/tests/writer_testing.h"
+#include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/start_up.h"
 
@@ -333,6 +334,7 @@ TEST_F(PlotFile, OnlyTheRawAbscissaIsSavedAndACompletedNameIsReplacedOnlyOnYes) 
 TEST_F(PlotFile, ACurveOutOfRangeIsNamedAndNothingIsWritten) {
   set_up_plot(0, {{"ni.dat", 1, 255, 1, 2.5f, 1, 2, "ni.dat"}});
   fill(2, {1, 2}, {3, std::numeric_limits<float>::infinity()}, "derivative");
+  shell::set_slot_origin(grv, 2, shell::kMadeInSession);
   grv.pattern_counters.extra_curves = 1;
   const std::string path = scratch.path() + "curve.grv";
   const std::string shown =
@@ -460,6 +462,46 @@ TEST_F(PlotFileReader, TheCurvesAfterTheColoursComeBackWithTheirPatterns) {
   bad[3] = "  nan  100";
   EXPECT_FALSE(read(file(bad)));
   EXPECT_FALSE(read(file({section[0], section[1], section[2], section[3]}))) << "a point missing";
+}
+
+// The counts of the plot before the curves are those of the rows read, or they are named with
+// their line and left (the curves are then not counted). Counts at the ends of an int are compared
+// as any others: 2147483647 patterns and one extra curve used to be added, past the int range.
+TEST_F(PlotFileReader, CountsThatAreNotThoseOfTheRowsAreNamedAndLeft) {
+  const std::vector<std::string> rows = {"  x.dat  1  255  1  2.50  1  2  x",
+                                         "  \"\"  0  255  1  0  1  1  summed_curve"};
+  struct counts_case {
+    const char* counts;
+    bool counted;
+  };
+  const counts_case cases[] = {{"1  1  1", true},           {"2  0  2", true},
+                               {"1  1  3", false},          {"3  1  1", false},
+                               {"2147483647  1  1", false}, {"1  2147483647  1", false},
+                               {"-2147483647  1  1", false}, {"1  1  -2147483648", false}};
+  for (const counts_case& c : cases) {
+    SCOPED_TRACE(c.counts);
+    const std::vector<std::string> lines =
+        joined(joined(joined(head(), rows), colors()),
+               {" CURVES:", std::string(" Patterns, extra curve, files read: ") + c.counts,
+                " Curve (row, made on row, points):      2     0     1", "  10.5  100"});
+    write_text(scratch.path() + "hand.grv", [&] {
+      std::string text;
+      for (const std::string& l : lines) text += l + "\n";
+      return text;
+    }());
+    plot_file_curves kept;
+    const std::string shown = run({}, [&] {
+      shell::reset_session(grv);
+      grv.file_names.current_file = scratch.path() + "hand.grv";
+      kept = read_plot_file(grv);
+    });
+    EXPECT_EQ(grv.file_status.read_ok, 1) << "the rest of the file is read";
+    EXPECT_EQ(kept.counted, c.counted);
+    const std::string named = " line " + std::to_string(lines.size() - 2) +
+                              ": the counts of the plot are not those of its rows";
+    EXPECT_EQ(shown.find(named) != std::string::npos, !c.counted) << shown;
+    EXPECT_EQ(kept.curves.size(), 1u);
+  }
 }
 
 TEST_F(PlotFileReader, LinesAndValuesThatTheReaderTakesOrRefuses) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,8 @@ inline std::string lines(const std::vector<std::string>& text) {
 
 // Loads the profile file as the data-file loader does: unit 1 open on it, slot 1 taken, the
 // reader run, then 3 more slots for a powder layout (2 for the reflection layout), the load
-// marked, the slots titled and their curves made on slot 1's pattern, or the slot given back.
+// marked, the slots titled and their curves made on slot 1's pattern with the file's wavelength or
+// p1, or the slot given back.
 // True when the file was read.
 inline bool load_profile_file(grv_def& grv, const std::string& path) {
   grv.file_names.current_file = path;
@@ -48,7 +50,7 @@ inline bool load_profile_file(grv_def& grv, const std::string& path) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
   counters.pattern_count += 1;
   counters.files_read += 1;
-  read_prf_file(grv);
+  const std::optional<prf_coefficient> given = read_prf_file(grv);
   grv.units.close(shell::kDataUnit);
   if (grv.file_status.read_ok == 0) {
     counters.pattern_count -= 1;
@@ -67,6 +69,7 @@ inline bool load_profile_file(grv_def& grv, const std::string& path) {
     grv.Format_fichier[j] = shell::kFormatProfileFile;
     shell::link_curve(grv, j, 1);
   }
+  if (given) shell::set_pattern_coefficient(grv, 1, given->which, given->value);
   return true;
 }
 

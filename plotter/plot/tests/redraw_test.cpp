@@ -180,8 +180,9 @@ TEST_F(Redraw, AutomaticWindowComesFromThePointsThatCount) {
   grv.angle_max_zone_exclue[1] = 12;
   set_plot_order(grv);
   calc_plot_extrema(grv);
-  EXPECT_FLOAT_EQ(grv.Xmin[off], 1e9f);
-  EXPECT_FLOAT_EQ(grv.Xmax[off], -1e9f);
+  // A slot not plotted has its own extrema (File infos lists them), and the window none of them.
+  EXPECT_FLOAT_EQ(grv.Xmin[off], -100);
+  EXPECT_FLOAT_EQ(grv.Xmax[off], 100);
   EXPECT_FLOAT_EQ(grv.Ymax[1], 3) << "both ends of the region [10, 12] are excluded";
   const shell::plot_frame_record& f = grv.plot_frame;
   EXPECT_FLOAT_EQ(f.window_xmin, 5);

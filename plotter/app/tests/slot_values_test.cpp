@@ -1,0 +1,244 @@
+// What a slot owns stays its own through the commands a user gives: its abscissae and wavelength
+// through the changes of X space while it is hidden, a new file's slot without the values of the
+// pattern that stood there, the curves made on a profile file with the wavelength it is reloaded
+// with, a point at X = 0 where the data run through it, and no file written with a point that
+// has no abscissa in the X space shown.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "plotter/app/tests/app_testing.h"
+
+namespace plotter::app {
+namespace {
+
+using namespace plotter::app::testing;
+
+constexpr double kCopper = 1.5406;  // angstrom
+
+double bragg_d(double two_theta, double lambda) {
+  return lambda / (2 * std::sin(two_theta * std::numbers::pi / 360));
+}
+double bragg_q(double two_theta, double lambda) {
+  return 2 * std::numbers::pi / bragg_d(two_theta, lambda);
+}
+
+// Lines of X and Y for the abscissae first, first + step, ..., last (each written from a whole
+// number of steps, so that 0 is written 0.0000).
+std::string xy_text(int first_step, int last_step, double step) {
+  std::string text;
+  char line[64];
+  for (int i = first_step; i <= last_step; ++i) {
+    const double x = i * step;
+    std::snprintf(line, sizeof line, "%.4f %.3f\n", x, 100 + 50 * std::exp(-x * x / 0.01));
+    text += line;
+  }
+  return text;
+}
+
+// A profile file in the compact layout of 41 points from 20 to 40 degrees, three reflections at
+// 25, 30.2 and 36 degrees, of the wavelength given.
+const std::vector<float> kTicks = {25.0f, 30.2f, 36.0f};
+std::string profile_text(double lambda) {
+  using common::fmt;
+  std::vector<float> yobs, ycalc;
+  for (int i = 0; i <= 40; ++i) {
+    const double x = 20 + 0.5 * i;
+    double y = 100;
+    for (const float t : kTicks) y += 900 * std::exp(-(x - t) * (x - t) / 0.5);
+    yobs.push_back(static_cast<float>(std::round(y)));
+    ycalc.push_back(static_cast<float>(std::round(y * 0.97)));
+  }
+  const auto code = [](int h, int k, int l) {
+    return 9 * (1 << 24) + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+  };
+  return " A profile file\n3111   1.0000   0.0500\n" +
+         fmt("(2F8.3,F8.5,2I8)", 40.0, 20.0, 0.5, 8, 0) + "\n" +
+         fmt("(I3,I7,5F10.5)", 1, 41, lambda, lambda, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", 3, 0) + "\n" + fmt("(8(F7.0,1X))", yobs) + "\n" +
+         fmt("(8(F7.0,1X))", ycalc) + "\n" +
+         fmt("(8I10)", code(1, 1, 0), code(1, 1, 1), code(2, 0, 0)) + "\n" +
+         fmt("(10F8.3)", kTicks) + "\n" + fmt("(I8)", 0) + "\n";
+}
+
+std::string lower_case(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+class SlotValues;
+
+// One row of the table: a name and what a user does, with what must come of it.
+struct row {
+  const char* name;
+  void (*run)(SlotValues& t);
+};
+void PrintTo(const row& r, std::ostream* os) { *os << r.name; }
+
+class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row> {
+ public:
+  using ProgramTest::answered;
+  using ProgramTest::command;
+  using ProgramTest::grv;
+
+  std::string path(const std::string& name) { return scratch.path() + name; }
+
+  // Two patterns of 2theta 10 to 160 degrees, the second hidden with Select files.
+  void two_patterns_the_second_hidden() {
+    load_pattern_text(grv, path("a.xy"), xy_text(20, 320, 0.5));
+    load_pattern_text(grv, path("b.xy"), xy_text(20, 320, 0.5));
+    answered(14, {"dialog \"Select files to plot -\" ok check 2=0"});
+    ASSERT_EQ(grv.trace_pattern[2], 0);
+  }
+  // The answer to the question for a wavelength.
+  static std::string answer(double lambda) {
+    return "dialog \"Enter wavelength\" ok edit 2=" + std::to_string(lambda);
+  }
+  // Every point of slot j against f of the abscissa of its file.
+  void expect_points(int j, const std::function<double(double)>& f, const std::string& what) {
+    ASSERT_EQ(grv.nombre_de_points[j], 301) << what;
+    for (int i = 1; i <= 301; ++i) {
+      const double expected = f(0.5 * (19 + i));
+      ASSERT_NEAR(grv.X(i, j), expected, 2e-6 * std::fabs(expected)) << what << ", point " << i;
+    }
+  }
+};
+
+const row kRows[] = {
+    // Hidden while the X space changes, it is asked its own wavelength and converted: shown
+    // again in d it stands in d, and back in 2theta it is at its file's angles. It stayed in
+    // 2theta, and back in 2theta was asked a wavelength and taken as d.
+    {"a hidden pattern through d and back",
+     [](SlotValues& t) {
+       t.two_patterns_the_second_hidden();
+       t.answered(53, {SlotValues::answer(kCopper), SlotValues::answer(kCopper)});
+       t.answered(14, {"dialog \"Select files to plot -\" ok check 2=1"});
+       t.expect_points(2, [](double x) { return bragg_d(x, kCopper); }, "shown again in d");
+       t.answered(51, {});
+       t.expect_points(2, [](double x) { return x; }, "back in 2theta");
+     }},
+    // File infos lists the hidden pattern's own range, not 1e9 and -1e9.
+    {"File infos of a hidden pattern",
+     [](SlotValues& t) {
+       t.two_patterns_the_second_hidden();
+       t.answered(17, {});
+       const std::vector<std::string> lines =
+           platform::scroll_lines(t.grv.text_windows.file_info_window);
+       ASSERT_EQ(lines.size(), 4u);
+       std::istringstream fields(lines[3].substr(lines[3].size() - 68));
+       double ymin = 0, ymax = 0, xmin = 0, xmax = 0;
+       fields >> ymin >> ymax >> xmin >> xmax;
+       EXPECT_DOUBLE_EQ(xmin, 10.0) << lines[3];
+       EXPECT_DOUBLE_EQ(xmax, 160.0) << lines[3];
+       EXPECT_NEAR(ymin, 100.0, 1e-3) << lines[3];
+     }},
+    // A file of three intensity columns opened over a pattern whose wavelength was given:
+    // each column is asked its own. The first column took the pattern's.
+    {"a multicolumn file over a pattern with a wavelength",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       t.answered(53, {SlotValues::answer(kCopper)});
+       t.answered(51, {});
+       std::string text;
+       for (int i = 20; i <= 320; ++i) text += std::to_string(0.5 * i) + " 10 20 30\n";
+       write_text(t.path("columns.xy"), text);
+       t.answered(11, {"dialog \"Format of the data file\" ok check 3=1",
+                       "open \"Select a data file:\" " + t.path("columns.xy"),
+                       "dialog \"Select columns to plot -\" ok"});
+       ASSERT_EQ(t.grv.pattern_counters.pattern_count, 3);
+       t.answered(53, {SlotValues::answer(1.0), SlotValues::answer(1.2), SlotValues::answer(1.4)});
+       const double lambdas[] = {1.0, 1.2, 1.4};
+       for (int j = 1; j <= 3; ++j)
+         t.expect_points(j, [&](double x) { return bragg_d(x, lambdas[j - 1]); },
+                         "column " + std::to_string(j));
+     }},
+    // Points every 0.01 degree from -1 to 1: a first click at -0.005 takes the point before
+    // it, -0.01 (guide 6.8), a second at 0.495 the point after it, 0.5. The point at 0 was
+    // passed over: the first limit was 0.00.
+    {"an integration through 0",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("zero.xy"), xy_text(-100, 100, 0.01));
+       t.command(68);
+       click_at(t.grv, platform::kMouseLeftClick, -0.005f, 110);
+       click_at(t.grv, platform::kMouseLeftClick, 0.495f, 110);
+       const std::vector<std::string> lines = platform::split_lines(read_text(t.path("zero.INT")));
+       ASSERT_EQ(lines.size(), 2u);
+       double low = 0, high = 0;
+       ASSERT_EQ(std::sscanf(lines[1].c_str(), "%lf %lf", &low, &high), 2) << lines[1];
+       EXPECT_DOUBLE_EQ(low, -0.01) << lines[1];
+       EXPECT_DOUBLE_EQ(high, 0.5) << lines[1];
+       click_at(t.grv, platform::kMouseRightClick, 0, 110);
+     }},
+    // The reflection at 30.2 degrees picked in Q, the file reloaded with another wavelength:
+    // the point stands at the Q of 30.2 degrees with it, as the file's own curves do, and
+    // back in 2theta at 30.2. It stayed at the Q of the first wavelength.
+    {"a point picked on a profile file reloaded with another wavelength",
+     [](SlotValues& t) {
+       write_text(t.path("job.prf"), profile_text(kCopper));
+       t.answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                       "open \"Select a data file:\" " + t.path("job.prf")});
+       t.answered(52, {});
+       click_at(t.grv, platform::kMouseLeftClick, t.grv.X(2, 4), t.grv.Y(2, 4));
+       ASSERT_EQ(t.grv.pattern_counters.extra_curves, 1);
+       ASSERT_NEAR(t.grv.X(1, 5), bragg_q(30.2, kCopper), 1e-5);
+       write_text(t.path("job.prf"), profile_text(0.7093));
+       t.answered(73, {});
+       EXPECT_NEAR(t.grv.X(2, 4), bragg_q(30.2, 0.7093), 1e-5) << "the file's own tick";
+       EXPECT_NEAR(t.grv.X(1, 5), bragg_q(30.2, 0.7093), 1e-5) << "the point picked on it";
+       t.answered(51, {});
+       EXPECT_NEAR(t.grv.X(1, 5), 30.2, 1e-4) << "back in 2theta";
+     }},
+    // Times of flight from 0 shown in Q: the point at t = 0 has no Q, and the multicolumn file
+    // leaves it out of its columns. It wrote "NaN 50.00000".
+    {"a multicolumn file of a point with no abscissa",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("tof.xy"), "0 50\n1000 60\n2000 70\n");
+       t.grv.reflection_state.cw_data = 0;
+       t.grv.reflection_state.tof_data = 1;
+       t.answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+       ASSERT_TRUE(std::isnan(t.grv.X(1, 1)));
+       t.answered(110, {"dialog \"Select X and Y columns to save:\" ok",
+                        "save \"*\" " + t.path("columns.xyn"), "message \"The multicolumns\" ok"});
+       const std::vector<std::string> lines =
+           platform::split_lines(read_text(t.path("columns.xyn")));
+       ASSERT_EQ(lines.size(), 5u);
+       EXPECT_EQ(lower_case(read_text(t.path("columns.xyn"))).find("nan"), std::string::npos);
+       double x = 0, y = 0;
+       ASSERT_EQ(std::sscanf(lines[3].c_str(), "%lf %lf", &x, &y), 2) << lines[3];
+       EXPECT_NEAR(x, 2 * std::numbers::pi * 5000 / 1000, 1e-3) << lines[3];
+     }},
+};
+
+TEST_P(SlotValues, AreTheSlotsOwn) {
+  start();
+  GetParam().run(*this);
+}
+
+// The test's name from the row's: its words joined, each with a capital.
+std::string row_name(const ::testing::TestParamInfo<row>& info) {
+  std::string name;
+  bool capital = true;
+  for (const char* c = info.param.name; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+      capital = true;
+      continue;
+    }
+    name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    capital = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SlotValues, ::testing::ValuesIn(kRows), row_name);
+
+}  // namespace
+}  // namespace plotter::app

@@ -1,0 +1,81 @@
+// The slots and what each holds (see shown_slots.h).
+#include "plotter/shell/shown_slots.h"
+
+#include "plotter/shell/data_formats.h"
+
+namespace plotter::shell {
+
+namespace {
+
+constexpr float kEmptyMinimum = 1e9f;
+constexpr float kEmptyMaximum = -1e9f;
+
+std::size_t at(int j) { return static_cast<std::size_t>(j); }
+
+// Whether slot j lies within the per-slot arrays of its values.
+bool has_values(const grv_def& grv, int j) {
+  const std::size_t n = std::min({grv.longueur_onde.size(), grv.p1.size(), grv.search_pattern.size(),
+                                  grv.slot_origin.size(), grv.Instrm_fichier.size(),
+                                  grv.sigma_pat.size(), grv.Diffractometer.size(),
+                                  grv.Moniteur.size(), grv.Xmin.size(), grv.Xmax.size(),
+                                  grv.Ymin.size(), grv.Ymax.size()});
+  return j >= 1 && at(j) < n;
+}
+
+bool titled(const grv_def& grv, int j, std::string_view title) {
+  return at(j) < grv.Titre_fichier.size() && grv.Titre_fichier[at(j)] == title;
+}
+
+bool linked(const grv_def& grv, int j) {
+  return j >= 1 && at(j) < grv.search_pattern.size() && grv.search_pattern[at(j)] != 0;
+}
+
+}  // namespace
+
+void start_slot_afresh(grv_def& grv, int j) {
+  if (!has_values(grv, j)) return;
+  const std::size_t s = at(j);
+  grv.longueur_onde[s] = 0;
+  grv.p1[s] = 0;
+  grv.search_pattern[s] = 0;
+  grv.slot_origin[s] = kFileAsRead;
+  grv.Instrm_fichier[s] = kNoInstrumentCode;
+  grv.sigma_pat[s] = 0;
+  grv.Diffractometer[s] = 0;
+  grv.Moniteur[s] = 0;
+  grv.Xmin[s] = grv.Ymin[s] = kEmptyMinimum;
+  grv.Xmax[s] = grv.Ymax[s] = kEmptyMaximum;
+}
+
+int found_peaks_curve(const grv_def& grv) {
+  const int n = grv.pattern_counters.pattern_count;
+  return grv.analysis_state.nb_peaks > 0 && linked(grv, n) ? n : 0;
+}
+
+int found_background_curve(const grv_def& grv) {
+  const int n = grv.pattern_counters.pattern_count;
+  return grv.analysis_state.nb_background_found > 0 && linked(grv, n) &&
+                 titled(grv, n, kBackgroundSearchTitle)
+             ? n
+             : 0;
+}
+
+int picked_curve(const grv_def& grv, std::string_view title) {
+  const pattern_counters_record& c = grv.pattern_counters;
+  const int e = c.pattern_count + 1;
+  return c.extra_curves == 1 && e >= 1 && at(e) < grv.search_pattern.size() && titled(grv, e, title)
+             ? e
+             : 0;
+}
+
+int pending_background_curve(const grv_def& grv) {
+  if (grv.analysis_state.nb_background_points <= 0) return 0;
+  const int picked = picked_curve(grv, kBackgroundPointsTitle);
+  return picked != 0 ? picked : found_background_curve(grv);
+}
+
+int pending_points_curve(const grv_def& grv) {
+  return grv.analysis_state.nb_selected_points > 0 ? picked_curve(grv, kSelectedPointsTitle) : 0;
+}
+
+}  // namespace plotter::shell
