@@ -69,7 +69,9 @@ const char* setup_name(before b) {
 }
 
 // How the row ends: the last answer is that ending (the Cancel, the refusal's message, ...).
-enum class ending { cancelled, refused, unreadable, write_failed, failed };
+// A fit that failed (fit_failed) has ended its listing, ".SUM" and ".REF" with the failure: they
+// may be new or have grown, each with the same failure line last; every other file stays.
+enum class ending { cancelled, refused, unreadable, write_failed, failed, fit_failed };
 
 const char* ending_name(ending e) {
   switch (e) {
@@ -78,6 +80,7 @@ const char* ending_name(ending e) {
     case ending::unreadable: return "a file that cannot be read";
     case ending::write_failed: return "a failed write";
     case ending::failed: return "failed";
+    case ending::fit_failed: return "a fit that failed";
   }
   return "";
 }
@@ -300,6 +303,37 @@ class UnfinishedCommands : public ProgramTest {
     return text;
   }
 
+  // Takes the fit's listing, ".SUM" and ".REF" out of both lists of files: "" when each is new or
+  // has grown from its earlier text, and all end with one failure line (" => ..."), else what
+  // is wrong.
+  static std::string set_aside_fit_files(kept_state& before, kept_state& after) {
+    std::string wrong;
+    std::vector<std::string> last_lines;
+    for (auto entry = after.entries.begin(); entry != after.entries.end();) {
+      const std::string& name = entry->first;
+      const bool job_file =
+          name.ends_with(".out") || name.ends_with(".SUM") || name.ends_with(".REF");
+      if (!job_file) {
+        ++entry;
+        continue;
+      }
+      const std::string& text = entry->second;
+      if (const auto earlier = before.entries.find(name); earlier != before.entries.end()) {
+        if (!text.starts_with(earlier->second)) wrong += name + " lost some of its text; ";
+        before.entries.erase(earlier);
+      }
+      const std::size_t end = text.find_last_not_of(" \n");
+      const std::size_t start = end == std::string::npos ? 0 : text.rfind('\n', end) + 1;
+      last_lines.push_back(end == std::string::npos ? "" : text.substr(start, end + 1 - start));
+      entry = after.entries.erase(entry);
+    }
+    if (last_lines.size() != 3) wrong += std::to_string(last_lines.size()) + " job files; ";
+    for (const std::string& line : last_lines)
+      if (!line.starts_with(" => ") || line != last_lines.front())
+        wrong += "a last line [" + line + "]; ";
+    return wrong;
+  }
+
   static std::string fit_result_text();
   static std::string profile_text();
   static const std::string kTwoPeakJob;
@@ -476,8 +510,7 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {41, before::background, {dialog}, ending::cancelled},
       {41, before::narrow_window, {peak_search_ok, "message \"Not enough data points\" ok"},
        ending::failed},
-      {41, before::peaks_in_d, {peak_search_ok, "message \"Not enough data points\" ok"},
-       ending::failed},
+      {41, before::peaks_in_d, {"message \"Peak search procedure:\" ok"}, ending::refused},
       {43, before::pattern, {dialog}, ending::cancelled},
       {43, before::peaks, {dialog}, ending::cancelled},
       {43, before::background, {dialog}, ending::cancelled},
@@ -540,7 +573,7 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        ending::cancelled},
       {69, before::peaks,
        {"dialog \"Select your diffractometer\" ok check 3=1", "message \"*\" ok"},
-       ending::write_failed, "folder pattern.tvx"},
+       ending::fit_failed, "folder pattern.tvx"},
       {69, before::in_d, {"message \"TAVEX not available\" ok"}, ending::refused},
       {68, before::pattern, {"message \"*\" ok"}, ending::write_failed, "folder pattern.INT"},
       {610, before::fit_result, {"message \"*\" ok"}, ending::unreadable},
@@ -553,7 +586,7 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {611, before::peaks,
        {pik + w + "job.pik", "open \"Select a data file:\" " + w + "broken.xy",
         "message \"*\" ok"},
-       ending::unreadable},
+       ending::fit_failed},
       // Profile file menu.
       {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "gone job_1.prf"},
       {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "spoilt job_1.prf"},
@@ -587,9 +620,14 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
     const kept_state state = kept_state_of(grv), files = kept_files(w);
     const std::string wrong = run(r.action, r.answers);
     EXPECT_EQ(wrong, "");
-    const kept_state state_after = kept_state_of(grv), files_after = kept_files(w);
+    const kept_state state_after = kept_state_of(grv);
+    kept_state files_before = files, files_after = kept_files(w);
+    if (r.end == ending::fit_failed) {
+      EXPECT_EQ(set_aside_fit_files(files_before, files_after), "");
+    }
     EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
-    EXPECT_TRUE(files_after == files) << "the files changed:\n" << difference(files, files_after);
+    EXPECT_TRUE(files_after == files_before)
+        << "the files changed:\n" << difference(files_before, files_after);
   }
 }
 
