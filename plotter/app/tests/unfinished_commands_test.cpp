@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ enum class before {
   counters,             // a counter file (format 14)
   one_section,          // the counter file with one section shown
   time_of_flight,       // the two peaks read as times of flight, of no p1
+  integrating,          // the pattern, Integration on and its first limit clicked
+  fit_result_saved,     // fit.tvx loaded, and the plot saved as saved.grv
 };
 
 const char* setup_name(before b) {
@@ -64,7 +67,8 @@ const char* setup_name(before b) {
       "two patterns, points picked", "points picked", "background points picked",
       "the fit set up with the mouse", "Add peaks on", "Remove peaks on", "a zoom",
       "the X space d", "a fit result", "a profile file", "a reloaded file that no longer reads",
-      "a counter file", "a counter file, one section", "time of flight"};
+      "a counter file", "a counter file, one section", "time of flight",
+      "the first integration limit clicked", "a fit result saved as a plot file"};
   return kNames[static_cast<int>(b)];
 }
 
@@ -96,7 +100,9 @@ struct row {
   std::vector<std::string> answers;
   ending end;
   // Done to the folder after the set-up: "folder NAME" makes a folder at that name (a write
-  // there fails), "gone NAME" removes the file, "spoilt NAME" makes it text that no reader takes.
+  // there fails), "gone NAME" removes the file, "spoilt NAME" makes it text that no reader takes,
+  // "full integration" makes the next write-out of the open integration file fail (a full disk:
+  // the test seam fails it after its text went out, so that file is left out of the comparison).
   std::string then = "";
 };
 
@@ -127,6 +133,8 @@ class UnfinishedCommands : public ProgramTest {
         {"job_1.prf", profile_text()},
         {"fit.tvx", fit_result_text()},
         {"starts.sh", "#!/bin/sh\necho started > started\n"},
+        {"job.pcr", "T\n   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"},
+        {"empty.pcr", "T\n! only comments\n"},
     };
     lay_out();
     // A plot file as the program saves it, and two that cannot be loaded.
@@ -157,6 +165,14 @@ class UnfinishedCommands : public ProgramTest {
     grv.user_progr[1] = w + "starts.sh";
     grv.version[1 + shell::kUserProgramSlotOffset] = "DOS version (2)";
     grv.nb_dos_arg[1 + shell::kUserProgramSlotOffset] = 2;
+    // DICVOL and the editor are programs of the DOS kind that take one file, the same.
+    for (const auto& [command, slot] :
+         {std::pair{&grv.run_programs.dicvol_command, grv.run_programs.dicvol_slot},
+          std::pair{&grv.run_programs.editor_command, grv.run_programs.editor_slot}}) {
+      *command = w + "starts.sh";
+      grv.version[static_cast<std::size_t>(slot)] = "DOS version (1)";
+      grv.nb_dos_arg[static_cast<std::size_t>(slot)] = 1;
+    }
     const auto second = [&] {
       grv.file_names.current_file = w + "second.xy";
       grv.format_codes.current_format = 1;
@@ -179,8 +195,11 @@ class UnfinishedCommands : public ProgramTest {
       case before::nothing:
         return;
       case before::fit_result:
+      case before::fit_result_saved:
         answered(11, {"dialog \"Format of the data file\" ok check 14=1",
                       "open \"Select a data file:\" " + w + "fit.tvx"});
+        if (setup == before::fit_result_saved)
+          answered(111, {"save \"*\" " + w + "saved.grv", "message \"file has been created\" ok"});
         break;
       case before::profile:
         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
@@ -258,6 +277,10 @@ class UnfinishedCommands : public ProgramTest {
                       "edit 8=4000"});
         break;
       case before::in_d: to_d(); break;
+      case before::integrating:
+        command(68);
+        click(platform::kMouseLeftClick, 30.4f, 1500);
+        break;
       default: break;
     }
     // The menus as the commands that load and compute leave them.
@@ -293,6 +316,10 @@ class UnfinishedCommands : public ProgramTest {
     if (what == "folder") std::filesystem::create_directory(path);
     if (what == "gone") std::filesystem::remove(path);
     if (what == "spoilt") write_text(path, "these are no numbers\n");
+    if (what == "full") {
+      unchecked_file = grv.units.file_name(shell::kIntegrationUnit);
+      grv.units.fail_next_write_out_for_testing(unchecked_file, ENOSPC);
+    }
   }
 
   static std::string describe(const row& r) {
@@ -340,6 +367,7 @@ class UnfinishedCommands : public ProgramTest {
 
   std::string w;
   std::vector<std::pair<std::string, std::string>> fixtures;
+  std::string unchecked_file;  // left out of the comparison of the files
 };
 
 const std::string UnfinishedCommands::kTwoPeakJob =
@@ -453,6 +481,9 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {111, before::peaks, {"save \"*\" " + w + "in_the_way.GRV", "message \"*\" ok"},
        ending::write_failed, "folder in_the_way.GRV"},
       {111, before::in_d, {"message \"*\" ok"}, ending::refused},
+      {115, before::peaks,
+       {"dialog \"Orientation\" ok", "save \"*\" " + w + "in_the_way.HGL", "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way.HGL"},
       {113, before::peaks, {"print \"*\" cancel"}, ending::cancelled},
       {114, before::peaks, {"dialog \"Orientation\" cancel"}, ending::cancelled},
       {114, before::peaks, {"dialog \"Orientation\" ok", save}, ending::cancelled},
@@ -489,6 +520,17 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {34, before::peaks, {dialog}, ending::cancelled},
       {34, before::two_patterns,
        {"dialog \"Select marker\" ok check 2=1", "dialog \" 1- \" ok check 3=1",
+        "dialog \" 2- \" cancel"},
+       ending::cancelled},
+      {33, before::two_patterns,
+       {"dialog \"Select color\" ok check 2=1", "colour \" 1- \" 255", "colour \" 2- \" cancel"},
+       ending::cancelled},
+      {35, before::two_patterns,
+       {"dialog \"Select style\" ok check 2=1", "dialog \" 1- \" ok check 6=1",
+        "dialog \" 2- \" cancel"},
+       ending::cancelled},
+      {36, before::two_patterns,
+       {"dialog \"Select pen_width\" ok check 2=1", "dialog \" 1- \" ok select 1=4",
         "dialog \" 2- \" cancel"},
        ending::cancelled},
       {35, before::peaks, {dialog}, ending::cancelled},
@@ -538,13 +580,26 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {48, before::points_picked,
        {"dialog \"Input parameters for DICVOL\" ok", "message \"*\" ok"}, ending::write_failed,
        "folder pattern.dic"},
+      {48, before::points_picked,
+       {"dialog \"Input parameters for DICVOL\" ok edit 34=1.6", "message \"*\" ok"},
+       ending::write_failed, "folder pattern.dic"},
       {49, before::peaks, {"dialog \"Input parameters for TREOR\" cancel"}, ending::cancelled},
+      {49, before::peaks_in_d,
+       {"dialog \"Input parameters for TREOR\" ok edit 14=1.6", "message \"*\" ok"},
+       ending::write_failed, "folder pattern.inp"},
       {410, before::points_picked, {"dialog \"Input parameters for Cobrante\" cancel"},
        ending::cancelled},
       {410, before::points_picked,
        {"dialog \"Input parameters for Cobrante\" ok",
         "dialog \"Input parameters for Cobrante\" cancel"},
        ending::cancelled},
+      {410, before::points_picked,
+       {"dialog \"Input parameters for Cobrante\" ok check 11=1",
+        "dialog \"Input parameters for Cobrante\" ok", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {kClickInFrame, before::integrating, {"message \"*\" ok"}, ending::write_failed,
+       "full integration"},
       {kRightClick, before::fit_clicked,
        {"dialog \"Starting parameters for profile fitting\" cancel"}, ending::cancelled},
       // X space menu.
@@ -578,6 +633,8 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {68, before::pattern, {"message \"*\" ok"}, ending::write_failed, "folder pattern.INT"},
       {610, before::fit_result, {"message \"*\" ok"}, ending::unreadable},
       {610, before::reload_gone_bad, {"message \"*\" ok"}, ending::unreadable},
+      // The data file behind the fit result, not the plot file saved since.
+      {610, before::fit_result_saved, {"message \"broken.xy\" ok"}, ending::unreadable},
       {611, before::peaks, {pik + "cancel"}, ending::cancelled},
       {611, before::peaks, {pik + w + "job.pik", "open \"Select a data file:\" cancel"},
        ending::cancelled},
@@ -598,12 +655,24 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {"save \"Select a file to edit\" " + w + "new.txt", "message \"Create it?\" no"},
        ending::cancelled},
       {93, before::peaks, {open}, ending::cancelled},
+      {93, before::peaks, {"open \"*\" " + w + "job.pcr", "open \"Select argument 1\" cancel"},
+       ending::cancelled},
       {94, before::peaks, {open}, ending::cancelled},
       {95, before::peaks, {open}, ending::cancelled},
       {96, before::peaks, {open}, ending::cancelled},
       {97, before::peaks, {open}, ending::cancelled},
       {98, before::peaks, {"open \"Select Veltrane input file\" cancel"}, ending::cancelled},
+      {98, before::peaks,
+       {"open \"Select Veltrane input file\" " + w + "job.pcr",
+        "open \"Select Veltrane data file\" cancel"},
+       ending::cancelled},
+      {98, before::peaks, {"open \"Select Veltrane input file\" " + w + "empty.pcr",
+                           "message \"empty.pcr\" ok"},
+       ending::unreadable},
       {99, before::peaks, {"open \"Select DICVOL input file\" cancel"}, ending::cancelled},
+      {99, before::peaks,
+       {"open \"Select DICVOL input file\" " + w + "job.pik", "open \"Select argument 1\" cancel"},
+       ending::cancelled},
       {910, before::peaks, {"open \"Select TREOR input file\" cancel"}, ending::cancelled},
       {911, before::peaks, {"message \"*\" ok"}, ending::failed},
       {912, before::peaks,
@@ -616,12 +685,14 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
     SCOPED_TRACE(describe(r));
     lay_out();
     start_from(r.setup);
+    unchecked_file.clear();
     prepare(r.then);
-    const kept_state state = kept_state_of(grv), files = kept_files(w);
+    const std::string unchecked = std::filesystem::path(unchecked_file).filename().string();
+    const kept_state state = kept_state_of(grv), files = kept_files(w, {"graventa.log", unchecked});
     const std::string wrong = run(r.action, r.answers);
     EXPECT_EQ(wrong, "");
     const kept_state state_after = kept_state_of(grv);
-    kept_state files_before = files, files_after = kept_files(w);
+    kept_state files_before = files, files_after = kept_files(w, {"graventa.log", unchecked});
     if (r.end == ending::fit_failed) {
       EXPECT_EQ(set_aside_fit_files(files_before, files_after), "");
     }
@@ -646,6 +717,7 @@ TEST_F(UnfinishedCommands, ACommandThatCannotActSaysSo) {
       {62, before::sum_one_hidden}, {65, before::two_patterns},  {66, before::two_patterns},
       {65, before::sum_alone},      {66, before::sum_alone},     {69, before::sum_alone},
       {69, before::in_d},
+      {2015, before::profile},      {2016, before::pattern},     {913, before::pattern},
   };
   start();
   make_fixtures();
