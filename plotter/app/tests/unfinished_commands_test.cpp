@@ -165,7 +165,9 @@ class UnfinishedCommands : public ProgramTest {
     grv.user_progr[1] = w + "starts.sh";
     grv.version[1 + shell::kUserProgramSlotOffset] = "DOS version (2)";
     grv.nb_dos_arg[1 + shell::kUserProgramSlotOffset] = 2;
-    // DICVOL and the editor are programs of the DOS kind that take one file, the same.
+    // The refinement program is the same; DICVOL and the editor too, of the DOS kind with one
+    // file to ask for.
+    grv.run_programs.refinement_command = w + "starts.sh";
     for (const auto& [command, slot] :
          {std::pair{&grv.run_programs.dicvol_command, grv.run_programs.dicvol_slot},
           std::pair{&grv.run_programs.editor_command, grv.run_programs.editor_slot}}) {
