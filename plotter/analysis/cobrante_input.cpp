@@ -179,19 +179,20 @@ int read_real_field(std::string_view field, float& value) {
   return 0;
 }
 
-void save_cobrante_points(grv_def& grv) {
+shell::command_outcome save_cobrante_points(grv_def& grv) {
+  using shell::command_outcome;
   if (shell::pending_points_curve(grv) == 0) {
     detail::warn("!No selected points !");
-    return;
+    return command_outcome::refused;
   }
   ask_cobrante_parameters(grv);
-  if (grv.plot_options.dialog_confirmed == 0) return;
+  if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   if (grv.dialog_memory.cobrante.Kvt == format::kCommensurateSearch)
     ask_commensurate_parameters(grv);
   else
     ask_incommensurate_parameters(grv);
-  if (grv.plot_options.dialog_confirmed == 0) return;
-  write_sat_file(grv);
+  if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
+  return write_sat_file(grv);
 }
 
 void ask_cobrante_parameters(grv_def& grv) {
@@ -440,7 +441,8 @@ void ask_incommensurate_parameters(grv_def& grv) {
   confirm(grv, 1);
 }
 
-void write_sat_file(grv_def& grv) {
+shell::command_outcome write_sat_file(grv_def& grv) {
+  using shell::command_outcome;
   const cobrante_dialog_values& v = grv.dialog_memory.cobrante;
   const std::vector<float> points = detail::selected_positions(grv);
   std::optional<std::string> problem = refusal(v, points);
@@ -450,17 +452,17 @@ void write_sat_file(grv_def& grv) {
       problem = "! A value is too large for the Cobrante input file !";
   if (problem) {
     detail::warn(*problem);
-    return;
+    return command_outcome::refused;
   }
 
   const std::optional<files::chosen_file> chosen =
       files::choose_file_to_save(grv, "Save as Cobrante input file",
                                  {"Save as Cobrante input file", "*.SAT"}, true, v.saved_name);
-  if (!chosen) return;
-  grv.file_names.data_file_name = chosen->name;
+  if (!chosen) return command_outcome::cancelled;
   grv.dialog_memory.cobrante.saved_name = chosen->name;
-  if (detail::write_file_lines(grv, chosen->path, lines))
-    grv.analysis_state.message_answer = platform::message_box(chosen->name + " has been created");
+  if (!detail::write_file_lines(grv, chosen->path, lines)) return command_outcome::failed;
+  grv.analysis_state.message_answer = platform::message_box(chosen->name + " has been created");
+  return command_outcome::done;
 }
 
 }  // namespace plotter::analysis

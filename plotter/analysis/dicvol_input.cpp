@@ -160,12 +160,12 @@ std::vector<std::string> file_lines(const grv_def& grv, const dicvol_answers& a,
 
 }  // namespace
 
-void write_dicvol_input(grv_def& grv) {
+shell::command_outcome write_dicvol_input(grv_def& grv) {
   const detail::indexing_program dicvol{kDialogTitle, ".dic", shell::show_dicvol_guide,
                                         &shell::text_windows_record::dicvol_guide_window,
                                         &shell::last_edited_files_record::dic_file};
   dicvol_items items;
-  detail::write_indexing_input(
+  return detail::write_indexing_input(
       grv, dicvol,
       [&](dialog_rows& rows, const detail::peak_list& peaks) {
         items = build_dialog(rows, grv, peaks.count());

@@ -80,6 +80,7 @@ struct peak_row {
   std::array<int, 4> flag{};
   bool keep = true;
   float picked_fwhm = 0;  // the FWHM the mouse set-up picked for the peak
+  float picked_half_height = 0;  // and the ordinate of its click
 };
 
 void read(grv_def& grv, grid_dialog& d, int item, float& value, const char* label) {
@@ -96,7 +97,10 @@ void store_peaks(grv_def& grv, const std::vector<peak_row>& rows) {
       p.value[at(first + j)] = rows[r].value[at(j)];
       p.refine_flag[at(first + j)] = rows[r].flag[at(j)];
     }
-    if (r < static_cast<std::size_t>(shell::kFitPeaks)) p.picked_fwhm[r + 1] = rows[r].picked_fwhm;
+    if (r < static_cast<std::size_t>(shell::kFitPeaks)) {
+      p.picked_fwhm[r + 1] = rows[r].picked_fwhm;
+      p.picked_half_height[r + 1] = rows[r].picked_half_height;
+    }
   }
   grv.analysis_state.nb_fit_peaks = static_cast<int>(rows.size());
 }
@@ -231,6 +235,7 @@ void set_fit_start_parameters(grv_def& grv) {
       }
       values[at(k)].keep = d.state(rows[at(k)].keep) != 0;
       values[at(k)].picked_fwhm = p.picked_fwhm[at(k + 1)];
+      values[at(k)].picked_half_height = p.picked_half_height[at(k + 1)];
     }
     // 4. Peaks whose keep box was cleared go (all stay when every box was cleared); each peak
     // keeps its own refine flags.

@@ -7,23 +7,27 @@
 
 #include <string_view>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
 
 // The dialog "Input parameters for DICVOL", then the file named after the current pattern with
 // ".dic" in the current folder. With the help-files switch on, the DICVOL guide is shown while
-// the dialog is open.
-void write_dicvol_input(shell::grv_def& grv);
+// the dialog is open. Each writer here reports how it ended: refused when it said why it cannot
+// write, cancelled at a dialog or chooser, failed when the file could not be written. A
+// wavelength typed in the dialog is the current pattern's from then on (the caller puts the
+// session back when the command does not finish).
+shell::command_outcome write_dicvol_input(shell::grv_def& grv);
 
 // The dialog "Input parameters for TREOR", then the file named after the current pattern with
 // ".inp" in the current folder; the positions less the zero shift typed.
-void write_treor_input(shell::grv_def& grv);
+shell::command_outcome write_treor_input(shell::grv_def& grv);
 
 // The Cobrante command: the common parameters, those of the chosen search, and the ".SAT" file
 // chosen in a save dialog. Every check of the search program's reader is made before the file is
 // written, so the file written is one that the search program reads.
-void save_cobrante_points(shell::grv_def& grv);
+shell::command_outcome save_cobrante_points(shell::grv_def& grv);
 
 // The three parameter dialogs of the command; each sets dialog_confirmed to 1 when its values
 // were accepted, to 0 otherwise (Cancel, or a value the search program would refuse, named in a
@@ -36,7 +40,8 @@ void ask_incommensurate_parameters(shell::grv_def& grv);
 // with the real in `value`.
 int read_real_field(std::string_view text, float& value);
 
-// Asks for the file and writes it from the remembered values and the selected points.
-void write_sat_file(shell::grv_def& grv);
+// Asks for the file and writes it from the remembered values and the selected points; the names
+// of the files loaded stay as they are.
+shell::command_outcome write_sat_file(shell::grv_def& grv);
 
 }  // namespace plotter::analysis

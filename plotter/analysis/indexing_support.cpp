@@ -251,19 +251,20 @@ std::optional<std::string> untyped_positions_message(const grv_def& grv) {
 
 }  // namespace
 
-void write_indexing_input(
+shell::command_outcome write_indexing_input(
     grv_def& grv, const indexing_program& program,
     const std::function<void(dialog_rows&, const peak_list&)>& build,
     const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take) {
   const peak_list peaks = current_peak_list(grv);
+  using shell::command_outcome;
   if (peaks.count() == 0) {
     warn("!No selected peaks !");
-    return;
+    return command_outcome::refused;
   }
   if (const std::optional<std::string> text = untyped_positions_message(grv)) {
     warn(*text);
     shell::log_warning(grv, *text);
-    return;
+    return command_outcome::refused;
   }
   platform::Window& guide = grv.text_windows.*program.guide_window;
   if (grv.pattern_counters.help_switch != 0) {
@@ -272,15 +273,20 @@ void write_indexing_input(
   }
   dialog_rows rows;
   build(rows, peaks);
+  command_outcome outcome = command_outcome::cancelled;
   if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
       platform::kAnswerOk) {
     const std::vector<std::string> lines = take(rows, peaks);
     const std::string file = data_name(grv) + program.extension;
     grv.last_edited_files.*program.written_name = file;
-    if (write_file_lines(grv, file, lines))
+    outcome = command_outcome::failed;
+    if (write_file_lines(grv, file, lines)) {
       grv.analysis_state.message_answer = platform::message_box(file + " file has been created");
+      outcome = command_outcome::done;
+    }
   }
   if (guide != 0 && platform::window_is_open(guide)) platform::destroy_window(guide);
+  return outcome;
 }
 
 }  // namespace plotter::analysis::detail

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis::detail {
@@ -127,8 +128,9 @@ struct indexing_program {
 // the space to show, and nothing more; the guide while the help-files switch is on; the dialog
 // that `build` makes; after OK the lines that `take` gives from its items, written to the file
 // named after the current pattern in the current folder, and the message that it was created;
-// the guide closed in the end, also after Cancel.
-void write_indexing_input(
+// the guide closed in the end, also after Cancel. Refused when it says why it cannot write,
+// cancelled at the dialog, failed when the file could not be written.
+shell::command_outcome write_indexing_input(
     grv_def& grv, const indexing_program& program,
     const std::function<void(dialog_rows&, const peak_list&)>& build,
     const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take);

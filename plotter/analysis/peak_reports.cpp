@@ -190,10 +190,11 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   shell::append_to_log(grv, texts_of(lines));
 }
 
-void report_integration(grv_def& grv, int& low, int& high) {
+shell::command_outcome report_integration(grv_def& grv, int& low, int& high) {
+  using shell::command_outcome;
   const int c = current_slot(grv);
   const int extra = extra_slot(grv);
-  if (c == 0 || extra == 0 || point_count(grv, c) == 0) return;
+  if (c == 0 || extra == 0 || point_count(grv, c) == 0) return command_outcome::done;
   // Limits clicked against the order of the points: each clicked level stays with its own limit,
   // so that the line runs through the two clicks (and the shaded area does not cross itself).
   if (low > high) {
@@ -211,7 +212,7 @@ void report_integration(grv_def& grv, int& low, int& high) {
   // 1. Background through the two clicked levels at the two limits. A limit with no abscissa in
   // the X space shown gives no integration (the mouse mode never takes one).
   const double x_low = X(low), x_high = X(high);
-  if (!std::isfinite(x_low) || !std::isfinite(x_high)) return;
+  if (!std::isfinite(x_low) || !std::isfinite(x_high)) return command_outcome::done;
   const line bg = line_through(x_low, grv.Y(1, extra), x_high, grv.Y(2, extra));
 
   // 2. Trapezoids of the net intensity; a point with no abscissa between the limits is left out,
@@ -262,9 +263,11 @@ void report_integration(grv_def& grv, int& low, int& high) {
   // the failure is named).
   const std::string lost = "the integrations are no longer written to it";
   if (grv.units.is_open(shell::kIntegrationUnit) &&
-      files::write_or_report(grv, shell::kIntegrationUnit, result, lost))
-    files::flush_or_report(grv, shell::kIntegrationUnit, lost);
+      !(files::write_or_report(grv, shell::kIntegrationUnit, result, lost) &&
+        files::flush_or_report(grv, shell::kIntegrationUnit, lost)))
+    return command_outcome::failed;
   shell::append_to_log(grv, {result});
+  return command_outcome::done;
 }
 
 }  // namespace plotter::analysis

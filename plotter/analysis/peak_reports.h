@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/kit.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
@@ -31,7 +32,7 @@ void report_centroid(grv_def& grv, platform::Paint record);
 // line through the two limit clicks (points 1 and 2 of the extra slot), by the trapezoid rule, splits the integral into its positive and
 // negative parts and gives the centroid; shades the area, writes the integration report window
 // and appends the result line to the integration results file, on disk before it returns, and
-// to the log.
-void report_integration(grv_def& grv, int& low, int& high);
+// to the log. Failed when the line could not be written (it was named).
+shell::command_outcome report_integration(grv_def& grv, int& low, int& high);
 
 }  // namespace plotter::analysis

@@ -15,6 +15,7 @@
 #include "plotter/files/data_loader.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/start_up.h"
@@ -82,15 +83,16 @@ std::optional<std::string> choose_any_file(grv_def& grv, const edit_kind& kind) 
 }
 
 // DICVOL and TREOR: the input file asked for, then the program started with its full path.
-void run_indexing_program(grv_def& grv, const char* filter_name, const char* filter,
-                          const char* title, std::string& remembered, const std::string& command,
-                          int slot, shell::program_kind kind) {
+shell::command_outcome run_indexing_program(grv_def& grv, const char* filter_name,
+                                            const char* filter, const char* title,
+                                            std::string& remembered, const std::string& command,
+                                            int slot, shell::program_kind kind) {
   const std::optional<std::string> chosen = platform::open_file_dialog(
       title, grv.program_paths.working_folder, {{filter_name, filter}}, remembered);
-  if (!chosen) return;
+  if (!chosen) return shell::command_outcome::cancelled;
   remembered = *chosen;
   take_folder_of(grv, *chosen);
-  start_program(grv, slot, {command, {*chosen}}, kept_arguments(grv, kind));
+  return start_program(grv, slot, {command, {*chosen}}, kept_arguments(grv, kind));
 }
 
 // Loads the data file that an exchange program left in "sum_dat.tmp": its name on line 1 and,
@@ -141,7 +143,7 @@ bool load_exchange_result(grv_def& grv, const std::string& path, bool with_forma
 
 }  // namespace
 
-void edit_file(grv_def& grv, const std::string& pattern) {
+shell::command_outcome edit_file(grv_def& grv, const std::string& pattern) {
   const edit_kind& kind = edit_kind_of(pattern);
   std::optional<std::string> chosen;
   if (kind.remembered == nullptr)
@@ -150,30 +152,32 @@ void edit_file(grv_def& grv, const std::string& pattern) {
     chosen = platform::open_file_dialog(kind.title, grv.program_paths.working_folder,
                                         {{kind.filter_name, kind.filter}},
                                         grv.last_edited_files.*kind.remembered);
-  if (!chosen) return;
+  if (!chosen) return shell::command_outcome::cancelled;
   const std::string name = take_folder_of(grv, *chosen);
   if (grv.pattern_counters.help_switch != 0 && kind.guide != nullptr) kind.guide(grv);
-  if (!start_program(grv, grv.run_programs.editor_slot, {grv.run_programs.editor_command, {name}},
-                     kept_arguments(grv, shell::kEditorProgram)))
-    return;
-  if (kind.remembered != nullptr) grv.last_edited_files.*kind.remembered = name;
+  const shell::command_outcome edited =
+      start_program(grv, grv.run_programs.editor_slot, {grv.run_programs.editor_command, {name}},
+                    kept_arguments(grv, shell::kEditorProgram));
+  if (edited == shell::command_outcome::done && kind.remembered != nullptr)
+    grv.last_edited_files.*kind.remembered = name;
+  return edited;
 }
 
-void run_dicvol(grv_def& grv) {
-  run_indexing_program(grv, "DICVOL input files", "*.DIC", "Select DICVOL input file",
+shell::command_outcome run_dicvol(grv_def& grv) {
+  return run_indexing_program(grv, "DICVOL input files", "*.DIC", "Select DICVOL input file",
                        grv.last_edited_files.dic_file, grv.run_programs.dicvol_command,
                        grv.run_programs.dicvol_slot, shell::kDicvolProgram);
 }
 
-void run_treor(grv_def& grv) {
-  run_indexing_program(grv, "TREOR input files", "*.INP", "Select TREOR input file",
+shell::command_outcome run_treor(grv_def& grv) {
+  return run_indexing_program(grv, "TREOR input files", "*.INP", "Select TREOR input file",
                        grv.last_edited_files.inp_file, grv.run_programs.treor_command,
                        grv.run_programs.treor_slot, shell::kTreorProgram);
 }
 
-void run_cobrante(grv_def& grv) {
+shell::command_outcome run_cobrante(grv_def& grv) {
   // The search program asks for its input file itself.
-  start_program(grv, grv.run_programs.cobrante_slot, {grv.run_programs.cobrante_command, {}},
+  return start_program(grv, grv.run_programs.cobrante_slot, {grv.run_programs.cobrante_command, {}},
                 kept_arguments(grv, shell::kCobranteProgram));
 }
 
@@ -182,12 +186,25 @@ shell::command_outcome run_user_program(grv_def& grv, int n) {
   if (n < 1 || n > shell::kUserPrograms) return command_outcome::refused;
   const std::size_t i = static_cast<std::size_t>(n);
   const int slot = n + shell::kUserProgramSlotOffset;
-  const std::string command(common::trim_right(grv.user_progr[i]));
+  const std::string command(common::trim(grv.user_progr[i]));
   // The two exchange programs, known by their whole command as the settings give it.
   const bool korvalw = command == "KORVALW";
   const bool exchange = korvalw || command == "T_FENIX";
   const std::string folder(common::trim(grv.program_paths.program_folder));
   const bool exchanges = exchange && !folder.empty();
+  if (common::trim(grv.version[static_cast<std::size_t>(slot)]).empty()) {
+    const std::string text = "!No program defined for this item (Graventa.set) !";
+    grv.analysis_state.message_answer =
+        platform::message_box(text, "", platform::kStyleExclamation);
+    shell::log_message(grv, text);
+    return command_outcome::refused;
+  }
+  // The file arguments first: a Cancel at any of them writes and starts nothing.
+  program_command_line line{command, {}};
+  if (const command_outcome chosen =
+          choose_program_arguments(grv, slot, line, kept_arguments(grv, shell::kUserProgram));
+      chosen != command_outcome::done)
+    return chosen;
 
   if (exchanges && korvalw) {
     const std::string input = file_in_folder(folder, kExchangeInputFile);
@@ -201,8 +218,6 @@ shell::command_outcome run_user_program(grv_def& grv, int n) {
       return command_outcome::failed;
     }
   }
-  if (common::trim(grv.version[static_cast<std::size_t>(slot)]).empty())
-    return command_outcome::refused;  // not defined
   const std::string result = exchanges ? file_in_folder(folder, kExchangeResultFile) : "";
   // A result left by an earlier run must never be taken for this run's.
   if (!result.empty() && platform::file_exists(result) && !platform::delete_file(result)) {
@@ -211,8 +226,8 @@ shell::command_outcome run_user_program(grv_def& grv, int n) {
     return command_outcome::failed;
   }
 
-  if (!start_program(grv, slot, {command, {}}, kept_arguments(grv, shell::kUserProgram)))
-    return command_outcome::failed;
+  if (const command_outcome ran = run_program_line(grv, line); ran != command_outcome::done)
+    return ran;
   bool loaded = true;
 
   if (grv.veltrane_progr[i] != 0) {

@@ -35,13 +35,17 @@ void find_refinement_prf(shell::grv_def& grv);
 // False when the file exists and cannot be read.
 bool load_prf_file_afresh(shell::grv_def& grv);
 
-void run_dicvol(shell::grv_def& grv);
-void run_treor(shell::grv_def& grv);
-void run_cobrante(shell::grv_def& grv);
+// Each command below reports how it ended: cancelled at any of its choosers (the input file, an
+// argument of a program of the DOS kind: nothing is started then), failed when the program could
+// not be started or did not end normally, done otherwise.
+shell::command_outcome run_dicvol(shell::grv_def& grv);
+shell::command_outcome run_treor(shell::grv_def& grv);
+shell::command_outcome run_cobrante(shell::grv_def& grv);
 // User program n (1 to 10) of the settings; failed when it cannot be started or what it
-// produced cannot be loaded, refused when it is not defined.
+// produced cannot be loaded, refused (and said) when it is not defined. Its file arguments are
+// asked before anything is written for it.
 shell::command_outcome run_user_program(shell::grv_def& grv, int n);
 // Asks for a file of the pattern ("*.pcr", "*.pik", ...) and opens it in the editor.
-void edit_file(shell::grv_def& grv, const std::string& pattern);
+shell::command_outcome edit_file(shell::grv_def& grv, const std::string& pattern);
 
 }  // namespace plotter::analysis

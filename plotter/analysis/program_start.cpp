@@ -48,11 +48,11 @@ bool windows_kind(const grv_def& grv, int slot) {
   return !version.empty() && (version[0] == 'W' || version[0] == 'w');
 }
 
-void select_program_arguments(grv_def& grv, int slot, program_command_line& line,
+bool select_program_arguments(grv_def& grv, int slot, program_command_line& line,
                               shell::table<std::string, 3>& names) {
-  if (!valid_slot(grv, slot)) return;
+  if (!valid_slot(grv, slot)) return true;
   const int count = std::min(grv.nb_dos_arg[static_cast<std::size_t>(slot)], kMaxFileArguments);
-  if (count <= 0) return;
+  if (count <= 0) return true;
   const std::string shown = command_line_text(line);
   for (int i = 1; i <= count; ++i) {
     const std::string title = "Select argument " + std::to_string(i) + " for " + shown + ": ";
@@ -61,7 +61,7 @@ void select_program_arguments(grv_def& grv, int slot, program_command_line& line
         platform::open_file_dialog(title, grv.program_paths.working_folder, {}, name);
     if (!chosen) {
       grv.plot_options.dialog_confirmed = 0;
-      return;
+      return false;
     }
     std::string folder;
     common::split_path(*chosen, name, folder, std::string::npos, std::string::npos);
@@ -69,20 +69,35 @@ void select_program_arguments(grv_def& grv, int slot, program_command_line& line
     grv.plot_options.dialog_confirmed = 1;
   }
   for (int i = 1; i <= count; ++i) line.arguments.push_back(names[static_cast<std::size_t>(i)]);
+  return true;
 }
 
-bool start_program(grv_def& grv, int slot, program_command_line line,
-                   shell::table<std::string, 3>& names) {
+shell::command_outcome choose_program_arguments(grv_def& grv, int slot, program_command_line& line,
+                                                shell::table<std::string, 3>& names) {
+  if (windows_kind(grv, slot) || select_program_arguments(grv, slot, line, names))
+    return shell::command_outcome::done;
+  return shell::command_outcome::cancelled;
+}
+
+shell::command_outcome run_program_line(grv_def& grv, program_command_line line) {
   line.command = std::string(common::trim(line.command));
-  if (!windows_kind(grv, slot)) select_program_arguments(grv, slot, line, names);
   std::vector<std::string> argv{platform::normalise_path(line.command)};
   argv.insert(argv.end(), line.arguments.begin(), line.arguments.end());
   const platform::ProgramRun run = platform::run_program(argv, start_folder(grv));
-  if (run.started && run.exit_status == 0) return true;
+  if (run.started && run.exit_status == 0) return shell::command_outcome::done;
   report_start_problem(grv, run.message.empty() ? "The program \"" + line.command +
                                                       "\" did not end normally"
                                                 : run.message);
-  return false;
+  return shell::command_outcome::failed;
+}
+
+shell::command_outcome start_program(grv_def& grv, int slot, program_command_line line,
+                                     shell::table<std::string, 3>& names) {
+  line.command = std::string(common::trim(line.command));
+  if (const shell::command_outcome chosen = choose_program_arguments(grv, slot, line, names);
+      chosen != shell::command_outcome::done)
+    return chosen;
+  return run_program_line(grv, line);
 }
 
 }  // namespace plotter::analysis

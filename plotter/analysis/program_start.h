@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::analysis {
@@ -32,17 +33,27 @@ bool windows_kind(const shell::grv_def& grv, int slot);
 // dialog "Select argument i for <command line>: " that starts at the working folder with the name
 // argument i had last time; each chosen file's folder becomes the working folder and its name
 // (without folder) argument name i. When all are chosen the names are appended to the command
-// line; a Cancel leaves the command line without any of them. Sets dialog_confirmed (1 chosen, 0
-// cancelled); a program without file arguments asks nothing and changes nothing.
-void select_program_arguments(shell::grv_def& grv, int slot, program_command_line& line,
+// line; a Cancel leaves the command line without any of them and asks no further argument. Sets
+// dialog_confirmed (1 chosen, 0 cancelled); a program without file arguments asks nothing and
+// changes nothing. False after a Cancel.
+bool select_program_arguments(shell::grv_def& grv, int slot, program_command_line& line,
                               shell::table<std::string, 3>& names);
 
-// Starts the program of the slot and waits until it has ended: a DOS-kind program first gets its
-// file arguments (select_program_arguments with `names`, the names the starting command keeps).
-// The program runs in the working folder (the current folder when the working folder is not an
-// existing folder). True when it ran and ended with status 0; otherwise a message box and the log
-// name the program and what went wrong (not found, not startable, its exit status or signal).
-bool start_program(shell::grv_def& grv, int slot, program_command_line line,
-                   shell::table<std::string, 3>& names);
+// The file arguments of the program of the slot, when it is of the DOS kind
+// (select_program_arguments with `names`, the names the starting command keeps): cancelled when
+// one of them was cancelled, done otherwise.
+shell::command_outcome choose_program_arguments(shell::grv_def& grv, int slot,
+                                                program_command_line& line,
+                                                shell::table<std::string, 3>& names);
+
+// Runs the command line and waits until the program has ended. It runs in the working folder
+// (the current folder when the working folder is not an existing folder). Done when it ran and
+// ended with status 0; otherwise failed, and a message box and the log name the program and what
+// went wrong (not found, not startable, its exit status or signal).
+shell::command_outcome run_program_line(shell::grv_def& grv, program_command_line line);
+
+// Both: the file arguments, then the program. A Cancel at an argument's chooser starts nothing.
+shell::command_outcome start_program(shell::grv_def& grv, int slot, program_command_line line,
+                                     shell::table<std::string, 3>& names);
 
 }  // namespace plotter::analysis

@@ -54,13 +54,16 @@ std::optional<int> scan_control_file(grv_def& grv, const std::string& path,
     if (!read_integer(grv, line, name, job, lines.line())) return std::nullopt;
     return job;
   }
-  return std::nullopt;  // the file ends before its first data line
+  // The file ends before its first data line.
+  grv.file_status.io_status = 1;
+  files::report_file_problem(grv, path, "It ends before its first data line.");
+  return std::nullopt;
 }
 
 // The data code of a single-pattern job: the control code when a data file of the control code
 // with ".dat", ".uxd" or ".int" lies in the current folder, else the code of the file chosen in
-// the data dialog (empty when it is cancelled).
-std::string find_data_code(grv_def& grv, const std::string& control_code) {
+// the data dialog (nothing when it is cancelled).
+std::optional<std::string> find_data_code(grv_def& grv, const std::string& control_code) {
   for (const char* extension : {".dat", ".uxd", ".int"}) {
     grv.file_names.current_file = control_code + extension;
     if (platform::find_file_ignoring_case(grv.file_names.current_file)) return control_code;
@@ -68,7 +71,7 @@ std::string find_data_code(grv_def& grv, const std::string& control_code) {
   const std::optional<std::string> chosen =
       platform::open_file_dialog("Select Veltrane data file", grv.program_paths.working_folder,
                                  {{"data files", "*.dat; *.uxd; *.int"}});
-  if (!chosen) return {};
+  if (!chosen) return std::nullopt;
   return code_of(take_folder_of(grv, *chosen));
 }
 
@@ -89,8 +92,10 @@ bool record_job(grv_def& grv, const std::string& control_code) {
 
 namespace {
 
-// The launch up to the start of the program; false when it ends before the program ran.
-bool run_refinement_program(grv_def& grv) {
+// The launch up to the end of the program: cancelled at any of its choosers (nothing is started),
+// failed when a file could not be read or written or the program did not end normally.
+shell::command_outcome run_refinement_program(grv_def& grv) {
+  using shell::command_outcome;
   shell::program_paths_record& paths = grv.program_paths;
   // The folder of the last job as the dialog's first folder.
   const std::string folder_file = refinement_folder_file();
@@ -104,17 +109,20 @@ bool run_refinement_program(grv_def& grv) {
   std::string& control_file = grv.last_edited_files.pcr_file;
   const std::optional<std::string> chosen = platform::open_file_dialog(
       "Select Veltrane input file", paths.working_folder, {{"PCR files", "*.PCR"}}, control_file);
-  if (!chosen) return false;
+  if (!chosen) return command_outcome::cancelled;
   control_file = take_folder_of(grv, *chosen);
   const std::string control_code = code_of(control_file);
 
   const std::optional<int> job = scan_control_file(grv, *chosen, control_file);
-  if (!job) return false;
+  if (!job) return command_outcome::failed;
   std::string data_code;
-  if (grv.reflection_state.prf_multi_pattern == 0 && *job != 2 && *job != 3 && *job != -3)
-    data_code = find_data_code(grv, control_code);
+  if (grv.reflection_state.prf_multi_pattern == 0 && *job != 2 && *job != 3 && *job != -3) {
+    const std::optional<std::string> found = find_data_code(grv, control_code);
+    if (!found) return command_outcome::cancelled;
+    data_code = *found;
+  }
 
-  if (!record_job(grv, control_code)) return false;
+  if (!record_job(grv, control_code)) return command_outcome::failed;
 
   program_command_line line{grv.run_programs.refinement_command, {control_code}};
   if (!data_code.empty()) line.arguments.push_back(data_code);
@@ -131,7 +139,9 @@ shell::command_outcome launch_refinement_program(grv_def& grv) {
   shell::reflection_state_record& state = grv.reflection_state;
   state.prf_multi_pattern = 0;
   state.prf_count = 0;
-  if (!run_refinement_program(grv)) return shell::command_outcome::cancelled;
+  if (const shell::command_outcome ran = run_refinement_program(grv);
+      ran != shell::command_outcome::done)
+    return ran;
   find_refinement_prf(grv);
   return load_prf_file_afresh(grv) ? shell::command_outcome::done : shell::command_outcome::failed;
 }

@@ -83,12 +83,12 @@ std::vector<std::string> read_dialog(const dialog_rows& rows, const treor_items&
 
 }  // namespace
 
-void write_treor_input(grv_def& grv) {
+shell::command_outcome write_treor_input(grv_def& grv) {
   const detail::indexing_program treor{kDialogTitle, ".inp", shell::show_treor_guide,
                                        &shell::text_windows_record::treor_guide_window,
                                        &shell::last_edited_files_record::inp_file};
   treor_items items;
-  detail::write_indexing_input(
+  return detail::write_indexing_input(
       grv, treor, [&](dialog_rows& rows, const detail::peak_list&) { items = build_dialog(rows, grv); },
       [&](const dialog_rows& rows, const detail::peak_list&) { return read_dialog(rows, items, grv); });
 }

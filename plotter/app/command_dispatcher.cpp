@@ -96,35 +96,31 @@ command_outcome pattern_options(grv_def& grv, int id) {
   o.same_option_for_all = 0;
   if (grv.pattern_counters.files_read > 1) plot::choose_option_scope(grv, kOptions[k]);
   if (o.option_scope_ok == 0) return command_outcome::cancelled;
+  // A Cancel at any of the dialogs, the one for all curves or any curve's own, ends the command
+  // without its work: the choices made at the earlier curves' dialogs go with it.
   if (id == 33) {
     o.color_changed = 0;
-    plot::choose_curve_color(grv);
-    if (o.color_changed == 0) return command_outcome::cancelled;
+    if (plot::choose_curve_color(grv) != command_outcome::done || o.color_changed == 0)
+      return command_outcome::cancelled;
     redraw(grv);
     return command_outcome::done;
   }
   int* const changed[] = {nullptr, &o.marker_changed, &o.style_changed, &o.pen_width_changed};
   auto dialog = [&](int& slot) {
-    if (id == 34) plot::choose_marker(grv, slot);
-    if (id == 35) plot::choose_pattern_style(grv, slot);
-    if (id == 36) plot::choose_pen_width(grv, slot);
+    if (id == 34) return plot::choose_marker(grv, slot);
+    if (id == 35) return plot::choose_pattern_style(grv, slot);
+    return plot::choose_pen_width(grv, slot);
   };
   const int last = grv.pattern_counters.pattern_count + grv.pattern_counters.extra_curves;
   *changed[k] = 0;
-  if (o.same_option_for_all == 0) {
-    for (int slot = 1; slot <= last; ++slot) {
-      if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
-      int visited = slot;
-      dialog(visited);
-    }
-  } else {
-    for (int slot = 1; slot <= last; ++slot) {
-      if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
-      dialog(slot);
-      break;
-    }
+  for (int slot = 1; slot <= last; ++slot) {
+    if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
+    // For all curves the dialog visits the slots itself (and moves `slot` past them).
+    int visited = slot;
+    if (dialog(o.same_option_for_all == 0 ? visited : slot) != command_outcome::done)
+      return command_outcome::cancelled;
+    if (o.same_option_for_all != 0) break;
   }
-  // No dialog answered: the earlier changes stand as they were.
   if (*changed[k] == 0) return command_outcome::cancelled;
   redraw(grv);
   return command_outcome::done;
@@ -442,7 +438,7 @@ command_outcome fit_with_pik(grv_def& grv) {
 
 // ---- External applications and Help
 
-void edit_command(grv_def& grv, int id) {
+command_outcome edit_command(grv_def& grv, int id) {
   static constexpr const char* kPatterns[] = {"*.*", "*.pcr", "*.pik", "*.dic", "*.inp", "*.sat"};
   static constexpr const char* kLines[] = {
       " > Select and edit a file",       " > Select and edit a PCR file",
@@ -450,7 +446,7 @@ void edit_command(grv_def& grv, int id) {
       " > Select and edit a TREOR file", " > Select and edit a SAT file"};
   const int k = id - 92;
   log_command(grv, kLines[k]);
-  analysis::edit_file(grv, kPatterns[k]);
+  return analysis::edit_file(grv, kPatterns[k]);
 }
 
 command_outcome user_program(grv_def& grv, int id) {
@@ -579,9 +575,8 @@ std::optional<command_outcome> ranged_command(grv_def& grv, int id) {
   if (in(33, 36)) return pattern_options(grv, id);
   if (in(37, 39) || id == 310) return background_colour(grv, id);
   if (in(85, 89)) return text_colour(grv, id);
-  if (in(92, 97))
-    edit_command(grv, id);
-  else if (in(101, 105))
+  if (in(92, 97)) return edit_command(grv, id);
+  if (in(101, 105))
     user_guide(grv, id);
   else if (in(201, 209) || in(2010, 2012))
     navigate(grv, id);
@@ -670,19 +665,17 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
       break;
     }
     case 19:
-      if (c.extra_curves == 1)
-        files::write_curve_file(grv, c.pattern_count + 1);
-      else if (c.files_read == 1)
-        files::write_curve_file(grv, c.current_pattern);
-      break;
+      if (c.extra_curves == 1) return files::write_curve_file(grv, c.pattern_count + 1);
+      if (c.files_read == 1) return files::write_curve_file(grv, c.current_pattern);
+      return cannot_act(grv, "!No calculated curve !");
     case 110:
-      files::write_multicolumn_file(grv);
-      break;
-    case 111:
-      files::write_plot_file(grv);
+      return files::write_multicolumn_file(grv);
+    case 111: {
+      const command_outcome outcome = files::write_plot_file(grv);
       log_command(grv, " > Save current plot as a Graventa file: " +
                            padded(grv.file_names.grv_file_name, shell::kNameLength));
-      break;
+      return outcome;
+    }
     case 112:
       log_command(grv, " > Save current settings in the Graventa.set file");
       shell::save_settings(grv);
@@ -695,13 +688,11 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
         plot::print_plot(grv);
       break;
     case 114:
-      plot::choose_page_orientation(grv);
-      plot::write_postscript(grv);
-      break;
     case 115:
-      plot::choose_page_orientation(grv);
-      plot::write_hpgl(grv);
-      break;
+      if (const command_outcome oriented = plot::choose_page_orientation(grv);
+          oriented != command_outcome::done)
+        return oriented;
+      return id == 114 ? plot::write_postscript(grv) : plot::write_hpgl(grv);
     case 21:
     case 22:
       log_command(grv, " > Focus on plot:");
@@ -763,11 +754,9 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 41:
       return automatic_peak_search(grv);
     case 42:
-      if (shell::found_peaks_curve(grv) != 0) {
-        log_command(grv, " > Save results of automatic peak search :");
-        files::write_peak_file(grv);
-      }
-      break;
+      if (shell::found_peaks_curve(grv) == 0) return cannot_act(grv, "!No automatic peaks list !");
+      log_command(grv, " > Save results of automatic peak search :");
+      return files::write_peak_file(grv);
     case 43:
       return automatic_background(grv);
     case 44:
@@ -788,19 +777,18 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 49:
       log_command(grv, id == 48 ? " > Save selected points as DICVOL points"
                                 : " > Save selected points as TREORpoints");
-      if (grv.analysis_state.nb_fit_peaks == 0 && grv.analysis_state.nb_selected_points == 0)
+      if (grv.analysis_state.nb_fit_peaks == 0 && grv.analysis_state.nb_selected_points == 0) {
         message(grv, "!No selected peaks !", "", platform::kStyleExclamation);
-      else
-        run_giving_wavelength(
-            grv, id == 48 ? analysis::write_dicvol_input : analysis::write_treor_input);
-      break;
+        return command_outcome::refused;
+      }
+      // A wavelength typed in the dialog goes back with the rest when the file is not written.
+      return run_giving_wavelength(
+          grv, id == 48 ? analysis::write_dicvol_input : analysis::write_treor_input);
     case 410:
       log_command(grv, " > Save selected points as COBRANTE points");
-      if (shell::pending_points_curve(grv) != 0)
-        analysis::save_cobrante_points(grv);
-      else
-        message(grv, "!No selected points !", "", platform::kStyleExclamation);
-      break;
+      if (shell::pending_points_curve(grv) != 0) return analysis::save_cobrante_points(grv);
+      message(grv, "!No selected points !", "", platform::kStyleExclamation);
+      return command_outcome::refused;
     case 411:
       return edit_peak_list(grv, true);
     case 412:
@@ -911,24 +899,20 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
       break;
     case 91:
       log_command(grv, " > Enter a DOS command to execute: ");
-      plot::run_dos_command(grv);
-      break;
+      return plot::run_dos_command(grv);
     case 98:
       log_command(grv, " > Run Rietveld Veltrane program");
       // The launch resets the session itself when it loads the run's profile file.
       return analysis::launch_refinement_program(grv);
     case 99:
       log_command(grv, " > Run DICVOL program");
-      analysis::run_dicvol(grv);
-      break;
+      return analysis::run_dicvol(grv);
     case 910:
       log_command(grv, " > Run TREORL program");
-      analysis::run_treor(grv);
-      break;
+      return analysis::run_treor(grv);
     case 911:
       log_command(grv, " > Run COBRANTE program");
-      analysis::run_cobrante(grv);
-      break;
+      return analysis::run_cobrante(grv);
     case 106:
       log_command(grv, " > Display Graventa news (Graventa.new file)");
       shell::show_whats_new(grv);
@@ -972,19 +956,22 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 
 // A command that can change the session runs on a kept copy of it: when it ends without its
 // work, the session, the plot and the mouse mode are put back as they were. A list edited with
-// the mouse (Add or Remove peaks) is ended first as its right click would end it.
+// the mouse (Add or Remove peaks) is ended after the session is kept, as its right click would
+// end it: a command that does not finish gives the mode back with every click as it was, one
+// that finishes has ended it. Ending the edit changes points, so the session is then kept whole.
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
-  plot::end_list_edit(grv);
-  const shell::kept_session before(grv, changes_no_point(id)
-                                             ? shell::kept_session::scope::without_points
-                                             : shell::kept_session::scope::whole);
+  const bool editing = plot::list_edit_on(grv);
+  const shell::kept_session before(grv, changes_no_point(id) && !editing
+                                            ? shell::kept_session::scope::without_points
+                                            : shell::kept_session::scope::whole);
+  if (editing) plot::end_list_edit(grv);
   const std::optional<command_outcome> outcome = run_command(grv, id);
-  if (!outcome) return kNotHandled;
+  // An id handed back to the kit did nothing here: the mode goes on as it was.
+  const bool done = outcome && *outcome == command_outcome::done;
   // A command that ended before it changed anything leaves the plot as it stands.
-  if (*outcome != command_outcome::done && !before.matches(grv))
-    plot::put_back_session(grv, before);
-  return kHandled;
+  if (!done && !before.matches(grv)) plot::put_back_session(grv, before);
+  return outcome ? kHandled : kNotHandled;
 }
 
 }  // namespace plotter::app

@@ -19,6 +19,16 @@ std::string i_text(int width, int value) {
 
 void redraw(grv_def& grv) { plot::redraw_plot(grv); }
 
+shell::command_outcome run_giving_wavelength(grv_def& grv,
+                                             shell::command_outcome (*command)(grv_def&)) {
+  const float before = shell::current_wavelength(grv);
+  const shell::command_outcome outcome = command(grv);
+  if (outcome == shell::command_outcome::done && shell::current_wavelength(grv) != before &&
+      shell::re_expressed_by(grv, shell::coefficient::wavelength))
+    redraw(grv);
+  return outcome;
+}
+
 void run_giving_wavelength(grv_def& grv, void (*command)(grv_def&)) {
   const float before = shell::current_wavelength(grv);
   command(grv);
@@ -35,6 +45,12 @@ void refresh_file_infos(grv_def& grv) {
 
 void message(grv_def& grv, const std::string& text, const std::string& title, int style) {
   grv.analysis_state.message_answer = platform::message_box(text, title, style);
+}
+
+shell::command_outcome cannot_act(grv_def& grv, const std::string& text) {
+  message(grv, text, "", platform::kStyleExclamation);
+  shell::log_message(grv, text);
+  return shell::command_outcome::refused;
 }
 
 void report_file_problem(grv_def& grv, const std::string& path) {

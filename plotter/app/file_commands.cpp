@@ -527,8 +527,8 @@ command_outcome reload_shown_prf_file(grv_def& grv) {
 
 command_outcome step_prf_file(grv_def& grv, bool next) {
   shell::reflection_state_record& r = grv.reflection_state;
-  if (next && r.prf_index >= r.prf_count) return command_outcome::done;
-  if (!next && r.prf_index < 2) return command_outcome::done;
+  if (next && r.prf_index >= r.prf_count) return cannot_act(grv, "!No next PRF file !");
+  if (!next && r.prf_index < 2) return cannot_act(grv, "!No previous PRF file !");
   log_command(grv, next ? " > Load next PRF file" : " > Load previous PRF file");
   const int index = r.prf_index + (next ? 1 : -1);
   const std::string file =

@@ -229,14 +229,14 @@ std::optional<double> raw_abscissa(const grv_def& grv, int j, double x) {
 
 }  // namespace
 
-void write_peak_file(grv_def& grv) {
+command_outcome write_peak_file(grv_def& grv) {
   // The peaks are the curve of the last peak search, which shows its list; without one there is
   // nothing to write.
   const int j = shell::found_peaks_curve(grv);
-  if (j == 0) return;
+  if (j == 0) return command_outcome::refused;
   const std::optional<chosen_file> file = choose_file_to_save(
       grv, "", {"Save results of peak search (*.APS)", "*.APS"}, false);
-  if (!file) return;
+  if (!file) return command_outcome::cancelled;
   const int n = points_of(grv, j);
   const int current = grv.pattern_counters.current_pattern;
   const std::string title =
@@ -251,7 +251,7 @@ void write_peak_file(grv_def& grv) {
                                     "! Results of the automatic peaks search:  position   intensity ",
                                     rule};
   lines.insert(lines.end(), points.begin(), points.end());
-  if (!write_or_report(grv, *file, joined(lines), true)) return;
+  if (!write_or_report(grv, *file, joined(lines), true)) return command_outcome::failed;
 
   const std::string ten(kTenBlanks);
   std::vector<std::string> log = {
@@ -259,6 +259,7 @@ void write_peak_file(grv_def& grv) {
       ten + "! Results of the automatic peaks search:    position   intensity ", ten + rule};
   for (const std::string& line : points) log.push_back(ten + line);
   shell::append_to_log(grv, log);
+  return command_outcome::done;
 }
 
 shell::command_outcome write_background_file(grv_def& grv) {
@@ -340,10 +341,10 @@ shell::command_outcome write_points_file(grv_def& grv) {
   return command_outcome::done;
 }
 
-void write_curve_file(grv_def& grv, int slot) {
+command_outcome write_curve_file(grv_def& grv, int slot) {
   const std::optional<chosen_file> file = choose_file_to_save(
       grv, "Select a file name to save the data:", {"Save data in a file", "*.*"}, true);
-  if (!file) return;
+  if (!file) return command_outcome::cancelled;
   const std::string description =
       shell::padded(grv.format_codes.curve_description, shell::kCurveDescriptionLength);
   std::vector<std::string> lines = {"! " + description, "! " + std::string(80, '-')};
@@ -352,23 +353,24 @@ void write_curve_file(grv_def& grv, int slot) {
     if (has_abscissa(grv, i, slot))
       lines.push_back(std::string(12, ' ') + shell::readable_real(grv.X(i, slot), 12, 5) + "  " +
                       shell::readable_real(grv.Y(i, slot), 12, 5));
-  if (!write_or_report(grv, *file, joined(lines), false)) return;
+  if (!write_or_report(grv, *file, joined(lines), false)) return command_outcome::failed;
   const std::string ten(kTenBlanks);
   shell::append_to_log(grv, {ten + " Save data in " + file->name, ten + description});
+  return command_outcome::done;
 }
 
-void write_multicolumn_file(grv_def& grv) {
+command_outcome write_multicolumn_file(grv_def& grv) {
   int slots = std::max(0, last_occupied_slot(grv));
   while (slots > 0 && !slot_exists(grv, slots)) --slots;
   std::vector<int> sel_x(static_cast<std::size_t>(slots) + 1, 0), sel_y = sel_x;
   grv.plot_options.dialog_confirmed = 0;
   grv.routines.select_columns_to_save(grv, sel_x, sel_y);
-  if (grv.plot_options.dialog_confirmed == 0) return;
+  if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   sel_x.resize(static_cast<std::size_t>(slots) + 1, 0);
   sel_y.resize(static_cast<std::size_t>(slots) + 1, 0);
   const std::optional<chosen_file> file = choose_file_to_save(
       grv, "Select a file name to save the data:", {"Multicolumns files", "*.XYN"}, true);
-  if (!file) return;
+  if (!file) return command_outcome::cancelled;
 
   // The header: " X_nn" and " Y_nn" right-aligned over the 16 characters of their columns.
   const auto number = [](int s) { return s < 100 ? common::fmt("(I2)", s) : std::to_string(s); };
@@ -411,10 +413,11 @@ void write_multicolumn_file(grv_def& grv) {
     if (line.size() < kMulticolumnLineLength) line.resize(kMulticolumnLineLength, ' ');
     lines.push_back(std::move(line));
   }
-  if (!write_or_report(grv, *file, joined(lines), false)) return;
+  if (!write_or_report(grv, *file, joined(lines), false)) return command_outcome::failed;
   grv.analysis_state.message_answer =
       platform::message_box(" The multicolumns " + file->name + " file has been created", "");
   shell::append_to_log(grv, {std::string(kTenBlanks) + " Save data in " + file->name});
+  return command_outcome::done;
 }
 
 }  // namespace plotter::files

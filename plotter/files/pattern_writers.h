@@ -8,8 +8,12 @@
 
 namespace plotter::files {
 
-// The results of the automatic peak search, the curve of its list; nothing without one.
-void write_peak_file(shell::grv_def& grv);
+// Each writer reports how it ended: done when the file was written, cancelled at its chooser or
+// dialog, failed when the file could not be written (it says so).
+
+// The results of the automatic peak search, the curve of its list; refused (and nothing asked)
+// without one.
+shell::command_outcome write_peak_file(shell::grv_def& grv);
 // The pending background points (asks whether to save them): the points picked with the mouse,
 // else those of the background search; nothing when none is pending or another curve took their
 // place. Done when saved, kept for later (No) or not pending; cancelled at the file chooser;
@@ -19,8 +23,8 @@ shell::command_outcome write_background_file(shell::grv_def& grv);
 // nothing when none is pending or another curve took their place.
 shell::command_outcome write_points_file(shell::grv_def& grv);
 // The curve of one slot.
-void write_curve_file(shell::grv_def& grv, int slot);
+shell::command_outcome write_curve_file(shell::grv_def& grv, int slot);
 // The plotted patterns side by side.
-void write_multicolumn_file(shell::grv_def& grv);
+shell::command_outcome write_multicolumn_file(shell::grv_def& grv);
 
 }  // namespace plotter::files

@@ -684,36 +684,37 @@ std::string plot_file_text(grv_def& grv, const std::string& folder, std::string*
   return text;
 }
 
-void write_plot_file(grv_def& grv) {
+shell::command_outcome write_plot_file(grv_def& grv) {
+  using shell::command_outcome;
   if (grv.pattern_counters.x_space != 1) {
     const std::string text = "Please plot in 2Theta/TOF/Energy space !";
     grv.analysis_state.message_answer = platform::message_box(text, "");
     shell::log_warning(grv, text);
-    return;
+    return command_outcome::refused;
   }
   std::optional<chosen_file> file = choose_file_to_save(
       grv, "Select a file name to save the plot:", {"Graventa file (*.grv)", "*.GRV"}, true);
-  if (!file) return;
+  if (!file) return command_outcome::cancelled;
   if (file->name.find('.') == std::string::npos) {
     const std::string completed = file->path + ".GRV";
-    if (!may_write_completed_name(completed)) return;
+    if (!may_write_completed_name(completed)) return command_outcome::cancelled;
     file = take_chosen_path(grv, completed);
   }
   grv.file_names.grv_file_name = file->path;
-  grv.file_names.current_file = file->path;
   std::string refused;
   const std::string text = plot_file_text(grv, grv.program_paths.working_folder, &refused);
   if (!refused.empty()) {
     grv.file_status.io_status = 1;
     report_file_problem(grv, file->path, "The plot file is not written: " + refused + ".");
-    return;
+    return command_outcome::failed;
   }
   if (!write_text_file(grv, file->path, text, false)) {
     report_file_problem(grv, file->path, "The plot file cannot be written; nothing was changed.");
-    return;
+    return command_outcome::failed;
   }
   grv.analysis_state.message_answer =
       platform::message_box(file->name + " file has been created", "");
+  return command_outcome::done;
 }
 
 plot_file_curves read_plot_file(grv_def& grv) {

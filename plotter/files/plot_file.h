@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -25,8 +26,10 @@ struct plot_file_curves {
   int patterns = 0, extra_curves = 0, files_read = 0;
 };
 
-// Asks for a file and writes the current plot into it.
-void write_plot_file(shell::grv_def& grv);
+// Asks for a file and writes the current plot into it; its name becomes grv_file_name (the
+// names of the files loaded stay: current_file names what the loader opens next). Refused
+// outside the data's own X space, cancelled at the chooser, failed when nothing was written.
+shell::command_outcome write_plot_file(shell::grv_def& grv);
 // The text of the plot file of the current plot, its data files named from `folder` (the plot
 // file's own folder). A curve that holds a value that is no finite number cannot be written:
 // nothing then, and `refused` names it.

@@ -94,7 +94,7 @@ void set_peak_search_options(grv_def& grv) {
   grv.plot_options.dialog_confirmed = 1;
 }
 
-void run_dos_command(grv_def& grv) {
+shell::command_outcome run_dos_command(grv_def& grv) {
   std::string& last = grv.dialog_memory.last_dos_command;
   platform::Dialog d;
   platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Enter DOS command: ");
@@ -110,6 +110,8 @@ void run_dos_command(grv_def& grv) {
     if (!common::trim(command).empty()) platform::run_command(command);
   }
   shell::append_to_log(grv, {std::string(10, ' ') + std::string(common::trim_right(last))});
+  return button == platform::kAnswerOk ? shell::command_outcome::done
+                                       : shell::command_outcome::cancelled;
 }
 
 }  // namespace plotter::plot

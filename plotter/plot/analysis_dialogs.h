@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::plot {
@@ -25,7 +26,8 @@ constexpr const kalpha_doublet* doublet_of_mode(int mode) {
 // another X space than the raw one its abscissae are re-expressed for it, and the caller redraws.
 void set_peak_search_options(shell::grv_def& grv);
 void ask_background_threshold(shell::grv_def& grv);
-void run_dos_command(shell::grv_def& grv);
+// Cancelled when the dialog was cancelled.
+shell::command_outcome run_dos_command(shell::grv_def& grv);
 // The number of smoothing passes, read and written (unchanged after Cancel); sets
 // dialog_confirmed.
 void ask_smoothing_iterations(shell::grv_def& grv, int& passes);

@@ -225,11 +225,12 @@ std::string hpgl_text(grv_def& grv) {
   return plot.text;
 }
 
-void write_hpgl(grv_def& grv) {
+shell::command_outcome write_hpgl(grv_def& grv) {
   static constexpr detail::page_file_kind kHpgl = {
       "Select a file name to save as .HGL file:", "HPGL file", "*.HGL", "HGL", "HPGL",
       " > Save current plot as a HPGL file: "};
-  detail::save_page_file(grv, kHpgl, grv.file_names.hpgl_file_name, [&] { return hpgl_text(grv); });
+  return detail::save_page_file(grv, kHpgl, grv.file_names.hpgl_file_name,
+                                [&] { return hpgl_text(grv); });
 }
 
 }  // namespace plotter::plot

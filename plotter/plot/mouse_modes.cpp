@@ -29,8 +29,8 @@ using shell::analysis_state_record;
 
 constexpr int kRed = 255;
 constexpr int kBlue = 16711680;
-constexpr float kRemovedX = -2e20f;  // X of a point marked removed: far off the frame
-constexpr float kRemovedLimit = -1.9e20f;
+using detail::kRemovedLimit;
+using detail::kRemovedX;
 constexpr int kFitBackgroundValue1 = 10, kFitBackgroundValue2 = 11;  // left and right background
 constexpr int kFitW = 6;
 constexpr int kFitFirstPeak = 12;  // position of peak 1 after the two background values
@@ -100,12 +100,14 @@ void show_extra_slot(grv_def& grv, int e, int n, const std::string& title) {
   grv.pattern_counters.extra_curves = 1;
 }
 
-// The whole plot drawn again over the picture, every slot in ascending order.
+// The whole plot drawn again over the picture, every slot in ascending order, with the extrema
+// of the slots as the picks left them (as a redraw finds them).
 void redraw_after_pick(grv_def& grv) {
   shell::plot_options_record& o = grv.plot_options;
   o.order_first = 1;
   o.order_last = detail::slots_in_use(grv);
   o.order_step = 1;
+  calc_data_extrema(grv);
   const platform::Window window = grv.main_window.window;
   if (!platform::window_is_open(window)) return;
   const platform::Paint record = platform::START_AUTOPAINT(window);
@@ -331,6 +333,50 @@ void fit_line(platform::Paint record, float x1, float y1, float x2, float y2) {
                       std::make_pair(static_cast<double>(x1), static_cast<double>(y1)));
 }
 
+// The marks of the set-up's clicks first to last, from what the clicks set: click 1 the left
+// background (a marker), click 2 the right one (a marker and the background line), then for each
+// peak its top (a marker and a line down to the background) and its half width (markers at both
+// ends and the line between them, at the height clicked). The clicks draw their own marks through
+// it, and every redraw during the set-up draws them all, in the same order.
+void draw_fit_clicks(grv_def& grv, platform::Paint record, int first, int last) {
+  const detail::mapping map(grv);
+  const shell::fit_control_record& fit = grv.fit_control;
+  const shell::fit_parameters_record& parameters = grv.fit_parameters;
+  const float left_x = map.x(fit.background_positions[1]);
+  const float left_y = map.y(parameters.value[kFitBackgroundValue1]);
+  for (int c = first; c <= last; ++c) {
+    if (c == 1) {
+      fit_marker(grv, record, left_x, left_y);
+      continue;
+    }
+    if (c == 2) {
+      const float x = map.x(fit.background_positions[2]);
+      const float y = map.y(parameters.value[kFitBackgroundValue2]);
+      fit_marker(grv, record, x, y);
+      fit_line(record, left_x, left_y, x, y);
+      continue;
+    }
+    const int k = (c - 1) / 2;  // the peak: its top at click 2k + 1, its half width at 2k + 2
+    const int position = kFitFirstPeak + 4 * (k - 1);
+    if (k > shell::kFitPeaks || position + 3 > shell::kFitParameters) return;
+    const float top = parameters.value[at(position)];
+    const float background = fit_background(grv, top);
+    const float x = map.x(top);
+    if (c % 2 == 1) {
+      const float y = map.y(parameters.value[at(position + 1)] + background);
+      fit_marker(grv, record, x, y);
+      fit_line(record, x, y, x, std::min(map.y(background), grv.plot_frame.frame_bottom));
+      continue;
+    }
+    const float half = 0.5f * parameters.picked_fwhm[at(k)];
+    const float y = map.y(parameters.picked_half_height[at(k)]);
+    const float low = map.x(top - half), high = map.x(top + half);
+    fit_marker(grv, record, low, y);
+    fit_marker(grv, record, high, y);
+    fit_line(record, low, y, high, y);
+  }
+}
+
 void fit_setup_click(grv_def& grv, platform::Window window, const pick& p) {
   analysis_state_record& a = grv.analysis_state;
   if (a.nb_fit_peaks > kMaxFitPeaks - 1) {
@@ -340,14 +386,6 @@ void fit_setup_click(grv_def& grv, platform::Window window, const pick& p) {
   if (!p.inside) return;
   const int c = ++a.fit_click_count;
   const int np = a.nb_fit_peaks;
-  const detail::mapping map(grv);
-  const bool drawn = platform::window_is_open(window);
-  const platform::Paint record = window;
-  if (drawn) {
-    platform::RESTART_AUTOPAINT(window);
-    grv.main_window.overlay_record = record;
-    fit_marker(grv, record, p.x, p.y);
-  }
   shell::fit_control_record& fit = grv.fit_control;
   const int position = kFitFirstPeak + 4 * np;
   if (c == 1) {
@@ -359,30 +397,27 @@ void fit_setup_click(grv_def& grv, platform::Window window, const pick& p) {
     fit.Ang_fin = p.X;
     fit.background_positions[2] = p.X;
     fit_value(grv, kFitBackgroundValue2) = p.Y;
-    if (drawn)
-      fit_line(record, map.x(fit.background_positions[1]),
-               map.y(fit_value(grv, kFitBackgroundValue1)), p.x, p.y);
     set_prompt(grv, "Mouse: Left : select intensity / Right: cancel");
   } else if (c == 2 * np + 3) {
     const float background = fit_background(grv, p.X);
     start_fit_peak(grv, position, p.X, p.Y - background, false);
-    if (drawn)
-      fit_line(record, p.x, p.y, p.x, std::min(map.y(background), grv.plot_frame.frame_bottom));
     if (a.nb_peaks == 0) set_prompt(grv, "Mouse: Left : select Fwhm / Right: cancel");
   } else if (c == 2 * np + 4) {
     const float top = fit_value(grv, position);
     const float fwhm = 2.0f * std::fabs(top - p.X);
     fit_value(grv, position + 2) = fwhm;
     grv.fit_parameters.picked_fwhm[at(np + 1)] = fwhm;
-    if (drawn) {
-      const float mirror = map.x(2.0f * top - p.X);
-      fit_marker(grv, record, mirror, p.y);
-      fit_line(record, p.x, p.y, mirror, p.y);
-    }
+    grv.fit_parameters.picked_half_height[at(np + 1)] = p.Y;
     ++a.nb_fit_peaks;
     set_prompt(grv, "Mouse: Left : select intensity / Right: cancel");
   }
-  if (drawn) platform::END_AUTOPAINT(record);
+  if (!platform::window_is_open(window)) return;
+  // The click's marks over the plot as it stands, as a redraw draws them.
+  const platform::Paint record = window;
+  platform::RESTART_AUTOPAINT(window);
+  grv.main_window.overlay_record = record;
+  draw_fit_clicks(grv, record, c, c);
+  platform::END_AUTOPAINT(record);
 }
 
 shell::command_outcome fit_setup_end(grv_def& grv) {
@@ -566,9 +601,20 @@ void keep_remaining_points(grv_def& grv, const edited_list& list) {
 
 int edited_list_slot(const grv_def& grv) { return list_of_modes(grv).slot; }
 
+void draw_fit_setup_marks(grv_def& grv, platform::Paint record) {
+  const analysis_state_record& a = grv.analysis_state;
+  if (a.fit_mode == 0) return;
+  // Every click of the set-up so far: the peaks complete and a top that waits for its width.
+  draw_fit_clicks(grv, record, 1, std::min(a.fit_click_count, 2 * a.nb_fit_peaks + 3));
+}
+
+bool list_edit_on(const grv_def& grv) {
+  return grv.analysis_state.add_mode != 0 || grv.analysis_state.remove_mode != 0;
+}
+
 void end_list_edit(grv_def& grv) {
   analysis_state_record& a = grv.analysis_state;
-  if (a.add_mode == 0 && a.remove_mode == 0) return;
+  if (!list_edit_on(grv)) return;
   platform::MouseEvent right;
   right.kind = platform::kMouseRightClick;
   const platform::Window window = grv.main_window.window;
@@ -641,14 +687,15 @@ void on_mouse_select_points(grv_def& grv, platform::Window window,
   collect_point(grv, window, event, kSelectedPoints);
 }
 
-void on_mouse_integration_limits(grv_def& grv, platform::Window window,
-                                 const platform::MouseEvent& event) {
+shell::command_outcome on_mouse_integration_limits(grv_def& grv, platform::Window window,
+                                                   const platform::MouseEvent& event) {
+  using shell::command_outcome;
   const pick p = pick_at(grv, window, event);
   analysis_state_record& a = grv.analysis_state;
   switch (event.kind) {
     case platform::kMouseMove:
       show_position(grv, p);
-      return;
+      return command_outcome::done;
     case platform::kMouseRightClick: {
       return_to_whole_data(grv);
       grv.pattern_counters.extra_curves = 0;
@@ -656,14 +703,14 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
       platform::Window& report = grv.plot_options.integration_window;
       if (platform::window_is_open(report)) platform::destroy_window(report);
       end_mode(grv, &analysis_state_record::integration_mode);
-      return;
+      return command_outcome::done;
     }
     case platform::kMouseLeftClick:
       break;
     default:
-      return;
+      return command_outcome::done;
   }
-  if (!p.inside) return;
+  if (!p.inside) return command_outcome::done;
   int& c = a.nb_selected_points;
   c = c >= 2 || c < 0 ? 1 : c + 1;
   // The second limit goes with the first while that stands in the slot after the loaded patterns;
@@ -675,7 +722,7 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   if (e == 0 || n == 0) {
     // Nothing to mark or integrate: the pair starts again after its second click.
     if (c == 2) c = 0;
-    return;
+    return command_outcome::done;
   }
   // The first point past the click in the direction of the data (rising or falling abscissae):
   // the first click's limit is the point before it in that order, the second's that point. A
@@ -696,7 +743,7 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   if (limit == 0) {
     // No point of the pattern has a place in the order of the data.
     if (c == 2) c = 0;
-    return;
+    return command_outcome::done;
   }
   store_point(grv, e, c, grv.X(limit, current), p.Y);
   show_extra_slot(grv, e, c, shell::kIntegrationLimitsTitle);
@@ -708,11 +755,11 @@ void on_mouse_integration_limits(grv_def& grv, platform::Window window,
   if (grv.plot_options.color_changed == 0) o.color = kRed;
   o.style = 1;
   redraw_after_pick(grv);
-  if (c == 2) {
-    int i1 = a.integration_i1, i2 = limit;
-    grv.routines.report_integration(grv, i1, i2);
-    c = 0;
-  }
+  if (c != 2) return command_outcome::done;
+  int i1 = a.integration_i1, i2 = limit;
+  const command_outcome reported = grv.routines.report_integration(grv, i1, i2);
+  c = 0;
+  return reported;
 }
 
 shell::command_outcome on_mouse_fit_setup(grv_def& grv, platform::Window window,

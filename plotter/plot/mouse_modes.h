@@ -30,8 +30,10 @@ void on_mouse_background_points(grv_def& grv, platform::Window window,
                                 const platform::MouseEvent& event);
 void on_mouse_select_points(grv_def& grv, platform::Window window,
                             const platform::MouseEvent& event);
-void on_mouse_integration_limits(grv_def& grv, platform::Window window,
-                                 const platform::MouseEvent& event);
+// The integration mode reports how its click ended: the second limit of a pair writes the
+// integration's line, which may fail; then the caller puts the session of before the click back.
+shell::command_outcome on_mouse_integration_limits(grv_def& grv, platform::Window window,
+                                                   const platform::MouseEvent& event);
 // The fit set-up reports how its click ended: the right click runs the fit, whose dialog may be
 // cancelled or whose fit may fail; then the caller puts the session of before the click back.
 shell::command_outcome on_mouse_fit_setup(grv_def& grv, platform::Window window,
@@ -45,9 +47,16 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
 // there is no such list (the slots hold loaded patterns, a calculated curve or picked points).
 int edited_list_slot(const grv_def& grv);
 
+// While the fit set-up mode is on, the marks of its clicks so far, as the clicks drew them (the
+// redraw draws them after the plot, so that a redraw during the set-up shows it as it stands).
+void draw_fit_setup_marks(grv_def& grv, platform::Paint record);
+
+// True while the add or remove mode edits a list.
+bool list_edit_on(const grv_def& grv);
 // Ends the add or remove mode in force as its right click does: the points added go into the
 // list, the points marked leave it. Nothing when neither mode is on. A command that changes the
-// session calls it first, so that no half-edited list (a point marked removed) outlives the mode.
+// session calls it (after keeping the session), so that no half-edited list (a point marked
+// removed) outlives the mode.
 void end_list_edit(grv_def& grv);
 
 // Writes the data coordinates of the window point (x, y) into the status bar: "X = " with X in

@@ -20,29 +20,31 @@ std::string page_file_pattern(const grv_def& grv, std::string_view all, std::str
          std::string(extension);
 }
 
-void save_page_file(grv_def& grv, const page_file_kind& kind, std::string& last_name,
-                    const std::function<std::string()>& text) {
+shell::command_outcome save_page_file(grv_def& grv, const page_file_kind& kind,
+                                      std::string& last_name,
+                                      const std::function<std::string()>& text) {
+  using shell::command_outcome;
   const std::string extension(kind.extension);
   const std::optional<files::chosen_file> chosen = files::choose_file_to_save(
       grv, kind.dialog_title, {kind.description, page_file_pattern(grv, kind.all_files, extension)},
       true, last_name);
-  if (!chosen) return;
+  if (!chosen) return command_outcome::cancelled;
   files::chosen_file file = *chosen;
   if (file.name.find('.') == std::string::npos) {
     const std::string completed = file.path + "." + extension;
-    if (!files::may_write_completed_name(completed)) return;
+    if (!files::may_write_completed_name(completed)) return command_outcome::cancelled;
     file = files::take_chosen_path(grv, completed);
   }
-  grv.file_names.current_file = file.path;
   last_name = file.name;
   if (!files::write_text_file(grv, file.path, text(), false)) {
     grv.plot_frame.message_text = "! Error opening the " + file.name + " file !";
     grv.analysis_state.message_answer = platform::message_box(grv.plot_frame.message_text);
-    return;
+    return command_outcome::failed;
   }
   grv.analysis_state.message_answer =
       platform::message_box(std::string(kind.kind) + " " + file.name + " file has been created");
   shell::log_command(grv, std::string(kind.log_line) + file.name);
+  return command_outcome::done;
 }
 
 }  // namespace plotter::plot::detail

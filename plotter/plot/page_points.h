@@ -14,6 +14,7 @@
 #include "plotter/files/output_files.h"
 #include "plotter/plot/drawing.h"
 #include "plotter/plot/plot_points.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot::detail {
@@ -171,11 +172,13 @@ struct page_file_kind {
 
 // The save command of a page file: the save dialog (Cancel ends it), the extension appended to a
 // name without "." (a dot in the name of a folder does not count), asking before an existing
-// file of the completed name is replaced; the path becomes current_file, its folder the working
-// folder and its name last_name; the text written through a temporary file, then the message and
-// the log line. A file that cannot be written gives "! Error opening the <name> file !" (in
-// message_text too) and nothing is logged.
-void save_page_file(grv_def& grv, const page_file_kind& kind, std::string& last_name,
-                    const std::function<std::string()>& text);
+// file of the completed name is replaced; its folder becomes the working folder and its name
+// last_name (current_file, the file the loader opens next, stays); the text written through a
+// temporary file, then the message and the log line. A file that cannot be written gives
+// "! Error opening the <name> file !" (in message_text too), nothing is logged and the outcome is
+// failed; a Cancel gives cancelled.
+shell::command_outcome save_page_file(grv_def& grv, const page_file_kind& kind,
+                                      std::string& last_name,
+                                      const std::function<std::string()>& text);
 
 }  // namespace plotter::plot::detail

@@ -113,6 +113,11 @@ std::string pen_width_log_line(const grv_def& grv, int j) {
                      options_of_slot(grv, j).pen_width);
 }
 
+shell::command_outcome answered(int button) {
+  return button == platform::kAnswerOk ? shell::command_outcome::done
+                                       : shell::command_outcome::cancelled;
+}
+
 }  // namespace
 
 void choose_option_scope(grv_def& grv, const std::string& option) {
@@ -129,7 +134,8 @@ void choose_option_scope(grv_def& grv, const std::string& option) {
   if (button == platform::kAnswerOk) o.same_option_for_all = d[0].state != 0 ? 1 : 0;
 }
 
-void choose_curve_color(grv_def& grv) {
+shell::command_outcome choose_curve_color(grv_def& grv) {
+  using shell::command_outcome;
   shell::plot_options_record& o = grv.plot_options;
   if (one_for_all(grv)) {
     // Opens at the first plotted curve's colour, as the marker, style and pen-width dialogs for
@@ -144,25 +150,28 @@ void choose_curve_color(grv_def& grv) {
     o.last_chosen_color = colour;
     if (colour < 0) {
       o.color_changed = 0;
-      return;
+      return command_outcome::cancelled;
     }
     for_each_plotted_slot(grv, [&](int j) { option_refs_of_slot(grv, j).color = colour; });
     o.color_changed = 1;
     o.lines3d_color = colour;
-    return;
+    return command_outcome::done;
   }
   o.color_changed = 0;
-  for_each_plotted_slot(grv, [&](int j) {
+  // A Cancel at one curve's chooser ends the series: no further curve is asked.
+  for (int j = 1; j <= detail::slots_in_use(grv); ++j) {
+    if (!detail::plotted(grv, j)) continue;
     const int colour =
         platform::choose_colour(options_of_slot(grv, j).color, detail::pattern_text_line(grv, j));
     o.last_chosen_color = colour;
-    if (colour < 0) return;
+    if (colour < 0) return command_outcome::cancelled;
     option_refs_of_slot(grv, j).color = colour;
     o.color_changed = 1;
-  });
+  }
+  return command_outcome::done;
 }
 
-void choose_marker(grv_def& grv, int& slot) {
+shell::command_outcome choose_marker(grv_def& grv, int& slot) {
   const curve_options current = options_of_slot(grv, slot);
   platform::Dialog d;
   platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Select type of marker:");
@@ -194,9 +203,10 @@ void choose_marker(grv_def& grv, int& slot) {
   };
   store_choice(grv, button, slot, o.marker_changed, store);
   if (o.marker_changed != 0) log_markers(grv);
+  return answered(button);
 }
 
-void choose_pattern_style(grv_def& grv, int& slot) {
+shell::command_outcome choose_pattern_style(grv_def& grv, int& slot) {
   bool defined = false;
   platform::Dialog& d = detail::kept_dialog(grv, "choose_pattern_style", defined);
   if (!defined) {
@@ -218,9 +228,10 @@ void choose_pattern_style(grv_def& grv, int& slot) {
   };
   store_choice(grv, button, slot, o.style_changed, store);
   if (o.style_changed != 0) log_styles(grv);
+  return answered(button);
 }
 
-void choose_pen_width(grv_def& grv, int& slot) {
+shell::command_outcome choose_pen_width(grv_def& grv, int& slot) {
   const int current = options_of_slot(grv, slot).pen_width;
   platform::Dialog d;
   platform::SET_DIALOG_ITEM(d, 1, platform::kItemList, "");
@@ -236,7 +247,7 @@ void choose_pen_width(grv_def& grv, int& slot) {
   if (one_for_all(grv)) {
     if (button != platform::kAnswerOk) {
       o.pen_width_changed = 0;
-      return;
+      return shell::command_outcome::cancelled;
     }
     // A blank choice counts as "0".
     const int width = chosen >= 1 && chosen <= 9 ? chosen : 0;
@@ -254,6 +265,7 @@ void choose_pen_width(grv_def& grv, int& slot) {
     log.push_back(pen_width_log_line(grv, slot));
   }
   shell::append_to_log(grv, log);
+  return answered(button);
 }
 
 void ask_3dlines_step(grv_def& grv) {

@@ -358,15 +358,17 @@ command_outcome ask_excluded_region_limits(grv_def& grv) {
   return command_outcome::done;
 }
 
-void choose_page_orientation(grv_def& grv) {
+command_outcome choose_page_orientation(grv_def& grv) {
   int& landscape = grv.analysis_state.page_flag;
   platform::Dialog d;
   item(d, 1, platform::kItemRadio, "Lanscape", "", landscape == 1 ? 1 : 0, {.width = 100});
   item(d, 2, platform::kItemRadio, "Portrait (Half)", "", landscape == 1 ? 0 : 1, {.width = 100});
   item(d, 3, platform::kItemOk, "");
-  if (platform::DIALOG_BOX(d, "      Orientation       ", grv.main_window.window, 100) ==
+  if (platform::DIALOG_BOX(d, "      Orientation       ", grv.main_window.window, 100) !=
       platform::kAnswerOk)
-    landscape = state_of(d, 1) != 0 ? 1 : 0;
+    return command_outcome::cancelled;
+  landscape = state_of(d, 1) != 0 ? 1 : 0;
+  return command_outcome::done;
 }
 
 }  // namespace plotter::plot

@@ -20,6 +20,7 @@ shell::command_outcome set_xy_offset(shell::grv_def& grv);
 shell::command_outcome set_write_graduations(shell::grv_def& grv);
 shell::command_outcome ask_excluded_region_count(shell::grv_def& grv);
 shell::command_outcome ask_excluded_region_limits(shell::grv_def& grv);
-void choose_page_orientation(shell::grv_def& grv);
+// Cancelled when the dialog was closed without OK.
+shell::command_outcome choose_page_orientation(shell::grv_def& grv);
 
 }  // namespace plotter::plot

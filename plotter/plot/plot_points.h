@@ -66,9 +66,16 @@ struct exclusion {
   }
 };
 
-// A point counts when both its values are numbers and no excluded region holds it.
+// The abscissa of a point that the remove mode marked removed, far off the frame; the mark is
+// any abscissa at or below the limit. Such a point stands in its slot until the mode ends.
+inline constexpr float kRemovedX = -2e20f;
+inline constexpr float kRemovedLimit = -1.9e20f;
+
+// A point counts when both its values are numbers, it is not marked removed and no excluded
+// region holds it.
 inline bool counts(const exclusion& ex, float x, float y) {
-  return std::isfinite(x) && std::isfinite(y) && (ex.count == 0 || !ex.excludes(x));
+  return std::isfinite(x) && std::isfinite(y) && x > kRemovedLimit &&
+         (ex.count == 0 || !ex.excludes(x));
 }
 
 // The mapping of data values to window fractions, in single precision.

@@ -470,12 +470,12 @@ std::string postscript_text(grv_def& grv, const platform::DateTime& now) {
   return page.text;
 }
 
-void write_postscript(grv_def& grv) {
+shell::command_outcome write_postscript(grv_def& grv) {
   static constexpr detail::page_file_kind kPostScript = {
       "Select a file name to save as PostScript file:", "PostScript file", "*.PS;*.EPS", "EPS",
       "PostScript", " > Save current plot as a PostScript file: "};
-  detail::save_page_file(grv, kPostScript, grv.file_names.ps_file_name,
-                         [&] { return postscript_text(grv, platform::now()); });
+  return detail::save_page_file(grv, kPostScript, grv.file_names.ps_file_name,
+                                [&] { return postscript_text(grv, platform::now()); });
 }
 
 }  // namespace plotter::plot

@@ -78,31 +78,42 @@ shell::command_outcome always_done(grv_def& grv, platform::Window window,
   return shell::command_outcome::done;
 }
 
+// The clicks that may end without their work: the fit set-up's right click, which runs the fit
+// (its dialog may be cancelled, the fit may fail), and the integration's second limit, which
+// writes the integration's line.
+bool fit_click_may_fail(const grv_def&, const platform::MouseEvent& e) {
+  return e.kind == platform::kMouseRightClick;
+}
+bool integration_click_may_fail(const grv_def& grv, const platform::MouseEvent& e) {
+  return e.kind == platform::kMouseLeftClick && grv.analysis_state.nb_selected_points == 1;
+}
+
 // The handler of the current mouse mode: the first mode flag that is set, else the default. Each
-// click is kept as it comes; a click that runs a dialog (the fit set-up's right click, which runs
-// the fit) and ends without its work puts back the session of before it.
+// click is kept as it comes; a click that may end without its work is run on a kept copy of the
+// session, which is put back when it does.
 void install_mouse_mode(grv_def& grv) {
   const platform::Window window = grv.main_window.window;
   const shell::analysis_state_record& a = grv.analysis_state;
   using handler = shell::command_outcome (*)(grv_def&, platform::Window, const platform::MouseEvent&);
+  using may_fail = bool (*)(const grv_def&, const platform::MouseEvent&);
   struct mode {
     int flag;
     handler on_mouse;
-    bool click_may_fail;
+    may_fail click_may_fail;
   };
   const mode modes[] = {
-      {a.background_mode, always_done<on_mouse_background_points>, false},
-      {a.points_mode, always_done<on_mouse_select_points>, false},
-      {a.integration_mode, always_done<on_mouse_integration_limits>, false},
-      {a.fit_mode, on_mouse_fit_setup, true},
-      {a.add_mode, always_done<on_mouse_add_peaks>, false},
-      {a.remove_mode, always_done<on_mouse_remove_peaks>, false},
+      {a.background_mode, always_done<on_mouse_background_points>, nullptr},
+      {a.points_mode, always_done<on_mouse_select_points>, nullptr},
+      {a.integration_mode, on_mouse_integration_limits, integration_click_may_fail},
+      {a.fit_mode, on_mouse_fit_setup, fit_click_may_fail},
+      {a.add_mode, always_done<on_mouse_add_peaks>, nullptr},
+      {a.remove_mode, always_done<on_mouse_remove_peaks>, nullptr},
   };
-  const auto capture = [&grv, window](handler on_mouse, bool click_may_fail, int mask) {
+  const auto capture = [&grv, window](handler on_mouse, may_fail click_may_fail, int mask) {
     platform::CAPTURE_MOUSE_EVENTS(
         window,
         [&grv, on_mouse, click_may_fail](platform::Window w, const platform::MouseEvent& e) {
-          if (!click_may_fail || e.kind != platform::kMouseRightClick) {
+          if (click_may_fail == nullptr || !click_may_fail(grv, e)) {
             on_mouse(grv, w, e);
             return;
           }
@@ -119,7 +130,7 @@ void install_mouse_mode(grv_def& grv) {
     return;
   }
   set_cursor(window, platform::kCursorArrow);
-  capture(always_done<on_mouse_select_reflection>, false, kDefaultMask);
+  capture(always_done<on_mouse_select_reflection>, nullptr, kDefaultMask);
 }
 
 }  // namespace
@@ -324,6 +335,7 @@ void redraw_plot(grv_def& grv) {
   const platform::Paint record = platform::START_AUTOPAINT(window);
   grv.main_window.plot_record = record;
   draw_plot(grv, record);
+  draw_fit_setup_marks(grv, record);
   install_mouse_mode(grv);
   platform::END_AUTOPAINT(record);
 }

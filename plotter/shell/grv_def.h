@@ -432,6 +432,7 @@ struct fit_parameters_record {
   table<float, kFitParameters> new_value{}, shift{}, sigma{};  // of the last cycle
   table<float, kFitParameters> derivative{};  // one per refined parameter, in parameter order
   table<float, kFitPeaks> picked_fwhm{};      // FWHM picked per peak by the mouse set-up
+  table<float, kFitPeaks> picked_half_height{};  // the ordinate of that FWHM's click
   bool operator==(const fit_parameters_record&) const = default;
 };
 

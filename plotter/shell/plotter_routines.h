@@ -34,7 +34,8 @@ struct plotter_routines {
   // (the two limit indices, put in increasing order), the profile fit that the fit set-up starts,
   // the profile-file layout of the readers and the focus, the shifts and offsets of their
   // dialogs, and the sort of the peak-editing modes.
-  std::function<void(grv_def&, int& low, int& high)> report_integration;
+  // It reports how it ended (failed when its line could not be written).
+  std::function<command_outcome(grv_def&, int& low, int& high)> report_integration;
   // The profile fit reports how it ended, so that the mouse set-up can put back its last step.
   std::function<command_outcome(grv_def&)> start_profile_fitting;
   grv_routine calc_y_extrema_with_margins;

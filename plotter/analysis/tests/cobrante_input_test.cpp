@@ -92,7 +92,7 @@ TEST_F(CobranteInput, CommensurateDefaultsMatchTheGoldenFileAndAreRead) {
   answers("");
   save_cobrante_points(grv);
   EXPECT_EQ(file_text(sat()), golden("commensurate.SAT"));
-  EXPECT_EQ(grv.file_names.data_file_name, "test.SAT");
+  EXPECT_EQ(grv.file_names.data_file_name, "") << "the name of the data file loaded stays";
   EXPECT_EQ(grv.program_paths.working_folder, scratch.path());
   const search_run run = search();
   ASSERT_EQ(run.exit_status, 0);

@@ -214,7 +214,7 @@ TEST_F(IndexingInput, NeitherFileIsWrittenInQ) {
   grv.pattern_counters.x_space = 2;
   const std::string text =
       "! The positions in Q have no spacing data type: plot in 2Theta or d space !";
-  for (void (*write)(shell::grv_def&) : {write_dicvol_input, write_treor_input}) {
+  for (shell::command_outcome (*write)(shell::grv_def&) : {write_dicvol_input, write_treor_input}) {
     platform::queue_script_line("message \"" + text + "\" ok");
     write(grv);
   }

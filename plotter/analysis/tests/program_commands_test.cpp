@@ -175,13 +175,14 @@ TEST_F(ProgramCommands, DosKindProgramsAskForTheirFileArguments) {
       << "names without folder, started in the last file's folder";
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 1);
 
-  // The dialogs open with last time's names; a Cancel starts the program without arguments.
+  // The dialogs open with last time's names; a Cancel at any of them ends the command, and
+  // nothing is started.
   std::filesystem::remove(record_);
   define_user_program(2, program(scratch.path() + "bin/user2"), "DOS version (3)", 3);
-  answered([&] { run_user_program(grv, 2); },
+  answered([&] { EXPECT_EQ(run_user_program(grv, 2), shell::command_outcome::cancelled); },
            {"open \"Select argument 1\" " + data + "first.pcr",
             "open \"Select argument 2\" cancel"});
-  EXPECT_EQ(recorded(), run(data, {}));
+  EXPECT_TRUE(recorded().empty());
   EXPECT_EQ(grv.plot_options.dialog_confirmed, 0);
 
   // The Windows kind asks nothing whatever its argument count; a blank version text is a user
@@ -190,7 +191,8 @@ TEST_F(ProgramCommands, DosKindProgramsAskForTheirFileArguments) {
   define_user_program(3, program(scratch.path() + "bin/user3"), "Windows version", 3);
   define_user_program(4, program(scratch.path() + "bin/user4"), "", 0);
   run_user_program(grv, 3);
-  run_user_program(grv, 4);
+  answered([&] { EXPECT_EQ(run_user_program(grv, 4), shell::command_outcome::refused); },
+           {"message \"!No program defined for this item (Graventa.set) !\" ok"});
   EXPECT_EQ(recorded(), run(data, {}));
 }
 

@@ -118,11 +118,12 @@ TEST_F(RefinementLaunch, DataFileChosenElsewhereMovesTheWorkingFolderThere) {
   EXPECT_EQ(recorded(), expected) << "veltrane.dir holds the folder in 256 characters and the code";
   EXPECT_EQ(grv.program_paths.working_folder, other);
 
-  // The data dialog cancelled: the program starts without a data code.
+  // The data dialog cancelled: the command ends there, and nothing is started.
   std::filesystem::remove(record_);
-  launch("abc.pcr", {"open \"Select Veltrane data file\" cancel"});
-  EXPECT_EQ(recorded()[1], "[abc]");
-  EXPECT_EQ(recorded().size(), 4u);
+  platform::queue_script_line("open \"Select Veltrane input file\" " + job + "abc.pcr");
+  platform::queue_script_line("open \"Select Veltrane data file\" cancel");
+  EXPECT_EQ(launch_refinement_program(grv), shell::command_outcome::cancelled);
+  EXPECT_TRUE(recorded().empty());
 }
 
 TEST_F(RefinementLaunch, ProfileFileOfTheJobThatVeltraneDirRecordsAfterTheRun) {
@@ -151,25 +152,27 @@ TEST_F(RefinementLaunch, ProfileFileOfTheJobThatVeltraneDirRecordsAfterTheRun) {
 
 TEST_F(RefinementLaunch, VeltraneDirIsNeverCreated) {
   write_text(job + "abc.pcr", "T\n" + kJobLine);
+  write_text(job + "abc.dat", "x");
   platform::set_environment("VELTRANE", prog);
-  launch("abc.pcr", {"open \"Select Veltrane data file\" cancel"});
+  launch("abc.pcr");
   EXPECT_FALSE(platform::file_exists(prog + "veltrane.dir"));
-  EXPECT_EQ(recorded(), run(job, {"abc"}));
+  EXPECT_EQ(recorded(), run(job, {"abc", "abc"}));
 }
 
 TEST_F(RefinementLaunch, WhatEndsTheCommandBeforeTheStart) {
   // Cancel.
   platform::queue_script_line("open \"Select Veltrane input file\" cancel");
   launch_refinement_program(grv);
-  // No data line: ends without a message.
+  // No data line: named.
   write_text(job + "empty.pcr", "T\n! only comments\nNPATT 1\n");
-  launch("empty.pcr");
-  // A blank before NPATT makes it the data line, which holds no integer.
-  write_text(job + "bad.pcr", "T\n NPATT 2\n" + kJobLine);
   ::testing::internal::CaptureStdout();
   platform::set_scroll_echo(true);
+  launch("empty.pcr", {"message \"empty.pcr\" ok"});
+  // A blank before NPATT makes it the data line, which holds no integer.
+  write_text(job + "bad.pcr", "T\n NPATT 2\n" + kJobLine);
   launch("bad.pcr", {"message \"! Problem !\" ok"});
   const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_THAT(said, HasSubstr("It ends before its first data line."));
   EXPECT_THAT(said, HasSubstr("[bad.pcr] ! Problem !"));
   EXPECT_THAT(said, HasSubstr("Line 2: \"NPATT\" is not an integer."));
   // "veltrane.dir" that cannot be written (write-protected).

@@ -64,7 +64,7 @@ TEST_F(Dispatcher, AScriptedSequenceOfCommandsGivesTheExactLog) {
   command(109);
   command(100);
   EXPECT_EQ(command(257), 0);
-  command(2016);  // no profile files: nothing
+  command(2016);  // no profile files: it says so
   command(18);
 
   const std::string expected =

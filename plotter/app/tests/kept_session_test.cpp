@@ -236,9 +236,10 @@ TEST_F(KeptSession, ACounterFileThatCannotBeReadGivesBackTheEarlierArrays) {
   EXPECT_TRUE(shell::kept_session(grv) == before);
 }
 
-// Add or Remove peaks is on when another command comes: the mode ends as its right click would,
-// every click whole. The peak clicked in Add stays in the list; the peak clicked in Remove leaves
-// it, with no point marked far off the frame.
+// Add or Remove peaks is on when another command comes: a command that finishes ends the mode as
+// its right click would, every click whole. The peak clicked in Add stays in the list; the peak
+// clicked in Remove leaves it, with no point marked far off the frame. A command that does not
+// finish gives the mode back as it was (the table of unfinished commands compares it whole).
 TEST_F(KeptSession, ACommandGivenWhileAPeakListIsEditedEndsTheEditWhole) {
   for (const bool add : {true, false}) {
     SCOPED_TRACE(add ? "Add peaks" : "Remove peaks");
@@ -254,6 +255,9 @@ TEST_F(KeptSession, ACommandGivenWhileAPeakListIsEditedEndsTheEditWhole) {
     else
       click_at(grv, platform::kMouseLeftClick, first, 2000);
     command(28);  // Frame width, cancelled
+    EXPECT_EQ(grv.analysis_state.add_mode + grv.analysis_state.remove_mode, 1);
+    EXPECT_EQ(grv.analysis_state.nb_peaks, peaks);
+    answered(28, {"dialog \"*\" ok"});
     EXPECT_EQ(grv.analysis_state.add_mode + grv.analysis_state.remove_mode, 0);
     EXPECT_EQ(grv.analysis_state.nb_peaks, add ? peaks + 1 : peaks - 1);
     const int slot = grv.pattern_counters.pattern_count;

@@ -808,6 +808,7 @@ TEST_F(PeakListCommands, SavedPointsAreThePicksOrTheSearchListAndNothingElse) {
       switch (id) {
         case 42:
           if (s.peaks != 0) platform::queue_script_line("save \"*\" " + aps);
+          else platform::queue_script_line("message \"!No automatic peaks list !\" ok");
           nothing = s.peaks == 0;
           break;
         case 45:

@@ -115,10 +115,11 @@ TEST_F(PlotFile, ConstantWavelengthPlotMatchesItsGoldenFileAndReadsBack) {
   grv.plot_options.lines3d_step = 0;
 
   const std::string path = scratch.path() + "nickel.grv";
+  const std::string loaded = grv.file_names.current_file;
   EXPECT_EQ(save(path), "[] nickel.grv file has been created\n");
   EXPECT_EQ(read_text(path), golden("plot_cw.grv", scratch.path()));
   EXPECT_EQ(grv.file_names.grv_file_name, path);
-  EXPECT_EQ(grv.file_names.current_file, path);
+  EXPECT_EQ(grv.file_names.current_file, loaded) << "the file the loader opens next";
   EXPECT_EQ(grv.program_paths.working_folder, scratch.path()) << "the folder of the plot file";
 
   ASSERT_TRUE(read_back(path));

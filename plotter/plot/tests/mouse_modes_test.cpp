@@ -306,6 +306,7 @@ TEST_F(MouseModes, IntegrationLimitsTakeThePointsAroundTheClicksAndReportEachPai
   std::vector<std::pair<int, int>> reported;
   grv.routines.report_integration = [&](grv_def&, int& i1, int& i2) {
     reported.emplace_back(i1, i2);
+    return shell::command_outcome::done;
   };
   start_mode(&shell::analysis_state_record::integration_mode);
   click_at(grv, kMouseLeftClick, 6.5f, 10);  // between points 6 and 7: the limit is point 6

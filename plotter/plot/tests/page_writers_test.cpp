@@ -309,6 +309,7 @@ TEST_F(PageWriters, SaveCommandsNameTheirFilesAndSayWhatTheyWrote) {
   redraw_plot(grv);
   grv.program_paths.log_switch = 1;
   grv.pattern_counters.log_file_name = scratch.path() + "graventa.log";
+  const std::string loaded = grv.file_names.current_file;
   const auto run = [&](const std::string& answers, auto command) {
     platform::queue_script_text(answers);
     platform::set_scroll_echo(true);  // the message boxes to standard output
@@ -327,7 +328,7 @@ TEST_F(PageWriters, SaveCommandsNameTheirFilesAndSayWhatTheyWrote) {
   EXPECT_EQ(postscript_text(grv, kDate).size(),
             shell::testing::read_text(scratch.path() + "nickel.EPS").size());
   EXPECT_EQ(grv.file_names.ps_file_name, "nickel.EPS");
-  EXPECT_EQ(grv.file_names.current_file, scratch.path() + "nickel.EPS");
+  EXPECT_EQ(grv.file_names.current_file, loaded) << "the file the loader opens next, not the page";
   EXPECT_EQ(run("save \"Select a file name to save as .HGL file:\" " + scratch.path() + "nickel\n",
                 write_hpgl),
             "[] HPGL nickel.HGL file has been created\n");

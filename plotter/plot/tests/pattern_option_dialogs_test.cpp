@@ -65,12 +65,12 @@ TEST_F(OptionDialogs, ColoursFollowTheSourceRuleAndSkipSlotsNotPlotted) {
   one_for_all(false);
   answer(R"(colour " 1- Yobs" 255)");
   answer(R"(colour " 2- Ycalc" -1)");
-  answer(R"(colour " 4- Bragg_position" 16711680)");
-  choose_curve_color(grv);  // slots 5 and 6 find no answer: cancelled
+  // The Cancel at Ycalc's chooser ends the series: Bragg_position's is not shown.
+  EXPECT_EQ(choose_curve_color(grv), shell::command_outcome::cancelled);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
   EXPECT_EQ(grv.PRF_pattern_color[1], 255);
   EXPECT_EQ(grv.PRF_pattern_color[2], 65280);
-  EXPECT_EQ(grv.PRF_pattern_color[4], 16711680);
-  EXPECT_EQ(grv.plot_options.color_changed, 1);
+  EXPECT_EQ(grv.PRF_pattern_color[4], 65280);
   EXPECT_EQ(grv.plot_options.lines3d_color, 65280);
 }
 

@@ -142,6 +142,7 @@ inline platform::Window start_scenario(grv_def& grv, scenario_record& record,
   log_into(grv, folder);
   grv.routines.report_integration = [&record](grv_def&, int& i1, int& i2) {
     record.calls.push_back("report_integration " + std::to_string(i1) + " " + std::to_string(i2));
+    return shell::command_outcome::done;
   };
   grv.routines.start_profile_fitting = [&record](grv_def& g) {
     record.calls.push_back("start_profile_fitting");

@@ -1,0 +1,738 @@
+// Every command of the program, and every dialog, chooser, question and offer it opens, driven to
+// each way it can end without doing its work: a Cancel at any of its dialogs, first or later; a
+// refusal before or after a dialog; a file that cannot be read; a write that fails; a fit or search
+// that fails. Each leaves the session as it was (kept_state.h), the files of the folder as they
+// were and the plot drawn as before. A command that refuses says so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/fixed_format.h"
+#include "platform/fatal.h"
+#include "platform/kit.h"
+#include "platform/kit_backend.h"
+#include "platform/kit_script.h"
+#include "plotter/app/tests/app_testing.h"
+#include "plotter/app/tests/kept_state.h"
+#include "plotter/shell/menu_state.h"
+
+namespace plotter::app {
+namespace {
+
+using namespace plotter::app::testing;
+
+// The session a row starts from.
+enum class before {
+  nothing,              // nothing loaded
+  pattern,              // the two peaks of pattern.xy
+  peaks,                // the pattern and its automatic peak search
+  background,           // the pattern and its automatic background search
+  peaks_after_background,
+  narrow_window,        // the peaks, zoomed to a window of a few points
+  peaks_in_d,           // the peaks, then the X space d
+  two_patterns,         // pattern.xy and second.xy, both shown, of no wavelength
+  one_hidden,           // the two, the second hidden
+  two_apart,            // pattern.xy and shifted.xy, whose abscissae differ, with points picked
+  sum_shown,            // the two and their sum
+  sum_alone,            // the two and their sum, the two hidden
+  sum_one_hidden,       // the two and their sum, the second hidden
+  two_picked,           // the two and points picked
+  points_picked,        // the pattern and two points picked, not saved
+  background_picked,    // the pattern and two background points picked, not saved
+  fit_clicked,          // the fit set-up with the mouse: backgrounds, top and half height clicked
+  adding_peaks,         // the peaks, Add peaks on and a peak clicked
+  removing_peaks,       // the peaks, Remove peaks on and a peak clicked
+  zoomed,               // the pattern, zoomed
+  in_d,                 // the pattern in the X space d
+  fit_result,           // fit.tvx loaded
+  profile,              // job_1.prf loaded, the first of a job of two whose second is missing
+  reload_gone_bad,      // reload.xy loaded, and its file no longer reads
+  counters,             // a counter file (format 14)
+  one_section,          // the counter file with one section shown
+  time_of_flight,       // the two peaks read as times of flight, of no p1
+  integrating,          // the pattern, Integration on and its first limit clicked
+  fit_result_saved,     // fit.tvx loaded, and the plot saved as saved.grv
+};
+
+const char* setup_name(before b) {
+  static const char* const kNames[] = {
+      "nothing loaded", "one pattern", "a peak search", "a background search",
+      "a background search, then a peak search", "a narrow window", "a peak search, then d",
+      "two patterns", "two patterns, one hidden", "two patterns apart, points picked",
+      "a sum shown", "a sum shown alone", "a sum, the second pattern hidden",
+      "two patterns, points picked", "points picked", "background points picked",
+      "the fit set up with the mouse", "Add peaks on", "Remove peaks on", "a zoom",
+      "the X space d", "a fit result", "a profile file", "a reloaded file that no longer reads",
+      "a counter file", "a counter file, one section", "time of flight",
+      "the first integration limit clicked", "a fit result saved as a plot file"};
+  return kNames[static_cast<int>(b)];
+}
+
+// How the row ends: the last answer is that ending (the Cancel, the refusal's message, ...).
+// A fit that failed (fit_failed) has ended its listing, ".SUM" and ".REF" with the failure: they
+// may be new or have grown, each with the same failure line last; every other file stays.
+enum class ending { cancelled, refused, unreadable, write_failed, failed, fit_failed };
+
+const char* ending_name(ending e) {
+  switch (e) {
+    case ending::cancelled: return "cancelled";
+    case ending::refused: return "refused";
+    case ending::unreadable: return "a file that cannot be read";
+    case ending::write_failed: return "a failed write";
+    case ending::failed: return "failed";
+    case ending::fit_failed: return "a fit that failed";
+  }
+  return "";
+}
+
+// Actions that are not menu commands.
+constexpr int kQuit = -1;         // the main window's close request (Exit)
+constexpr int kRightClick = -2;   // a right click in the plot
+constexpr int kClickInFrame = -3; // a left click in the plot
+
+struct row {
+  int action;
+  before setup;
+  std::vector<std::string> answers;
+  ending end;
+  // Done to the folder after the set-up: "folder NAME" makes a folder at that name (a write
+  // there fails), "gone NAME" removes the file, "spoilt NAME" makes it text that no reader takes,
+  // "full integration" makes the next write-out of the open integration file fail (a full disk:
+  // the test seam fails it after its text went out, so that file is left out of the comparison).
+  std::string then = "";
+};
+
+class UnfinishedCommands : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    w = scratch.path();
+  }
+
+  // The files every row starts with, written once as texts and laid out afresh for each row;
+  // whatever a row left beside them goes.
+  void make_fixtures() {
+    const std::string two = two_peak_pattern_text();
+    fixtures = {
+        {"pattern.xy", two},
+        {"reload.xy", two},
+        {"second.xy", two_peak_pattern_text(1, 0.5)},
+        {"shifted.xy", two.substr(0, two.size() / 2 + two.substr(two.size() / 2).find('\n') + 1)},
+        {"broken.xy", "these are no numbers\nnor these\n"},
+        {"two.buf", "pattern.xy\nsecond.xy\n"},
+        {"missing.buf", "pattern.xy\ngone.xy\n"},
+        {"unreadable.buf", "pattern.xy\nbroken.xy\n"},
+        {"job.pik", kTwoPeakJob},
+        {"fresh.new", kTwoPeakJob},
+        {"counters.mcd", read_text(std::string(SUITE_SOURCE_DIR) +
+                                   "/plotter/files/tests/fixtures/format14.mcd")},
+        {"job_1.prf", profile_text()},
+        {"fit.tvx", fit_result_text()},
+        {"starts.sh", "#!/bin/sh\necho started > started\n"},
+        {"job.pcr", "T\n   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"},
+        {"empty.pcr", "T\n! only comments\n"},
+    };
+    lay_out();
+    // A plot file as the program saves it, and two that cannot be loaded.
+    start_from(before::pattern);
+    answered(111, {"save \"*\" " + w + "plot.grv", "message \"file has been created\" ok"});
+    const std::string saved = read_text(w + "plot.grv");
+    std::string missing = saved;
+    missing.replace(missing.find("pattern.xy"), 10, "gone.xy");
+    fixtures.push_back({"plot.grv", saved});
+    fixtures.push_back({"missing.grv", missing});
+    fixtures.push_back({"unreadable.grv", "not a plot file\n"});
+  }
+
+  void lay_out() {
+    for (const auto& entry : std::filesystem::directory_iterator(w))
+      if (entry.path().filename() != "program") std::filesystem::remove_all(entry.path());
+    for (const auto& [name, text] : fixtures) write_text(w + name, text);
+    std::filesystem::permissions(w + "starts.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+  }
+
+  void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
+
+  void start_from(before setup) {
+    command(18);
+    // The first user program takes two files, which it asks for; it leaves a file where it runs. (A counter file loaded before
+    // reads the settings again, which forget it.)
+    grv.user_progr[1] = w + "starts.sh";
+    grv.version[1 + shell::kUserProgramSlotOffset] = "DOS version (2)";
+    grv.nb_dos_arg[1 + shell::kUserProgramSlotOffset] = 2;
+    // The refinement program is the same; DICVOL and the editor too, of the DOS kind with one
+    // file to ask for.
+    grv.run_programs.refinement_command = w + "starts.sh";
+    for (const auto& [command, slot] :
+         {std::pair{&grv.run_programs.dicvol_command, grv.run_programs.dicvol_slot},
+          std::pair{&grv.run_programs.editor_command, grv.run_programs.editor_slot}}) {
+      *command = w + "starts.sh";
+      grv.version[static_cast<std::size_t>(slot)] = "DOS version (1)";
+      grv.nb_dos_arg[static_cast<std::size_t>(slot)] = 1;
+    }
+    const auto second = [&] {
+      grv.file_names.current_file = w + "second.xy";
+      grv.format_codes.current_format = 1;
+      files::load_data_file(grv);
+      grv.pattern_counters.free_slot = 1;
+    };
+    const auto pick = [&](int id) {
+      command(id);
+      for (const float X : {30.0f, 30.75f}) click(platform::kMouseLeftClick, X, 1000);
+      click(platform::kMouseRightClick, 31, 500);
+    };
+    const auto hide = [&](std::initializer_list<int> slots) {
+      for (const int j : slots) grv.trace_pattern[static_cast<std::size_t>(j)] = 0;
+      plot::redraw_plot(grv);
+    };
+    const auto to_d = [&] {
+      answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    };
+    switch (setup) {
+      case before::nothing:
+        return;
+      case before::fit_result:
+      case before::fit_result_saved:
+        answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                      "open \"Select a data file:\" " + w + "fit.tvx"});
+        if (setup == before::fit_result_saved)
+          answered(111, {"save \"*\" " + w + "saved.grv", "message \"file has been created\" ok"});
+        break;
+      case before::profile:
+        answered(11, {"dialog \"Format of the data file\" ok check 13=1",
+                      "open \"Select a data file:\" " + w + "job_1.prf"});
+        grv.reflection_state.prf_count = 2;
+        grv.reflection_state.prf_index = 1;
+        break;
+      case before::counters:
+      case before::one_section:
+        answered(11, {"dialog \"Format of the data file\" ok check 16=1",
+                      "open \"*\" " + w + "counters.mcd"});
+        if (setup == before::one_section)
+          answered(15, {"dialog \"*\" ok check 2=0 check 3=0 check 4=0 check 5=0 check 6=0 "
+                        "check 7=0"});
+        break;
+      case before::time_of_flight:
+        load_two_peak_pattern(grv, w + "tof.xy", 200);
+        break;
+      case before::reload_gone_bad:
+        load_two_peak_pattern(grv, w + "reload.xy");
+        write_text(w + "reload.xy", "these are no numbers\n");
+        break;
+      default:
+        load_two_peak_pattern(grv, w + "pattern.xy");
+        break;
+    }
+    switch (setup) {
+      case before::peaks: search_two_peaks(); break;
+      case before::background: answered(43, {"dialog \"\" ok"}); break;
+      case before::peaks_after_background:
+        answered(43, {"dialog \"\" ok"});
+        search_two_peaks();
+        break;
+      case before::narrow_window:
+        search_two_peaks();
+        answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=30 edit 4=30.012"});
+        break;
+      case before::peaks_in_d:
+        search_two_peaks();
+        to_d();
+        break;
+      case before::two_patterns: second(); plot::redraw_plot(grv); break;
+      case before::one_hidden: second(); hide({2}); break;
+      case before::two_apart:
+        grv.file_names.current_file = w + "shifted.xy";
+        grv.format_codes.current_format = 1;
+        files::load_data_file(grv);
+        grv.pattern_counters.free_slot = 1;
+        pick(46);
+        break;
+      case before::sum_shown: second(); command(61); break;
+      case before::sum_alone: second(); command(61); hide({1, 2}); break;
+      case before::sum_one_hidden: second(); command(61); hide({2}); break;
+      case before::two_picked: second(); pick(46); break;
+      case before::points_picked: pick(46); break;
+      case before::background_picked: pick(44); break;
+      case before::fit_clicked:
+        command(69);
+        for (const auto& [X, Y] : {std::pair{30.4f, 100.0f}, std::pair{31.1f, 100.0f},
+                                   std::pair{30.75f, 3400.0f}, std::pair{30.86f, 1700.0f}})
+          click(platform::kMouseLeftClick, X, Y);
+        break;
+      case before::adding_peaks:
+        search_two_peaks();
+        command(411);
+        click(platform::kMouseLeftClick, 31.5f, 2000);
+        break;
+      case before::removing_peaks:
+        search_two_peaks();
+        command(412);
+        click(platform::kMouseLeftClick, 30.75f, 1000);
+        break;
+      case before::zoomed:
+        answered(22, {"dialog \"Select plot extrema:\" ok edit 2=29.5 edit 4=31.5 edit 6=0 "
+                      "edit 8=4000"});
+        break;
+      case before::in_d: to_d(); break;
+      case before::integrating:
+        command(68);
+        click(platform::kMouseLeftClick, 30.4f, 1500);
+        break;
+      default: break;
+    }
+    // The menus as the commands that load and compute leave them.
+    shell::update_menu_state(grv);
+  }
+
+  // Runs the action with the answers queued: "" when every answer was taken, else what went
+  // wrong with the row itself (an answer left, or a question that was not the one scripted).
+  std::string run(int action, const std::vector<std::string>& answers) {
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    try {
+      if (action == kQuit)
+        platform::request_close(grv.main_window.window);
+      else if (action == kRightClick)
+        click(platform::kMouseRightClick, 31, 500);
+      else if (action == kClickInFrame)
+        click(platform::kMouseLeftClick, 30.5f, 1500);
+      else
+        command(action);
+    } catch (const platform::FatalStop& stop) {
+      platform::kit_script().reset();
+      return std::string("a question that was not the one scripted: ") + stop.what();
+    }
+    const std::size_t left = platform::pending_script_entries();
+    platform::kit_script().reset();
+    return left == 0 ? "" : std::to_string(left) + " answers left unused";
+  }
+
+  void prepare(const std::string& then) {
+    if (then.empty()) return;
+    const std::size_t blank = then.find(' ');
+    const std::string what = then.substr(0, blank), path = w + then.substr(blank + 1);
+    if (what == "folder") std::filesystem::create_directory(path);
+    if (what == "gone") std::filesystem::remove(path);
+    if (what == "spoilt") write_text(path, "these are no numbers\n");
+    if (what == "full") {
+      unchecked_file = grv.units.file_name(shell::kIntegrationUnit);
+      grv.units.fail_next_write_out_for_testing(unchecked_file, ENOSPC);
+    }
+  }
+
+  static std::string describe(const row& r) {
+    std::string text = "action " + std::to_string(r.action) + " from " + setup_name(r.setup) +
+                       ", " + ending_name(r.end) + (r.then.empty() ? "" : " (" + r.then + ")") +
+                       ":";
+    for (const std::string& a : r.answers) text += " {" + a + "}";
+    return text;
+  }
+
+  // Takes the fit's listing, ".SUM" and ".REF" out of both lists of files: "" when each is new or
+  // has grown from its earlier text, and all end with one failure line (" => ..."), else what
+  // is wrong.
+  static std::string set_aside_fit_files(kept_state& before, kept_state& after) {
+    std::string wrong;
+    std::vector<std::string> last_lines;
+    for (auto entry = after.entries.begin(); entry != after.entries.end();) {
+      const std::string& name = entry->first;
+      const bool job_file =
+          name.ends_with(".out") || name.ends_with(".SUM") || name.ends_with(".REF");
+      if (!job_file) {
+        ++entry;
+        continue;
+      }
+      const std::string& text = entry->second;
+      if (const auto earlier = before.entries.find(name); earlier != before.entries.end()) {
+        if (!text.starts_with(earlier->second)) wrong += name + " lost some of its text; ";
+        before.entries.erase(earlier);
+      }
+      const std::size_t end = text.find_last_not_of(" \n");
+      const std::size_t start = end == std::string::npos ? 0 : text.rfind('\n', end) + 1;
+      last_lines.push_back(end == std::string::npos ? "" : text.substr(start, end + 1 - start));
+      entry = after.entries.erase(entry);
+    }
+    if (last_lines.size() != 3) wrong += std::to_string(last_lines.size()) + " job files; ";
+    for (const std::string& line : last_lines)
+      if (!line.starts_with(" => ") || line != last_lines.front())
+        wrong += "a last line [" + line + "]; ";
+    return wrong;
+  }
+
+  static std::string fit_result_text();
+  static std::string profile_text();
+  static const std::string kTwoPeakJob;
+
+  std::string w;
+  std::vector<std::pair<std::string, std::string>> fixtures;
+  std::string unchecked_file;  // left out of the comparison of the files
+};
+
+const std::string UnfinishedCommands::kTwoPeakJob =
+    "Two peaks\n"
+    "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
+    "1.540598 1.54439\n"
+    "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
+    "29.0 100 1\n32.0 100 1\n"
+    "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n";
+
+// A fit result of the two peaks, whose data file, broken.xy, no longer reads.
+std::string UnfinishedCommands::fit_result_text() {
+  std::string text =
+      " A fit result\n => Data file name: broken.xy\n => Instrm        :   1\n"
+      " => Lambda(1&2)   :  1.54056  1.54439\n => Numb.of.points:       41\n"
+      " => Numb.of.peaks :        2\n"
+      "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  Intensity   FWHM    Eta\n";
+  char line[160];
+  for (int i = 0; i <= 40; ++i) {
+    const double x = 29.0 + 0.075 * i, y = 100 + 50 * (i % 7);
+    if (i < 2)
+      std::snprintf(line, sizeof line, "%10.4f%10.2f%10.2f%10.2f%10.2f%10.4f%3.0f %10.2f%8.4f%8.4f\n",
+                    x, y, y - 3, 3.0, 100.0, i == 0 ? 30.0 : 30.75, 0.0, 500.0, 0.2, 0.5);
+    else
+      std::snprintf(line, sizeof line, "%10.4f%10.2f%10.2f%10.2f%10.2f\n", x, y, y - 3, 3.0, 100.0);
+    text += line;
+  }
+  return text;
+}
+
+// A profile file of the compact layout: one phase, 2theta 20 to 40 degrees by 0.5, reflections at
+// 25, 30.2 and 36 degrees, the excluded region 33 to 34 degrees.
+std::string UnfinishedCommands::profile_text() {
+  using common::fmt;
+  const std::vector<float> ticks = {25.0f, 30.2f, 36.0f};
+  std::vector<float> yobs, ycalc;
+  for (int i = 0; i <= 40; ++i) {
+    const float x = 20.0f + 0.5f * static_cast<float>(i);
+    double y = 100;
+    for (const float t : ticks) y += 900 * std::exp(-(x - t) * (x - t) / 0.5);
+    yobs.push_back(static_cast<float>(std::round(y)));
+    ycalc.push_back(static_cast<float>(std::round(y * 0.97)));
+  }
+  const auto code = [](int h, int k, int l) {
+    return 9 * (1 << 24) + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+  };
+  return " A profile file\n"
+         "3111   1.0000   0.0500\n" +
+         fmt("(2F8.3,F8.5,2I8)", 40.0, 20.0, 0.5, 8, 0) + "\n" +
+         fmt("(I3,I7,5F10.5)", 1, 41, 1.54056, 1.54056, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(8I5,8I3)", 3, 0) + "\n" + fmt("(8(F7.0,1X))", yobs) + "\n" +
+         fmt("(8(F7.0,1X))", ycalc) + "\n" +
+         fmt("(8I10)", code(1, 1, 0), code(1, 1, 1), code(2, 0, 0)) + "\n" +
+         fmt("(10F8.3)", ticks) + "\n" + fmt("(I8)", 1) + "\n" + fmt("(2F8.2)", 33.0, 34.0) +
+         "\n";
+}
+
+TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsItWas) {
+  const std::string dialog = "dialog \"*\" cancel", open = "open \"*\" cancel",
+                    save = "save \"*\" cancel", colour = "colour \"*\" cancel";
+  const std::string format_xy = "dialog \"Format of the data file\" ok check 3=1";
+  const std::string peak_search_ok = "dialog \"\" ok edit 2=0.5 edit 6=0.3";
+  const std::string pik = "open \"Select Profile fitting input file\" ";
+  std::vector<row> rows = {
+      // File menu.
+      {11, before::peaks, {"dialog \"Format of the data file\" cancel"}, ending::cancelled},
+      {11, before::peaks, {format_xy, "open \"Select a data file:\" cancel"}, ending::cancelled},
+      {11, before::fit_result,
+       {"dialog \"Format of the data file\" ok check 14=1", "open \"Select a data file:\" cancel"},
+       ending::cancelled},
+      {11, before::peaks,
+       {format_xy, "open \"*\" " + w + "broken.xy", "message \"*\" ok"}, ending::unreadable},
+      {11, before::in_d,
+       {format_xy, "open \"*\" " + w + "second.xy", "dialog \"Enter wavelength\" cancel"},
+       ending::cancelled},
+      {12, before::peaks, {"open \"Select a buffer file:\" cancel"}, ending::cancelled},
+      {12, before::peaks,
+       {"open \"*\" " + w + "two.buf", "dialog \"Format of the data file\" cancel"},
+       ending::cancelled},
+      {12, before::peaks,
+       {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
+      {12, before::peaks,
+       {"open \"*\" " + w + "unreadable.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
+      {13, before::peaks, {"open \"Select a template file:\" cancel"}, ending::cancelled},
+      {13, before::peaks, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
+       ending::unreadable},
+      {13, before::peaks, {"open \"*\" " + w + "unreadable.grv", "message \"*\" ok"},
+       ending::unreadable},
+      {14, before::peaks, {dialog}, ending::cancelled},
+      {14, before::two_patterns, {dialog}, ending::cancelled},
+      {15, before::counters, {dialog}, ending::cancelled},
+      {14, before::one_section, {dialog}, ending::cancelled},
+      {16, before::peaks, {"open \"Select a file:\" cancel"}, ending::cancelled},
+      {18, before::points_picked, {"message \"Save selected points\" yes", save},
+       ending::cancelled},
+      {18, before::background_picked, {"message \"Save background points\" yes", save},
+       ending::cancelled},
+      {19, before::peaks, {save}, ending::cancelled},
+      {19, before::sum_shown, {save}, ending::cancelled},
+      {19, before::sum_shown, {"save \"*\" " + w + "in_the_way", "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {110, before::peaks, {"dialog \"Select X and Y columns to save:\" cancel"},
+       ending::cancelled},
+      {110, before::peaks, {"dialog \"Select X and Y columns to save:\" ok", save},
+       ending::cancelled},
+      {110, before::peaks,
+       {"dialog \"Select X and Y columns to save:\" ok", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {111, before::peaks, {save}, ending::cancelled},
+      {111, before::peaks, {"save \"*\" " + w + "in_the_way.GRV", "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way.GRV"},
+      {111, before::in_d, {"message \"*\" ok"}, ending::refused},
+      {115, before::peaks,
+       {"dialog \"Orientation\" ok", "save \"*\" " + w + "in_the_way.HGL", "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way.HGL"},
+      {113, before::peaks, {"print \"*\" cancel"}, ending::cancelled},
+      {114, before::peaks, {"dialog \"Orientation\" cancel"}, ending::cancelled},
+      {114, before::peaks, {"dialog \"Orientation\" ok", save}, ending::cancelled},
+      {114, before::peaks,
+       {"dialog \"Orientation\" ok", "save \"*\" " + w + "in_the_way.EPS", "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way.EPS"},
+      {115, before::peaks, {"dialog \"Orientation\" cancel"}, ending::cancelled},
+      {115, before::peaks, {"dialog \"Orientation\" ok", save}, ending::cancelled},
+      {kQuit, before::peaks, {"message \"Do you really want to quit Graventa?\" no"},
+       ending::cancelled},
+      {kQuit, before::points_picked, {"message \"Do you really want to quit Graventa?\" no"},
+       ending::cancelled},
+      // Plot and Options menus.
+      {21, before::peaks, {"dialog \"Select X plot extrema:\" cancel"}, ending::cancelled},
+      {22, before::peaks, {"dialog \"Select plot extrema:\" cancel"}, ending::cancelled},
+      {21, before::zoomed, {"dialog \"Select X plot extrema:\" cancel"}, ending::cancelled},
+      {22, before::zoomed, {"dialog \"Select plot extrema:\" cancel"}, ending::cancelled},
+      {23, before::peaks, {dialog}, ending::cancelled},
+      {23, before::two_patterns, {dialog}, ending::cancelled},
+      {24, before::peaks, {dialog}, ending::cancelled},
+      {26, before::peaks, {dialog}, ending::cancelled},
+      {26, before::two_patterns, {dialog}, ending::cancelled},
+      {28, before::peaks, {dialog}, ending::cancelled},
+      {28, before::adding_peaks, {dialog}, ending::cancelled},
+      {28, before::removing_peaks, {dialog}, ending::cancelled},
+      {212, before::peaks, {dialog}, ending::cancelled},
+      {212, before::peaks,
+       {"dialog \"*\" ok edit 2=1", "dialog \"Enter excluded regions limits\" cancel"},
+       ending::cancelled},
+      {31, before::peaks, {dialog}, ending::cancelled},
+      {32, before::peaks, {dialog}, ending::cancelled},
+      {33, before::peaks, {colour}, ending::cancelled},
+      {33, before::two_patterns, {dialog}, ending::cancelled},
+      {34, before::peaks, {dialog}, ending::cancelled},
+      {34, before::two_patterns,
+       {"dialog \"Select marker\" ok check 2=1", "dialog \" 1- \" ok check 3=1",
+        "dialog \" 2- \" cancel"},
+       ending::cancelled},
+      {33, before::two_patterns,
+       {"dialog \"Select color\" ok check 2=1", "colour \" 1- \" 255", "colour \" 2- \" cancel"},
+       ending::cancelled},
+      {35, before::two_patterns,
+       {"dialog \"Select style\" ok check 2=1", "dialog \" 1- \" ok check 6=1",
+        "dialog \" 2- \" cancel"},
+       ending::cancelled},
+      {36, before::two_patterns,
+       {"dialog \"Select pen_width\" ok check 2=1", "dialog \" 1- \" ok select 1=4",
+        "dialog \" 2- \" cancel"},
+       ending::cancelled},
+      {35, before::peaks, {dialog}, ending::cancelled},
+      {36, before::peaks, {dialog}, ending::cancelled},
+      {37, before::peaks, {colour}, ending::cancelled},
+      {38, before::peaks, {colour}, ending::cancelled},
+      {39, before::peaks, {colour}, ending::cancelled},
+      {310, before::peaks, {colour}, ending::cancelled},
+      {82, before::peaks, {"dialog \"Enter plot legend:\" cancel"}, ending::cancelled},
+      {83, before::peaks, {dialog}, ending::cancelled},
+      {85, before::peaks, {colour}, ending::cancelled},
+      {86, before::peaks, {colour}, ending::cancelled},
+      {87, before::peaks, {colour}, ending::cancelled},
+      {88, before::peaks, {colour}, ending::cancelled},
+      {89, before::peaks, {colour}, ending::cancelled},
+      // Points Selection menu and the mouse modes.
+      {41, before::pattern, {dialog}, ending::cancelled},
+      {41, before::peaks, {dialog}, ending::cancelled},
+      {41, before::background, {dialog}, ending::cancelled},
+      {41, before::narrow_window, {peak_search_ok, "message \"Not enough data points\" ok"},
+       ending::failed},
+      {41, before::peaks_in_d, {"message \"Peak search procedure:\" ok"}, ending::refused},
+      {43, before::pattern, {dialog}, ending::cancelled},
+      {43, before::peaks, {dialog}, ending::cancelled},
+      {43, before::background, {dialog}, ending::cancelled},
+      {43, before::peaks_after_background, {dialog}, ending::cancelled},
+      {43, before::narrow_window, {"dialog \"\" ok", "message \"Not enough data points\" ok"},
+       ending::failed},
+      {42, before::peaks, {save}, ending::cancelled},
+      {42, before::peaks, {"save \"*\" " + w + "in_the_way", "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {45, before::background_picked, {"message \"Save background points\" yes", save},
+       ending::cancelled},
+      {45, before::background_picked,
+       {"message \"Save background points\" yes", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {47, before::points_picked, {"message \"Save selected points\" yes", save},
+       ending::cancelled},
+      {47, before::points_picked,
+       {"message \"Save selected points\" yes", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {48, before::peaks, {"dialog \"Input parameters for DICVOL\" cancel"}, ending::cancelled},
+      {48, before::points_picked, {"dialog \"Input parameters for DICVOL\" cancel"},
+       ending::cancelled},
+      {48, before::points_picked,
+       {"dialog \"Input parameters for DICVOL\" ok", "message \"*\" ok"}, ending::write_failed,
+       "folder pattern.dic"},
+      {48, before::points_picked,
+       {"dialog \"Input parameters for DICVOL\" ok edit 34=1.6", "message \"*\" ok"},
+       ending::write_failed, "folder pattern.dic"},
+      {49, before::peaks, {"dialog \"Input parameters for TREOR\" cancel"}, ending::cancelled},
+      {49, before::peaks_in_d,
+       {"dialog \"Input parameters for TREOR\" ok edit 14=1.6", "message \"*\" ok"},
+       ending::write_failed, "folder pattern.inp"},
+      {410, before::points_picked, {"dialog \"Input parameters for Cobrante\" cancel"},
+       ending::cancelled},
+      {410, before::points_picked,
+       {"dialog \"Input parameters for Cobrante\" ok",
+        "dialog \"Input parameters for Cobrante\" cancel"},
+       ending::cancelled},
+      {410, before::points_picked,
+       {"dialog \"Input parameters for Cobrante\" ok check 11=1",
+        "dialog \"Input parameters for Cobrante\" ok", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {kClickInFrame, before::integrating, {"message \"*\" ok"}, ending::write_failed,
+       "full integration"},
+      {kRightClick, before::fit_clicked,
+       {"dialog \"Starting parameters for profile fitting\" cancel"}, ending::cancelled},
+      // X space menu.
+      {51, before::peaks, {"dialog \"Select the X data space:\" cancel"}, ending::cancelled},
+      {52, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
+      {53, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
+      {54, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
+      {55, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
+      {53, before::two_patterns,
+       {"dialog \"Enter wavelength\" ok edit 2=1.5406", "dialog \"Enter wavelength\" cancel"},
+       ending::cancelled},
+      {53, before::time_of_flight, {"dialog \"Enter p1 coefficient\" cancel"}, ending::cancelled},
+      // Calculations menu.
+      {61, before::two_apart, {"message \"X values are not identical\" ok"}, ending::refused},
+      {63, before::two_apart, {"message \"X values are not identical\" ok"}, ending::refused},
+      {62, before::two_patterns, {"dialog \"- Difference curve -\" cancel"}, ending::cancelled},
+      {62, before::sum_shown, {"dialog \"- Difference curve -\" cancel"}, ending::cancelled},
+      {62, before::two_picked, {"dialog \"- Difference curve -\" cancel"}, ending::cancelled},
+      {64, before::peaks, {dialog}, ending::cancelled},
+      {64, before::two_patterns, {"dialog \" 1- \" ok edit 4=2", "dialog \" 2- \" cancel"},
+       ending::cancelled},
+      {66, before::peaks, {dialog}, ending::cancelled},
+      {69, before::peaks, {"dialog \"Select your diffractometer\" cancel"}, ending::cancelled},
+      {69, before::peaks,
+       {"dialog \"Select your diffractometer\" ok check 11=1", "dialog \"Enter U,V,W\" cancel"},
+       ending::cancelled},
+      {69, before::peaks,
+       {"dialog \"Select your diffractometer\" ok check 3=1", "message \"*\" ok"},
+       ending::fit_failed, "folder pattern.tvx"},
+      {69, before::in_d, {"message \"TAVEX not available\" ok"}, ending::refused},
+      {68, before::pattern, {"message \"*\" ok"}, ending::write_failed, "folder pattern.INT"},
+      {610, before::fit_result, {"message \"*\" ok"}, ending::unreadable},
+      {610, before::reload_gone_bad, {"message \"*\" ok"}, ending::unreadable},
+      // The data file behind the fit result, not the plot file saved since.
+      {610, before::fit_result_saved, {"message \"broken.xy\" ok"}, ending::unreadable},
+      {611, before::peaks, {pik + "cancel"}, ending::cancelled},
+      {611, before::peaks, {pik + w + "job.pik", "open \"Select a data file:\" cancel"},
+       ending::cancelled},
+      {611, before::peaks, {pik + w + "fresh.new", "open \"Select a data file:\" cancel"},
+       ending::cancelled},
+      {611, before::peaks,
+       {pik + w + "job.pik", "open \"Select a data file:\" " + w + "broken.xy",
+        "message \"*\" ok"},
+       ending::fit_failed},
+      // Profile file menu.
+      {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "gone job_1.prf"},
+      {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "spoilt job_1.prf"},
+      {2016, before::profile, {"message \"doesn't exist\" ok"}, ending::unreadable},
+      // External applications.
+      {91, before::peaks, {"dialog \"DOS command:\" cancel"}, ending::cancelled},
+      {92, before::peaks, {"save \"Select a file to edit\" cancel"}, ending::cancelled},
+      {92, before::peaks,
+       {"save \"Select a file to edit\" " + w + "new.txt", "message \"Create it?\" no"},
+       ending::cancelled},
+      {93, before::peaks, {open}, ending::cancelled},
+      {93, before::peaks, {"open \"*\" " + w + "job.pcr", "open \"Select argument 1\" cancel"},
+       ending::cancelled},
+      {94, before::peaks, {open}, ending::cancelled},
+      {95, before::peaks, {open}, ending::cancelled},
+      {96, before::peaks, {open}, ending::cancelled},
+      {97, before::peaks, {open}, ending::cancelled},
+      {98, before::peaks, {"open \"Select Veltrane input file\" cancel"}, ending::cancelled},
+      {98, before::peaks,
+       {"open \"Select Veltrane input file\" " + w + "job.pcr",
+        "open \"Select Veltrane data file\" cancel"},
+       ending::cancelled},
+      {98, before::peaks, {"open \"Select Veltrane input file\" " + w + "empty.pcr",
+                           "message \"empty.pcr\" ok"},
+       ending::unreadable},
+      {99, before::peaks, {"open \"Select DICVOL input file\" cancel"}, ending::cancelled},
+      {99, before::peaks,
+       {"open \"Select DICVOL input file\" " + w + "job.pik", "open \"Select argument 1\" cancel"},
+       ending::cancelled},
+      {910, before::peaks, {"open \"Select TREOR input file\" cancel"}, ending::cancelled},
+      {911, before::peaks, {"message \"*\" ok"}, ending::failed},
+      {912, before::peaks,
+       {"open \"Select argument 1\" " + w + "job.pik", "open \"Select argument 2\" cancel"},
+       ending::cancelled},
+  };
+  start();
+  make_fixtures();
+  for (const row& r : rows) {
+    SCOPED_TRACE(describe(r));
+    lay_out();
+    start_from(r.setup);
+    unchecked_file.clear();
+    prepare(r.then);
+    const std::string unchecked = std::filesystem::path(unchecked_file).filename().string();
+    const kept_state state = kept_state_of(grv), files = kept_files(w, {"graventa.log", unchecked});
+    const std::string wrong = run(r.action, r.answers);
+    EXPECT_EQ(wrong, "");
+    const kept_state state_after = kept_state_of(grv);
+    kept_state files_before = files, files_after = kept_files(w, {"graventa.log", unchecked});
+    if (r.end == ending::fit_failed) {
+      EXPECT_EQ(set_aside_fit_files(files_before, files_after), "");
+    }
+    EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
+    EXPECT_TRUE(files_after == files_before)
+        << "the files changed:\n" << difference(files_before, files_after);
+  }
+}
+
+// A command that cannot act on what is shown says so.
+TEST_F(UnfinishedCommands, ACommandThatCannotActSaysSo) {
+  struct refusal {
+    int id;
+    before setup;
+  };
+  const refusal refusals[] = {
+      {21, before::nothing},        {22, before::nothing},       {113, before::nothing},
+      {41, before::two_patterns},
+      {42, before::pattern},        {45, before::pattern},       {47, before::pattern},
+      {48, before::pattern},        {49, before::pattern},       {410, before::pattern},
+      {411, before::pattern},       {412, before::pattern},      {19, before::two_patterns},
+      {62, before::sum_one_hidden}, {65, before::two_patterns},  {66, before::two_patterns},
+      {65, before::sum_alone},      {66, before::sum_alone},     {69, before::sum_alone},
+      {69, before::in_d},
+      {2015, before::profile},      {2016, before::pattern},     {913, before::pattern},
+  };
+  start();
+  make_fixtures();
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE("command " + std::to_string(r.id) + " from " + setup_name(r.setup));
+    lay_out();
+    start_from(r.setup);
+    const kept_state state = kept_state_of(grv);
+    EXPECT_EQ(run(r.id, {"message \"*\" ok"}), "") << "no message";
+    const kept_state state_after = kept_state_of(grv);
+    EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
+  }
+}
+
+}  // namespace
+}  // namespace plotter::app
