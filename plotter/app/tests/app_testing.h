@@ -65,6 +65,16 @@ inline std::string two_peak_pattern_text(double x_factor = 1, double count_facto
   return text;
 }
 
+// A profile-fit input file (.PIK) of one job on the two peaks, from 29 to 32 degrees: W 0.04,
+// the two background points and every parameter of both peaks refined.
+inline const std::string kTwoPeakJob =
+    "Two peaks\n"
+    "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
+    "1.540598 1.54439\n"
+    "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
+    "29.0 100 1\n32.0 100 1\n"
+    "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n";
+
 // The text saved at `path`, loaded as an X Y file (format 1), the current pattern, and drawn.
 inline void load_pattern_text(shell::grv_def& grv, const std::string& path,
                               const std::string& text) {

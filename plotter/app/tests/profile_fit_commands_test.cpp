@@ -1364,15 +1364,6 @@ TEST_F(ProfileFitCommands, AFitSetUpWithTheMouseAfterASearchAndResetIsThatOfAFre
   EXPECT_EQ(after, fresh);
 }
 
-// An input file of one job on the two peaks.
-const std::string kTwoPeakJob =
-    "Two peaks\n"
-    "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
-    "1.540598 1.54439\n"
-    "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
-    "29.0 100 1\n32.0 100 1\n"
-    "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n";
-
 TEST_F(ProfileFitCommands, FitWithPikFitsTheInputFileAndLoadsTheResult) {
   start_with_pattern();
   write_text(scratch.path() + "job.pik", kTwoPeakJob);

@@ -365,20 +365,11 @@ class UnfinishedCommands : public ProgramTest {
 
   static std::string fit_result_text();
   static std::string profile_text();
-  static const std::string kTwoPeakJob;
 
   std::string w;
   std::vector<std::pair<std::string, std::string>> fixtures;
   std::string unchecked_file;  // left out of the comparison of the files
 };
-
-const std::string UnfinishedCommands::kTwoPeakJob =
-    "Two peaks\n"
-    "  29.0  32.0  2  2  20  0  10  2  0  0  80.  1\n"
-    "1.540598 1.54439\n"
-    "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n"
-    "29.0 100 1\n32.0 100 1\n"
-    "30.01 420 0.0 0.35 1 1 1 1\n30.76 950 0.02 0.5 1 1 1 1\n";
 
 // A fit result of the two peaks, whose data file, broken.xy, no longer reads.
 std::string UnfinishedCommands::fit_result_text() {
