@@ -29,10 +29,10 @@ namespace plotter::shell {
 // Deliberately not kept: the command log and whether it failed (what was logged stays logged),
 // the open file units, every window handle and drawing record (the main window's, the text and
 // report windows', which a command may open or close), the kit's dialog handles, the last
-// message answer and message text, the settings' program commands (no command changes them), the fit's line
-// table and least-squares work storage (rebuilt by every fit), the job record of the fit (it
-// names the files on disk, which a failed command leaves as the earlier mends made them), and
-// the contents of unused slots.
+// message answer and message text, the settings' program commands (no command changes them),
+// the fit's line table and least-squares work storage (rebuilt by every fit), the job record of
+// the fit (it names the files on disk, which a failed command leaves as the fit itself left
+// them), and the contents of unused slots.
 // The cost grows with the points loaded, never with the capacities.
 class kept_session {
  public:
