@@ -31,6 +31,7 @@
 #include "plotter/shell/kept_session.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/settings.h"
 #include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
@@ -197,8 +198,16 @@ void show_search_result(grv_def& grv) {
 // back with the earlier curve and list).
 command_outcome refuse_falling_abscissae(grv_def& grv, const char* title) {
   if (!shell::current_abscissae_fall(grv)) return command_outcome::done;
-  message(grv, "! The search needs abscissae rising from point to point: plot in 2Theta !", title,
-          platform::kStyleExclamation);
+  // Where the abscissae fall (d for 2theta and energy data, Q and beyond for times of flight),
+  // the message names a space of the data's own where they rise.
+  const shell::data_kind kind = shell::raw_data_kind(grv);
+  const char* space = kind == shell::data_kind::time_of_flight ? "t.o.f. or d"
+                      : kind == shell::data_kind::energy        ? "Energy"
+                                                                 : "2Theta";
+  message(grv,
+          std::string("! The search needs abscissae rising from point to point: plot in ") +
+              space + " !",
+          title, platform::kStyleExclamation);
   return command_outcome::refused;
 }
 

@@ -101,6 +101,22 @@ TEST_F(KeptSession, ACommandEndingWithoutItsWorkLeavesTheSessionAsItWas) {
        41,
        {"dialog \"\" ok edit 2=0.5 edit 6=0.3"},
        "Not enough data points"},
+      {"a peak search in d, on 2theta data",
+       [&] {
+         one_pattern();
+         run(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+       },
+       41,
+       {},
+       "plot in 2Theta"},
+      {"a peak search in Q, on times of flight",
+       [&] {
+         load_two_peak_pattern(grv, dir + "tof.xy", 200);
+         run(52, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+       },
+       41,
+       {},
+       "plot in t.o.f. or d"},
       {"a Sum refused with points picked",
        [&] {
          one_pattern();
