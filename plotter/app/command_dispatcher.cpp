@@ -392,8 +392,8 @@ int fitted_data_pattern(const grv_def& grv) {
   const std::size_t s = static_cast<std::size_t>(current);
   const int format = grv.Format_fichier[s];
   if (format < 1 || format > shell::kFormatCount || format == shell::kFormatProfileFile ||
-      format == shell::kFormatFitResult || (grv.search_pattern[s] != 0 && grv.search_pattern[s] != current) ||
-      grv.trace_pattern[s] == 0)
+      format == shell::kFormatFitResult ||
+      (grv.search_pattern[s] != 0 && grv.search_pattern[s] != current) || grv.trace_pattern[s] == 0)
     return 0;
   return current;
 }
@@ -415,12 +415,9 @@ command_outcome profile_fitting(grv_def& grv) {
   }
   shell::analysis_state_record& a = grv.analysis_state;
   // Refused before the mouse set-up: the fit needs the points of a data file.
-  if (a.fit_started == 0 && fitted_data_pattern(grv) == 0) {
-    const std::string text = "! The pattern to fit is no data file's: load one and fit it alone !";
-    message(grv, text, "Profile fitting", platform::kStyleExclamation);
-    shell::append_to_log(grv, {" => " + text, " "});
-    return command_outcome::refused;
-  }
+  if (a.fit_started == 0 && fitted_data_pattern(grv) == 0)
+    return cannot_act(grv, "! The pattern to fit is no data file's: load one and fit it alone !",
+                      "Profile fitting");
   if (a.fit_started == 0 && a.nb_peaks == 0) {
     a.fit_mode = 1;
     a.nb_fit_peaks = a.nb_background_points = a.nb_selected_points = 0;
@@ -835,11 +832,7 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
         refusal = "! The curve is made of one pattern loaded alone !";
       else if (id == 62 && c.files_read != 2)
         refusal = "! The difference curve needs two patterns loaded !";
-      if (refusal != nullptr) {
-        message(grv, refusal, "", platform::kStyleExclamation);
-        shell::append_to_log(grv, {std::string(" => ") + refusal, " "});
-        return command_outcome::refused;
-      }
+      if (refusal != nullptr) return cannot_act(grv, refusal);
       command_outcome outcome = command_outcome::done;
       if (id == 61) outcome = analysis::sum_y_data(grv);
       if (id == 62) outcome = analysis::make_difference_curve(grv);

@@ -47,8 +47,9 @@ void message(grv_def& grv, const std::string& text, const std::string& title, in
   grv.analysis_state.message_answer = platform::message_box(text, title, style);
 }
 
-shell::command_outcome cannot_act(grv_def& grv, const std::string& text) {
-  message(grv, text, "", platform::kStyleExclamation);
+shell::command_outcome cannot_act(grv_def& grv, const std::string& text,
+                                  const std::string& title) {
+  message(grv, text, title, platform::kStyleExclamation);
   shell::log_message(grv, text);
   return shell::command_outcome::refused;
 }

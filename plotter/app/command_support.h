@@ -32,8 +32,9 @@ void refresh_file_infos(grv_def& grv);
 void message(grv_def& grv, const std::string& text, const std::string& title = "",
              int style = platform::kStyleOk);
 // A command that cannot act on what is shown says why: the text in a message box with the
-// exclamation icon and in the log; refused.
-shell::command_outcome cannot_act(grv_def& grv, const std::string& text);
+// exclamation icon (titled) and in the log; refused.
+shell::command_outcome cannot_act(grv_def& grv, const std::string& text,
+                                  const std::string& title = "");
 // A file that the command must read is missing or cannot be read: the program's file-problem
 // message ("! Problem !" titled with the file), and the command ends before it changes anything.
 void report_file_problem(grv_def& grv, const std::string& path);
