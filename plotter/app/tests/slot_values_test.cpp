@@ -198,7 +198,7 @@ const row kRows[] = {
        EXPECT_NEAR(t.grv.X(1, 5), 30.2, 1e-4) << "back in 2theta";
      }},
     // Times of flight from 0 shown in Q: the point at t = 0 has no Q, and the multicolumn file
-    // leaves it out of its columns. It wrote "NaN 50.00000".
+    // leaves it out. It wrote "NaN 50.00000", and then a line of fillers, a point at 0.
     {"a multicolumn file of a point with no abscissa",
      [](SlotValues& t) {
        load_pattern_text(t.grv, t.path("tof.xy"), "0 50\n1000 60\n2000 70\n");
@@ -210,10 +210,10 @@ const row kRows[] = {
                         "save \"*\" " + t.path("columns.xyn"), "message \"The multicolumns\" ok"});
        const std::vector<std::string> lines =
            platform::split_lines(read_text(t.path("columns.xyn")));
-       ASSERT_EQ(lines.size(), 5u);
+       ASSERT_EQ(lines.size(), 4u);
        EXPECT_EQ(lower_case(read_text(t.path("columns.xyn"))).find("nan"), std::string::npos);
        double x = 0, y = 0;
-       ASSERT_EQ(std::sscanf(lines[3].c_str(), "%lf %lf", &x, &y), 2) << lines[3];
+       ASSERT_EQ(std::sscanf(lines[2].c_str(), "%lf %lf", &x, &y), 2) << lines[2];
        EXPECT_NEAR(x, 2 * std::numbers::pi * 5000 / 1000, 1e-3) << lines[3];
      }},
 };
