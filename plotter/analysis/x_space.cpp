@@ -128,12 +128,10 @@ bool check_p1(grv_def& grv, int last) {
 
 // ---- Points
 
-// A value with no place in single precision is a point without abscissa, of the value's sign.
-float stored(double value) {
-  if (std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max())
-    return static_cast<float>(value);
-  return std::copysign(shell::kNoAbscissa, std::signbit(value) ? -1.0f : 1.0f);
-}
+constexpr double kLargestFloat = std::numeric_limits<float>::max();
+
+// The mark of a point without abscissa, of the sign given.
+float no_abscissa(bool negative) { return std::copysign(shell::kNoAbscissa, negative ? -1.0f : 1.0f); }
 
 // f(x, slot) for every point of every slot in use, shown or hidden, so that a pattern shown again
 // stands in the X space shown; the automatic peak list goes with the curve that shows it.
@@ -141,11 +139,15 @@ template <class F>
 void convert_points(grv_def& grv, const F& f) {
   const int peaks_curve = shell::found_peaks_curve(grv);
   for (int j = 1; j <= last_slot(grv); ++j) {
-    // A point without abscissa keeps its mark, sign included, unless the conversion gives it
-    // its value back.
+    // A value with no place in single precision is a point without abscissa, of the value's
+    // sign; a point without abscissa keeps its mark, sign included, unless the conversion gives
+    // it its value back.
     auto convert = [&](float& x) {
       const double converted = f(static_cast<double>(x), j);
-      if (!std::isnan(x) || !std::isnan(converted)) x = stored(converted);
+      if (std::fabs(converted) <= kLargestFloat)
+        x = static_cast<float>(converted);
+      else if (!std::isnan(x) || !std::isnan(converted))
+        x = no_abscissa(std::signbit(converted));
     };
     for (int i = 1; i <= point_count(grv, j); ++i) convert(grv.X(i, j));
     if (j != peaks_curve) continue;
