@@ -99,6 +99,14 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
     answered(14, {"dialog \"Select files to plot -\" ok check 2=0"});
     ASSERT_EQ(grv.trace_pattern[2], 0);
   }
+  // The text loaded as times of flight or as energies, and shown in Q with the p1 answered.
+  void in_q_with_p1(const std::string& name, const std::string& text, bool time_of_flight,
+                    const std::string& p1) {
+    load_pattern_text(grv, path(name), text);
+    grv.reflection_state.cw_data = 0;
+    (time_of_flight ? grv.reflection_state.tof_data : grv.reflection_state.energy_data) = 1;
+    answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=" + p1});
+  }
   // The answer to the question for a wavelength.
   static std::string answer(double lambda) {
     return "dialog \"Enter wavelength\" ok edit 2=" + std::to_string(lambda);
@@ -225,10 +233,7 @@ const row kRows[] = {
     // without abscissa for the rest of the session.
     {"times of flight from 0 to Q and back",
      [](SlotValues& t) {
-       load_pattern_text(t.grv, t.path("tof.xy"), "0 50\n1000 60\n2000 70\n");
-       t.grv.reflection_state.cw_data = 0;
-       t.grv.reflection_state.tof_data = 1;
-       t.answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+       t.in_q_with_p1("tof.xy", "0 50\n1000 60\n2000 70\n", true, "5000");
        t.answered(51, {});
        EXPECT_EQ(t.grv.X(1, 1), 0.0f);
        EXPECT_EQ(t.grv.X(3, 1), 2000.0f);
@@ -237,10 +242,7 @@ const row kRows[] = {
     // back at 0.30303 keV (p1 / 99).
     {"energies from 0 through Q and d and back",
      [](SlotValues& t) {
-       load_pattern_text(t.grv, t.path("energy.xy"), "0 50\n0.5 60\n1 70\n1.5 80\n");
-       t.grv.reflection_state.cw_data = 0;
-       t.grv.reflection_state.energy_data = 1;
-       t.answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=30"});
+       t.in_q_with_p1("energy.xy", "0 50\n0.5 60\n1 70\n1.5 80\n", false, "30");
        t.answered(53, {});
        EXPECT_TRUE(std::isnan(t.grv.X(1, 1))) << "an energy of 0 has no d";
        t.answered(51, {});
@@ -251,10 +253,7 @@ const row kRows[] = {
     // leaves it out. It wrote "NaN 50.00000", and then a line of fillers, a point at 0.
     {"a multicolumn file of a point with no abscissa",
      [](SlotValues& t) {
-       load_pattern_text(t.grv, t.path("tof.xy"), "0 50\n1000 60\n2000 70\n");
-       t.grv.reflection_state.cw_data = 0;
-       t.grv.reflection_state.tof_data = 1;
-       t.answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+       t.in_q_with_p1("tof.xy", "0 50\n1000 60\n2000 70\n", true, "5000");
        ASSERT_TRUE(std::isnan(t.grv.X(1, 1)));
        t.answered(110, {"dialog \"Select X and Y columns to save:\" ok",
                         "save \"*\" " + t.path("columns.xyn"), "message \"The multicolumns\" ok"});
