@@ -206,7 +206,8 @@ std::vector<data_case> data_cases() {
 // Every data kind, through every path of spaces in any order, some repeated: in each space every
 // point of the pattern shown, of a hidden one and of the curve made on it has its textbook value
 // (a point of 0 none where the relation gives none), and back in the raw space every point is its
-// file's value, a 0 of its sign exactly, the others to the last place or two of single precision.
+// file's value, a 0 of its sign exactly, the others to one unit in the last place of single
+// precision.
 TEST_F(XSpace, EveryPathBringsBackTheFilesAbscissae) {
   const std::vector<std::vector<int>> paths = {
       {kQSpace},
@@ -266,8 +267,10 @@ TEST_F(XSpace, EveryPathBringsBackTheFilesAbscissae) {
             EXPECT_TRUE(got == 0.0f && std::signbit(got) == std::signbit(file[i]))
                 << what << ": slot " << slot << ' ' << c.texts[i] << " came back as " << got;
           } else {
-            EXPECT_NEAR(got, file[i], 4 * std::numeric_limits<float>::epsilon() * std::fabs(file[i]))
-                << what << ": slot " << slot << ' ' << c.texts[i];
+            const float inf = std::numeric_limits<float>::infinity();
+            EXPECT_TRUE(got == file[i] || got == std::nextafter(file[i], inf) ||
+                        got == std::nextafter(file[i], -inf))
+                << what << ": slot " << slot << ' ' << c.texts[i] << " came back as " << got;
           }
         }
     }
