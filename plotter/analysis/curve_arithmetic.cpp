@@ -93,6 +93,12 @@ struct pattern_sum {
   std::vector<int> counted;
 };
 
+// Whether two abscissae are one point for the sum and the average: within kSameAbscissa, or
+// both without abscissa in the X space shown (the raw 0 of both patterns).
+bool same_abscissa(float a, float b) {
+  return std::fabs(a - b) < kSameAbscissa || (std::isnan(a) && std::isnan(b));
+}
+
 pattern_sum add_patterns(const grv_def& grv) {
   pattern_sum sum;
   const std::vector<int> slots = plotted_patterns(grv);
@@ -104,7 +110,7 @@ pattern_sum add_patterns(const grv_def& grv) {
     // A pattern of another length is skipped: no point beyond the shorter one is read.
     if (grv.nombre_de_points[slot] != grv.nombre_de_points[reference]) continue;
     for (int i = 1; i <= points; ++i)
-      if (std::fabs(grv.X(i, slot) - grv.X(i, reference)) < kSameAbscissa)
+      if (same_abscissa(grv.X(i, slot), grv.X(i, reference)))
         sum.y[static_cast<std::size_t>(i - 1)] += grv.Y(i, slot);
     sum.counted.push_back(slot);
   }
@@ -130,6 +136,19 @@ bool strictly_monotonic(const std::vector<float>& x) {
   for (std::size_t i = 1; i < x.size(); ++i)
     if (rising ? !(x[i] > x[i - 1]) : !(x[i] < x[i - 1])) return false;
   return true;
+}
+
+// The step of slot j at its point i, between the points that have an abscissa in the X space
+// shown: from the nearest one before it, or for the first of them to the nearest one after it;
+// 0 when there is no other.
+float step_at(const grv_def& grv, int j, int n, int i) {
+  const float x = grv.X(i, j);
+  if (std::isnan(x)) return 0.0f;
+  for (int k = i - 1; k >= 1; --k)
+    if (!std::isnan(grv.X(k, j))) return x - grv.X(k, j);
+  for (int k = i + 1; k <= n; ++k)
+    if (!std::isnan(grv.X(k, j))) return grv.X(k, j) - x;
+  return 0.0f;
 }
 
 // The current pattern, or 0 when it is not a loaded one.
@@ -191,17 +210,20 @@ command_outcome make_difference_curve(grv_def& grv) {
   set_comment(grv, "! " + (exchanged ? second : first));
 
   // Points paired by X within a quarter of the first pattern's step, over the points of the
-  // shorter pattern; a point without a partner contributes nothing.
+  // shorter pattern; a point without a partner contributes nothing. A point without abscissa in
+  // the X space shown (a time of flight of 0 in Q) pairs with the other pattern's point without
+  // one, the same raw 0, and keeps its place in the curve.
   const int n1 = point_count(grv, p1), n2 = point_count(grv, p2);
   const int nmin = std::min(n1, n2);
   std::vector<float> x, y;
   for (int i = 1; i <= nmin; ++i) {
     // A single point has no step: it pairs only with the same abscissa.
-    const float step = n1 < 2 ? 0.0f : i == 1 ? grv.X(2, p1) - grv.X(1, p1)
-                                              : grv.X(i, p1) - grv.X(i - 1, p1);
+    const float step = step_at(grv, p1, n1, i);
     const float tolerance = std::fabs(0.25f * step);
     auto pairs = [&](int j) {
-      const float distance = std::fabs(grv.X(i, p1) - grv.X(j, p2));
+      const float a = grv.X(i, p1), b = grv.X(j, p2);
+      if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+      const float distance = std::fabs(a - b);
       return step == 0.0f ? distance == 0.0f : distance < tolerance;
     };
     int partner = 0;
@@ -267,12 +289,15 @@ command_outcome make_derivative_curve(grv_def& grv) {
   const int p = current_pattern(grv);
   if (slot == 0) return refuse(grv, kNoFreeSlot, "Derivative curve");
   if (p == 0) return refuse(grv, kNoCurrentPattern, "Derivative curve");
-  const int n = point_count(grv, p);
-  std::vector<float> x(static_cast<std::size_t>(n)), y(x.size()), y2(x.size()), slope(x.size());
-  for (int i = 1; i <= n; ++i) {
-    x[static_cast<std::size_t>(i - 1)] = grv.X(i, p);
-    y[static_cast<std::size_t>(i - 1)] = grv.Y(i, p);
+  // The points that have an abscissa in the X space shown: one without (a time of flight of 0 in
+  // Q) has no slope there, and the curve goes without it.
+  std::vector<float> x, y;
+  for (int i = 1; i <= point_count(grv, p); ++i) {
+    if (std::isnan(grv.X(i, p))) continue;
+    x.push_back(grv.X(i, p));
+    y.push_back(grv.Y(i, p));
   }
+  const int n = static_cast<int>(x.size());
   if (n < 2) return refuse(grv, "! At least 2 points are needed !", "Derivative curve");
   if (!strictly_monotonic(x))
     return refuse(grv, "! X values must rise or fall from point to point !", "Derivative curve");
@@ -283,6 +308,7 @@ command_outcome make_derivative_curve(grv_def& grv) {
     std::reverse(x.begin(), x.end());
     std::reverse(y.begin(), y.end());
   }
+  std::vector<float> y2(x.size()), slope(x.size());
   setup_curve_spline(x, y, n, y2);
   differentiate_curve_spline(x, y, n, slope, y2);
   if (falling) {

@@ -30,20 +30,23 @@ namespace x_value {
 namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegreesPerRadian = 180.0 / kPi;
-// The guards compare single-precision abscissae with single-precision thresholds.
-constexpr double kTinyValue = static_cast<double>(1e-6f);
-constexpr double kSmallestAngle = static_cast<double>(0.1f);
+
+// A raw abscissa of 0 has no value in the spaces reciprocal to its own (d of a 2theta or an
+// energy of 0, Q, sin(theta)/lambda and 1/d of a time of flight of 0): there it is held as not a
+// number, with the sign of the 0, and the reciprocal conversion turns it back into that 0.
+double no_value(bool negative) {
+  return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+}
+double zero(bool negative) { return negative ? -0.0 : 0.0; }
 }  // namespace
 
 double arcsine_angle(double t) {
   if (std::isnan(t)) return t;
-  if (t * t >= 1.0) return 180.0;
+  if (t * t >= 1.0) return std::copysign(180.0, t);
   return 2.0 * std::asin(t) * kDegreesPerRadian;
 }
 
 double two_theta_to_q(double two_theta, double lambda) {
-  if (std::isnan(two_theta)) return two_theta;
-  if (std::fabs(two_theta) <= kTinyValue) return 0.0;
   return 4.0 * kPi * std::sin(kPi * two_theta / 360.0) / lambda;
 }
 
@@ -51,24 +54,21 @@ double q_to_two_theta(double q, double lambda) { return arcsine_angle(lambda * q
 
 double two_theta_to_d(double two_theta, double lambda) {
   if (std::isnan(two_theta)) return two_theta;
-  if (std::fabs(two_theta) <= kSmallestAngle) return 99.0;
+  if (two_theta == 0.0) return no_value(std::signbit(two_theta));
   return lambda / (2.0 * std::sin(kPi * two_theta / 360.0));
 }
 
 double d_to_two_theta(double d, double lambda) {
-  if (std::isnan(d)) return d;
-  if (std::fabs(d) <= kTinyValue) return 180.0;  // d -> 0: the arcsine's argument grows past 1
-  return arcsine_angle(lambda / (2.0 * d));
+  if (std::isnan(d)) return zero(std::signbit(d));  // d without end: the angle 0
+  return arcsine_angle(lambda / (2.0 * d));  // d -> 0: the arcsine's argument grows past 1
 }
 
-double q_d(double x) {
-  if (std::isnan(x)) return x;
-  if (std::fabs(x) <= kTinyValue) return 99.0;
-  return 2.0 * kPi / x;
-}
+double q_d(double x) { return reciprocal(2.0 * kPi, x); }
 
 double reciprocal(double c, double x) {
-  if (x == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  const bool negative = std::signbit(x) != std::signbit(c);
+  if (std::isnan(x)) return zero(negative);
+  if (x == 0.0) return no_value(negative);
   return c / x;
 }
 
@@ -128,9 +128,10 @@ bool check_p1(grv_def& grv, int last) {
 
 // ---- Points
 
-float stored(double value) {
-  return std::isfinite(value) ? static_cast<float>(value) : shell::kNoAbscissa;
-}
+constexpr double kLargestFloat = std::numeric_limits<float>::max();
+
+// The mark of a point without abscissa, of the sign given.
+float no_abscissa(bool negative) { return std::copysign(shell::kNoAbscissa, negative ? -1.0f : 1.0f); }
 
 // f(x, slot) for every point of every slot in use, shown or hidden, so that a pattern shown again
 // stands in the X space shown; the automatic peak list goes with the curve that shows it.
@@ -138,8 +139,15 @@ template <class F>
 void convert_points(grv_def& grv, const F& f) {
   const int peaks_curve = shell::found_peaks_curve(grv);
   for (int j = 1; j <= last_slot(grv); ++j) {
+    // A value with no place in single precision is a point without abscissa, of the value's
+    // sign; a point without abscissa keeps its mark, sign included, unless the conversion gives
+    // it its value back.
     auto convert = [&](float& x) {
-      if (!std::isnan(x)) x = stored(f(static_cast<double>(x), j));
+      const double converted = f(static_cast<double>(x), j);
+      if (std::fabs(converted) <= kLargestFloat)
+        x = static_cast<float>(converted);
+      else if (!std::isnan(x) || !std::isnan(converted))
+        x = no_abscissa(std::signbit(converted));
     };
     for (int i = 1; i <= point_count(grv, j); ++i) convert(grv.X(i, j));
     if (j != peaks_curve) continue;
@@ -275,7 +283,7 @@ bool convert_energy_to_q(grv_def& grv) {
 
 bool convert_between_d_and_energy(grv_def& grv) {
   if (!check_p1(grv, examined_slots(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x > 0.0 ? p1_of(grv, j) / x : x; });
+  convert_points(grv, [&](double x, int j) { return x_value::reciprocal(p1_of(grv, j), x); });
   const double p = p1_of(grv, 1);
   auto f = [&](double x) { return x_value::reciprocal(p, x); };
   convert_limits(grv, f, true);
@@ -297,18 +305,16 @@ bool convert_d_to_2theta(grv_def& grv) {
 bool convert_2theta_to_q(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_q(x, wavelength(grv, j)); });
-  // Limits and window without the guard of the points.
-  auto unguarded = [](double x, double lambda) { return 4.0 * kPi * std::sin(kPi * x / 360.0) / lambda; };
   const double l1 = wavelength(grv, shell::kExcludedRegionsSlot);
   const double lp = wavelength(grv, shell::window_slot(grv));
-  convert_limits(grv, [&](double x) { return unguarded(x, l1); }, false);
-  convert_window(grv, [&](double x) { return unguarded(x, lp); }, false, false);
+  convert_limits(grv, [&](double x) { return x_value::two_theta_to_q(x, l1); }, false);
+  convert_window(grv, [&](double x) { return x_value::two_theta_to_q(x, lp); }, false, false);
   return true;
 }
 
 bool convert_between_q_and_d(grv_def& grv) {
-  convert_points(grv, [](double x, int) { return x_value::q_d(x); });
-  auto f = [](double x) { return x_value::reciprocal(2.0 * kPi, x); };
+  auto f = [](double x) { return x_value::q_d(x); };
+  convert_points(grv, [&](double x, int) { return f(x); });
   convert_limits(grv, f, true);
   guard_window(grv, 1e-6f, 0.0f);
   convert_window(grv, f, true, true);
@@ -318,13 +324,13 @@ bool convert_between_q_and_d(grv_def& grv) {
 bool convert_2theta_to_d(grv_def& grv) {
   if (!check_wavelengths(grv, last_slot(grv))) return false;
   convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_d(x, wavelength(grv, j)); });
-  auto unguarded = [](double x, double lambda) { return lambda / (2.0 * std::sin(kPi * x / 360.0)); };
   const double l1 = wavelength(grv, shell::kExcludedRegionsSlot);
   const double lp = wavelength(grv, shell::window_slot(grv));
+  // Limits and window ends are first raised to 0.1 degree.
   raise_limits(grv, 0.1f);
-  convert_limits(grv, [&](double x) { return unguarded(x, l1); }, true);
+  convert_limits(grv, [&](double x) { return x_value::two_theta_to_d(x, l1); }, true);
   guard_window(grv, 0.1f, 0.1f);
-  convert_window(grv, [&](double x) { return unguarded(x, lp); }, true, true);
+  convert_window(grv, [&](double x) { return x_value::two_theta_to_d(x, lp); }, true, true);
   return true;
 }
 

@@ -10,10 +10,13 @@
 // wavelength_given or p1_given when every slot has one. None changes the X-space code or the X
 // legend, and none redraws: the caller does all three.
 //
-// A point with no value in the new space (a zero abscissa that a reciprocal conversion would
-// divide by) receives shell::kNoAbscissa, which the range tests, the extrema and the drawing leave
-// out; it stays so through later conversions. Window ends and region limits that would become
-// infinite take the far end of the converted data instead, so the window stays ordered.
+// Every abscissa goes by the exact relations, and back in the raw space every point stands where
+// its file put it, near 0 and below it too. A raw abscissa of 0 has no value in the spaces
+// reciprocal to its own (d of a 2theta or an energy of 0; Q, sin(theta)/lambda and 1/d of a time
+// of flight of 0): there it holds shell::kNoAbscissa, signed as the 0 was, which the range tests,
+// the extrema, the drawing and the writers leave out, and the conversion back to a space where it
+// has a value gives that 0 again. Window ends and region limits that would become infinite take
+// the far end of the converted data instead, so the window stays ordered.
 #pragma once
 
 #include "plotter/shell/grv_def.h"
@@ -26,21 +29,23 @@ using shell::grv_def;
 inline constexpr int kRawSpace = 1, kQSpace = 2, kDSpace = 3, kStlSpace = 4, kInverseDSpace = 5;
 
 // One value converted, in double precision (the routines below store the result in single
-// precision). A result that is not a number stands for a point with no value in the new space.
+// precision). A value that is not a number stands for a point with no value in its space, the
+// infinite reciprocal of a 0.
 namespace x_value {
-// 2 asin(t) in degrees, or 180 when t squared is at least 1.
+// 2 asin(t) in degrees, or 180 of the sign of t when t squared is at least 1.
 double arcsine_angle(double t);
-// 2theta in degrees to Q: 4 pi sin(pi x / 360) / lambda, 0 when abs(x) is at most 1e-6.
+// 2theta in degrees to Q: 4 pi sin(pi x / 360) / lambda.
 double two_theta_to_q(double two_theta, double lambda);
 // Q to 2theta: arcsine_angle(lambda Q / (4 pi)).
 double q_to_two_theta(double q, double lambda);
-// 2theta to d: lambda / (2 sin(pi x / 360)), 99 when abs(x) is at most 0.1.
+// 2theta to d: lambda / (2 sin(pi x / 360)); no value for a 2theta of 0.
 double two_theta_to_d(double two_theta, double lambda);
-// d to 2theta: arcsine_angle(lambda / (2 d)), 180 when abs(d) is at most 1e-6.
+// d to 2theta: arcsine_angle(lambda / (2 d)) (180 for d near 0); 0 for a d without value.
 double d_to_two_theta(double d, double lambda);
-// Q to d and back: 2 pi / x, 99 when abs(x) is at most 1e-6.
+// Q to d and back: reciprocal(2 pi, x).
 double q_d(double x);
-// c / x (t.o.f. and Q: c = 2 pi p1; sin(theta)/lambda and d: c = 1/2); no value for x = 0.
+// c / x (t.o.f. and Q: c = 2 pi p1; sin(theta)/lambda and d: c = 1/2; energy and d: c = p1);
+// no value for x = 0, and 0 for x without value, each signed as c / x would be.
 double reciprocal(double c, double x);
 }  // namespace x_value
 

@@ -394,7 +394,9 @@ command_outcome write_multicolumn_file(grv_def& grv) {
   std::vector<std::string> lines = {std::string(common::trim_right(header)), rule};
   for (int k = 1; k <= longest; ++k) {
     std::string line;
+    bool any_point = false;
     const auto field = [&](bool has_point, float value) {
+      any_point = any_point || has_point;
       if (has_point) {
         line += ' ';
         line += shell::readable_real(value, 15, 5);
@@ -410,6 +412,9 @@ command_outcome write_multicolumn_file(grv_def& grv) {
       if (sel_x[t] != 0) field(has_point, has_point ? grv.X(k, s) : 0.0f);
       if (sel_y[t] != 0) field(has_point, has_point ? grv.Y(k, s) : 0.0f);
     }
+    // A line of fillers alone would read back as a point at 0: a point that no column has, as
+    // one without abscissa in the X space shown, is left out whole.
+    if (!any_point) continue;
     if (line.size() < kMulticolumnLineLength) line.resize(kMulticolumnLineLength, ' ');
     lines.push_back(std::move(line));
   }

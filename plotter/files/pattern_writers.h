@@ -1,6 +1,7 @@
 // Writers of the points, peaks, curves and multicolumn files; each asks for its file. A point with
 // no abscissa in the X space shown (a time of flight of 0 in Q) is left out of every one of them
-// (of its two columns of a multicolumn file, which hold the filler there).
+// (of its two columns of a multicolumn file, which hold the filler there, and of the file whole
+// where no other column has a point on that line).
 #pragma once
 
 #include "plotter/shell/command_outcome.h"

@@ -57,7 +57,7 @@ inline constexpr int kStatusItems = 6;
 
 // The abscissa of a point that has none in the current X space (a zero abscissa that a reciprocal
 // conversion would divide by): not a number, so every range test and extremum leaves it out, and
-// the drawing skips it.
+// the drawing skips it. It carries the sign of that 0, which the conversion back gives again.
 inline constexpr float kNoAbscissa = std::numeric_limits<float>::quiet_NaN();
 
 // ---- Capacities: defaults of the settings file, and the largest values it may set (the

@@ -10,6 +10,7 @@
 
 #include "platform/kit.h"
 #include "plotter/analysis/tests/analysis_testing.h"
+#include "plotter/analysis/x_space.h"
 
 namespace plotter::analysis {
 namespace {
@@ -199,6 +200,80 @@ TEST_F(CurveArithmetic, Derivative) {
   platform::queue_script_line("message \"Derivative curve\" ok");
   make_derivative_curve(grv);
   EXPECT_EQ(grv.pattern_counters.extra_curves, 0);
+}
+
+// Two time-of-flight patterns of 5000 points from t = 0 shown in Q, sin(theta)/lambda or 1/d,
+// where the point at t = 0 has no abscissa: the difference, the sum and the average take every
+// point, that one too (the raw 0 of both, which comes back at t = 0); the derivative takes the
+// points that have an abscissa. The difference dropped the point next to 0 as well (its step
+// ran to the point without abscissa) and the derivative refused.
+TEST_F(CurveArithmetic, TimesOfFlightFromZeroInTheReciprocalSpaces) {
+  constexpr int kPoints = 5000;
+  const std::vector<float> t = grid(0.0f, 4.0f, kPoints);
+  std::vector<float> y1, y2;
+  for (float ti : t) {
+    y1.push_back(100.0f + 0.01f * ti);
+    y2.push_back(40.0f + 0.002f * ti);
+  }
+  for (const int space : {kQSpace, kStlSpace, kInverseDSpace}) {
+    put_pattern(grv, 1, t, y1, "first.xy");
+    put_pattern(grv, 2, t, y2, "second.xy");
+    grv.p1[1] = grv.p1[2] = 5034.7f;
+    grv.plot_options.p1_given = 1;
+    grv.reflection_state.tof_data = 1;
+    grv.pattern_counters.extra_curves = 0;
+    grv.pattern_counters.current_pattern = 1;
+    ASSERT_TRUE(run_x_space_chain(grv, kRawSpace, space));
+    ASSERT_TRUE(std::isnan(grv.X(1, 1)));
+    const std::string what = "space " + std::to_string(space);
+
+    platform::queue_script_line("dialog \"- Difference curve -\" ok");
+    ASSERT_EQ(make_difference_curve(grv), shell::command_outcome::done) << what;
+    ASSERT_EQ(grv.nombre_de_points[3], kPoints) << what;
+    for (int i = 1; i <= kPoints; ++i) {
+      ASSERT_TRUE(grv.X(i, 3) == grv.X(i, 1) || (i == 1 && std::isnan(grv.X(1, 3)))) << what << i;
+      ASSERT_FLOAT_EQ(grv.Y(i, 3), y1[i - 1] - y2[i - 1]) << what << ", point " << i;
+    }
+    for (const auto make : {sum_y_data, make_averaged_curve}) {
+      ASSERT_EQ(make(grv), shell::command_outcome::done) << what;
+      const float sum = y1[0] + y2[0];
+      EXPECT_FLOAT_EQ(grv.Y(1, 3), make == sum_y_data ? sum : sum / 2) << what;
+    }
+
+    ASSERT_EQ(make_derivative_curve(grv), shell::command_outcome::done) << what;
+    ASSERT_EQ(grv.nombre_de_points[3], kPoints - 1) << what;
+    EXPECT_EQ(grv.X(1, 3), grv.X(2, 1)) << what;
+    // Y = 100 + 0.01 t with t = c / x: dY/dx = -0.01 c / x^2 = -0.01 t / x.
+    const int i = kPoints / 2;
+    const double x = grv.X(i, 1), slope = -0.01 * t[i - 1] / x;
+    EXPECT_NEAR(grv.Y(i - 1, 3), slope, 1e-3 * std::fabs(slope)) << what;
+
+    // Back in the raw space the curve made in that space stands on the times of flight.
+    grv.pattern_counters.extra_curves = 0;
+    platform::queue_script_line("dialog \"- Difference curve -\" ok");
+    make_difference_curve(grv);
+    ASSERT_TRUE(run_x_space_chain(grv, space, kRawSpace));
+    EXPECT_EQ(grv.X(1, 3), 0.0f) << what;
+    EXPECT_NEAR(grv.X(kPoints, 3), t.back(), 1e-3f) << what;
+  }
+}
+
+// Energies from 0 in d, where the energy 0 has no abscissa: the derivative runs over the others.
+TEST_F(CurveArithmetic, DerivativeOfEnergiesFromZeroInD) {
+  const std::vector<float> e = grid(0.0f, 0.5f, 41);
+  std::vector<float> y;
+  for (float ei : e) y.push_back(3.0f * ei);
+  put_pattern(grv, 1, e, y, "energy.xy");
+  grv.p1[1] = 6.2f;
+  grv.plot_options.p1_given = 1;
+  grv.reflection_state.energy_data = 1;
+  grv.pattern_counters.current_pattern = 1;
+  ASSERT_TRUE(run_x_space_chain(grv, kRawSpace, kDSpace));
+  ASSERT_EQ(make_derivative_curve(grv), shell::command_outcome::done);
+  ASSERT_EQ(grv.nombre_de_points[2], 40);
+  // Y = 3 E = 3 p1 / d: dY/dd = -3 p1 / d^2.
+  const double d = grv.X(20, 1), slope = -3 * 6.2 / (d * d);
+  EXPECT_NEAR(grv.Y(19, 2), slope, 1e-2 * std::fabs(slope));
 }
 
 // Smoothing asks for the passes; Cancel or 0 makes no curve, and the number is offered again.

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 #include <numbers>
 #include <vector>
 
@@ -130,6 +134,149 @@ TEST_F(XSpace, ChainsReturnToTheRawSpace) {
   EXPECT_TRUE(wavelength_asked.empty());
 }
 
+// ---- Every data kind through every path of spaces and back
+
+enum class data_kind { two_theta, time_of_flight, energy };
+
+constexpr double kTofP1 = 5034.7;      // microseconds per angstrom
+constexpr double kEnergyP1 = 6.19921;  // keV angstrom: E d = const
+
+// The abscissa of a point in an X space by the textbook relations, from its raw value:
+// d = lambda / (2 sin theta), Q = 4 pi sin(theta) / lambda = 2 pi / d, sin(theta)/lambda = 1 / 2d,
+// t = p1 d for a time of flight, E d = p1 for an energy. Not a number where the relation gives
+// none (d of an angle or an energy of 0; Q, sin(theta)/lambda and 1/d of a time of 0).
+double textbook(data_kind kind, int space, double raw) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  if (space == kRawSpace) return raw;
+  double inverse_d = 0;  // 1/d, which the other spaces follow
+  switch (kind) {
+    case data_kind::two_theta: inverse_d = 2 * std::sin(kPi * raw / 360) / kCuKalpha1; break;
+    case data_kind::time_of_flight:
+      if (raw == 0) return space == kDSpace ? 0.0 : none;
+      inverse_d = kTofP1 / raw;
+      break;
+    case data_kind::energy: inverse_d = raw / kEnergyP1; break;
+  }
+  switch (space) {
+    case kQSpace: return 2 * kPi * inverse_d;
+    case kDSpace: return inverse_d == 0 ? none : 1 / inverse_d;
+    case kStlSpace: return inverse_d / 2;
+    default: return inverse_d;
+  }
+}
+
+// The abscissae of a data file as the readers read its numbers.
+std::vector<float> as_read(const std::vector<std::string>& texts) {
+  std::vector<float> x;
+  for (const std::string& t : texts) x.push_back(std::strtof(t.c_str(), nullptr));
+  return x;
+}
+
+// -0.10, -0.09, ..., 0.10 as a file writes them.
+std::vector<std::string> through_zero(double step) {
+  std::vector<std::string> texts;
+  char text[32];
+  for (int i = -10; i <= 10; ++i) {
+    std::snprintf(text, sizeof text, "%.4f", i * step);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+struct data_case {
+  const char* name;
+  data_kind kind;
+  std::vector<std::string> texts;
+};
+
+std::vector<data_case> data_cases() {
+  return {
+      {"2theta through 0", data_kind::two_theta, through_zero(0.01)},
+      {"2theta from 0", data_kind::two_theta, {"0", "0.000001", "0.05", "0.1", "5", "28.442", "150"}},
+      {"2theta below 0", data_kind::two_theta, {"-120", "-30.5", "-0.2", "-0.0"}},
+      {"t.o.f. through 0", data_kind::time_of_flight, through_zero(25.0)},
+      {"t.o.f. from 0", data_kind::time_of_flight, {"0", "0.5", "12.5", "1000", "19999.5"}},
+      {"t.o.f. below 0", data_kind::time_of_flight, {"-3000", "-0.001", "-0.0"}},
+      {"energy through 0", data_kind::energy, through_zero(0.5)},
+      {"energy from 0", data_kind::energy, {"0", "0.001", "0.5", "12.4", "60"}},
+      {"energy below 0", data_kind::energy, {"-20", "-0.01", "-0.0"}},
+  };
+}
+
+// Every data kind, through every path of spaces in any order, some repeated: in each space every
+// point of the pattern shown, of a hidden one and of the curve made on it has its textbook value
+// (a point of 0 none where the relation gives none), and back in the raw space every point is its
+// file's value, a 0 of its sign exactly, the others to one unit in the last place of single
+// precision.
+TEST_F(XSpace, EveryPathBringsBackTheFilesAbscissae) {
+  const std::vector<std::vector<int>> paths = {
+      {kQSpace},
+      {kDSpace},
+      {kStlSpace},
+      {kInverseDSpace},
+      {kQSpace, kDSpace},
+      {kDSpace, kQSpace},
+      {kStlSpace, kDSpace},
+      {kInverseDSpace, kDSpace, kStlSpace},
+      {kQSpace, kStlSpace, kInverseDSpace, kDSpace, kQSpace},
+      {kDSpace, kInverseDSpace, kQSpace, kDSpace, kStlSpace, kDSpace, kQSpace, kDSpace},
+  };
+  for (const data_case& c : data_cases()) {
+    const std::vector<float> file = as_read(c.texts);
+    for (const std::vector<int>& path : paths) {
+      std::string what = std::string(c.name) + ", via";
+      for (int space : path) what += ' ' + std::to_string(space);
+      grv.pattern_counters.pattern_count = 0;
+      for (int slot = 1; slot <= 3; ++slot) {
+        put_pattern(grv, slot, file, {});
+        grv.longueur_onde[slot] = static_cast<float>(kCuKalpha1);
+        grv.p1[slot] = static_cast<float>(c.kind == data_kind::energy ? kEnergyP1 : kTofP1);
+      }
+      grv.trace_pattern[2] = 0;  // hidden
+      grv.pattern_counters.pattern_count = 2;
+      grv.pattern_counters.extra_curves = 1;  // the curve made on pattern 1
+      grv.search_pattern[3] = 1;
+      grv.plot_options.wavelength_given = grv.plot_options.p1_given = 1;
+      grv.reflection_state.cw_data = c.kind == data_kind::two_theta ? 1 : 0;
+      grv.reflection_state.tof_data = c.kind == data_kind::time_of_flight ? 1 : 0;
+      grv.reflection_state.energy_data = c.kind == data_kind::energy ? 1 : 0;
+      grv.plot_frame.window_xmin = file.front();
+      grv.plot_frame.window_xmax = file.back();
+
+      int from = kRawSpace;
+      for (int space : path) {
+        ASSERT_TRUE(run_x_space_chain(grv, from, space)) << what;
+        from = space;
+        for (int slot = 1; slot <= 3; ++slot)
+          for (std::size_t i = 0; i < file.size(); ++i) {
+            const double expected = textbook(c.kind, space, file[i]);
+            const float got = grv.X(static_cast<int>(i) + 1, slot);
+            if (std::isnan(expected))
+              EXPECT_TRUE(std::isnan(got)) << what << ": slot " << slot << ' ' << c.texts[i]
+                                           << " in space " << space << " is " << got;
+            else
+              EXPECT_NEAR(got, expected, 1e-6 * std::fabs(expected))
+                  << what << ": slot " << slot << ' ' << c.texts[i] << " in space " << space;
+          }
+      }
+      ASSERT_TRUE(run_x_space_chain(grv, from, kRawSpace)) << what;
+      for (int slot = 1; slot <= 3; ++slot)
+        for (std::size_t i = 0; i < file.size(); ++i) {
+          const float got = grv.X(static_cast<int>(i) + 1, slot);
+          if (file[i] == 0.0f) {
+            EXPECT_TRUE(got == 0.0f && std::signbit(got) == std::signbit(file[i]))
+                << what << ": slot " << slot << ' ' << c.texts[i] << " came back as " << got;
+          } else {
+            const float inf = std::numeric_limits<float>::infinity();
+            EXPECT_TRUE(got == file[i] || got == std::nextafter(file[i], inf) ||
+                        got == std::nextafter(file[i], -inf))
+                << what << ": slot " << slot << ' ' << c.texts[i] << " came back as " << got;
+          }
+        }
+    }
+  }
+}
+
 // Each space's values after the chain from 2theta: Q, d, sin(theta)/lambda and 1/d of 30 degrees.
 TEST_F(XSpace, ValuesInEverySpace) {
   put_pattern(grv, 1, {30.0f}, {});
@@ -168,16 +315,19 @@ TEST_F(XSpace, TimeOfFlightAndEnergy) {
   run_x_space_chain(grv, kRawSpace, kDSpace);
   EXPECT_FLOAT_EQ(grv.X(1, 1), 2.0f);
   EXPECT_FLOAT_EQ(grv.X(2, 1), 0.1f);
-  EXPECT_EQ(grv.X(3, 1), 0.0f) << "zero and negative values stay";
-  EXPECT_EQ(grv.X(4, 1), -1.0f);
+  EXPECT_TRUE(std::isnan(grv.X(3, 1))) << "an energy of 0 has no d";
+  EXPECT_FLOAT_EQ(grv.X(4, 1), -6.2f) << "a negative energy has a negative d";
   run_x_space_chain(grv, kDSpace, kQSpace);
   run_x_space_chain(grv, kQSpace, kRawSpace);
   EXPECT_NEAR(grv.X(1, 1), 3.1f, 1e-6f);
   EXPECT_NEAR(grv.X(2, 1), 62.0f, 1e-4f);
+  EXPECT_EQ(grv.X(3, 1), 0.0f);
+  EXPECT_NEAR(grv.X(4, 1), -1.0f, 1e-6f);
 }
 
-// Values that the Part's guards define: the arcsine beyond 1, a zero angle, zero Q or d.
-TEST_F(XSpace, GuardedValues) {
+// The arcsine beyond 1: lambda Q / (4 pi) of absolute value 1 or more gives 180 degrees of its
+// sign, for points, limits and window alike; a d near 0 gives 180 degrees too.
+TEST_F(XSpace, ArcsineBeyondOne) {
   grv.longueur_onde[1] = 2.0f;
   grv.plot_options.wavelength_given = 1;
   grv.analysis_state.nb_excluded = 1;
@@ -190,19 +340,10 @@ TEST_F(XSpace, GuardedValues) {
     run_x_space_chain(grv, from, to);
     return slot_x(grv, 1);
   };
-  // lambda Q / (4 pi) of 1 or more: 180 degrees, for points, limits and window.
-  EXPECT_EQ(run(kQSpace, kRawSpace, {7.0f, 6.3f, -6.3f}, 6.3f, 7.0f)[0], 180.0f);
-  EXPECT_EQ(grv.X(2, 1), 180.0f);
-  EXPECT_EQ(grv.X(3, 1), 180.0f);
+  EXPECT_EQ(run(kQSpace, kRawSpace, {7.0f, 6.3f, -6.3f}, 6.3f, 7.0f),
+            (std::vector<float>{180.0f, 180.0f, -180.0f}));
   EXPECT_EQ(grv.angle_max_zone_exclue[1], 180.0f);
   EXPECT_EQ(grv.plot_frame.window_xmax, 180.0f);
-  EXPECT_EQ(run(kRawSpace, kQSpace, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
-            (std::vector<float>{0.0f, 0.0f, 0.0f}));
-  EXPECT_EQ(run(kQSpace, kDSpace, {1e-6f, -1e-6f, 0.0f}, 1.0f, 2.0f),
-            (std::vector<float>{99.0f, 99.0f, 99.0f}));
-  EXPECT_EQ(run(kRawSpace, kDSpace, {0.1f, -0.1f, 0.0f}, 1.0f, 2.0f),
-            (std::vector<float>{99.0f, 99.0f, 99.0f}));
-  // d of 1e-6 or less has no angle: 180 degrees, the end of the arcsine's range.
   EXPECT_EQ(run(kDSpace, kRawSpace, {1e-7f, 0.0f}, 1.0f, 2.0f), (std::vector<float>{180.0f, 180.0f}));
 }
 
@@ -244,19 +385,6 @@ TEST_F(XSpace, ZeroAbscissaeOfReciprocalConversions) {
     EXPECT_EQ(xmax, far_end) << c.name;
     EXPECT_EQ(upper, far_end) << c.name;
   }
-  // Of these, t.o.f.-Q and sin(theta)/lambda-d divide by the zero abscissa itself.
-  put_pattern(grv, 1, {0.0f, 0.5f}, {});
-  grv.reflection_state.tof_data = 1;
-  grv.reflection_state.energy_data = 0;
-  run_x_space_chain(grv, kRawSpace, kQSpace);
-  EXPECT_TRUE(std::isnan(grv.X(1, 1)));
-  run_x_space_chain(grv, kQSpace, kRawSpace);
-  EXPECT_TRUE(std::isnan(grv.X(1, 1)));
-  EXPECT_NEAR(grv.X(2, 1), 0.5f, 1e-6f) << "tof-Q there and back";
-  grv.reflection_state.tof_data = 0;
-  run_x_space_chain(grv, kRawSpace, kQSpace);  // 2theta to Q would give 0 for an angle of 0
-  run_x_space_chain(grv, kStlSpace, kDSpace);
-  EXPECT_TRUE(std::isnan(grv.X(1, 1)));
 }
 
 // A slot that is not plotted converts with its own wavelength as a plotted one does; the window of

@@ -99,6 +99,14 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
     answered(14, {"dialog \"Select files to plot -\" ok check 2=0"});
     ASSERT_EQ(grv.trace_pattern[2], 0);
   }
+  // The text loaded as times of flight or as energies, and shown in Q with the p1 answered.
+  void in_q_with_p1(const std::string& name, const std::string& text, bool time_of_flight,
+                    const std::string& p1) {
+    load_pattern_text(grv, path(name), text);
+    grv.reflection_state.cw_data = 0;
+    (time_of_flight ? grv.reflection_state.tof_data : grv.reflection_state.energy_data) = 1;
+    answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=" + p1});
+  }
   // The answer to the question for a wavelength.
   static std::string answer(double lambda) {
     return "dialog \"Enter wavelength\" ok edit 2=" + std::to_string(lambda);
@@ -197,23 +205,64 @@ const row kRows[] = {
        t.answered(51, {});
        EXPECT_NEAR(t.grv.X(1, 5), 30.2, 1e-4) << "back in 2theta";
      }},
+    // Points every 0.01 degree from -1 to 1, to d and back: each comes back at its file's
+    // angle. The 21 points from -0.10 to 0.10 came back at 0.89162 (d was 99 there), and the
+    // multicolumn file in d wrote them at 99: it writes each at its own d and leaves out the
+    // angle 0, which has none.
+    {"2theta through 0 to d and back",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("zero.xy"), xy_text(-100, 100, 0.01));
+       t.answered(53, {SlotValues::answer(kCopper)});
+       EXPECT_TRUE(std::isnan(t.grv.X(101, 1)));
+       t.answered(110, {"dialog \"Select X and Y columns to save:\" ok",
+                        "save \"*\" " + t.path("columns.xyn"), "message \"The multicolumns\" ok"});
+       const std::vector<std::string> lines =
+           platform::split_lines(read_text(t.path("columns.xyn")));
+       ASSERT_EQ(lines.size(), 202u);
+       double x = 0, y = 0;
+       ASSERT_EQ(std::sscanf(lines[101].c_str(), "%lf %lf", &x, &y), 2) << lines[101];
+       EXPECT_NEAR(x, bragg_d(-0.01, kCopper), 1e-3) << lines[101];
+       ASSERT_EQ(std::sscanf(lines[102].c_str(), "%lf %lf", &x, &y), 2) << lines[102];
+       EXPECT_NEAR(x, bragg_d(0.01, kCopper), 1e-3) << lines[102];
+       t.answered(51, {});
+       for (int i = 1; i <= 201; ++i)
+         ASSERT_NEAR(t.grv.X(i, 1), 0.01 * (i - 101), 1e-6) << "point " << i;
+       EXPECT_EQ(t.grv.X(101, 1), 0.0f);
+     }},
+    // Times of flight from t = 0 to Q and back: the point at 0 comes back at 0. It stayed
+    // without abscissa for the rest of the session.
+    {"times of flight from 0 to Q and back",
+     [](SlotValues& t) {
+       t.in_q_with_p1("tof.xy", "0 50\n1000 60\n2000 70\n", true, "5000");
+       t.answered(51, {});
+       EXPECT_EQ(t.grv.X(1, 1), 0.0f);
+       EXPECT_EQ(t.grv.X(3, 1), 2000.0f);
+     }},
+    // Energies from 0 keV, through Q then d, and back: the point at 0 comes back at 0. It came
+    // back at 0.30303 keV (p1 / 99).
+    {"energies from 0 through Q and d and back",
+     [](SlotValues& t) {
+       t.in_q_with_p1("energy.xy", "0 50\n0.5 60\n1 70\n1.5 80\n", false, "30");
+       t.answered(53, {});
+       EXPECT_TRUE(std::isnan(t.grv.X(1, 1))) << "an energy of 0 has no d";
+       t.answered(51, {});
+       EXPECT_EQ(t.grv.X(1, 1), 0.0f);
+       EXPECT_NEAR(t.grv.X(4, 1), 1.5f, 1e-6f);
+     }},
     // Times of flight from 0 shown in Q: the point at t = 0 has no Q, and the multicolumn file
-    // leaves it out of its columns. It wrote "NaN 50.00000".
+    // leaves it out. It wrote "NaN 50.00000", and then a line of fillers, a point at 0.
     {"a multicolumn file of a point with no abscissa",
      [](SlotValues& t) {
-       load_pattern_text(t.grv, t.path("tof.xy"), "0 50\n1000 60\n2000 70\n");
-       t.grv.reflection_state.cw_data = 0;
-       t.grv.reflection_state.tof_data = 1;
-       t.answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+       t.in_q_with_p1("tof.xy", "0 50\n1000 60\n2000 70\n", true, "5000");
        ASSERT_TRUE(std::isnan(t.grv.X(1, 1)));
        t.answered(110, {"dialog \"Select X and Y columns to save:\" ok",
                         "save \"*\" " + t.path("columns.xyn"), "message \"The multicolumns\" ok"});
        const std::vector<std::string> lines =
            platform::split_lines(read_text(t.path("columns.xyn")));
-       ASSERT_EQ(lines.size(), 5u);
+       ASSERT_EQ(lines.size(), 4u);
        EXPECT_EQ(lower_case(read_text(t.path("columns.xyn"))).find("nan"), std::string::npos);
        double x = 0, y = 0;
-       ASSERT_EQ(std::sscanf(lines[3].c_str(), "%lf %lf", &x, &y), 2) << lines[3];
+       ASSERT_EQ(std::sscanf(lines[2].c_str(), "%lf %lf", &x, &y), 2) << lines[2];
        EXPECT_NEAR(x, 2 * std::numbers::pi * 5000 / 1000, 1e-3) << lines[3];
      }},
 };
