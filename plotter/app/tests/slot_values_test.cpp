@@ -81,6 +81,26 @@ std::string lower_case(std::string text) {
   return text;
 }
 
+// What opening the file of three columns leaves, as a user sees it.
+struct left_by_columns {
+  std::string opening;  // "" when the file was opened and its columns asked for, else what was not
+  std::vector<std::string> file_infos;
+  std::string plot_file;  // the plot saved then
+  std::string drawing;    // the main window
+  std::string toolbar;    // the groups of buttons shown
+  std::string reload;     // "" when Reload data file read the file again, else what went wrong
+};
+
+// The first line that differs between two texts, "" when none does.
+std::string first_difference(const std::string& a, const std::string& b) {
+  const std::vector<std::string> x = platform::split_lines(a), y = platform::split_lines(b);
+  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
+    if (l != r) return "line " + std::to_string(i + 1) + ": \"" + l + "\" against \"" + r + "\"";
+  }
+  return "";
+}
+
 class SlotValues;
 
 // One row of the table: a name and what a user does, with what must come of it.
@@ -116,6 +136,50 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
       const double expected = f(0.5 * (19 + i));
       ASSERT_NEAR(grv.X(i, j), expected, 2e-6 * std::fabs(expected)) << what << ", point " << i;
     }
+  }
+
+  // The command with the answers queued: "" when it asked them all, else what went wrong.
+  std::string run(int id, std::initializer_list<std::string> answers) {
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    std::string wrong;
+    try {
+      command(id);
+    } catch (const platform::FatalStop& stop) {
+      wrong = stop.what();
+    }
+    const std::size_t left = platform::pending_script_entries();
+    platform::kit_script().reset();
+    if (wrong.empty() && left != 0) wrong = std::to_string(left) + " answers not asked";
+    return wrong;
+  }
+
+  // Open data file with the format, the file taken from the scratch folder.
+  void open(const std::string& name, int format) {
+    answered(11, {"dialog \"Format of the data file\" ok check " + std::to_string(format + 2) + "=1",
+                  "open \"Select a data file:\" " + path(name)});
+  }
+
+  // Opens the file of three columns (2theta 10 to 160 degrees, three intensities a point) and
+  // notes what it leaves.
+  left_by_columns open_columns() {
+    left_by_columns left;
+    left.opening = run(11, {"dialog \"Format of the data file\" ok check 3=1",
+                            "open \"Select a data file:\" " + path("columns.xy"),
+                            "dialog \"Select columns to plot -\" ok"});
+    command(17);
+    left.file_infos = platform::scroll_lines(grv.text_windows.file_info_window);
+    std::filesystem::remove(path("columns.grv"));
+    answered(111, {"save \"*\" " + path("columns.grv"), "message \"file has been created\" ok"});
+    left.plot_file = read_text(path("columns.grv"));
+    left.drawing = platform::dump_display_list(grv.main_window.window);
+    const shell::plot_frame_record& f = grv.plot_frame;
+    left.toolbar = "navigation " + std::to_string(f.navigation_buttons_shown) + ", reflections " +
+                   std::to_string(f.hkl_buttons_shown) + ", profile files " +
+                   std::to_string(f.prf_buttons_shown);
+    left.reload = run(610, {"dialog \"Select columns to plot -\" ok"});
+    if (left.reload.empty() && grv.Nom_fichier[1] != path("columns.xy"))
+      left.reload = "slot 1 holds " + grv.Nom_fichier[1];
+    return left;
   }
 };
 
@@ -177,8 +241,7 @@ const row kRows[] = {
        ASSERT_EQ(t.grv.pattern_counters.extra_curves, 1);
        t.answered(14, {"dialog \"Select files to plot -\" ok check 3=0"});
        write_text(t.path("c.xy"), xy_text(20, 320, 0.5));
-       t.answered(11, {"dialog \"Format of the data file\" ok check 3=1",
-                       "open \"Select a data file:\" " + t.path("c.xy")});
+       t.open("c.xy", shell::kFormatXY);
        ASSERT_EQ(t.grv.pattern_counters.pattern_count, 3);
        EXPECT_EQ(t.grv.Titre_fichier[3], "c.xy");
        EXPECT_EQ(t.grv.trace_pattern[3], 1);
@@ -264,101 +327,20 @@ INSTANTIATE_TEST_SUITE_P(Rows, SlotValues, ::testing::ValuesIn(kRows), row_name)
 
 // ---- A file of several intensity columns over anything
 
-// What opening the file of three columns leaves, as a user sees it.
-struct left_by_columns {
-  std::string opening;  // "" when the file was opened and its columns asked for, else what was not
-  std::vector<std::string> file_infos;
-  std::string plot_file;  // the plot saved then
-  std::string drawing;    // the main window
-  std::string toolbar;    // the groups of buttons shown
-  std::string reload;     // "" when Reload data file read the file again, else what went wrong
-};
-
-// The first line that differs between two texts, "" when none does.
-std::string first_difference(const std::string& a, const std::string& b) {
-  const std::vector<std::string> x = platform::split_lines(a), y = platform::split_lines(b);
-  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
-    if (l != r) return "line " + std::to_string(i + 1) + ": \"" + l + "\" against \"" + r + "\"";
-  }
-  return "";
-}
-
-class ColumnsOverAnything;
-
-// A set-up before the file is opened.
-struct setup {
-  const char* name;
-  void (*run)(ColumnsOverAnything& t);
-};
-void PrintTo(const setup& s, std::ostream* os) { *os << s.name; }
-
-class ColumnsOverAnything : public ProgramTest, public ::testing::WithParamInterface<setup> {
- public:
-  using ProgramTest::answered;
-  using ProgramTest::command;
-  using ProgramTest::grv;
-
-  std::string path(const std::string& name) { return scratch.path() + name; }
-
-  // The command with the answers queued: "" when it asked them all, else what went wrong.
-  std::string run(int id, std::initializer_list<std::string> answers) {
-    for (const std::string& line : answers) platform::queue_script_line(line);
-    std::string wrong;
-    try {
-      command(id);
-    } catch (const platform::FatalStop& stop) {
-      wrong = stop.what();
-    }
-    const std::size_t left = platform::pending_script_entries();
-    platform::kit_script().reset();
-    if (wrong.empty() && left != 0) wrong = std::to_string(left) + " answers not asked";
-    return wrong;
-  }
-
-  void open(const std::string& name, int format) {
-    answered(11, {"dialog \"Format of the data file\" ok check " + std::to_string(format + 2) + "=1",
-                  "open \"Select a data file:\" " + path(name)});
-  }
-
-  // Opens the file of three columns (2theta 10 to 160 degrees, three intensities a point) and
-  // notes what it leaves.
-  left_by_columns open_columns() {
-    left_by_columns left;
-    left.opening = run(11, {"dialog \"Format of the data file\" ok check 3=1",
-                            "open \"Select a data file:\" " + path("columns.xy"),
-                            "dialog \"Select columns to plot -\" ok"});
-    command(17);
-    left.file_infos = platform::scroll_lines(grv.text_windows.file_info_window);
-    std::filesystem::remove(path("columns.grv"));
-    answered(111, {"save \"*\" " + path("columns.grv"), "message \"file has been created\" ok"});
-    left.plot_file = read_text(path("columns.grv"));
-    left.drawing = platform::dump_display_list(grv.main_window.window);
-    const shell::plot_frame_record& f = grv.plot_frame;
-    left.toolbar = "navigation " + std::to_string(f.navigation_buttons_shown) + ", reflections " +
-                   std::to_string(f.hkl_buttons_shown) + ", profile files " +
-                   std::to_string(f.prf_buttons_shown);
-    left.reload = run(610, {"dialog \"Select columns to plot -\" ok"});
-    if (left.reload.empty() && grv.Nom_fichier[1] != path("columns.xy"))
-      left.reload = "slot 1 holds " + grv.Nom_fichier[1];
-    return left;
-  }
-};
-
-const setup kSetups[] = {
-    {"Reset", [](ColumnsOverAnything&) {}},
+const row kSetups[] = {
+    {"Reset", [](SlotValues&) {}},
     {"a pattern",
-     [](ColumnsOverAnything& t) { load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5)); }},
+     [](SlotValues& t) { load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5)); }},
     {"two patterns, the second hidden",
-     [](ColumnsOverAnything& t) {
+     [](SlotValues& t) {
        load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
        load_pattern_text(t.grv, t.path("b.xy"), xy_text(20, 320, 0.5));
        t.answered(14, {"dialog \"Select files to plot -\" ok check 2=0"});
      }},
     {"a time-of-flight pattern",
-     [](ColumnsOverAnything& t) { load_two_peak_pattern(t.grv, t.path("tof.xy"), 200); }},
+     [](SlotValues& t) { load_two_peak_pattern(t.grv, t.path("tof.xy"), 200); }},
     {"a profile file of a job of two",
-     [](ColumnsOverAnything& t) {
+     [](SlotValues& t) {
        write_text(t.path("job_1.prf"), profile_text(kCopper));
        t.open("job_1.prf", shell::kFormatProfileFile);
        shell::reflection_state_record& r = t.grv.reflection_state;
@@ -368,13 +350,13 @@ const setup kSetups[] = {
        plot::redraw_plot(t.grv);
      }},
     {"a fit result",
-     [](ColumnsOverAnything& t) {
+     [](SlotValues& t) {
        write_text(t.path("fit.tvx"), read_text(std::string(SUITE_SOURCE_DIR) +
                                                "/plotter/files/tests/fixtures/format12.tvx"));
        t.open("fit.tvx", shell::kFormatFitResult);
      }},
     {"a counter file, one section shown",
-     [](ColumnsOverAnything& t) {
+     [](SlotValues& t) {
        write_text(t.path("counters.mcd"), read_text(std::string(SUITE_SOURCE_DIR) +
                                                     "/plotter/files/tests/fixtures/format14.mcd"));
        t.open("counters.mcd", shell::kFormatCounterFile);
@@ -382,7 +364,7 @@ const setup kSetups[] = {
                        "check 7=0"});
      }},
     {"a plot file",
-     [](ColumnsOverAnything& t) {
+     [](SlotValues& t) {
        load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
        t.answered(111, {"save \"*\" " + t.path("a.grv"), "message \"file has been created\" ok"});
        t.command(18);
@@ -391,8 +373,10 @@ const setup kSetups[] = {
        t.grv.plot_options.zoomed = 0;
        plot::redraw_plot(t.grv);
      }},
-    {"the same file", [](ColumnsOverAnything& t) { t.open_columns(); }},
+    {"the same file", [](SlotValues& t) { t.open_columns(); }},
 };
+
+class ColumnsOverAnything : public SlotValues {};
 
 // Opened alone, the file asks which columns to plot and names them by their numbers, all shown,
 // under the legends of 2theta data and no main title; opened again after each set-up, it leaves
@@ -429,11 +413,7 @@ TEST_P(ColumnsOverAnything, LeaveTheSame) {
   EXPECT_EQ(over.reload, "");
 }
 
-std::string setup_name(const ::testing::TestParamInfo<setup>& info) {
-  return row_name({row{info.param.name, nullptr}, info.index});
-}
-
-INSTANTIATE_TEST_SUITE_P(Setups, ColumnsOverAnything, ::testing::ValuesIn(kSetups), setup_name);
+INSTANTIATE_TEST_SUITE_P(Setups, ColumnsOverAnything, ::testing::ValuesIn(kSetups), row_name);
 
 }  // namespace
 }  // namespace plotter::app
