@@ -79,12 +79,20 @@ std::optional<prf_coefficient> run_reader(grv_def& grv, int format,
 }
 
 // The format-14 file needs 70 slots: smaller arrays are made anew with 75 slots of 2500 points
-// (every loaded pattern is dropped). True when the arrays were made anew.
+// (every loaded pattern is dropped). Arrays large enough keep their size, and the counters take
+// the slots from the first in place of every file loaded, as they would after a reset (a plot
+// file's list is loaded after one). True when the arrays were made anew.
 bool make_room_for_counters(grv_def& grv) {
   shell::program_paths_record& paths = grv.program_paths;
   paths.previous_file = grv.file_names.current_file;
   paths.previous_format = grv.format_codes.current_format;
-  if (paths.Max_Patterns >= shell::kCounterFileMinimumSlots) return false;
+  if (paths.Max_Patterns >= shell::kCounterFileMinimumSlots) {
+    if (grv.analysis_state.list_loading == 0) {
+      shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
+      grv.pattern_counters.current_pattern = 1;
+    }
+    return false;
+  }
   shell::redimension_arrays(grv, shell::kCounterFileSlots, shell::kCounterFilePoints);
   grv.file_names.current_file = paths.previous_file;
   grv.format_codes.current_format = paths.previous_format;
@@ -334,6 +342,10 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     arrays_made_anew = make_room_for_counters(grv);
     if (arrays_made_anew) p = 1;
   }
+  // A fit result takes the slots from the first in place of every file loaded (the profile file
+  // or the counter file fitted): it comes as it would after a reset, in the fitted data's kind.
+  if (format == shell::kFormatFitResult && analysis.list_loading == 0)
+    shell::forget_loaded_files(grv, shell::loaded_kind::kept);
   // The readers put the standard deviations into the first sig column, also slot 1's: what slot 1
   // holds there goes back once they are in the slot's own column.
   const bool own_sigma_column =
@@ -381,9 +393,14 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     return;
   }
 
-  // The slots filled start without the values of what stood there, and take the file's.
+  // The slots filled start without the values of what stood there, and take the file's. The
+  // profile file shown, read again in its slots, stays shown as it was.
   const int filled = first_filled_slot(grv, format, p);
-  for (int j = filled; j <= last; ++j) shell::start_slot_afresh(grv, j);
+  for (int j = filled; j <= last; ++j) {
+    const int shown = grv.trace_pattern[static_cast<std::size_t>(j)];
+    shell::start_slot_afresh(grv, j);
+    if (in_place) grv.trace_pattern[static_cast<std::size_t>(j)] = shown;
+  }
   record_slot_values(grv, format, p, filled, last);
   for (int j = filled; j <= last; ++j) {
     shell::link_curve(grv, j, pattern_of_curve(format, j));

@@ -16,6 +16,7 @@
 #include "plotter/files/pattern_reading.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/start_up.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::files {
@@ -152,8 +153,8 @@ int read_xy_points(pattern_reading& c, int per_point) {
 }
 
 // A multi-column file: X and `columns` intensities a point into slots 1 to columns, staged until
-// the whole file is read.
-void read_xy_columns(pattern_reading& c, int columns) {
+// the whole file is read. `titled`: the file gave the main title (an "XYDATA" file).
+void read_xy_columns(pattern_reading& c, int columns, bool titled) {
   grv_def& grv = c.grv;
   std::vector<float> values(static_cast<std::size_t>(columns) + 1);
   std::vector<std::vector<float>> stage(static_cast<std::size_t>(columns) + 1);
@@ -167,6 +168,15 @@ void read_xy_columns(pattern_reading& c, int columns) {
   if (count == c.max_points() && more_data(c)) warn_max_points(grv);
   // The columns replace the slots only when the file is loaded.
   if (count < 2) c.refuse(point_count_text(count), point_count_log(count));
+  // The columns take the slots from the first in place of every file loaded, as they would after
+  // a reset (a plot file's list is loaded after one): what those files left goes, their data kind
+  // too, and the file is the one read.
+  if (grv.analysis_state.list_loading == 0) {
+    const std::string title = grv.plot_legends.main_title;
+    shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
+    if (titled) grv.plot_legends.main_title = title;
+    grv.pattern_counters.files_read = grv.pattern_counters.current_pattern = 1;
+  }
   check_data_kind(c, stage[0][0], true);
   grv.analysis_state.multi_column_file = 1;
   grv.pattern_counters.pattern_count = columns;
@@ -182,9 +192,11 @@ void read_xy_body(pattern_reading& c) {
   const int first_line = c.lines().lines_read();
   std::string line;
   int data_line = first_line;
+  bool titled = false;
   if (c.read_line(line)) {
     if (line.starts_with("XYDATA")) {
       read_main_title(c);
+      titled = true;
       skip_lines(c, 4);
       bool data_found = false;
       while (!data_found && c.read_line(line)) data_found = !line.starts_with("!");
@@ -202,7 +214,7 @@ void read_xy_body(pattern_reading& c) {
   if (items <= 1) c.refuse(kErroneous, kErroneousLog);
   c.go_to_line(data_line);
   if (items >= 4) {
-    read_xy_columns(c, std::min(items - 1, grv.program_paths.Max_Patterns));
+    read_xy_columns(c, std::min(items - 1, grv.program_paths.Max_Patterns), titled);
     return;
   }
   const int count = read_xy_points(c, items);

@@ -18,7 +18,7 @@ bool has_values(const grv_def& grv, int j) {
                                   grv.slot_origin.size(), grv.Instrm_fichier.size(),
                                   grv.sigma_pat.size(), grv.Diffractometer.size(),
                                   grv.Moniteur.size(), grv.Xmin.size(), grv.Xmax.size(),
-                                  grv.Ymin.size(), grv.Ymax.size()});
+                                  grv.Ymin.size(), grv.Ymax.size(), grv.trace_pattern.size()});
   return j >= 1 && at(j) < n;
 }
 
@@ -45,6 +45,7 @@ void start_slot_afresh(grv_def& grv, int j) {
   grv.Moniteur[s] = 0;
   grv.Xmin[s] = grv.Ymin[s] = kEmptyMinimum;
   grv.Xmax[s] = grv.Ymax[s] = kEmptyMaximum;
+  grv.trace_pattern[s] = 1;
 }
 
 int found_peaks_curve(const grv_def& grv) {

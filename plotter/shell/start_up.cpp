@@ -68,11 +68,10 @@ void reset_plot_state(grv_def& grv) {
   plot_frame_record& frame = grv.plot_frame;
   frame.prf_buttons_shown = frame.hkl_buttons_shown = frame.navigation_buttons_shown = 0;
   options.lines3d_color = options.lines3d_step = 0;
-  grv.reflection_state = reflection_state_record{};
-  analysis.data_loaded = analysis.counter_file = analysis.multi_column_file = 0;
+  forget_loaded_files(grv, loaded_kind::forgotten);
+  analysis.data_loaded = analysis.multi_column_file = 0;
   analysis.extrema_flag = analysis.list_loading = 0;
   grv.file_status.read_ok = 0;
-  analysis.current_section = analysis.selected_section_count = 0;
   format_codes_record& codes = grv.format_codes;
   codes.format_flag = codes.current_format = codes.error_bars_on = 0;
   codes.special_formats = {0, kFormatCounterFile, kFormatGsas, kFormatFitResult, kFormatProfileFile};
@@ -105,9 +104,7 @@ void reset_plot_state(grv_def& grv) {
     grv.Format_fichier[p] = 0;
     grv.nombre_de_points[p] = 0;
     start_slot_afresh(grv, p);
-    grv.trace_pattern[p] = 1;
   }
-  for (int s = 1; s <= last_index(grv.trace_section, kSectionCount); ++s) grv.trace_section[s] = 1;
 
   options.lines3d_on = 0;
   options.centroid_on = options.zero_line_on = 0;
@@ -121,9 +118,6 @@ void reset_plot_state(grv_def& grv) {
   frame.write_x_graduations = frame.write_y_graduations = 1;
   grv.plot_legends = plot_legends_record{};
 
-  analysis.zero_line_level = 0;
-  analysis.prf_phase_count = 0;
-  analysis.prf_coef1 = analysis.prf_coef2 = analysis.prf_zero = 0;
   analysis.nb_excluded = 0;
 
   for (int r = 1; r <= last_index(grv.hkl, paths.Max_Refl); ++r) {
@@ -132,6 +126,33 @@ void reset_plot_state(grv_def& grv) {
   }
   for (int k = 1; k <= last_index(grv.angle_min_zone_exclue, kMaxExcludedRegions); ++k)
     grv.angle_min_zone_exclue[k] = grv.angle_max_zone_exclue[k] = 0;
+}
+
+void forget_loaded_files(grv_def& grv, loaded_kind kind) {
+  reflection_state_record& r = grv.reflection_state;
+  const reflection_state_record loaded = r;
+  r = reflection_state_record{};
+  if (kind == loaded_kind::kept) {
+    r.cw_data = loaded.cw_data;
+    r.tof_data = loaded.tof_data;
+    r.energy_data = loaded.energy_data;
+  }
+  analysis_state_record& analysis = grv.analysis_state;
+  // A counter file turned the pattern legend off for its 70 curves.
+  if (analysis.counter_file != 0) grv.plot_options.write_section_legends = 1;
+  analysis.counter_file = 0;
+  analysis.current_section = analysis.selected_section_count = 0;
+  for (int s = 1; s <= last_index(grv.trace_section, kSectionCount); ++s) grv.trace_section[s] = 1;
+  analysis.zero_line_level = 0;
+  analysis.prf_phase_count = 0;
+  analysis.prf_coef1 = analysis.prf_coef2 = analysis.prf_zero = 0;
+  grv.file_names.prf_file_name.clear();
+  grv.plot_legends.main_title.clear();
+  // The buttons that step through the job's profile files and through the reflections act on
+  // the files forgotten.
+  const plot_frame_record& frame = grv.plot_frame;
+  if (frame.prf_buttons_shown != 0) toggle_prf_buttons(grv);
+  if (frame.hkl_buttons_shown != 0) toggle_hkl_buttons(grv);
 }
 
 void reset_pattern_options(grv_def& grv) {

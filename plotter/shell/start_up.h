@@ -17,6 +17,21 @@ void redimension_arrays(grv_def& grv, int max_patterns, int max_points);
 // Sets the plot state to its empty values; the settings values are not touched.
 void reset_plot_state(grv_def& grv);
 
+// Whether the loaded data's kind (constant wavelength, time of flight, energy) goes with the files
+// that forget_loaded_files forgets.
+enum class loaded_kind { kept, forgotten };
+
+// One file takes the slots from the first in place of every file loaded (the columns of a
+// multi-column file, a counter file, a fit result): what those files left beside their slots goes
+// with them, so that the new file comes as it would after a reset. Which files the slots hold (a
+// profile file and its job's files, a fit result, a counter file and its sections), the profile
+// file's header values, the zero line of its difference, the name of the profile file, the main
+// title and the pattern legend that a counter file turned off; the data kind too when the new
+// file brings its own. The slots themselves are the
+// loader's to fill anew, and the view (X space, window, shifts, excluded regions, legends set by
+// the user) stays.
+void forget_loaded_files(grv_def& grv, loaded_kind kind);
+
 // Copies the drawing options read from the settings file (grv_ arrays) into the current ones.
 void reset_pattern_options(grv_def& grv);
 

@@ -2,12 +2,15 @@
 // through the changes of X space while it is hidden, a new file's slot without the values of the
 // pattern that stood there, the curves made on a profile file with the wavelength it is reloaded
 // with, a point at X = 0 where the data run through it, and no file written with a point that
-// has no abscissa in the X space shown.
+// has no abscissa in the X space shown. A file of several intensity columns, which takes every
+// slot from the first, comes the same over anything loaded before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <ostream>
@@ -16,6 +19,9 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/text_helpers.h"
+#include "platform/fatal.h"
+#include "platform/kit_script.h"
 #include "plotter/app/tests/app_testing.h"
 
 namespace plotter::app {
@@ -75,6 +81,26 @@ std::string lower_case(std::string text) {
   return text;
 }
 
+// What opening the file of three columns leaves, as a user sees it.
+struct left_by_columns {
+  std::string opening;  // "" when the file was opened and its columns asked for, else what was not
+  std::vector<std::string> file_infos;
+  std::string plot_file;  // the plot saved then
+  std::string drawing;    // the main window
+  std::string toolbar;    // the groups of buttons shown
+  std::string reload;     // "" when Reload data file read the file again, else what went wrong
+};
+
+// The first line that differs between two texts, "" when none does.
+std::string first_difference(const std::string& a, const std::string& b) {
+  const std::vector<std::string> x = platform::split_lines(a), y = platform::split_lines(b);
+  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
+    if (l != r) return "line " + std::to_string(i + 1) + ": \"" + l + "\" against \"" + r + "\"";
+  }
+  return "";
+}
+
 class SlotValues;
 
 // One row of the table: a name and what a user does, with what must come of it.
@@ -118,6 +144,50 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
       const double expected = f(0.5 * (19 + i));
       ASSERT_NEAR(grv.X(i, j), expected, 2e-6 * std::fabs(expected)) << what << ", point " << i;
     }
+  }
+
+  // The command with the answers queued: "" when it asked them all, else what went wrong.
+  std::string run(int id, std::initializer_list<std::string> answers) {
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    std::string wrong;
+    try {
+      command(id);
+    } catch (const platform::FatalStop& stop) {
+      wrong = stop.what();
+    }
+    const std::size_t left = platform::pending_script_entries();
+    platform::kit_script().reset();
+    if (wrong.empty() && left != 0) wrong = std::to_string(left) + " answers not asked";
+    return wrong;
+  }
+
+  // Open data file with the format, the file taken from the scratch folder.
+  void open(const std::string& name, int format) {
+    answered(11, {"dialog \"Format of the data file\" ok check " + std::to_string(format + 2) + "=1",
+                  "open \"Select a data file:\" " + path(name)});
+  }
+
+  // Opens the file of three columns (2theta 10 to 160 degrees, three intensities a point) and
+  // notes what it leaves.
+  left_by_columns open_columns() {
+    left_by_columns left;
+    left.opening = run(11, {"dialog \"Format of the data file\" ok check 3=1",
+                            "open \"Select a data file:\" " + path("columns.xy"),
+                            "dialog \"Select columns to plot -\" ok"});
+    command(17);
+    left.file_infos = platform::scroll_lines(grv.text_windows.file_info_window);
+    std::filesystem::remove(path("columns.grv"));
+    answered(111, {"save \"*\" " + path("columns.grv"), "message \"file has been created\" ok"});
+    left.plot_file = read_text(path("columns.grv"));
+    left.drawing = platform::dump_display_list(grv.main_window.window);
+    const shell::plot_frame_record& f = grv.plot_frame;
+    left.toolbar = "navigation " + std::to_string(f.navigation_buttons_shown) + ", reflections " +
+                   std::to_string(f.hkl_buttons_shown) + ", profile files " +
+                   std::to_string(f.prf_buttons_shown);
+    left.reload = run(610, {"dialog \"Select columns to plot -\" ok"});
+    if (left.reload.empty() && grv.Nom_fichier[1] != path("columns.xy"))
+      left.reload = "slot 1 holds " + grv.Nom_fichier[1];
+    return left;
   }
 };
 
@@ -168,6 +238,21 @@ const row kRows[] = {
        for (int j = 1; j <= 3; ++j)
          t.expect_points(j, [&](double x) { return bragg_d(x, lambdas[j - 1]); },
                          "column " + std::to_string(j));
+     }},
+    // The sum of two patterns hidden with Select files, then a file opened: it takes the slot
+    // of the sum, and comes shown as a file opened does. It came hidden.
+    {"a file opened where a hidden sum stood",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       load_pattern_text(t.grv, t.path("b.xy"), xy_text(20, 320, 0.5));
+       t.command(61);
+       ASSERT_EQ(t.grv.pattern_counters.extra_curves, 1);
+       t.answered(14, {"dialog \"Select files to plot -\" ok check 3=0"});
+       write_text(t.path("c.xy"), xy_text(20, 320, 0.5));
+       t.open("c.xy", shell::kFormatXY);
+       ASSERT_EQ(t.grv.pattern_counters.pattern_count, 3);
+       EXPECT_EQ(t.grv.Titre_fichier[3], "c.xy");
+       EXPECT_EQ(t.grv.trace_pattern[3], 1);
      }},
     // Points every 0.01 degree from -1 to 1: a first click at -0.005 takes the point before
     // it, -0.01 (guide 6.8), a second at 0.495 the point after it, 0.5. The point at 0 was
@@ -288,6 +373,96 @@ std::string row_name(const ::testing::TestParamInfo<row>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlotValues, ::testing::ValuesIn(kRows), row_name);
+
+// ---- A file of several intensity columns over anything
+
+const row kSetups[] = {
+    {"Reset", [](SlotValues&) {}},
+    {"a pattern",
+     [](SlotValues& t) { load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5)); }},
+    {"two patterns, the second hidden",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       load_pattern_text(t.grv, t.path("b.xy"), xy_text(20, 320, 0.5));
+       t.answered(14, {"dialog \"Select files to plot -\" ok check 2=0"});
+     }},
+    {"a time-of-flight pattern",
+     [](SlotValues& t) { load_two_peak_pattern(t.grv, t.path("tof.xy"), 200); }},
+    {"a profile file of a job of two",
+     [](SlotValues& t) {
+       write_text(t.path("job_1.prf"), profile_text(kCopper));
+       t.open("job_1.prf", shell::kFormatProfileFile);
+       shell::reflection_state_record& r = t.grv.reflection_state;
+       r.prf_multi_pattern = 1;
+       r.prf_count = 2;
+       r.prf_index = 1;
+       plot::redraw_plot(t.grv);
+     }},
+    {"a fit result",
+     [](SlotValues& t) {
+       write_text(t.path("fit.tvx"), read_text(std::string(SUITE_SOURCE_DIR) +
+                                               "/plotter/files/tests/fixtures/format12.tvx"));
+       t.open("fit.tvx", shell::kFormatFitResult);
+     }},
+    {"a counter file, one section shown",
+     [](SlotValues& t) {
+       write_text(t.path("counters.mcd"), read_text(std::string(SUITE_SOURCE_DIR) +
+                                                    "/plotter/files/tests/fixtures/format14.mcd"));
+       t.open("counters.mcd", shell::kFormatCounterFile);
+       t.answered(15, {"dialog \"*\" ok check 2=0 check 3=0 check 4=0 check 5=0 check 6=0 "
+                       "check 7=0"});
+     }},
+    {"a plot file",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       t.answered(111, {"save \"*\" " + t.path("a.grv"), "message \"file has been created\" ok"});
+       t.command(18);
+       t.answered(13, {"open \"*\" " + t.path("a.grv")});
+       // Its window, which the view keeps as a zoom, is left for the whole data.
+       t.grv.plot_options.zoomed = 0;
+       plot::redraw_plot(t.grv);
+     }},
+    {"the same file", [](SlotValues& t) { t.open_columns(); }},
+};
+
+class ColumnsOverAnything : public SlotValues {};
+
+// Opened alone, the file asks which columns to plot and names them by their numbers, all shown,
+// under the legends of 2theta data and no main title; opened again after each set-up, it leaves
+// the same. Over a profile file or a fit result it asked nothing, took their curves' names, the
+// profile file's title and the fit's drawing style, and Reload data file took it for a fit result;
+// over a hidden pattern its column came hidden; over time-of-flight data it was refused.
+TEST_P(ColumnsOverAnything, LeaveTheSame) {
+  start();
+  std::string text;
+  for (int i = 20; i <= 320; ++i)
+    text += common::fmt("(F8.2,3F9.1)", 0.5 * i, 10.0 + i, 20.0 + i, 30.0 + i) + "\n";
+  write_text(path("columns.xy"), text);
+  const left_by_columns alone = open_columns();
+  ASSERT_EQ(alone.opening, "");
+  ASSERT_EQ(alone.reload, "");
+  ASSERT_EQ(alone.file_infos.size(), 5u);
+  for (int j = 1; j <= 3; ++j)
+    EXPECT_NE(alone.file_infos[static_cast<std::size_t>(j + 1)].find(
+                  "column " + common::fmt("(I2)", j + 1)),
+              std::string::npos)
+        << alone.file_infos[static_cast<std::size_t>(j + 1)];
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+  EXPECT_EQ(common::trim(grv.plot_legends.main_title), "");
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(grv.trace_pattern[static_cast<std::size_t>(j)], 1);
+
+  command(18);
+  GetParam().run(*this);
+  const left_by_columns over = open_columns();
+  EXPECT_EQ(over.opening, "");
+  EXPECT_EQ(over.file_infos, alone.file_infos);
+  EXPECT_EQ(first_difference(over.plot_file, alone.plot_file), "") << "the plot file";
+  EXPECT_EQ(first_difference(over.drawing, alone.drawing), "") << "the drawing";
+  EXPECT_EQ(over.toolbar, alone.toolbar);
+  EXPECT_EQ(over.reload, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, ColumnsOverAnything, ::testing::ValuesIn(kSetups), row_name);
 
 }  // namespace
 }  // namespace plotter::app
