@@ -1687,7 +1687,11 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
   const std::optional<std::string> outcome =
       platform::testing::in_child_with_file_size_limit(limit, [&] {
         grv.program_paths.log_switch = 0;
+        const std::size_t shown =
+            platform::scroll_lines(grv.plot_options.fit_job_window).size();
         const std::string said = fit_peaks_found();
+        const std::vector<std::string> window =
+            platform::scroll_lines(grv.plot_options.fit_job_window);
         const std::string added = read_text(base + ".out").substr(100001);
         std::string text = said.find("Cannot write (" + std::string(std::strerror(EFBIG)) +
                                      "): the profile fit has failed.") != std::string::npos
@@ -1695,8 +1699,16 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
                                : said;
         text += said.find("Convergence Reached") == std::string::npos ? ", no convergence said"
                                                                         : ", convergence said";
-        text += added.find("onvergence") == std::string::npos ? ", listing without it"
-                                                               : ", listing with it";
+        text += added.find("Conver") == std::string::npos ? ", listing without it"
+                                                           : ", listing with it";
+        text += std::any_of(window.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(shown, window.size())),
+                            window.end(),
+                            [](const std::string& line) {
+                              return line.find("Convergence reached") != std::string::npos;
+                            })
+                    ? ", window with it"
+                    : ", window without it";
         text += last_window_line().find("has failed") != std::string::npos ? ", failure last"
                                                                             : ", " + last_window_line();
         text += read_text(base + ".new") == earlier_new && read_text(base + ".tvx") == earlier_tvx
@@ -1705,8 +1717,9 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
         return text + (session() == before ? ", session kept" : ", session changed");
       });
   ASSERT_TRUE(outcome.has_value()) << "the child stopped";
-  EXPECT_EQ(*outcome, "failed, no convergence said, listing without it, failure last, pair kept, "
-                      "session kept");
+  EXPECT_EQ(*outcome,
+            "failed, no convergence said, listing without it, window without it, failure last, "
+            "pair kept, session kept");
 }
 
 // A fit ended while its .new and .tvx are exchanged (here in a child, killed between the two
