@@ -705,7 +705,7 @@ std::vector<std::size_t> put_members_back(const std::vector<set_member>& members
         set_step();
       else if (errno != ENOENT)
         not_back.push_back(k);
-    } else if (m.existed && !m.kept) {
+    } else if (!m.kept) {
       not_back.push_back(k);  // renamed over, its earlier file not kept
     }
     // An earlier file kept and no longer under its second name has been put back already.
@@ -848,7 +848,8 @@ bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* fa
     if (recovery.outcome == FileSetRecovery::none) continue;
     recovered_.push_back(recovery);
     if (recovery.outcome == FileSetRecovery::failed)
-      return fail(file.path, "an earlier replacement of it is unfinished (" + recovery.problem + ")");
+      return fail(file.path,
+                  "an earlier replacement of it is unfinished (" + recovery.problem + ")");
   }
   std::vector<set_member> members;
   std::vector<std::size_t> member_entry;  // the entry of each member

@@ -789,8 +789,10 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
   const std::string input = "input\n" + std::string(300, 'i');
   const std::string result = "result\n" + std::string(3000, 'r');
   const auto pair = [] {
-    return (fs::exists("job.new") ? read_all("job.new") : "(none)") + "|" +
-           (fs::is_directory("job.tvx") ? "(folder)" : fs::exists("job.tvx") ? read_all("job.tvx") : "(none)");
+    const std::string tvx = fs::is_directory("job.tvx") ? "(folder)"
+                            : fs::exists("job.tvx")     ? read_all("job.tvx")
+                                                        : "(none)";
+    return (fs::exists("job.new") ? read_all("job.new") : "(none)") + "|" + tvx;
   };
   const auto left = [] {
     std::vector<std::string> names;
@@ -801,18 +803,13 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
   static int steps_to_go = 0;
   // In the child: the program killed at its steps_to_go-th step.
   const auto killed_at = [](int step, const std::function<void()>& replace) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return platform::testing::killed_in_child([&] {
       steps_to_go = step;
       platform::on_file_set_step_for_testing(+[] {
         if (--steps_to_go == 0) ::raise(SIGKILL);
       });
       replace();
-      ::_exit(0);
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
+    });
   };
   const auto files = [&] {
     return std::vector<platform::FileText>{{"job.new", input}, {"job.tvx", result}};
@@ -824,7 +821,8 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
     std::string finished;  // the pair once the replacement has run to its end
   };
   const way ways[] = {
-      {"put in place", true, [&] { platform::write_files_together(files()); }, input + "|" + result},
+      {"put in place", true, [&] { platform::write_files_together(files()); },
+       input + "|" + result},
       {"put in place as the first", false, [&] { platform::write_files_together(files()); },
        input + "|" + result},
       {"a rename that fails",
@@ -857,7 +855,8 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
       const std::string before = pair();
       const bool killed = killed_at(step, w.replace);
       // The next use, through either file.
-      const FileSetRecovery recovery = platform::recover_file_set(step % 2 == 0 ? "job.new" : "job.tvx");
+      const FileSetRecovery recovery =
+          platform::recover_file_set(step % 2 == 0 ? "job.new" : "job.tvx");
       if (!killed) {
         // Run to its end: nothing to finish.
         EXPECT_EQ(recovery.outcome, FileSetRecovery::none);

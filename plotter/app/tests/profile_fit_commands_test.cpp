@@ -1709,8 +1709,9 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
                             })
                     ? ", window with it"
                     : ", window without it";
-        text += last_window_line().find("has failed") != std::string::npos ? ", failure last"
-                                                                            : ", " + last_window_line();
+        text += last_window_line().find("has failed") != std::string::npos
+                    ? ", failure last"
+                    : ", " + last_window_line();
         text += read_text(base + ".new") == earlier_new && read_text(base + ".tvx") == earlier_tvx
                     ? ", pair kept"
                     : ", pair changed";
@@ -1738,16 +1739,11 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
     command(18);
     load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
     search_peaks();
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return platform::testing::killed_in_child([&] {
       grv.program_paths.log_switch = 0;
       platform::on_file_set_step_for_testing(step);
       fit_peaks_found();
-      ::_exit(0);
-    }
-    int status = 0;
-    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
+    });
   };
   const auto left = [&] {
     std::vector<std::string> names;
@@ -1868,7 +1864,8 @@ TEST_F(ProfileFitCommands, AFitResultSentToAFifoIsDoneButNotShown) {
   EXPECT_EQ(grv.Nom_fichier[1], scratch.path() + "pattern.xy");
   EXPECT_EQ(x_of(1), before) << "the data fitted are shown";
   // The peaks of the .new: after its "!  Reflection Parameters:" and the line of column names.
-  const std::vector<std::string> input = platform::split_lines(read_text(scratch.path() + "pattern.new"));
+  const std::vector<std::string> input =
+      platform::split_lines(read_text(scratch.path() + "pattern.new"));
   const auto peaks = std::find(input.begin(), input.end(), "!  Reflection Parameters:");
   ASSERT_NE(peaks, input.end());
   const shell::fit_control_record& c = grv.fit_control;
