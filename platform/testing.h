@@ -319,6 +319,20 @@ inline LimitedRun run_with_file_size_limit(const std::vector<std::string>& argv,
   return run;
 }
 
+// Runs `call` in a child process, which the test may kill on its way (SIGKILL, as a user ends a
+// program); true when it was so ended, false when it ran to its end.
+template <class Call>
+bool killed_in_child(Call&& call) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    call();
+    ::_exit(0);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+         WTERMSIG(status) == SIGKILL;
+}
+
 // Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`, and
 // which lets refused writes fail as the programs do (platform::fail_refused_writes): a write past
 // that size fails (EFBIG) as it would on a disk that takes no more. The text the call gave, or

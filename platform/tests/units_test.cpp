@@ -22,6 +22,8 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
+#include <random>
 #include <sstream>
 #include <span>
 #include <string>
@@ -730,7 +732,14 @@ TEST(System, FilesWrittenTogetherGoInPlaceTogether) {
          fs::remove("job.tvx");
          fs::create_directory("job.tvx");
        },
-       std::strerror(EISDIR)}};
+       std::strerror(EISDIR)},
+      // Which said "No such file or directory", after the input had been put in place.
+      {"the result a link to the input",
+       [] {
+         fs::remove("job.tvx");
+         fs::create_symlink("job.new", "job.tvx");
+       },
+       "it is the same file as job.new"}};
   for (const refusal& r : refusals) {
     SCOPED_TRACE(r.what);
     set_up();
@@ -764,6 +773,156 @@ TEST(System, FilesWrittenTogetherGoInPlaceTogether) {
       EXPECT_FALSE(fs::exists(fs::symlink_status("job.new")));
     EXPECT_EQ(nothing_left(), std::vector<std::string>{});
   }
+}
+
+// The replacement of a set ended at any moment, by a kill at each of its steps in turn (as it
+// puts the set in place, as a rename that fails puts the earlier files back, and as put_back puts
+// them back) and at random moments while it replaces the set again and again: the next use of
+// either file (recover_file_set) finds the set both earlier or both new, says which, and leaves
+// nothing behind. A kill between the renames left the new input beside the earlier result, its
+// leftovers deleted without a word by the next replacement.
+TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier_new = "earlier input\n", earlier_tvx = "earlier result\n";
+  const std::string input = "input\n" + std::string(300, 'i');
+  const std::string result = "result\n" + std::string(3000, 'r');
+  const auto pair = [] {
+    const std::string tvx = fs::is_directory("job.tvx") ? "(folder)"
+                            : fs::exists("job.tvx")     ? read_all("job.tvx")
+                                                        : "(none)";
+    return (fs::exists("job.new") ? read_all("job.new") : "(none)") + "|" + tvx;
+  };
+  const auto left = [] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      if (e.path().string().ends_with("~")) names.push_back(e.path().filename().string());
+    return names;
+  };
+  static int steps_to_go = 0;
+  // In the child: the program killed at its steps_to_go-th step.
+  const auto killed_at = [](int step, const std::function<void()>& replace) {
+    return platform::testing::killed_in_child([&] {
+      steps_to_go = step;
+      platform::on_file_set_step_for_testing(+[] {
+        if (--steps_to_go == 0) ::raise(SIGKILL);
+      });
+      replace();
+    });
+  };
+  const auto files = [&] {
+    return std::vector<platform::FileText>{{"job.new", input}, {"job.tvx", result}};
+  };
+  struct way {
+    const char* name;
+    bool earlier;  // an earlier pair stands
+    std::function<void()> replace;
+    std::string finished;  // the pair once the replacement has run to its end
+  };
+  const way ways[] = {
+      {"put in place", true, [&] { platform::write_files_together(files()); },
+       input + "|" + result},
+      {"put in place as the first", false, [&] { platform::write_files_together(files()); },
+       input + "|" + result},
+      {"a rename that fails",
+       true,
+       [&] {
+         platform::FileSetReplacement set;
+         set.prepare(files());
+         fs::remove("job.tvx");
+         fs::create_directory("job.tvx");
+         set.put_in_place();
+       },
+       earlier_new + "|(folder)"},
+      {"put back",
+       true,
+       [&] {
+         platform::FileSetReplacement set;
+         if (set.prepare(files()) && set.put_in_place()) set.put_back();
+       },
+       earlier_new + "|" + earlier_tvx},
+  };
+  for (const way& w : ways) {
+    int step = 1;
+    for (;; ++step) {
+      SCOPED_TRACE(std::string(w.name) + ", killed at step " + std::to_string(step));
+      for (const char* name : {"job.new", "job.tvx"}) fs::remove_all(name);
+      if (w.earlier) {
+        write_all("job.new", earlier_new);
+        write_all("job.tvx", earlier_tvx);
+      }
+      const std::string before = pair();
+      const bool killed = killed_at(step, w.replace);
+      // The next use, through either file.
+      const FileSetRecovery recovery =
+          platform::recover_file_set(step % 2 == 0 ? "job.new" : "job.tvx");
+      if (!killed) {
+        // Run to its end: nothing to finish.
+        EXPECT_EQ(recovery.outcome, FileSetRecovery::none);
+        EXPECT_EQ(pair(), w.finished);
+        EXPECT_EQ(left(), std::vector<std::string>{});
+        break;
+      }
+      const std::string now = pair();
+      EXPECT_TRUE(now == before || now == input + "|" + result || now == w.finished) << now;
+      if (recovery.outcome == FileSetRecovery::completed) {
+        EXPECT_EQ(now, input + "|" + result);
+      }
+      if (recovery.outcome == FileSetRecovery::undone) {
+        EXPECT_NE(now, input + "|" + result);
+      }
+      EXPECT_NE(recovery.outcome, FileSetRecovery::failed) << recovery.problem;
+      if (recovery.outcome != FileSetRecovery::none) {
+        EXPECT_EQ(recovery.paths, (std::vector<std::string>{scratch.path() + "job.new",
+                                                            scratch.path() + "job.tvx"}));
+      }
+      // A record made under the first file's name alone (ended before its second name was
+      // made, when nothing else was) waits for the use of that file, as a fit uses both.
+      const FileSetRecovery other =
+          platform::recover_file_set(step % 2 == 0 ? "job.tvx" : "job.new");
+      if (recovery.outcome != FileSetRecovery::none) {
+        EXPECT_EQ(other.outcome, FileSetRecovery::none);
+      }
+      EXPECT_EQ(pair(), now);
+      EXPECT_EQ(left(), std::vector<std::string>{}) << "nothing is left";
+    }
+    EXPECT_GT(step, 10) << w.name << ": every step was reached";
+  }
+
+  // Random kills while the set is replaced again and again, each time with the texts of one
+  // round: the next use finds the two files of one round.
+  const unsigned seed = 20261215;
+  SCOPED_TRACE("random kills, seed " + std::to_string(seed));
+  std::mt19937 draw(seed);
+  write_all("job.new", "start\n");
+  write_all("job.tvx", "start\n");
+  std::set<std::string> rounds;
+  int interrupted = 0;
+  for (int kill = 0; kill < 100; ++kill) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      for (int round = 0;; ++round) {
+        const std::string mark = std::to_string(round) + "\n";
+        platform::write_files_together({{"job.new", mark + input}, {"job.tvx", mark + result}});
+      }
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(draw));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (const char* name : {"job.tvx", "job.new"}) {
+      const FileSetRecovery recovery = platform::recover_file_set(name);
+      EXPECT_NE(recovery.outcome, FileSetRecovery::failed) << recovery.problem;
+      if (recovery.outcome != FileSetRecovery::none) ++interrupted;
+    }
+    const std::string new_text = read_all("job.new"), tvx_text = read_all("job.tvx");
+    const std::string round = new_text.substr(0, new_text.find('\n'));
+    EXPECT_EQ(round, tvx_text.substr(0, tvx_text.find('\n'))) << "kill " << kill;
+    rounds.insert(round);
+    EXPECT_EQ(left(), std::vector<std::string>{}) << "kill " << kill;
+  }
+  EXPECT_GT(rounds.size(), 2u) << "the kills fell in several rounds";
+  EXPECT_GT(interrupted, 0) << "some kills fell within a replacement";
 }
 
 // A copy lands where a rewrite would and as whole: over an existing file with that file's

@@ -503,7 +503,7 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
   // 7. The data.
   if (fit_result_loaded && job.source != kSourceInputFile) {
     if (const std::optional<files::fit_result_source> source =
-            files::read_fit_result_source(job.base + ".tvx")) {
+            files::read_fit_result_source(grv, job.base + ".tvx")) {
       if (source->file) data_path = folder_of(job.base) + std::string(common::trim(*source->file));
       if (source->format) {
         try {
@@ -619,23 +619,28 @@ bool run_profile_fit_job(grv_def& grv) {
   }
 
   // 2. The job's files (a folder where they cannot be written is named, and nothing is fitted),
-  // and 3.-10. the fit.
+  // and 3.-10. the fit. A replacement of the pair that an earlier fit left unfinished is finished
+  // first.
+  for (const char* extension : {".new", ".tvx"})
+    files::recover_fit_results(grv, job.base + extension);
   if (!open_fit_files(grv, job.base)) return false;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
-  // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; then
-  // the convergence, in the window and the listing, which go out with ".SUM" and ".REF"; then the
-  // two result files in place together. A file that fails at any of these steps fails the job,
-  // which then says nothing of convergence and leaves the earlier ".new" and ".tvx".
+  // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; what
+  // the job's other files hold sent to them; then the two result files in place together; then the
+  // convergence in the listing, and the files closed. A file that fails at any of these steps
+  // fails the job, whose failure is then its last word, and leaves the earlier ".new" and ".tvx".
+  // The window and the log say convergence only once all this stands.
   platform::FileSetReplacement results;
   bool fitted = run.fitted && prepare_fit_results(grv, results);
-  if (fitted && run.converged) {
-    write_fit_message(grv, {kFitConvergenceLine});
-    flush_fit_files(grv);
-  }
+  if (fitted) flush_fit_files(grv);
   fitted = fitted && put_fit_results_in_place(grv, results);
+  if (fitted && run.converged) write_fit_listing_whole(grv, {"", kFitConvergenceLine, ""});
   const bool written = close_fit_files(grv);
+  if (fitted) fitted = settle_fit_results(grv, results);
   if (!fitted || !written) return false;
   if (run.converged) {
+    write_fit_window(grv, {kFitConvergenceLine});
+    shell::append_to_log(grv, {kFitConvergenceLine, " "});
     platform::message_box(" Convergence Reached! ", " Profile fitting ");
     shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
   }
@@ -677,6 +682,8 @@ pik_outcome read_pik_file(grv_def& grv) {
       {{"Profile fitting input files", "*.PIK;*.new"}});
   if (!chosen) return pik_outcome::cancelled;
   std::string path = *chosen;
+  // A ".new" is one of a fit's pair of result files.
+  files::recover_fit_results(grv, path);
 
   // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
   // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.
@@ -766,15 +773,23 @@ namespace {
 
 // The fit result of the job, when it may be read back: a result that went to a device or a FIFO
 // gave what it held to the program reading it, and nothing is left to read.
-bool result_readable(grv_def& grv, const std::string& result) {
-  if (!platform::written_in_place(platform::replacement_target(platform::normalise_path(result))))
-    return true;
+bool result_readable(const std::string& result) {
+  return !platform::written_in_place(
+      platform::replacement_target(platform::normalise_path(result)));
+}
+
+// A fit whose ".new" and ".tvx" stand but whose result cannot be shown has done its work: its
+// values stay (the start of the next fit, as the ".new" holds them), the plot shows what the fit
+// left, and a message says why the result is not shown.
+shell::command_outcome result_not_shown(grv_def& grv, const std::string& result,
+                                        const std::string& why) {
   fit_warning(grv,
-              " ! The fit result " + file_name_of(result) +
-                  " is not a regular file (a FIFO or a device): it is not read back, and the plot"
-                  " stays as it was !",
+              " ! The fit is done, but its result " + file_name_of(result) +
+                  " cannot be shown: " + why + " !",
               "Profile fitting");
-  return false;
+  plot::redraw_plot(grv);
+  shell::update_menu_state(grv);
+  return shell::command_outcome::done;
 }
 
 // The plot state reset as a new session's, for the result of "Fit with .PIK": the fit's message
@@ -857,7 +872,9 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
   // 4. Load the fit result (the plot reset first for an input file's), unless it cannot be read
   // back.
   const std::string result = grv.fit_job.base + ".tvx";
-  if (!result_readable(grv, result)) return command_outcome::failed;
+  if (!result_readable(result))
+    return result_not_shown(grv, result,
+                            "it is not a regular file (a FIFO or a device), and is not read back");
   if (input_file) reset_for_the_result(grv);
   // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer.
   const pattern_values fitted = values_of(grv, 1);
@@ -869,7 +886,7 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
   counters.pattern_count = 0;
   counters.files_read = 0;
   files::load_data_file(grv);
-  if (grv.file_status.read_ok == 0) return command_outcome::failed;
+  if (grv.file_status.read_ok == 0) return result_not_shown(grv, result, "it cannot be read back");
   give_values(grv, 1, fitted);
   counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
   if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);

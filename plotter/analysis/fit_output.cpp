@@ -1,11 +1,15 @@
 // Where a profile fit writes (see fit_output.h).
 #include "plotter/analysis/fit_output.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "common/text_helpers.h"
 #include "platform/system.h"
+#include "plotter/files/data_loader.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
 
@@ -68,6 +72,14 @@ void fit_file_failed(shell::grv_def& grv, const std::string& path, const std::st
   const std::string line = " => " + file_name_of(path) + ": " + shell::failure_text(reason, kFitFails);
   write_fit_window(grv, {line});
   end_job_files_with(grv, line);
+}
+
+// Result files that could not be put back as they were hold the failed fit's text: said, so that
+// the pair is known for what it is.
+void tell_new_fit_results(shell::grv_def& grv, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths)
+    files::report_write_failure(grv, path, "cannot put back its earlier text",
+                                "it holds the text of the fit that has failed");
 }
 
 // Runs the unit call (a flush or a close) on each job file that is open; a failure fails the job.
@@ -153,7 +165,10 @@ bool prepare_fit_results(shell::grv_def& grv, platform::FileSetReplacement& resu
   std::string().swap(job.result_text);
   if (!fit_files_written(grv)) return false;
   platform::FileSetFailure failure;
-  if (results.prepare(std::move(files), &failure)) return true;
+  const bool prepared = results.prepare(std::move(files), &failure);
+  for (const platform::FileSetRecovery& recovery : results.recovered())
+    files::tell_fit_results_recovery(grv, recovery);
+  if (prepared) return true;
   fit_file_failed(grv, failure.path, "cannot write (" + failure.problem + ")");
   return false;
 }
@@ -166,12 +181,32 @@ bool put_fit_results_in_place(shell::grv_def& grv, platform::FileSetReplacement&
   platform::FileSetFailure failure;
   if (results.put_in_place(&failure)) return true;
   fit_file_failed(grv, failure.path, "cannot write (" + failure.problem + ")");
-  // A result file that could not be put back as it was holds the failed fit's text: said, so
-  // that the pair is known for what it is.
-  for (const std::string& path : failure.new_files)
-    files::report_write_failure(grv, path, "cannot put back its earlier text",
-                                "it holds the text of the fit that has failed");
+  tell_new_fit_results(grv, failure.new_files);
   return false;
+}
+
+bool settle_fit_results(shell::grv_def& grv, platform::FileSetReplacement& results) {
+  if (fit_files_written(grv)) {
+    results.discard();  // the earlier pair goes
+    return true;
+  }
+  platform::FileSetFailure failure;
+  if (!results.put_back(&failure)) tell_new_fit_results(grv, failure.new_files);
+  return false;
+}
+
+void write_fit_listing_whole(shell::grv_def& grv, const std::vector<std::string>& lines) {
+  if (!grv.units.is_open(kFitListingUnit) || !fit_files_written(grv)) return;
+  const std::string path = grv.units.file_name(kFitListingUnit);
+  flush_fit_files(grv);
+  std::error_code ec;
+  const bool regular = std::filesystem::is_regular_file(path, ec);
+  const std::uintmax_t before = regular ? std::filesystem::file_size(path, ec) : 0;
+  if (!fit_files_written(grv) || ec) return;
+  write_fit_listing(grv, lines);
+  flush_fit_files(grv);
+  // What part of the lines went out before the file failed is taken back.
+  if (!fit_files_written(grv) && regular) std::filesystem::resize_file(path, before, ec);
 }
 
 void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {

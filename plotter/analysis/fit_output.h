@@ -55,16 +55,25 @@ bool close_fit_files(shell::grv_def& grv);
 
 // The job's result files: its rewritten input (".new") and its fit result (".tvx"). A final
 // report keeps their text (a later one's replaces it). Once the job has written everything else,
-// prepare_fit_results writes each whole to a temporary file of its own, and
-// put_fit_results_in_place then puts the two in place together (see platform::FileSetReplacement):
-// a file that cannot be written (write-protected, a folder, a full disk) is named and neither
-// replaces its earlier file; a rename that fails puts the other back, or names it. False, the
-// job failed, when they are not written (or another file of the job has failed).
+// prepare_fit_results writes each whole to a temporary file of its own (what an earlier fit that
+// was ended while it put its pair in place left is finished first, and said), and
+// put_fit_results_in_place then puts the two in place together, the earlier pair kept (see
+// platform::FileSetReplacement): a file that cannot be written (write-protected, a folder, a full
+// disk, a link to the other) is named and neither replaces its earlier file; a rename that fails
+// puts the other back, or names it. False, the job failed, when they are not written (or another
+// file of the job has failed). Once the job's files are closed, settle_fit_results lets the
+// earlier pair go, or puts it back when the job has failed since (its listing could not take its
+// last lines): false then.
 enum class fit_result_file { input, result };
 void keep_fit_result_file(shell::grv_def& grv, fit_result_file which,
                           const std::vector<std::string>& lines);
 bool prepare_fit_results(shell::grv_def& grv, platform::FileSetReplacement& results);
 bool put_fit_results_in_place(shell::grv_def& grv, platform::FileSetReplacement& results);
+bool settle_fit_results(shell::grv_def& grv, platform::FileSetReplacement& results);
+
+// The lines to the listing, sent to it at once; a listing that cannot take them whole fails the
+// job as write_fit_file tells, and keeps none of them.
+void write_fit_listing_whole(shell::grv_def& grv, const std::vector<std::string>& lines);
 
 // A job that cannot be fitted (no point in its range, its data file unreadable, ...): it has
 // failed, and the text is the last word of the fit's message window (while it is open) and of its

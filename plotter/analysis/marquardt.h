@@ -52,7 +52,7 @@ bool fix_divergent_parameters(shell::grv_def& grv, std::span<float> values,
                               std::span<float> sigma);
 
 // The line that announces a fit's convergence, in its message window and listing: written by the
-// job once every file of the fit is written (a fit that fails says nothing of convergence).
+// job once its ".new" and ".tvx" stand (a fit that fails says nothing of convergence).
 inline constexpr const char* kFitConvergenceLine =
     " => Convergence reached! : Chi2(old)-Chi2(new) < 0.00001 * Chi2(old)";
 

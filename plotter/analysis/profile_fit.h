@@ -16,11 +16,12 @@
 namespace plotter::analysis {
 
 // The profile-fit command, the end of the mouse set-up and "Fit with .PIK" (fit_job_flag 1; the
-// session is reset for its result only, when it loads one). Done when the fit ran and its result
-// is shown (or the set-up went on with the mouse); cancelled at a dialog of the set-up or of the
-// input file; refused when the set-up holds no peak; failed when the fit failed or its result
-// cannot be read back (a result that is not a regular file, as a FIFO that another program
-// reads, is not read back).
+// session is reset for its result only, when it loads one). Done when the fit ran, its ".new"
+// and ".tvx" in place, and its result is shown (or the set-up went on with the mouse), and done
+// too when the result cannot be shown (a result that is not a regular file, as a FIFO that
+// another program reads, is not read back), which is said: the fit's values stay, as its ".new"
+// holds them; cancelled at a dialog of the set-up or of the input file; refused when the set-up
+// holds no peak; failed when the fit failed.
 shell::command_outcome start_profile_fitting(shell::grv_def& grv);
 
 // "Fit with .PIK": asks for the input file and the data file and runs every job of the file.

@@ -177,9 +177,10 @@ void apply_plot_file_shifts(grv_def& grv) {
 
 // The data file behind a loaded fit result: its name and format code after the first ":" of the
 // fit-result file's second and third lines. False when the file cannot be read.
-bool fit_result_source(const std::string& path, std::string& file, int& format) {
+bool fit_result_source(grv_def& grv, const std::string& path, std::string& file, int& format) {
+  files::recover_fit_results(grv, path);
   if (!readable_file(path)) return false;
-  const std::optional<files::fit_result_source> source = files::read_fit_result_source(path);
+  const std::optional<files::fit_result_source> source = files::read_fit_result_source(grv, path);
   if (!source) return false;
   file = std::string(common::trim(source->file.value_or("")));
   try {
@@ -487,7 +488,7 @@ command_outcome reload_data_file(grv_def& grv) {
         grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
     file = grv.Nom_fichier[current];
     format = grv.Format_fichier[current];
-  } else if (!fit_result_source(grv.file_names.current_file, file, format)) {
+  } else if (!fit_result_source(grv, grv.file_names.current_file, file, format)) {
     report_file_problem(grv, grv.file_names.current_file);
     return command_outcome::failed;
   }

@@ -310,6 +310,7 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     grv.file_status.read_ok = 0;
     return;
   }
+  if (format == shell::kFormatFitResult) recover_fit_results(grv, file);
   if (!open_data_file(grv, file)) return;
   grv.file_status.io_status = 0;
   // Every slot the file takes must exist.
@@ -460,7 +461,8 @@ void read_buffer_file(grv_def& grv) {
   if (names) take_buffer_list(grv, *names);
 }
 
-std::optional<fit_result_source> read_fit_result_source(const std::string& path) {
+std::optional<fit_result_source> read_fit_result_source(grv_def& grv, const std::string& path) {
+  recover_fit_results(grv, path);
   // A device or a FIFO is not read: a FIFO would wait for a program to write it.
   if (platform::written_in_place(platform::replacement_target(platform::normalise_path(path))))
     return std::nullopt;
@@ -476,6 +478,43 @@ std::optional<fit_result_source> read_fit_result_source(const std::string& path)
     return std::string(l.substr(colon + 1));
   };
   return fit_result_source{after_colon(line[1]), after_colon(line[2])};
+}
+
+void recover_fit_results(grv_def& grv, const std::string& path) {
+  tell_fit_results_recovery(grv, platform::recover_file_set(path));
+}
+
+void tell_fit_results_recovery(grv_def& grv, const platform::FileSetRecovery& recovery) {
+  using platform::FileSetRecovery;
+  if (recovery.outcome == FileSetRecovery::none) return;
+  const auto names = [](const std::vector<std::string>& paths) {
+    std::string text;
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      std::string name, folder;
+      common::split_path(paths[k], name, folder);
+      text += (k == 0 ? "" : k + 1 == paths.size() ? " and " : ", ") + name;
+    }
+    return text;
+  };
+  const std::string files = names(recovery.paths);
+  std::string text = files + (recovery.paths.size() > 1 ? " were" : " was") +
+                     " being replaced when the program stopped: ";
+  switch (recovery.outcome) {
+    case FileSetRecovery::completed:
+      text += "the replacement has been completed, they hold the later fit.";
+      break;
+    case FileSetRecovery::undone:
+      text += "the replacement has been undone, they are as before it" +
+              (recovery.problem.empty() ? std::string() : " (" + recovery.problem + ")") + ".";
+      break;
+    default:
+      text += "it could not be completed or undone (" + recovery.problem + "): " +
+              names(recovery.new_files) + " hold the later fit.";
+      break;
+  }
+  grv.analysis_state.message_answer =
+      platform::message_box(text, "Profile fitting", platform::kStyleExclamation);
+  shell::append_to_log(grv, {" => " + text, " "});
 }
 
 }  // namespace plotter::files

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "plotter/analysis/marquardt.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/x_space_legends.h"
@@ -81,6 +83,10 @@ class ProfileFitCommands : public ProgramTest {
   // while the pattern has none); what the message boxes said.
   std::string fit_search_peaks() {
     search_peaks();
+    return fit_peaks_found();
+  }
+  // The same after the search.
+  std::string fit_peaks_found() {
     if (grv.Diffractometer[1] == 0)
       platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
     return shell::testing::messages_shown([this] { command(69); });
@@ -1569,6 +1575,217 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
   EXPECT_EQ(read_text(base + ".tvx"), earlier_tvx);
 }
 
+// The moments of the exchange of a fit's .new and .tvx that the tests below reach through the
+// exchange's test seam: both temporary files made, before any rename (`written`), or the .new
+// renamed into place and the .tvx not yet (`between_renames`). The job's files without their
+// extension are `exchange_base`.
+std::string exchange_base;
+enum class exchange_moment { written, between_renames };
+bool exchange_at(exchange_moment moment) {
+  const bool new_waits = std::filesystem::exists(exchange_base + ".new.tmp~");
+  const bool tvx_waits = std::filesystem::exists(exchange_base + ".tvx.tmp~");
+  return tvx_waits && (moment == exchange_moment::written ? new_waits : !new_waits);
+}
+
+// A fit whose results cannot go in place says so last, with the cause, and never speaks of
+// convergence: its .tvx a link to its .new, a rename that fails, a FIFO at the .tvx whose reader
+// leaves, its listing at its file-size limit. The .new and .tvx stay the earlier fit's and the
+// session as it was. The listing said "Convergence reached!" and then the failure, and the link
+// was "No such file or directory".
+TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) {
+  namespace fs = std::filesystem;
+  const std::string base = scratch.path() + "pattern";
+  exchange_base = base;
+  start();
+  const auto search_again = [&] {
+    command(18);
+    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
+    search_peaks();
+  };
+  search_again();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  struct case_t {
+    const char* name;
+    std::function<void()> set_up;
+    std::string cause;
+    bool tvx_kept;  // the .tvx is still the earlier one's
+  };
+  platform::testing::FifoReaderThatLeaves* fifo = nullptr;
+  const case_t cases[] = {
+      {"a .tvx that is a link to the .new",
+       [&] {
+         fs::remove(base + ".tvx");
+         fs::create_symlink("pattern.new", base + ".tvx");
+       },
+       "it is the same file as " + base + ".new", false},
+      {"a rename that fails",
+       [&] {
+         platform::on_file_set_step_for_testing(+[] {
+           if (!exchange_at(exchange_moment::between_renames) ||
+               std::filesystem::is_directory(exchange_base + ".tvx"))
+             return;
+           std::filesystem::remove(exchange_base + ".tvx");
+           std::filesystem::create_directory(exchange_base + ".tvx");
+         });
+       },
+       std::strerror(EISDIR), false},
+      // The programs ignore SIGPIPE, so that the write fails as a write.
+      {"a FIFO whose reader leaves",
+       [&] {
+         std::signal(SIGPIPE, SIG_IGN);
+         fs::remove(base + ".tvx");
+         fifo = new platform::testing::FifoReaderThatLeaves(base + ".tvx");
+       },
+       std::strerror(EPIPE), false},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.name);
+    search_again();
+    const std::string before = session();
+    const std::string listing_before = read_text(base + ".out");
+    c.set_up();
+    const std::string said = fit_peaks_found();
+    platform::on_file_set_step_for_testing(nullptr);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << said;
+    EXPECT_NE(said.find("Cannot write (" + c.cause + "): the profile fit has failed."),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
+    EXPECT_NE(last_window_line().find(c.cause), std::string::npos) << last_window_line();
+    const std::string listing = read_text(base + ".out");
+    EXPECT_NE(last_listing_line(base + ".out").find(c.cause), std::string::npos);
+    EXPECT_EQ(listing.substr(listing_before.size()).find("onvergence"), std::string::npos);
+    EXPECT_EQ(session(), before);
+    EXPECT_EQ(read_text(base + ".new"), earlier_new);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+      if (e.path().string().ends_with("~")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "nothing of the exchange is left";
+    delete fifo;
+    fifo = nullptr;
+    std::signal(SIGPIPE, SIG_DFL);
+    fs::remove_all(base + ".tvx");
+    write_text(base + ".tvx", earlier_tvx);
+  }
+
+  // The listing at its file-size limit, which falls within the convergence line: the fit's
+  // own lines of the listing are measured by a fit that converges, and the listing is made
+  // longer than the .tvx, so that the listing alone meets the limit, in a child process.
+  search_again();
+  const std::size_t listing_before = read_text(base + ".out").size();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  const std::string fit_listing = read_text(base + ".out").substr(listing_before);
+  const std::size_t convergence = fit_listing.rfind(analysis::kFitConvergenceLine);
+  ASSERT_NE(convergence, std::string::npos);
+  write_text(base + ".new", earlier_new);
+  write_text(base + ".tvx", earlier_tvx);
+  write_text(base + ".out", std::string(100000, '!') + "\n");
+  search_again();
+  const std::string before = session();
+  const rlim_t limit = 100001 + convergence + 10;
+  const std::optional<std::string> outcome =
+      platform::testing::in_child_with_file_size_limit(limit, [&] {
+        grv.program_paths.log_switch = 0;
+        const std::size_t shown =
+            platform::scroll_lines(grv.plot_options.fit_job_window).size();
+        const std::string said = fit_peaks_found();
+        const std::vector<std::string> window =
+            platform::scroll_lines(grv.plot_options.fit_job_window);
+        const std::string added = read_text(base + ".out").substr(100001);
+        std::string text = said.find("Cannot write (" + std::string(std::strerror(EFBIG)) +
+                                     "): the profile fit has failed.") != std::string::npos
+                               ? "failed"
+                               : said;
+        text += said.find("Convergence Reached") == std::string::npos ? ", no convergence said"
+                                                                        : ", convergence said";
+        text += added.find("Conver") == std::string::npos ? ", listing without it"
+                                                           : ", listing with it";
+        text += std::any_of(window.begin() + static_cast<std::ptrdiff_t>(
+                                                 std::min(shown, window.size())),
+                            window.end(),
+                            [](const std::string& line) {
+                              return line.find("Convergence reached") != std::string::npos;
+                            })
+                    ? ", window with it"
+                    : ", window without it";
+        text += last_window_line().find("has failed") != std::string::npos
+                    ? ", failure last"
+                    : ", " + last_window_line();
+        text += read_text(base + ".new") == earlier_new && read_text(base + ".tvx") == earlier_tvx
+                    ? ", pair kept"
+                    : ", pair changed";
+        return text + (session() == before ? ", session kept" : ", session changed");
+      });
+  ASSERT_TRUE(outcome.has_value()) << "the child stopped";
+  EXPECT_EQ(*outcome,
+            "failed, no convergence said, listing without it, window without it, failure last, "
+            "pair kept, session kept");
+}
+
+// A fit ended while its .new and .tvx are exchanged (here in a child, killed between the two
+// renames, or while the new texts are written) leaves a pair that the next load of the .tvx, or
+// the next fit, finds both new or both earlier, and says so: the load completes the exchange,
+// the fit undoes the one that had not begun its renames. The new .new stood beside the earlier
+// .tvx, and the next fit deleted the leftovers without a word.
+TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNextUse) {
+  namespace fs = std::filesystem;
+  const std::string base = scratch.path() + "pattern";
+  exchange_base = base;
+  start_with_pattern();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  const auto killed_at = [&](void (*step)()) {
+    command(18);
+    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
+    search_peaks();
+    return platform::testing::killed_in_child([&] {
+      grv.program_paths.log_switch = 0;
+      platform::on_file_set_step_for_testing(step);
+      fit_peaks_found();
+    });
+  };
+  const auto left = [&] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+      if (e.path().string().ends_with("~")) names.push_back(e.path().filename().string());
+    return names;
+  };
+
+  ASSERT_TRUE(killed_at(+[] {
+    if (exchange_at(exchange_moment::between_renames)) ::raise(SIGKILL);
+  }));
+  const std::string new_text = read_text(base + ".new");
+  ASSERT_NE(new_text, earlier_new) << "the new .new is in place";
+  ASSERT_EQ(read_text(base + ".tvx"), earlier_tvx) << "beside the earlier .tvx";
+  answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                "open \"Select a data file:\" " + base + ".tvx",
+                "message \"pattern.new and pattern.tvx were being replaced when the program "
+                "stopped: the replacement has been completed\" ok"});
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(read_text(base + ".new"), new_text);
+  EXPECT_NE(read_text(base + ".tvx"), earlier_tvx) << "the new .tvx beside it";
+  EXPECT_EQ(left(), std::vector<std::string>{});
+  EXPECT_NE(log().find(" => pattern.new and pattern.tvx were being replaced when the program "
+                       "stopped: the replacement has been completed, they hold the later fit.\n"),
+            std::string::npos);
+
+  const std::string later_new = read_text(base + ".new"), later_tvx = read_text(base + ".tvx");
+  ASSERT_TRUE(killed_at(+[] {
+    if (exchange_at(exchange_moment::written)) ::raise(SIGKILL);
+  }));
+  EXPECT_EQ(read_text(base + ".new"), later_new);
+  EXPECT_EQ(read_text(base + ".tvx"), later_tvx);
+  EXPECT_NE(left(), std::vector<std::string>{});
+  const std::string said = fit_peaks_found();
+  EXPECT_NE(said.find("pattern.new and pattern.tvx were being replaced when the program stopped: "
+                      "the replacement has been undone, they are as before it."),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("Convergence Reached"), std::string::npos) << said;
+  EXPECT_EQ(left(), std::vector<std::string>{});
+}
+
 // "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx
 // write-protected, too few points in its range), leaves the session as it was: the pattern and
 // the search's peaks shown, on the same window, and a peak search then searches it. Cancel used
@@ -1622,24 +1839,44 @@ TEST_F(ProfileFitCommands, FitWithPikCancelledOrFailedLeavesTheSessionAsItWas) {
 }
 
 // A .tvx that a program reads through a FIFO takes the fit's result, and the result is not read
-// back from the drained FIFO: the plot stays as it was, the data and the peaks of the search, and
-// a message says why. It said "! ERROR OPENING THE .../pattern.tvx FILE !" and dropped every
-// pattern from the plot.
-TEST_F(ProfileFitCommands, AFitResultSentToAFifoIsNotReadBackAndThePlotStays) {
+// back from the drained FIFO: the fit is done, and says that its result cannot be shown; its
+// values stay those of its .new, the start of the next fit, and the plot shows the data fitted. It
+// said "! ERROR OPENING THE .../pattern.tvx FILE !" and dropped every pattern from the plot; then
+// it ended failed, and the set-up went back to the values before the fit.
+TEST_F(ProfileFitCommands, AFitResultSentToAFifoIsDoneButNotShown) {
   start_with_pattern();
   search_peaks();
-  const std::string before = session();
+  const std::vector<float> before = x_of(1);
   platform::testing::FifoReaderToTheEnd reader(scratch.path() + "pattern.tvx");
   ASSERT_TRUE(reader.ready());
-  platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
-  const std::string said = shell::testing::messages_shown([this] { command(69); });
+  const std::string said = fit_peaks_found();
   EXPECT_EQ(said.find("ERROR OPENING"), std::string::npos) << said;
   EXPECT_NE(said.find("Convergence Reached"), std::string::npos) << said;
-  EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
-  EXPECT_EQ(session(), before);
+  EXPECT_NE(said.find("The fit is done, but its result pattern.tvx cannot be shown: it is not a "
+                      "regular file"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(last_window_line().find("cannot be shown"), std::string::npos) << last_window_line();
   const std::vector<std::string> result = platform::split_lines(reader.text());
   ASSERT_GE(result.size(), 5u);
   EXPECT_EQ(result[1], " => Data file name: pattern.xy");
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  EXPECT_EQ(grv.Nom_fichier[1], scratch.path() + "pattern.xy");
+  EXPECT_EQ(x_of(1), before) << "the data fitted are shown";
+  // The peaks of the .new: after its "!  Reflection Parameters:" and the line of column names.
+  const std::vector<std::string> input =
+      platform::split_lines(read_text(scratch.path() + "pattern.new"));
+  const auto peaks = std::find(input.begin(), input.end(), "!  Reflection Parameters:");
+  ASSERT_NE(peaks, input.end());
+  const shell::fit_control_record& c = grv.fit_control;
+  ASSERT_EQ(c.Npeak, 2);
+  for (int n = 1; n <= c.Npeak; ++n) {
+    float position = 0, intensity = 0;
+    ASSERT_EQ(std::sscanf((peaks + 1 + n)->c_str(), "%f %f", &position, &intensity), 2);
+    const int at = 10 + c.Nbac + 4 * (n - 1);
+    EXPECT_NEAR(grv.fit_parameters.value[static_cast<std::size_t>(at)], position, 1e-3) << n;
+    EXPECT_NEAR(grv.fit_parameters.value[static_cast<std::size_t>(at + 1)], intensity, 0.1) << n;
+  }
 }
 
 }  // namespace

@@ -318,6 +318,13 @@ class UnfinishedCommands : public ProgramTest {
     if (what == "folder") std::filesystem::create_directory(path);
     if (what == "gone") std::filesystem::remove(path);
     if (what == "spoilt") write_text(path, "these are no numbers\n");
+    if (what == "link") {
+      // A link to the file of the same name with the extension ".new", which exists.
+      const std::string target = path.substr(0, path.rfind('.')) + ".new";
+      if (!std::filesystem::exists(target)) write_text(target, "an earlier input\n");
+      std::filesystem::remove(path);
+      std::filesystem::create_symlink(std::filesystem::path(target).filename(), path);
+    }
     if (what == "full") {
       unchecked_file = grv.units.file_name(shell::kIntegrationUnit);
       grv.units.fail_next_write_out_for_testing(unchecked_file, ENOSPC);
@@ -622,6 +629,10 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {69, before::peaks,
        {"dialog \"Select your diffractometer\" ok check 3=1", "message \"*\" ok"},
        ending::fit_failed, "folder pattern.tvx"},
+      {69, before::peaks,
+       {"dialog \"Select your diffractometer\" ok check 3=1",
+        "message \"it is the same file as\" ok"},
+       ending::fit_failed, "link pattern.tvx"},
       {69, before::in_d, {"message \"TAVEX not available\" ok"}, ending::refused},
       {68, before::pattern, {"message \"*\" ok"}, ending::write_failed, "folder pattern.INT"},
       {610, before::fit_result, {"message \"*\" ok"}, ending::unreadable},
