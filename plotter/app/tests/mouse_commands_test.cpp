@@ -55,7 +55,15 @@ class MouseCommands : public ProgramTest {
 };
 
 // The peak and background lists of the searches, edited with the mouse.
-class PeakListCommands : public ProgramTest {};
+class PeakListCommands : public ProgramTest {
+ protected:
+  // A session of its own for each case of a test: the two peaks loaded, as the current pattern.
+  void start_with_two_peaks() {
+    SetUp();
+    start();
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+  }
+};
 
 TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
   start_with_pattern();
@@ -549,9 +557,7 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
   for (const session& s : sessions) {
     for (const int id : {411, 412}) {
       SCOPED_TRACE(std::string(s.name) + ", command " + std::to_string(id));
-      SetUp();
-      start();
-      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      start_with_two_peaks();
       s.make();
       plot::redraw_plot(grv);
       const std::vector<slot_view> was = view(s.list == 0);
@@ -598,9 +604,7 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
 TEST_F(PeakListCommands, TheListEditLastsThroughCommandsThatLeaveItAList) {
   for (const bool add : {true, false}) {
     SCOPED_TRACE(add ? "Add peaks" : "Remove peaks");
-    SetUp();
-    start();
-    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    start_with_two_peaks();
     search_two_peaks();
     const shell::analysis_state_record& a = grv.analysis_state;
     const int peaks = a.nb_peaks, list = grv.pattern_counters.pattern_count;
@@ -674,9 +678,7 @@ TEST_F(PeakListCommands, RemovingEveryPointLeavesAnEmptyList) {
   for (const session& s : sessions)
     for (const bool by_command : {false, true}) {
       SCOPED_TRACE(std::string(s.name) + (by_command ? ", ended by a command" : ", right click"));
-      SetUp();
-      start();
-      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      start_with_two_peaks();
       s.make();
       const int patterns = grv.pattern_counters.pattern_count;
       ASSERT_GT(grv.nombre_de_points[s.list], 0);
@@ -757,9 +759,7 @@ TEST_F(PeakListCommands, AnEditEndedWithoutAPointKeepsTheCurveAfterThePatterns) 
   for (const session& s : sessions)
     for (const int id : {411, 412}) {
       SCOPED_TRACE(std::string(s.name) + ", command " + std::to_string(id));
-      SetUp();
-      start();
-      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      start_with_two_peaks();
       s.make();
       const shell::pattern_counters_record& c = grv.pattern_counters;
       const int e = c.pattern_count + 1;
@@ -804,9 +804,7 @@ TEST_F(PeakListCommands, APickAfterACurveTookTheSlotStartsANewSeries) {
   };
   for (const session& s : sessions) {
     SCOPED_TRACE(s.name);
-    SetUp();
-    start();
-    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    start_with_two_peaks();
     s.make();
     const int e = grv.pattern_counters.pattern_count + 1;
     command(44);
@@ -842,9 +840,7 @@ TEST_F(PeakListCommands, APointAddedToTheBackgroundListAfterANewCurveKeepsEveryP
   };
   for (const session& s : sessions) {
     SCOPED_TRACE(s.name);
-    SetUp();
-    start();
-    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    start_with_two_peaks();
     answered(43, {"dialog \"\" ok"});
     if (s.x_space != 1) answered(50 + s.x_space, {s.question});
     std::vector<float> list;
