@@ -333,7 +333,7 @@ command_outcome make_smoothed_curve(grv_def& grv) {
   grv.routines.ask_smoothing_iterations(grv, passes);
   if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   grv.dialog_memory.smoothing_passes = passes;
-  if (passes == 0) return command_outcome::cancelled;
+  if (passes < 1) return refuse(grv, "! At least 1 iteration is needed !", "Smoothed curve");
   std::vector<float> x, y;
   for (int i = 1; i <= n; ++i) {
     x.push_back(grv.X(i, p));

@@ -236,6 +236,17 @@ shell::command_outcome report_integration(grv_def& grv, int& low, int& high) {
   }
   const double centroid = s0 != 0 ? s1 / s0 : 0.5 * (x_low + x_high);
 
+  // 6. The result line goes to the file first, not when the mode ends: an integration shown is on
+  // disk. One that the file cannot take is named and not shown (the failure closes the file,
+  // which the next integration opens again).
+  const std::string result = common::fmt_widened("(5F10.2,3F15.2)", x_low, x_high, centroid,
+                                                 Y(low), Y(high), integral, positive, negative);
+  const std::string lost = "the integration is not shown";
+  if (grv.units.is_open(shell::kIntegrationUnit) &&
+      !(files::write_or_report(grv, shell::kIntegrationUnit, result, lost) &&
+        files::flush_or_report(grv, shell::kIntegrationUnit, lost)))
+    return command_outcome::failed;
+
   // 4. Shading.
   plot::shade_integration_area(grv, c, high - low + 1, low, high);
 
@@ -255,17 +266,6 @@ shell::command_outcome report_integration(grv_def& grv, int& low, int& high) {
       {"   . Centroid position    = " + f_field(centroid, 12, 2), kReportBlack},
   };
   show_report(grv.plot_options.integration_window, grv.Nom_fichier[c], 0.7, 0.05, 0.3, 0.3, lines);
-
-  // 6. The result line.
-  const std::string result = common::fmt_widened("(5F10.2,3F15.2)", x_low, x_high, centroid,
-                                                 Y(low), Y(high), integral, positive, negative);
-  // The line goes to the file now, not when the mode ends: what the report shows is on disk (or
-  // the failure is named).
-  const std::string lost = "the integrations are no longer written to it";
-  if (grv.units.is_open(shell::kIntegrationUnit) &&
-      !(files::write_or_report(grv, shell::kIntegrationUnit, result, lost) &&
-        files::flush_or_report(grv, shell::kIntegrationUnit, lost)))
-    return command_outcome::failed;
   shell::append_to_log(grv, {result});
   return command_outcome::done;
 }

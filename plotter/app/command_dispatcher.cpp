@@ -56,6 +56,25 @@ constexpr float kFrameStep = 0.01f;
 constexpr float kWidestFrame = 0.8f;
 constexpr float kNarrowestFrame = 0.2f;
 
+// A command that needs data shown, given with none: the warning, and nothing else.
+command_outcome no_data(grv_def& grv) {
+  shell::warn_no_data(grv);
+  return command_outcome::refused;
+}
+
+// Whether a slot of the patterns and the curve after them is plotted: the options and the
+// multiplication act on those.
+bool any_slot_plotted(const grv_def& grv) {
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  const int last =
+      std::min(c.pattern_count + c.extra_curves, static_cast<int>(grv.trace_pattern.size()) - 1);
+  for (int slot = 1; slot <= last; ++slot)
+    if (grv.trace_pattern[static_cast<std::size_t>(slot)] != 0) return true;
+  return false;
+}
+
+constexpr const char* kNoCurvePlotted = "! No curve plotted !";
+
 // ---- Plot and Text menus
 
 // Flips a switch, logs the line of its new value and redraws.
@@ -92,6 +111,7 @@ command_outcome pattern_options(grv_def& grv, int id) {
   static constexpr const char* kOptions[] = {"color", "marker", "style", "pen_width"};
   const int k = id - 33;
   log_command(grv, kLines[k]);
+  if (!any_slot_plotted(grv)) return cannot_act(grv, kNoCurvePlotted);
   shell::plot_options_record& o = grv.plot_options;
   o.option_scope_ok = 1;
   o.same_option_for_all = 0;
@@ -270,7 +290,7 @@ command_outcome automatic_background(grv_def& grv) {
 command_outcome select_background_points(grv_def& grv) {
   log_command(grv, " > Select background points");
   shell::analysis_state_record& a = grv.analysis_state;
-  a.integration_mode = a.fit_mode = a.points_mode = 0;
+  a.integration_mode = a.fit_mode = a.points_mode = a.add_mode = a.remove_mode = 0;
   if (const command_outcome saved = files::write_points_file(grv); saved != command_outcome::done)
     return saved;
   a.background_mode = 1;
@@ -286,7 +306,7 @@ command_outcome select_background_points(grv_def& grv) {
 command_outcome select_points(grv_def& grv) {
   log_command(grv, " > Select points");
   shell::analysis_state_record& a = grv.analysis_state;
-  a.integration_mode = a.fit_mode = a.background_mode = 0;
+  a.integration_mode = a.fit_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
   if (const command_outcome saved = files::write_background_file(grv);
       saved != command_outcome::done)
     return saved;
@@ -318,6 +338,7 @@ command_outcome edit_peak_list(grv_def& grv, bool add) {
     message(grv, "!No automatic peaks/background points list !", "", platform::kStyleExclamation);
     return command_outcome::refused;
   }
+  a.background_mode = a.points_mode = a.integration_mode = a.fit_mode = 0;
   a.remove_mode = add ? 0 : 1;
   a.add_mode = add ? 1 : 0;
   show_mode_prompt(grv, add ? "Mouse: Left: select position & intensity  / Right: exit"
@@ -341,6 +362,7 @@ void new_curve_ending(grv_def& grv) {
 
 command_outcome multiply(grv_def& grv) {
   log_command(grv, " > Multiply X and Y data by a given coefficient");
+  if (!any_slot_plotted(grv)) return cannot_act(grv, kNoCurvePlotted);
   const shell::pattern_counters_record& c = grv.pattern_counters;
   bool confirmed = false;
   for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
@@ -362,19 +384,23 @@ command_outcome integration(grv_def& grv) {
       grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Titre_fichier.size()) - 1));
   const std::string name =
       integration_file_name(grv.Titre_fichier.empty() ? std::string() : grv.Titre_fichier[current]);
-  // The file of an integration mode that another command ended.
+  shell::analysis_state_record& a = grv.analysis_state;
+  // The file of the integration mode in force, or of one that another command ended.
   files::close_integration_file(grv);
   // The file stays open for the integration mouse mode, which appends to it and closes it. One
-  // that cannot be opened or written is named, and the mode does not start.
-  const std::string not_started = "the integration mode is not started";
+  // that cannot be opened or written is named: the mode does not start, or a mode in force goes
+  // on with its earlier file (opened again for its next integration).
+  const std::string not_started = a.integration_mode != 0
+                                      ? "the integration mode goes on with its earlier file"
+                                      : "the integration mode is not started";
   if (!files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
                              not_started) ||
       !files::write_or_report(grv, shell::kIntegrationUnit, analysis::kIntegrationHeader,
                               not_started))
     return command_outcome::failed;
-  shell::analysis_state_record& a = grv.analysis_state;
+  grv.file_names.integration_file = name;
   a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
-  a.points_mode = a.fit_mode = a.background_mode = 0;
+  a.points_mode = a.fit_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
   shell::show_mouse_prompt(grv);
   a.integration_mode = 1;
   shell::append_to_log(grv, {analysis::kIntegrationHeader});
@@ -421,7 +447,7 @@ command_outcome profile_fitting(grv_def& grv) {
   if (a.fit_started == 0 && a.nb_peaks == 0) {
     a.fit_mode = 1;
     a.nb_fit_peaks = a.nb_background_points = a.nb_selected_points = 0;
-    a.points_mode = a.integration_mode = a.background_mode = 0;
+    a.points_mode = a.integration_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
     show_mode_prompt(grv, "Mouse: Left: select left background / Right: exit");
     shell::update_menu_state(grv);
     a.fit_click_count = 0;
@@ -465,7 +491,7 @@ command_outcome user_program(grv_def& grv, int id) {
   return analysis::run_user_program(grv, n);
 }
 
-void user_guide(grv_def& grv, int id) {
+command_outcome user_guide(grv_def& grv, int id) {
   static constexpr const char* kGuides[] = {shell::kGraventaGuide, shell::kRefinementGuide,
                                             shell::kDicvolGuide, shell::kTreorGuide,
                                             shell::kCobranteGuide};
@@ -476,7 +502,7 @@ void user_guide(grv_def& grv, int id) {
                                            " > Edit Cobrante user's guide (COBRANTE.ins file)"};
   const int k = id - 101;
   log_command(grv, kLines[k]);
-  shell::edit_user_guide(grv, kGuides[k]);
+  return shell::edit_user_guide(grv, kGuides[k]) ? command_outcome::done : command_outcome::failed;
 }
 
 void help_switch(grv_def& grv) {
@@ -563,16 +589,17 @@ void navigate(grv_def& grv, int id) {
   redraw(grv);
 }
 
-void change_frame_width(grv_def& grv, bool wider) {
+// The frame buttons widen or narrow the frame of the plot shown; with none shown they change
+// nothing and say so.
+command_outcome change_frame_width(grv_def& grv, bool wider) {
+  if (grv.pattern_counters.files_read == 0) return no_data(grv);
   shell::plot_frame_record& f = grv.plot_frame;
   f.frame_width = wider ? std::min(f.frame_width + kFrameStep, kWidestFrame)
                         : std::max(f.frame_width - kFrameStep, kNarrowestFrame);
   f.frame_right = 0.5f + 0.5f * f.frame_width;
   f.frame_left = 0.5f - 0.5f * f.frame_width;
-  if (grv.pattern_counters.files_read == 0)
-    shell::warn_no_data(grv);
-  else
-    redraw(grv);
+  redraw(grv);
+  return command_outcome::done;
 }
 
 // The commands that come in runs of ids: their outcome, nothing when the id was none of them.
@@ -582,9 +609,8 @@ std::optional<command_outcome> ranged_command(grv_def& grv, int id) {
   if (in(37, 39) || id == 310) return background_colour(grv, id);
   if (in(85, 89)) return text_colour(grv, id);
   if (in(92, 97)) return edit_command(grv, id);
-  if (in(101, 105))
-    user_guide(grv, id);
-  else if (in(201, 209) || in(2010, 2012))
+  if (in(101, 105)) return user_guide(grv, id);
+  if (in(201, 209) || in(2010, 2012))
     navigate(grv, id);
   else if (in(912, 921))
     return user_program(grv, id);
@@ -622,6 +648,24 @@ bool changes_no_point(int id) {
   }
 }
 
+// After a command that finished while Add or Remove peaks was on: the mode goes on while a list
+// stands for it, and ends, as its right click would, when the command left none (a file opened,
+// a new curve that ends the list, Reset), saying so. A command that started another mouse mode
+// ended it: that mode's prompt shows.
+void follow_list_edit(grv_def& grv, bool adding) {
+  const shell::analysis_state_record& a = grv.analysis_state;
+  if (a.background_mode != 0 || a.points_mode != 0 || a.integration_mode != 0 || a.fit_mode != 0)
+    return;
+  if (plot::list_edit_on(grv)) {
+    if (plot::edited_list_slot(grv) != 0) return;
+    plot::end_list_edit(grv);
+  }
+  const std::string text = std::string(adding ? "! Add" : "! Remove") +
+                           " peaks/background points ended: no list left to edit !";
+  message(grv, text, "", platform::kStyleExclamation);
+  shell::log_message(grv, text);
+}
+
 void not_implemented(grv_def& grv) {
   message(grv, "Command not implemented", "default");
   shell::append_to_log(grv, {" => WARNING: Command not implemented !", " "});
@@ -653,11 +697,9 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 14:
       return select_files(grv);
     case 15:
-      select_sections(grv);
-      break;
+      return select_sections(grv);
     case 16:
-      view_file(grv);
-      break;
+      return view_file(grv);
     case 17:
       log_command(grv, " > Display infos about the data files:");
       shell::show_file_infos(grv);
@@ -684,15 +726,11 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     }
     case 112:
       log_command(grv, " > Save current settings in the Graventa.set file");
-      shell::save_settings(grv);
-      break;
+      return shell::save_settings(grv) ? command_outcome::done : command_outcome::failed;
     case 113:
       log_command(grv, " > Print current plot");
-      if (c.pattern_count == 0)
-        shell::warn_no_data(grv);
-      else
-        plot::print_plot(grv);
-      break;
+      if (c.pattern_count == 0) return no_data(grv);
+      return plot::print_plot(grv);
     case 114:
     case 115:
       if (const command_outcome oriented = plot::choose_page_orientation(grv);
@@ -702,13 +740,8 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 21:
     case 22:
       log_command(grv, " > Focus on plot:");
-      if (c.pattern_count == 0)
-        shell::warn_no_data(grv);
-      else if (id == 21)
-        return plot::set_x_extrema(grv);
-      else
-        return plot::set_plot_extrema(grv);
-      break;
+      if (c.pattern_count == 0) return no_data(grv);
+      return id == 21 ? plot::set_x_extrema(grv) : plot::set_plot_extrema(grv);
     case 23:
       log_command(grv, " > Shifts X and Y values with respect to the first pattern");
       return plot::set_xy_shift(grv);
@@ -863,8 +896,8 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
       log_command(grv, " > Display the Bragg reflexions");
       if (window_open(grv.text_windows.reflection_list_window))
         platform::destroy_window(grv.text_windows.reflection_list_window);
-      else
-        shell::write_hkl_list(grv);
+      else if (!shell::write_hkl_list(grv))
+        return command_outcome::failed;
       break;
     case 72:
       o.zero_line_on = o.zero_line_on == 0 ? 1 : 0;
@@ -917,8 +950,7 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
       return analysis::run_cobrante(grv);
     case 106:
       log_command(grv, " > Display Graventa news (Graventa.new file)");
-      shell::show_whats_new(grv);
-      break;
+      return shell::show_whats_new(grv) ? command_outcome::done : command_outcome::failed;
     case 107:
       log_command(grv, " > Display Graventa settings (Graventa.set file)");
       shell::show_settings(grv);
@@ -930,11 +962,8 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
       shell::show_about_box(grv);
       break;
     case 210:
-      change_frame_width(grv, true);
-      break;
     case 211:
-      change_frame_width(grv, false);
-      break;
+      return change_frame_width(grv, id == 210);
     case 2013:
       shell::show_previous_reflection(grv);
       break;
@@ -958,22 +987,31 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 
 // A command that can change the session runs on a kept copy of it: when it ends without its
 // work, the session, the plot and the mouse mode are put back as they were. A list edited with
-// the mouse (Add or Remove peaks) is ended after the session is kept, as its right click would
-// end it: a command that does not finish gives the mode back with every click as it was, one
-// that finishes has ended it. Ending the edit changes points, so the session is then kept whole.
+// the mouse (Add or Remove peaks) takes the points added or marked so far after the session is
+// kept, as its right click would, and the mode goes on: the command finds the list as edited,
+// and one that does not finish gives the mode back with every click as it was. Taking the edits
+// changes points, so the session is then kept whole.
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
-  const bool editing = plot::list_edit_on(grv);
+  const shell::analysis_state_record& a = grv.analysis_state;
+  const bool editing = plot::list_edit_on(grv), adding = a.add_mode != 0;
   const shell::kept_session before(grv, changes_no_point(id) && !editing
                                             ? shell::kept_session::scope::without_points
                                             : shell::kept_session::scope::whole);
-  if (editing) plot::end_list_edit(grv);
+  if (editing) plot::put_edits_in_list(grv);
   const std::optional<command_outcome> outcome = run_command(grv, id);
   // An id handed back to the kit did nothing here: the mode goes on as it was.
   const bool done = outcome && *outcome == command_outcome::done;
-  // A command that ended before it changed anything leaves the plot as it stands.
-  if (!done && !before.matches(grv)) plot::put_back_session(grv, before);
-  return outcome ? kHandled : kNotHandled;
+  if (!done) {
+    // A command that ended before it changed anything leaves the plot as it stands.
+    if (!before.matches(grv)) plot::put_back_session(grv, before);
+    return outcome ? kHandled : kNotHandled;
+  }
+  if (editing) follow_list_edit(grv, adding);
+  // An integration mode that the command ended (another mode started, the session reset) keeps
+  // no results file open.
+  if (a.integration_mode == 0) files::close_integration_file(grv);
+  return kHandled;
 }
 
 }  // namespace plotter::app

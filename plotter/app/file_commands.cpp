@@ -422,7 +422,9 @@ command_outcome select_files(grv_def& grv) {
   log_command(grv, " > Select files to plot:");
   shell::pattern_counters_record& c = grv.pattern_counters;
   if (grv.analysis_state.selected_section_count == 1 && grv.analysis_state.counter_file != 0) {
-    plot::select_detectors_to_plot(grv);
+    if (const command_outcome chosen = plot::select_detectors_to_plot(grv);
+        chosen != command_outcome::done)
+      return chosen;
     if (c.files_read > 0) redraw(grv);
     return command_outcome::done;
   }
@@ -445,23 +447,27 @@ command_outcome select_files(grv_def& grv) {
   return command_outcome::done;
 }
 
-void select_sections(grv_def& grv) {
+command_outcome select_sections(grv_def& grv) {
   log_command(grv, " > Select sections:");
-  plot::select_sections_to_plot(grv);
-  if (grv.analysis_state.selected_section_count != 0) redraw(grv);
-  shell::update_menu_state(grv);
+  const command_outcome outcome = plot::select_sections_to_plot(grv);
+  if (outcome == command_outcome::done) {
+    if (grv.analysis_state.selected_section_count != 0) redraw(grv);
+    shell::update_menu_state(grv);
+  }
+  // The sections shown are logged after a Cancel too: those that stay.
   std::vector<std::string> lines;
   for (int s = 1; s <= shell::kSectionCount; ++s)
     lines.push_back(std::string(kLogDetail) + "section no " + i_text(2, s) +
                     (grv.trace_section[static_cast<std::size_t>(s)] != 0 ? ": Y" : ": N"));
   shell::append_to_log(grv, lines);
+  return outcome;
 }
 
-void view_file(grv_def& grv) {
+command_outcome view_file(grv_def& grv) {
   log_command(grv, " > Open a file to view:");
   const std::optional<std::string> path = platform::open_file_dialog(
       "Select a file:", grv.program_paths.working_folder, {{"All files", "*.*"}});
-  if (!path) return;
+  if (!path) return command_outcome::cancelled;
   split_into_working_folder(grv, *path);
   platform::WindowOptions options;
   options.title = *path;
@@ -476,6 +482,7 @@ void view_file(grv_def& grv) {
   platform::create_window(options);
   shell::append_to_log(
       grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
+  return command_outcome::done;
 }
 
 command_outcome reload_data_file(grv_def& grv) {

@@ -18,9 +18,9 @@ shell::command_outcome open_buffer_file(shell::grv_def& grv);
 shell::command_outcome open_plot_file(shell::grv_def& grv);
 // Select files (14) and sections (15) to plot.
 shell::command_outcome select_files(shell::grv_def& grv);
-void select_sections(shell::grv_def& grv);
+shell::command_outcome select_sections(shell::grv_def& grv);
 // View file (16): the chosen file in a scrolling window.
-void view_file(shell::grv_def& grv);
+shell::command_outcome view_file(shell::grv_def& grv);
 // Reload the data file (610), with the plot reset; failed when the file is gone or no longer
 // reads (it is named).
 shell::command_outcome reload_data_file(shell::grv_def& grv);

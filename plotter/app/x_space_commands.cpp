@@ -79,7 +79,8 @@ command_outcome change_to_raw_space(grv_def& grv) {
   // A refused coefficient converts nothing: the X space stays as it was.
   bool went_through = true;
   if (from == 1) {
-    if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0) plot::choose_x_data_space(grv);
+    if (r.cw_data == 0 && r.tof_data == 0 && r.energy_data == 0)
+      went_through = plot::choose_x_data_space(grv) == command_outcome::done;
   } else if (from >= 4 && r.tof_data == 0 && r.energy_data == 0 && r.prf_loaded != 0 &&
              r.prf_single_crystal != 0) {
     if (!shell::known_coefficient(wavelength, grv.longueur_onde[1])) {

@@ -291,6 +291,29 @@ void pick_ticks(grv_def& grv, const pick& p) {
   redraw_after_pick(grv);
 }
 
+// ---- The integration limits.
+
+// What the integration mode holds goes as it ends: its results file, its report window, and the
+// limits it shows after the patterns (another curve standing there stays).
+void close_integration(grv_def& grv) {
+  if (shell::picked_curve(grv, shell::kIntegrationLimitsTitle) != 0)
+    grv.pattern_counters.extra_curves = 0;
+  files::close_integration_file(grv);
+  platform::Window& report = grv.plot_options.integration_window;
+  if (platform::window_is_open(report)) platform::destroy_window(report);
+}
+
+// The results file open for the line of the next integration: one that a write that failed
+// closed, or an Integration given again whose new file could not be opened, is opened again (the
+// mode's file, appended to). False when it cannot be (named): the integration is then neither
+// shown nor written. A mode started without a file (no name) writes none.
+bool integration_file_open(grv_def& grv) {
+  const std::string& name = grv.file_names.integration_file;
+  if (grv.units.is_open(shell::kIntegrationUnit) || name.empty()) return true;
+  return files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
+                               "the integration is not shown");
+}
+
 // ---- The profile-fit set-up.
 
 float& fit_value(grv_def& grv, int k) { return grv.fit_parameters.value[at(k)]; }
@@ -426,8 +449,7 @@ shell::command_outcome fit_setup_end(grv_def& grv) {
   detail::show_status_bar(grv);
   const int n = std::clamp(a.nb_fit_peaks, 0, kMaxFitPeaks);
   if (n == 0) {
-    a.fit_started = 0;
-    end_mode(grv, &analysis_state_record::fit_mode);
+    end_fit_setup(grv);
     return shell::command_outcome::done;
   }
   double sum = 0;
@@ -548,6 +570,28 @@ void merge_added_points(grv_def& grv, const edited_list& list, int e) {
   }
 }
 
+// Every point of the list removed: the list is empty, and no point of it stays off the frame. The
+// curve of a search goes with its list, as when the search finds nothing; the fitted peaks of a
+// fit result (the list of a fit of the search's peaks too) keep their place among its curves,
+// without a point.
+void empty_list(grv_def& grv, const edited_list& list) {
+  analysis_state_record& a = grv.analysis_state;
+  const int t = list.slot;
+  const bool fitted = grv.reflection_state.tvx_loaded != 0 && t == shell::kTvxCurves;
+  a.nb_fit_peaks = 0;
+  grv.nombre_de_points[at(t)] = 0;
+  shell::mark_points_changed(grv, t);
+  if (list.peaks) {
+    grv.peak_position = grv.peak_intensity = grv.peak_background = {0};
+    a.nb_peaks = 0;
+  } else if (list.background) {
+    grv.background_point_x = grv.background_point_y = {0};
+    a.nb_background_found = 0;
+  }
+  // A search's curve is the last loaded pattern.
+  if (!fitted && (list.peaks || list.background)) grv.pattern_counters.pattern_count = t - 1;
+}
+
 void keep_remaining_points(grv_def& grv, const edited_list& list) {
   analysis_state_record& a = grv.analysis_state;
   const int t = list.slot;
@@ -562,7 +606,10 @@ void keep_remaining_points(grv_def& grv, const edited_list& list) {
     backgrounds.push_back(peaks ? list_value(grv.peak_background, i) : 0.0f);
   }
   const int m = static_cast<int>(xs.size()) - 1;
-  if (m < 1) return;
+  if (m < 1) {
+    empty_list(grv, list);
+    return;
+  }
   if (peaks)
     for (int k = 1; k <= m; ++k) set_fit_peak(grv, k, xs[at(k)], ys[at(k)]);
   grv.trace_pattern[at(t)] = 1;
@@ -597,6 +644,21 @@ void keep_remaining_points(grv_def& grv, const edited_list& list) {
   copy_list_to_slot(grv, t, xs, ys, m);
 }
 
+// The points added, or marked removed, so far go into the list of the mode in force, as its right
+// click puts them. The extra curve that showed them goes (the list is again the last curve shown,
+// the one that Save peaks writes); without a point added or marked, whatever curve stands after
+// the patterns stays.
+void take_edits(grv_def& grv, bool adding) {
+  const edited_list list = list_of_modes(grv);
+  if (list.slot != 0) {
+    if (adding)
+      merge_added_points(grv, list, extra_slot(grv));
+    else
+      keep_remaining_points(grv, list);
+  }
+  if (grv.program_paths.nb_edited_points > 0) grv.pattern_counters.extra_curves = 0;
+}
+
 }  // namespace
 
 int edited_list_slot(const grv_def& grv) { return list_of_modes(grv).slot; }
@@ -612,16 +674,26 @@ bool list_edit_on(const grv_def& grv) {
   return grv.analysis_state.add_mode != 0 || grv.analysis_state.remove_mode != 0;
 }
 
+void put_edits_in_list(grv_def& grv) {
+  if (!list_edit_on(grv) || grv.program_paths.nb_edited_points == 0) return;
+  take_edits(grv, grv.analysis_state.add_mode != 0);
+  grv.program_paths.nb_edited_points = 0;
+  redraw_plot(grv);
+}
+
 void end_list_edit(grv_def& grv) {
   analysis_state_record& a = grv.analysis_state;
   if (!list_edit_on(grv)) return;
-  platform::MouseEvent right;
-  right.kind = platform::kMouseRightClick;
-  const platform::Window window = grv.main_window.window;
-  if (a.add_mode != 0)
-    on_mouse_add_peaks(grv, window, right);
-  else
-    on_mouse_remove_peaks(grv, window, right);
+  const bool adding = a.add_mode != 0;
+  take_edits(grv, adding);
+  end_mode(grv, adding ? &analysis_state_record::add_mode : &analysis_state_record::remove_mode);
+}
+
+void end_fit_setup(grv_def& grv) {
+  analysis_state_record& a = grv.analysis_state;
+  a.fit_started = 0;
+  a.fit_add_mode = 0;
+  end_mode(grv, &analysis_state_record::fit_mode);
 }
 
 void show_cursor_position(grv_def& grv, float& x, float& y) {
@@ -696,15 +768,11 @@ shell::command_outcome on_mouse_integration_limits(grv_def& grv, platform::Windo
     case platform::kMouseMove:
       show_position(grv, p);
       return command_outcome::done;
-    case platform::kMouseRightClick: {
+    case platform::kMouseRightClick:
       return_to_whole_data(grv);
-      grv.pattern_counters.extra_curves = 0;
-      files::close_integration_file(grv);
-      platform::Window& report = grv.plot_options.integration_window;
-      if (platform::window_is_open(report)) platform::destroy_window(report);
+      close_integration(grv);
       end_mode(grv, &analysis_state_record::integration_mode);
       return command_outcome::done;
-    }
     case platform::kMouseLeftClick:
       break;
     default:
@@ -756,6 +824,7 @@ shell::command_outcome on_mouse_integration_limits(grv_def& grv, platform::Windo
   o.style = 1;
   redraw_after_pick(grv);
   if (c != 2) return command_outcome::done;
+  if (!integration_file_open(grv)) return command_outcome::failed;
   int i1 = a.integration_i1, i2 = limit;
   const command_outcome reported = grv.routines.report_integration(grv, i1, i2);
   c = 0;
@@ -790,11 +859,7 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
       show_position(grv, p);
       return;
     case platform::kMouseRightClick:
-      if (t != 0) merge_added_points(grv, list, extra_slot(grv));
-      // The points added now stand in the list (or, without room for them, are dropped): the
-      // extra curve that showed them goes, as in the remove mode, and the list is again the last
-      // curve shown, the one that Save peaks writes.
-      if (grv.program_paths.nb_edited_points > 0) grv.pattern_counters.extra_curves = 0;
+      take_edits(grv, true);
       end_mode(grv, &analysis_state_record::add_mode);
       return;
     case platform::kMouseLeftClick:
@@ -830,8 +895,7 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
       show_position(grv, p);
       return;
     case platform::kMouseRightClick:
-      if (t != 0) keep_remaining_points(grv, list);
-      grv.pattern_counters.extra_curves = 0;
+      take_edits(grv, false);
       end_mode(grv, &analysis_state_record::remove_mode);
       return;
     case platform::kMouseLeftClick:

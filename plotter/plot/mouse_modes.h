@@ -53,11 +53,19 @@ void draw_fit_setup_marks(grv_def& grv, platform::Paint record);
 
 // True while the add or remove mode edits a list.
 bool list_edit_on(const grv_def& grv);
+// The points added or marked removed so far go into the list, as the right click puts them, and
+// the mode goes on from there, the plot redrawn. Nothing when neither mode is on or no point was
+// added or marked. A command given during the mode calls it (after keeping the session), so that
+// the command finds the list as edited and no point marked removed outlives the mode.
+void put_edits_in_list(grv_def& grv);
 // Ends the add or remove mode in force as its right click does: the points added go into the
-// list, the points marked leave it. Nothing when neither mode is on. A command that changes the
-// session calls it (after keeping the session), so that no half-edited list (a point marked
-// removed) outlives the mode.
+// list, the points marked leave it (every point removed leaves an empty list). Nothing when
+// neither mode is on.
 void end_list_edit(grv_def& grv);
+
+// Ends the profile-fit set-up as a right click without a peak does: the mode, its prompt and the
+// marks of its clicks go.
+void end_fit_setup(grv_def& grv);
 
 // Writes the data coordinates of the window point (x, y) into the status bar: "X = " with X in
 // F12.5 and "Y = " with Y in E12.5 inside the frame, the bare labels outside it; items 2 and 3 of

@@ -88,49 +88,60 @@ bool integration_click_may_fail(const grv_def& grv, const platform::MouseEvent& 
   return e.kind == platform::kMouseLeftClick && grv.analysis_state.nb_selected_points == 1;
 }
 
+// The fit set-up's right click that ends without a fit: the set-up ends with it, as its user ends
+// it, when its dialog was cancelled or its fit failed. A refusal of the dialog (no peak left in
+// the range) leaves the set-up to go on with its clicks.
+void end_fit_setup_unless_refused(grv_def& grv, shell::command_outcome outcome) {
+  if (outcome != shell::command_outcome::refused) end_fit_setup(grv);
+}
+
 // The handler of the current mouse mode: the first mode flag that is set, else the default. Each
 // click is kept as it comes; a click that may end without its work is run on a kept copy of the
-// session, which is put back when it does.
+// session, which is put back when it does, and then ends its mode where the mode says so.
 void install_mouse_mode(grv_def& grv) {
   const platform::Window window = grv.main_window.window;
   const shell::analysis_state_record& a = grv.analysis_state;
   using handler = shell::command_outcome (*)(grv_def&, platform::Window, const platform::MouseEvent&);
   using may_fail = bool (*)(const grv_def&, const platform::MouseEvent&);
+  using unfinished = void (*)(grv_def&, shell::command_outcome);
   struct mode {
     int flag;
     handler on_mouse;
     may_fail click_may_fail;
+    unfinished then = nullptr;  // after the put-back of a click that did not finish
   };
   const mode modes[] = {
       {a.background_mode, always_done<on_mouse_background_points>, nullptr},
       {a.points_mode, always_done<on_mouse_select_points>, nullptr},
       {a.integration_mode, on_mouse_integration_limits, integration_click_may_fail},
-      {a.fit_mode, on_mouse_fit_setup, fit_click_may_fail},
+      {a.fit_mode, on_mouse_fit_setup, fit_click_may_fail, end_fit_setup_unless_refused},
       {a.add_mode, always_done<on_mouse_add_peaks>, nullptr},
       {a.remove_mode, always_done<on_mouse_remove_peaks>, nullptr},
   };
-  const auto capture = [&grv, window](handler on_mouse, may_fail click_may_fail, int mask) {
+  const auto capture = [&grv, window](const mode& m, int mask) {
     platform::CAPTURE_MOUSE_EVENTS(
         window,
-        [&grv, on_mouse, click_may_fail](platform::Window w, const platform::MouseEvent& e) {
-          if (click_may_fail == nullptr || !click_may_fail(grv, e)) {
-            on_mouse(grv, w, e);
+        [&grv, m](platform::Window w, const platform::MouseEvent& e) {
+          if (m.click_may_fail == nullptr || !m.click_may_fail(grv, e)) {
+            m.on_mouse(grv, w, e);
             return;
           }
           const shell::kept_session before(grv);
-          if (!shell::finished(on_mouse(grv, w, e)) && !before.matches(grv))
-            put_back_session(grv, before);
+          const shell::command_outcome outcome = m.on_mouse(grv, w, e);
+          if (shell::finished(outcome)) return;
+          if (!before.matches(grv)) put_back_session(grv, before);
+          if (m.then != nullptr) m.then(grv, outcome);
         },
         mask);
   };
   for (const mode& m : modes) {
     if (m.flag == 0) continue;
     set_cursor(window, platform::kCursorCross);
-    capture(m.on_mouse, m.click_may_fail, kPointerMask);
+    capture(m, kPointerMask);
     return;
   }
   set_cursor(window, platform::kCursorArrow);
-  capture(always_done<on_mouse_select_reflection>, nullptr, kDefaultMask);
+  capture({0, always_done<on_mouse_select_reflection>, nullptr}, kDefaultMask);
 }
 
 }  // namespace
@@ -364,14 +375,16 @@ void tell_print_result(grv_def& grv, const std::string& text) {
 
 }  // namespace
 
-bool print_plot(grv_def& grv) {
-  if (grv.pattern_counters.pattern_count < 1) return false;
+shell::command_outcome print_plot(grv_def& grv) {
+  using shell::command_outcome;
+  if (grv.pattern_counters.pattern_count < 1) return command_outcome::refused;
   const platform::Paint record = platform::start_print_job("Graventa");
   if (record == 0) {
     // A cancelled print dialog says nothing; a dialog that nobody could answer says so.
     const std::string why = platform::print_not_started_reason();
-    if (!why.empty()) tell_print_result(grv, why);
-    return false;
+    if (why.empty()) return command_outcome::cancelled;
+    tell_print_result(grv, why);
+    return command_outcome::failed;
   }
   grv.main_window.printer_record = record;
   grv.analysis_state.axes_flag = 1;
@@ -379,7 +392,8 @@ bool print_plot(grv_def& grv) {
   grv.analysis_state.axes_flag = 0;
   const std::string where = platform::END_PRINT(record);
   if (!where.empty()) tell_print_result(grv, where);
-  return true;
+  // The kit's words when the page went nowhere (no printer file, a file that cannot be written).
+  return where.starts_with("Nothing was printed") ? command_outcome::failed : command_outcome::done;
 }
 
 }  // namespace plotter::plot

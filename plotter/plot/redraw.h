@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/kit.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/kept_session.h"
 
@@ -31,9 +32,11 @@ void draw_plot(grv_def& grv, platform::Paint record);
 
 // The print command: with at least one pattern loaded, starts a print job and draws the plot
 // into its page with the printer's measure of the Y graduation texts, then says in a message
-// box (and the log) where the page went, or why nothing was printed. False when no page was
-// drawn (no pattern, or the job did not start).
-bool print_plot(grv_def& grv);
+// box (and the log) where the page went, or why nothing was printed. Done when the page went to
+// the printer or its file; refused with no pattern, cancelled at the print dialog, failed when
+// nothing was printed otherwise (a print dialog that nobody could answer, no file for the page,
+// a file that cannot be written: said).
+shell::command_outcome print_plot(grv_def& grv);
 
 // Per-pattern and overall extrema of the plotted patterns; the window is not touched.
 void calc_data_extrema(grv_def& grv);

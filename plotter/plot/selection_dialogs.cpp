@@ -81,7 +81,7 @@ void select_files_to_plot(grv_def& grv) {
   grv.plot_options.file_selection_confirmed = 1;
 }
 
-void select_sections_to_plot(grv_def& grv) {
+shell::command_outcome select_sections_to_plot(grv_def& grv) {
   platform::Dialog d;
   for (int n = 1; n <= shell::kSectionCount; ++n)
     platform::SET_DIALOG_ITEM(d, n, platform::kItemCheck, common::fmt("(A,I2)", "section ", n), "",
@@ -91,7 +91,7 @@ void select_sections_to_plot(grv_def& grv) {
   // After Cancel nothing changes: the selection and the main title stay.
   if (platform::DIALOG_BOX(d, "- Select sections to plot - ", grv.main_window.window,
                            kColumnWidth) != platform::kAnswerOk)
-    return;
+    return shell::command_outcome::cancelled;
   shell::analysis_state_record& a = grv.analysis_state;
   int ticked = 0;
   for (int n = 1; n <= shell::kSectionCount; ++n) {
@@ -112,11 +112,12 @@ void select_sections_to_plot(grv_def& grv) {
   } else {
     title = sections_title(grv);
   }
+  return shell::command_outcome::done;
 }
 
-void select_detectors_to_plot(grv_def& grv) {
+shell::command_outcome select_detectors_to_plot(grv_def& grv) {
   const int s = grv.analysis_state.current_section;
-  if (s < 1 || s > shell::kSectionCount) return;
+  if (s < 1 || s > shell::kSectionCount) return shell::command_outcome::refused;
   platform::Dialog d;
   for (int m = 1; m <= kCountersPerSection; ++m) {
     const int n = first_counter(s) + m - 1;
@@ -128,13 +129,14 @@ void select_detectors_to_plot(grv_def& grv) {
   // After Cancel nothing changes.
   if (platform::DIALOG_BOX(d, "- Select detectors to plot - ", grv.main_window.window,
                            kColumnWidth) != platform::kAnswerOk)
-    return;
+    return shell::command_outcome::cancelled;
   grv.pattern_counters.files_read = 0;
   for (int m = 1; m <= kCountersPerSection; ++m) {
     const int on = d[at(m - 1)].state != 0 ? 1 : 0;
     set_trace(grv, first_counter(s) + m - 1, on);
     grv.pattern_counters.files_read += on;
   }
+  return shell::command_outcome::done;
 }
 
 void select_columns_to_save(grv_def& grv, std::vector<int>& sel_x, std::vector<int>& sel_y) {

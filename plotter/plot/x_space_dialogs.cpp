@@ -40,7 +40,7 @@ platform::Dialog& value_dialog(grv_def& grv, const std::string& routine, const s
 
 }  // namespace
 
-void choose_x_data_space(grv_def& grv) {
+shell::command_outcome choose_x_data_space(grv_def& grv) {
   bool defined = false;
   platform::Dialog& d = detail::kept_dialog(grv, "choose_x_data_space", defined);
   if (!defined) {
@@ -53,7 +53,7 @@ void choose_x_data_space(grv_def& grv) {
   }
   if (platform::DIALOG_BOX(d, "Select the X data space:", grv.main_window.window) !=
       platform::kAnswerOk)
-    return;
+    return shell::command_outcome::cancelled;
   shell::reflection_state_record& r = grv.reflection_state;
   std::string& legend = grv.plot_legends.x_legend;
   if (d[0].state != 0) {
@@ -69,6 +69,7 @@ void choose_x_data_space(grv_def& grv) {
     r.energy_data = 1;
     r.cw_data = r.tof_data = 0;
   }
+  return shell::command_outcome::done;
 }
 
 void ask_wavelength(grv_def& grv, int& slot) {

@@ -366,6 +366,7 @@ struct file_names_record {
   std::string grv_file_name, hpgl_file_name, ps_file_name;  // chosen in the save dialogs
   std::string chosen_data_file;
   std::string current_file;    // the file that load_data_file opens next
+  std::string integration_file;  // the results file of the integration mode
   bool operator==(const file_names_record&) const = default;
 };
 

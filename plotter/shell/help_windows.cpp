@@ -92,31 +92,34 @@ platform::WindowOptions text_window(const std::string& title, const placement& w
   return options;
 }
 
-// Shows a whole file in a window of its own (the earlier one closed), scrolled to `first_line`.
-void show_file(platform::Window& window, const std::string& title, const std::string& path,
+// Shows a whole file in a window of its own (the earlier one closed), scrolled to `first_line`;
+// false when the file is not there (named in a message).
+bool show_file(platform::Window& window, const std::string& title, const std::string& path,
                std::string_view name, const placement& where, int first_line) {
   close_window(window);
-  if (!guide_found(path, name)) return;
+  if (!guide_found(path, name)) return false;
   platform::WindowOptions options = text_window(title, where);
   options.file = path;
   window = platform::create_window(options);
   platform::SET_SCROLL_POSITION(window, opening_line(path, first_line), 1);
   platform::redraw_window(window);
   platform::flash_window(window);
+  return true;
 }
 
-// A guide of the program folder; without the folder the guide cannot be found.
-void show_program_guide(grv_def& grv, platform::Window& window, const char* name,
+// A guide of the program folder; without the folder the guide cannot be found. False when it is
+// not shown.
+bool show_program_guide(grv_def& grv, platform::Window& window, const char* name,
                         const std::string& title_start, const placement& where, int first_line) {
   const std::string folder = folder_of(grv.program_paths.program_folder);
   if (folder.empty()) {
     close_window(window);
     report_missing(
         missing_guide(std::string("GRAVENTA is not set: the file ") + name + " cannot be found", name));
-    return;
+    return false;
   }
   const std::string path = path_in(folder, name);
-  show_file(window, title_start + path, path, name, where, first_line);
+  return show_file(window, title_start + path, path, name, where, first_line);
 }
 
 // Whether the left-adjusted line begins with the title (compared over the title's length, the
@@ -179,9 +182,9 @@ void show_cobrante_guide(grv_def& grv) {
                      "Cobrante user's guide: ", {0.4, 0.0, 0.6, 0.4}, kTopLine);
 }
 
-void show_whats_new(grv_def& grv) {
-  show_program_guide(grv, grv.text_windows.whats_new_window, kNewsFile,
-                     "Graventa.new: ", {0.4, 0.05, 0.6, 0.6}, kTopLine);
+bool show_whats_new(grv_def& grv) {
+  return show_program_guide(grv, grv.text_windows.whats_new_window, kNewsFile, "Graventa.new: ",
+                            {0.4, 0.05, 0.6, 0.6}, kTopLine);
 }
 
 void show_settings(grv_def& grv) {
@@ -247,17 +250,18 @@ void show_about_box(grv_def& grv) {
   append_to_log(grv, {" ", line, " "});
 }
 
-void edit_user_guide(grv_def& grv, std::string_view name) {
+bool edit_user_guide(grv_def& grv, std::string_view name) {
   const std::string path = path_in(folder_of(grv.program_paths.program_folder), name);
-  if (!guide_found(path, name)) return;
+  if (!guide_found(path, name)) return false;
   const std::string editor = trimmed(grv.run_programs.editor_command);
   if (editor.empty()) {
     report_missing("No editor is named in the settings file");
-    return;
+    return false;
   }
   const platform::ProgramRun run = platform::run_program({editor, path}, "");
-  if (!run.message.empty())
-    platform::message_box("! " + run.message + " !", "Graventa", platform::kStyleExclamation);
+  if (run.message.empty()) return true;
+  platform::message_box("! " + run.message + " !", "Graventa", platform::kStyleExclamation);
+  return false;
 }
 
 }  // namespace plotter::shell

@@ -31,8 +31,8 @@ void show_refinement_guide(grv_def& grv);
 void show_dicvol_guide(grv_def& grv);
 void show_treor_guide(grv_def& grv);
 void show_cobrante_guide(grv_def& grv);
-// "graventa.new" of the program folder.
-void show_whats_new(grv_def& grv);
+// "graventa.new" of the program folder; false when it is not shown (named in a message).
+bool show_whats_new(grv_def& grv);
 // The settings file; when it is missing, a window with the capacities and the sigma switch.
 void show_settings(grv_def& grv);
 // The about box; with logging on, its text goes to the log.
@@ -43,7 +43,7 @@ std::string about_text();
 // Opens one of the five guide files of the program folder in the editor of the settings. The
 // editor is started directly with the file as its argument (no command interpreter, no batch
 // file) and the program waits until it ends; a missing file, or an editor that cannot be started
-// or ends with an error, is named in a message.
-void edit_user_guide(grv_def& grv, std::string_view name);
+// or ends with an error, is named in a message (false then).
+bool edit_user_guide(grv_def& grv, std::string_view name);
 
 }  // namespace plotter::shell

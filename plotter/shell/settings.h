@@ -43,8 +43,8 @@ bool parse_program_version(grv_def& grv, int slot);
 
 // The Save settings command: copies an existing settings file to its ".bak", rewrites the file
 // (through a temporary file: a failed write leaves the old file and shows why) and confirms in a
-// message box.
-void save_settings(grv_def& grv);
+// message box. False when the file could not be written.
+bool save_settings(grv_def& grv);
 
 // Writes working_folder into "graventa.dir" of the program folder (folder_file_path is set to
 // it first). Nothing is written without a program folder; false when there is none or the file

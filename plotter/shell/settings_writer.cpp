@@ -191,7 +191,7 @@ std::vector<std::string> settings_lines(const grv_def& grv) {
 
 }  // namespace
 
-void save_settings(grv_def& grv) {
+bool save_settings(grv_def& grv) {
   const std::string& path = grv.program_paths.settings_file_path;
   if (platform::file_exists(path) && path.size() >= 4)
     platform::copy_file(path, path.substr(0, path.size() - 4) + ".bak");
@@ -201,10 +201,11 @@ void save_settings(grv_def& grv) {
     grv.file_status.io_status = 1;
     platform::message_box("! Problem: the settings cannot be written to " + path + " !", "",
                      platform::kStyleExclamation);
-    return;
+    return false;
   }
   grv.file_status.io_status = 0;
   platform::message_box("Graventa settings has been saved in 'Graventa.set' ");
+  return true;
 }
 
 }  // namespace plotter::shell

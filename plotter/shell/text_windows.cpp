@@ -269,7 +269,7 @@ void show_file_infos(grv_def& grv) {
   platform::activate_window(window);
 }
 
-void write_hkl_list(grv_def& grv) {
+bool write_hkl_list(grv_def& grv) {
   platform::FileUnits& units = grv.units;
   std::optional<std::string> failure =
       units.open_or_failure(kBraggListUnit, kBraggListFile, platform::FileStatus::replace, true);
@@ -290,7 +290,7 @@ void write_hkl_list(grv_def& grv) {
   if (failure) {
     // Not shown, and not written again at every redraw: the window that asks for it is closed.
     show_file_problem(grv, kBraggListFile, failure_text(*failure, "the list is not shown"));
-    return;
+    return false;
   }
   remember_list_file(grv);
   append_to_log(grv, lines);
@@ -298,6 +298,7 @@ void write_hkl_list(grv_def& grv) {
   // would hold them no more, and its read would wait for ever.
   window = open_text_window(reflection_header(grv.pattern_counters.x_space), kBraggListPlace,
                             platform::Font{}, kBraggListFile, std::move(lines));
+  return true;
 }
 
 void open_reflection_window(grv_def& grv, std::string_view line) {

@@ -18,8 +18,9 @@ inline constexpr const char* kBraggListFile = "bragg.hkl";
 
 // Lists the loaded patterns with their ranges in the file-information window (opened anew).
 void show_file_infos(grv_def& grv);
-// Writes the reflections inside the plotted X range to "bragg.hkl" and shows the file.
-void write_hkl_list(grv_def& grv);
+// Writes the reflections inside the plotted X range to "bragg.hkl" and shows the file; false
+// when the file could not be written (named in a message, and the window closed).
+bool write_hkl_list(grv_def& grv);
 // Steps from the picked reflection to the previous or next one (the adjacent one at a smaller or
 // greater X, in every X space), lists it and marks it.
 void show_previous_reflection(grv_def& grv);

@@ -252,37 +252,5 @@ TEST_F(KeptSession, ACounterFileThatCannotBeReadGivesBackTheEarlierArrays) {
   EXPECT_TRUE(shell::kept_session(grv) == before);
 }
 
-// Add or Remove peaks is on when another command comes: a command that finishes ends the mode as
-// its right click would, every click whole. The peak clicked in Add stays in the list; the peak
-// clicked in Remove leaves it, with no point marked far off the frame. A command that does not
-// finish gives the mode back as it was (the table of unfinished commands compares it whole).
-TEST_F(KeptSession, ACommandGivenWhileAPeakListIsEditedEndsTheEditWhole) {
-  for (const bool add : {true, false}) {
-    SCOPED_TRACE(add ? "Add peaks" : "Remove peaks");
-    command(18);
-    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
-    search_two_peaks();
-    const int peaks = grv.analysis_state.nb_peaks;
-    ASSERT_GT(peaks, 1);
-    const float first = grv.peak_position[1];
-    command(add ? 411 : 412);
-    if (add)
-      click_at(grv, platform::kMouseLeftClick, 31.5f, 2000);
-    else
-      click_at(grv, platform::kMouseLeftClick, first, 2000);
-    command(28);  // Frame width, cancelled
-    EXPECT_EQ(grv.analysis_state.add_mode + grv.analysis_state.remove_mode, 1);
-    EXPECT_EQ(grv.analysis_state.nb_peaks, peaks);
-    answered(28, {"dialog \"*\" ok"});
-    EXPECT_EQ(grv.analysis_state.add_mode + grv.analysis_state.remove_mode, 0);
-    EXPECT_EQ(grv.analysis_state.nb_peaks, add ? peaks + 1 : peaks - 1);
-    const int slot = grv.pattern_counters.pattern_count;
-    for (int i = 1; i <= grv.nombre_de_points[slot]; ++i)
-      EXPECT_GT(grv.X(i, slot), 28.0f) << "point " << i;
-    for (int i = 1; i <= grv.analysis_state.nb_peaks; ++i)
-      EXPECT_GT(grv.peak_position[i], 28.0f) << "peak " << i;
-  }
-}
-
 }  // namespace
 }  // namespace plotter::app

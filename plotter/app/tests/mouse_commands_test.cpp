@@ -19,6 +19,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "plotter/app/tests/app_testing.h"
+#include "plotter/app/tests/kept_state.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/pattern_coefficients.h"
 
@@ -54,7 +55,15 @@ class MouseCommands : public ProgramTest {
 };
 
 // The peak and background lists of the searches, edited with the mouse.
-class PeakListCommands : public ProgramTest {};
+class PeakListCommands : public ProgramTest {
+ protected:
+  // A session of its own for each case of a test: the two peaks loaded, as the current pattern.
+  void start_with_two_peaks() {
+    SetUp();
+    start();
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+  }
+};
 
 TEST_F(MouseCommands, BackgroundPointsFromTheCommandToTheRightClick) {
   start_with_pattern();
@@ -95,6 +104,45 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
       << said;
   EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
   EXPECT_EQ(grv.analysis_state.integration_mode, 0);
+}
+
+// An integration shown is written: Integration given again while its mode is on, when its file
+// cannot be opened (a folder now stands at its name), says so and the mode goes on with its
+// earlier file; an integration whose file cannot be opened for its line says so and shows
+// nothing, and once the file can be written again the next one goes to it. The mode came back
+// with its file closed: the next integration was shown but not written, without a word.
+TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
+  start_with_pattern();
+  command(68);
+  const std::string file = grv.units.file_name(shell::kIntegrationUnit);
+  const auto integrate = [&] {
+    click(platform::kMouseLeftClick, 4, 20);
+    click(platform::kMouseLeftClick, 16, 20);
+  };
+  integrate();
+  ASSERT_EQ(platform::split_lines(read_text(file)).size(), 2u);
+  const std::string written = read_text(file);
+  std::filesystem::remove(file);
+  std::filesystem::create_directory(file);
+  platform::queue_script_line("message \"the integration mode goes on with its earlier file\" ok");
+  command(68);
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  EXPECT_EQ(grv.analysis_state.integration_mode, 1);
+  const platform::Window shown = grv.plot_options.integration_window;
+  const std::string report = platform::dump_display_list(shown);
+  platform::queue_script_line("message \"the integration is not shown\" ok");
+  integrate();
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "the integration not written is named";
+  EXPECT_EQ(grv.plot_options.integration_window, shown) << "and not shown";
+  EXPECT_TRUE(platform::window_is_open(shown));
+  EXPECT_EQ(platform::dump_display_list(shown), report);
+  EXPECT_EQ(grv.analysis_state.integration_mode, 1);
+  // The failed click is put back: the first limit stands, and the second is clicked again.
+  std::filesystem::remove(file);
+  click(platform::kMouseLeftClick, 16, 20);
+  EXPECT_EQ(read_text(file), platform::split_lines(written).back() + "\n")
+      << "the next integration goes to the file";
+  click(platform::kMouseRightClick, 10, 50);
 }
 
 // The second limit of an integration goes with the first while that stands in the slot after the
@@ -294,21 +342,32 @@ TEST_F(MouseCommands, TheAddModeLastsThroughRedrawsUntilItsRightClick) {
   EXPECT_EQ(grv.analysis_state.nb_peaks, 3) << "both peaks added to the list";
 }
 
-TEST_F(MouseCommands, TheFitSetUpHandsItsPeaksToTheProfileFit) {
+// The set-up's right click hands its peaks to the profile fit, whose dialog of starting values
+// comes; Cancel there ends the set-up, as its user ends it: the prompt, the marks of the clicks and
+// the cross cursor go, and the values of the clicks stay as the clicks left them (the right click's
+// W and peak areas go back). The set-up went on with "Right: cancel" in the status bar, and every
+// right click brought the same dialog back.
+TEST_F(MouseCommands, CancelAtTheFitSetUpsDialogEndsTheSetUp) {
   start_with_pattern();
+  const kept_state plain = kept_state_of(grv);
   command(69);
   for (const auto& [X, Y] :
        std::vector<std::pair<float, float>>{{2, 10}, {18, 20}, {6, 90}, {5, 55}})
     click(platform::kMouseLeftClick, X, Y);
   EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
-  // The profile fit opens its starting-values dialog.
+  const auto clicked = grv.fit_parameters.value;
   platform::queue_script_line("dialog \"Starting parameters for profile fitting\" cancel");
   click(platform::kMouseRightClick, 10, 50);
   EXPECT_EQ(platform::pending_script_entries(), 0u);
-  // Cancel puts back the right click's step: the set-up goes on with its peak.
-  EXPECT_EQ(grv.analysis_state.fit_mode, 1);
-  EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 1);
-  EXPECT_EQ(grv.fit_parameters.value[6], 0);
+  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
+  EXPECT_EQ(grv.analysis_state.fit_started, 0);
+  const kept_state ended = kept_state_of(grv);
+  for (const char* entry : {"drawn plot", "status bar", "mouse capture"})
+    EXPECT_EQ(ended.entries.at(entry), plain.entries.at(entry)) << entry;
+  EXPECT_TRUE(grv.fit_parameters.value == clicked) << "the values as the clicks left them";
+  // A right click is the default mode's now: no dialog comes back.
+  click(platform::kMouseRightClick, 10, 50);
+  EXPECT_EQ(grv.analysis_state.fit_mode, 0);
 }
 
 // The status bar's X and Y belong to the patterns shown: Reset clears them, and the next file
@@ -498,9 +557,7 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
   for (const session& s : sessions) {
     for (const int id : {411, 412}) {
       SCOPED_TRACE(std::string(s.name) + ", command " + std::to_string(id));
-      SetUp();
-      start();
-      load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+      start_with_two_peaks();
       s.make();
       plot::redraw_plot(grv);
       const std::vector<slot_view> was = view(s.list == 0);
@@ -538,6 +595,191 @@ TEST_F(PeakListCommands, AddAndRemoveEditTheSearchListAndNothingElse) {
   }
 }
 
+// Add and Remove peaks last through the other commands, as every mouse mode does: a command given
+// during the edit finds the list as edited so far (the points added are in it, those marked are
+// gone from it) and the mode goes on from there, while one that does not finish gives the edit
+// back as it was. A command that leaves no list (here a derivative, which ends the peak list)
+// ends the edit and says so; one that starts another mouse mode ends it, that mode's prompt
+// showing. Focus ended the edit without a word.
+TEST_F(PeakListCommands, TheListEditLastsThroughCommandsThatLeaveItAList) {
+  for (const bool add : {true, false}) {
+    SCOPED_TRACE(add ? "Add peaks" : "Remove peaks");
+    start_with_two_peaks();
+    search_two_peaks();
+    const shell::analysis_state_record& a = grv.analysis_state;
+    const int peaks = a.nb_peaks, list = grv.pattern_counters.pattern_count;
+    ASSERT_GT(peaks, 1);
+    const int step = add ? 1 : -1;
+    // A point added where none stands, or the list's first point removed.
+    const auto edit = [&](float X) {
+      click_at(grv, platform::kMouseLeftClick, add ? X : grv.X(1, list), 2000);
+    };
+    command(add ? 411 : 412);
+    edit(31.5f);
+    answered(21, {"dialog \"Select X plot extrema:\" cancel"});
+    EXPECT_EQ(a.nb_peaks, peaks) << "the edit pending as it was";
+    EXPECT_EQ(grv.program_paths.nb_edited_points, 1);
+    answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=29.5 edit 4=31.9"});
+    EXPECT_EQ(a.add_mode + a.remove_mode, 1) << "Focus keeps the mode";
+    EXPECT_EQ(a.nb_peaks, peaks + step) << "the edit is in the list";
+    for (int i = 1; i <= grv.nombre_de_points[list]; ++i)
+      EXPECT_GT(grv.X(i, list), 29.0f) << "point " << i;
+    edit(31.8f);
+    click_at(grv, platform::kMouseRightClick, 31, 500);
+    EXPECT_EQ(a.nb_peaks, peaks + 2 * step) << "the edit after Focus";
+    EXPECT_EQ(a.add_mode + a.remove_mode, 0);
+
+    // Again from the two peaks found.
+    command(18);
+    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    search_two_peaks();
+    command(add ? 411 : 412);
+    command(68);
+    EXPECT_EQ(a.integration_mode, 1);
+    EXPECT_EQ(a.add_mode + a.remove_mode, 0);
+    click_at(grv, platform::kMouseRightClick, 31, 500);
+    EXPECT_EQ(platform::mouse_mask(grv.main_window.window), 39424) << "the edit does not come back";
+
+    command(add ? 411 : 412);
+    platform::queue_script_line(std::string("message \"") + (add ? "! Add" : "! Remove") +
+                                " peaks/background points ended: no list left to edit !\" ok");
+    command(65);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "the end of the edit said";
+    EXPECT_EQ(a.add_mode + a.remove_mode, 0);
+    EXPECT_EQ(platform::mouse_mask(grv.main_window.window), 39424);
+    TearDown();
+  }
+}
+
+// Removing every point of the list, ended by the right click or by a command that finishes,
+// leaves an empty list: a search's curve goes with its list (Save peaks and Save background
+// points then say there is none), the fitted peaks of a fit result keep their curve without a
+// point, and no point stands at X = -2e20. Every point stayed there: File infos showed the curve's
+// extrema as 1e9 and -1e9, and Save peaks wrote the points as -.200000E+21.
+TEST_F(PeakListCommands, RemovingEveryPointLeavesAnEmptyList) {
+  struct session {
+    const char* name;
+    std::function<void()> make;
+    int list;
+    int save;             // the command that saves the list
+    const char* nothing;  // what it says once the list is empty ("" for a fit result's peaks)
+  };
+  const std::vector<session> sessions = {
+      {"the peaks of a search", [&] { search_two_peaks(); }, 2, 42, "!No automatic peaks list !"},
+      {"the points of a background search", [&] { answered(43, {"dialog \"\" ok"}); }, 2, 45,
+       "!No selected background points !"},
+      {"a fit of the search's peaks",
+       [&] {
+         search_two_peaks();
+         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+       },
+       5, 0, ""},
+  };
+  for (const session& s : sessions)
+    for (const bool by_command : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (by_command ? ", ended by a command" : ", right click"));
+      start_with_two_peaks();
+      s.make();
+      const int patterns = grv.pattern_counters.pattern_count;
+      ASSERT_GT(grv.nombre_de_points[s.list], 0);
+      command(412);
+      const shell::plot_frame_record& f = grv.plot_frame;
+      for (int clicks = 0; clicks < 100; ++clicks) {
+        int i = 1;
+        while (i <= grv.nombre_de_points[s.list] && grv.X(i, s.list) < -1e20f) ++i;
+        if (i > grv.nombre_de_points[s.list]) break;
+        click_at(grv, platform::kMouseLeftClick, grv.X(i, s.list), 0.5f * (f.y_first + f.y_last));
+      }
+      const bool list_goes = s.save != 0;
+      if (by_command) {
+        platform::queue_script_line("dialog \"*\" ok");
+        if (list_goes)
+          platform::queue_script_line(
+              "message \"! Remove peaks/background points ended: no list left to edit !\" ok");
+        command(28);
+        EXPECT_EQ(platform::pending_script_entries(), 0u);
+        if (!list_goes) click_at(grv, platform::kMouseRightClick, 31, 500);
+      } else {
+        click_at(grv, platform::kMouseRightClick, 31, 500);
+      }
+      EXPECT_EQ(grv.analysis_state.remove_mode, 0);
+      const shell::pattern_counters_record& c = grv.pattern_counters;
+      EXPECT_EQ(c.pattern_count, list_goes ? patterns - 1 : patterns);
+      for (int j = 1; j <= c.pattern_count + c.extra_curves; ++j)
+        for (int i = 1; i <= grv.nombre_de_points[j]; ++i)
+          EXPECT_GT(grv.X(i, j), -1e20f) << "slot " << j << ", point " << i;
+      EXPECT_EQ(grv.analysis_state.nb_peaks, 0);
+      EXPECT_EQ(grv.analysis_state.nb_background_found, 0);
+      EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 0);
+      if (list_goes) {
+        answered(s.save, {std::string("message \"") + s.nothing + "\" ok"});
+        command(17);
+        for (const std::string& line : platform::scroll_lines(grv.text_windows.file_info_window))
+          EXPECT_EQ(line.find("1000000000"), std::string::npos) << line;
+      } else {
+        EXPECT_EQ(grv.nombre_de_points[s.list], 0);
+      }
+      TearDown();
+    }
+}
+
+// Add or Remove peaks ended by its right click without a point added or removed leaves the curve
+// shown after the patterns as it was: a sum made on a fit result, the first limit of an
+// integration, points picked. Remove peaks dropped it.
+TEST_F(PeakListCommands, AnEditEndedWithoutAPointKeepsTheCurveAfterThePatterns) {
+  struct session {
+    const char* name;
+    std::function<void()> make;
+    const char* title;  // of the curve after the patterns
+  };
+  const std::vector<session> sessions = {
+      {"a sum made on a fit result",
+       [&] {
+         search_two_peaks();
+         answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+         command(61);
+       },
+       "summed_curve"},
+      {"the first limit of an integration",
+       [&] {
+         search_two_peaks();
+         command(68);
+         click_at(grv, platform::kMouseLeftClick, 30.4f, 1500);
+       },
+       "integration_limits"},
+      {"points picked beside a background search",
+       [&] {
+         answered(43, {"dialog \"\" ok"});
+         command(46);
+         for (const float X : {29.5f, 31.5f}) click_at(grv, platform::kMouseLeftClick, X, 1000);
+         click_at(grv, platform::kMouseRightClick, 31, 500);
+       },
+       "selected_points"},
+  };
+  for (const session& s : sessions)
+    for (const int id : {411, 412}) {
+      SCOPED_TRACE(std::string(s.name) + ", command " + std::to_string(id));
+      start_with_two_peaks();
+      s.make();
+      const shell::pattern_counters_record& c = grv.pattern_counters;
+      const int e = c.pattern_count + 1;
+      ASSERT_EQ(c.extra_curves, 1);
+      ASSERT_EQ(grv.Titre_fichier[e], s.title);
+      std::vector<std::pair<float, float>> points;
+      for (int i = 1; i <= grv.nombre_de_points[e]; ++i) points.emplace_back(grv.X(i, e), grv.Y(i, e));
+      command(id);
+      click_at(grv, platform::kMouseRightClick, 31, 500);
+      EXPECT_EQ(grv.analysis_state.add_mode + grv.analysis_state.remove_mode, 0);
+      EXPECT_EQ(c.pattern_count + 1, e);
+      EXPECT_EQ(c.extra_curves, 1);
+      EXPECT_EQ(grv.Titre_fichier[e], s.title);
+      std::vector<std::pair<float, float>> now;
+      for (int i = 1; i <= grv.nombre_de_points[e]; ++i) now.emplace_back(grv.X(i, e), grv.Y(i, e));
+      EXPECT_EQ(now, points);
+      TearDown();
+    }
+}
+
 // Points picked go on the series that the slot after the loaded patterns shows; once another
 // curve took that slot (a sum, the curve of a background search), the next point starts a new
 // series from 1. They went on from the old count: the new point was stored after that many points
@@ -562,9 +804,7 @@ TEST_F(PeakListCommands, APickAfterACurveTookTheSlotStartsANewSeries) {
   };
   for (const session& s : sessions) {
     SCOPED_TRACE(s.name);
-    SetUp();
-    start();
-    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    start_with_two_peaks();
     s.make();
     const int e = grv.pattern_counters.pattern_count + 1;
     command(44);
@@ -600,9 +840,7 @@ TEST_F(PeakListCommands, APointAddedToTheBackgroundListAfterANewCurveKeepsEveryP
   };
   for (const session& s : sessions) {
     SCOPED_TRACE(s.name);
-    SetUp();
-    start();
-    load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+    start_with_two_peaks();
     answered(43, {"dialog \"\" ok"});
     if (s.x_space != 1) answered(50 + s.x_space, {s.question});
     std::vector<float> list;

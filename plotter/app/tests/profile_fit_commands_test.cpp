@@ -1486,8 +1486,7 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
           << said;
       EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
       EXPECT_EQ(session(), before) << "the data shown stay shown";
-      EXPECT_EQ(grv.analysis_state.fit_mode, mouse ? 1 : 0)
-          << "the mouse set-up goes on from before its right click";
+      EXPECT_EQ(grv.analysis_state.fit_mode, 0) << "a failed fit ends the mouse set-up";
       EXPECT_EQ(std::filesystem::exists(base + ".new") ? std::optional(read_text(base + ".new"))
                                                        : std::nullopt,
                 earlier_new);

@@ -56,6 +56,7 @@ enum class before {
   time_of_flight,       // the two peaks read as times of flight, of no p1
   integrating,          // the pattern, Integration on and its first limit clicked
   fit_result_saved,     // fit.tvx loaded, and the plot saved as saved.grv
+  none_plotted,         // the pattern, not plotted (every file unticked)
 };
 
 const char* setup_name(before b) {
@@ -68,7 +69,8 @@ const char* setup_name(before b) {
       "the fit set up with the mouse", "Add peaks on", "Remove peaks on", "a zoom",
       "the X space d", "a fit result", "a profile file", "a reloaded file that no longer reads",
       "a counter file", "a counter file, one section", "time of flight",
-      "the first integration limit clicked", "a fit result saved as a plot file"};
+      "the first integration limit clicked", "a fit result saved as a plot file",
+      "nothing plotted"};
   return kNames[static_cast<int>(b)];
 }
 
@@ -283,6 +285,9 @@ class UnfinishedCommands : public ProgramTest {
         command(68);
         click(platform::kMouseLeftClick, 30.4f, 1500);
         break;
+      case before::none_plotted:
+        answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+        break;
       default: break;
     }
     // The menus as the commands that load and compute leave them.
@@ -460,6 +465,9 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {14, before::two_patterns, {dialog}, ending::cancelled},
       {15, before::counters, {dialog}, ending::cancelled},
       {14, before::one_section, {dialog}, ending::cancelled},
+      // Add and Remove peaks come back whole from a command cancelled meanwhile.
+      {15, before::adding_peaks, {dialog}, ending::cancelled},
+      {15, before::removing_peaks, {dialog}, ending::cancelled},
       {16, before::peaks, {"open \"Select a file:\" cancel"}, ending::cancelled},
       {18, before::points_picked, {"message \"Save selected points\" yes", save},
        ending::cancelled},
@@ -485,6 +493,8 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {"dialog \"Orientation\" ok", "save \"*\" " + w + "in_the_way.HGL", "message \"*\" ok"},
        ending::write_failed, "folder in_the_way.HGL"},
       {113, before::peaks, {"print \"*\" cancel"}, ending::cancelled},
+      {113, before::adding_peaks, {"print \"*\" cancel"}, ending::cancelled},
+      {113, before::removing_peaks, {"print \"*\" cancel"}, ending::cancelled},
       {114, before::peaks, {"dialog \"Orientation\" cancel"}, ending::cancelled},
       {114, before::peaks, {"dialog \"Orientation\" ok", save}, ending::cancelled},
       {114, before::peaks,
@@ -600,10 +610,11 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        ending::write_failed, "folder in_the_way"},
       {kClickInFrame, before::integrating, {"message \"*\" ok"}, ending::write_failed,
        "full integration"},
-      {kRightClick, before::fit_clicked,
-       {"dialog \"Starting parameters for profile fitting\" cancel"}, ending::cancelled},
       // X space menu.
       {51, before::peaks, {"dialog \"Select the X data space:\" cancel"}, ending::cancelled},
+      {51, before::adding_peaks, {"dialog \"Select the X data space:\" cancel"}, ending::cancelled},
+      {51, before::removing_peaks, {"dialog \"Select the X data space:\" cancel"},
+       ending::cancelled},
       {52, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
       {53, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
       {54, before::peaks, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled},
@@ -711,16 +722,21 @@ TEST_F(UnfinishedCommands, ACommandThatCannotActSaysSo) {
   struct refusal {
     int id;
     before setup;
+    std::vector<std::string> answers = {};  // before the message
   };
   const refusal refusals[] = {
       {21, before::nothing},        {22, before::nothing},       {113, before::nothing},
+      {33, before::none_plotted},   {34, before::none_plotted},
       {41, before::two_patterns},
       {42, before::pattern},        {45, before::pattern},       {47, before::pattern},
       {48, before::pattern},        {49, before::pattern},       {410, before::pattern},
       {411, before::pattern},       {412, before::pattern},      {19, before::two_patterns},
-      {62, before::sum_one_hidden}, {65, before::two_patterns},  {66, before::two_patterns},
+      {62, before::sum_one_hidden}, {64, before::none_plotted},
+      {65, before::two_patterns},   {66, before::two_patterns},
       {65, before::sum_alone},      {66, before::sum_alone},     {69, before::sum_alone},
+      {66, before::pattern, {"dialog \"*\" ok edit 2=0"}},
       {69, before::in_d},
+      {210, before::nothing},       {211, before::nothing},
       {2015, before::profile},      {2016, before::pattern},     {913, before::pattern},
   };
   start();
@@ -730,7 +746,9 @@ TEST_F(UnfinishedCommands, ACommandThatCannotActSaysSo) {
     lay_out();
     start_from(r.setup);
     const kept_state state = kept_state_of(grv);
-    EXPECT_EQ(run(r.id, {"message \"*\" ok"}), "") << "no message";
+    std::vector<std::string> answers = r.answers;
+    answers.push_back("message \"*\" ok");
+    EXPECT_EQ(run(r.id, answers), "") << "no message";
     const kept_state state_after = kept_state_of(grv);
     EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
   }

@@ -580,13 +580,21 @@ TEST_F(PeakListModes, EditedListsOnFallingAbscissaeRunInTheDirectionOfTheData) {
   EXPECT_NEAR(grv.fit_parameters.value[12], 16, kTolerance) << "fit peak 1, the list's first";
 }
 
-TEST_F(PeakListModes, RemovingEveryPointLeavesTheSlotOffTheFrame) {
+// Removing every peak leaves an empty list: the search's curve goes with it, as after a search
+// that finds no peak, and no point stays at X = -2e20. The three points stayed there, off the
+// frame, as the list of three peaks: its extrema read 1e9 and -1e9, and Save peaks wrote them.
+TEST_F(PeakListModes, RemovingEveryPeakLeavesAnEmptyList) {
   start_mode(&shell::analysis_state_record::remove_mode);
   for (const float x : {4.0f, 8.0f, 12.0f}) click_at(grv, kMouseLeftClick, x, 50);
   mouse(grv, kMouseRightClick, 0.5, 0.5);
-  EXPECT_EQ(grv.nombre_de_points[2], 3);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(grv.X(i, 2), -2e20f);
-  EXPECT_EQ(grv.analysis_state.nb_peaks, 3);
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  EXPECT_EQ(c.pattern_count, 1) << "the search's curve is gone";
+  EXPECT_EQ(c.extra_curves, 0) << "and so are the removal marks";
+  EXPECT_EQ(grv.analysis_state.nb_peaks, 0);
+  EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 0);
+  EXPECT_EQ(grv.peak_position.size(), 1u);
+  EXPECT_EQ(edited_list_slot(grv), 0) << "no list left to edit";
+  EXPECT_EQ(grv.analysis_state.remove_mode, 0);
 }
 
 }  // namespace

@@ -371,10 +371,13 @@ TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
   // Headless, the print dialog that no script answers is cancelled, and the user is told why.
   platform::set_scroll_echo(true);
   ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(print_plot(grv)) << "the print dialog was not answered";
+  using shell::command_outcome;
+  EXPECT_EQ(print_plot(grv), command_outcome::failed) << "the print dialog was not answered";
+  platform::queue_script_line("print \"*\" cancel");
+  EXPECT_EQ(print_plot(grv), command_outcome::cancelled);
   platform::queue_script_line("print \"*\" ok");
   platform::queue_script_line("message \"Nothing was printed: in the terminal a page is written only\" ok");
-  ASSERT_TRUE(print_plot(grv));
+  ASSERT_EQ(print_plot(grv), command_outcome::failed) << "a page drawn that went nowhere";
   const std::string told = ::testing::internal::GetCapturedStdout();
   platform::set_scroll_echo(false);
   EXPECT_NE(told.find("[Graventa print] Nothing was printed: in the terminal the print dialog is cancelled "
@@ -401,7 +404,7 @@ TEST_F(Redraw, PrintingDrawsTheSamePlotWithMeasuredYNumbers) {
   grv_def empty;
   start_with_window(empty);
   platform::queue_script_line("print \"*\" ok");
-  EXPECT_FALSE(print_plot(empty)) << "nothing loaded, nothing printed";
+  EXPECT_EQ(print_plot(empty), command_outcome::refused) << "nothing loaded, nothing printed";
 }
 
 }  // namespace
