@@ -261,10 +261,15 @@ void show_file_infos(grv_def& grv) {
     const int code = grv.Format_fichier[i];
     const std::string format_name =
         code >= 1 && code < static_cast<int>(grv.File_type.size()) ? grv.File_type[code] : "";
+    // A slot without points (the fitted peaks of a fit result, all removed) has no extrema.
     platform::WRITE_SCROLL_LINE(
-        window, common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i,
-                                    grv.Titre_fichier[i], format_name, grv.nombre_de_points[i],
-                                    grv.Ymin[i], grv.Ymax[i], grv.Xmin[i], grv.Xmax[i]));
+        window, grv.nombre_de_points[i] <= 0
+                    ? common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6)", i, grv.Titre_fichier[i],
+                                          format_name, grv.nombre_de_points[i])
+                    : common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i,
+                                          grv.Titre_fichier[i], format_name,
+                                          grv.nombre_de_points[i], grv.Ymin[i], grv.Ymax[i],
+                                          grv.Xmin[i], grv.Xmax[i]));
   }
   platform::activate_window(window);
 }

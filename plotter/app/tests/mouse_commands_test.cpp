@@ -711,14 +711,14 @@ TEST_F(PeakListCommands, RemovingEveryPointLeavesAnEmptyList) {
       EXPECT_EQ(grv.analysis_state.nb_peaks, 0);
       EXPECT_EQ(grv.analysis_state.nb_background_found, 0);
       EXPECT_EQ(grv.analysis_state.nb_fit_peaks, 0);
-      if (list_goes) {
+      if (list_goes)
         answered(s.save, {std::string("message \"") + s.nothing + "\" ok"});
-        command(17);
-        for (const std::string& line : platform::scroll_lines(grv.text_windows.file_info_window))
-          EXPECT_EQ(line.find("1000000000"), std::string::npos) << line;
-      } else {
+      else
         EXPECT_EQ(grv.nombre_de_points[s.list], 0);
-      }
+      // No extrema of a slot without points (1e9 and -1e9) in File infos.
+      command(17);
+      for (const std::string& line : platform::scroll_lines(grv.text_windows.file_info_window))
+        EXPECT_EQ(line.find("1000000000"), std::string::npos) << line;
       TearDown();
     }
 }
