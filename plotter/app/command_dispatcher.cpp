@@ -957,22 +957,21 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 }  // namespace
 
 // A command that can change the session runs on a kept copy of it: when it ends without its
-// work, the session, the plot and the mouse mode are put back as they were. A list edited with
+// work, the session, the plot, the mouse mode and the windows a reset closed are put back as
+// they were. A list edited with
 // the mouse (Add or Remove peaks) is ended after the session is kept, as its right click would
 // end it: a command that does not finish gives the mode back with every click as it was, one
 // that finishes has ended it. Ending the edit changes points, so the session is then kept whole.
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
   const bool editing = plot::list_edit_on(grv);
-  const shell::kept_session before(grv, changes_no_point(id) && !editing
-                                            ? shell::kept_session::scope::without_points
-                                            : shell::kept_session::scope::whole);
+  shell::kept_command kept(grv, changes_no_point(id) && !editing
+                                    ? shell::kept_session::scope::without_points
+                                    : shell::kept_session::scope::whole);
   if (editing) plot::end_list_edit(grv);
   const std::optional<command_outcome> outcome = run_command(grv, id);
   // An id handed back to the kit did nothing here: the mode goes on as it was.
-  const bool done = outcome && *outcome == command_outcome::done;
-  // A command that ended before it changed anything leaves the plot as it stands.
-  if (!done && !before.matches(grv)) plot::put_back_session(grv, before);
+  plot::end_kept_command(grv, kept, outcome && *outcome == command_outcome::done);
   return outcome ? kHandled : kNotHandled;
 }
 
