@@ -665,8 +665,9 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 18: {
       log_command(grv, " > Reset all the arrays and initialize parameters");
       // A Cancel at the save chooser of pending points resets nothing.
-      for (const auto offer : {files::write_background_file, files::write_points_file})
-        if (const command_outcome saved = offer(grv); saved != command_outcome::done) return saved;
+      if (const command_outcome saved = files::offer_pending_points(grv);
+          saved != command_outcome::done)
+        return saved;
       shell::reset_session(grv);
       break;
     }

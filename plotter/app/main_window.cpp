@@ -56,8 +56,14 @@ int confirm_quit(shell::grv_def& grv, platform::Window window) {
     // No keeps the program as it is: nothing is saved, written or removed.
     if (answer == platform::kAnswerNo) return 0;
   }
-  if (grv.analysis_state.nb_background_points > 0) files::write_background_file(grv);
-  if (grv.analysis_state.nb_selected_points > 0) files::write_points_file(grv);
+  // A Cancel at an offer's chooser, or a write that fails, keeps the program running with the
+  // points pending, as at Reset.
+  shell::kept_command offers(grv);
+  if (!shell::finished(files::offer_pending_points(grv))) {
+    plot::end_kept_command(grv, offers, false);
+    return 0;
+  }
+  offers.end(true);
 
   shell::program_paths_record& paths = grv.program_paths;
   if (!common::trim(paths.working_folder).empty() && !common::trim(paths.program_folder).empty())
