@@ -156,6 +156,13 @@ program_paths_record without_log_failure(program_paths_record p) {
   return p;
 }
 
+// Whether the current folder is the one of that count of its changes (the system is asked only
+// when it changed since).
+bool same_current_folder(std::uint64_t changes) {
+  return changes == platform::current_folder_changes() ||
+         platform::current_folder_at(changes) == platform::current_folder();
+}
+
 }  // namespace
 
 namespace {
@@ -195,7 +202,7 @@ kept_session::kept_session(const grv_def& grv, scope what)
       dicvol_(grv.dialog_memory.dicvol),
       treor_(grv.dialog_memory.treor),
       program_arguments_(grv.dialog_memory.program_arguments),
-      current_folder_(platform::current_folder()) {
+      folder_changes_(platform::current_folder_changes()) {
   if (last_slot(grv) <= 0 && platform::window_is_open(grv.main_window.window)) {
     picture_ = platform::display_list(grv.main_window.window);
     mouse_events_ = platform::mouse_mask(grv.main_window.window);
@@ -331,7 +338,9 @@ void kept_session::restore(grv_def& grv) const {
   dialogs.dicvol = dicvol_;
   dialogs.treor = treor_;
   dialogs.program_arguments = program_arguments_;
-  if (platform::current_folder() != current_folder_) platform::set_current_folder(current_folder_);
+  if (!same_current_folder(folder_changes_))
+    if (const std::optional<std::string> folder = platform::current_folder_at(folder_changes_))
+      platform::set_current_folder(*folder);
 
   // The menu, the toolbar and the status bar as they were.
   put_states(grv.menu_items, menu_states_);
@@ -377,7 +386,9 @@ bool kept_session::operator==(const kept_session& o) const {
          same_value(y_multiplier_, o.y_multiplier_) &&
          smoothing_passes_ == o.smoothing_passes_ && cobrante_ == o.cobrante_ &&
          dicvol_ == o.dicvol_ && treor_ == o.treor_ && program_arguments_ == o.program_arguments_ &&
-         current_folder_ == o.current_folder_ && picture_ == o.picture_ &&
+         platform::current_folder_at(folder_changes_) ==
+             platform::current_folder_at(o.folder_changes_) &&
+         picture_ == o.picture_ &&
          mouse_events_ == o.mouse_events_;
 }
 
@@ -441,7 +452,7 @@ bool kept_session::matches(const grv_def& grv) const {
                    platform::mouse_mask(grv.main_window.window) != mouse_events_))
     return false;
   const dialog_memory_record& d = grv.dialog_memory;
-  return current_folder_ == platform::current_folder() && counters_ == grv.pattern_counters &&
+  return same_current_folder(folder_changes_) && counters_ == grv.pattern_counters &&
          without_log_failure(paths_) == without_log_failure(grv.program_paths) &&
          status_ == grv.file_status && codes_record_ == grv.format_codes &&
          without_answer(analysis_) == without_answer(grv.analysis_state) &&

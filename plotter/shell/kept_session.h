@@ -3,6 +3,7 @@
 // lists of the searches and the fit, and the named records of the session.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -123,7 +124,7 @@ class kept_session {
   dicvol_dialog_values dicvol_;
   treor_dialog_values treor_;
   table<table<std::string, 3>, kProgramKinds> program_arguments_{};
-  std::string current_folder_;
+  std::uint64_t folder_changes_ = 0;  // the current folder's, counted (current_folder_at)
   std::optional<platform::DisplayList> picture_;
   int mouse_events_ = 0;
 };
