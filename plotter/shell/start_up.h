@@ -26,7 +26,8 @@ void reset_pattern_options(grv_def& grv);
 // const grv_def, read-only).
 inline constexpr std::size_t kResetWindows = 15;
 template <class Grv>
-auto reset_windows(Grv& grv) -> std::array<decltype(&grv.text_windows.guide_window), kResetWindows> {
+auto reset_windows(Grv& grv)
+    -> std::array<decltype(&grv.text_windows.guide_window), kResetWindows> {
   auto& windows = grv.text_windows;
   auto& options = grv.plot_options;
   return {&windows.guide_window,           &windows.settings_window,
