@@ -764,6 +764,14 @@ std::pair<double, double> GET_TEXT_EXTENT(Paint paint, const std::string& text) 
 
 const DisplayList& display_list(Window window) { return window_state(window).committed; }
 
+void put_back_display_list(Window window, const DisplayList& picture) {
+  WindowState& w = window_state(window);
+  w.committed = picture;
+  w.recording.clear();
+  w.recording_active = false;
+  backend().window_changed(window);
+}
+
 // ---- Mouse
 
 void CAPTURE_MOUSE_EVENTS(Window window, MouseHandler handler, int mask) {

@@ -205,6 +205,7 @@ struct DrawCommand {
                                // background, rotation, centred; kLine: x1, y1, x2, y2;
                                // kCircle: cx, cy, r; kRectangle: l, t, r, b; kPolygon: x, y ...
   std::string text;            // text, or the font face
+  bool operator==(const DrawCommand&) const = default;
 };
 using DisplayList = std::vector<DrawCommand>;
 
@@ -414,6 +415,8 @@ std::pair<double, double> GET_TEXT_EXTENT(Paint paint, const std::string& text);
 Rect GET_RECT(Window window);
 // The window's recorded picture.
 const DisplayList& display_list(Window window);
+// Makes a picture taken from display_list the window's recorded picture again, and repaints it.
+void put_back_display_list(Window window, const DisplayList& picture);
 
 // ---- Mouse
 
@@ -423,6 +426,8 @@ const DisplayList& display_list(Window window);
 // Scripted: `mouse "<window>" move|left|right|box <x> <y> [<x2> <y2>]` in fractions.
 void CAPTURE_MOUSE_EVENTS(Window window, MouseHandler handler, int mask);
 void RELEASE_MOUSE_EVENTS(Window window);
+// The kinds of mouse events that reach the window's handler (0 when none is installed).
+int mouse_mask(Window window);
 // Pixels of the client area to fractions of it, by the window's real client size.
 std::pair<double, double> POINT_TO_PORTION(Window window, int x_pixel, int y_pixel);
 double X_PIXEL_TO_PORTION(Window window, int x_pixel);

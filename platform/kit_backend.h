@@ -99,7 +99,6 @@ void timer_expired(Window window, int command_id);  // a one-shot timer stops; d
 Window find_window_by_title(const std::string& title);
 std::vector<Window> open_windows();
 const WindowOptions& window_options(Window window);
-int mouse_mask(Window window);
 bool is_print_page(Window window);
 // Fills the pixel fields of a mouse event from its fractions, by the window's client size, and
 // puts a box's corners in ascending order.

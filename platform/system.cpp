@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -82,10 +83,41 @@ std::string current_folder() {
   return folder;
 }
 
+namespace {
+
+// The folder that each of the last changes of the current folder replaced, the latest last.
+struct folder_changes_record {
+  std::uint64_t count = 0;
+  std::deque<std::string> replaced;
+};
+constexpr std::size_t kRememberedFolderChanges = 64;
+
+folder_changes_record& folder_changes() {
+  static folder_changes_record changes;
+  return changes;
+}
+
+}  // namespace
+
 bool set_current_folder(const std::string& folder) {
+  std::string replaced = current_folder();
   std::error_code ec;
   fs::current_path(normalise_path(folder), ec);
-  return !ec;
+  if (ec) return false;
+  folder_changes_record& changes = folder_changes();
+  changes.replaced.push_back(std::move(replaced));
+  if (changes.replaced.size() > kRememberedFolderChanges) changes.replaced.pop_front();
+  ++changes.count;
+  return true;
+}
+
+std::uint64_t current_folder_changes() { return folder_changes().count; }
+
+std::optional<std::string> current_folder_at(std::uint64_t changes) {
+  const folder_changes_record& now = folder_changes();
+  if (changes == now.count) return current_folder();
+  if (changes > now.count || now.count - changes > now.replaced.size()) return std::nullopt;
+  return now.replaced[now.replaced.size() - (now.count - changes)];
 }
 
 bool file_exists(const std::string& path) {

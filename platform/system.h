@@ -27,6 +27,11 @@ void unset_environment(const std::string& name);
 std::string normalise_path(const std::string& path);
 std::string current_folder();  // ends with '/'
 bool set_current_folder(const std::string& folder);
+// The changes of the current folder made by set_current_folder, counted: a caller that noted the
+// count learns, without asking the system, whether the folder changed since, and which folder was
+// current then (remembered for the last 64 changes; nothing for one further back).
+std::uint64_t current_folder_changes();
+std::optional<std::string> current_folder_at(std::uint64_t changes);
 bool file_exists(const std::string& path);
 // The file a path names, its name matched without regard to letter case when no file has it
 // exactly ("job.PRF" finds "job.prf"; the folder part must match exactly); nothing when none

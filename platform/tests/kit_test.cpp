@@ -372,4 +372,24 @@ TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
   EXPECT_THROW(platform::open_file_dialog("Select input PCR file:", start, {}), platform::FatalStop);
 }
 
+// The changes of the current folder are counted, and the folder current at an earlier count is
+// known: the one current then, that of the latest count being the folder now; a folder that
+// cannot be entered changes nothing, and a count too far back has no folder.
+TEST_F(KitTest, TheFolderCurrentAtAnEarlierChangeIsKnown) {
+  platform::testing::ScratchFolder scratch;
+  const std::string start = platform::current_folder();
+  platform::make_folder("one");
+  const std::uint64_t at_start = platform::current_folder_changes();
+  ASSERT_TRUE(platform::set_current_folder(start + "one"));
+  EXPECT_FALSE(platform::set_current_folder(start + "none"));
+  ASSERT_TRUE(platform::set_current_folder(start));
+  EXPECT_EQ(platform::current_folder_changes(), at_start + 2);
+  EXPECT_EQ(platform::current_folder_at(at_start), start);
+  EXPECT_EQ(platform::current_folder_at(at_start + 1), start + "one/");
+  EXPECT_EQ(platform::current_folder_at(at_start + 2), start);
+  for (int k = 0; k < 64; ++k) platform::set_current_folder(start);
+  EXPECT_EQ(platform::current_folder_at(at_start + 1), std::nullopt);
+  EXPECT_EQ(platform::current_folder_at(at_start + 2), start);
+}
+
 }  // namespace

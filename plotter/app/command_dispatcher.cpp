@@ -707,8 +707,9 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 18: {
       log_command(grv, " > Reset all the arrays and initialize parameters");
       // A Cancel at the save chooser of pending points resets nothing.
-      for (const auto offer : {files::write_background_file, files::write_points_file})
-        if (const command_outcome saved = offer(grv); saved != command_outcome::done) return saved;
+      if (const command_outcome saved = files::offer_pending_points(grv);
+          saved != command_outcome::done)
+        return saved;
       shell::reset_session(grv);
       break;
     }
@@ -986,27 +987,24 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 }  // namespace
 
 // A command that can change the session runs on a kept copy of it: when it ends without its
-// work, the session, the plot and the mouse mode are put back as they were. A list edited with
-// the mouse (Add or Remove peaks) takes the points added or marked so far after the session is
-// kept, as its right click would, and the mode goes on: the command finds the list as edited,
-// and one that does not finish gives the mode back with every click as it was. Taking the edits
-// changes points, so the session is then kept whole.
+// work, the session, the plot, the mouse mode and the windows a reset closed are put back as
+// they were. A list edited with the mouse (Add or Remove peaks) takes the points added or marked
+// so far after the session is kept, as its right click would, and the mode goes on: the command
+// finds the list as edited, and one that does not finish gives the mode back with every click as
+// it was. Taking the edits changes points, so the session is then kept whole.
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
   const shell::analysis_state_record& a = grv.analysis_state;
   const bool editing = plot::list_edit_on(grv), adding = a.add_mode != 0;
-  const shell::kept_session before(grv, changes_no_point(id) && !editing
-                                            ? shell::kept_session::scope::without_points
-                                            : shell::kept_session::scope::whole);
+  shell::kept_command kept(grv, changes_no_point(id) && !editing
+                                    ? shell::kept_session::scope::without_points
+                                    : shell::kept_session::scope::whole);
   if (editing) plot::put_edits_in_list(grv);
   const std::optional<command_outcome> outcome = run_command(grv, id);
   // An id handed back to the kit did nothing here: the mode goes on as it was.
   const bool done = outcome && *outcome == command_outcome::done;
-  if (!done) {
-    // A command that ended before it changed anything leaves the plot as it stands.
-    if (!before.matches(grv)) plot::put_back_session(grv, before);
-    return outcome ? kHandled : kNotHandled;
-  }
+  plot::end_kept_command(grv, kept, done);
+  if (!done) return outcome ? kHandled : kNotHandled;
   if (editing) follow_list_edit(grv, adding);
   // An integration mode that the command ended (another mode started, the session reset) keeps
   // no results file open.

@@ -41,7 +41,8 @@ void report_file_problem(grv_def& grv, const std::string& path);
 bool readable_file(const std::string& path);
 // The folder of a path into working_folder; returns the name without the folder.
 std::string split_into_working_folder(grv_def& grv, const std::string& path);
-// The title page again, with the current background colour (after the colours changed).
+// The title page on the main window, with the current background colours: at start, and again
+// after the colours changed.
 void repaint_title_page(grv_def& grv);
 
 }  // namespace plotter::app

@@ -5,7 +5,9 @@
 #include "common/text_helpers.h"
 #include "platform/system.h"
 #include "plotter/app/command_dispatcher.h"
+#include "plotter/app/command_support.h"
 #include "plotter/files/pattern_writers.h"
+#include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/main_window_records.h"
 #include "plotter/shell/main_window_state.h"
@@ -32,17 +34,12 @@ void create_main_window(shell::grv_def& grv) {
   options.icon = platform::load_icon(shell::kProgramIcon);
   options.cursor = platform::load_cursor(platform::kCursorArrow);
   options.brush = w.screen_background_color;
-  options.paint = [&grv](platform::Window window) {
-    const platform::Paint paint = platform::START_AUTOPAINT(window);
-    shell::paint_title_page(grv, paint);
-    platform::END_AUTOPAINT(paint);
-  };
   options.close = [&grv](platform::Window window) { return confirm_quit(grv, window); };
   options.commands = [&grv](int id, platform::Window window) {
     return handle_menu_command(grv, id, window);
   };
   grv.main_window.window = platform::create_window(options);
-  platform::redraw_window(grv.main_window.window);
+  repaint_title_page(grv);
   shell::write_start_banner(grv);
 }
 
@@ -59,8 +56,14 @@ int confirm_quit(shell::grv_def& grv, platform::Window window) {
     // No keeps the program as it is: nothing is saved, written or removed.
     if (answer == platform::kAnswerNo) return 0;
   }
-  if (grv.analysis_state.nb_background_points > 0) files::write_background_file(grv);
-  if (grv.analysis_state.nb_selected_points > 0) files::write_points_file(grv);
+  // A Cancel at an offer's chooser, or a write that fails, keeps the program running with the
+  // points pending, as at Reset.
+  shell::kept_command offers(grv);
+  if (!shell::finished(files::offer_pending_points(grv))) {
+    plot::end_kept_command(grv, offers, false);
+    return 0;
+  }
+  offers.end(true);
 
   shell::program_paths_record& paths = grv.program_paths;
   if (!common::trim(paths.working_folder).empty() && !common::trim(paths.program_folder).empty())

@@ -341,6 +341,12 @@ shell::command_outcome write_points_file(grv_def& grv) {
   return command_outcome::done;
 }
 
+command_outcome offer_pending_points(grv_def& grv) {
+  for (const auto offer : {write_background_file, write_points_file})
+    if (const command_outcome saved = offer(grv); saved != command_outcome::done) return saved;
+  return command_outcome::done;
+}
+
 command_outcome write_curve_file(grv_def& grv, int slot) {
   const std::optional<chosen_file> file = choose_file_to_save(
       grv, "Select a file name to save the data:", {"Save data in a file", "*.*"}, true);

@@ -23,6 +23,9 @@ shell::command_outcome write_background_file(shell::grv_def& grv);
 // The pending selected points (asks whether to save them), reported as write_background_file;
 // nothing when none is pending or another curve took their place.
 shell::command_outcome write_points_file(shell::grv_def& grv);
+// The offers of Reset and of the quit: the pending background points, then the pending selected
+// points; the first offer that does not finish ends them with its outcome.
+shell::command_outcome offer_pending_points(shell::grv_def& grv);
 // The curve of one slot.
 shell::command_outcome write_curve_file(shell::grv_def& grv, int slot);
 // The plotted patterns side by side.

@@ -126,11 +126,10 @@ void install_mouse_mode(grv_def& grv) {
             m.on_mouse(grv, w, e);
             return;
           }
-          const shell::kept_session before(grv);
+          shell::kept_command click(grv);
           const shell::command_outcome outcome = m.on_mouse(grv, w, e);
-          if (shell::finished(outcome)) return;
-          if (!before.matches(grv)) put_back_session(grv, before);
-          if (m.then != nullptr) m.then(grv, outcome);
+          end_kept_command(grv, click, shell::finished(outcome));
+          if (!shell::finished(outcome) && m.then != nullptr) m.then(grv, outcome);
         },
         mask);
   };
@@ -357,12 +356,20 @@ void put_back_session(grv_def& grv, const shell::kept_session& before) {
     redraw_plot(grv);
     return;
   }
-  // Nothing was shown: an empty plot, with the mouse mode's handler as before.
-  if (platform::window_is_open(grv.main_window.window)) {
-    grv.main_window.plot_record = platform::START_AUTOPAINT(grv.main_window.window);
-    platform::END_AUTOPAINT(grv.main_window.plot_record);
+  // Nothing was shown: the picture as it was, and the mouse events as they were taken.
+  const platform::Window window = grv.main_window.window;
+  if (!platform::window_is_open(window) || !before.picture()) return;
+  platform::put_back_display_list(window, *before.picture());
+  if (before.mouse_events() == 0)
+    platform::RELEASE_MOUSE_EVENTS(window);
+  else
     install_mouse_mode(grv);
-  }
+}
+
+void end_kept_command(grv_def& grv, shell::kept_command& command, bool finished) {
+  // A command that ended before it changed anything leaves the plot as it stands.
+  if (!finished && !command.before().matches(grv)) put_back_session(grv, command.before());
+  command.end(finished);
 }
 
 namespace {

@@ -22,9 +22,15 @@ using shell::grv_def;
 void redraw_plot(grv_def& grv);
 
 // Puts back the session kept before a command or a click that ended without its work, and the
-// plot with it: drawn again, or left empty when nothing was shown; the mouse mode's handler is
-// that of the session put back.
+// plot with it: drawn again, or, when nothing was shown, the picture the main window had (the
+// title page, an empty page or an empty frame) with the mouse events it took; the mouse mode's
+// handler is that of the session put back.
 void put_back_session(grv_def& grv, const shell::kept_session& before);
+
+// Ends a command or a click run on a kept session: one that did not finish gets the session and
+// the plot back (when it changed them) and the windows a reset set aside; one that finished
+// closes those windows.
+void end_kept_command(grv_def& grv, shell::kept_command& command, bool finished);
 
 // Draws the whole plot into the record (the main window's or a printer page's): frame, curves,
 // axes, zero line, legends, and the centroid report when it is on.

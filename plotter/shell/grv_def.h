@@ -356,6 +356,14 @@ struct text_windows_record {
   // Full paths of the reflection-list files ("bragg.hkl") that this run wrote; the quit removes
   // these and no other file.
   std::vector<std::string> reflection_list_files;
+  // While a command runs on a kept session (kept_command), a reset does not close the windows:
+  // it sets them aside, open and out of their records (reset_windows), until the command ends.
+  struct set_aside_window {
+    std::size_t record = 0;  // its place in reset_windows
+    platform::Window window = 0;
+  };
+  int kept_commands = 0;  // commands running on a kept session
+  std::vector<set_aside_window> set_aside;
 };
 
 // Eight names of 256 characters.

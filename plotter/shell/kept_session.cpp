@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "platform/kit.h"
+#include "platform/system.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 
 namespace plotter::shell {
@@ -154,6 +156,13 @@ program_paths_record without_log_failure(program_paths_record p) {
   return p;
 }
 
+// Whether the current folder is the one of that count of its changes (the system is asked only
+// when it changed since).
+bool same_current_folder(std::uint64_t changes) {
+  return changes == platform::current_folder_changes() ||
+         platform::current_folder_at(changes) == platform::current_folder();
+}
+
 }  // namespace
 
 namespace {
@@ -192,7 +201,12 @@ kept_session::kept_session(const grv_def& grv, scope what)
       cobrante_(grv.dialog_memory.cobrante),
       dicvol_(grv.dialog_memory.dicvol),
       treor_(grv.dialog_memory.treor),
-      program_arguments_(grv.dialog_memory.program_arguments) {
+      program_arguments_(grv.dialog_memory.program_arguments),
+      folder_changes_(platform::current_folder_changes()) {
+  if (last_slot(grv) <= 0 && platform::window_is_open(grv.main_window.window)) {
+    picture_ = platform::display_list(grv.main_window.window);
+    mouse_events_ = platform::mouse_mask(grv.main_window.window);
+  }
   const pattern_counters_record& c = grv.pattern_counters;
   used_ = std::clamp(std::max(c.pattern_count + c.extra_curves, c.files_read), 0,
                      std::min(slots_, static_cast<int>(grv.nombre_de_points.size()) - 1));
@@ -324,6 +338,9 @@ void kept_session::restore(grv_def& grv) const {
   dialogs.dicvol = dicvol_;
   dialogs.treor = treor_;
   dialogs.program_arguments = program_arguments_;
+  if (!same_current_folder(folder_changes_))
+    if (const std::optional<std::string> folder = platform::current_folder_at(folder_changes_))
+      platform::set_current_folder(*folder);
 
   // The menu, the toolbar and the status bar as they were.
   put_states(grv.menu_items, menu_states_);
@@ -368,7 +385,11 @@ bool kept_session::operator==(const kept_session& o) const {
          same_value(x_multiplier_, o.x_multiplier_) &&
          same_value(y_multiplier_, o.y_multiplier_) &&
          smoothing_passes_ == o.smoothing_passes_ && cobrante_ == o.cobrante_ &&
-         dicvol_ == o.dicvol_ && treor_ == o.treor_ && program_arguments_ == o.program_arguments_;
+         dicvol_ == o.dicvol_ && treor_ == o.treor_ && program_arguments_ == o.program_arguments_ &&
+         platform::current_folder_at(folder_changes_) ==
+             platform::current_folder_at(o.folder_changes_) &&
+         picture_ == o.picture_ &&
+         mouse_events_ == o.mouse_events_;
 }
 
 bool kept_session::matches(const grv_def& grv) const {
@@ -426,8 +447,12 @@ bool kept_session::matches(const grv_def& grv) const {
       !same_entries(phases_, grv.num_phase) || !same_entries(lamdas_, grv.num_lamda) ||
       !same_entries(hkl_, grv.hkl))
     return false;
+  if (picture_ && (!platform::window_is_open(grv.main_window.window) ||
+                   platform::display_list(grv.main_window.window) != *picture_ ||
+                   platform::mouse_mask(grv.main_window.window) != mouse_events_))
+    return false;
   const dialog_memory_record& d = grv.dialog_memory;
-  return counters_ == grv.pattern_counters &&
+  return same_current_folder(folder_changes_) && counters_ == grv.pattern_counters &&
          without_log_failure(paths_) == without_log_failure(grv.program_paths) &&
          status_ == grv.file_status && codes_record_ == grv.format_codes &&
          without_answer(analysis_) == without_answer(grv.analysis_state) &&
@@ -443,6 +468,32 @@ bool kept_session::matches(const grv_def& grv) const {
          same_value(x_multiplier_, d.x_multiplier) && same_value(y_multiplier_, d.y_multiplier) &&
          smoothing_passes_ == d.smoothing_passes && cobrante_ == d.cobrante &&
          dicvol_ == d.dicvol && treor_ == d.treor && program_arguments_ == d.program_arguments;
+}
+
+kept_command::kept_command(grv_def& grv, kept_session::scope what)
+    : grv_(grv), before_(grv, what), first_set_aside_(grv.text_windows.set_aside.size()) {
+  ++grv.text_windows.kept_commands;
+}
+
+kept_command::~kept_command() {
+  if (!ended_) end(true);
+}
+
+void kept_command::end(bool finished) {
+  if (ended_) return;
+  ended_ = true;
+  text_windows_record& text = grv_.text_windows;
+  --text.kept_commands;
+  const auto records = reset_windows(grv_);
+  for (std::size_t k = first_set_aside_; k < text.set_aside.size(); ++k) {
+    const text_windows_record::set_aside_window& aside = text.set_aside[k];
+    platform::Window& record = *records[aside.record];
+    if (!finished && !platform::window_is_open(record))
+      record = aside.window;
+    else if (platform::window_is_open(aside.window))
+      platform::destroy_window(aside.window);
+  }
+  text.set_aside.resize(first_set_aside_);
 }
 
 }  // namespace plotter::shell

@@ -3,7 +3,9 @@
 // lists of the searches and the fit, and the named records of the session.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,14 @@ namespace plotter::shell {
 // - the named records: counters, file status, format codes, analysis state, plot frame, colours
 //   of the main window, plot options, legends, file names, reflection state, status bar, menu
 //   and toolbar states, last edited files, the fit's control and parameters, the program paths
-//   and the values that dialogs remember.
+//   and the values that dialogs remember;
+// - the current folder, which the file choosers change and where the searches write their files;
+// - while no slot is shown, the main window's picture (the title page, an empty page or an empty
+//   frame) and the mouse events it takes: with slots shown the plot is drawn again from the rest.
 // Deliberately not kept: the command log and whether it failed (what was logged stays logged),
-// the open file units, every window handle and drawing record (the main window's, the text and
-// report windows', which a command may open or close), the kit's dialog handles, the last
+// the open file units, every window handle and the drawing records of the text and report
+// windows (a command may open or close them; kept_command gives back those a reset closed),
+// the kit's dialog handles, the last
 // message answer and message text, the settings' program commands (no command changes them),
 // the fit's line table and least-squares work storage (rebuilt by every fit), the job record of
 // the fit (it names the files on disk, which a failed command leaves as the fit itself left
@@ -53,6 +59,9 @@ class kept_session {
 
   // The slots kept (the slots in use).
   int slots_in_use() const { return used_; }
+  // The main window's picture and mouse events kept while no slot was shown; none otherwise.
+  const std::optional<platform::DisplayList>& picture() const { return picture_; }
+  int mouse_events() const { return mouse_events_; }
 
  private:
   template <class T>
@@ -115,6 +124,31 @@ class kept_session {
   dicvol_dialog_values dicvol_;
   treor_dialog_values treor_;
   table<table<std::string, 3>, kProgramKinds> program_arguments_{};
+  std::uint64_t folder_changes_ = 0;  // the current folder's, counted (current_folder_at)
+  std::optional<platform::DisplayList> picture_;
+  int mouse_events_ = 0;
+};
+
+// A command (or a click) run on a kept session. While it runs, a reset sets aside the text and
+// report windows it would close (reset_session): they stay open out of their records until the
+// command ends, and end() closes them when it finished or gives them back, with what they show,
+// when it did not. A window of a kind that the command opened anew stays in its place: the one
+// set aside then closes, as the reset would have closed it.
+class kept_command {
+ public:
+  explicit kept_command(grv_def& grv, kept_session::scope what = kept_session::scope::whole);
+  ~kept_command();
+  kept_command(const kept_command&) = delete;
+  kept_command& operator=(const kept_command&) = delete;
+
+  const kept_session& before() const { return before_; }
+  void end(bool finished);
+
+ private:
+  grv_def& grv_;
+  kept_session before_;
+  std::size_t first_set_aside_ = 0;  // the windows set aside before this command began
+  bool ended_ = false;
 };
 
 }  // namespace plotter::shell

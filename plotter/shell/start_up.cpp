@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/kit.h"
 #include "plotter/shell/data_formats.h"
@@ -175,16 +176,15 @@ void reset_pattern_options(grv_def& grv) {
 }
 
 void reset_session(grv_def& grv) {
-  const text_windows_record& windows = grv.text_windows;
-  const plot_options_record& options = grv.plot_options;
-  for (const platform::Window window :
-       {windows.guide_window, windows.settings_window, windows.whats_new_window,
-        options.centroid_window, options.integration_window, windows.reflection_list_window,
-        windows.hkl_window, options.fit_job_window, options.fit_cycle_window,
-        windows.background_points_window, windows.selected_points_window,
-        windows.peak_search_window, windows.background_search_window,
-        windows.fitted_peaks_window, windows.file_info_window})
-    close_window(window);
+  text_windows_record& text = grv.text_windows;
+  const auto windows = reset_windows(grv);
+  for (std::size_t k = 0; k < windows.size(); ++k) {
+    platform::Window& window = *windows[k];
+    if (text.kept_commands > 0 && platform::window_is_open(window))
+      text.set_aside.push_back({k, std::exchange(window, 0)});
+    else
+      close_window(window);
+  }
   if (platform::window_is_open(grv.main_window.window)) platform::RELEASE_MOUSE_EVENTS(grv.main_window.window);
   if (!grv.program_paths.program_folder.empty()) write_remembered_folder(grv);
   clear_plot_window(grv);

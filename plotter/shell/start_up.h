@@ -1,6 +1,8 @@
 // Start-up of the shared state and the resets that bring it back to nothing loaded.
 #pragma once
 
+#include <array>
+
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
@@ -35,10 +37,29 @@ void forget_loaded_files(grv_def& grv, loaded_kind kind);
 // Copies the drawing options read from the settings file (grv_ arrays) into the current ones.
 void reset_pattern_options(grv_def& grv);
 
+// The records of the secondary windows that a reset closes, in the order it closes them (of a
+// const grv_def, read-only).
+inline constexpr std::size_t kResetWindows = 15;
+template <class Grv>
+auto reset_windows(Grv& grv)
+    -> std::array<decltype(&grv.text_windows.guide_window), kResetWindows> {
+  auto& windows = grv.text_windows;
+  auto& options = grv.plot_options;
+  return {&windows.guide_window,           &windows.settings_window,
+          &windows.whats_new_window,       &options.centroid_window,
+          &options.integration_window,     &windows.reflection_list_window,
+          &windows.hkl_window,             &options.fit_job_window,
+          &options.fit_cycle_window,       &windows.background_points_window,
+          &windows.selected_points_window, &windows.peak_search_window,
+          &windows.background_search_window, &windows.fitted_peaks_window,
+          &windows.file_info_window};
+}
+
 // The reset of the whole working state (the Reset command and several reload paths): closes the
 // secondary windows, stops mouse capture, writes the remembered folder, clears the plot window,
 // resets the plot and the options, and sets the default status bar (shown: the pointer's X and Y
-// cleared) and the menus.
+// cleared) and the menus. While a command runs on a kept session the windows are set aside
+// rather than closed (kept_command).
 void reset_session(grv_def& grv);
 
 }  // namespace plotter::shell

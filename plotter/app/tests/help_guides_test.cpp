@@ -117,10 +117,11 @@ TEST(HelpGuidesOfTheProgram, AMissingGuideIsNamedWithTheFolderItWasLookedForIn) 
   platform::set_environment("KIT_HEADLESS", "1");
   const std::string elsewhere = scratch.path() + "elsewhere";
   platform::make_folder(elsewhere);
-  // Edit a file: the file dialog takes a new name in the other folder, and the new file is
-  // declined.
-  std::string script = "command 92\nsave \"*\" " + elsewhere + "/notes.txt\n" +
-                       "message \"This file does not exist\" no\n";
+  // View a file of the other folder: its file dialog makes that folder the current one. (A
+  // command that ends without its work, as an edit whose new file is declined, leaves the
+  // current folder as it was.)
+  write_text(elsewhere + "/notes.txt", "notes\n");
+  std::string script = "command 16\nopen \"Select a file:\" " + elsewhere + "/notes.txt\n";
   const struct {
     int id;
     std::string guide;

@@ -1,14 +1,17 @@
 // What a command that does not finish must leave as it was, as one comparable value: the slots in
 // use with their points and every per-slot value, the counters, the lists of the searches and of
 // the fit, the pending points and the mouse mode, the X space and its coefficients, the plot
-// window, the excluded regions, the display switches and legends, the menus, toolbar and status
-// bar, the drawn plot of the main window, and the files of a folder with their texts. Two values
-// compare with ==; `difference` names every entry that differs.
+// window, the excluded regions, the display switches and legends, the reload target, the current
+// format and the status of the last file read, the working folder and the current folder (where
+// the next files go), the menus, toolbar and status bar, the drawn picture of the main window,
+// the text and report windows open with what they show, and the files of a folder with their
+// texts. Two values compare with ==; `difference` names every entry that differs.
 //
 // Left out on purpose, as no part of the session: the answers of the last dialog or message box
-// (message_answer, dialog_confirmed and the like), the readers' work values, the folder and names
-// that the next file chooser offers, the values that dialogs remember for their next use, the page
-// set-up of the PostScript and HP-GL writers, the fit's work storage, and the command log.
+// (message_answer, dialog_confirmed and the like), the readers' work values (the header values of
+// the file being read), the names that the next file chooser offers, the values that dialogs
+// remember for their next use, the page set-up of the PostScript and HP-GL writers, the fit's
+// work storage, and the command log.
 #pragma once
 
 #include <algorithm>
@@ -23,7 +26,9 @@
 
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
+#include "platform/system.h"
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/start_up.h"
 #include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::app::testing {
@@ -205,7 +210,15 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
   r.put("curve description", grv.format_codes.curve_description);
   const shell::file_names_record& names = grv.file_names;
   r.put("files loaded", names.current_file, names.data_file_name, names.prf_file_name,
-        names.buffer_file);
+        names.buffer_file, names.integration_file);
+  const shell::program_paths_record& paths = grv.program_paths;
+  r.put("reload target", paths.previous_file, paths.previous_format);
+  const shell::format_codes_record& formats = grv.format_codes;
+  r.put("current format", formats.current_format, formats.format_flag);
+  r.all("special formats",
+        std::vector<int>(formats.special_formats.begin(), formats.special_formats.end()));
+  r.put("file status", all.read_ok, all.io_status);
+  r.put("folders", paths.working_folder, platform::current_folder());
 
   // What the window shows of it: menus, toolbar, status bar and the drawing.
   std::ostringstream menus, tools, status;
@@ -219,11 +232,31 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
   r.put("toolbar states", tools.str());
   r.put("status bar", status.str());
   if (platform::window_is_open(grv.main_window.window)) {
-    r.put("drawn plot", platform::dump_display_list(grv.main_window.window));
+    r.put("drawn picture", platform::dump_display_list(grv.main_window.window));
     // The mouse events the plot takes: those of the mode whose handler is installed.
     r.put("mouse capture", platform::mouse_mask(grv.main_window.window));
   }
+  // The text and report windows that a reset closes, those open with their title and what they
+  // show.
+  const auto windows = shell::reset_windows(grv);
+  for (std::size_t n = 0; n < windows.size(); ++n) {
+    const platform::Window window = *windows[n];
+    if (!platform::window_is_open(window)) continue;
+    std::ostringstream shown;
+    shown << platform::window_title(window) << '|';
+    for (const std::string& line : platform::scroll_lines(window)) shown << line << '|';
+    shown << platform::dump_display_list(window);
+    r.put("window " + std::string(n < 9 ? "0" : "") + std::to_string(n + 1), shown.str());
+  }
   return state;
+}
+
+// Takes out of `after` the windows that were not open in `before`: a window that a command opened
+// to say how it ended (a fit's failure, the integration's problem) goes with that ending.
+inline void pass_over_windows_opened(const kept_state& before, kept_state& after) {
+  std::erase_if(after.entries, [&](const auto& entry) {
+    return entry.first.starts_with("window ") && !before.entries.contains(entry.first);
+  });
 }
 
 // The files under `folder` (its sub-folders included) with their texts, but `passed_over` (the

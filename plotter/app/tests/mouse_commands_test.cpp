@@ -362,7 +362,7 @@ TEST_F(MouseCommands, CancelAtTheFitSetUpsDialogEndsTheSetUp) {
   EXPECT_EQ(grv.analysis_state.fit_mode, 0);
   EXPECT_EQ(grv.analysis_state.fit_started, 0);
   const kept_state ended = kept_state_of(grv);
-  for (const char* entry : {"drawn plot", "status bar", "mouse capture"})
+  for (const char* entry : {"drawn picture", "status bar", "mouse capture"})
     EXPECT_EQ(ended.entries.at(entry), plain.entries.at(entry)) << entry;
   EXPECT_TRUE(grv.fit_parameters.value == clicked) << "the values as the clicks left them";
   // A right click is the default mode's now: no dialog comes back.

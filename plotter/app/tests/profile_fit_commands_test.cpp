@@ -1686,8 +1686,10 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
   const std::optional<std::string> outcome =
       platform::testing::in_child_with_file_size_limit(limit, [&] {
         grv.program_paths.log_switch = 0;
+        // The Reset before closed the window of the earlier fit.
+        const platform::Window earlier = grv.plot_options.fit_job_window;
         const std::size_t shown =
-            platform::scroll_lines(grv.plot_options.fit_job_window).size();
+            platform::window_is_open(earlier) ? platform::scroll_lines(earlier).size() : 0;
         const std::string said = fit_peaks_found();
         const std::vector<std::string> window =
             platform::scroll_lines(grv.plot_options.fit_job_window);

@@ -16,6 +16,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/kit_script.h"
+#include "plotter/app/command_support.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
 #include "plotter/shell/menu_state.h"
@@ -57,6 +58,12 @@ enum class before {
   integrating,          // the pattern, Integration on and its first limit clicked
   fit_result_saved,     // fit.tvx loaded, and the plot saved as saved.grv
   none_plotted,         // the pattern, not plotted (every file unticked)
+  start_screen,         // nothing loaded, the title page shown as at the start
+  infos_shown,          // the peaks, with the File infos window open
+  two_time_of_flight,   // two patterns read as times of flight, of no p1
+  profile_in_d,         // job_1.prf loaded, then the X space d
+  tof_in_q,             // time of flight, then the X space Q with p1 given
+  marker_chosen,        // the peaks, and a marker chosen
 };
 
 const char* setup_name(before b) {
@@ -70,7 +77,8 @@ const char* setup_name(before b) {
       "the X space d", "a fit result", "a profile file", "a reloaded file that no longer reads",
       "a counter file", "a counter file, one section", "time of flight",
       "the first integration limit clicked", "a fit result saved as a plot file",
-      "nothing plotted"};
+      "nothing plotted", "the start screen", "File infos shown", "two patterns in time of flight",
+      "a profile file in d", "time of flight in Q", "a marker chosen"};
   return kNames[static_cast<int>(b)];
 }
 
@@ -95,6 +103,7 @@ const char* ending_name(ending e) {
 constexpr int kQuit = -1;         // the main window's close request (Exit)
 constexpr int kRightClick = -2;   // a right click in the plot
 constexpr int kClickInFrame = -3; // a left click in the plot
+constexpr int kExit = 257;        // the menu's Exit, delivered by the kit as a command
 
 struct row {
   int action;
@@ -103,6 +112,7 @@ struct row {
   ending end;
   // Done to the folder after the set-up: "folder NAME" makes a folder at that name (a write
   // there fails), "gone NAME" removes the file, "spoilt NAME" makes it text that no reader takes,
+  // "replaced NAME OTHER" gives the file the text of the fixture OTHER,
   // "full integration" makes the next write-out of the open integration file fail (a full disk:
   // the test seam fails it after its text went out, so that file is left out of the comparison).
   std::string then = "";
@@ -133,6 +143,8 @@ class UnfinishedCommands : public ProgramTest {
         {"counters.mcd", read_text(std::string(SUITE_SOURCE_DIR) +
                                    "/plotter/files/tests/fixtures/format14.mcd")},
         {"job_1.prf", profile_text()},
+        {"no_wavelength.prf", profile_text(0)},
+        {"elsewhere/broken.xy", "these are no numbers\n"},
         {"fit.tvx", fit_result_text()},
         {"starts.sh", "#!/bin/sh\necho started > started\n"},
         {"job.pcr", "T\n   0   5   1   0   0   0   0   0   0   0   0   0   0   0   0   0   0\n"},
@@ -153,7 +165,10 @@ class UnfinishedCommands : public ProgramTest {
   void lay_out() {
     for (const auto& entry : std::filesystem::directory_iterator(w))
       if (entry.path().filename() != "program") std::filesystem::remove_all(entry.path());
-    for (const auto& [name, text] : fixtures) write_text(w + name, text);
+    for (const auto& [name, text] : fixtures) {
+      std::filesystem::create_directories(std::filesystem::path(w + name).parent_path());
+      write_text(w + name, text);
+    }
     std::filesystem::permissions(w + "starts.sh", std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
   }
@@ -198,6 +213,12 @@ class UnfinishedCommands : public ProgramTest {
     switch (setup) {
       case before::nothing:
         return;
+      case before::start_screen:
+        // The program's first picture.
+        repaint_title_page(grv);
+        ASSERT_NE(platform::dump_display_list(grv.main_window.window).find("\"Graventa,\""),
+                  std::string::npos);
+        return;
       case before::fit_result:
       case before::fit_result_saved:
         answered(11, {"dialog \"Format of the data file\" ok check 14=1",
@@ -206,6 +227,7 @@ class UnfinishedCommands : public ProgramTest {
           answered(111, {"save \"*\" " + w + "saved.grv", "message \"file has been created\" ok"});
         break;
       case before::profile:
+      case before::profile_in_d:
         answered(11, {"dialog \"Format of the data file\" ok check 13=1",
                       "open \"Select a data file:\" " + w + "job_1.prf"});
         grv.reflection_state.prf_count = 2;
@@ -220,7 +242,16 @@ class UnfinishedCommands : public ProgramTest {
                         "check 7=0"});
         break;
       case before::time_of_flight:
+      case before::tof_in_q:
         load_two_peak_pattern(grv, w + "tof.xy", 200);
+        if (setup == before::tof_in_q)
+          answered(52, {"dialog \"Enter p1 coefficient\" ok edit 2=5000"});
+        break;
+      case before::two_time_of_flight:
+        load_two_peak_pattern(grv, w + "tof.xy", 200);
+        load_pattern_text(grv, w + "tof2.xy", two_peak_pattern_text(200, 0.5));
+        grv.pattern_counters.free_slot = 1;
+        plot::redraw_plot(grv);
         break;
       case before::reload_gone_bad:
         load_two_peak_pattern(grv, w + "reload.xy");
@@ -281,6 +312,15 @@ class UnfinishedCommands : public ProgramTest {
                       "edit 8=4000"});
         break;
       case before::in_d: to_d(); break;
+      case before::profile_in_d: command(53); break;
+      case before::infos_shown:
+        search_two_peaks();
+        command(17);
+        break;
+      case before::marker_chosen:
+        search_two_peaks();
+        answered(34, {"dialog \"*\" ok"});
+        break;
       case before::integrating:
         command(68);
         click(platform::kMouseLeftClick, 30.4f, 1500);
@@ -301,6 +341,8 @@ class UnfinishedCommands : public ProgramTest {
     try {
       if (action == kQuit)
         platform::request_close(grv.main_window.window);
+      else if (action == kExit)
+        platform::deliver_command(grv.main_window.window, kExit);
       else if (action == kRightClick)
         click(platform::kMouseRightClick, 31, 500);
       else if (action == kClickInFrame)
@@ -329,6 +371,11 @@ class UnfinishedCommands : public ProgramTest {
       if (!std::filesystem::exists(target)) write_text(target, "an earlier input\n");
       std::filesystem::remove(path);
       std::filesystem::create_symlink(std::filesystem::path(target).filename(), path);
+    }
+    if (what == "replaced") {
+      const std::size_t other = path.find(' ');
+      for (const auto& [name, text] : fixtures)
+        if (name == path.substr(other + 1)) write_text(path.substr(0, other), text);
     }
     if (what == "full") {
       unchecked_file = grv.units.file_name(shell::kIntegrationUnit);
@@ -376,7 +423,7 @@ class UnfinishedCommands : public ProgramTest {
   }
 
   static std::string fit_result_text();
-  static std::string profile_text();
+  static std::string profile_text(double wavelength = 1.54056);
 
   std::string w;
   std::vector<std::pair<std::string, std::string>> fixtures;
@@ -404,8 +451,8 @@ std::string UnfinishedCommands::fit_result_text() {
 }
 
 // A profile file of the compact layout: one phase, 2theta 20 to 40 degrees by 0.5, reflections at
-// 25, 30.2 and 36 degrees, the excluded region 33 to 34 degrees.
-std::string UnfinishedCommands::profile_text() {
+// 25, 30.2 and 36 degrees, the excluded region 33 to 34 degrees, of the wavelength given (0: none).
+std::string UnfinishedCommands::profile_text(double wavelength) {
   using common::fmt;
   const std::vector<float> ticks = {25.0f, 30.2f, 36.0f};
   std::vector<float> yobs, ycalc;
@@ -422,7 +469,7 @@ std::string UnfinishedCommands::profile_text() {
   return " A profile file\n"
          "3111   1.0000   0.0500\n" +
          fmt("(2F8.3,F8.5,2I8)", 40.0, 20.0, 0.5, 8, 0) + "\n" +
-         fmt("(I3,I7,5F10.5)", 1, 41, 1.54056, 1.54056, 0.0, 0.0, 0.0) + "\n" +
+         fmt("(I3,I7,5F10.5)", 1, 41, wavelength, wavelength, 0.0, 0.0, 0.0) + "\n" +
          fmt("(8I5,8I3)", 3, 0) + "\n" + fmt("(8(F7.0,1X))", yobs) + "\n" +
          fmt("(8(F7.0,1X))", ycalc) + "\n" +
          fmt("(8I10)", code(1, 1, 0), code(1, 1, 1), code(2, 0, 0)) + "\n" +
@@ -436,6 +483,7 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
   const std::string format_xy = "dialog \"Format of the data file\" ok check 3=1";
   const std::string peak_search_ok = "dialog \"\" ok edit 2=0.5 edit 6=0.3";
   const std::string pik = "open \"Select Profile fitting input file\" ";
+  const std::string quit = "message \"Do you really want to quit Graventa?\" yes";
   std::vector<row> rows = {
       // File menu.
       {11, before::peaks, {"dialog \"Format of the data file\" cancel"}, ending::cancelled},
@@ -448,6 +496,18 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {11, before::in_d,
        {format_xy, "open \"*\" " + w + "second.xy", "dialog \"Enter wavelength\" cancel"},
        ending::cancelled},
+      {11, before::start_screen, {"dialog \"Format of the data file\" cancel"}, ending::cancelled},
+      {11, before::start_screen, {format_xy, "open \"*\" " + w + "broken.xy", "message \"*\" ok"},
+       ending::unreadable},
+      // A file refused in another folder: the next files go where they went.
+      {11, before::peaks,
+       {format_xy, "open \"*\" " + w + "elsewhere/broken.xy", "message \"*\" ok"},
+       ending::unreadable},
+      // A profile file resets the session before it is read: the windows closed come back. (A
+      // second line of no profile layout is refused without a message.)
+      {11, before::infos_shown,
+       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy"},
+       ending::unreadable},
       {12, before::peaks, {"open \"Select a buffer file:\" cancel"}, ending::cancelled},
       {12, before::peaks,
        {"open \"*\" " + w + "two.buf", "dialog \"Format of the data file\" cancel"},
@@ -456,10 +516,16 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
       {12, before::peaks,
        {"open \"*\" " + w + "unreadable.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
+      {12, before::infos_shown,
+       {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
       {13, before::peaks, {"open \"Select a template file:\" cancel"}, ending::cancelled},
       {13, before::peaks, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
        ending::unreadable},
       {13, before::peaks, {"open \"*\" " + w + "unreadable.grv", "message \"*\" ok"},
+       ending::unreadable},
+      {13, before::start_screen, {"open \"*\" " + w + "unreadable.grv", "message \"*\" ok"},
+       ending::unreadable},
+      {13, before::infos_shown, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
        ending::unreadable},
       {14, before::peaks, {dialog}, ending::cancelled},
       {14, before::two_patterns, {dialog}, ending::cancelled},
@@ -506,6 +572,20 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        ending::cancelled},
       {kQuit, before::points_picked, {"message \"Do you really want to quit Graventa?\" no"},
        ending::cancelled},
+      // Quit's offers of pending points: a Cancel at the chooser or a failed write keeps the
+      // program running with the points pending.
+      {kQuit, before::points_picked,
+       {quit, "message \"Save selected points\" yes", save}, ending::cancelled},
+      {kExit, before::background_picked,
+       {quit, "message \"Save background points\" yes", save}, ending::cancelled},
+      {kExit, before::points_picked,
+       {quit, "message \"Save selected points\" yes", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
+      {kQuit, before::background_picked,
+       {quit, "message \"Save background points\" yes", "save \"*\" " + w + "in_the_way",
+        "message \"*\" ok"},
+       ending::write_failed, "folder in_the_way"},
       // Plot and Options menus.
       {21, before::peaks, {"dialog \"Select X plot extrema:\" cancel"}, ending::cancelled},
       {22, before::peaks, {"dialog \"Select plot extrema:\" cancel"}, ending::cancelled},
@@ -543,12 +623,17 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {"dialog \"Select pen_width\" ok check 2=1", "dialog \" 1- \" ok select 1=4",
         "dialog \" 2- \" cancel"},
        ending::cancelled},
+      {34, before::marker_chosen, {dialog}, ending::cancelled},
       {35, before::peaks, {dialog}, ending::cancelled},
       {36, before::peaks, {dialog}, ending::cancelled},
       {37, before::peaks, {colour}, ending::cancelled},
       {38, before::peaks, {colour}, ending::cancelled},
       {39, before::peaks, {colour}, ending::cancelled},
       {310, before::peaks, {colour}, ending::cancelled},
+      {37, before::start_screen, {colour}, ending::cancelled},
+      {38, before::start_screen, {colour}, ending::cancelled},
+      {39, before::start_screen, {colour}, ending::cancelled},
+      {310, before::start_screen, {colour}, ending::cancelled},
       {82, before::peaks, {"dialog \"Enter plot legend:\" cancel"}, ending::cancelled},
       {83, before::peaks, {dialog}, ending::cancelled},
       {85, before::peaks, {colour}, ending::cancelled},
@@ -563,6 +648,7 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {41, before::narrow_window, {peak_search_ok, "message \"Not enough data points\" ok"},
        ending::failed},
       {41, before::peaks_in_d, {"message \"Peak search procedure:\" ok"}, ending::refused},
+      {41, before::tof_in_q, {"message \"Peak search procedure:\" ok"}, ending::refused},
       {43, before::pattern, {dialog}, ending::cancelled},
       {43, before::peaks, {dialog}, ending::cancelled},
       {43, before::background, {dialog}, ending::cancelled},
@@ -623,6 +709,12 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {"dialog \"Enter wavelength\" ok edit 2=1.5406", "dialog \"Enter wavelength\" cancel"},
        ending::cancelled},
       {53, before::time_of_flight, {"dialog \"Enter p1 coefficient\" cancel"}, ending::cancelled},
+      {52, before::two_patterns,
+       {"dialog \"Enter wavelength\" ok edit 2=1.5406", "dialog \"Enter wavelength\" cancel"},
+       ending::cancelled},
+      {53, before::two_time_of_flight,
+       {"dialog \"Enter p1 coefficient\" ok edit 2=5000", "dialog \"Enter p1 coefficient\" cancel"},
+       ending::cancelled},
       // Calculations menu.
       {61, before::two_apart, {"message \"X values are not identical\" ok"}, ending::refused},
       {63, before::two_apart, {"message \"X values are not identical\" ok"}, ending::refused},
@@ -650,6 +742,7 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {610, before::reload_gone_bad, {"message \"*\" ok"}, ending::unreadable},
       // The data file behind the fit result, not the plot file saved since.
       {610, before::fit_result_saved, {"message \"broken.xy\" ok"}, ending::unreadable},
+      {610, before::infos_shown, {"message \"*\" ok"}, ending::unreadable, "spoilt pattern.xy"},
       {611, before::peaks, {pik + "cancel"}, ending::cancelled},
       {611, before::peaks, {pik + w + "job.pik", "open \"Select a data file:\" cancel"},
        ending::cancelled},
@@ -663,6 +756,9 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "gone job_1.prf"},
       {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "spoilt job_1.prf"},
       {2016, before::profile, {"message \"doesn't exist\" ok"}, ending::unreadable},
+      // Read again without a wavelength, in d: the wavelength asked for is not given.
+      {73, before::profile_in_d, {"dialog \"Enter wavelength\" cancel"}, ending::cancelled,
+       "replaced job_1.prf no_wavelength.prf"},
       // External applications.
       {91, before::peaks, {"dialog \"DOS command:\" cancel"}, ending::cancelled},
       {92, before::peaks, {"save \"Select a file to edit\" cancel"}, ending::cancelled},
@@ -706,7 +802,8 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
     const kept_state state = kept_state_of(grv), files = kept_files(w, {"graventa.log", unchecked});
     const std::string wrong = run(r.action, r.answers);
     EXPECT_EQ(wrong, "");
-    const kept_state state_after = kept_state_of(grv);
+    kept_state state_after = kept_state_of(grv);
+    pass_over_windows_opened(state, state_after);
     kept_state files_before = files, files_after = kept_files(w, {"graventa.log", unchecked});
     if (r.end == ending::fit_failed) {
       EXPECT_EQ(set_aside_fit_files(files_before, files_after), "");
