@@ -967,7 +967,7 @@ bool FileSetReplacement::prepare_written(std::vector<WrittenFile> files, FileSet
   // Each under the set's own temporary name, which the record's recovery knows.
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     const Entry& e = entries_[k];
-    if (files[k].temporary == e.temporary) continue;
+    if (set_target(files[k].temporary) == e.temporary) continue;
     if (!rename_into_place(files[k].temporary, e.temporary)) {
       const std::string problem = std::strerror(errno);
       remove_written();

@@ -81,11 +81,16 @@ void recover_job_file(refinement_job& job, const std::string& name) {
   switch (recovery.outcome) {
     case FileSetRecovery::completed: outcome = "the replacement has been completed"; break;
     case FileSetRecovery::undone: outcome = "the replacement has been undone" + reason; break;
-    default:
+    default: {
+      // Its files are mixed: the job would read some of them earlier and some new.
+      const std::vector<std::string>& new_files = recovery.new_files;
       stop_program(job, " => " + head + " it could be neither completed nor undone" + reason +
-                            ": " + platform::file_set_names(recovery.new_files, true) +
-                            (recovery.new_files.size() > 1 ? " hold their" : " holds its") +
-                            " new text");
+                            (new_files.empty() ? ""
+                                               : ": " + platform::file_set_names(new_files, true) +
+                                                     (new_files.size() > 1 ? " hold their"
+                                                                           : " holds its") +
+                                                     " new text"));
+    }
   }
   // One line where the window has room for it.
   std::vector<std::string> lines{" => " + head + " " + outcome};
