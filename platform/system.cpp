@@ -866,31 +866,34 @@ void FileSetReplacement::discard() {
   placed_ = false;
 }
 
-bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
+bool FileSetReplacement::fail(const std::string& path, const std::string& problem,
+                              FileSetFailure* failure) {
+  discard();
+  if (failure != nullptr) *failure = FileSetFailure{path, problem, {}};
+  return false;
+}
+
+bool FileSetReplacement::list_files(const std::vector<std::string>& paths, bool nodes,
+                                    FileSetFailure* failure) {
   discard();
   recovered_.clear();
-  const auto fail = [&](const std::string& path, const std::string& problem) {
-    discard();
-    if (failure != nullptr) *failure = FileSetFailure{path, problem, {}};
-    return false;
-  };
   // What an earlier replacement of any of the files left is finished first.
-  for (const FileText& file : files) {
-    FileSetRecovery recovery = recover_file_set(file.path);
+  for (const std::string& path : paths) {
+    FileSetRecovery recovery = recover_file_set(path);
     if (recovery.outcome == FileSetRecovery::none) continue;
     recovered_.push_back(recovery);
     if (recovery.outcome == FileSetRecovery::failed)
-      return fail(file.path,
-                  "an earlier replacement of it is unfinished (" + recovery.problem + ")");
+      return fail(path, "an earlier replacement of it is unfinished (" + recovery.problem + ")",
+                  failure);
   }
   std::vector<set_member> members;
   std::vector<std::size_t> member_entry;  // the entry of each member
-  for (FileText& file : files) {
+  for (const std::string& path : paths) {
     Entry& e = entries_.emplace_back();
-    e.path = file.path;
-    e.target = set_target(file.path);
-    if (folder_exists(e.target)) return fail(file.path, std::strerror(EISDIR));
-    if (!file_writable(e.target)) return fail(file.path, "write-protected");
+    e.path = path;
+    e.target = set_target(path);
+    if (folder_exists(e.target)) return fail(path, std::strerror(EISDIR), failure);
+    if (!file_writable(e.target)) return fail(path, "write-protected", failure);
     // Two names of one file (a link to another file of the set) would take each other's place.
     struct stat here {};
     const bool exists = ::stat(e.target.c_str(), &here) == 0;
@@ -899,15 +902,15 @@ bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* fa
       if (entries_[k].target == e.target ||
           (exists && ::stat(entries_[k].target.c_str(), &there) == 0 &&
            there.st_dev == here.st_dev && there.st_ino == here.st_ino))
-        return fail(file.path, "it is the same file as " + entries_[k].path);
+        return fail(path, "it is the same file as " + entries_[k].path, failure);
     }
-    if (e.target.find('\n') != std::string::npos) return fail(file.path, std::strerror(EINVAL));
-    if (written_in_place(e.target)) {
+    if (e.target.find('\n') != std::string::npos)
+      return fail(path, std::strerror(EINVAL), failure);
+    if (nodes && written_in_place(e.target)) {
       const InPlaceOpen node = open_in_place(e.target);
-      if (node.outcome == InPlaceOpen::failed) return fail(file.path, node.problem);
+      if (node.outcome == InPlaceOpen::failed) return fail(path, node.problem, failure);
       if (node.outcome == InPlaceOpen::opened) {
         e.node = node.descriptor;
-        e.text = std::move(file.text);
         continue;
       }
       // A regular file has taken the node's place, and is replaced as one.
@@ -917,46 +920,55 @@ bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* fa
     members.push_back({e.target, e.existed, false});
     member_entry.push_back(entries_.size() - 1);
   }
+  if (members.empty()) return true;
   // The record, before any file is made: under the name of each file of the set.
-  if (!members.empty()) {
-    std::string text = std::string(kRecordHeader) + "\n";
-    for (const set_member& m : members) text += (m.existed ? "1 " : "0 ") + m.target + "\n";
-    text += std::string(kRecordEnd) + "\n";
-    const std::string first = set_record(members[0].target);
-    int fd = -1;
-    if (!make_new_name(first, [&] { return (fd = open_new_file(first, 0666)) >= 0; }))
-      return fail(entries_[member_entry[0]].path, std::strerror(errno));
-    records_.push_back(fd);
-    set_step();
-    if (!write_all(fd, text.data(), text.size()))
-      return fail(entries_[member_entry[0]].path, reason_of(errno, "cannot write it"));
-    set_step();
-    for (std::size_t k = 1; k < members.size(); ++k) {
-      const std::string name = set_record(members[k].target);
-      if (make_new_name(name, [&] { return ::link(first.c_str(), name.c_str()) == 0; })) {
-        set_step();
-        continue;
-      }
-      // A file system without links: a record of its own.
-      int own = -1;
-      if (!make_new_name(name, [&] { return (own = open_new_file(name, 0666)) >= 0; }))
-        return fail(entries_[member_entry[k]].path, std::strerror(errno));
-      records_.push_back(own);
-      if (!write_all(own, text.data(), text.size()))
-        return fail(entries_[member_entry[k]].path, reason_of(errno, "cannot write it"));
+  std::string text = std::string(kRecordHeader) + "\n";
+  for (const set_member& m : members) text += (m.existed ? "1 " : "0 ") + m.target + "\n";
+  text += std::string(kRecordEnd) + "\n";
+  const std::string first = set_record(members[0].target);
+  int fd = -1;
+  if (!make_new_name(first, [&] { return (fd = open_new_file(first, 0666)) >= 0; }))
+    return fail(entries_[member_entry[0]].path, std::strerror(errno), failure);
+  records_.push_back(fd);
+  set_step();
+  if (!write_all(fd, text.data(), text.size()))
+    return fail(entries_[member_entry[0]].path, reason_of(errno, "cannot write it"), failure);
+  set_step();
+  for (std::size_t k = 1; k < members.size(); ++k) {
+    const std::string name = set_record(members[k].target);
+    if (make_new_name(name, [&] { return ::link(first.c_str(), name.c_str()) == 0; })) {
       set_step();
+      continue;
     }
+    // A file system without links: a record of its own.
+    int own = -1;
+    if (!make_new_name(name, [&] { return (own = open_new_file(name, 0666)) >= 0; }))
+      return fail(entries_[member_entry[k]].path, std::strerror(errno), failure);
+    records_.push_back(own);
+    if (!write_all(own, text.data(), text.size()))
+      return fail(entries_[member_entry[k]].path, reason_of(errno, "cannot write it"), failure);
+    set_step();
   }
+  return true;
+}
+
+bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
+  std::vector<std::string> paths;
+  for (const FileText& file : files) paths.push_back(file.path);
+  if (!list_files(paths, true, failure)) return false;
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     Entry& e = entries_[k];
-    if (e.temporary.empty()) continue;
+    if (e.temporary.empty()) {
+      e.text = std::move(files[k].text);  // written to the node at put_in_place
+      continue;
+    }
     const std::string& text = files[k].text;
     struct stat old {};
     const bool replaces = ::stat(e.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const mode_t mode = (replaces ? old.st_mode : 0666) & 0777;
     int fd = -1;
     if (!make_new_name(e.temporary, [&] { return (fd = open_new_file(e.temporary, mode)) >= 0; }))
-      return fail(e.path, std::strerror(errno));
+      return fail(e.path, std::strerror(errno), failure);
     set_step();
     // The umask may have taken permissions away that the replaced file has.
     if (replaces) ::fchmod(fd, old.st_mode & 07777);
@@ -967,9 +979,33 @@ bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* fa
       written = false;
       error = errno;
     }
-    if (!written) return fail(e.path, reason_of(error, "cannot write it"));
+    if (!written) return fail(e.path, reason_of(error, "cannot write it"), failure);
     set_step();
     std::string().swap(files[k].text);
+  }
+  return true;
+}
+
+bool FileSetReplacement::prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure) {
+  std::vector<std::string> paths;
+  for (const WrittenFile& file : files) paths.push_back(file.path);
+  const auto remove_written = [&files] {
+    for (const WrittenFile& file : files) ::unlink(file.temporary.c_str());
+  };
+  if (!list_files(paths, false, failure)) {
+    remove_written();
+    return false;
+  }
+  // Each under the set's own temporary name, which the record's recovery knows.
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    const Entry& e = entries_[k];
+    if (set_target(files[k].temporary) == e.temporary) continue;
+    if (!rename_into_place(files[k].temporary, e.temporary)) {
+      const std::string problem = std::strerror(errno);
+      remove_written();
+      return fail(e.path, problem, failure);
+    }
+    set_step();
   }
   return true;
 }
@@ -1045,6 +1081,15 @@ bool FileSetReplacement::put_back(FileSetFailure* failure) {
 bool write_files_together(std::vector<FileText> files, FileSetFailure* failure) {
   FileSetReplacement set;
   return set.prepare(std::move(files), failure) && set.put_in_place(failure);
+}
+
+std::string file_set_names(const std::vector<std::string>& paths, bool names_only) {
+  std::string text;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    text += k == 0 ? "" : k + 1 == paths.size() ? " and " : ", ";
+    text += names_only ? fs::path(paths[k]).filename().string() : paths[k];
+  }
+  return text;
 }
 
 DateTime now() {

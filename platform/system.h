@@ -182,6 +182,16 @@ class FileSetReplacement {
   // another file of the set) fails the set: false, and nothing is left of it. A device, FIFO or
   // socket at a name is opened here and written in place at put_in_place.
   bool prepare(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+  // A file whose new text its writer has finished already, in a temporary file beside it (as
+  // create_temporary_file makes one).
+  struct WrittenFile {
+    std::string path;
+    std::string temporary;
+  };
+  // The same for such files: the set takes their temporary files over (under its own temporary
+  // names once the record stands), and they go with the set when it fails. A device, FIFO or
+  // socket at a name is replaced by the rename as a regular file is.
+  bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr);
   const std::vector<FileSetRecovery>& recovered() const { return recovered_; }
   // Puts the prepared files in place: the nodes written in place first, then the renames. A rename
   // that fails puts the files renamed before it back as they were (an earlier file from its second
@@ -206,6 +216,10 @@ class FileSetReplacement {
     bool existed = false;
     bool kept = false;  // the earlier file has its second name, while the renames are made
   };
+  // The part of prepare() before the new texts: the recovery, the entries (a node at a name is
+  // opened when `nodes` is true) and the record. False, with nothing left, when it fails.
+  bool list_files(const std::vector<std::string>& paths, bool nodes, FileSetFailure* failure);
+  bool fail(const std::string& path, const std::string& problem, FileSetFailure* failure);
   std::vector<Entry> entries_;
   std::vector<int> records_;  // the descriptors of the set's records, while they stand
   bool placed_ = false;       // put in place, the earlier files still kept
@@ -213,6 +227,9 @@ class FileSetReplacement {
 };
 // Prepares the files and puts them in place at once.
 bool write_files_together(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+// The files of a set as a message names them ("a", "a and b", "a, b and c"): by their paths as
+// given, or by their names alone (without their folders) when `names_only`.
+std::string file_set_names(const std::vector<std::string>& paths, bool names_only = false);
 // Test seam: called at every step of a set's replacement and recovery (each file, record, rename
 // or second name made or removed), so that a test may stop the program at each in turn.
 void on_file_set_step_for_testing(void (*step)());

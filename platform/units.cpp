@@ -518,15 +518,36 @@ void FileUnits::defer_replacement(int unit) {
 }
 
 void FileUnits::make_deferred_replacements() {
-  while (!deferred_.empty()) {
-    const Deferred d = deferred_.front();
-    deferred_.erase(deferred_.begin());
-    if (!rename_into_place(d.temporary, d.target)) {
-      ::unlink(d.temporary.c_str());
-      discard_deferred();
-      fatal_stop("I/O error: cannot replace, file " + d.target + ": the file is left as it was");
-    }
+  if (deferred_.empty()) return;
+  std::vector<FileSetReplacement::WrittenFile> files;
+  for (Deferred& d : deferred_) files.push_back({d.target, std::move(d.temporary)});
+  deferred_.clear();
+  // Replaced as one set: a rename that fails puts back the files renamed before it, and a program
+  // ended on the way leaves the record that the next use of any of them finishes.
+  FileSetReplacement set;
+  FileSetFailure failure;
+  if (set.prepare_written(files, &failure) && set.put_in_place(&failure)) {
+    set.discard();  // done: the earlier files go
+    return;
   }
+  std::string left;
+  const std::vector<std::string>& new_files = failure.new_files;
+  if (files.size() == 1 && new_files.empty()) {
+    left = "the file is left as it was";
+  } else {
+    std::vector<std::string> others;
+    for (const FileSetReplacement::WrittenFile& file : files)
+      if (std::find(new_files.begin(), new_files.end(), file.path) == new_files.end())
+        others.push_back(file.path);
+    if (!new_files.empty())
+      left = file_set_names(new_files) + (new_files.size() == 1 ? " holds its" : " hold their") +
+             " new text" + (others.empty() ? "" : ", ");
+    if (!others.empty())
+      left += file_set_names(others) +
+              (others.size() == 1 ? " is left as it was" : " are left as they were");
+  }
+  fatal_stop("I/O error: cannot replace (" + failure.problem + "), file " + failure.path + ": " +
+             left);
 }
 
 bool FileUnits::has_read(const std::string& path) const {

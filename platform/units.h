@@ -113,7 +113,10 @@ class FileUnits {
   // deferred keeps its finished temporary file at its close: its target is replaced only by
   // make_deferred_replacements(), once every other output is written (a later deferred write of
   // the same target takes the earlier one's place). Deferring a unit that is not open, or not
-  // atomic, does nothing.
+  // atomic, does nothing. The deferred files go in place as one set (platform::
+  // FileSetReplacement): a rename that fails puts back those renamed before it, and the stop
+  // says what each file holds; a program ended on the way leaves the set's record, which the
+  // next use of any of its files finishes (platform::recover_file_set).
   void defer_replacement(int unit);
   void make_deferred_replacements();
   // True when a file of this name has been read (through a unit) since forget_read_files().

@@ -1068,6 +1068,72 @@ TEST(FileUnits, DeferredRewriteOfAFileReadReplacesItOnlyAtTheEnd) {
   EXPECT_FALSE(units.has_read("run1.hkl"));
 }
 
+// The deferred rewrites of a run go in place as one set: a rename that fails after the first was
+// made puts the first file back, and the stop says what each file holds; when the first cannot
+// be put back either, the stop names it as holding its new text. The rename of the second file
+// fails on a folder at the name of its temporary file, made once the first is renamed; its
+// earlier file then fails to come back from its second name, replaced by a folder too. The
+// second rename used to stop the run saying "the file is left as it was", with the first file
+// new.
+TEST(FileUnits, DeferredRewritesOfARunGoInPlaceAsOneSet) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  struct way {
+    const char* what;
+    bool first_kept_lost;  // the first file's earlier text cannot come back
+    const char* stop;
+    const char* first_after;
+  };
+  const way ways[] = {
+      {"the first file put back", false,
+       "I/O error: cannot replace (Not a directory), file run.pcr: run1.hkl and run.pcr are "
+       "left as they were",
+       "earlier hkl\n"},
+      {"the first file not put back", true,
+       "I/O error: cannot replace (Not a directory), file run.pcr: run1.hkl holds its new text, "
+       "run.pcr is left as it was",
+       "new hkl\n"},
+  };
+  static bool first_kept_lost = false;
+  for (const way& w : ways) {
+    SCOPED_TRACE(w.what);
+    write_all("run1.hkl", "earlier hkl\n");
+    write_all("run.pcr", "earlier pcr\n");
+    platform::FileUnits units;
+    for (const auto& [name, text] :
+         {std::pair{"run1.hkl", "new hkl"}, std::pair{"run.pcr", "new pcr"}}) {
+      ASSERT_TRUE(units.open(15, name, platform::FileStatus::old_file));
+      std::string line;
+      ASSERT_TRUE(units.read_line(15, line));
+      ASSERT_TRUE(units.open(16, name, platform::FileStatus::unknown, true));
+      units.defer_replacement(16);
+      units.write_line(16, text);
+      units.close(16);
+    }
+    first_kept_lost = w.first_kept_lost;
+    platform::on_file_set_step_for_testing(+[] {
+      if (fs::exists("run1.hkl.tmp~") || fs::is_directory("run.pcr.tmp~")) return;
+      fs::remove("run.pcr.tmp~");
+      fs::create_directory("run.pcr.tmp~");
+      if (!first_kept_lost) return;
+      fs::remove("run1.hkl.old~");
+      fs::create_directory("run1.hkl.old~");
+    });
+    try {
+      units.make_deferred_replacements();
+      ADD_FAILURE() << "no stop";
+    } catch (const platform::FatalStop& stop) {
+      EXPECT_EQ(std::string(stop.what()), w.stop);
+    }
+    platform::on_file_set_step_for_testing(nullptr);
+    EXPECT_EQ(read_all("run1.hkl"), w.first_after);
+    EXPECT_EQ(read_all("run.pcr"), "earlier pcr\n");
+    for (const char* left : {"run.pcr.tmp~", "run1.hkl.old~"}) fs::remove(left);
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
+  }
+}
+
 // The seam that tests of whole programs use: the next write-out of the named file, here its
 // close, fails.
 TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {

@@ -488,13 +488,7 @@ void tell_fit_results_recovery(grv_def& grv, const platform::FileSetRecovery& re
   using platform::FileSetRecovery;
   if (recovery.outcome == FileSetRecovery::none) return;
   const auto names = [](const std::vector<std::string>& paths) {
-    std::string text;
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-      std::string name, folder;
-      common::split_path(paths[k], name, folder);
-      text += (k == 0 ? "" : k + 1 == paths.size() ? " and " : ", ") + name;
-    }
-    return text;
+    return platform::file_set_names(paths, true);
   };
   const std::string files = names(recovery.paths);
   std::string text = files + (recovery.paths.size() > 1 ? " were" : " was") +

@@ -104,6 +104,7 @@ void run_listed_job(refinement_job& job, const std::string& code, bool records_u
   write_message(job, time_stamp_line(" => START Date:", date, time));
   for (int unit : {listing_unit, summary_unit})
     job.units.write_line(unit, " => PCR file code: " + code);
+  list_recoveries(job);
 
   int job_stopped = 0;
   if (records_used) init_control_variables(job);

@@ -69,6 +69,48 @@ void report_open_error(refinement_job& job, int file_number) {
                         common::fmt("(I2)", file_number) + (reason.empty() ? "" : ": " + reason));
 }
 
+void recover_job_file(refinement_job& job, const std::string& name) {
+  using platform::FileSetRecovery;
+  const FileSetRecovery recovery = platform::recover_file_set(name);
+  if (recovery.outcome == FileSetRecovery::none) return;
+  const std::string head = platform::file_set_names(recovery.paths, true) +
+                           (recovery.paths.size() > 1 ? " were" : " was") +
+                           " being replaced when the program stopped:";
+  const std::string reason = recovery.problem.empty() ? "" : " (" + recovery.problem + ")";
+  std::string outcome;
+  switch (recovery.outcome) {
+    case FileSetRecovery::completed: outcome = "the replacement has been completed"; break;
+    case FileSetRecovery::undone: outcome = "the replacement has been undone" + reason; break;
+    default: {
+      // Its files are mixed: the job would read some of them earlier and some new.
+      const std::vector<std::string>& new_files = recovery.new_files;
+      stop_program(job, " => " + head + " it could be neither completed nor undone" + reason +
+                            (new_files.empty() ? ""
+                                               : ": " + platform::file_set_names(new_files, true) +
+                                                     (new_files.size() > 1 ? " hold their"
+                                                                           : " holds its") +
+                                                     " new text"));
+    }
+  }
+  // One line where the window has room for it.
+  std::vector<std::string> lines{" => " + head + " " + outcome};
+  if (lines[0].size() > static_cast<std::size_t>(window_line_length))
+    lines = {" => " + head, " => " + outcome};
+  for (const std::string& line : lines) {
+    write_message(job, line);
+    if (job.units.is_open(listing_unit))
+      job.units.write_line(listing_unit, line);
+    else
+      job.job_files.recoveries_to_list.push_back(line);
+  }
+}
+
+void list_recoveries(refinement_job& job) {
+  for (const std::string& line : job.job_files.recoveries_to_list)
+    job.units.write_line(listing_unit, line);
+  job.job_files.recoveries_to_list.clear();
+}
+
 void open_job_file(refinement_job& job, int option, int pattern, int phase) {
   if (option == multi_pattern_option) {
     job.job_files.file_suffix_mode = 1;
@@ -90,6 +132,8 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
     for (std::size_t k = 0; k < entry.names.size() && !opened; ++k) {
       if (option == 6) job.run_control.alternative_hkl_input = k == 0 ? 0 : 1;
       job.job_files.job_file_name = entry.names[k];
+      // A file that a run ended on its way was replacing with others is put right first.
+      recover_job_file(job, entry.names[k]);
       if (option == 2 && entry.file_number == listing_unit) {
         job.units.open_or_stop(entry.file_number, entry.names[k], entry.status);
         opened = true;

@@ -31,6 +31,14 @@ std::vector<job_file_entry> job_file_plan(const refinement_job& job, int option,
 // and, in report_open_error's message, why it could not be opened.
 void open_job_file(refinement_job& job, int option, int pattern, int phase);
 
+// Finishes first what a run ended on its way left of the replacement of the files that the named
+// one was replaced with (platform::recover_file_set), and says what it did in the window and in
+// the listing (once it is open: see list_recoveries). When the replacement can be neither
+// completed nor undone, the files are left mixed, and the program stops saying so.
+void recover_job_file(refinement_job& job, const std::string& name);
+// Writes to the listing what the recoveries said before it was open.
+void list_recoveries(refinement_job& job);
+
 // " => Error opening file: <job_file_name> Unit:<I2>" and, after ": ", why the last open failed
 // (platform::FileUnits::last_error), in the stop box; ends the program.
 [[noreturn]] void report_open_error(refinement_job& job, int file_number);

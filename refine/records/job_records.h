@@ -417,6 +417,9 @@ struct job_file_state {
   int file_suffix_mode = 0;
   std::string job_file_name;
   int job_file_number = 0;
+  // What the recovery of files replaced together did, said in the window before the listing was
+  // open, for the listing.
+  std::vector<std::string> recoveries_to_list;
 };
 
 // The experimental conditions of the last UXD data file, listed after each one; a value that a

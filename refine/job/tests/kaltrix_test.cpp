@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
+#include <set>
 #include <iostream>
 #include <sstream>
 #include <streambuf>
@@ -606,6 +608,133 @@ TEST_F(Kaltrix, AReflectionFileThatIsAlsoAnInputIsReplacedOnlyOnANormalEnd) {
   EXPECT_EQ(after[0].rfind(" Pattern#  1 Phase No:   1", 0), 0u) << after[0];
   EXPECT_EQ(after.size(), hkl.size());
   EXPECT_FALSE(platform::file_exists("rutile1.hkl.tmp~"));
+}
+
+// The reflection file and the control file of the profile-matching job above, as they stand.
+struct file_pair {
+  std::string hkl, pcr;
+  bool operator==(const file_pair&) const = default;
+};
+
+// Printed as the sizes of the two texts.
+std::ostream& operator<<(std::ostream& out, const file_pair& pair) {
+  return out << "hkl of " << pair.hkl.size() << " bytes, pcr of " << pair.pcr.size() << " bytes";
+}
+
+file_pair pair_on_disk() { return {text_of_file("rutile1.hkl"), text_of_file("rutile.pcr")}; }
+
+// The profile-matching job that also rewrites its control file (Pcr 1), so that a run replaces
+// the two files it read, rutile1.hkl and rutile.pcr, together at its end; the pair before such
+// a run is in the scratch folder, its reflection file written by a first run.
+file_pair make_pair_replaced_together() {
+  copy_rutile(rewrite_flags(0));
+  write_text_file("rutile.pcr", profile_matching_pcr(0));
+  EXPECT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  std::string pcr = profile_matching_pcr(2);
+  edit_text(pcr, {{"\n   0   0   1   1   0   0", "\n   0   0   1   1   1   0"}});
+  write_text_file("rutile.pcr", pcr);
+  return pair_on_disk();
+}
+
+void put_pair(const file_pair& pair) {
+  write_text_file("rutile1.hkl", pair.hkl);
+  write_text_file("rutile.pcr", pair.pcr);
+}
+
+// The names in the scratch folder that a replacement gives its files (records, second names,
+// temporary files).
+Lines replacement_names_left() {
+  Lines names;
+  for (const auto& entry : std::filesystem::directory_iterator("."))
+    if (entry.path().string().ends_with("~")) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// A run killed at each step of the replacement of the two files it read: the next run finds them
+// both earlier or both new, and says in its window and its listing that the replacement was
+// completed or undone (here a run that stops after its cycles, so that it replaces nothing
+// itself); nothing of the replacement is left. A kill between the renames used to leave the new
+// control file beside the earlier reflection file without a word.
+TEST_F(Kaltrix, ARunKilledWhileItReplacesTheFilesItReadLeavesThemWholeForTheNextRun) {
+  const file_pair earlier = make_pair_replaced_together();
+  ASSERT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  const file_pair later = pair_on_disk();
+  ASSERT_NE(later.hkl, earlier.hkl);
+  ASSERT_NE(later.pcr, earlier.pcr);
+  EXPECT_EQ(replacement_names_left(), Lines{});
+
+  static int steps_to_go = 0;
+  std::set<std::string> outcomes;
+  int step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    put_pair(earlier);
+    const bool killed = platform::testing::killed_in_child([step] {
+      steps_to_go = step;
+      platform::on_file_set_step_for_testing(+[] {
+        if (--steps_to_go == 0) ::raise(SIGKILL);
+      });
+      run_kaltrix({"rutile"}, end_of_one_job);
+    });
+    if (!killed) {
+      EXPECT_EQ(pair_on_disk(), later);
+      EXPECT_EQ(replacement_names_left(), Lines{});
+      break;
+    }
+    std::filesystem::remove("rutile.prf");
+    platform::make_folder("rutile.prf");
+    const program_run next = run_kaltrix({"rutile"}, "");
+    std::filesystem::remove("rutile.prf");
+    EXPECT_NE(next.status, 0);
+    const file_pair seen = pair_on_disk();
+    EXPECT_TRUE(seen == earlier || seen == later);
+    static const std::regex told(
+        R"( => (rutile1\.hkl and rutile\.pcr were|rutile1\.hkl was) being replaced when the )"
+        R"(program stopped: the replacement has been (completed|undone))");
+    Lines said;
+    for (const std::string& line : next.window)
+      if (line.find("being replaced") != std::string::npos) said.push_back(line);
+    if (said.empty()) {
+      EXPECT_EQ(seen, later) << "killed once the replacement was done";
+    } else {
+      ASSERT_EQ(said.size(), 1u);
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(said[0], match, told)) << said[0];
+      EXPECT_EQ(seen, match[2] == "completed" ? later : earlier) << said[0];
+      outcomes.insert(match[2]);
+      const Lines listing = file_lines("rutile.out");
+      EXPECT_NE(std::find(listing.begin(), listing.end(), said[0]), listing.end());
+    }
+    EXPECT_EQ(replacement_names_left(), Lines{});
+  }
+  EXPECT_GT(step, 8) << "every step was reached";
+  EXPECT_EQ(outcomes, (std::set<std::string>{"completed", "undone"}));
+}
+
+// A file of the two that cannot be replaced at the end (a folder put at the control file's name
+// once the run has read it): the run stops saying that both are left as they were, and the
+// reflection file, which comes first, is. It used to be replaced before the control file's rename
+// failed, and the stop said "the file is left as it was".
+TEST_F(Kaltrix, AFileReplacedWithOthersThatCannotBeReplacedLeavesThemAll) {
+  namespace fs = std::filesystem;
+  const file_pair earlier = make_pair_replaced_together();
+  OutputThatActsOn watch(" => END   Date:", [] {
+    fs::remove("rutile.pcr");
+    fs::create_directory("rutile.pcr");
+  });
+  std::streambuf* const output = std::cout.rdbuf(&watch);
+  const program_run run = run_kaltrix({"rutile"}, "", [](refinement_job&) {
+    platform::set_scroll_echo(true);
+  });
+  std::cout.rdbuf(output);
+  platform::set_scroll_echo(false);
+  EXPECT_NE(run.status, 0);
+  EXPECT_EQ(run.stopped,
+            "I/O error: cannot replace (Is a directory), file rutile.pcr: rutile1.hkl and "
+            "rutile.pcr are left as they were\n");
+  EXPECT_EQ(text_of_file("rutile1.hkl"), earlier.hkl);
+  EXPECT_EQ(replacement_names_left(), Lines{});
+  expect_stop_line_ends_listing_and_summary("rutile", run);
 }
 
 // The lines of the scratch folder's files and of the window that hold a number that is not
