@@ -779,6 +779,25 @@ std::string set_target(const std::string& path) {
   return ec ? target : absolute.lexically_normal().string();
 }
 
+// A record names its files by their full paths. One found beside a file that it does not name
+// stands in a folder that was moved or copied since it was made: its files are those at the same
+// places from the folder where it stands, so that finishing the set there never touches the
+// files of the folder it was made in (nor those of the copy when the original is finished).
+void rebase_members(std::vector<set_member>& members, const std::string& asked) {
+  const auto named = [&](const set_member& m) { return m.target == asked; };
+  if (std::any_of(members.begin(), members.end(), named)) return;
+  const fs::path here = fs::path(asked).parent_path();
+  const std::string name = fs::path(asked).filename().string();
+  const auto same_name = [&](const set_member& m) {
+    return fs::path(m.target).filename().string() == name;
+  };
+  const auto it = std::find_if(members.begin(), members.end(), same_name);
+  if (it == members.end()) return;
+  const fs::path there = fs::path(it->target).parent_path();
+  for (set_member& m : members)
+    m.target = (here / fs::path(m.target).lexically_relative(there)).lexically_normal().string();
+}
+
 }  // namespace
 
 void on_file_set_step_for_testing(void (*step)()) { file_set_step = step; }
@@ -801,6 +820,7 @@ FileSetRecovery recover_file_set(const std::string& path) {
       recovery.problem = record_name + ": " + std::strerror(errno);
     return recovery;
   }
+  rebase_members(record.members, asked);
   for (const set_member& m : record.members) recovery.paths.push_back(m.target);
   // The record (one file under the name of each file of the set) takes what is done next.
   std::vector<int> records;

@@ -925,6 +925,59 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
   EXPECT_GT(interrupted, 0) << "some kills fell within a replacement";
 }
 
+// A set ended between its renames in a folder that is then copied (or moved): the next use in
+// the copy finishes the copy's files and leaves those of the folder it was made in to their own
+// next use, which finishes them there. The record named the files by their full paths, and the
+// copy's use finished the first folder's files, leaving the copy mixed for good.
+TEST(System, ASetLeftInACopiedFolderIsFinishedWhereItIsUsed) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  const auto pair = [](const std::string& folder) {
+    return read_all(folder + "/job.new") + "|" + read_all(folder + "/job.tvx");
+  };
+  const auto left = [](const std::string& folder) {
+    int names = 0;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+      names += e.path().string().ends_with("~") ? 1 : 0;
+    return names;
+  };
+  static int steps_to_go = 0;
+  // The first step from which the record says that every new text is whole: the renames begin.
+  for (int step = 1; step < 40; ++step) {
+    fs::remove_all("a");
+    fs::remove_all("b");
+    fs::create_directory("a");
+    write_all("a/job.new", "earlier input\n");
+    write_all("a/job.tvx", "earlier result\n");
+    const bool killed = platform::testing::killed_in_child([&] {
+      steps_to_go = step;
+      platform::on_file_set_step_for_testing(+[] {
+        if (--steps_to_go == 0) ::raise(SIGKILL);
+      });
+      platform::write_files_together({{"a/job.new", "input\n"}, {"a/job.tvx", "result\n"}});
+    });
+    ASSERT_TRUE(killed) << "the set was put in place before its renames were reached";
+    if (read_all("a/job.new.set~").find("\nwhole ") == std::string::npos) continue;
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    const std::string mixed = pair("a");
+    fs::copy("a", "b", fs::copy_options::recursive);
+    const FileSetRecovery copy = platform::recover_file_set("b/job.tvx");
+    EXPECT_EQ(copy.outcome, FileSetRecovery::completed) << copy.problem;
+    EXPECT_EQ(copy.paths, (std::vector<std::string>{scratch.path() + "b/job.new",
+                                                    scratch.path() + "b/job.tvx"}));
+    EXPECT_EQ(pair("b"), "input\n|result\n");
+    EXPECT_EQ(left("b"), 0);
+    EXPECT_EQ(pair("a"), mixed) << "the first folder's files wait for their own use";
+    const FileSetRecovery first = platform::recover_file_set("a/job.new");
+    EXPECT_EQ(first.outcome, FileSetRecovery::completed) << first.problem;
+    EXPECT_EQ(pair("a"), "input\n|result\n");
+    EXPECT_EQ(left("a"), 0);
+    return;
+  }
+  FAIL() << "no step between the renames";
+}
+
 // A copy lands where a rewrite would and as whole: over an existing file with that file's
 // permissions (a 0600 file stays 0600), as a new file with the source's within the umask (a
 // program stays a program), through a link onto the file it leads to, never onto a
