@@ -119,14 +119,10 @@ void reset_plot_state(grv_def& grv) {
   frame.write_x_graduations = frame.write_y_graduations = 1;
   grv.plot_legends = plot_legends_record{};
 
-  analysis.nb_excluded = 0;
-
   for (int r = 1; r <= last_index(grv.hkl, paths.Max_Refl); ++r) {
     grv.codage_reflexion[r] = grv.indice_Vk[r] = grv.num_phase[r] = grv.num_lamda[r] = 0;
     grv.hkl[r].clear();
   }
-  for (int k = 1; k <= last_index(grv.angle_min_zone_exclue, kMaxExcludedRegions); ++k)
-    grv.angle_min_zone_exclue[k] = grv.angle_max_zone_exclue[k] = 0;
 }
 
 void forget_loaded_files(grv_def& grv, loaded_kind kind) {
@@ -147,6 +143,10 @@ void forget_loaded_files(grv_def& grv, loaded_kind kind) {
   analysis.zero_line_level = 0;
   analysis.prf_phase_count = 0;
   analysis.prf_coef1 = analysis.prf_coef2 = analysis.prf_zero = 0;
+  // The excluded regions are a profile file's.
+  analysis.nb_excluded = 0;
+  for (int k = 1; k <= last_index(grv.angle_min_zone_exclue, kMaxExcludedRegions); ++k)
+    grv.angle_min_zone_exclue[k] = grv.angle_max_zone_exclue[k] = 0;
   grv.file_names.prf_file_name.clear();
   grv.plot_legends.main_title.clear();
   // The buttons that step through the job's profile files and through the reflections act on

@@ -398,6 +398,14 @@ const row kSetups[] = {
        r.prf_index = 1;
        plot::redraw_plot(t.grv);
      }},
+    {"a profile file with an excluded region",
+     [](SlotValues& t) {
+       std::string text = profile_text(kCopper);
+       text.replace(text.rfind("       0\n"), 9, "       1\n   25.00   27.00\n");
+       write_text(t.path("job.prf"), text);
+       t.open("job.prf", shell::kFormatProfileFile);
+       ASSERT_EQ(t.grv.analysis_state.nb_excluded, 1);
+     }},
     {"a fit result",
      [](SlotValues& t) {
        write_text(t.path("fit.tvx"), read_text(std::string(SUITE_SOURCE_DIR) +
@@ -430,8 +438,9 @@ class ColumnsOverAnything : public SlotValues {};
 // Opened alone, the file asks which columns to plot and names them by their numbers, all shown,
 // under the legends of 2theta data and no main title; opened again after each set-up, it leaves
 // the same. Over a profile file or a fit result it asked nothing, took their curves' names, the
-// profile file's title and the fit's drawing style, and Reload data file took it for a fit result;
-// over a hidden pattern its column came hidden; over time-of-flight data it was refused.
+// profile file's title and excluded regions and the fit's drawing style, and Reload data file took
+// it for a fit result; over a hidden pattern its column came hidden; over time-of-flight data it
+// was refused.
 TEST_P(ColumnsOverAnything, LeaveTheSame) {
   start();
   std::string text;
