@@ -393,17 +393,14 @@ command_outcome integration(grv_def& grv) {
   const std::string not_started = a.integration_mode != 0
                                       ? "the integration mode goes on with its earlier file"
                                       : "the integration mode is not started";
-  if (!files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
-                             not_started) ||
-      !files::write_or_report(grv, shell::kIntegrationUnit, analysis::kIntegrationHeader,
-                              not_started))
+  if (!files::open_integration_file(grv, name, files::integration_header::always, not_started))
     return command_outcome::failed;
   grv.file_names.integration_file = name;
   a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
   a.points_mode = a.fit_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
   shell::show_mouse_prompt(grv);
   a.integration_mode = 1;
-  shell::append_to_log(grv, {analysis::kIntegrationHeader});
+  shell::append_to_log(grv, {files::kIntegrationHeader});
   redraw(grv);
   return command_outcome::done;
 }

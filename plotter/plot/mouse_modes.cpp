@@ -305,13 +305,15 @@ void close_integration(grv_def& grv) {
 
 // The results file open for the line of the next integration: one that a write that failed
 // closed, or an Integration given again whose new file could not be opened, is opened again (the
-// mode's file, appended to). False when it cannot be (named): the integration is then neither
-// shown nor written. A mode started without a file (no name) writes none.
+// mode's file, appended to; one that holds nothing now, removed or emptied meanwhile, starts with
+// the header line as the Integration command starts it). False when it cannot be (named): the
+// integration is then neither shown nor written. A mode started without a file (no name) writes
+// none.
 bool integration_file_open(grv_def& grv) {
   const std::string& name = grv.file_names.integration_file;
   if (grv.units.is_open(shell::kIntegrationUnit) || name.empty()) return true;
-  return files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
-                               "the integration is not shown");
+  return files::open_integration_file(grv, name, files::integration_header::when_new,
+                                      "the integration is not shown");
 }
 
 // ---- The profile-fit set-up.

@@ -109,8 +109,10 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
 // An integration shown is written: Integration given again while its mode is on, when its file
 // cannot be opened (a folder now stands at its name), says so and the mode goes on with its
 // earlier file; an integration whose file cannot be opened for its line says so and shows
-// nothing, and once the file can be written again the next one goes to it. The mode came back
-// with its file closed: the next integration was shown but not written, without a word.
+// nothing, and once the file can be written again the next one goes to it: a file made anew
+// starts with the header line, as the first integration's file does, and one that holds lines
+// takes no second header. The mode came back with its file closed: the next integration was shown
+// but not written, without a word; later, a file opened anew had no header line.
 TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
   start_with_pattern();
   command(68);
@@ -140,8 +142,18 @@ TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
   // The failed click is put back: the first limit stands, and the second is clicked again.
   std::filesystem::remove(file);
   click(platform::kMouseLeftClick, 16, 20);
-  EXPECT_EQ(read_text(file), platform::split_lines(written).back() + "\n")
-      << "the next integration goes to the file";
+  EXPECT_EQ(read_text(file), written) << "the next integration goes to a new file, with its header";
+  // A full disk closes the file (the line went out before the failure); the second limit clicked
+  // again opens it again and adds its line alone.
+  grv.units.fail_next_write_out_for_testing(file, ENOSPC);
+  platform::queue_script_line("message \"the integration is not shown\" ok");
+  integrate();
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  click(platform::kMouseLeftClick, 16, 20);
+  const std::vector<std::string> lines = platform::split_lines(read_text(file));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), platform::split_lines(written).front()), 1)
+      << read_text(file);
+  EXPECT_EQ(lines.back(), platform::split_lines(written).back());
   click(platform::kMouseRightClick, 10, 50);
 }
 
