@@ -13,12 +13,6 @@ namespace plotter::analysis {
 
 using shell::grv_def;
 
-// The header line of the integration results file (the integration command opens the file and
-// writes it; report_integration appends a result line per pair of clicks).
-inline constexpr const char* kIntegrationHeader =
-    "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
-    "      neg. part ";
-
 // Called by the drawing at its end while the centroid flag is set: over the points of the
 // current pattern between the X-axis start and end, a background line through the three-point
 // means at both ends, the maximum, the centroid and the intensity there, the sum of the

@@ -344,8 +344,8 @@ command_outcome edit_peak_list(grv_def& grv, bool add) {
   show_mode_prompt(grv, add ? "Mouse: Left: select position & intensity  / Right: exit"
                             : "Mouse: Left: select peak to remove / Right: exit");
   grv.program_paths.nb_edited_points = 0;
-  // The mode lasts until its right click, or until a command that changes the session ends it
-  // as its right click would (end_list_edit); a redraw meanwhile keeps it.
+  // The mode lasts until its right click, or until a command that leaves it no list, or another
+  // list, ends it (follow_mouse_mode); a redraw meanwhile keeps it.
   redraw(grv);
   return command_outcome::done;
 }
@@ -393,17 +393,14 @@ command_outcome integration(grv_def& grv) {
   const std::string not_started = a.integration_mode != 0
                                       ? "the integration mode goes on with its earlier file"
                                       : "the integration mode is not started";
-  if (!files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
-                             not_started) ||
-      !files::write_or_report(grv, shell::kIntegrationUnit, analysis::kIntegrationHeader,
-                              not_started))
+  if (!files::open_integration_file(grv, name, files::integration_header::always, not_started))
     return command_outcome::failed;
   grv.file_names.integration_file = name;
   a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
   a.points_mode = a.fit_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
   shell::show_mouse_prompt(grv);
   a.integration_mode = 1;
-  shell::append_to_log(grv, {analysis::kIntegrationHeader});
+  shell::append_to_log(grv, {files::kIntegrationHeader});
   redraw(grv);
   return command_outcome::done;
 }
@@ -648,20 +645,56 @@ bool changes_no_point(int id) {
   }
 }
 
-// After a command that finished while Add or Remove peaks was on: the mode goes on while a list
-// stands for it, and ends, as its right click would, when the command left none (a file opened,
-// a new curve that ends the list, Reset), saying so. A command that started another mouse mode
-// ended it: that mode's prompt shows.
-void follow_list_edit(grv_def& grv, bool adding) {
-  const shell::analysis_state_record& a = grv.analysis_state;
-  if (a.background_mode != 0 || a.points_mode != 0 || a.integration_mode != 0 || a.fit_mode != 0)
-    return;
-  if (plot::list_edit_on(grv)) {
-    if (plot::edited_list_slot(grv) != 0) return;
-    plot::end_list_edit(grv);
+// The mouse mode in force before a command, and the list that Add or Remove peaks edits.
+struct mode_before {
+  plot::mouse_mode mode = plot::mouse_mode::none;
+  plot::list_kind list = plot::list_kind::none;
+};
+
+// Why a mode ended that the command took its work from: the mode named as its menu item, and what
+// went. Add and Remove peaks edit one list: none left, or another that took its place (a search
+// of the other kind, a fit result).
+std::string mode_ended_text(plot::mouse_mode mode, plot::list_kind now) {
+  using plot::list_kind;
+  using plot::mouse_mode;
+  const char* const gone = " ended: the data it worked on are gone !";
+  switch (mode) {
+    case mouse_mode::background_points: return std::string("! Select background points") + gone;
+    case mouse_mode::selected_points: return std::string("! Select points") + gone;
+    case mouse_mode::integration: return std::string("! Integration") + gone;
+    case mouse_mode::fit_setup: return std::string("! Profile fitting set-up") + gone;
+    default: break;
   }
-  const std::string text = std::string(adding ? "! Add" : "! Remove") +
-                           " peaks/background points ended: no list left to edit !";
+  const char* const other = now == list_kind::search_peaks        ? "a peak search"
+                            : now == list_kind::search_background ? "a background search"
+                            : now == list_kind::fitted_peaks      ? "a fit result"
+                                                                  : nullptr;
+  const std::string why = other == nullptr
+                              ? std::string("no list left to edit")
+                              : std::string(other) + " took the place of the list it edited";
+  return std::string(mode == mouse_mode::add_peaks ? "! Add" : "! Remove") +
+         " peaks/background points ended: " + why + " !";
+}
+
+// After a command that finished while a mouse mode was on. The mode goes on while what it works
+// on stands: the data its points, integrations or fit set-up belong to (a file opened into the
+// next slot, or the profile file shown read again, leaves them), and for Add and Remove peaks the
+// list it edits, a search's list again after a new search of its kind. A command that started
+// another mouse mode ended it: that mode's prompt shows. Otherwise the mode ends and says why:
+// the command took away its data (Reset, a file that took every slot or the place of the profile
+// file shown) or its list (none left, or one of another kind in its place).
+void follow_mouse_mode(grv_def& grv, const mode_before& before) {
+  using plot::mouse_mode;
+  if (before.mode == mouse_mode::none) return;
+  const mouse_mode now = plot::mode_in_force(grv);
+  if (now != mouse_mode::none && now != before.mode) return;
+  const bool list_edit =
+      before.mode == mouse_mode::add_peaks || before.mode == mouse_mode::remove_peaks;
+  const plot::list_kind list = list_edit ? plot::edited_list_kind(grv) : plot::list_kind::none;
+  if (now == before.mode && (!list_edit || (list != plot::list_kind::none && list == before.list)))
+    return;
+  plot::end_mode_without_its_data(grv, before.mode);
+  const std::string text = mode_ended_text(before.mode, list);
   message(grv, text, "", platform::kStyleExclamation);
   shell::log_message(grv, text);
 }
@@ -991,21 +1024,24 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 // they were. A list edited with the mouse (Add or Remove peaks) takes the points added or marked
 // so far after the session is kept, as its right click would, and the mode goes on: the command
 // finds the list as edited, and one that does not finish gives the mode back with every click as
-// it was. Taking the edits changes points, so the session is then kept whole.
+// it was. Taking the edits changes points, so the session is then kept whole. A command that
+// finished and took away what the mode in force works on ends it and says so (follow_mouse_mode).
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
   const shell::analysis_state_record& a = grv.analysis_state;
-  const bool editing = plot::list_edit_on(grv), adding = a.add_mode != 0;
+  const bool editing = plot::list_edit_on(grv);
   shell::kept_command kept(grv, changes_no_point(id) && !editing
                                     ? shell::kept_session::scope::without_points
                                     : shell::kept_session::scope::whole);
   if (editing) plot::put_edits_in_list(grv);
+  const mode_before before{plot::mode_in_force(grv),
+                           editing ? plot::edited_list_kind(grv) : plot::list_kind::none};
   const std::optional<command_outcome> outcome = run_command(grv, id);
   // An id handed back to the kit did nothing here: the mode goes on as it was.
   const bool done = outcome && *outcome == command_outcome::done;
   plot::end_kept_command(grv, kept, done);
   if (!done) return outcome ? kHandled : kNotHandled;
-  if (editing) follow_list_edit(grv, adding);
+  follow_mouse_mode(grv, before);
   // An integration mode that the command ended (another mode started, the session reset) keeps
   // no results file open.
   if (a.integration_mode == 0) files::close_integration_file(grv);

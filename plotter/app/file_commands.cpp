@@ -212,8 +212,8 @@ bool raw_space_for_reload(grv_def& grv) {
 // for the X space shown) or that cannot be read is refused with its message, and the command ends
 // failed: the file shown stays once the dispatcher puts the session back. The curves made on the
 // file shown are not made on the next or previous file of the job: they become curves of their
-// own, with their wavelength and p1, and the lists of a search made on it are no longer the
-// search's, as when another data file is opened. False when the file was refused.
+// own, with their wavelength and p1, the lists of a search made on it are no longer the search's,
+// as when another data file is opened, and the mouse modes end. False when the file was refused.
 bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool stepping) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::reflection_state_record& r = grv.reflection_state;
@@ -232,6 +232,9 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   files::load_data_file(grv, files::prf_place{own, curves_after});
   if (grv.file_status.read_ok == 0) return false;
   if (other_space && !convert_all_from_raw(grv)) return false;
+  // The previous or next file of the job holds other data: the mouse modes that work on the data
+  // shown end, as when a file takes every slot.
+  if (stepping) a.end_mouse_modes();
   // A file of another layout, with nothing after it, is counted as read.
   if (c.pattern_count != own) return true;
   const int x_space = c.x_space;

@@ -1,10 +1,12 @@
 // File problem messages (see file_problems.h).
 #include "plotter/files/file_problems.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "common/text_helpers.h"
 #include "platform/kit.h"
+#include "platform/system.h"
 #include "plotter/shell/command_log.h"
 
 namespace plotter::files {
@@ -62,6 +64,29 @@ bool flush_or_report(shell::grv_def& grv, int unit, const std::string& consequen
 bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence) {
   return reported_if_failed(grv, unit, consequence,
                             [&] { return grv.units.close_or_failure(unit); });
+}
+
+namespace {
+
+// A file that holds nothing yet: none stands at its name, or it is an empty regular file.
+bool holds_nothing(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file = platform::normalise_path(path);
+  std::error_code error;
+  const fs::file_status status = fs::status(file, error);
+  if (!fs::exists(status)) return true;
+  return fs::is_regular_file(status) && fs::file_size(file, error) == 0 && !error;
+}
+
+}  // namespace
+
+bool open_integration_file(shell::grv_def& grv, const std::string& name, integration_header header,
+                           const std::string& consequence) {
+  const bool with_header = header == integration_header::always || holds_nothing(name);
+  return open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
+                        consequence) &&
+         (!with_header ||
+          write_or_report(grv, shell::kIntegrationUnit, kIntegrationHeader, consequence));
 }
 
 void close_integration_file(shell::grv_def& grv) {

@@ -37,6 +37,23 @@ bool write_or_report(shell::grv_def& grv, int unit, std::string_view line,
 bool flush_or_report(shell::grv_def& grv, int unit, const std::string& consequence);
 bool close_or_report(shell::grv_def& grv, int unit, const std::string& consequence);
 
+// The header line of the integration results file, which the integration mode writes a result
+// line to for each integration.
+inline constexpr const char* kIntegrationHeader =
+    "        Xlow       Xhigh    centroid     left BG  right BG   Integr. int.      pos. part"
+    "      neg. part ";
+
+// When the integration results file takes the header line as it is opened: always (the
+// Integration command starts every run of the mode with it), or only when it holds nothing yet
+// (none stands at its name, or it is empty), as when the mode opens its file again.
+enum class integration_header { always, when_new };
+
+// Opens the integration results file for appending on its unit, with the header line as `header`
+// says. False when it cannot be opened or the header written (named, with the consequence); the
+// unit is then closed.
+bool open_integration_file(shell::grv_def& grv, const std::string& name, integration_header header,
+                           const std::string& consequence);
+
 // Closes the integration results file when it is open (the integration mode ends, or the
 // program); one that could not take every line is reported.
 void close_integration_file(shell::grv_def& grv);

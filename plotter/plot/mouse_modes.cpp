@@ -305,13 +305,15 @@ void close_integration(grv_def& grv) {
 
 // The results file open for the line of the next integration: one that a write that failed
 // closed, or an Integration given again whose new file could not be opened, is opened again (the
-// mode's file, appended to). False when it cannot be (named): the integration is then neither
-// shown nor written. A mode started without a file (no name) writes none.
+// mode's file, appended to; one that holds nothing now, removed or emptied meanwhile, starts with
+// the header line as the Integration command starts it). False when it cannot be (named): the
+// integration is then neither shown nor written. A mode started without a file (no name) writes
+// none.
 bool integration_file_open(grv_def& grv) {
   const std::string& name = grv.file_names.integration_file;
   if (grv.units.is_open(shell::kIntegrationUnit) || name.empty()) return true;
-  return files::open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
-                               "the integration is not shown");
+  return files::open_integration_file(grv, name, files::integration_header::when_new,
+                                      "the integration is not shown");
 }
 
 // ---- The profile-fit set-up.
@@ -681,19 +683,55 @@ void put_edits_in_list(grv_def& grv) {
   redraw_plot(grv);
 }
 
-void end_list_edit(grv_def& grv) {
-  analysis_state_record& a = grv.analysis_state;
-  if (!list_edit_on(grv)) return;
-  const bool adding = a.add_mode != 0;
-  take_edits(grv, adding);
-  end_mode(grv, adding ? &analysis_state_record::add_mode : &analysis_state_record::remove_mode);
-}
-
 void end_fit_setup(grv_def& grv) {
   analysis_state_record& a = grv.analysis_state;
   a.fit_started = 0;
   a.fit_add_mode = 0;
   end_mode(grv, &analysis_state_record::fit_mode);
+}
+
+mouse_mode mode_in_force(const grv_def& grv) {
+  const analysis_state_record& a = grv.analysis_state;
+  if (a.background_mode != 0) return mouse_mode::background_points;
+  if (a.points_mode != 0) return mouse_mode::selected_points;
+  if (a.integration_mode != 0) return mouse_mode::integration;
+  if (a.fit_mode != 0) return mouse_mode::fit_setup;
+  if (a.add_mode != 0) return mouse_mode::add_peaks;
+  if (a.remove_mode != 0) return mouse_mode::remove_peaks;
+  return mouse_mode::none;
+}
+
+list_kind edited_list_kind(const grv_def& grv) {
+  const edited_list list = list_of_modes(grv);
+  if (list.slot == 0) return list_kind::none;
+  if (list.peaks) return list_kind::search_peaks;
+  return list.background ? list_kind::search_background : list_kind::fitted_peaks;
+}
+
+void end_mode_without_its_data(grv_def& grv, mouse_mode mode) {
+  switch (mode) {
+    case mouse_mode::none:
+      return;
+    case mouse_mode::background_points:
+      end_mode(grv, &analysis_state_record::background_mode);
+      return;
+    case mouse_mode::selected_points:
+      end_mode(grv, &analysis_state_record::points_mode);
+      return;
+    case mouse_mode::integration:
+      close_integration(grv);
+      end_mode(grv, &analysis_state_record::integration_mode);
+      return;
+    case mouse_mode::fit_setup:
+      end_fit_setup(grv);
+      return;
+    case mouse_mode::add_peaks:
+      end_mode(grv, &analysis_state_record::add_mode);
+      return;
+    case mouse_mode::remove_peaks:
+      end_mode(grv, &analysis_state_record::remove_mode);
+      return;
+  }
 }
 
 void show_cursor_position(grv_def& grv, float& x, float& y) {

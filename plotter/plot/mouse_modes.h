@@ -42,6 +42,32 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
 void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
                            const platform::MouseEvent& event);
 
+// The mouse mode in force: the first whose flag is set, in the order in which the redraw installs
+// their handlers; none in the default mode.
+enum class mouse_mode {
+  none,
+  background_points,
+  selected_points,
+  integration,
+  fit_setup,
+  add_peaks,
+  remove_peaks
+};
+mouse_mode mode_in_force(const grv_def& grv);
+
+// The kind of list that the add and remove modes edit (edited_list_slot): the peak list of a
+// search, the background points of a search, the fitted peaks of a fit result; none without one.
+enum class list_kind { none, search_peaks, search_background, fitted_peaks };
+list_kind edited_list_kind(const grv_def& grv);
+
+// Ends the mode after a command took away what it works on: the data that its points, its
+// integrations or its set-up belong to, or the list it edits. What the mode holds goes as at its
+// right click (the integration's file, report window and limits; the fit set-up's marks), but no
+// click of it is taken (a list edit took its clicks before the command) and the plot stays on
+// the window the command left; the default status bar shows and the plot is redrawn. A mode whose
+// flag the command cleared (a reset) is ended as well.
+void end_mode_without_its_data(grv_def& grv, mouse_mode mode);
+
 // The slot of the list that the add and remove modes edit: the curve of the last peak or
 // background search while its list is valid, else the fitted peaks of a fit-result file; 0 when
 // there is no such list (the slots hold loaded patterns, a calculated curve or picked points).
@@ -58,10 +84,6 @@ bool list_edit_on(const grv_def& grv);
 // added or marked. A command given during the mode calls it (after keeping the session), so that
 // the command finds the list as edited and no point marked removed outlives the mode.
 void put_edits_in_list(grv_def& grv);
-// Ends the add or remove mode in force as its right click does: the points added go into the
-// list, the points marked leave it (every point removed leaves an empty list). Nothing when
-// neither mode is on.
-void end_list_edit(grv_def& grv);
 
 // Ends the profile-fit set-up as a right click without a peak does: the mode, its prompt and the
 // marks of its clicks go.

@@ -225,6 +225,10 @@ struct analysis_state_record {
   // Mouse modes.
   int remove_mode = 0, add_mode = 0, points_mode = 0, background_mode = 0, integration_mode = 0,
       fit_mode = 0;
+  // Every mouse mode off: the redraw then installs the default one.
+  void end_mouse_modes() {
+    remove_mode = add_mode = points_mode = background_mode = integration_mode = fit_mode = 0;
+  }
   // Profile-fit set-up and job.
   int fit_started = 0, fit_click_count = 0, nb_fit_peaks = 0, fit_job_flag = 0;
   int fit_add_mode = 0;  // add-peak mouse mode: the set-up dialog's "Add peak(s)" went to the mouse

@@ -135,6 +135,10 @@ void forget_loaded_files(grv_def& grv, loaded_kind kind) {
     r.energy_data = loaded.energy_data;
   }
   analysis_state_record& analysis = grv.analysis_state;
+  // The mouse modes work on the data of those files (the points picked on them, the integrations'
+  // file, the list edited, the fit set up on them): they end with them, and the command that
+  // loads the new file says so.
+  analysis.end_mouse_modes();
   // A counter file turned the pattern legend off for its 70 curves.
   if (analysis.counter_file != 0) grv.plot_options.write_section_legends = 1;
   analysis.counter_file = 0;

@@ -29,8 +29,9 @@ enum class loaded_kind { kept, forgotten };
 // profile file and its job's files, a fit result, a counter file and its sections), the profile
 // file's header values, excluded regions and name, the zero line of its difference, the main
 // title and the pattern legend that a counter file turned off; the data kind too when the new
-// file brings its own. The slots themselves are the loader's to fill anew, and the view (X space,
-// window, shifts, legends set by the user) stays.
+// file brings its own. The mouse modes, which work on those files' data, end. The slots themselves
+// are the loader's to fill anew, and the view (X space, window, shifts, legends set by the user)
+// stays.
 void forget_loaded_files(grv_def& grv, loaded_kind kind);
 
 // Copies the drawing options read from the settings file (grv_ arrays) into the current ones.

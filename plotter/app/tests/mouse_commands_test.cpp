@@ -18,8 +18,10 @@
 #include "platform/fatal.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
+#include "platform/kit_script.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
+#include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/pattern_coefficients.h"
 
@@ -109,8 +111,10 @@ TEST_F(MouseCommands, IntegrationsThatTheirFileCannotTakeAreNamedAtTheRightClick
 // An integration shown is written: Integration given again while its mode is on, when its file
 // cannot be opened (a folder now stands at its name), says so and the mode goes on with its
 // earlier file; an integration whose file cannot be opened for its line says so and shows
-// nothing, and once the file can be written again the next one goes to it. The mode came back
-// with its file closed: the next integration was shown but not written, without a word.
+// nothing, and once the file can be written again the next one goes to it: a file made anew
+// starts with the header line, as the first integration's file does, and one that holds lines
+// takes no second header. The mode came back with its file closed: the next integration was shown
+// but not written, without a word; later, a file opened anew had no header line.
 TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
   start_with_pattern();
   command(68);
@@ -140,8 +144,18 @@ TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
   // The failed click is put back: the first limit stands, and the second is clicked again.
   std::filesystem::remove(file);
   click(platform::kMouseLeftClick, 16, 20);
-  EXPECT_EQ(read_text(file), platform::split_lines(written).back() + "\n")
-      << "the next integration goes to the file";
+  EXPECT_EQ(read_text(file), written) << "the next integration goes to a new file, with its header";
+  // A full disk closes the file (the line went out before the failure); the second limit clicked
+  // again opens it again and adds its line alone.
+  grv.units.fail_next_write_out_for_testing(file, ENOSPC);
+  platform::queue_script_line("message \"the integration is not shown\" ok");
+  integrate();
+  EXPECT_EQ(platform::pending_script_entries(), 0u);
+  click(platform::kMouseLeftClick, 16, 20);
+  const std::vector<std::string> lines = platform::split_lines(read_text(file));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), platform::split_lines(written).front()), 1)
+      << read_text(file);
+  EXPECT_EQ(lines.back(), platform::split_lines(written).back());
   click(platform::kMouseRightClick, 10, 50);
 }
 
@@ -651,6 +665,188 @@ TEST_F(PeakListCommands, TheListEditLastsThroughCommandsThatLeaveItAList) {
   }
 }
 
+// Add and Remove peaks edit one list. A new search of its kind gives the mode its new list, and the
+// mode goes on: the next point added goes into it, the next point marked leaves it. A search of
+// the other kind ends the mode and says which took the place of its list; the clicks after it add
+// or remove nothing. The mode went on over the other kind's list without a word: after a
+// background search the next click of Add peaks went into the background points.
+TEST_F(PeakListCommands, ASearchOfTheOtherKindEndsTheListEditAndSaysSo) {
+  struct search_case {
+    int first, then;
+    const char* word;  // the end said, or nullptr: the mode goes on
+  };
+  const search_case cases[] = {
+      {41, 43, "a background search took the place of the list it edited"},
+      {43, 41, "a peak search took the place of the list it edited"},
+      {41, 41, nullptr},
+      {43, 43, nullptr},
+  };
+  const auto search = [&](int id, const std::string& word) {
+    std::vector<std::string> answers =
+        id == 41 ? std::vector<std::string>{"dialog \"\" ok edit 2=0.5 edit 6=0.3",
+                                            "message \"peaks have been found\" ok"}
+                 : std::vector<std::string>{"dialog \"\" ok"};
+    if (!word.empty()) answers.push_back("message \"" + word + "\" ok");
+    for (const std::string& line : answers) platform::queue_script_line(line);
+    command(id);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "command " << id;
+  };
+  for (const bool add : {true, false}) {
+    for (const search_case& c : cases) {
+      SCOPED_TRACE(std::string(add ? "Add" : "Remove") + " over the list of " +
+                   std::to_string(c.first) + ", then " + std::to_string(c.then));
+      start_with_two_peaks();
+      search(c.first, "");
+      command(add ? 411 : 412);
+      const std::string word = c.word == nullptr
+                                   ? std::string()
+                                   : std::string(add ? "! Add" : "! Remove") +
+                                         " peaks/background points ended: " + c.word + " !";
+      search(c.then, word);
+      const shell::analysis_state_record& a = grv.analysis_state;
+      EXPECT_EQ(a.add_mode + a.remove_mode, c.word == nullptr ? 1 : 0);
+      const int list = grv.pattern_counters.pattern_count;
+      const int count = grv.nombre_de_points[list];
+      ASSERT_GT(count, 1);
+      click_at(grv, platform::kMouseLeftClick, add ? 31.5f : grv.X(1, list), 2000);
+      click_at(grv, platform::kMouseRightClick, 31, 500);
+      EXPECT_EQ(grv.nombre_de_points[list], c.word != nullptr ? count : count + (add ? 1 : -1));
+      EXPECT_EQ(a.nb_peaks + a.nb_background_found, grv.nombre_de_points[list]);
+      TearDown();
+    }
+  }
+}
+
+// The modes that work on the data shown (background points, selected points, the integration
+// and the fit set-up) last, or end and say so, by whether their data stay: each file that takes
+// the slots from the first ends them, whatever its kind, and so does the previous or next profile
+// file of a job; a file opened into the next slot and the profile file read again leave them on.
+// An ended mode's prompt, cross and handler go, and so does the integration's file: the next
+// integration goes to no file of the data gone. A file of several columns and the next profile
+// file left every mode on (the integration went on into the earlier data's file); a profile file,
+// a fit result, a buffer or plot file, the data file reloaded or a fit's result ended them
+// without a word.
+TEST_F(PeakListCommands, AModeEndsAndSaysSoWithTheDataItWorksOn) {
+  const std::string w = scratch.path();
+  const std::string format = "dialog \"Format of the data file\" ok check ";
+  const std::string open = "open \"Select a data file:\" ";
+  std::string columns;
+  for (int i = 0; i <= 300; ++i)
+    columns += std::to_string(29.0 + 0.01 * i) + " 100 " + std::to_string(100 + i) + " 50\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"second.xy", two_peak_pattern_text(1, 0.5)},
+      {"columns.xy", columns},
+      {"two.buf", "pattern.xy\nsecond.xy\n"},
+      {"job.pik", kTwoPeakJob},
+      {"job_1.prf", files::testing::compact_profile_file()},
+      {"job_2.prf", files::testing::compact_profile_file()},
+      {"fit.tvx", read_text(std::string(SUITE_SOURCE_DIR) +
+                            "/plotter/files/tests/fixtures/format12.tvx")},
+      {"counters.mcd", read_text(std::string(SUITE_SOURCE_DIR) +
+                                 "/plotter/files/tests/fixtures/format14.mcd")},
+  };
+  struct file_row {
+    const char* name;
+    bool on_profile;  // the mode starts on job_1.prf of a job of two, else on the two peaks
+    int id;
+    std::vector<std::string> answers;
+    bool lasts;
+    std::string settings = "";
+  };
+  const std::vector<file_row> rows = {
+      {"a data file into the next slot", false, 11, {format + "3=1", open + w + "second.xy"}, true},
+      {"a file of several columns", false, 11,
+       {format + "3=1", open + w + "columns.xy", "dialog \"Select columns to plot -\" ok"}, false},
+      {"a counter file", false, 11, {format + "16=1", open + w + "counters.mcd"}, false},
+      {"a counter file, the arrays large enough", false, 11,
+       {format + "16=1", open + w + "counters.mcd"}, false,
+       "! DIMENSIONS OF ARRAYS:\n Max_Patterns = 75\n Max_Points = 2500\n Max_Refl = 2000\n"},
+      {"a profile file", false, 11, {format + "13=1", open + w + "job_1.prf"}, false},
+      {"a fit result", false, 11, {format + "14=1", open + w + "fit.tvx"}, false},
+      {"a buffer file", false, 12, {"open \"*\" " + w + "two.buf", format + "3=1"}, false},
+      {"a plot file", false, 13, {"open \"*\" " + w + "plot.grv"}, false},
+      {"the data file reloaded", false, 610, {}, false},
+      {"the result of a fit of a .PIK file", false, 611,
+       {"open \"Select Profile fitting input file\" " + w + "job.pik", open + w + "pattern.xy",
+        "message \"Convergence Reached\" ok"},
+       false},
+      {"the profile file read again", true, 73, {}, true},
+      {"the next profile file of the job", true, 2016, {}, false},
+  };
+  using state = shell::analysis_state_record;
+  struct mode_start {
+    int id;
+    int state::*flag;
+    const char* word;
+    float X, Y;  // the click that the mode takes before the file
+  };
+  const mode_start modes[] = {
+      {44, &state::background_mode,
+       "! Select background points ended: the data it worked on are gone !", 30.5f, 1500},
+      {46, &state::points_mode, "! Select points ended: the data it worked on are gone !", 30.5f,
+       1500},
+      {68, &state::integration_mode, "! Integration ended: the data it worked on are gone !", 30.5f,
+       1500},
+      {69, &state::fit_mode, "! Profile fitting set-up ended: the data it worked on are gone !",
+       30.4f, 100},
+  };
+  const auto modes_on = [&] {
+    const state& a = grv.analysis_state;
+    return a.background_mode + a.points_mode + a.integration_mode + a.fit_mode + a.add_mode +
+           a.remove_mode;
+  };
+  for (const file_row& r : rows) {
+    for (const mode_start& m : modes) {
+      if (r.on_profile && m.id == 69) continue;  // a profile file is fitted by kaltrix
+      SCOPED_TRACE(std::string(r.name) + ", mode of command " + std::to_string(m.id));
+      SetUp();
+      start(r.settings);
+      for (const auto& [name, text] : files) write_text(w + name, text);
+      if (r.on_profile) {
+        answered(11, {format + "13=1", open + w + "job_1.prf"});
+        grv.reflection_state.prf_count = 2;
+        grv.reflection_state.prf_index = 1;
+      } else {
+        load_two_peak_pattern(grv, w + "pattern.xy");
+        answered(111, {"save \"*\" " + w + "plot.grv", "message \"file has been created\" ok"});
+      }
+      const float X = r.on_profile ? 20.2f : m.X, Y = r.on_profile ? 150 : m.Y;
+      command(m.id);
+      click_at(grv, platform::kMouseLeftClick, X, Y);
+      ASSERT_EQ(grv.analysis_state.*m.flag, 1);
+      const std::string integration_file = grv.units.file_name(shell::kIntegrationUnit);
+
+      std::vector<std::string> answers = r.answers;
+      if (!r.lasts) answers.push_back(std::string("message \"") + m.word + "\" ok");
+      for (const std::string& line : answers) platform::queue_script_line(line);
+      try {
+        command(r.id);
+      } catch (const platform::FatalStop& stop) {
+        ADD_FAILURE() << stop.what();
+      }
+      EXPECT_EQ(platform::pending_script_entries(), 0u) << "every answer taken, the word too";
+      platform::kit_script().reset();
+
+      const platform::Window window = grv.main_window.window;
+      if (r.lasts) {
+        EXPECT_EQ(grv.analysis_state.*m.flag, 1);
+        EXPECT_EQ(platform::mouse_mask(window), 6656);
+        if (m.id == 68) {
+          EXPECT_TRUE(grv.units.is_open(shell::kIntegrationUnit));
+          EXPECT_EQ(grv.units.file_name(shell::kIntegrationUnit), integration_file);
+        }
+      } else {
+        EXPECT_EQ(modes_on(), 0);
+        EXPECT_EQ(platform::mouse_mask(window), 39424);
+        EXPECT_EQ(platform::status_items(window).size(), 6u) << "the mode's prompt gone";
+        EXPECT_FALSE(grv.units.is_open(shell::kIntegrationUnit));
+        EXPECT_NE(log().find(std::string(" => ") + m.word), std::string::npos);
+      }
+      TearDown();
+    }
+  }
+}
+
 // Removing every point of the list, ended by the right click or by a command that finishes,
 // leaves an empty list: a search's curve goes with its list (Save peaks and Save background
 // points then say there is none), the fitted peaks of a fit result keep their curve without a
@@ -1086,6 +1282,9 @@ TEST_F(PeakListCommands, SavedPointsAreThePicksOrTheSearchListAndNothingElse) {
         case 18:
           offer_background();
           offer_points();
+          // Reset takes away the data of a mouse mode in force, which ends and says so.
+          if (grv.analysis_state.integration_mode != 0)
+            platform::queue_script_line("message \"! Integration ended\" ok");
           break;
         case 44:
           offer_points();
