@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -364,6 +365,9 @@ struct text_windows_record {
   };
   int kept_commands = 0;  // commands running on a kept session
   std::vector<set_aside_window> set_aside;
+  // Likewise the remembered folder that such a reset writes: held until the command ends, written
+  // once the outermost command has finished, and dropped by a command that did not finish.
+  std::optional<std::string> folder_to_remember;
 };
 
 // Eight names of 256 characters.

@@ -186,7 +186,12 @@ void reset_session(grv_def& grv) {
       close_window(window);
   }
   if (platform::window_is_open(grv.main_window.window)) platform::RELEASE_MOUSE_EVENTS(grv.main_window.window);
-  if (!grv.program_paths.program_folder.empty()) write_remembered_folder(grv);
+  if (!grv.program_paths.program_folder.empty()) {
+    if (text.kept_commands > 0)
+      text.folder_to_remember = grv.program_paths.working_folder;
+    else
+      write_remembered_folder(grv);
+  }
   clear_plot_window(grv);
   reset_plot_state(grv);
   reset_pattern_options(grv);

@@ -58,7 +58,8 @@ auto reset_windows(Grv& grv)
 // secondary windows, stops mouse capture, writes the remembered folder, clears the plot window,
 // resets the plot and the options, and sets the default status bar (shown: the pointer's X and Y
 // cleared) and the menus. While a command runs on a kept session the windows are set aside
-// rather than closed (kept_command).
+// rather than closed, and the remembered folder is written once the command has finished
+// (kept_command): a command that does not finish leaves "graventa.dir" as it was.
 void reset_session(grv_def& grv);
 
 }  // namespace plotter::shell
