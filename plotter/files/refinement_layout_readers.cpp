@@ -174,6 +174,7 @@ void read_xy_columns(pattern_reading& c, int columns, bool titled) {
   if (grv.analysis_state.list_loading == 0) {
     const std::string title = grv.plot_legends.main_title;
     shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
+    shell::forget_loaded_view(grv);
     if (titled) grv.plot_legends.main_title = title;
     grv.pattern_counters.files_read = grv.pattern_counters.current_pattern = 1;
   }
