@@ -116,6 +116,8 @@ void store_counted(pattern_reading& c, std::span<const float> counters, int coun
 
 void check_data_kind(pattern_reading& c, float first_x, bool multi_column) {
   shell::reflection_state_record& kind = c.grv.reflection_state;
+  // The files of a plot file come in the data kind it names (time of flight from t = 0 too).
+  if (c.grv.analysis_state.loading_plot_file()) return;
   if (first_x <= kLargestAngle) {
     if (kind.tof_data != 0) c.refuse(kMixedData, kMixedDataLog);
     return;

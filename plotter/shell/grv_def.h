@@ -243,6 +243,9 @@ struct analysis_state_record {
   int nb_excluded = 0;        // excluded regions (at most 30)
   int prf_phase_count = 0;    // values of the loaded profile file
   float prf_coef2 = 0, prf_coef1 = 0, prf_zero = 0;
+
+  // While the files listed in a plot file load into their slots.
+  bool loading_plot_file() const { return extrema_flag != 0 && list_loading != 0; }
   bool operator==(const analysis_state_record&) const = default;
 };
 
