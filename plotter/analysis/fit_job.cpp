@@ -23,6 +23,7 @@
 #include "plotter/files/file_problems.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/kept_session.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -279,6 +280,25 @@ void give_values(grv_def& grv, int j, const pattern_values& v) {
   if (j >= 1 && at(j) < grv.Diffractometer.size()) grv.Diffractometer[at(j)] = v.diffractometer;
 }
 
+// The drawing style of slot j.
+struct curve_style {
+  int colour = 0, marker = 0, style = 0, pen_width = 0;
+  float size = 0;
+};
+curve_style style_of(const grv_def& grv, int j) {
+  const std::size_t s = at(j);
+  return {grv.pattern_color[s], grv.marker_type[s], grv.pattern_style[s],
+          grv.pattern_pen_width[s], grv.marker_size[s]};
+}
+void give_style(grv_def& grv, int j, const curve_style& v) {
+  const std::size_t s = at(j);
+  grv.pattern_color[s] = v.colour;
+  grv.marker_type[s] = v.marker;
+  grv.pattern_style[s] = v.style;
+  grv.pattern_pen_width[s] = v.pen_width;
+  grv.marker_size[s] = v.size;
+}
+
 // Loads the job's data again into slot 1 (or, for a job on a column of the multicolumn file
 // loaded, copies that column there), with the fitted pattern's wavelength, p1 and diffractometer;
 // returns the slot to fit (1), or 0 when the data could not be read. An input file's job reads
@@ -308,7 +328,13 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
     if (!grv.sigma_pat.empty()) grv.sigma_pat[1] = 1;
     return n > 0 ? 1 : 0;
   }
-  // The slots hold the data file again, no fit result.
+  // The slots hold the data file again, no fit result. The data file shown, read again, keeps
+  // its drawing style and the slots after it (the curve of the peaks searched on it), as a column
+  // of a file of several columns does: a result that is not shown leaves them as they were.
+  const shell::pattern_counters_record shown = counters;
+  const bool same_file = shown.pattern_count >= 1 && grv.Nom_fichier[1] == data_path &&
+                         grv.Format_fichier[1] == format;
+  const curve_style style = style_of(grv, 1);
   counters.pattern_count = 0;
   counters.files_read = 0;
   counters.extra_curves = 0;
@@ -317,6 +343,12 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
   grv.format_codes.current_format = format;
   files::load_data_file(grv);
   if (grv.file_status.read_ok == 0 || counters.pattern_count < 1) return 0;
+  if (same_file && counters.pattern_count == 1 && grv.analysis_state.multi_column_file == 0) {
+    counters.pattern_count = shown.pattern_count;
+    counters.files_read = shown.files_read;
+    counters.extra_curves = shown.extra_curves;
+    give_style(grv, 1, style);
+  }
   give_values(grv, 1, fitted);
   return 1;
 }
@@ -870,14 +902,23 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
   }
 
   // 4. Load the fit result (the plot reset first for an input file's), unless it cannot be read
-  // back.
+  // back or cannot take its slots: that is known before anything is cleared. A result that still
+  // cannot be read leaves the session as the fit left it.
   const std::string result = grv.fit_job.base + ".tvx";
   if (!result_readable(result))
     return result_not_shown(grv, result,
                             "it is not a regular file (a FIFO or a device), and is not read back");
-  if (input_file) reset_for_the_result(grv);
+  const int slots = std::min(grv.program_paths.Max_Patterns, grv.X.slots());
+  if (slots < shell::kTvxCurves)
+    return result_not_shown(grv, result,
+                            "its " + std::to_string(shell::kTvxCurves) +
+                                " curves need as many slots, and Max_Patterns is " +
+                                std::to_string(grv.program_paths.Max_Patterns) +
+                                " in graventa.set");
   // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer.
   const pattern_values fitted = values_of(grv, 1);
+  shell::kept_command loading(grv);
+  if (input_file) reset_for_the_result(grv);
   shell::pattern_counters_record& counters = grv.pattern_counters;
   grv.file_names.current_file = result;
   grv.format_codes.current_format = shell::kFormatFitResult;
@@ -886,7 +927,11 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
   counters.pattern_count = 0;
   counters.files_read = 0;
   files::load_data_file(grv);
-  if (grv.file_status.read_ok == 0) return result_not_shown(grv, result, "it cannot be read back");
+  if (grv.file_status.read_ok == 0) {
+    plot::end_kept_command(grv, loading, false);
+    return result_not_shown(grv, result, "it cannot be read back");
+  }
+  loading.end(true);
   give_values(grv, 1, fitted);
   counters.free_slot = counters.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
   if (grv.plot_frame.navigation_buttons_shown == 0) shell::toggle_navigation_buttons(grv);

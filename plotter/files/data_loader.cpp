@@ -79,28 +79,30 @@ std::optional<prf_coefficient> run_reader(grv_def& grv, int format,
 }
 
 // The format-14 file needs 70 slots: smaller arrays are made anew with 75 slots of 2500 points
-// (every loaded pattern is dropped). Arrays large enough keep their size, and the counters take
-// the slots from the first in place of every file loaded, as they would after a reset (a plot
-// file's list is loaded after one). True when the arrays were made anew.
+// (every loaded pattern is dropped). Arrays large enough keep their size. Either way the counters
+// take the slots from the first in place of every file loaded, as they would after a reset (a
+// plot file's list is loaded after one, each file in its slot): pattern_count is their first slot.
+// True when the arrays were made anew.
 bool make_room_for_counters(grv_def& grv) {
   shell::program_paths_record& paths = grv.program_paths;
   paths.previous_file = grv.file_names.current_file;
   paths.previous_format = grv.format_codes.current_format;
-  if (paths.Max_Patterns >= shell::kCounterFileMinimumSlots) {
-    if (grv.analysis_state.list_loading == 0) {
-      shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
-      grv.pattern_counters.current_pattern = 1;
-    }
+  const bool made_anew = paths.Max_Patterns < shell::kCounterFileMinimumSlots;
+  if (made_anew) {
+    shell::redimension_arrays(grv, shell::kCounterFileSlots, shell::kCounterFilePoints);
+    grv.file_names.current_file = paths.previous_file;
+    grv.format_codes.current_format = paths.previous_format;
+  } else if (grv.analysis_state.list_loading == 0) {
+    shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
+    shell::forget_loaded_view(grv);
+  } else {
     return false;
   }
-  shell::redimension_arrays(grv, shell::kCounterFileSlots, shell::kCounterFilePoints);
-  grv.file_names.current_file = paths.previous_file;
-  grv.format_codes.current_format = paths.previous_format;
   grv.pattern_counters.pattern_count = grv.pattern_counters.files_read = 1;
   grv.pattern_counters.current_pattern = 1;
   grv.Nom_fichier[1] = paths.previous_file;
   grv.Format_fichier[1] = paths.previous_format;
-  return true;
+  return made_anew;
 }
 
 // Slots 1 to `last`, filled by the one file of slot p, take its name and format: so a plot file
@@ -139,6 +141,7 @@ void record_format(grv_def& grv, int format, int p) {
       if (analysis.list_loading == 0) {
         counters.pattern_count += 4;
         counters.files_read += 4;
+        name_every_slot(grv, p, counters.pattern_count);
       }
       kind.tvx_loaded = 1;
       analysis.data_loaded = 0;
@@ -341,7 +344,7 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
   bool arrays_made_anew = false;
   if (format == shell::kFormatCounterFile) {
     arrays_made_anew = make_room_for_counters(grv);
-    if (arrays_made_anew) p = 1;
+    p = counters.pattern_count;
   }
   // A fit result takes the slots from the first in place of every file loaded (the profile file
   // or the counter file fitted): it comes as it would after a reset, in the fitted data's kind.
@@ -403,6 +406,9 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     if (in_place) grv.trace_pattern[static_cast<std::size_t>(j)] = shown;
   }
   record_slot_values(grv, format, p, filled, last);
+  // And they draw in their own style, the settings', not in that of a curve that stood there;
+  // the rows of a plot file give theirs.
+  if (analysis.list_loading == 0 && !in_place) shell::reset_slot_options(grv, filled, last, format);
   for (int j = filled; j <= last; ++j) {
     shell::link_curve(grv, j, pattern_of_curve(format, j));
     // The slot holds what its file gives; loaded into a plot moved by shifts or offsets, it stands

@@ -14,9 +14,12 @@ namespace plotter::files {
 // Loads the file current_file in the format current_format into the next free slot (or, while
 // list_loading is 1, into slot pattern_count; a profile file into the slots of the one shown,
 // `in_place`); read_ok tells whether it was loaded. The slots it fills start afresh
-// (shell::start_slot_afresh): none keeps a wavelength, p1, link or mark of what stood there. A
-// file that cannot be loaded is named and leaves its slots and counts as the reading left them:
-// every caller is a command that then ends failed, and the dispatcher puts the session back.
+// (shell::start_slot_afresh): none keeps a wavelength, p1, link, mark or drawing style of what
+// stood there (each takes the settings' style, shell::reset_slot_options, but for the files of a
+// list, whose caller gives them theirs, and a profile file read again in place). A file that
+// cannot be loaded is named and leaves its slots and counts as the reading left them: every
+// caller puts the session back then (a command that ends failed, through the dispatcher; the fit,
+// whose result loads on a kept session of its own).
 void load_data_file(shell::grv_def& grv,
                     const std::optional<prf_place>& in_place = std::nullopt);
 

@@ -116,6 +116,8 @@ void store_counted(pattern_reading& c, std::span<const float> counters, int coun
 
 void check_data_kind(pattern_reading& c, float first_x, bool multi_column) {
   shell::reflection_state_record& kind = c.grv.reflection_state;
+  // The files of a plot file come in the data kind it names (time of flight from t = 0 too).
+  if (c.grv.analysis_state.loading_plot_file()) return;
   if (first_x <= kLargestAngle) {
     if (kind.tof_data != 0) c.refuse(kMixedData, kMixedDataLog);
     return;
@@ -174,6 +176,7 @@ void read_xy_columns(pattern_reading& c, int columns, bool titled) {
   if (grv.analysis_state.list_loading == 0) {
     const std::string title = grv.plot_legends.main_title;
     shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
+    shell::forget_loaded_view(grv);
     if (titled) grv.plot_legends.main_title = title;
     grv.pattern_counters.files_read = grv.pattern_counters.current_pattern = 1;
   }

@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -246,6 +247,9 @@ struct analysis_state_record {
   int nb_excluded = 0;        // excluded regions (at most 30)
   int prf_phase_count = 0;    // values of the loaded profile file
   float prf_coef2 = 0, prf_coef1 = 0, prf_zero = 0;
+
+  // While the files listed in a plot file load into their slots.
+  bool loading_plot_file() const { return extrema_flag != 0 && list_loading != 0; }
   bool operator==(const analysis_state_record&) const = default;
 };
 
@@ -368,6 +372,9 @@ struct text_windows_record {
   };
   int kept_commands = 0;  // commands running on a kept session
   std::vector<set_aside_window> set_aside;
+  // Likewise the remembered folder that such a reset writes: held until the command ends, written
+  // once the outermost command has finished, and dropped by a command that did not finish.
+  std::optional<std::string> folder_to_remember;
 };
 
 // Eight names of 256 characters.

@@ -6,6 +6,7 @@
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/settings.h"
 #include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
 
@@ -471,7 +472,10 @@ bool kept_session::matches(const grv_def& grv) const {
 }
 
 kept_command::kept_command(grv_def& grv, kept_session::scope what)
-    : grv_(grv), before_(grv, what), first_set_aside_(grv.text_windows.set_aside.size()) {
+    : grv_(grv),
+      before_(grv, what),
+      first_set_aside_(grv.text_windows.set_aside.size()),
+      folder_before_(grv.text_windows.folder_to_remember) {
   ++grv.text_windows.kept_commands;
 }
 
@@ -494,6 +498,12 @@ void kept_command::end(bool finished) {
       platform::destroy_window(aside.window);
   }
   text.set_aside.resize(first_set_aside_);
+  if (!finished) {
+    text.folder_to_remember = folder_before_;
+  } else if (text.kept_commands == 0 && text.folder_to_remember) {
+    write_remembered_folder(grv_, *text.folder_to_remember);
+    text.folder_to_remember.reset();
+  }
 }
 
 }  // namespace plotter::shell

@@ -133,7 +133,9 @@ class kept_session {
 // report windows it would close (reset_session): they stay open out of their records until the
 // command ends, and end() closes them when it finished or gives them back, with what they show,
 // when it did not. A window of a kind that the command opened anew stays in its place: the one
-// set aside then closes, as the reset would have closed it.
+// set aside then closes, as the reset would have closed it. The remembered folder that a reset
+// writes waits the same way: the outermost command writes it when it finished, and a command
+// that did not finish drops what was held since it began.
 class kept_command {
  public:
   explicit kept_command(grv_def& grv, kept_session::scope what = kept_session::scope::whole);
@@ -148,6 +150,7 @@ class kept_command {
   grv_def& grv_;
   kept_session before_;
   std::size_t first_set_aside_ = 0;  // the windows set aside before this command began
+  std::optional<std::string> folder_before_;  // the remembered folder held when it began
   bool ended_ = false;
 };
 

@@ -99,11 +99,15 @@ bool parse_program_version(grv_def& grv, int slot) {
 }
 
 bool write_remembered_folder(grv_def& grv) {
+  return write_remembered_folder(grv, grv.program_paths.working_folder);
+}
+
+bool write_remembered_folder(grv_def& grv, const std::string& working_folder) {
   program_paths_record& paths = grv.program_paths;
   const std::string folder(common::trim_right(paths.program_folder));
   if (folder.empty()) return false;
   paths.folder_file_path = folder + "/" + platform::kFolderFileName;
-  return platform::write_folder_file(paths.folder_file_path, paths.working_folder);
+  return platform::write_folder_file(paths.folder_file_path, working_folder);
 }
 
 bool apply_font_number(platform::Font& font, int number) {

@@ -46,10 +46,11 @@ bool parse_program_version(grv_def& grv, int slot);
 // message box. False when the file could not be written.
 bool save_settings(grv_def& grv);
 
-// Writes working_folder into "graventa.dir" of the program folder (folder_file_path is set to
-// it first). Nothing is written without a program folder; false when there is none or the file
-// cannot be written.
+// Writes working_folder (or the folder given) into "graventa.dir" of the program folder
+// (folder_file_path is set to it first). Nothing is written without a program folder; false when
+// there is none or the file cannot be written.
 bool write_remembered_folder(grv_def& grv);
+bool write_remembered_folder(grv_def& grv, const std::string& folder);
 
 // The font number of a settings or plot file ("! FONTS:") is the font's size in points. A number
 // from 1 to 200 gives the font that size; any other leaves it (false).

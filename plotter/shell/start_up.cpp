@@ -29,6 +29,45 @@ void close_window(platform::Window window) {
   if (platform::window_is_open(window)) platform::destroy_window(window);
 }
 
+// The five drawing options of a set of curves (the patterns' own, a profile file's, a fit
+// result's), as they stand or as the settings give them.
+struct drawing_options {
+  std::vector<int> grv_def::*color;
+  std::vector<int> grv_def::*marker;
+  std::vector<float> grv_def::*size;
+  std::vector<int> grv_def::*style;
+  std::vector<int> grv_def::*pen_width;
+};
+constexpr drawing_options kPatternOptions{&grv_def::pattern_color, &grv_def::marker_type,
+                                          &grv_def::marker_size, &grv_def::pattern_style,
+                                          &grv_def::pattern_pen_width};
+constexpr drawing_options kPatternSettings{&grv_def::grv_pattern_color, &grv_def::grv_marker_type,
+                                           &grv_def::grv_marker_size, &grv_def::grv_pattern_style,
+                                           &grv_def::grv_pattern_pen_width};
+constexpr drawing_options kProfileOptions{&grv_def::PRF_pattern_color, &grv_def::PRF_marker_type,
+                                          &grv_def::PRF_marker_size, &grv_def::PRF_pattern_style,
+                                          &grv_def::PRF_pattern_pen_width};
+constexpr drawing_options kProfileSettings{
+    &grv_def::grv_PRF_pattern_color, &grv_def::grv_PRF_marker_type,
+    &grv_def::grv_PRF_marker_size, &grv_def::grv_PRF_pattern_style,
+    &grv_def::grv_PRF_pattern_pen_width};
+constexpr drawing_options kFitResultOptions{&grv_def::TVX_pattern_color, &grv_def::TVX_marker_type,
+                                            &grv_def::TVX_marker_size, &grv_def::TVX_pattern_style,
+                                            &grv_def::TVX_pattern_pen_width};
+constexpr drawing_options kFitResultSettings{
+    &grv_def::grv_TVX_pattern_color, &grv_def::grv_TVX_marker_type,
+    &grv_def::grv_TVX_marker_size, &grv_def::grv_TVX_pattern_style,
+    &grv_def::grv_TVX_pattern_pen_width};
+
+// Every slot of the set takes the settings' options (both sets are allocated with the same sizes).
+void take_settings(grv_def& grv, const drawing_options& to, const drawing_options& from) {
+  grv.*to.color = grv.*from.color;
+  grv.*to.marker = grv.*from.marker;
+  grv.*to.size = grv.*from.size;
+  grv.*to.style = grv.*from.style;
+  grv.*to.pen_width = grv.*from.pen_width;
+}
+
 }  // namespace
 
 void start_up_shared_state(grv_def& grv) {
@@ -160,23 +199,33 @@ void forget_loaded_files(grv_def& grv, loaded_kind kind) {
   if (frame.hkl_buttons_shown != 0) toggle_hkl_buttons(grv);
 }
 
+void forget_loaded_view(grv_def& grv) {
+  plot_options_record& options = grv.plot_options;
+  options.zoomed = options.x_zoomed = 0;
+  options.x_shift = options.y_shift = options.x_offset = options.y_offset = 0;
+  options.last_x_shift = options.last_y_shift = options.last_x_offset = options.last_y_offset = 0;
+}
+
 void reset_pattern_options(grv_def& grv) {
-  // Both sets are allocated with the same sizes: every slot is copied.
-  grv.pattern_color = grv.grv_pattern_color;
-  grv.marker_type = grv.grv_marker_type;
-  grv.marker_size = grv.grv_marker_size;
-  grv.pattern_style = grv.grv_pattern_style;
-  grv.pattern_pen_width = grv.grv_pattern_pen_width;
-  grv.PRF_pattern_color = grv.grv_PRF_pattern_color;
-  grv.PRF_marker_type = grv.grv_PRF_marker_type;
-  grv.PRF_marker_size = grv.grv_PRF_marker_size;
-  grv.PRF_pattern_style = grv.grv_PRF_pattern_style;
-  grv.PRF_pattern_pen_width = grv.grv_PRF_pattern_pen_width;
-  grv.TVX_pattern_color = grv.grv_TVX_pattern_color;
-  grv.TVX_marker_type = grv.grv_TVX_marker_type;
-  grv.TVX_marker_size = grv.grv_TVX_marker_size;
-  grv.TVX_pattern_style = grv.grv_TVX_pattern_style;
-  grv.TVX_pattern_pen_width = grv.grv_TVX_pattern_pen_width;
+  take_settings(grv, kPatternOptions, kPatternSettings);
+  take_settings(grv, kProfileOptions, kProfileSettings);
+  take_settings(grv, kFitResultOptions, kFitResultSettings);
+}
+
+void reset_slot_options(grv_def& grv, int first, int last, int format) {
+  // The five arrays of each set have the size of the slots.
+  const int slots =
+      std::min(last_index(grv.pattern_color, last), last_index(grv.grv_pattern_color, last));
+  for (int j = std::max(first, 1); j <= slots; ++j) {
+    const std::size_t s = static_cast<std::size_t>(j);
+    grv.pattern_color[s] = grv.grv_pattern_color[s];
+    grv.marker_type[s] = grv.grv_marker_type[s];
+    grv.marker_size[s] = grv.grv_marker_size[s];
+    grv.pattern_style[s] = grv.grv_pattern_style[s];
+    grv.pattern_pen_width[s] = grv.grv_pattern_pen_width[s];
+  }
+  if (format == kFormatProfileFile) take_settings(grv, kProfileOptions, kProfileSettings);
+  if (format == kFormatFitResult) take_settings(grv, kFitResultOptions, kFitResultSettings);
 }
 
 void reset_session(grv_def& grv) {
@@ -190,7 +239,12 @@ void reset_session(grv_def& grv) {
       close_window(window);
   }
   if (platform::window_is_open(grv.main_window.window)) platform::RELEASE_MOUSE_EVENTS(grv.main_window.window);
-  if (!grv.program_paths.program_folder.empty()) write_remembered_folder(grv);
+  if (!grv.program_paths.program_folder.empty()) {
+    if (text.kept_commands > 0)
+      text.folder_to_remember = grv.program_paths.working_folder;
+    else
+      write_remembered_folder(grv);
+  }
   clear_plot_window(grv);
   reset_plot_state(grv);
   reset_pattern_options(grv);

@@ -30,9 +30,21 @@ enum class loaded_kind { kept, forgotten };
 // file's header values, excluded regions and name, the zero line of its difference, the main
 // title and the pattern legend that a counter file turned off; the data kind too when the new
 // file brings its own. The mouse modes, which work on those files' data, end. The slots themselves
-// are the loader's to fill anew, and the view (X space, window, shifts, legends set by the user)
-// stays.
+// are the loader's to fill anew (each with its own drawing style), and the view stays
+// (forget_loaded_view).
 void forget_loaded_files(grv_def& grv, loaded_kind kind);
+
+// The view of the files forgotten, for a file that the user opens in their place (a
+// multi-column file, a counter file): the window set on their data (Focus, Zoom, a plot file's)
+// and the shifts and offsets that stacked them, totals and last typed, as after a reset. The
+// user's choices of how to draw (X space, legends typed, plot order, 3D lines, hidden parts,
+// error bars) stay, and so does the window of a fit, whose result comes over the data fitted.
+void forget_loaded_view(grv_def& grv);
+
+// The slots first..last (within the arrays) take the drawing options of the settings file, and so
+// do the curves of a profile file (format 11) or of a fit result (format 12) of that format: a
+// slot filled anew draws as it would after a reset, not as the curve that stood there.
+void reset_slot_options(grv_def& grv, int first, int last, int format);
 
 // Copies the drawing options read from the settings file (grv_ arrays) into the current ones.
 void reset_pattern_options(grv_def& grv);
@@ -59,7 +71,8 @@ auto reset_windows(Grv& grv)
 // secondary windows, stops mouse capture, writes the remembered folder, clears the plot window,
 // resets the plot and the options, and sets the default status bar (shown: the pointer's X and Y
 // cleared) and the menus. While a command runs on a kept session the windows are set aside
-// rather than closed (kept_command).
+// rather than closed, and the remembered folder is written once the command has finished
+// (kept_command): a command that does not finish leaves "graventa.dir" as it was.
 void reset_session(grv_def& grv);
 
 }  // namespace plotter::shell

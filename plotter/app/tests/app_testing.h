@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -92,6 +93,22 @@ inline void load_pattern_text(shell::grv_def& grv, const std::string& path,
 inline void load_two_peak_pattern(shell::grv_def& grv, const std::string& path,
                                   double x_factor = 1) {
   load_pattern_text(grv, path, two_peak_pattern_text(x_factor));
+}
+
+// A test's name made of a row's words: joined, each with a capital, as test names take letters
+// and digits only.
+inline std::string test_name_of(const char* words) {
+  std::string name;
+  bool capital = true;
+  for (const char* c = words; *c != 0; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
+      capital = true;
+      continue;
+    }
+    name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+    capital = false;
+  }
+  return name;
 }
 
 class ProgramTest : public ::testing::Test {

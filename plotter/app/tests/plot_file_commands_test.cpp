@@ -128,9 +128,9 @@ std::vector<std::vector<std::pair<float, float>>> loaded_patterns(const shell::g
   return patterns;
 }
 
-// Each kind of loaded pattern (a multi-column data file, a profile file, a fit result, a GSAS
-// bank, a counter file) saved in a plot file and opened again gives back the same patterns,
-// slot for slot.
+// Each kind of loaded pattern (times of flight from t = 0, a multi-column data file, a profile
+// file, a fit result, a GSAS bank, a counter file) saved in a plot file and opened again gives
+// back the same patterns, slot for slot, in the same data kind.
 TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
   start();
   grv.routines.select_files_to_plot = [](shell::grv_def&) {};
@@ -143,8 +143,13 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
     int format;
     std::string text;
     int slots;
+    bool time_of_flight = false;  // taken as times of flight in the X space dialog
   };
   const kind kinds[] = {
+      // Times of flight from t = 0, which the file does not tell from 2theta: the plot file names
+      // the data kind. The file was refused ("Constant wavelength data can not be midex with
+      // time of flight data").
+      {"tof.xy", shell::kFormatXY, "0 50\n1000 60\n2000 70\n3000 65\n", 1, true},
       {"columns.dat", shell::kFormatXY, "10 100 200 300\n20 400 500 600\n30 250 260 270\n", 3},
       {"job.prf", shell::kFormatProfileFile, files::testing::compact_profile_file(), 4},
       {"fit.tvx", shell::kFormatFitResult, fixture("format12.tvx"), 5},
@@ -160,13 +165,16 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
     files::load_data_file(grv);
     ASSERT_EQ(grv.file_status.read_ok, 1);
     plot::redraw_plot(grv);
+    if (k.time_of_flight) answered(51, {"dialog \"Select the X data space:\" ok check 2=1"});
     const auto before = loaded_patterns(grv);
+    const shell::reflection_state_record kind_before = grv.reflection_state;
     ASSERT_EQ(before.size(), static_cast<std::size_t>(k.slots));
     const std::string plot = scratch.path() + k.name + ".grv";
     answered(111, {"save \"Select a file name to save the plot:\" " + plot});
     shell::reset_session(grv);
     answered(13, {"open \"Select a template file:\" " + plot});
     EXPECT_EQ(loaded_patterns(grv), before) << read_text(plot);
+    EXPECT_EQ(grv.reflection_state.tof_data, kind_before.tof_data);
   }
 }
 

@@ -12,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -114,6 +116,24 @@ class ProfileFitCommands : public ProgramTest {
   }
   std::string last_listing_line(const std::string& listing) {
     return last_fit_line(platform::split_lines(read_text(listing)));
+  }
+
+  // The fitted values are those of the .new that the fit wrote (the start of the next fit): the
+  // peak lines after its "!  Reflection Parameters:" and the line of column names.
+  void expect_the_values_of_the_new() {
+    const std::vector<std::string> input =
+        platform::split_lines(read_text(scratch.path() + "pattern.new"));
+    const auto peaks = std::find(input.begin(), input.end(), "!  Reflection Parameters:");
+    ASSERT_NE(peaks, input.end());
+    const shell::fit_control_record& c = grv.fit_control;
+    ASSERT_EQ(c.Npeak, 2);
+    for (int n = 1; n <= c.Npeak; ++n) {
+      float position = 0, intensity = 0;
+      ASSERT_EQ(std::sscanf((peaks + 1 + n)->c_str(), "%f %f", &position, &intensity), 2);
+      const int at = 10 + c.Nbac + 4 * (n - 1);
+      EXPECT_NEAR(grv.fit_parameters.value[static_cast<std::size_t>(at)], position, 1e-3) << n;
+      EXPECT_NEAR(grv.fit_parameters.value[static_cast<std::size_t>(at + 1)], intensity, 0.1) << n;
+    }
   }
 
   // A job of two profile files, job_1.prf of 1.54056 A and job_2.prf of 0.7093 A, written anew
@@ -1841,13 +1861,15 @@ TEST_F(ProfileFitCommands, FitWithPikCancelledOrFailedLeavesTheSessionAsItWas) {
 
 // A .tvx that a program reads through a FIFO takes the fit's result, and the result is not read
 // back from the drained FIFO: the fit is done, and says that its result cannot be shown; its
-// values stay those of its .new, the start of the next fit, and the plot shows the data fitted. It
-// said "! ERROR OPENING THE .../pattern.tvx FILE !" and dropped every pattern from the plot; then
-// it ended failed, and the set-up went back to the values before the fit.
+// values stay those of its .new, the start of the next fit, and the plot shows the data fitted
+// with the curve of the peaks searched on it. It said "! ERROR OPENING THE .../pattern.tvx FILE !"
+// and dropped every pattern from the plot; then it ended failed, and the set-up went back to the
+// values before the fit; then the curve of the peaks was gone.
 TEST_F(ProfileFitCommands, AFitResultSentToAFifoIsDoneButNotShown) {
   start_with_pattern();
   search_peaks();
   const std::vector<float> before = x_of(1);
+  const std::string shown = session();
   platform::testing::FifoReaderToTheEnd reader(scratch.path() + "pattern.tvx");
   ASSERT_TRUE(reader.ready());
   const std::string said = fit_peaks_found();
@@ -1861,24 +1883,142 @@ TEST_F(ProfileFitCommands, AFitResultSentToAFifoIsDoneButNotShown) {
   const std::vector<std::string> result = platform::split_lines(reader.text());
   ASSERT_GE(result.size(), 5u);
   EXPECT_EQ(result[1], " => Data file name: pattern.xy");
-  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   EXPECT_EQ(grv.Nom_fichier[1], scratch.path() + "pattern.xy");
   EXPECT_EQ(x_of(1), before) << "the data fitted are shown";
-  // The peaks of the .new: after its "!  Reflection Parameters:" and the line of column names.
-  const std::vector<std::string> input =
-      platform::split_lines(read_text(scratch.path() + "pattern.new"));
-  const auto peaks = std::find(input.begin(), input.end(), "!  Reflection Parameters:");
-  ASSERT_NE(peaks, input.end());
-  const shell::fit_control_record& c = grv.fit_control;
-  ASSERT_EQ(c.Npeak, 2);
-  for (int n = 1; n <= c.Npeak; ++n) {
-    float position = 0, intensity = 0;
-    ASSERT_EQ(std::sscanf((peaks + 1 + n)->c_str(), "%f %f", &position, &intensity), 2);
-    const int at = 10 + c.Nbac + 4 * (n - 1);
-    EXPECT_NEAR(grv.fit_parameters.value[static_cast<std::size_t>(at)], position, 1e-3) << n;
-    EXPECT_NEAR(grv.fit_parameters.value[static_cast<std::size_t>(at + 1)], intensity, 0.1) << n;
+  EXPECT_EQ(session(), shown) << "the data and the peaks searched on them";
+  expect_the_values_of_the_new();
+}
+
+// The kit of the tests, but a message box whose text holds `trigger` runs `then` before it is
+// answered, and each message is noted in `shown` as the kit shows it: so a test acts between two
+// steps of a command.
+class KitActingAtAMessage : public platform::Backend {
+ public:
+  KitActingAtAMessage(std::string trigger, std::function<void()> then, std::string& shown)
+      : inner_(headless()), trigger_(std::move(trigger)), then_(std::move(then)), shown_(shown) {}
+
+  int message_box(const std::string& text, const std::string& title, int style) override {
+    shown_ += "[" + title + "] " + text + "\n";
+    if (text.find(trigger_) != std::string::npos) then_();
+    return inner_->message_box(text, title, style);
+  }
+  void window_created(platform::Window w) override { inner_->window_created(w); }
+  void window_destroyed(platform::Window w) override { inner_->window_destroyed(w); }
+  void window_changed(platform::Window w) override { inner_->window_changed(w); }
+  void scroll_line(platform::Window w, const std::string& text, bool end) override {
+    inner_->scroll_line(w, text, end);
+  }
+  std::string read_scroll_line(platform::Window w) override { return inner_->read_scroll_line(w); }
+  int dialog_box(platform::Dialog& d, const std::string& title, platform::Window owner, int width,
+                 int height) override {
+    return inner_->dialog_box(d, title, owner, width, height);
+  }
+  std::optional<std::string> open_file(const std::string& title, const std::string& folder,
+                                       const std::vector<platform::FileFilter>& filters,
+                                       const std::string& name) override {
+    return inner_->open_file(title, folder, filters, name);
+  }
+  std::optional<std::string> save_file(const std::string& title, const std::string& folder,
+                                       const std::string& name,
+                                       const std::vector<platform::FileFilter>& filters,
+                                       bool ask) override {
+    return inner_->save_file(title, folder, name, filters, ask);
+  }
+  int choose_colour(const std::string& title, int initial) override {
+    return inner_->choose_colour(title, initial);
+  }
+  void run_event_loop(platform::Window main_window) override { inner_->run_event_loop(main_window); }
+
+ private:
+  static std::unique_ptr<platform::Backend> headless() {
+    platform::set_environment("KIT_HEADLESS", "1");
+    std::unique_ptr<platform::Backend> kit = platform::make_default_backend();
+    platform::unset_environment("KIT_HEADLESS");
+    return kit;
+  }
+  std::unique_ptr<platform::Backend> inner_;
+  std::string trigger_;
+  std::function<void()> then_;
+  std::string& shown_;
+};
+
+// A way in which a fit's result cannot be shown.
+struct unshown_result {
+  const char* name;
+  int slots;        // Max_Patterns in graventa.set
+  bool spoilt;      // the .tvx spoilt after it was written, before it is read back
+  bool input_file;  // Fit with .PIK, else the fit of the search's peaks
+  const char* why;
+};
+void PrintTo(const unshown_result& r, std::ostream* os) { *os << r.name; }
+
+class FitResultNotShown : public ProfileFitCommands,
+                          public ::testing::WithParamInterface<unshown_result> {};
+
+// A fit whose result cannot be shown is done: it says so once, with why, and the patterns, the
+// curve of the peaks searched, the File infos window and the fitted values stay as the fit left
+// them, for the fit of the search's peaks and for Fit with .PIK. Five slots that Max_Patterns = 4
+// does not give are known before anything is cleared; a result that cannot be read back puts
+// back what was cleared for it. With Max_Patterns = 4 every pattern was gone, an empty plot and
+// an empty File infos, after a box "!! Max_Patterns =   4 in Graventa.set !!"; a .PIK's result
+// that could not be read left the session reset.
+TEST_P(FitResultNotShown, TheFitIsDoneAndThePatternsAndPeaksStay) {
+  const unshown_result& way = GetParam();
+  const std::string tvx = scratch.path() + "pattern.tvx";
+  std::string said;
+  platform::use_backend(std::make_unique<KitActingAtAMessage>(
+      "Convergence Reached",
+      [&] {
+        if (way.spoilt)
+          write_text(tvx, " A fit\n\n\n\n => Numb.of.points: some\n => Numb.of.peaks : 2\n\n");
+      },
+      said));
+  start("! DIMENSIONS OF ARRAYS:\n Max_Patterns = " + std::to_string(way.slots) +
+        "\n Max_Points   = 15000\n Max_Refl     =  6000\n");
+  load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
+  search_peaks();
+  command(17);
+  const std::string before = session();
+  if (way.input_file) {
+    write_text(scratch.path() + "job.pik", kTwoPeakJob);
+    answered(611, {"open \"Select Profile fitting input file\" " + scratch.path() + "job.pik",
+                   "open \"Select a data file:\" " + scratch.path() + "pattern.xy"});
+  } else {
+    answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+  }
+  EXPECT_NE(said.find("Convergence Reached"), std::string::npos) << said;
+  const std::string not_shown =
+      "The fit is done, but its result pattern.tvx cannot be shown: " + std::string(way.why) + " !";
+  EXPECT_NE(said.find(not_shown), std::string::npos) << said;
+  EXPECT_EQ(said.find("Max_Patterns ="), std::string::npos) << said;
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 0);
+  EXPECT_EQ(session(), before);
+  EXPECT_TRUE(platform::window_is_open(grv.text_windows.file_info_window));
+  EXPECT_EQ(platform::scroll_lines(grv.text_windows.file_info_window).size(), 4u)
+      << "the header, a blank line, the pattern and the peaks";
+  if (way.input_file) {
+    EXPECT_NEAR(grv.fit_parameters.value[16], 30.75, 1e-3);
+  } else {
+    expect_the_values_of_the_new();
   }
 }
+
+const unshown_result kUnshownResults[] = {
+    {"five curves and four slots", 4, false, false,
+     "its 5 curves need as many slots, and Max_Patterns is 4 in graventa.set"},
+    {"five curves and four slots, Fit with PIK", 4, false, true,
+     "its 5 curves need as many slots, and Max_Patterns is 4 in graventa.set"},
+    {"a result spoilt before it is read back", 15, true, false, "it cannot be read back"},
+    {"a result spoilt before it is read back, Fit with PIK", 15, true, true,
+     "it cannot be read back"},
+};
+
+std::string unshown_name(const ::testing::TestParamInfo<unshown_result>& info) {
+  return test_name_of(info.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FitResultNotShown, ::testing::ValuesIn(kUnshownResults),
+                         unshown_name);
 
 }  // namespace
 }  // namespace plotter::app

@@ -147,7 +147,7 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
   }
 
   // The command with the answers queued: "" when it asked them all, else what went wrong.
-  std::string run(int id, std::initializer_list<std::string> answers) {
+  std::string run(int id, const std::vector<std::string>& answers) {
     for (const std::string& line : answers) platform::queue_script_line(line);
     std::string wrong;
     try {
@@ -170,24 +170,54 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
   // Opens the file of three columns (2theta 10 to 160 degrees, three intensities a point) and
   // notes what it leaves.
   left_by_columns open_columns() {
+    return open_every_slot("columns.xy", shell::kFormatXY, {"dialog \"Select columns to plot -\" ok"});
+  }
+  // Opens the counter file (70 counters) and notes what it leaves.
+  left_by_columns open_counters() { return open_every_slot("counters.mcd", shell::kFormatCounterFile); }
+  // The file that the test opens over each set-up: the counter file, else the file of columns.
+  bool counters = false;
+  left_by_columns open_the_file() { return counters ? open_counters() : open_columns(); }
+
+  // Opens a file that takes every slot from the first, of the format, the questions after the
+  // file chooser answered, and notes what it leaves.
+  left_by_columns open_every_slot(const std::string& name, int format,
+                                  const std::vector<std::string>& then = {}) {
     left_by_columns left;
-    left.opening = run(11, {"dialog \"Format of the data file\" ok check 3=1",
-                            "open \"Select a data file:\" " + path("columns.xy"),
-                            "dialog \"Select columns to plot -\" ok"});
+    std::vector<std::string> answers = {
+        "dialog \"Format of the data file\" ok check " + std::to_string(format + 2) + "=1",
+        "open \"Select a data file:\" " + path(name)};
+    answers.insert(answers.end(), then.begin(), then.end());
+    left.opening = run(11, answers);
     command(17);
     left.file_infos = platform::scroll_lines(grv.text_windows.file_info_window);
-    std::filesystem::remove(path("columns.grv"));
-    answered(111, {"save \"*\" " + path("columns.grv"), "message \"file has been created\" ok"});
-    left.plot_file = read_text(path("columns.grv"));
+    const std::string plot = path(name + ".grv");
+    std::filesystem::remove(plot);
+    answered(111, {"save \"*\" " + plot, "message \"file has been created\" ok"});
+    left.plot_file = read_text(plot);
     left.drawing = platform::dump_display_list(grv.main_window.window);
     const shell::plot_frame_record& f = grv.plot_frame;
     left.toolbar = "navigation " + std::to_string(f.navigation_buttons_shown) + ", reflections " +
                    std::to_string(f.hkl_buttons_shown) + ", profile files " +
                    std::to_string(f.prf_buttons_shown);
-    left.reload = run(610, {"dialog \"Select columns to plot -\" ok"});
-    if (left.reload.empty() && grv.Nom_fichier[1] != path("columns.xy"))
+    left.reload = run(610, then);
+    if (left.reload.empty() && grv.Nom_fichier[1] != path(name))
       left.reload = "slot 1 holds " + grv.Nom_fichier[1];
     return left;
+  }
+  // The main window's drawing.
+  std::string drawing() { return platform::dump_display_list(grv.main_window.window); }
+
+  // The file of the test opened after the set-up of the row leaves what it leaves alone.
+  void expect_the_same_over_the_row(const left_by_columns& alone) {
+    command(18);
+    GetParam().run(*this);
+    const left_by_columns over = open_the_file();
+    EXPECT_EQ(over.opening, "");
+    EXPECT_EQ(over.file_infos, alone.file_infos);
+    EXPECT_EQ(first_difference(over.plot_file, alone.plot_file), "") << "the plot file";
+    EXPECT_EQ(first_difference(over.drawing, alone.drawing), "") << "the drawing";
+    EXPECT_EQ(over.toolbar, alone.toolbar);
+    EXPECT_EQ(over.reload, "");
   }
 };
 
@@ -253,6 +283,36 @@ const row kRows[] = {
        ASSERT_EQ(t.grv.pattern_counters.pattern_count, 3);
        EXPECT_EQ(t.grv.Titre_fichier[3], "c.xy");
        EXPECT_EQ(t.grv.trace_pattern[3], 1);
+     }},
+    // Four patterns drawn with a marker, size and colour chosen for all, then a file of three
+    // intensity columns, and a file opened after it in the slot of the fourth pattern: each
+    // takes its own drawing style, and the plot is that of the two files opened after Reset.
+    // The columns and the file took the filled circles of size 3 and the red of the patterns
+    // that stood in their slots.
+    {"files opened where patterns of a style chosen stood",
+     [](SlotValues& t) {
+       std::string text;
+       for (int i = 20; i <= 320; ++i) text += std::to_string(0.5 * i) + " 10 20 30\n";
+       write_text(t.path("columns.xy"), text);
+       write_text(t.path("d.xy"), xy_text(20, 320, 0.5));
+       const auto columns_then_a_file = [&] {
+         t.answered(11, {"dialog \"Format of the data file\" ok check 3=1",
+                         "open \"Select a data file:\" " + t.path("columns.xy"),
+                         "dialog \"Select columns to plot -\" ok"});
+         t.open("d.xy", shell::kFormatXY);
+         ASSERT_EQ(t.grv.pattern_counters.pattern_count, 4);
+       };
+       columns_then_a_file();
+       const std::string after_reset = t.drawing();
+       t.command(18);
+       for (const char* name : {"a.xy", "b.xy", "c.xy", "e.xy"})
+         load_pattern_text(t.grv, t.path(name), xy_text(20, 320, 0.5));
+       t.answered(34, {"dialog \"Select marker\" ok",
+                       "dialog \"Same marker for all curves\" ok check 6=1 select 12=4"});
+       t.answered(33, {"dialog \"Select color\" ok", "colour \"Select color for all curves\" 255"});
+       ASSERT_EQ(t.grv.marker_type[4], 5);
+       columns_then_a_file();
+       EXPECT_EQ(first_difference(t.drawing(), after_reset), "");
      }},
     // Points every 0.01 degree from -1 to 1: a first click at -0.005 takes the point before
     // it, -0.01 (guide 6.8), a second at 0.495 the point after it, 0.5. The point at 0 was
@@ -359,17 +419,7 @@ TEST_P(SlotValues, AreTheSlotsOwn) {
 
 // The test's name from the row's: its words joined, each with a capital.
 std::string row_name(const ::testing::TestParamInfo<row>& info) {
-  std::string name;
-  bool capital = true;
-  for (const char* c = info.param.name; *c != 0; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
-      capital = true;
-      continue;
-    }
-    name += capital ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
-    capital = false;
-  }
-  return name;
+  return test_name_of(info.param.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SlotValues, ::testing::ValuesIn(kRows), row_name);
@@ -430,7 +480,35 @@ const row kSetups[] = {
        t.grv.plot_options.zoomed = 0;
        plot::redraw_plot(t.grv);
      }},
-    {"the same file", [](SlotValues& t) { t.open_columns(); }},
+    {"the same file", [](SlotValues& t) { t.open_the_file(); }},
+    {"a pattern of a marker, size and colour chosen",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       t.answered(34, {"dialog \"*\" ok check 6=1 select 12=4"});
+       t.answered(33, {"colour \"*\" 255"});
+     }},
+    {"a peak search",
+     [](SlotValues& t) {
+       load_two_peak_pattern(t.grv, t.path("two.xy"));
+       t.answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3", "message \"peaks have been found\" ok"});
+     }},
+    {"a zoom",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       t.answered(22, {"dialog \"Select plot extrema:\" ok edit 2=30 edit 4=60 edit 6=0 edit 8=120"});
+     }},
+    {"a focus",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       t.answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=30 edit 4=60"});
+     }},
+    {"shifts and offsets",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("a.xy"), xy_text(20, 320, 0.5));
+       load_pattern_text(t.grv, t.path("b.xy"), xy_text(20, 320, 0.5));
+       t.answered(23, {"dialog \"Enter X and Y shift values:\" ok edit 2=1 edit 4=40"});
+       t.answered(24, {"dialog \"Enter X and Y offset values:\" ok edit 2=0.5 edit 4=10"});
+     }},
 };
 
 class ColumnsOverAnything : public SlotValues {};
@@ -440,7 +518,9 @@ class ColumnsOverAnything : public SlotValues {};
 // the same. Over a profile file or a fit result it asked nothing, took their curves' names, the
 // profile file's title and excluded regions and the fit's drawing style, and Reload data file took
 // it for a fit result; over a hidden pattern its column came hidden; over time-of-flight data it
-// was refused.
+// was refused; over a zoom, a focus, shifts or offsets it came in the window and with the totals
+// of the data before; over curves drawn in a style of their own (a pattern's chosen, the peaks of
+// a search) it took their style.
 TEST_P(ColumnsOverAnything, LeaveTheSame) {
   start();
   std::string text;
@@ -459,19 +539,35 @@ TEST_P(ColumnsOverAnything, LeaveTheSame) {
   EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
   EXPECT_EQ(common::trim(grv.plot_legends.main_title), "");
   for (int j = 1; j <= 3; ++j) EXPECT_EQ(grv.trace_pattern[static_cast<std::size_t>(j)], 1);
-
-  command(18);
-  GetParam().run(*this);
-  const left_by_columns over = open_columns();
-  EXPECT_EQ(over.opening, "");
-  EXPECT_EQ(over.file_infos, alone.file_infos);
-  EXPECT_EQ(first_difference(over.plot_file, alone.plot_file), "") << "the plot file";
-  EXPECT_EQ(first_difference(over.drawing, alone.drawing), "") << "the drawing";
-  EXPECT_EQ(over.toolbar, alone.toolbar);
-  EXPECT_EQ(over.reload, "");
+  expect_the_same_over_the_row(alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setups, ColumnsOverAnything, ::testing::ValuesIn(kSetups), row_name);
+
+class CountersOverAnything : public SlotValues {};
+
+// The counter file takes every slot from the first as a file of several columns does (the
+// program set up for 75 patterns, so that the arrays stay as they are): opened after each set-up
+// it leaves what it leaves after Reset, its 70 counters in 2theta. Over time-of-flight data it
+// was refused ("Constant wavelength data can not be midex with time of flight data") before its
+// file was chosen; over a zoom, a focus, shifts or offsets it came in the window and with the
+// totals of the data before; over curves drawn in a style of their own it took their style.
+TEST_P(CountersOverAnything, LeaveTheSame) {
+  start("! DIMENSIONS OF ARRAYS:\n Max_Patterns =    75\n Max_Points   = 15000\n"
+        " Max_Refl     =  6000\n");
+  counters = true;
+  write_text(path("counters.mcd"), read_text(std::string(SUITE_SOURCE_DIR) +
+                                             "/plotter/files/tests/fixtures/format14.mcd"));
+  const left_by_columns alone = open_counters();
+  ASSERT_EQ(alone.opening, "");
+  ASSERT_EQ(alone.reload, "");
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 70);
+  EXPECT_EQ(grv.X.slots(), 75) << "the arrays as the settings make them";
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
+  expect_the_same_over_the_row(alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, CountersOverAnything, ::testing::ValuesIn(kSetups), row_name);
 
 }  // namespace
 }  // namespace plotter::app

@@ -540,6 +540,16 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        ending::unreadable},
       {13, before::infos_shown, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
        ending::unreadable},
+      // A command that resets the session and then fails writes no remembered folder: without
+      // graventa.dir there is none after it. It wrote one, of one byte when no folder had been
+      // chosen yet.
+      {13, before::start_screen, {"open \"*\" " + w + "unreadable.grv", "message \"*\" ok"},
+       ending::unreadable, "gone program/graventa.dir"},
+      {12, before::peaks, {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"},
+       ending::unreadable, "gone program/graventa.dir"},
+      {11, before::infos_shown,
+       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy"},
+       ending::unreadable, "gone program/graventa.dir"},
       {14, before::peaks, {dialog}, ending::cancelled},
       {14, before::two_patterns, {dialog}, ending::cancelled},
       {15, before::counters, {dialog}, ending::cancelled},
@@ -754,6 +764,8 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {68, before::pattern, {"message \"*\" ok"}, ending::write_failed, "folder pattern.INT"},
       {610, before::fit_result, {"message \"*\" ok"}, ending::unreadable},
       {610, before::reload_gone_bad, {"message \"*\" ok"}, ending::unreadable},
+      {610, before::reload_gone_bad, {"message \"*\" ok"}, ending::unreadable,
+       "gone program/graventa.dir"},
       // The data file behind the fit result, not the plot file saved since.
       {610, before::fit_result_saved, {"message \"broken.xy\" ok"}, ending::unreadable},
       {610, before::infos_shown, {"message \"*\" ok"}, ending::unreadable, "spoilt pattern.xy"},
