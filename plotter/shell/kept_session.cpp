@@ -167,7 +167,8 @@ bool same_current_folder(std::uint64_t changes) {
 
 namespace {
 // The point tables of kept_column::table.
-constexpr point_table<float> grv_def::*kPointTables[] = {&grv_def::X, &grv_def::Y, &grv_def::sig};
+constexpr point_table<float> grv_def::*kPointTables[] = {&grv_def::X, &grv_def::Y, &grv_def::sig,
+                                                         &grv_def::X_raw};
 }  // namespace
 
 kept_session::kept_session(const grv_def& grv, scope what)
@@ -217,6 +218,7 @@ kept_session::kept_session(const grv_def& grv, scope what)
       most_points = std::max(most_points, n);
       columns_.push_back({0, j, 0, at(n)});
       columns_.push_back({1, j, 0, at(n)});
+      columns_.push_back({3, j, 0, at(n)});
     }
     // The first sig column is also the readers' work column, which any slot's sigmas pass
     // through.
@@ -267,6 +269,7 @@ void kept_session::restore(grv_def& grv) const {
   }
   if (grv.X.points() != points_ || grv.X.slots() != slots_) {
     grv.X.allocate(points_, slots_);
+    grv.X_raw.allocate(points_, slots_);
     grv.Y.allocate(points_, slots_);
   }
   if (grv.sig.points() != sigma_points_ || grv.sig.slots() != sigma_slots_)
