@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -91,8 +92,15 @@ bool move_stays_finite(const grv_def& grv, const increment_dialog& what,
     if (!shell::plotted(grv, j)) continue;
     const float delta = what.first_slot == 1 ? increment : static_cast<float>(j - 1) * increment;
     if (!std::isfinite(delta)) return false;
-    for (int i = 1; i <= shell::point_count(grv, j); ++i)
-      if (std::isfinite(values(i, j)) && !std::isfinite(values(i, j) + delta)) return false;
+    // The sum grows with the value: the extreme finite values tell.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    float low = 0, high = 0;
+    for (const float v : values.slot(j).first(static_cast<std::size_t>(shell::point_count(grv, j)))) {
+      const bool finite = std::fabs(v) <= kLargest;  // not a NaN mark
+      low = std::min(low, finite ? v : 0.0f);
+      high = std::max(high, finite ? v : 0.0f);
+    }
+    if (!std::isfinite(low + delta) || !std::isfinite(high + delta)) return false;
   }
   return true;
 }

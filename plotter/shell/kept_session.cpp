@@ -218,7 +218,10 @@ kept_session::kept_session(const grv_def& grv, scope what)
       most_points = std::max(most_points, n);
       columns_.push_back({0, j, 0, at(n)});
       columns_.push_back({1, j, 0, at(n)});
-      columns_.push_back({3, j, 0, at(n)});
+      // The raw column, where it has the points' dimensions (else it is made anew and brought
+      // in step with them at the next conversion).
+      if (grv.X_raw.points() == points_ && grv.X_raw.slots() == slots_)
+        columns_.push_back({3, j, 0, at(n)});
     }
     // The first sig column is also the readers' work column, which any slot's sigmas pass
     // through.
@@ -269,9 +272,10 @@ void kept_session::restore(grv_def& grv) const {
   }
   if (grv.X.points() != points_ || grv.X.slots() != slots_) {
     grv.X.allocate(points_, slots_);
-    grv.X_raw.allocate(points_, slots_);
     grv.Y.allocate(points_, slots_);
   }
+  if (grv.X_raw.points() != points_ || grv.X_raw.slots() != slots_)
+    grv.X_raw.allocate(points_, slots_);
   if (grv.sig.points() != sigma_points_ || grv.sig.slots() != sigma_slots_)
     grv.sig.allocate(sigma_points_, sigma_slots_);
   if (grv.hkl.size() != reflection_size_) {
