@@ -29,11 +29,10 @@ std::vector<float> intensities(const std::vector<float>& x) {
   return y;
 }
 
-// Every loaded slot, each holding the pattern with its wavelength and p1, converted there and back
-// at each iteration; with `hidden`, every other slot is not shown (Select files), and converted
-// all the same.
-void round_trip(benchmark::State& state, bool time_of_flight, bool (*there)(grv_def&),
-                bool (*back)(grv_def&), bool hidden = false) {
+// Every loaded slot, each holding the pattern with its wavelength and p1, converted from the raw
+// space to the space given and back at each iteration; with `hidden`, every other slot is not
+// shown (Select files), and converted all the same.
+void round_trip(benchmark::State& state, bool time_of_flight, int there, bool hidden = false) {
   grv_def grv;
   plotter::shell::start_up_shared_state(grv);
   const int slots = grv.program_paths.Max_Patterns;
@@ -49,29 +48,27 @@ void round_trip(benchmark::State& state, bool time_of_flight, bool (*there)(grv_
   grv.plot_options.wavelength_given = grv.plot_options.p1_given = 1;
   grv.reflection_state.tof_data = time_of_flight ? 1 : 0;
   for (auto _ : state) {
-    there(grv);
-    back(grv);
+    plotter::analysis::run_x_space_chain(grv, 1, there);
+    plotter::analysis::run_x_space_chain(grv, there, 1);
     benchmark::DoNotOptimize(grv.X(1, 1));
   }
   state.SetItemsProcessed(state.iterations() * 2 * slots * kPoints);
 }
 
 void BM_TwoThetaToQAndBack(benchmark::State& state) {
-  round_trip(state, false, plotter::analysis::convert_2theta_to_q,
-             plotter::analysis::convert_q_to_2theta);
+  round_trip(state, false, plotter::analysis::kQSpace);
 }
 BENCHMARK(BM_TwoThetaToQAndBack)->Unit(benchmark::kMillisecond);
 
 // The same with every other pattern hidden.
 void BM_TwoThetaToQAndBackHalfHidden(benchmark::State& state) {
-  round_trip(state, false, plotter::analysis::convert_2theta_to_q,
-             plotter::analysis::convert_q_to_2theta, true);
+  round_trip(state, false, plotter::analysis::kQSpace, true);
 }
 BENCHMARK(BM_TwoThetaToQAndBackHalfHidden)->Unit(benchmark::kMillisecond);
 
 // The abscissae taken as times of flight in microseconds.
 void BM_TofToDAndBack(benchmark::State& state) {
-  round_trip(state, true, plotter::analysis::convert_tof_to_d, plotter::analysis::convert_d_to_tof);
+  round_trip(state, true, plotter::analysis::kDSpace);
 }
 BENCHMARK(BM_TofToDAndBack)->Unit(benchmark::kMillisecond);
 

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -247,10 +250,10 @@ command_outcome make_difference_curve(grv_def& grv) {
   return outcome;
 }
 
-void multiply_xy_values(grv_def& grv, int& slot) {
+command_outcome multiply_xy_values(grv_def& grv, int& slot) {
   if (slot < 1 || slot > last_slot(grv)) {
     grv.plot_options.dialog_confirmed = 0;
-    return;
+    return command_outcome::cancelled;
   }
   shell::dialog_memory_record& memory = grv.dialog_memory;
   platform::Dialog dialog;
@@ -263,15 +266,39 @@ void multiply_xy_values(grv_def& grv, int& slot) {
   const std::string title = common::fmt("(I2)", slot) + "- " + title_of(grv, slot);
   if (platform::DIALOG_BOX(dialog, title) != platform::kItemOk) {
     grv.plot_options.dialog_confirmed = 0;
-    return;
+    return command_outcome::cancelled;
   }
   // An empty (or unreadable) field counts as 1; a coefficient below 1e-6 is applied as 1.
   auto coefficient = [](const std::string& text) {
     const float value = read_field(text, 1.0f);
     return value < 0.000001f ? 1.0f : value;
   };
-  memory.x_multiplier = coefficient(dialog[1].text);
-  memory.y_multiplier = coefficient(dialog[3].text);
+  const float x_factor = coefficient(dialog[1].text), y_factor = coefficient(dialog[3].text);
+  // A factor that makes a value of the slot not finite is refused before anything is scaled: the
+  // product grows with the magnitude, so the largest finite one tells.
+  const auto stays_finite = [&](const shell::point_table<float>& values, float factor) {
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    float largest = 0;
+    for (const float v : values.slot(slot).first(static_cast<std::size_t>(point_count(grv, slot)))) {
+      const float magnitude = std::fabs(v);
+      largest = std::max(largest, magnitude <= kLargest ? magnitude : 0.0f);  // not a NaN mark
+    }
+    return std::isfinite(largest * factor);
+  };
+  for (const auto& [values, factor, axis] :
+       {std::tuple{&grv.X, x_factor, "X"}, std::tuple{&grv.Y, y_factor, "Y"}})
+    if (!stays_finite(*values, factor)) {
+      grv.plot_options.dialog_confirmed = 0;
+      char typed[32];
+      std::snprintf(typed, sizeof typed, "%g", static_cast<double>(factor));
+      return refuse(grv,
+                    "! The " + std::string(axis) + " multiplying coefficient " + typed +
+                        " makes values of " + title_of(grv, slot) +
+                        " too large: nothing is multiplied !",
+                    title);
+    }
+  memory.x_multiplier = x_factor;
+  memory.y_multiplier = y_factor;
   for (int i = 1; i <= point_count(grv, slot); ++i) {
     grv.X(i, slot) *= memory.x_multiplier;
     grv.Y(i, slot) *= memory.y_multiplier;
@@ -282,6 +309,7 @@ void multiply_xy_values(grv_def& grv, int& slot) {
   shell::append_to_log(
       grv, {common::fmt("(10X,I3,2F8.4)", slot, memory.x_multiplier, memory.y_multiplier)});
   grv.plot_options.dialog_confirmed = 1;
+  return command_outcome::done;
 }
 
 command_outcome make_derivative_curve(grv_def& grv) {

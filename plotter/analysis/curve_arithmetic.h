@@ -36,8 +36,9 @@ shell::command_outcome make_averaged_curve(grv_def& grv);
 shell::command_outcome make_difference_curve(grv_def& grv);
 
 // Asks for X and Y multiplying coefficients and scales the slot's values in place; sets
-// dialog_confirmed (0 on Cancel: nothing scaled).
-void multiply_xy_values(grv_def& grv, int& slot);
+// dialog_confirmed (0 on Cancel: nothing scaled). A coefficient that would make a finite value
+// of the slot not finite is refused with a message naming it, before anything is scaled.
+shell::command_outcome multiply_xy_values(grv_def& grv, int& slot);
 
 // The first derivative of the current pattern through its cubic spline. Title
 // "derivative_curve". Refused with a message when the pattern has fewer than 2 points or its X

@@ -1,8 +1,9 @@
 // X-space conversions (see x_space.h).
 //
-// Every member runs the same steps: the coefficient check, the points of each slot in use, shown
-// or hidden (and the automatic peak list with its curve), the limits of the excluded regions, the
-// plot's X window. The check takes the wavelength or p1 that a slot holds when it is a known one,
+// A chain runs its coefficient check, shows the points of each slot in use, shown or hidden (and
+// the automatic peak list with its curve), in the new space from their raw column, and then takes
+// the limits of the excluded regions and the plot's X window through its members, each
+// ending settled once at the end. The check takes the wavelength or p1 that a slot holds when it is a known one,
 // asks for another and stops, with nothing stored or converted, when the answer is refused. An
 // answer goes to the curves made on the pattern too. The limits go with slot 1's coefficient,
 // the window out of 2theta, and between t.o.f. and d, with the first plotted slot's (lambda_p,
@@ -17,6 +18,7 @@
 #include <limits>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "plotter/analysis/slots.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -25,58 +27,9 @@
 
 namespace plotter::analysis {
 
-namespace x_value {
-
 namespace {
+
 constexpr double kPi = std::numbers::pi;
-constexpr double kDegreesPerRadian = 180.0 / kPi;
-
-// A raw abscissa of 0 has no value in the spaces reciprocal to its own (d of a 2theta or an
-// energy of 0, Q, sin(theta)/lambda and 1/d of a time of flight of 0): there it is held as not a
-// number, with the sign of the 0, and the reciprocal conversion turns it back into that 0.
-double no_value(bool negative) {
-  return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
-}
-double zero(bool negative) { return negative ? -0.0 : 0.0; }
-}  // namespace
-
-double arcsine_angle(double t) {
-  if (std::isnan(t)) return t;
-  if (t * t >= 1.0) return std::copysign(180.0, t);
-  return 2.0 * std::asin(t) * kDegreesPerRadian;
-}
-
-double two_theta_to_q(double two_theta, double lambda) {
-  return 4.0 * kPi * std::sin(kPi * two_theta / 360.0) / lambda;
-}
-
-double q_to_two_theta(double q, double lambda) { return arcsine_angle(lambda * q / (4.0 * kPi)); }
-
-double two_theta_to_d(double two_theta, double lambda) {
-  if (std::isnan(two_theta)) return two_theta;
-  if (two_theta == 0.0) return no_value(std::signbit(two_theta));
-  return lambda / (2.0 * std::sin(kPi * two_theta / 360.0));
-}
-
-double d_to_two_theta(double d, double lambda) {
-  if (std::isnan(d)) return zero(std::signbit(d));  // d without end: the angle 0
-  return arcsine_angle(lambda / (2.0 * d));  // d -> 0: the arcsine's argument grows past 1
-}
-
-double q_d(double x) { return reciprocal(2.0 * kPi, x); }
-
-double reciprocal(double c, double x) {
-  const bool negative = std::signbit(x) != std::signbit(c);
-  if (std::isnan(x)) return zero(negative);
-  if (x == 0.0) return no_value(negative);
-  return c / x;
-}
-
-}  // namespace x_value
-
-namespace {
-
-using x_value::kPi;
 
 // ---- Slots and coefficients
 
@@ -133,33 +86,37 @@ constexpr double kLargestFloat = std::numeric_limits<float>::max();
 // The mark of a point without abscissa, of the sign given.
 float no_abscissa(bool negative) { return std::copysign(shell::kNoAbscissa, negative ? -1.0f : 1.0f); }
 
-// f(x, slot) for every point of every slot in use, shown or hidden, so that a pattern shown again
-// stands in the X space shown; the automatic peak list goes with the curve that shows it.
-template <class F>
-void convert_points(grv_def& grv, const F& f) {
+// Every shown value of every slot in use, shown or hidden, times the factor where it stands (the
+// automatic peak list with the curve that shows it); a point without abscissa keeps its mark.
+void scale_points(grv_def& grv, double factor) {
   const int peaks_curve = shell::found_peaks_curve(grv);
+  auto scale = [&](float& x) {
+    const double converted = factor * static_cast<double>(x);
+    if (std::fabs(converted) <= kLargestFloat)
+      x = static_cast<float>(converted);
+    else if (!std::isnan(x) || !std::isnan(converted))
+      x = no_abscissa(std::signbit(converted));
+  };
   for (int j = 1; j <= last_slot(grv); ++j) {
-    // A value with no place in single precision is a point without abscissa, of the value's
-    // sign; a point without abscissa keeps its mark, sign included, unless the conversion gives
-    // it its value back.
-    auto convert = [&](float& x) {
-      const double converted = f(static_cast<double>(x), j);
-      if (std::fabs(converted) <= kLargestFloat)
-        x = static_cast<float>(converted);
-      else if (!std::isnan(x) || !std::isnan(converted))
-        x = no_abscissa(std::signbit(converted));
-    };
-    for (int i = 1; i <= point_count(grv, j); ++i) convert(grv.X(i, j));
+    for (int i = 1; i <= point_count(grv, j); ++i) scale(grv.X(i, j));
     if (j != peaks_curve) continue;
     const int peaks =
         std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
-    for (int i = 1; i <= peaks; ++i) convert(grv.peak_position[static_cast<std::size_t>(i)]);
+    for (int i = 1; i <= peaks; ++i) scale(grv.peak_position[static_cast<std::size_t>(i)]);
   }
+}
+
+// Every slot in use, shown or hidden, from one space to the other, each with its own wavelength
+// or p1, from its raw column (shell::show_slot_anew), so that a pattern shown again stands in the
+// X space shown.
+void show_points_in(grv_def& grv, int from, int to) {
+  for (int j = 1; j <= last_slot(grv); ++j)
+    shell::show_slot_anew(grv, j, shell::frame_of_slot(grv, j, from), shell::frame_of_slot(grv, j, to));
 }
 
 // ---- Limits and window
 
-// The extent of the converted abscissae of the plotted slots (0 and 0 when there is none).
+// The extent of the abscissae of the plotted slots (0 and 0 when there is none).
 struct extent {
   double low = 0, high = 0;
 };
@@ -181,11 +138,11 @@ extent data_extent(const grv_def& grv) {
 
 // A limit or window end with no finite value (a reciprocal of 0) takes the far end of the data on
 // its side (not a number: the high end); the pair is then put in order.
-void settle(double& low, double& high, const extent& data) {
+void settle(float& low, float& high, const extent& data) {
   bool replaced = false;
-  auto fix = [&](double& v) {
+  auto fix = [&](float& v) {
     if (std::isfinite(v)) return;
-    v = (v < 0) ? data.low : data.high;
+    v = static_cast<float>((v < 0) ? data.low : data.high);
     replaced = true;
   };
   fix(low);
@@ -193,18 +150,32 @@ void settle(double& low, double& high, const extent& data) {
   if (replaced && high < low) std::swap(low, high);
 }
 
+float& window_min(grv_def& grv) { return grv.plot_frame.window_xmin; }
+float& window_max(grv_def& grv) { return grv.plot_frame.window_xmax; }
+
+// Every limit and window end settled once the points stand in the new space. A chain has at most
+// one member that can make an end infinite, and only scalings by positive factors after it, so the
+// far end of the data in the last space is the one that member would have taken, scaled.
+void settle_limits_and_window(grv_def& grv) {
+  const extent data = data_extent(grv);
+  for (int k = 1; k <= shell::excluded_region_count(grv); ++k)
+    settle(grv.angle_min_zone_exclue[k], grv.angle_max_zone_exclue[k], data);
+  settle(window_min(grv), window_max(grv), data);
+}
+
+// A value stored in single precision, an infinite one too (settled at the end of the chain).
+float stored(double v) { return static_cast<float>(v); }
+
 // Each region's limits through f; `reverses`: the new lower limit comes from the upper one.
 template <class F>
 void convert_limits(grv_def& grv, const F& f, bool reverses) {
-  const extent data = data_extent(grv);
   for (int k = 1; k <= shell::excluded_region_count(grv); ++k) {
     float& lower = grv.angle_min_zone_exclue[k];
     float& upper = grv.angle_max_zone_exclue[k];
-    double new_lower = f(static_cast<double>(reverses ? upper : lower));
-    double new_upper = f(static_cast<double>(reverses ? lower : upper));
-    settle(new_lower, new_upper, data);
-    lower = static_cast<float>(new_lower);
-    upper = static_cast<float>(new_upper);
+    const double new_lower = f(static_cast<double>(reverses ? upper : lower));
+    const double new_upper = f(static_cast<double>(reverses ? lower : upper));
+    lower = stored(new_lower);
+    upper = stored(new_upper);
   }
 }
 
@@ -216,114 +187,77 @@ void raise_limits(grv_def& grv, float floor) {
   }
 }
 
-float& window_min(grv_def& grv) { return grv.plot_frame.window_xmin; }
-float& window_max(grv_def& grv) { return grv.plot_frame.window_xmax; }
-
 // Each window end below `floor` becomes `to` (ends below 1e-6 set to 0, or below 0.1 to 0.1).
 void guard_window(grv_def& grv, float floor, float to) {
   if (window_min(grv) < floor) window_min(grv) = to;
   if (window_max(grv) < floor) window_max(grv) = to;
 }
 
-void set_window(grv_def& grv, double new_min, double new_max, bool exchange_when_unordered) {
-  if (exchange_when_unordered && new_max < new_min) std::swap(new_min, new_max);
-  settle(new_min, new_max, data_extent(grv));
-  window_min(grv) = static_cast<float>(new_min);
-  window_max(grv) = static_cast<float>(new_max);
-}
-
 // A window of two ends through f; `reverses`: the new minimum comes from the maximum.
 template <class F>
 void convert_window(grv_def& grv, const F& f, bool reverses, bool exchange_when_unordered) {
   const double xmin = window_min(grv), xmax = window_max(grv);
-  set_window(grv, f(reverses ? xmax : xmin), f(reverses ? xmin : xmax), exchange_when_unordered);
+  double new_min = f(reverses ? xmax : xmin), new_max = f(reverses ? xmin : xmax);
+  if (exchange_when_unordered && new_max < new_min) std::swap(new_min, new_max);
+  window_min(grv) = stored(new_min);
+  window_max(grv) = stored(new_max);
 }
 
-// Every value, limit and window end times the factor.
-bool scale(grv_def& grv, double factor) {
-  convert_points(grv, [&](double x, int) { return factor * x; });
+// Every limit and window end times the factor.
+void scale_limits_and_window(grv_def& grv, double factor) {
   auto f = [&](double x) { return factor * x; };
   convert_limits(grv, f, false);
   convert_window(grv, f, false, false);
-  return true;
 }
 
-}  // namespace
+// ---- The members of the chains: the limits and the window from one space to the next. The
+// coefficient checks come before them (chain_check), the points from their raw column.
 
-// ---- The members; each returns false when its check refused.
-
-bool convert_q_to_2theta(grv_def& grv) {
-  if (!check_wavelengths(grv, examined_slots(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x_value::q_to_two_theta(x, wavelength(grv, j)); });
+void q_to_2theta(grv_def& grv) {
   const double l1 = wavelength(grv, shell::kExcludedRegionsSlot), lw = smallest_wavelength(grv);
   convert_limits(grv, [&](double x) { return x_value::q_to_two_theta(x, l1); }, false);
   convert_window(grv, [&](double x) { return x_value::q_to_two_theta(x, lw); }, false, false);
-  return true;
 }
 
-bool convert_q_to_energy(grv_def& grv) {
-  if (!check_p1(grv, examined_slots(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x / (2.0 * kPi); });
-  const double c = p1_of(grv, 1) / (2.0 * kPi);
-  auto f = [&](double x) { return c * x; };
-  convert_limits(grv, f, false);
-  convert_window(grv, f, false, false);
-  return true;
-}
+void q_to_energy(grv_def& grv) { scale_limits_and_window(grv, p1_of(grv, 1) / (2.0 * kPi)); }
 
-bool convert_energy_to_q(grv_def& grv) {
-  if (!check_p1(grv, examined_slots(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return 2.0 * kPi * x / p1_of(grv, j); });
+void energy_to_q(grv_def& grv) {
   const double p = p1_of(grv, 1);
   auto f = [&](double x) { return 2.0 * kPi * x / p; };
   convert_limits(grv, f, false);
   convert_window(grv, f, false, false);
-  return true;
 }
 
-bool convert_between_d_and_energy(grv_def& grv) {
-  if (!check_p1(grv, examined_slots(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x_value::reciprocal(p1_of(grv, j), x); });
+void between_d_and_energy(grv_def& grv) {
   const double p = p1_of(grv, 1);
   auto f = [&](double x) { return x_value::reciprocal(p, x); };
   convert_limits(grv, f, true);
   guard_window(grv, 1e-6f, 0.0f);
   convert_window(grv, f, true, true);
-  return true;
 }
 
-bool convert_d_to_2theta(grv_def& grv) {
-  if (!check_wavelengths(grv, last_slot(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x_value::d_to_two_theta(x, wavelength(grv, j)); });
+void d_to_2theta(grv_def& grv) {
   const double l1 = wavelength(grv, shell::kExcludedRegionsSlot), lw = smallest_wavelength(grv);
   convert_limits(grv, [&](double x) { return x_value::d_to_two_theta(x, l1); }, true);
   guard_window(grv, 1e-6f, 0.0f);
   convert_window(grv, [&](double x) { return x_value::d_to_two_theta(x, lw); }, true, false);
-  return true;
 }
 
-bool convert_2theta_to_q(grv_def& grv) {
-  if (!check_wavelengths(grv, last_slot(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_q(x, wavelength(grv, j)); });
+void two_theta_to_q(grv_def& grv) {
   const double l1 = wavelength(grv, shell::kExcludedRegionsSlot);
   const double lp = wavelength(grv, shell::window_slot(grv));
   convert_limits(grv, [&](double x) { return x_value::two_theta_to_q(x, l1); }, false);
   convert_window(grv, [&](double x) { return x_value::two_theta_to_q(x, lp); }, false, false);
-  return true;
 }
 
-bool convert_between_q_and_d(grv_def& grv) {
+void between_q_and_d(grv_def& grv) {
   auto f = [](double x) { return x_value::q_d(x); };
-  convert_points(grv, [&](double x, int) { return f(x); });
   convert_limits(grv, f, true);
   guard_window(grv, 1e-6f, 0.0f);
   convert_window(grv, f, true, true);
-  return true;
 }
 
-bool convert_2theta_to_d(grv_def& grv) {
-  if (!check_wavelengths(grv, last_slot(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x_value::two_theta_to_d(x, wavelength(grv, j)); });
+void two_theta_to_d(grv_def& grv) {
   const double l1 = wavelength(grv, shell::kExcludedRegionsSlot);
   const double lp = wavelength(grv, shell::window_slot(grv));
   // Limits and window ends are first raised to 0.1 degree.
@@ -331,53 +265,40 @@ bool convert_2theta_to_d(grv_def& grv) {
   convert_limits(grv, [&](double x) { return x_value::two_theta_to_d(x, l1); }, true);
   guard_window(grv, 0.1f, 0.1f);
   convert_window(grv, [&](double x) { return x_value::two_theta_to_d(x, lp); }, true, true);
-  return true;
 }
 
-bool convert_between_tof_and_q(grv_def& grv) {
-  if (!check_p1(grv, last_slot(grv))) return false;
-  convert_points(grv, [&](double x, int j) {
-    return x_value::reciprocal(2.0 * kPi * p1_of(grv, j), x);
-  });
+void between_tof_and_q(grv_def& grv) {
   const double c = 2.0 * kPi * p1_of(grv, 1);
   auto f = [&](double x) { return x_value::reciprocal(c, x); };
   convert_limits(grv, f, true);
   convert_window(grv, f, true, true);
-  return true;
 }
 
-bool convert_d_to_tof(grv_def& grv) {
-  if (!check_p1(grv, last_slot(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return p1_of(grv, j) * x; });
+void d_to_tof(grv_def& grv) {
   const double p = p1_of(grv, shell::kExcludedRegionsSlot);
   const double pp = p1_of(grv, shell::window_slot(grv));
   convert_limits(grv, [&](double x) { return p * x; }, false);
   convert_window(grv, [&](double x) { return pp * x; }, false, false);
-  return true;
 }
 
-bool convert_tof_to_d(grv_def& grv) {
-  if (!check_p1(grv, last_slot(grv))) return false;
-  convert_points(grv, [&](double x, int j) { return x / p1_of(grv, j); });
+void tof_to_d(grv_def& grv) {
   const double p = p1_of(grv, shell::kExcludedRegionsSlot);
   const double pp = p1_of(grv, shell::window_slot(grv));
   convert_limits(grv, [&](double x) { return x / p; }, false);
   convert_window(grv, [&](double x) { return x / pp; }, false, false);
-  return true;
 }
 
-bool convert_q_to_stl(grv_def& grv) { return scale(grv, 1.0 / (4.0 * kPi)); }
-bool convert_stl_to_q(grv_def& grv) { return scale(grv, 4.0 * kPi); }
+void q_to_stl(grv_def& grv) { scale_limits_and_window(grv, 1.0 / (4.0 * kPi)); }
+void stl_to_q(grv_def& grv) { scale_limits_and_window(grv, 4.0 * kPi); }
 
-bool convert_between_stl_and_d(grv_def& grv) {
+void between_stl_and_d(grv_def& grv) {
   auto f = [](double x) { return x_value::reciprocal(0.5, x); };
-  convert_points(grv, [&](double x, int) { return f(x); });
   convert_limits(grv, f, true);
   convert_window(grv, f, true, true);
-  return true;
 }
 
-namespace {
+void halve(grv_def& grv) { scale_limits_and_window(grv, 0.5); }
+void double_up(grv_def& grv) { scale_limits_and_window(grv, 2.0); }
 
 // ---- The raw space by data kind
 
@@ -385,104 +306,121 @@ using shell::data_kind;
 
 data_kind raw_kind(const grv_def& grv) { return shell::raw_data_kind(grv); }
 
-bool raw_to_q(grv_def& grv) {
+void raw_to_q(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return convert_between_tof_and_q(grv);
-    case data_kind::energy: return convert_energy_to_q(grv);
-    default: return convert_2theta_to_q(grv);
+    case data_kind::time_of_flight: return between_tof_and_q(grv);
+    case data_kind::energy: return energy_to_q(grv);
+    default: return two_theta_to_q(grv);
   }
 }
 
-bool q_to_raw(grv_def& grv) {
+void q_to_raw(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return convert_between_tof_and_q(grv);
-    case data_kind::energy: return convert_q_to_energy(grv);
-    default: return convert_q_to_2theta(grv);
+    case data_kind::time_of_flight: return between_tof_and_q(grv);
+    case data_kind::energy: return q_to_energy(grv);
+    default: return q_to_2theta(grv);
   }
 }
 
-bool raw_to_d(grv_def& grv) {
+void raw_to_d(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return convert_tof_to_d(grv);
-    case data_kind::energy: return convert_between_d_and_energy(grv);
-    default: return convert_2theta_to_d(grv);
+    case data_kind::time_of_flight: return tof_to_d(grv);
+    case data_kind::energy: return between_d_and_energy(grv);
+    default: return two_theta_to_d(grv);
   }
 }
 
-bool d_to_raw(grv_def& grv) {
+void d_to_raw(grv_def& grv) {
   switch (raw_kind(grv)) {
-    case data_kind::time_of_flight: return convert_d_to_tof(grv);
-    case data_kind::energy: return convert_between_d_and_energy(grv);
-    default: return convert_d_to_2theta(grv);
+    case data_kind::time_of_flight: return d_to_tof(grv);
+    case data_kind::energy: return between_d_and_energy(grv);
+    default: return d_to_2theta(grv);
   }
 }
 
-// The coefficient check of q_to_raw alone: run before the steps that lead to Q, a refusal leaves
-// every value as it was (the check does not ask again once it has passed).
-bool q_to_raw_known(grv_def& grv) {
-  const data_kind kind = raw_kind(grv);
-  return check_coefficients(
-      grv, shell::coefficient_of_kind(kind),
-      kind == data_kind::time_of_flight ? last_slot(grv) : examined_slots(grv));
+// The coefficient check of a chain, before anything is converted: that of its member out of or
+// into the raw space, when it has one. Time of flight examines every slot; energy, and Q (and
+// sin(theta)/lambda, 1/d) to 2theta, the slots of check_coefficients' `examined_slots`; the other
+// 2theta members every slot.
+bool chain_check(grv_def& grv, int from, int to) {
+  if ((from == kRawSpace) == (to == kRawSpace)) return true;
+  const int other = from == kRawSpace ? to : from;
+  switch (raw_kind(grv)) {
+    case data_kind::time_of_flight: return check_p1(grv, last_slot(grv));
+    case data_kind::energy: return check_p1(grv, examined_slots(grv));
+    default:
+      return check_wavelengths(grv, to == kRawSpace && other != kDSpace ? examined_slots(grv)
+                                                                        : last_slot(grv));
+  }
 }
 
-bool halve(grv_def& grv) { return scale(grv, 0.5); }
-bool double_up(grv_def& grv) { return scale(grv, 2.0); }
+using member = void (*)(grv_def&);
+
+// The members that take the limits and the window from one space to another (none when the
+// spaces are the same).
+std::vector<member> members(int from, int to) {
+  if (from == to) return {};
+  switch (to) {
+    case kRawSpace:
+      switch (from) {
+        case kQSpace: return {q_to_raw};
+        case kDSpace: return {d_to_raw};
+        case kStlSpace: return {stl_to_q, q_to_raw};
+        case kInverseDSpace: return {halve, stl_to_q, q_to_raw};
+      }
+      break;
+    case kQSpace:
+      switch (from) {
+        case kRawSpace: return {raw_to_q};
+        case kDSpace: return {between_q_and_d};
+        case kStlSpace: return {stl_to_q};
+        case kInverseDSpace: return {halve, stl_to_q};
+      }
+      break;
+    case kDSpace:
+      switch (from) {
+        case kRawSpace: return {raw_to_d};
+        case kQSpace: return {between_q_and_d};
+        case kStlSpace: return {between_stl_and_d};
+        case kInverseDSpace: return {halve, between_stl_and_d};
+      }
+      break;
+    case kStlSpace:
+      switch (from) {
+        case kRawSpace: return {raw_to_q, q_to_stl};
+        case kQSpace: return {q_to_stl};
+        case kDSpace: return {between_stl_and_d};
+        case kInverseDSpace: return {halve};
+      }
+      break;
+    case kInverseDSpace:
+      switch (from) {
+        case kRawSpace: return {raw_to_q, q_to_stl, double_up};
+        case kQSpace: return {q_to_stl, double_up};
+        case kDSpace: return {between_stl_and_d, double_up};
+        case kStlSpace: return {double_up};
+      }
+      break;
+  }
+  return {};
+}
+
+bool valid_space(int space) { return space >= kRawSpace && space <= kInverseDSpace; }
 
 }  // namespace
 
-void scale_x_values(grv_def& grv, float& factor) { scale(grv, factor); }
+void scale_x_values(grv_def& grv, float& factor) {
+  scale_points(grv, factor);
+  scale_limits_and_window(grv, factor);
+  settle_limits_and_window(grv);
+}
 
 bool run_x_space_chain(grv_def& grv, int from_space, int to_space) {
-  using step = bool (*)(grv_def&);
-  auto run = [&](std::initializer_list<step> steps) {
-    for (step s : steps)
-      if (!s(grv)) return false;
-    return true;
-  };
-  if (from_space == to_space) return true;
-  switch (to_space) {
-    case kRawSpace:
-      switch (from_space) {
-        case kQSpace: return run({q_to_raw});
-        case kDSpace: return run({d_to_raw});
-        case kStlSpace: return run({q_to_raw_known, convert_stl_to_q, q_to_raw});
-        case kInverseDSpace: return run({q_to_raw_known, halve, convert_stl_to_q, q_to_raw});
-      }
-      return true;
-    case kQSpace:
-      switch (from_space) {
-        case kRawSpace: return run({raw_to_q});
-        case kDSpace: return run({convert_between_q_and_d});
-        case kStlSpace: return run({convert_stl_to_q});
-        case kInverseDSpace: return run({halve, convert_stl_to_q});
-      }
-      return true;
-    case kDSpace:
-      switch (from_space) {
-        case kRawSpace: return run({raw_to_d});
-        case kQSpace: return run({convert_between_q_and_d});
-        case kStlSpace: return run({convert_between_stl_and_d});
-        case kInverseDSpace: return run({halve, convert_between_stl_and_d});
-      }
-      return true;
-    case kStlSpace:
-      switch (from_space) {
-        case kRawSpace: return run({raw_to_q, convert_q_to_stl});
-        case kQSpace: return run({convert_q_to_stl});
-        case kDSpace: return run({convert_between_stl_and_d});
-        case kInverseDSpace: return run({halve});
-      }
-      return true;
-    case kInverseDSpace:
-      switch (from_space) {
-        case kRawSpace: return run({raw_to_q, convert_q_to_stl, double_up});
-        case kQSpace: return run({convert_q_to_stl, double_up});
-        case kDSpace: return run({convert_between_stl_and_d, double_up});
-        case kStlSpace: return run({double_up});
-      }
-      return true;
-  }
+  if (from_space == to_space || !valid_space(from_space) || !valid_space(to_space)) return true;
+  if (!chain_check(grv, from_space, to_space)) return false;
+  show_points_in(grv, from_space, to_space);
+  for (const member m : members(from_space, to_space)) m(grv);
+  settle_limits_and_window(grv);
   return true;
 }
 

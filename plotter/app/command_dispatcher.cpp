@@ -368,10 +368,10 @@ command_outcome multiply(grv_def& grv) {
   for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
     if (grv.trace_pattern[static_cast<std::size_t>(slot)] == 0) continue;
     int visited = slot;
-    analysis::multiply_xy_values(grv, visited);
+    // A Cancel or a refused coefficient at any pattern's dialog multiplies none.
+    const command_outcome outcome = analysis::multiply_xy_values(grv, visited);
+    if (outcome != command_outcome::done) return outcome;
     confirmed = grv.plot_options.dialog_confirmed != 0;
-    // A Cancel at any pattern's dialog multiplies none.
-    if (!confirmed) return command_outcome::cancelled;
   }
   if (!confirmed) return command_outcome::cancelled;
   redraw(grv);

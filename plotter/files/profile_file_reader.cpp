@@ -550,16 +550,17 @@ void grow_table(shell::point_table<T>& table, shell::point_table<T>& bigger, int
 }
 
 // Room for the points (and for the reflections, whose positions and levels live in slot 4): a
-// file with more than Max_Points raises it; the patterns already loaded and their standard
-// deviations stay.
+// file with more than Max_Points raises it; the patterns already loaded, their raw abscissae and
+// their standard deviations stay.
 void ensure_point_capacity(grv_def& grv, int needed, bool compact) {
   shell::program_paths_record& paths = grv.program_paths;
   if (needed <= paths.Max_Points && needed <= grv.X.points()) return;
   const long long limit = point_limit(grv);
   if (needed > limit) refuse_points(needed, limit);
-  shell::point_table<float> x, y, sig;
+  shell::point_table<float> x, x_raw, y, sig;
   try {
     grow_table(grv.X, x, needed);
+    grow_table(grv.X_raw, x_raw, needed);
     grow_table(grv.Y, y, needed);
     grow_table(grv.sig, sig, needed);
   } catch (const std::bad_alloc&) {
@@ -572,6 +573,7 @@ void ensure_point_capacity(grv_def& grv, int needed, bool compact) {
                                : " => ! Error allocating X and Y arrays !");
   }
   grv.X = std::move(x);
+  grv.X_raw = std::move(x_raw);
   grv.Y = std::move(y);
   grv.sig = std::move(sig);
   paths.Max_Points = needed;

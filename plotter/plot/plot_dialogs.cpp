@@ -3,7 +3,11 @@
 #include "plotter/plot/plot_dialogs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
+#include <tuple>
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
@@ -11,6 +15,7 @@
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/plotter_routines.h"
+#include "plotter/shell/shown_slots.h"
 #include "plotter/shell/utilities.h"
 
 namespace plotter::plot {
@@ -72,7 +77,33 @@ struct increment_dialog {
   float shell::plot_options_record::*total_y;
   shell::grv_value_routine shell::plotter_routines::*apply_x;
   shell::grv_value_routine shell::plotter_routines::*apply_y;
+  const char* name;  // "shift" or "offset"
+  int first_slot;    // the first slot moved: a shift grows with the slot from the second one
 };
+
+// Whether moving the values of every plotted slot j from the dialog's first slot to the loaded
+// patterns plus the extra curve by the increment (j - 1 times it for a shift) keeps each finite
+// value finite, and the total of the increments too.
+bool move_stays_finite(const grv_def& grv, const increment_dialog& what,
+                       const shell::point_table<float>& values, float increment, float total) {
+  if (increment == 0) return true;
+  if (!std::isfinite(total + increment)) return false;
+  for (int j = what.first_slot; j <= shell::last_slot(grv); ++j) {
+    if (!shell::plotted(grv, j)) continue;
+    const float delta = what.first_slot == 1 ? increment : static_cast<float>(j - 1) * increment;
+    if (!std::isfinite(delta)) return false;
+    // The sum grows with the value: the extreme finite values tell.
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    float low = 0, high = 0;
+    for (const float v : values.slot(j).first(static_cast<std::size_t>(shell::point_count(grv, j)))) {
+      const bool finite = std::fabs(v) <= kLargest;  // not a NaN mark
+      low = std::min(low, finite ? v : 0.0f);
+      high = std::max(high, finite ? v : 0.0f);
+    }
+    if (!std::isfinite(low + delta) || !std::isfinite(high + delta)) return false;
+  }
+  return true;
+}
 
 command_outcome run_increment_dialog(grv_def& grv, const increment_dialog& what) {
   shell::plot_options_record& o = grv.plot_options;
@@ -84,6 +115,19 @@ command_outcome run_increment_dialog(grv_def& grv, const increment_dialog& what)
   float dx = 0, dy = 0;
   const bool x_read = detail::read_field(grv, field(d, 2), dx, what.x_label);
   const bool y_read = detail::read_field(grv, field(d, 4), dy, what.y_label);
+  // An increment that would make a value not finite is refused before anything moves.
+  for (const auto& [read, values, increment, total, axis] :
+       {std::tuple{x_read, &grv.X, dx, o.*what.total_x, "X"},
+        std::tuple{y_read, &grv.Y, dy, o.*what.total_y, "Y"}}) {
+    if (!read || move_stays_finite(grv, what, *values, increment, total)) continue;
+    char typed[32];
+    std::snprintf(typed, sizeof typed, "%g", static_cast<double>(increment));
+    const std::string text = "! The " + std::string(axis) + " " + what.name + " " + typed +
+                             " makes values too large: nothing is moved !";
+    grv.analysis_state.message_answer = platform::message_box(text, what.title);
+    shell::append_to_log(grv, {" => " + text, " "});
+    return command_outcome::refused;
+  }
   std::vector<std::string> log;
   if (x_read) {
     o.*what.last_x = dx;
@@ -293,7 +337,7 @@ command_outcome set_xy_shift(grv_def& grv) {
   using R = shell::plotter_routines;
   return run_increment_dialog(grv, {"X shift: ", "Y shift: ", "Enter X and Y shift values:",
                              &O::last_x_shift, &O::last_y_shift, &O::x_shift, &O::y_shift,
-                             &R::apply_x_shift, &R::apply_y_shift});
+                             &R::apply_x_shift, &R::apply_y_shift, "shift", 2});
 }
 
 command_outcome set_xy_offset(grv_def& grv) {
@@ -301,7 +345,8 @@ command_outcome set_xy_offset(grv_def& grv) {
   using R = shell::plotter_routines;
   return run_increment_dialog(
       grv, {"X offset: ", "Y offset: ", "Enter X and Y offset values:", &O::last_x_offset,
-            &O::last_y_offset, &O::x_offset, &O::y_offset, &R::apply_x_offset, &R::apply_y_offset});
+            &O::last_y_offset, &O::x_offset, &O::y_offset, &R::apply_x_offset, &R::apply_y_offset,
+            "offset", 1});
 }
 
 command_outcome ask_excluded_region_count(grv_def& grv) {

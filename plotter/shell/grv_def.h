@@ -579,6 +579,9 @@ struct grv_def {
   std::vector<int> Instrm_fichier;         // P: refinement-program instrument code
   std::vector<int> nombre_de_points;       // P
   point_table<float> X;                    // N x P: abscissae in the current X space
+  point_table<float> X_raw;                // N x P: the same points in the data's own space,
+                                           // from which every other space is one conversion
+                                           // (raw_abscissae.h)
   point_table<float> Y;                    // N x P: intensities
   point_table<float> sig;                  // N x P, or N x 1 when "! SIGMA ARRAYS:" is off
   std::vector<int> sigma_pat;              // P: 1 when the pattern has its own sigmas

@@ -168,7 +168,8 @@ bool same_current_folder(std::uint64_t changes) {
 
 namespace {
 // The point tables of kept_column::table.
-constexpr point_table<float> grv_def::*kPointTables[] = {&grv_def::X, &grv_def::Y, &grv_def::sig};
+constexpr point_table<float> grv_def::*kPointTables[] = {&grv_def::X, &grv_def::Y, &grv_def::sig,
+                                                         &grv_def::X_raw};
 }  // namespace
 
 kept_session::kept_session(const grv_def& grv, scope what)
@@ -218,6 +219,10 @@ kept_session::kept_session(const grv_def& grv, scope what)
       most_points = std::max(most_points, n);
       columns_.push_back({0, j, 0, at(n)});
       columns_.push_back({1, j, 0, at(n)});
+      // The raw column, where it has the points' dimensions (else it is made anew and brought
+      // in step with them at the next conversion).
+      if (grv.X_raw.points() == points_ && grv.X_raw.slots() == slots_)
+        columns_.push_back({3, j, 0, at(n)});
     }
     // The first sig column is also the readers' work column, which any slot's sigmas pass
     // through.
@@ -270,6 +275,8 @@ void kept_session::restore(grv_def& grv) const {
     grv.X.allocate(points_, slots_);
     grv.Y.allocate(points_, slots_);
   }
+  if (grv.X_raw.points() != points_ || grv.X_raw.slots() != slots_)
+    grv.X_raw.allocate(points_, slots_);
   if (grv.sig.points() != sigma_points_ || grv.sig.slots() != sigma_slots_)
     grv.sig.allocate(sigma_points_, sigma_slots_);
   if (grv.hkl.size() != reflection_size_) {

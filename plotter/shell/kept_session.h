@@ -17,8 +17,9 @@ namespace plotter::shell {
 // - the dimensions of the arrays (slots, points, sigma columns, reflections), so that a command
 //   that made them anew (a counter file, a profile file with more reflections) gives them back;
 // - every slot in use (the loaded patterns, the extra curve and the files read) with its used
-//   points of X, Y and sig (the first sig column, the readers' work column, up to the most points
-//   of any slot in use) and every per-slot value: the arrays of kPerSlot... in kept_session.cpp;
+//   points of X, X_raw, Y and sig (the first sig column, the readers' work column, up to the most
+//   points of any slot in use) and every per-slot value: the arrays of kPerSlot... in
+//   kept_session.cpp;
 // - the fixed tables that commands change: formats' names, the PRF_ and TVX_ drawing options,
 //   the sections plotted, the excluded regions, and the propagation-vector texts while a
 //   profile file is shown (they are its own);
@@ -69,8 +70,8 @@ class kept_session {
     std::vector<std::vector<T>> values;  // entries 0..used of each array of its list
     std::vector<std::size_t> sizes;      // the size each array had
   };
-  // A column of points kept: X (0), Y (1) or sig (2) of a slot, its values from `start` on in
-  // the one block of kept values.
+  // A column of points kept: X (0), Y (1), sig (2) or X_raw (3) of a slot, its values from
+  // `start` on in the one block of kept values.
   struct kept_column {
     int table = 0, slot = 0;
     std::size_t start = 0, count = 0;
@@ -82,7 +83,7 @@ class kept_session {
   int points_ = 0, slots_ = 0, sigma_points_ = 0, sigma_slots_ = 0;
   std::size_t reflection_size_ = 0;
   int used_ = 0;  // slots 1..used_
-  // The used points of X and Y of every slot in use and of its sig column (the first sig column,
+  // The used points of X, X_raw and Y of every slot in use and of its sig column (the first sig column,
   // the readers' work column, up to the most points of any slot), in one block.
   std::vector<kept_column> columns_;
   std::vector<float> values_;

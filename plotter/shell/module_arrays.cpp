@@ -48,6 +48,7 @@ void allocate_arrays(grv_def& grv) {
   allocate(grv, grv.Instrm_fichier, P, "Instrm_fichier");
   allocate(grv, grv.nombre_de_points, P, "nombre_de_points");
   allocate(grv, grv.X, N, P, "X");
+  allocate(grv, grv.X_raw, N, P, "X_raw");
   allocate(grv, grv.Y, N, P, "Y");
   allocate(grv, grv.sig, N, grv.format_codes.sigma_arrays != 0 ? P : 1, "sig");
   allocate(grv, grv.sigma_pat, P, "sigma_pat");
@@ -125,6 +126,7 @@ void release_arrays(grv_def& grv) {
   release(grv.Instrm_fichier);
   release(grv.nombre_de_points);
   grv.X.release();
+  grv.X_raw.release();
   grv.Y.release();
   grv.sig.release();
   release(grv.sigma_pat);

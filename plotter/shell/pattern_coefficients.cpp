@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "plotter/shell/raw_abscissae.h"
 #include "plotter/shell/shown_slots.h"
 
 namespace plotter::shell {
@@ -44,15 +45,6 @@ double re_expression_factor(const grv_def& grv, coefficient which, float before,
 }
 
 void scale(float& x, double factor) { x = static_cast<float>(static_cast<double>(x) * factor); }
-
-void re_express_slot(grv_def& grv, int j, double factor) {
-  if (factor == 1.0) return;
-  for (int i = 1; i <= point_count(grv, j); ++i) scale(grv.X(i, j), factor);
-  if (j != found_peaks_curve(grv)) return;
-  const int peaks =
-      std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
-  for (int i = 1; i <= peaks; ++i) scale(grv.peak_position[at(i)], factor);
-}
 
 void re_express_limits(grv_def& grv, double factor) {
   if (factor == 1.0) return;
@@ -118,7 +110,11 @@ bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float va
   auto give = [&](int j) {
     if (shown_with_it && j <= in_use) {
       const double factor = re_expression_factor(grv, which, values[at(j)], value);
-      re_express_slot(grv, j, factor);
+      // The points from their raw column, brought in step with the earlier value first.
+      const x_frame before = frame_of_slot(grv, j, grv.pattern_counters.x_space);
+      x_frame after = before;
+      after.coefficient = value;
+      if (factor != 1.0) show_slot_anew(grv, j, before, after);
       if (j == kExcludedRegionsSlot) re_express_limits(grv, factor);
       if (j == window) {
         scale(grv.plot_frame.window_xmin, factor);

@@ -46,9 +46,10 @@ bool re_expressed_by(const grv_def& grv, coefficient which);
 // (the questions, a profile file read, a fit's result, the doublet search, the indexing
 // dialogs). A value that is not a known one changes nothing: false. In an X space other than the
 // raw one, with that coefficient converting the data kind, every one of these slots in use, shown
-// or hidden, whose abscissae were converted with a known value has them re-expressed for the new
-// one in the space shown, so that the raw space gives the slot's own values again; so do the
-// automatic peak list with its curve, and the excluded regions and the plot window with the slot
+// or hidden, whose abscissae were converted with a known value has them computed anew from its
+// raw column with the new one in the space shown (raw_abscissae.h), so that the raw space gives
+// the slot's own values again; so does the automatic peak list with its curve; the excluded
+// regions and the plot window are re-expressed by the ratio of the values with the slot
 // whose coefficient the conversions convert them with (shown_slots.h). Nothing is redrawn:
 // re_expressed_by tells whether the abscissae shown move.
 bool set_pattern_coefficient(grv_def& grv, int slot, coefficient which, float value);

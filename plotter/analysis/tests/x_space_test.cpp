@@ -14,7 +14,9 @@
 #include <numbers>
 #include <vector>
 
+#include "plotter/analysis/pattern_shifts.h"
 #include "plotter/analysis/tests/analysis_testing.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis {
 namespace {
@@ -143,19 +145,22 @@ constexpr double kEnergyP1 = 6.19921;  // keV angstrom: E d = const
 
 // The abscissa of a point in an X space by the textbook relations, from its raw value:
 // d = lambda / (2 sin theta), Q = 4 pi sin(theta) / lambda = 2 pi / d, sin(theta)/lambda = 1 / 2d,
-// t = p1 d for a time of flight, E d = p1 for an energy. Not a number where the relation gives
-// none (d of an angle or an energy of 0; Q, sin(theta)/lambda and 1/d of a time of 0).
-double textbook(data_kind kind, int space, double raw) {
+// t = p1 d for a time of flight, E d = p1 for an energy, with the wavelength or p1 given (by
+// default Cu K-alpha1 and the p1 values above). Not a number where the relation gives none (d of
+// an angle or an energy of 0; Q, sin(theta)/lambda and 1/d of a time of 0).
+double textbook(data_kind kind, int space, double raw, double coefficient = 0) {
   const double none = std::numeric_limits<double>::quiet_NaN();
   if (space == kRawSpace) return raw;
   double inverse_d = 0;  // 1/d, which the other spaces follow
   switch (kind) {
-    case data_kind::two_theta: inverse_d = 2 * std::sin(kPi * raw / 360) / kCuKalpha1; break;
+    case data_kind::two_theta:
+      inverse_d = 2 * std::sin(kPi * raw / 360) / (coefficient != 0 ? coefficient : kCuKalpha1);
+      break;
     case data_kind::time_of_flight:
       if (raw == 0) return space == kDSpace ? 0.0 : none;
-      inverse_d = kTofP1 / raw;
+      inverse_d = (coefficient != 0 ? coefficient : kTofP1) / raw;
       break;
-    case data_kind::energy: inverse_d = raw / kEnergyP1; break;
+    case data_kind::energy: inverse_d = raw / (coefficient != 0 ? coefficient : kEnergyP1); break;
   }
   switch (space) {
     case kQSpace: return 2 * kPi * inverse_d;
@@ -275,6 +280,108 @@ TEST_F(XSpace, EveryPathBringsBackTheFilesAbscissae) {
         }
     }
   }
+}
+
+// Grids of a file as its numbers are written: count values from `first` by `step`.
+std::vector<std::string> written_grid(double first, double step, int count, const char* format) {
+  std::vector<std::string> texts;
+  char text[32];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(text, sizeof text, format, first + i * step);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Whether the single-precision value is the double one rounded once: within half a unit in its
+// last place (a value rounded twice, through another space, may lie a whole unit away).
+bool rounded_once(float got, double exact) {
+  const float nearest = static_cast<float>(exact);
+  const double unit = std::nextafter(std::fabs(nearest), std::numeric_limits<float>::infinity()) -
+                      std::fabs(nearest);
+  return std::fabs(got - exact) <= 0.5000001 * unit;
+}
+
+// Grids of each data kind reached through Q in every other space and brought back: in each space
+// every value is the textbook value of its file's rounded once, and back in the raw space every
+// value is its file's, bit for bit. A time-of-flight grid came back as 2011.99988 for 2012.00 on
+// 503 of 4,501 points; 2theta 170.00 as 170.00003 and 179.99 as 179.98375 with a wavelength of
+// 1.909; sin(theta)/lambda and 1/d, reached through Q, were rounded twice.
+TEST_F(XSpace, EverySpaceIsOneConversionFromTheFilesValues) {
+  struct grid_case {
+    const char* name;
+    data_kind kind;
+    double coefficient;  // the wavelength, or p1
+    std::vector<std::string> texts;
+  };
+  const grid_case cases[] = {
+      {"t.o.f. 2000 to 20000 by 4", data_kind::time_of_flight, 5000,
+       written_grid(2000, 4, 4501, "%.2f")},
+      {"2theta 170 to 180, lambda 1.909", data_kind::two_theta, 1.909,
+       written_grid(170, 0.01, 1001, "%.2f")},
+      {"energy 5 to 60 keV", data_kind::energy, kEnergyP1, written_grid(5, 0.005, 11001, "%.3f")},
+  };
+  for (const grid_case& c : cases) {
+    const std::vector<float> file = as_read(c.texts);
+    put_pattern(grv, 1, file, {});
+    const float coefficient = static_cast<float>(c.coefficient);  // as the slot holds it
+    grv.longueur_onde[1] = grv.p1[1] = coefficient;
+    grv.plot_options.wavelength_given = grv.plot_options.p1_given = 1;
+    grv.reflection_state.cw_data = c.kind == data_kind::two_theta ? 1 : 0;
+    grv.reflection_state.tof_data = c.kind == data_kind::time_of_flight ? 1 : 0;
+    grv.reflection_state.energy_data = c.kind == data_kind::energy ? 1 : 0;
+    for (int space : {kQSpace, kDSpace, kStlSpace, kInverseDSpace}) {
+      const std::string what = std::string(c.name) + " in space " + std::to_string(space);
+      ASSERT_TRUE(run_x_space_chain(grv, kRawSpace, kQSpace)) << what;
+      ASSERT_TRUE(run_x_space_chain(grv, kQSpace, space)) << what;
+      int wrong = 0;
+      for (std::size_t i = 0; i < file.size(); ++i) {
+        const double expected = textbook(c.kind, space, file[i], coefficient);
+        if (!rounded_once(grv.X(static_cast<int>(i) + 1, 1), expected) && wrong++ < 3)
+          ADD_FAILURE() << what << ": " << c.texts[i] << " gives " << grv.X(static_cast<int>(i) + 1, 1)
+                        << ", not " << expected << " rounded once";
+      }
+      ASSERT_TRUE(run_x_space_chain(grv, space, kRawSpace)) << what;
+      wrong = 0;
+      for (std::size_t i = 0; i < file.size(); ++i)
+        if (grv.X(static_cast<int>(i) + 1, 1) != file[i] && wrong++ < 3)
+          ADD_FAILURE() << what << ", back: " << c.texts[i] << " came back as "
+                        << grv.X(static_cast<int>(i) + 1, 1);
+    }
+  }
+}
+
+// What moves the abscissae moves the raw ones: a shift in 2theta, then Q and back, gives the
+// shifted values exactly; a shift in Q gives, back in 2theta, the one conversion of the shifted
+// Q values; a new wavelength given in d gives, back in 2theta, the file's values exactly.
+TEST_F(XSpace, AbscissaeMovedOrReExpressedComeBackFromTheirOwnValues) {
+  load_two_theta_patterns();
+  float shift = 0.013f;
+  apply_x_shift(grv, shift);
+  const std::vector<float> shifted = slot_x(grv, 2);
+  run_x_space_chain(grv, kRawSpace, kQSpace);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
+  EXPECT_EQ(slot_x(grv, 2), shifted) << "shifted in 2theta";
+
+  run_x_space_chain(grv, kRawSpace, kQSpace);
+  apply_x_shift(grv, shift);
+  const std::vector<float> shifted_q = slot_x(grv, 2);
+  run_x_space_chain(grv, kQSpace, kRawSpace);
+  for (std::size_t i = 0; i < shifted_q.size(); ++i)
+    ASSERT_EQ(grv.X(static_cast<int>(i) + 1, 2),
+              static_cast<float>(x_value::q_to_two_theta(shifted_q[i], grv.longueur_onde[2])))
+        << "shifted in Q, point " << i + 1;
+
+  load_two_theta_patterns();
+  const std::vector<float> file = slot_x(grv, 1);
+  run_x_space_chain(grv, kRawSpace, kDSpace);
+  grv.pattern_counters.x_space = kDSpace;
+  ASSERT_TRUE(shell::set_pattern_coefficient(grv, 1, shell::coefficient::wavelength, 0.7093f));
+  for (std::size_t i = 0; i < file.size(); ++i)
+    ASSERT_TRUE(rounded_once(grv.X(static_cast<int>(i) + 1, 1), x_value::two_theta_to_d(file[i], 0.7093f)))
+        << "in d with the new wavelength, point " << i + 1;
+  run_x_space_chain(grv, kDSpace, kRawSpace);
+  EXPECT_EQ(slot_x(grv, 1), file) << "back in 2theta";
 }
 
 // Each space's values after the chain from 2theta: Q, d, sin(theta)/lambda and 1/d of 30 degrees.

@@ -120,6 +120,8 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
     for (int i = 1; i <= n && i <= grv.X.points() && j <= grv.X.slots(); ++i) {
       points << ' ' << kept_detail::real(grv.X(i, j)) << ',' << kept_detail::real(grv.Y(i, j));
       if (j <= grv.sig.slots()) points << ',' << kept_detail::real(grv.sig(i, j));
+      if (i <= grv.X_raw.points() && j <= grv.X_raw.slots())
+        points << ",raw " << kept_detail::real(grv.X_raw(i, j));
     }
     r.put(at + "points", points.str());
   }

@@ -146,6 +146,29 @@ class SlotValues : public ProgramTest, public ::testing::WithParamInterface<row>
     }
   }
 
+  // The one data file loaded saved as X and Y columns (save Zuz file) under the name: the text
+  // written.
+  std::string saved(const std::string& name) {
+    answered(19, {"save \"Select a file name to save the data:\" " + path(name)});
+    return read_text(path(name));
+  }
+  // The file saved before and after it goes from the raw space through Q to each other space
+  // and back (the coefficient answered at the first question): "" when every text is the first.
+  std::string through_every_space_and_back(const std::string& coefficient_answer) {
+    const std::string before = saved("before.xy");
+    if (platform::split_lines(before).size() < 2) return "nothing saved";
+    answered(52, {coefficient_answer});
+    for (int space : {52, 53, 54, 55}) {
+      if (space != 52) answered(52, {});
+      answered(space, {});
+      answered(51, {});
+      const std::string name = "after_" + std::to_string(space) + ".xy";
+      const std::string wrong = first_difference(saved(name), before);
+      if (!wrong.empty()) return "back from X space " + std::to_string(space - 50) + ", " + wrong;
+    }
+    return "";
+  }
+
   // The command with the answers queued: "" when it asked them all, else what went wrong.
   std::string run(int id, const std::vector<std::string>& answers) {
     for (const std::string& line : answers) platform::queue_script_line(line);
@@ -409,6 +432,42 @@ const row kRows[] = {
        double x = 0, y = 0;
        ASSERT_EQ(std::sscanf(lines[2].c_str(), "%lf %lf", &x, &y), 2) << lines[2];
        EXPECT_NEAR(x, 2 * std::numbers::pi * 5000 / 1000, 1e-3) << lines[3];
+     }},
+    // The values of a file come back to its digits from every X space, and every space is one
+    // conversion from them (guide 5). A time-of-flight grid written after Q and back showed
+    // 2011.99988 for 2012.00 in 503 of 4,501 lines.
+    {"times of flight 2000 to 20000 by 4 through every space and back",
+     [](SlotValues& t) {
+       std::string text;
+       char line[64];
+       for (int i = 0; i <= 4500; ++i) {
+         std::snprintf(line, sizeof line, "%.2f %d\n", 2000.0 + 4 * i, 100 + i % 17);
+         text += line;
+       }
+       load_pattern_text(t.grv, t.path("tof.xy"), text);
+       t.grv.reflection_state.cw_data = 0;
+       t.grv.reflection_state.tof_data = 1;
+       EXPECT_EQ(t.through_every_space_and_back("dialog \"Enter p1 coefficient\" ok edit 2=5000"), "");
+     }},
+    // 2theta 170 to 180 with a wavelength of 1.909: 170.00 came back as 170.00003 (947 of 1,001
+    // values), 179.99 as 179.98375.
+    {"2theta 170 to 180 through every space and back",
+     [](SlotValues& t) {
+       load_pattern_text(t.grv, t.path("high.xy"), xy_text(17000, 18000, 0.01));
+       EXPECT_EQ(t.through_every_space_and_back(SlotValues::answer(1.909)), "");
+       EXPECT_EQ(t.grv.X(1, 1), 170.0f);
+       EXPECT_EQ(t.grv.X(1000, 1), 179.99f);
+     }},
+    // The PbSO4 X-ray pattern (GSAS) through d and back changed 1,149 of 6,001 abscissae in the
+    // fifth decimal.
+    {"the PbSO4 X-ray pattern through every space and back",
+     [](SlotValues& t) {
+       t.answered(11, {"dialog \"Format of the data file\" ok check 15=1",
+                       "open \"Select a data file:\" " + std::string(SUITE_SOURCE_DIR) +
+                           "/examples/pbso4/PBSO4.XRA",
+                       "dialog \"Type of GSAS data\" ok"});
+       ASSERT_EQ(t.grv.nombre_de_points[1], 6001);
+       EXPECT_EQ(t.through_every_space_and_back(SlotValues::answer(1.5406)), "");
      }},
 };
 

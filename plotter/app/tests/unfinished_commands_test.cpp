@@ -362,6 +362,8 @@ class UnfinishedCommands : public ProgramTest {
     if (then.empty()) return;
     const std::size_t blank = then.find(' ');
     const std::string what = then.substr(0, blank), path = w + then.substr(blank + 1);
+    if (what == "offset") answered(24, {"dialog \"*\" ok edit 4=3.4E38"});  // Y next to the largest
+    if (what == "moved") answered(24, {"dialog \"*\" ok edit 2=0.001"});  // X off its raw values
     if (what == "folder") std::filesystem::create_directory(path);
     if (what == "gone") std::filesystem::remove(path);
     if (what == "spoilt") write_text(path, "these are no numbers\n");
@@ -496,6 +498,11 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {11, before::in_d,
        {format_xy, "open \"*\" " + w + "second.xy", "dialog \"Enter wavelength\" cancel"},
        ending::cancelled},
+      // The same with the pattern moved in d: the raw abscissae that the load brought in step
+      // with the values shown are put back.
+      {11, before::in_d,
+       {format_xy, "open \"*\" " + w + "second.xy", "dialog \"Enter wavelength\" cancel"},
+       ending::cancelled, "moved"},
       {11, before::start_screen, {"dialog \"Format of the data file\" cancel"}, ending::cancelled},
       {11, before::start_screen, {format_xy, "open \"*\" " + w + "broken.xy", "message \"*\" ok"},
        ending::unreadable},
@@ -617,6 +624,13 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {23, before::peaks, {dialog}, ending::cancelled},
       {23, before::two_patterns, {dialog}, ending::cancelled},
       {24, before::peaks, {dialog}, ending::cancelled},
+      // A shift or offset that makes a value not finite is refused and named.
+      {23, before::sum_shown,
+       {"dialog \"*\" ok edit 2=2E38 edit 4=5", "message \"X shift 2e+38\" ok"},
+       ending::refused},
+      {24, before::two_patterns,
+       {"dialog \"*\" ok edit 4=3.4E38", "message \"Y offset 3.4e+38\" ok"},
+       ending::refused, "offset"},
       {26, before::peaks, {dialog}, ending::cancelled},
       {26, before::two_patterns, {dialog}, ending::cancelled},
       {28, before::peaks, {dialog}, ending::cancelled},
@@ -748,6 +762,15 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {64, before::peaks, {dialog}, ending::cancelled},
       {64, before::two_patterns, {"dialog \" 1- \" ok edit 4=2", "dialog \" 2- \" cancel"},
        ending::cancelled},
+      // A coefficient that makes a value not finite is refused, named, the patterns multiplied
+      // before it put back. The point left the curve, and the plot file refused it.
+      {64, before::two_patterns,
+       {"dialog \" 1- \" ok edit 4=2", "dialog \" 2- \" ok edit 2=1e38",
+        "message \"X multiplying coefficient 1e+38\" ok"},
+       ending::refused},
+      {64, before::two_patterns,
+       {"dialog \" 1- \" ok edit 4=1e37", "message \"Y multiplying coefficient 1e+37\" ok"},
+       ending::refused},
       {66, before::peaks, {dialog}, ending::cancelled},
       {69, before::peaks, {"dialog \"Select your diffractometer\" cancel"}, ending::cancelled},
       {69, before::peaks,
