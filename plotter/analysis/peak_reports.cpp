@@ -103,7 +103,9 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   auto X = [&](int i) { return static_cast<double>(grv.X(i, c)); };
   auto Y = [&](int i) { return static_cast<double>(grv.Y(i, c)); };
 
-  // 1. The visible range and its maximum (the first point of the highest value).
+  // 1. The visible range and its maximum (the first point of the highest value). A point with no
+  // abscissa in the X space shown (a 2theta of 0 in d) lies in no range and adds nothing: the
+  // points are those of the range that have one, as the same data without it give them.
   int first = 0, last = 0;
   double maximum = 1e-9, x_of_maximum = 0;
   for (int i = 1; i <= point_count(grv, c); ++i) {
@@ -118,21 +120,27 @@ void report_centroid(grv_def& grv, platform::Paint record) {
       x_of_maximum = X(i);
     }
   }
-  if (first == 0 || last - first < 2) {
+  std::vector<int> points;
+  for (int i = first; first != 0 && i <= last; ++i)
+    if (std::isfinite(grv.X(i, c))) points.push_back(i);
+  const int n = static_cast<int>(points.size());
+  if (n < 3) {
     platform::message_box("! Less than 3 points in the plotted range !", "Centroid", platform::kStyleOk);
     return;
   }
+  // Point k (from 1) of those.
+  auto P = [&](int k) { return points[static_cast<std::size_t>(k - 1)]; };
 
   // 2. Background through the three-point means at both ends.
   constexpr double kThird = 0.33333334;
-  const double b_left = (Y(first) + Y(first + 1) + Y(first + 2)) * kThird;
-  const double b_right = (Y(last) + Y(last - 1) + Y(last - 2)) * kThird;
+  const double b_left = (Y(P(1)) + Y(P(2)) + Y(P(3))) * kThird;
+  const double b_right = (Y(P(n)) + Y(P(n - 1)) + Y(P(n - 2))) * kThird;
   const line bg = line_through(X(first), b_left, X(last), b_right);
   auto net = [&](int i) { return Y(i) - bg.at(X(i)); };
 
   // 4. Centroid.
   double s0 = 0, s1 = 0;
-  for (int i = first; i <= last; ++i) {
+  for (const int i : points) {
     s0 += net(i);
     s1 += X(i) * net(i);
   }
@@ -141,20 +149,21 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   // 5. Intensity at the centroid, interpolated between the points around it (the nearest end
   // point's when the centroid lies outside the range).
   const bool falling = shell::current_abscissae_fall(grv);
-  int k = first;
-  while (k <= last && !(falling ? X(k) <= centroid : X(k) >= centroid)) ++k;
+  int k = 1;
+  while (k <= n && !(falling ? X(P(k)) <= centroid : X(P(k)) >= centroid)) ++k;
   double at_centroid;
-  if (k > last) {
+  if (k > n) {
     at_centroid = net(last);
-  } else if (k == first || X(k) == X(k - 1)) {
-    at_centroid = net(k);
+  } else if (k == 1 || X(P(k)) == X(P(k - 1))) {
+    at_centroid = net(P(k));
   } else {
-    at_centroid = net(k - 1) + (net(k) - net(k - 1)) * (centroid - X(k - 1)) / (X(k) - X(k - 1));
+    const int i = P(k), before = P(k - 1);
+    at_centroid = net(before) + (net(i) - net(before)) * (centroid - X(before)) / (X(i) - X(before));
   }
 
   // 7, 8. Intensities above the background, and the width.
   double above = 0, s2 = 0;
-  for (int i = first; i <= last; ++i) {
+  for (const int i : points) {
     if (Y(i) > bg.at(X(i))) above += Y(i);
     s2 += net(i) * (X(i) - centroid) * (X(i) - centroid);
   }
@@ -215,15 +224,17 @@ shell::command_outcome report_integration(grv_def& grv, int& low, int& high) {
   if (!std::isfinite(x_low) || !std::isfinite(x_high)) return command_outcome::done;
   const line bg = line_through(x_low, grv.Y(1, extra), x_high, grv.Y(2, extra));
 
-  // 2. Trapezoids of the net intensity; a point with no abscissa between the limits is left out,
-  // with the trapezoids on either side of it.
+  // 2. Trapezoids of the net intensity. A point with no abscissa between the limits adds nothing:
+  // the trapezoid runs from the point before it to the point after it, as on the same data
+  // without it.
   double integral = 0, positive = 0, negative = 0;
-  for (int i = low + 1; i <= high; ++i) {
-    if (!std::isfinite(X(i)) || !std::isfinite(X(i - 1))) continue;
-    const double h = X(i) - X(i - 1);
-    const double area = h * ((Y(i) + Y(i - 1)) / 2 - (bg.at(X(i)) + bg.at(X(i - 1))) / 2);
+  for (int i = low + 1, before = low; i <= high; ++i) {
+    if (!std::isfinite(X(i))) continue;
+    const double h = X(i) - X(before);
+    const double area = h * ((Y(i) + Y(before)) / 2 - (bg.at(X(i)) + bg.at(X(before))) / 2);
     integral += area;
     (area >= 0 ? positive : negative) += area;
+    before = i;
   }
 
   // 3. Centroid (halfway between the limits when the net intensities add up to 0).

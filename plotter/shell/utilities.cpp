@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "common/fixed_format.h"
@@ -110,10 +111,23 @@ void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, flo
 }
 
 bool abscissae_fall(const grv_def& grv, int j, int n) {
-  int first = 1, last = n;
-  while (first < last && !abscissa_tells_order(grv.X(first, j))) ++first;
-  while (last > first && !abscissa_tells_order(grv.X(last, j))) --last;
-  return last > first && grv.X(last, j) < grv.X(first, j);
+  // By the steps between the points whose abscissae tell the order, so that data in two branches
+  // (2theta through 0 shown in d: from -88 down to -8800, then from 8800 down to 8.8) fall as
+  // each branch does.
+  int falls = 0, rises = 0;
+  bool started = false;
+  float previous = 0.0f;
+  const std::span<const float> xs = grv.X.slot(j);
+  for (const float x : xs.first(static_cast<std::size_t>(std::clamp(n, 0, grv.X.points())))) {
+    if (!abscissa_tells_order(x)) continue;
+    if (started) {
+      falls += x < previous ? 1 : 0;
+      rises += x > previous ? 1 : 0;
+    }
+    started = true;
+    previous = x;
+  }
+  return falls > rises;
 }
 
 bool current_abscissae_fall(const grv_def& grv) {
@@ -140,14 +154,24 @@ bool point_tells_order(const grv_def& grv, int j, int n, int i, bool falling) {
 void find_point_index(const grv_def& grv, float x, int& index) {
   const auto [c, n] = current_points(grv);
   const bool falling = current_abscissae_fall(grv);
+  // The point where the data cross x; only where they start past it (x before the data), their
+  // first point. Data in two branches (2theta through 0 in d) start past a click on the second
+  // branch, which they cross further on.
+  int first_past = 0;
+  bool previous_past = true;
   for (int i = 1; i <= n; ++i) {
     // A point with no value passes no comparison; one at 0 counts where it stands in the order.
     const float X = grv.X(i, c);
-    if ((falling ? X < x : X > x) && point_tells_order(grv, c, n, i, falling)) {
+    if (!point_tells_order(grv, c, n, i, falling)) continue;
+    const bool past = falling ? X < x : X > x;
+    if (past && !previous_past) {
       index = i;
       return;
     }
+    if (past && first_past == 0) first_past = i;
+    previous_past = past;
   }
+  if (first_past != 0) index = first_past;
 }
 
 int point_before(const grv_def& grv, int i) {
