@@ -328,8 +328,11 @@ command_outcome make_smoothed_curve(grv_def& grv) {
   // The points that have an abscissa in the X space shown: one without (a time of flight of 0 in
   // Q) stands nowhere among them, and the curve goes without it, as the derivative does. Too few
   // points are refused before the question.
+  const int points = point_count(grv, p);
   std::vector<float> x, y;
-  for (int i = 1; i <= point_count(grv, p); ++i) {
+  x.reserve(static_cast<std::size_t>(points));
+  y.reserve(static_cast<std::size_t>(points));
+  for (int i = 1; i <= points; ++i) {
     if (std::isnan(grv.X(i, p))) continue;
     x.push_back(grv.X(i, p));
     y.push_back(grv.Y(i, p));

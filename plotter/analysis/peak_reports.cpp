@@ -106,7 +106,7 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   // 1. The visible range and its maximum (the first point of the highest value). A point with no
   // abscissa in the X space shown (a 2theta of 0 in d) lies in no range and adds nothing: the
   // points are those of the range that have one, as the same data without it give them.
-  int first = 0, last = 0;
+  int first = 0, last = 0, in_range = 0;
   double maximum = 1e-9, x_of_maximum = 0;
   for (int i = 1; i <= point_count(grv, c); ++i) {
     if (!(frame.x_first <= grv.X(i, c) && grv.X(i, c) <= frame.x_last)) continue;
@@ -115,32 +115,39 @@ void report_centroid(grv_def& grv, platform::Paint record) {
       x_of_maximum = X(i);
     }
     last = i;
+    ++in_range;
     if (Y(i) > maximum) {
       maximum = Y(i);
       x_of_maximum = X(i);
     }
   }
-  std::vector<int> points;
-  for (int i = first; first != 0 && i <= last; ++i)
-    if (std::isfinite(grv.X(i, c))) points.push_back(i);
-  const int n = static_cast<int>(points.size());
-  if (n < 3) {
+  // The first three and the last three points that have an abscissa (the ends of the range have
+  // one), for the background; fewer than three between the ends give no centroid. Only where a
+  // point between the ends lies outside the range may one lack an abscissa (gaps): the sums test
+  // the points there alone.
+  const bool gaps = first != 0 && in_range != last - first + 1;
+  auto valid = [&](int i) { return !gaps || !std::isnan(grv.X(i, c)); };
+  int head[3] = {}, tail[3] = {}, found = 0;
+  for (int i = first; first != 0 && i <= last && found < 3; ++i)
+    if (valid(i)) head[found++] = i;
+  for (int i = last, k = 0; found == 3 && k < 3; --i)
+    if (valid(i)) tail[k++] = i;
+  if (found < 3) {
     platform::message_box("! Less than 3 points in the plotted range !", "Centroid", platform::kStyleOk);
     return;
   }
-  // Point k (from 1) of those.
-  auto P = [&](int k) { return points[static_cast<std::size_t>(k - 1)]; };
 
   // 2. Background through the three-point means at both ends.
   constexpr double kThird = 0.33333334;
-  const double b_left = (Y(P(1)) + Y(P(2)) + Y(P(3))) * kThird;
-  const double b_right = (Y(P(n)) + Y(P(n - 1)) + Y(P(n - 2))) * kThird;
+  const double b_left = (Y(head[0]) + Y(head[1]) + Y(head[2])) * kThird;
+  const double b_right = (Y(tail[0]) + Y(tail[1]) + Y(tail[2])) * kThird;
   const line bg = line_through(X(first), b_left, X(last), b_right);
   auto net = [&](int i) { return Y(i) - bg.at(X(i)); };
 
   // 4. Centroid.
   double s0 = 0, s1 = 0;
-  for (const int i : points) {
+  for (int i = first; i <= last; ++i) {
+    if (!valid(i)) continue;
     s0 += net(i);
     s1 += X(i) * net(i);
   }
@@ -149,21 +156,25 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   // 5. Intensity at the centroid, interpolated between the points around it (the nearest end
   // point's when the centroid lies outside the range).
   const bool falling = shell::current_abscissae_fall(grv);
-  int k = 1;
-  while (k <= n && !(falling ? X(P(k)) <= centroid : X(P(k)) >= centroid)) ++k;
+  int k = first, before = 0;
+  for (; k <= last; ++k) {
+    if (!valid(k)) continue;
+    if (falling ? X(k) <= centroid : X(k) >= centroid) break;
+    before = k;
+  }
   double at_centroid;
-  if (k > n) {
+  if (k > last) {
     at_centroid = net(last);
-  } else if (k == 1 || X(P(k)) == X(P(k - 1))) {
-    at_centroid = net(P(k));
+  } else if (before == 0 || X(k) == X(before)) {
+    at_centroid = net(k);
   } else {
-    const int i = P(k), before = P(k - 1);
-    at_centroid = net(before) + (net(i) - net(before)) * (centroid - X(before)) / (X(i) - X(before));
+    at_centroid = net(before) + (net(k) - net(before)) * (centroid - X(before)) / (X(k) - X(before));
   }
 
   // 7, 8. Intensities above the background, and the width.
   double above = 0, s2 = 0;
-  for (const int i : points) {
+  for (int i = first; i <= last; ++i) {
+    if (!valid(i)) continue;
     if (Y(i) > bg.at(X(i))) above += Y(i);
     s2 += net(i) * (X(i) - centroid) * (X(i) - centroid);
   }

@@ -393,17 +393,9 @@ command_outcome write_multicolumn_file(grv_def& grv) {
   const auto number = [](int s) { return s < 100 ? common::fmt("(I2)", s) : std::to_string(s); };
   std::string header = "!";
   int columns = 0;
-  // The points of each plotted slot that have an abscissa in the X space shown: one without
-  // (a time of flight of 0 in Q) is left out of its columns, and the slot's later points follow
-  // on, as in the file of the same data without it.
-  std::vector<std::vector<int>> shown(static_cast<std::size_t>(slots) + 1);
-  std::size_t longest = 0;
   for (int s = 1; s <= slots; ++s) {
     if (!slot_plotted(grv, s)) continue;
     const std::size_t k = static_cast<std::size_t>(s);
-    for (int i = 1; i <= points_of(grv, s); ++i)
-      if (has_abscissa(grv, i, s)) shown[k].push_back(i);
-    longest = std::max(longest, shown[k].size());
     if (sel_x[k] != 0) {
       header = std::string(common::trim_right(header)) + std::string(kTenBlanks) + " X_" + number(s);
       ++columns;
@@ -416,8 +408,14 @@ command_outcome write_multicolumn_file(grv_def& grv) {
   std::string rule = "!";
   rule.append(16 * static_cast<std::size_t>(columns), '-');
   std::vector<std::string> lines = {std::string(common::trim_right(header)), rule};
-  for (std::size_t k = 0; k < longest; ++k) {
+  // Line after line, the next point of each plotted slot. A point with no abscissa in the X space
+  // shown (a time of flight of 0 in Q) is left out of its columns, and the slot's later points
+  // follow on, as in the file of the same data without it.
+  std::vector<int> next(static_cast<std::size_t>(slots) + 1, 1);
+  for (bool more = true; more;) {
+    more = false;
     std::string line;
+    line.reserve(kMulticolumnLineLength);  // its length once padded
     bool any_point = false;
     const auto field = [&](bool has_point, float value) {
       any_point = any_point || has_point;
@@ -430,12 +428,15 @@ command_outcome write_multicolumn_file(grv_def& grv) {
     };
     for (int s = 1; s <= slots; ++s) {
       if (!slot_plotted(grv, s)) continue;
-      const std::vector<int>& points = shown[static_cast<std::size_t>(s)];
-      const bool has_point = k < points.size();
-      const int i = has_point ? points[k] : 0;
       const std::size_t t = static_cast<std::size_t>(s);
+      int& i = next[t];
+      const int n = points_of(grv, s);
+      while (i <= n && !has_abscissa(grv, i, s)) ++i;
+      const bool has_point = i <= n;
+      more = more || has_point;
       if (sel_x[t] != 0) field(has_point, has_point ? grv.X(i, s) : 0.0f);
       if (sel_y[t] != 0) field(has_point, has_point ? grv.Y(i, s) : 0.0f);
+      if (has_point) ++i;
     }
     // A line of fillers alone would read back as a point at 0: a line that no chosen column
     // fills is left out whole.

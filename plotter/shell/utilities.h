@@ -53,10 +53,11 @@ void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, flo
 // none; one at 0 tells it only through its neighbours (point_tells_order).
 inline bool abscissa_tells_order(float x) { return std::isfinite(x) && x != 0.0f; }
 
-// True when the abscissae of the first n points of slot j fall with the point number: more of the
-// steps between the points whose X tells the order (above) fall than rise (2theta and energy data
-// in d, also 2theta data through 0, whose two branches fall; times of flight in Q,
-// sin(theta)/lambda or 1/d).
+// True when the abscissae of the first n points of slot j fall with the point number (2theta and
+// energy data in d, also 2theta data through 0, whose two branches fall; times of flight in Q,
+// sin(theta)/lambda or 1/d): when the last of them whose X tells the order (above) lies below the
+// first, and the first and the last step fall too, as they do in data that fall throughout; else
+// when more of the steps from point to point fall than rise.
 bool abscissae_fall(const grv_def& grv, int j, int n);
 // The same for the current pattern.
 bool current_abscissae_fall(const grv_def& grv);
