@@ -5,11 +5,9 @@
 // same commands on the data with the point and without it, as a user gives them.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -65,16 +63,6 @@ std::string data_text(kind data, bool with_point) {
     text += line;
   }
   return text;
-}
-
-// The first line that differs between two texts, "" when none does.
-std::string first_difference(const std::string& a, const std::string& b) {
-  const std::vector<std::string> x = platform::split_lines(a), y = platform::split_lines(b);
-  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
-    if (l != r) return "line " + std::to_string(i + 1) + ": \"" + l + "\" against \"" + r + "\"";
-  }
-  return "";
 }
 
 // What each command left, by name, as a user sees it: its messages and report windows, and the
@@ -173,9 +161,10 @@ TEST_P(PointWithoutAbscissa, AddsNothing) {
   const std::string space = r.data == kind::time_of_flight ? "t.o.f. or d"
                             : r.data == kind::energy       ? "Energy"
                                                            : "2Theta";
-  for (const std::size_t k : {5u, 6u})
-    EXPECT_NE(with[k].second.find("plot in " + space + " !"), std::string::npos)
-        << with[k].first << ": " << with[k].second;
+  for (const auto& [name, left] : with) {
+    if (name.find("search") == std::string::npos) continue;
+    EXPECT_NE(left.find("plot in " + space + " !"), std::string::npos) << name << ": " << left;
+  }
 }
 
 std::vector<row> all_rows() {

@@ -184,22 +184,30 @@ TEST_F(PatternWriters, PointsNextToZeroGetTheirTrueValuesAndNoColumnIsWithoutOne
       {3, 0, 0.5f, {}},                                        // d < lambda / 2: no 2theta
       {5, 1, 1e-7f, {1e-7, 2 * pi * 1e-7, 1e7, p1 * 1e7}},
   };
+  // One point picked at x in the X space on data of the kind, saved by the writer to a new file
+  // named so; the file's lines.
+  const auto saved = [&](int kind, int space, float x, const std::string& title, int& pending,
+                         shell::command_outcome (*writer)(shell::grv_def&), const std::string& name) {
+    data_and_points({x}, {100}, title);
+    grv.pattern_counters.x_space = space;
+    grv.reflection_state.cw_data = kind == 0;
+    grv.reflection_state.tof_data = kind == 1;
+    grv.reflection_state.energy_data = kind == 2;
+    grv.longueur_onde[1] = static_cast<float>(lambda);
+    grv.p1[1] = static_cast<float>(p1);
+    pending = 1;
+    const std::string path = scratch.path() + name;
+    std::filesystem::remove(path);
+    run({"message \"*\" yes", "save \"*\" " + path}, [&] { writer(grv); });
+    return platform::split_lines(read_text(path));
+  };
   for (const row& r : rows) {
     const std::string where = "X space " + std::to_string(r.space) + ", kind " +
                               std::to_string(r.kind) + ", x " + std::to_string(r.x);
-    data_and_points({r.x}, {100}, shell::kSelectedPointsTitle);
-    grv.pattern_counters.x_space = r.space;
-    grv.reflection_state.cw_data = r.kind == 0;
-    grv.reflection_state.tof_data = r.kind == 1;
-    grv.reflection_state.energy_data = r.kind == 2;
-    grv.longueur_onde[1] = static_cast<float>(lambda);
-    grv.p1[1] = static_cast<float>(p1);
-    grv.analysis_state.nb_selected_points = 1;
-    const std::string path = scratch.path() + "near_zero.PIC";
-    std::filesystem::remove(path);
-    run({"message \"*\" yes", "save \"*\" " + path}, [&] { write_points_file(grv); });
-    const std::vector<std::string> lines = platform::split_lines(read_text(path));
-    ASSERT_EQ(lines.size(), r.values.empty() ? 2u : 3u) << where << "\n" << read_text(path);
+    const std::vector<std::string> lines =
+        saved(r.kind, r.space, r.x, shell::kSelectedPointsTitle,
+              grv.analysis_state.nb_selected_points, write_points_file, "near_zero.PIC");
+    ASSERT_EQ(lines.size(), r.values.empty() ? 2u : 3u) << where;
     if (r.values.empty()) continue;
     std::istringstream fields(lines[2]);
     int number = 0;
@@ -221,18 +229,10 @@ TEST_F(PatternWriters, PointsNextToZeroGetTheirTrueValuesAndNoColumnIsWithoutOne
     double raw;  // 0: left out
   } backgrounds[] = {{1, 2, 1e-7f, 2 * pi * p1 / 1e-7}, {0, 3, 0.5f, 0}};
   for (const auto& b : backgrounds) {
-    data_and_points({b.x}, {10}, shell::kBackgroundPointsTitle);
-    grv.pattern_counters.x_space = b.space;
-    grv.reflection_state.cw_data = b.kind == 0;
-    grv.reflection_state.tof_data = b.kind == 1;
-    grv.longueur_onde[1] = static_cast<float>(lambda);
-    grv.p1[1] = static_cast<float>(p1);
-    grv.analysis_state.nb_background_points = 1;
-    const std::string path = scratch.path() + "near_zero.BGR";
-    std::filesystem::remove(path);
-    run({"message \"*\" yes", "save \"*\" " + path}, [&] { write_background_file(grv); });
-    const std::vector<std::string> lines = platform::split_lines(read_text(path));
-    ASSERT_EQ(lines.size(), b.raw == 0 ? 2u : 3u) << read_text(path);
+    const std::vector<std::string> lines =
+        saved(b.kind, b.space, b.x, shell::kBackgroundPointsTitle,
+              grv.analysis_state.nb_background_points, write_background_file, "near_zero.BGR");
+    ASSERT_EQ(lines.size(), b.raw == 0 ? 2u : 3u) << b.x;
     if (b.raw == 0) continue;
     double x = 0, y = 0;
     std::istringstream(lines[2]) >> x >> y;
