@@ -169,7 +169,12 @@ void find_point_index(const grv_def& grv, float x, int& index) {
   // stands in the order), which is where the data cross x when a point before it stands in the
   // order.
   int i = 1;
-  while (i <= n && !(past(i) && point_tells_order(grv, c, n, i, falling))) ++i;
+  for (; i <= n; ++i) {
+    const float X = grv.X(i, c);
+    if (falling ? X < x : X > x) [[unlikely]] {
+      if (point_tells_order(grv, c, n, i, falling)) break;
+    }
+  }
   if (i > n) return;
   index = i;
   int before = i - 1;
