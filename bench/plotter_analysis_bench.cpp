@@ -1,14 +1,21 @@
 // The plotting program's analysis over full patterns: X-space round trips of every loaded pattern
 // (the default 15 slots of 15000 points, 2theta through Q, also with every other pattern hidden,
-// and time of flight through d), and the smoothing and spline derivative of one pattern.
+// and time of flight through d), the smoothing and spline derivative of one pattern, and what
+// reads the abscissae of one pattern point by point: the centroid of the range drawn, an
+// integration over the whole pattern, the point a click takes and the smoothed curve.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "platform/kit.h"
+#include "plotter/analysis/curve_arithmetic.h"
 #include "plotter/analysis/curve_math.h"
+#include "plotter/analysis/peak_reports.h"
 #include "plotter/analysis/x_space.h"
+#include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/start_up.h"
+#include "plotter/shell/utilities.h"
 
 namespace {
 
@@ -95,5 +102,95 @@ void BM_SplineDerivative(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoints);
 }
 BENCHMARK(BM_SplineDerivative)->Unit(benchmark::kMillisecond);
+
+// ---- One pattern read point by point, as the commands read it: kPoints points every 0.01
+// degree, the current pattern, its whole range drawn, on the headless kit.
+class one_pattern {
+ public:
+  one_pattern() {
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    plotter::shell::start_up_shared_state(grv);
+    const std::vector<float> x = abscissae(), y = intensities(x);
+    for (int i = 1; i <= kPoints; ++i) {
+      grv.X(i, 1) = x[i - 1];
+      grv.Y(i, 1) = y[i - 1];
+    }
+    grv.nombre_de_points[1] = kPoints;
+    grv.trace_pattern[1] = 1;
+    grv.pattern_counters.pattern_count = grv.pattern_counters.files_read = 1;
+    grv.pattern_counters.current_pattern = 1;
+    grv.pattern_counters.x_space = 1;
+    plotter::shell::plot_frame_record& f = grv.plot_frame;
+    f.frame_left = 0.15f;
+    f.frame_bottom = 0.85f;
+    f.x_first = x.front();
+    f.x_last = x.back();
+    f.x_scale = 0.7f / (f.x_last - f.x_first);
+    f.y_first = 0.0f;
+    f.y_scale = 0.7f / 1200.0f;
+    platform::WindowOptions options;
+    options.title = "plot";
+    plot = platform::create_window(options);
+    // The kit's fonts are read at their first use, before the measurements.
+    const platform::Paint record = platform::START_AUTOPAINT(plot);
+    platform::GET_TEXT_EXTENT(record, "X");
+    platform::END_AUTOPAINT(record);
+  }
+  grv_def grv;
+  platform::Window plot = 0;
+};
+
+void BM_CentroidOfTheRangeDrawn(benchmark::State& state) {
+  one_pattern p;
+  for (auto _ : state) {
+    const platform::Paint record = platform::START_AUTOPAINT(p.plot);
+    plotter::analysis::report_centroid(p.grv, record);
+    platform::END_AUTOPAINT(record);
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_CentroidOfTheRangeDrawn)->Unit(benchmark::kMillisecond);
+
+// From the first point to the last, the two clicks at the background level.
+void BM_IntegrationOverThePattern(benchmark::State& state) {
+  one_pattern p;
+  p.grv.X(1, 2) = p.grv.X(1, 1);
+  p.grv.X(2, 2) = p.grv.X(kPoints, 1);
+  p.grv.Y(1, 2) = p.grv.Y(2, 2) = 100.0f;
+  p.grv.nombre_de_points[2] = 2;
+  for (auto _ : state) {
+    int low = 1, high = kPoints;
+    benchmark::DoNotOptimize(plotter::analysis::report_integration(p.grv, low, high));
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_IntegrationOverThePattern)->Unit(benchmark::kMillisecond);
+
+// The points a first and a second click three quarters along the pattern take.
+void BM_PointsOfAClick(benchmark::State& state) {
+  one_pattern p;
+  const float x = p.grv.X(3 * kPoints / 4, 1) + 0.005f;
+  for (auto _ : state) {
+    int beyond = 0;
+    plotter::shell::find_point_index(p.grv, x, beyond);
+    benchmark::DoNotOptimize(plotter::shell::point_before(p.grv, beyond));
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_PointsOfAClick)->Unit(benchmark::kMillisecond);
+
+// One pass, its dialog answered.
+void BM_SmoothedCurveOfThePattern(benchmark::State& state) {
+  one_pattern p;
+  p.grv.pattern_counters.free_slot = 1;
+  p.grv.routines.ask_smoothing_iterations = [](grv_def& grv, int& passes) {
+    passes = 1;
+    grv.plot_options.dialog_confirmed = 1;
+  };
+  for (auto _ : state) benchmark::DoNotOptimize(plotter::analysis::make_smoothed_curve(p.grv));
+  state.SetItemsProcessed(state.iterations() * kPoints);
+}
+BENCHMARK(BM_SmoothedCurveOfThePattern)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The plotting program's commands through its dispatcher, on 15 patterns of 14,000 points (every
 // slot in use), as a user gives them on the headless window kit: a switch flipped, dialogs
-// answered, dialogs cancelled and a change of X space there and back. Each command that can end
+// answered, dialogs cancelled, a change of X space there and back, a multicolumn file of every
+// pattern and the centroid of the current one. Each command that can end
 // without its work runs on a kept copy of the session, so these measure what that costs beside
 // the command's own work (mostly its redraw). The counter peak_rss_mb is the process's peak
 // resident memory after the run (run one benchmark a process to read it for that one).
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,5 +124,26 @@ void BM_QSpaceAndBack(benchmark::State& state) {
   report_memory(state);
 }
 BENCHMARK(BM_QSpaceAndBack)->Unit(benchmark::kMillisecond);
+
+// Every pattern in one multicolumn file, X and Y columns of the fifteen (the dialogs answered):
+// each point read for its abscissa, 14,000 lines of 30 columns written.
+void BM_MulticolumnFileWritten(benchmark::State& state) {
+  auto grv = fifteen_patterns();
+  const std::string path = std::filesystem::temp_directory_path() / "plotter_commands_bench.xyn";
+  for (auto _ : state)
+    run(*grv, 110,
+        {"dialog \"*\" ok", "save \"*\" " + path, "message \"The multicolumns\" ok"});
+  std::filesystem::remove(path);
+  report_memory(state);
+}
+BENCHMARK(BM_MulticolumnFileWritten)->Unit(benchmark::kMillisecond);
+
+// The centroid of the current pattern, reported by a redraw of the fifteen.
+void BM_Centroid(benchmark::State& state) {
+  auto grv = fifteen_patterns();
+  for (auto _ : state) run(*grv, 67);
+  report_memory(state);
+}
+BENCHMARK(BM_Centroid)->Unit(benchmark::kMillisecond);
 
 }  // namespace

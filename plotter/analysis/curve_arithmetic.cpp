@@ -353,8 +353,19 @@ command_outcome make_smoothed_curve(grv_def& grv) {
   const int p = current_pattern(grv);
   if (slot == 0) return refuse(grv, kNoFreeSlot, "Smoothed curve");
   if (p == 0) return refuse(grv, kNoCurrentPattern, "Smoothed curve");
-  // Too few points are refused before the question.
-  const int n = point_count(grv, p);
+  // The points that have an abscissa in the X space shown: one without (a time of flight of 0 in
+  // Q) stands nowhere among them, and the curve goes without it, as the derivative does. Too few
+  // points are refused before the question.
+  const int points = point_count(grv, p);
+  std::vector<float> x, y;
+  x.reserve(static_cast<std::size_t>(points));
+  y.reserve(static_cast<std::size_t>(points));
+  for (int i = 1; i <= points; ++i) {
+    if (std::isnan(grv.X(i, p))) continue;
+    x.push_back(grv.X(i, p));
+    y.push_back(grv.Y(i, p));
+  }
+  const int n = static_cast<int>(x.size());
   if (n < 6) return refuse(grv, "! At least 6 points are needed !", "Smoothed curve");
   int passes = grv.dialog_memory.smoothing_passes;
   grv.plot_options.dialog_confirmed = 0;
@@ -362,11 +373,6 @@ command_outcome make_smoothed_curve(grv_def& grv) {
   if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   grv.dialog_memory.smoothing_passes = passes;
   if (passes < 1) return refuse(grv, "! At least 1 iteration is needed !", "Smoothed curve");
-  std::vector<float> x, y;
-  for (int i = 1; i <= n; ++i) {
-    x.push_back(grv.X(i, p));
-    y.push_back(grv.Y(i, p));
-  }
   smooth_points(y, n, passes);
   store_curve(grv, slot, x, y, "smoothed_curve", p);
   set_comment(grv, "! " + title_of(grv, p) + " smoothed_curve with " + common::fmt("(I2)", passes) +

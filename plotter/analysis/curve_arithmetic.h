@@ -47,7 +47,8 @@ shell::command_outcome make_derivative_curve(grv_def& grv);
 
 // A copy of the current pattern smoothed the number of passes asked for by
 // ask_smoothing_iterations; nothing when the dialog is cancelled or answered 0. Title
-// "smoothed_curve". Refused with a message when the pattern has fewer than 6 points.
+// "smoothed_curve". The points without abscissa in the X space shown are left out, as the
+// derivative leaves them out. Refused with a message when fewer than 6 points are left.
 shell::command_outcome make_smoothed_curve(grv_def& grv);
 
 }  // namespace plotter::analysis

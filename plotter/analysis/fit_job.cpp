@@ -388,9 +388,17 @@ void put_result_curve(grv_def& grv, int slot, const std::string& title, const st
 std::string point_line(float x, float y) { return common::fmt_kept_apart("(2(2X,F12.5))", x, y); }
 
 // The result curves of a fit set up on the screen: the fitted range, one curve per peak, the
-// calculated profile, the difference and the peak positions, in the slots after slot 1.
-void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<float>& curves,
-                        bool curves_computed, const std::string& title) {
+// calculated profile, the difference and the peak positions, in the slots after slot 1, and their
+// files; the files that cannot be written are returned (the curves are shown all the same).
+std::vector<unwritten_file> show_result_curves(grv_def& grv, const fit_points& pts,
+                                               const std::vector<float>& curves,
+                                               bool curves_computed, const std::string& title) {
+  std::vector<unwritten_file> unwritten;
+  auto write = [&](const std::string& path, const std::vector<std::string>& lines) {
+    std::optional<unwritten_file> failed = write_lines_file(path, lines);
+    if (failed) unwritten.push_back(std::move(*failed));
+    return !failed;
+  };
   const shell::fit_control_record& c = grv.fit_control;
   const auto& P = grv.fit_parameters.value;
   const int max_patterns = grv.program_paths.Max_Patterns;
@@ -403,7 +411,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
   put_curve(grv, 1, "Yobs", pts.x, pts.observed, {grv.marker_type[1], grv.marker_size[1], 0, 255});
   std::vector<std::string> dom{"! TITLE: " + shell::padded(title, shell::kNameLength)};
   for (int i = 0; i < pts.count; ++i) dom.push_back(point_line(pts.x[at(i)], pts.observed[at(i)]));
-  write_lines_file(grv, platform::current_folder() + "grv_fit.dom", dom);
+  write(platform::current_folder() + "grv_fit.dom", dom);
 
   const std::string folder = working_folder(grv);
   int slot = 1;
@@ -427,8 +435,8 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
         y[at(i)] = curves[at(n - 1) * at(pts.count) + at(i)];
         lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
       }
-      write_lines_file(grv, folder + name, lines);
-      grv.fit_job.peak_files.push_back(folder + name);
+      // Only a file written is this fit's, which the next fit removes.
+      if (write(folder + name, lines)) grv.fit_job.peak_files.push_back(folder + name);
       put_result_curve(grv, ++slot, name, folder + name, pts.x, y, {1, 0.0f, 1, std::nullopt});
     }
   }
@@ -439,7 +447,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
         "! Calculated profile with " + fmt_widened("(I2)", c.Npeak) +
             (c.Npeak == 1 ? " peak" : " peaks")};
     for (int i = 0; i < pts.count; ++i) lines.push_back(point_line(pts.x[at(i)], pts.calculated[at(i)]));
-    write_lines_file(grv, folder + "grv_fit.cal", lines);
+    write(folder + "grv_fit.cal", lines);
     put_result_curve(grv, ++slot, "grv_fit.cal", folder + "grv_fit.cal", pts.x, pts.calculated, {1, 0.0f, 1, 0});
   }
   // 3. The difference, below the pattern.
@@ -450,7 +458,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       y[at(i)] = (pts.observed[at(i)] - pts.calculated[at(i)]) + y_min - 0.2f * (y_max - y_min);
       lines.push_back(point_line(pts.x[at(i)], y[at(i)]));
     }
-    write_lines_file(grv, folder + "obs_calc.xy", lines);
+    write(folder + "obs_calc.xy", lines);
     put_result_curve(grv, ++slot, "Yobs-Ycalc", folder + "obs_calc.xy", pts.x, y, {1, 0.0f, 1, 16711680});
   }
   // 4. The positions of the peaks inside the range.
@@ -463,7 +471,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
       y.push_back(y_min - 0.1f * (y_max - y_min));
       lines.push_back(point_line(x.back(), y.back()));
     }
-    write_lines_file(grv, folder + "peaks.xy", lines);
+    write(folder + "peaks.xy", lines);
     put_result_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, {8, 2.5f, 0, 32768});
   }
   // The curves are the fitted pattern's: its wavelength and p1 are theirs.
@@ -471,6 +479,7 @@ void show_result_curves(grv_def& grv, const fit_points& pts, const std::vector<f
   grv.pattern_counters.pattern_count = slot;
   grv.pattern_counters.files_read = slot;
   grv.pattern_counters.extra_curves = 0;
+  return unwritten;
 }
 
 }  // namespace
@@ -673,13 +682,26 @@ bool run_profile_fit_job(grv_def& grv) {
   if (run.converged) {
     write_fit_window(grv, {kFitConvergenceLine});
     shell::append_to_log(grv, {kFitConvergenceLine, " "});
-    platform::message_box(" Convergence Reached! ", " Profile fitting ");
-    shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
   }
 
-  // 12. The result curves of a fit set up on the screen.
-  if (c.Cont == 1 || job.source != kSourceScreen) return true;
-  show_result_curves(grv, run.pts, run.curves, run.with_curves, title);
+  // 12. The result curves of a fit set up on the screen. The fit is done whether their files are
+  // written or not: its last message says which are not.
+  std::vector<unwritten_file> unwritten;
+  if (c.Cont != 1 && job.source == kSourceScreen)
+    unwritten = show_result_curves(grv, run.pts, run.curves, run.with_curves, title);
+  const std::string note =
+      unwritten.empty() ? "" : "The fit is done, " + unwritten_files_note(unwritten);
+  if (run.converged) {
+    if (note.empty())
+      platform::message_box(" Convergence Reached! ", " Profile fitting ");
+    else
+      platform::message_box(" Convergence Reached! " + note + " ", " Profile fitting ",
+                            platform::kStyleExclamation);
+    shell::append_to_log(grv, {" => Profile fitting:  Convergence Reached !", " "});
+  } else if (!note.empty()) {
+    platform::message_box(" ! " + note + " !", "Profile fitting", platform::kStyleExclamation);
+  }
+  if (!note.empty()) shell::log_warning(grv, note);
   return true;
 }
 

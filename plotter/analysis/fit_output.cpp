@@ -214,9 +214,21 @@ void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
   shell::append_to_log(grv, {" => ! Problem !", " "});
 }
 
-void write_lines_file(shell::grv_def& grv, const std::string& path,
-                      const std::vector<std::string>& lines) {
-  if (!platform::write_file_atomically(path, text_of(lines))) report_fit_file_problem(grv, path);
+std::optional<unwritten_file> write_lines_file(const std::string& path,
+                                               const std::vector<std::string>& lines) {
+  std::string problem;
+  if (platform::write_file_atomically(path, text_of(lines), &problem)) return std::nullopt;
+  return unwritten_file{path, problem};
+}
+
+std::string unwritten_files_note(const std::vector<unwritten_file>& files) {
+  if (files.empty()) return "";
+  std::string note = "but ";
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (k > 0) note += k + 1 == files.size() ? " and " : ", ";
+    note += files[k].path + " (" + files[k].problem + ")";
+  }
+  return note + (files.size() == 1 ? " is not written" : " are not written");
 }
 
 void write_fit_message(shell::grv_def& grv, const std::vector<std::string>& lines) {

@@ -1,6 +1,7 @@
 // Where a profile fit writes: its job files on numbered units, its message window, and the log.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +81,18 @@ void write_fit_listing_whole(shell::grv_def& grv, const std::vector<std::string>
 // listing, ".SUM" and ".REF" (while they are written); nothing more of the job goes there.
 void end_fit_job_with(shell::grv_def& grv, const std::string& text);
 
-// Replaces the file by the lines (never left half-written); a file that cannot be written is
-// named in a message box and in the log.
-void write_lines_file(shell::grv_def& grv, const std::string& path,
-                      const std::vector<std::string>& lines);
+// A file of lines that could not be written: its path and the reason.
+struct unwritten_file {
+  std::string path, problem;
+};
+// Replaces the file by the lines (never left half-written, left as it was when it cannot be
+// written). Shows nothing: the command that writes it says in its own last message which of its
+// files are not written (unwritten_files_note).
+std::optional<unwritten_file> write_lines_file(const std::string& path,
+                                               const std::vector<std::string>& lines);
+// The files of a command that did its work but could not write them, for its message:
+// "but /work/peak.aps (No space left on device) is not written"; "" when there is none.
+std::string unwritten_files_note(const std::vector<unwritten_file>& files);
 
 // The "! Problem !" message box for a file and its log lines.
 void report_fit_file_problem(shell::grv_def& grv, const std::string& path);

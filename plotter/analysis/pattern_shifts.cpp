@@ -2,6 +2,7 @@
 #include "plotter/analysis/pattern_shifts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "plotter/analysis/slots.h"
 #include "plotter/plot/drawing.h"
@@ -70,10 +71,12 @@ void calc_y_extrema_with_margins(grv_def& grv) {
       widen(grv.Y(i, j));
     }
   }
-  // No point inside the window: the layout follows the whole curves.
+  // No point inside the window: the layout follows the whole curves, but for a point without
+  // abscissa in the X space shown, which lies nowhere.
   if (!counted) {
     for (int j : {kObserved, kCalculated})
-      for (int i = 1; i <= points; ++i) widen(grv.Y(i, j));
+      for (int i = 1; i <= points; ++i)
+        if (!std::isnan(grv.X(i, j))) widen(grv.Y(i, j));
   }
   if (!counted) ymax = ymin = 0.0f;
 

@@ -103,8 +103,10 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   auto X = [&](int i) { return static_cast<double>(grv.X(i, c)); };
   auto Y = [&](int i) { return static_cast<double>(grv.Y(i, c)); };
 
-  // 1. The visible range and its maximum (the first point of the highest value).
-  int first = 0, last = 0;
+  // 1. The visible range and its maximum (the first point of the highest value). A point with no
+  // abscissa in the X space shown (a 2theta of 0 in d) lies in no range and adds nothing: the
+  // points are those of the range that have one, as the same data without it give them.
+  int first = 0, last = 0, in_range = 0;
   double maximum = 1e-9, x_of_maximum = 0;
   for (int i = 1; i <= point_count(grv, c); ++i) {
     if (!(frame.x_first <= grv.X(i, c) && grv.X(i, c) <= frame.x_last)) continue;
@@ -113,26 +115,39 @@ void report_centroid(grv_def& grv, platform::Paint record) {
       x_of_maximum = X(i);
     }
     last = i;
+    ++in_range;
     if (Y(i) > maximum) {
       maximum = Y(i);
       x_of_maximum = X(i);
     }
   }
-  if (first == 0 || last - first < 2) {
+  // The first three and the last three points that have an abscissa (the ends of the range have
+  // one), for the background; fewer than three between the ends give no centroid. Only where a
+  // point between the ends lies outside the range may one lack an abscissa (gaps): the sums test
+  // the points there alone.
+  const bool gaps = first != 0 && in_range != last - first + 1;
+  auto valid = [&](int i) { return !gaps || !std::isnan(grv.X(i, c)); };
+  int head[3] = {}, tail[3] = {}, found = 0;
+  for (int i = first; first != 0 && i <= last && found < 3; ++i)
+    if (valid(i)) head[found++] = i;
+  for (int i = last, k = 0; found == 3 && k < 3; --i)
+    if (valid(i)) tail[k++] = i;
+  if (found < 3) {
     platform::message_box("! Less than 3 points in the plotted range !", "Centroid", platform::kStyleOk);
     return;
   }
 
   // 2. Background through the three-point means at both ends.
   constexpr double kThird = 0.33333334;
-  const double b_left = (Y(first) + Y(first + 1) + Y(first + 2)) * kThird;
-  const double b_right = (Y(last) + Y(last - 1) + Y(last - 2)) * kThird;
+  const double b_left = (Y(head[0]) + Y(head[1]) + Y(head[2])) * kThird;
+  const double b_right = (Y(tail[0]) + Y(tail[1]) + Y(tail[2])) * kThird;
   const line bg = line_through(X(first), b_left, X(last), b_right);
   auto net = [&](int i) { return Y(i) - bg.at(X(i)); };
 
   // 4. Centroid.
   double s0 = 0, s1 = 0;
   for (int i = first; i <= last; ++i) {
+    if (!valid(i)) continue;
     s0 += net(i);
     s1 += X(i) * net(i);
   }
@@ -141,20 +156,25 @@ void report_centroid(grv_def& grv, platform::Paint record) {
   // 5. Intensity at the centroid, interpolated between the points around it (the nearest end
   // point's when the centroid lies outside the range).
   const bool falling = shell::current_abscissae_fall(grv);
-  int k = first;
-  while (k <= last && !(falling ? X(k) <= centroid : X(k) >= centroid)) ++k;
+  int k = first, before = 0;
+  for (; k <= last; ++k) {
+    if (!valid(k)) continue;
+    if (falling ? X(k) <= centroid : X(k) >= centroid) break;
+    before = k;
+  }
   double at_centroid;
   if (k > last) {
     at_centroid = net(last);
-  } else if (k == first || X(k) == X(k - 1)) {
+  } else if (before == 0 || X(k) == X(before)) {
     at_centroid = net(k);
   } else {
-    at_centroid = net(k - 1) + (net(k) - net(k - 1)) * (centroid - X(k - 1)) / (X(k) - X(k - 1));
+    at_centroid = net(before) + (net(k) - net(before)) * (centroid - X(before)) / (X(k) - X(before));
   }
 
   // 7, 8. Intensities above the background, and the width.
   double above = 0, s2 = 0;
   for (int i = first; i <= last; ++i) {
+    if (!valid(i)) continue;
     if (Y(i) > bg.at(X(i))) above += Y(i);
     s2 += net(i) * (X(i) - centroid) * (X(i) - centroid);
   }
@@ -215,15 +235,17 @@ shell::command_outcome report_integration(grv_def& grv, int& low, int& high) {
   if (!std::isfinite(x_low) || !std::isfinite(x_high)) return command_outcome::done;
   const line bg = line_through(x_low, grv.Y(1, extra), x_high, grv.Y(2, extra));
 
-  // 2. Trapezoids of the net intensity; a point with no abscissa between the limits is left out,
-  // with the trapezoids on either side of it.
+  // 2. Trapezoids of the net intensity. A point with no abscissa between the limits adds nothing:
+  // the trapezoid runs from the point before it to the point after it, as on the same data
+  // without it.
   double integral = 0, positive = 0, negative = 0;
-  for (int i = low + 1; i <= high; ++i) {
-    if (!std::isfinite(X(i)) || !std::isfinite(X(i - 1))) continue;
-    const double h = X(i) - X(i - 1);
-    const double area = h * ((Y(i) + Y(i - 1)) / 2 - (bg.at(X(i)) + bg.at(X(i - 1))) / 2);
+  for (int i = low + 1, before = low; i <= high; ++i) {
+    if (!std::isfinite(X(i))) continue;
+    const double h = X(i) - X(before);
+    const double area = h * ((Y(i) + Y(before)) / 2 - (bg.at(X(i)) + bg.at(X(before))) / 2);
     integral += area;
     (area >= 0 ? positive : negative) += area;
+    before = i;
   }
 
   // 3. Centroid (halfway between the limits when the net intensities add up to 0).

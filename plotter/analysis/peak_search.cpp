@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
@@ -413,12 +414,15 @@ shell::command_outcome run_peak_search(grv_def& grv) {
   grv.background_point_x = list_of(background.position);
   grv.background_point_y = list_of(background.value);
 
-  // 8. "backgrd.xy".
+  // 8. "backgrd.xy". A file that cannot be written is named in the search's last message, which
+  // says what the search found: it has done its work, without that file.
   const std::string title = current_title(grv, slot);
   std::vector<std::string> lines{"! " + title, "! position      background_value"};
   for (int k = 0; k < nb; ++k)
     lines.push_back(fmt_kept_apart("(2F15.5)", background.position[at(k)], background.value[at(k)]));
-  write_lines_file(grv, platform::current_folder() + "backgrd.xy", lines);
+  std::vector<unwritten_file> unwritten;
+  if (auto failed = write_lines_file(platform::current_folder() + "backgrd.xy", lines))
+    unwritten.push_back(std::move(*failed));
 
   // 9.-10. The background search ends here.
   if (!peak_search) {
@@ -437,6 +441,12 @@ shell::command_outcome run_peak_search(grv_def& grv) {
                          shell::kBackgroundSearchTitle,
                          {5, 3.0f, 2, kGreen}, false);
     a.nb_background_found = nb;
+    if (!unwritten.empty()) {
+      const std::string text =
+          fmt("(I3)", nb) + " background points have been found, " + unwritten_files_note(unwritten);
+      a.message_answer = platform::message_box(text, procedure, platform::kStyleExclamation);
+      shell::log_warning(grv, text);
+    }
     return command_outcome::done;
   }
   if (!peak_search) return command_outcome::done;
@@ -451,7 +461,11 @@ shell::command_outcome run_peak_search(grv_def& grv) {
   }
   if (peaks.position.empty()) {
     // 15.
-    a.message_answer = platform::message_box(" ! No peak detected !", kPeakResultsTitle);
+    const std::string text = unwritten.empty()
+                                 ? std::string(" ! No peak detected !")
+                                 : " ! No peak detected, " + unwritten_files_note(unwritten) + " !";
+    a.message_answer = platform::message_box(text, kPeakResultsTitle);
+    if (!unwritten.empty()) shell::log_warning(grv, text);
     a.nb_peaks = 0;
     grv.pattern_counters.extra_curves = 0;
     grv.background_point_x.clear();
@@ -469,7 +483,8 @@ shell::command_outcome run_peak_search(grv_def& grv) {
   for (int k = 0; k < npk; ++k)
     lines.push_back(fmt_kept_apart("(3F15.5)", peaks.position[at(k)], peaks.intensity[at(k)],
                                    peaks.background[at(k)]));
-  write_lines_file(grv, platform::current_folder() + "peak.aps", lines);
+  if (auto failed = write_lines_file(platform::current_folder() + "peak.aps", lines))
+    unwritten.push_back(std::move(*failed));
   append_extra_pattern(grv, peaks.position, peaks.intensity, "peaks", {1, 0.0f, 4, kRed}, true);
   const platform::Window window =
       results_window(grv.text_windows.peak_search_window, kPeakResultsTitle, false);
@@ -479,8 +494,15 @@ shell::command_outcome run_peak_search(grv_def& grv) {
     platform::WRITE_SCROLL_LINE(window, fmt_widened("(2X,I3,3(2X,F12.5))", k + 1,
                                                     peaks.position[at(k)], peaks.intensity[at(k)],
                                                     peaks.background[at(k)]));
-  a.message_answer =
-      platform::message_box(fmt("(I3)", npk) + " peaks have been found", kPeakResultsTitle);
+  if (unwritten.empty()) {
+    a.message_answer =
+        platform::message_box(fmt("(I3)", npk) + " peaks have been found", kPeakResultsTitle);
+  } else {
+    const std::string text =
+        fmt("(I3)", npk) + " peaks have been found, " + unwritten_files_note(unwritten);
+    a.message_answer = platform::message_box(text, kPeakResultsTitle, platform::kStyleExclamation);
+    shell::log_warning(grv, text);
+  }
 
   // 14. The profile-fit set-up; 17. the background lists go.
   set_up_fit_from_peaks(grv, xw, peaks, background);

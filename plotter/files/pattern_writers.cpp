@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -110,22 +111,28 @@ data_kind kind_of_data(const grv_def& grv) {
   return data_kind::wavelength;
 }
 
-// a / b, or 0 where b is too small for the value to mean anything.
-double ratio(double a, double b) { return std::fabs(b) > kTiny ? a / b : 0.0; }
+// Every column of the points file goes by the exact relations, in double precision, near 0 too:
+// a 2theta of 1e-5 degree has a d of some 10^7 angstroms. A quantity that the point does not have
+// (the d of a 2theta of 0, the Q of a d of 0, the 2theta of a d below half the wavelength) comes
+// out as no finite number (the reciprocal of 0 is infinite), and the point is left out of the file
+// (has_every_value).
 
-// d of a 2theta in degrees (0 at 2theta 0).
+// d of a 2theta in degrees; infinite at 2theta 0.
 double d_of_two_theta(double two_theta, double lambda) {
-  return ratio(lambda, 2.0 * std::sin(kPi * two_theta / 360.0));
+  return lambda / (2.0 * std::sin(kPi * two_theta / 360.0));
 }
 
-// 2theta in degrees of a d: 180 where lambda / 2d is 1 within 1e-6, 0 where it cannot be
-// computed (d near 0, or lambda / 2d beyond 1).
+// 2theta in degrees of a d: computed only where |d| > 1e-6, 180 where lambda / 2d is 1 within
+// 1e-6; no value where lambda / 2d lies beyond 1 (not a number). An infinite d gives 0.
 double two_theta_of_d(double d, double lambda) {
-  if (std::fabs(d) <= kTiny) return 0.0;
+  if (!(std::fabs(d) > kTiny)) return std::numeric_limits<double>::quiet_NaN();
   const double s = lambda / (2.0 * d);
   if (std::fabs(s - 1.0) <= kTiny) return 180.0;
-  if (std::fabs(s) >= 1.0) return 0.0;
   return 2.0 * std::atan(s / std::sqrt(1.0 - s * s)) * 180.0 / kPi;
+}
+
+bool has_every_value(const std::vector<double>& values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
 // The header of the points file for the X space and data kind; `full` is false for the short
@@ -159,7 +166,7 @@ std::vector<double> points_values(int space, data_kind kind, double v, double x)
     switch (kind) {
       case data_kind::wavelength: return two_theta_of_d(d, v);
       case data_kind::time_of_flight: return v * d;
-      case data_kind::energy: return ratio(v, d);
+      case data_kind::energy: return v / d;
     }
     return 0.0;
   };
@@ -170,27 +177,27 @@ std::vector<double> points_values(int space, data_kind kind, double v, double x)
       switch (kind) {
         case data_kind::wavelength: d = d_of_two_theta(x, v); break;
         case data_kind::time_of_flight: d = x / v; break;
-        case data_kind::energy: d = ratio(v, x); break;
+        case data_kind::energy: d = v / x; break;
       }
-      q = kind == data_kind::energy ? two_pi * x / v : ratio(two_pi, d);
-      return {x, d, q, kind == data_kind::wavelength ? ratio(1.0, 2.0 * d) : q / four_pi};
+      q = kind == data_kind::energy ? two_pi * x / v : two_pi / d;
+      return {x, d, q, kind == data_kind::wavelength ? 1.0 / (2.0 * d) : q / four_pi};
     }
     case 2: {
       if (!known && kind != data_kind::wavelength) return {x};
-      const double d = ratio(two_pi, x);
+      const double d = two_pi / x;
       const double last = kind == data_kind::energy ? v * x / two_pi : third(d);
       return {x, d, x / four_pi, last};
     }
     case 3:
       if (!known && kind == data_kind::time_of_flight) return {x};
-      return {x, ratio(two_pi, x), ratio(1.0, 2.0 * x), third(x)};
+      return {x, two_pi / x, 1.0 / (2.0 * x), third(x)};
     case 4: {
-      const double q = four_pi * x, d = ratio(1.0, 2.0 * x);
+      const double q = four_pi * x, d = 1.0 / (2.0 * x);
       if (!known && kind == data_kind::time_of_flight) return {x, q, d};
       return {x, q, d, third(d)};
     }
     default: {  // 5: 1/d
-      const double q = two_pi * x, d = ratio(1.0, x);
+      const double q = two_pi * x, d = 1.0 / x;
       if (!known && kind == data_kind::time_of_flight) return {x, q, d};
       return {x, q, d, kind == data_kind::energy ? v * x : third(d)};
     }
@@ -213,9 +220,10 @@ float conversion_value(const grv_def& grv, int j, data_kind kind) {
 }
 
 // The abscissa x of a point of slot j, shown in the X space of the plot, in the data's own space
-// (2theta, time of flight or energy) with the slot's wavelength or p1; nothing when the space
-// shown needs one that the slot does not know. A single-crystal profile file's abscissae are
-// sin(theta)/lambda themselves.
+// (2theta, time of flight or energy) with the slot's wavelength or p1 (no finite number where the
+// point has none there: a d below half the wavelength, a Q of 0 for times of flight); nothing when
+// the space shown needs one that the slot does not know. A single-crystal profile file's
+// abscissae are sin(theta)/lambda themselves.
 std::optional<double> raw_abscissa(const grv_def& grv, int j, double x) {
   const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
   if (space == 1 || grv.reflection_state.prf_single_crystal != 0) return x;
@@ -287,6 +295,8 @@ shell::command_outcome write_background_file(grv_def& grv) {
                           "the wavelength or p1 of the pattern; the file is left as it was.");
       return command_outcome::failed;
     }
+    // A point that has no position there is left out, as one without abscissa.
+    if (!std::isfinite(*x)) continue;
     points.push_back(xy_line(*x, grv.Y(i, j)));
   }
   std::vector<std::string> lines = {head, rule};
@@ -322,6 +332,7 @@ shell::command_outcome write_points_file(grv_def& grv) {
   for (int i = 1; i <= n; ++i) {
     if (!has_abscissa(grv, i, j)) continue;
     std::vector<double> values = points_values(space, kind, v, grv.X(i, j));
+    if (!has_every_value(values)) continue;
     values.push_back(grv.Y(i, j));
     std::string line = common::fmt("(1X,I3)", kept_apart(i));
     for (const double value : values) {
@@ -381,11 +392,10 @@ command_outcome write_multicolumn_file(grv_def& grv) {
   // The header: " X_nn" and " Y_nn" right-aligned over the 16 characters of their columns.
   const auto number = [](int s) { return s < 100 ? common::fmt("(I2)", s) : std::to_string(s); };
   std::string header = "!";
-  int columns = 0, longest = 0;
+  int columns = 0;
   for (int s = 1; s <= slots; ++s) {
     if (!slot_plotted(grv, s)) continue;
     const std::size_t k = static_cast<std::size_t>(s);
-    longest = std::max(longest, points_of(grv, s));
     if (sel_x[k] != 0) {
       header = std::string(common::trim_right(header)) + std::string(kTenBlanks) + " X_" + number(s);
       ++columns;
@@ -398,8 +408,14 @@ command_outcome write_multicolumn_file(grv_def& grv) {
   std::string rule = "!";
   rule.append(16 * static_cast<std::size_t>(columns), '-');
   std::vector<std::string> lines = {std::string(common::trim_right(header)), rule};
-  for (int k = 1; k <= longest; ++k) {
+  // Line after line, the next point of each plotted slot. A point with no abscissa in the X space
+  // shown (a time of flight of 0 in Q) is left out of its columns, and the slot's later points
+  // follow on, as in the file of the same data without it.
+  std::vector<int> next(static_cast<std::size_t>(slots) + 1, 1);
+  for (bool more = true; more;) {
+    more = false;
     std::string line;
+    line.reserve(kMulticolumnLineLength);  // its length once padded
     bool any_point = false;
     const auto field = [&](bool has_point, float value) {
       any_point = any_point || has_point;
@@ -412,14 +428,18 @@ command_outcome write_multicolumn_file(grv_def& grv) {
     };
     for (int s = 1; s <= slots; ++s) {
       if (!slot_plotted(grv, s)) continue;
-      // A point with no abscissa is left out of both its columns, as a point the slot lacks.
-      const bool has_point = k <= points_of(grv, s) && has_abscissa(grv, k, s);
       const std::size_t t = static_cast<std::size_t>(s);
-      if (sel_x[t] != 0) field(has_point, has_point ? grv.X(k, s) : 0.0f);
-      if (sel_y[t] != 0) field(has_point, has_point ? grv.Y(k, s) : 0.0f);
+      int& i = next[t];
+      const int n = points_of(grv, s);
+      while (i <= n && !has_abscissa(grv, i, s)) ++i;
+      const bool has_point = i <= n;
+      more = more || has_point;
+      if (sel_x[t] != 0) field(has_point, has_point ? grv.X(i, s) : 0.0f);
+      if (sel_y[t] != 0) field(has_point, has_point ? grv.Y(i, s) : 0.0f);
+      if (has_point) ++i;
     }
-    // A line of fillers alone would read back as a point at 0: a point that no column has, as
-    // one without abscissa in the X space shown, is left out whole.
+    // A line of fillers alone would read back as a point at 0: a line that no chosen column
+    // fills is left out whole.
     if (!any_point) continue;
     if (line.size() < kMulticolumnLineLength) line.resize(kMulticolumnLineLength, ' ');
     lines.push_back(std::move(line));

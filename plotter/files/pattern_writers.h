@@ -1,7 +1,9 @@
 // Writers of the points, peaks, curves and multicolumn files; each asks for its file. A point with
-// no abscissa in the X space shown (a time of flight of 0 in Q) is left out of every one of them
-// (of its two columns of a multicolumn file, which hold the filler there, and of the file whole
-// where no other column has a point on that line).
+// no abscissa in the X space shown (a time of flight of 0 in Q) is left out of every one of them,
+// which are then the files of the same data without it (in a multicolumn file the slot's later
+// points follow on in its columns); so is a selected point that has no value in a column of the
+// points file (the d of a 2theta of 0), and a background point without a position in the data's
+// own space.
 #pragma once
 
 #include "plotter/shell/command_outcome.h"

@@ -2,6 +2,7 @@
 #include "plotter/shell/text_windows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <utility>
@@ -152,7 +153,10 @@ void step_to_reflection(grv_def& grv, direction way) {
     found = r;
   }
 
+  // With none past the marker, the marker goes to the last reflection in the direction of the
+  // walk, of those that have an abscissa in the X space shown.
   int r = upward ? N : 1;
+  while (std::isnan(grv.X(r, c)) && r != (upward ? 1 : N)) r += upward ? -1 : 1;
   if (found != 0) {
     r = found;
     if (!profile) {
@@ -261,9 +265,10 @@ void show_file_infos(grv_def& grv) {
     const int code = grv.Format_fichier[i];
     const std::string format_name =
         code >= 1 && code < static_cast<int>(grv.File_type.size()) ? grv.File_type[code] : "";
-    // A slot without points (the fitted peaks of a fit result, all removed) has no extrema.
+    // A slot without points (the fitted peaks of a fit result, all removed) has no extrema, nor
+    // one whose points all lack an abscissa in the X space shown (the extrema leave them out).
     platform::WRITE_SCROLL_LINE(
-        window, grv.nombre_de_points[i] <= 0
+        window, grv.nombre_de_points[i] <= 0 || !(grv.Xmin[i] <= grv.Xmax[i])
                     ? common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6)", i, grv.Titre_fichier[i],
                                           format_name, grv.nombre_de_points[i])
                     : common::fmt_widened("(1X,I3,2X,A12,2X,A22,2X,I6,4(2X,F15.5))", i,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "common/fixed_format.h"
@@ -110,10 +111,30 @@ void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, flo
 }
 
 bool abscissae_fall(const grv_def& grv, int j, int n) {
-  int first = 1, last = n;
-  while (first < last && !abscissa_tells_order(grv.X(first, j))) ++first;
-  while (last > first && !abscissa_tells_order(grv.X(last, j))) --last;
-  return last > first && grv.X(last, j) < grv.X(first, j);
+  // By the steps from point to point, so that data in two branches (2theta through 0 shown in d:
+  // from -88 down to -8800, then from 8800 down to 8.8) fall as each branch does. A point with no
+  // value passes no comparison: the step across it, between the branches, counts neither way.
+  const std::span<const float> xs =
+      grv.X.slot(j).first(static_cast<std::size_t>(std::clamp(n, 0, grv.X.points())));
+  const std::size_t m = xs.size();
+  // Data that rise or fall throughout, as nearly all do, tell it at their ends: the first and
+  // the last of the points whose X tells the order, and the first and the last step.
+  std::size_t first = 0, last = m;
+  while (first < m && !abscissa_tells_order(xs[first])) ++first;
+  while (last > first + 1 && !abscissa_tells_order(xs[last - 1])) --last;
+  if (last <= first + 1) return false;
+  const bool ends_fall = xs[last - 1] < xs[first];
+  std::size_t a = 1, b = m - 1;
+  while (a < m && !(xs[a] < xs[a - 1] || xs[a] > xs[a - 1])) ++a;
+  while (b > a && !(xs[b] < xs[b - 1] || xs[b] > xs[b - 1])) --b;
+  if (a < m && (xs[a] < xs[a - 1]) == ends_fall && (xs[b] < xs[b - 1]) == ends_fall)
+    return ends_fall;
+  int falls = 0, rises = 0;
+  for (std::size_t i = 1; i < m; ++i) {
+    falls += xs[i] < xs[i - 1] ? 1 : 0;
+    rises += xs[i] > xs[i - 1] ? 1 : 0;
+  }
+  return falls > rises;
 }
 
 bool current_abscissae_fall(const grv_def& grv) {
@@ -140,11 +161,34 @@ bool point_tells_order(const grv_def& grv, int j, int n, int i, bool falling) {
 void find_point_index(const grv_def& grv, float x, int& index) {
   const auto [c, n] = current_points(grv);
   const bool falling = current_abscissae_fall(grv);
-  for (int i = 1; i <= n; ++i) {
-    // A point with no value passes no comparison; one at 0 counts where it stands in the order.
+  const auto past = [&](int i) {
     const float X = grv.X(i, c);
-    if ((falling ? X < x : X > x) && point_tells_order(grv, c, n, i, falling)) {
-      index = i;
+    return falling ? X < x : X > x;
+  };
+  // The first point past x (a point with no value is past nothing; one at 0 counts where it
+  // stands in the order), which is where the data cross x when a point before it stands in the
+  // order.
+  int i = 1;
+  for (; i <= n; ++i) {
+    const float X = grv.X(i, c);
+    if (falling ? X < x : X > x) [[unlikely]] {
+      if (point_tells_order(grv, c, n, i, falling)) break;
+    }
+  }
+  if (i > n) return;
+  index = i;
+  int before = i - 1;
+  while (before >= 1 && !point_tells_order(grv, c, n, before, falling)) --before;
+  if (before >= 1) return;
+  // The data start past x: they cross it further on only where they run in two branches (2theta
+  // through 0 in d, with x on the second branch), at the first point past x after one that is not.
+  bool behind = false;
+  for (int k = i + 1; k <= n; ++k) {
+    if (!point_tells_order(grv, c, n, k, falling)) continue;
+    if (!past(k)) {
+      behind = true;
+    } else if (behind) {
+      index = k;
       return;
     }
   }

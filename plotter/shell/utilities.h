@@ -53,9 +53,11 @@ void find_min_max(const grv_def& grv, float& xmin, float& xmax, float& ymin, flo
 // none; one at 0 tells it only through its neighbours (point_tells_order).
 inline bool abscissa_tells_order(float x) { return std::isfinite(x) && x != 0.0f; }
 
-// True when the abscissae of the first n points of slot j fall with the point number: the last of
-// them whose X tells the order (above) lies below the first such one (2theta and energy data in
-// d; times of flight in Q, sin(theta)/lambda or 1/d).
+// True when the abscissae of the first n points of slot j fall with the point number (2theta and
+// energy data in d, also 2theta data through 0, whose two branches fall; times of flight in Q,
+// sin(theta)/lambda or 1/d): when the last of them whose X tells the order (above) lies below the
+// first, and the first and the last step fall too, as they do in data that fall throughout; else
+// when more of the steps from point to point fall than rise.
 bool abscissae_fall(const grv_def& grv, int j, int n);
 // The same for the current pattern.
 bool current_abscissae_fall(const grv_def& grv);
@@ -67,11 +69,12 @@ bool current_abscissae_fall(const grv_def& grv);
 // of the other points are large) does not, nor does a point with no value in the X space shown.
 bool point_tells_order(const grv_def& grv, int j, int n, int i, bool falling);
 
-// Sets index to the first point of the current pattern past x in the direction of its data: the
-// first whose X is greater than x where the abscissae rise with the point number, less than x
-// where they fall, of the points that stand in the order of the data (point_tells_order). The
-// same place on a pattern finds the same point in every X space. Leaves index unchanged when
-// there is none.
+// Sets index to the point of the current pattern past x in the direction of its data, of the
+// points that stand in the order of the data (point_tells_order): where the abscissae rise with
+// the point number, the first whose X is greater than x after one that is not (the point where the
+// data cross x), else, when the data start past x, the first point; where they fall, the same with
+// less than x. The same place on a pattern finds the same point in every X space, on either
+// branch of data through 0 shown in d. Leaves index unchanged when there is none.
 void find_point_index(const grv_def& grv, float x, int& index);
 // The last point of the current pattern before point i that stands in the order of the data (the
 // point before i in that order); 0 when there is none.

@@ -101,6 +101,11 @@ TEST_F(Shifts, ProfileFileLayout) {
   grv.plot_frame.window_xmax = 20.0f;
   calc_y_extrema_with_margins(grv);
   EXPECT_FLOAT_EQ(grv.analysis_state.zero_line_level, -500.0f - 0.2f * 3500.0f);
+  // The first point without abscissa in the X space shown (a time of flight of 0 in Q): the
+  // curves place the difference as they do without it.
+  grv.X(1, 1) = grv.X(1, 2) = shell::kNoAbscissa;
+  calc_y_extrema_with_margins(grv);
+  EXPECT_FLOAT_EQ(grv.analysis_state.zero_line_level, 40.0f - 0.2f * 2960.0f);
 }
 
 }  // namespace

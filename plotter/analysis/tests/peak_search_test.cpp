@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <random>
 #include <string>
@@ -17,6 +18,7 @@
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 #include "plotter/analysis/tests/fit_testing.h"
+#include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::analysis {
 namespace {
@@ -200,6 +202,40 @@ TEST_F(PeakSearch, TheBackgroundSearchShowsItsPointsInGreen) {
   run_peak_search(grv);
   EXPECT_EQ(grv.analysis_state.nb_background_found, 10);
   EXPECT_FALSE(platform::window_is_open(first_window));
+}
+
+// A search whose "backgrd.xy" or "peak.aps" cannot be written (a folder stands at its name) has
+// done its work, its lists and curve stand: its one last message says what it found and which of
+// its files are not written, with the reason. It said "! Problem !" for each file, and then "2
+// peaks have been found".
+TEST_F(PeakSearch, FilesThatCannotBeWrittenAreNamedInTheSearchsLastMessage) {
+  const std::vector<float> x = grid(20.0f, 0.01f, 1001);
+  show(x, simulated(x, {{23.0, 30, 0.15}, {26.0, 60, 0.2}}, 7));
+  const std::string background = scratch.path() + "backgrd.xy", peaks = scratch.path() + "peak.aps";
+  std::filesystem::create_directory(background);
+  std::filesystem::create_directory(peaks);
+  const std::string said = shell::testing::messages_shown([&] { search_peaks(); });
+  EXPECT_EQ(said.find("Problem"), std::string::npos) << said;
+  EXPECT_NE(said.find("[Automatic peaks search results:]   2 peaks have been found, but " +
+                      background + " ("),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find(") and " + peaks + " ("), std::string::npos) << said;
+  EXPECT_NE(said.find(") are not written\n"), std::string::npos) << said;
+  EXPECT_EQ(grv.analysis_state.nb_peaks, 2);
+  EXPECT_EQ(grv.Titre_fichier[2], "peaks");
+
+  // The background search: its points found, one message for its file.
+  grv.pattern_counters.pattern_count = 1;
+  grv.analysis_state.nb_peaks = 0;
+  grv.analysis_state.nb_background_found = 1;
+  const std::string said_too = shell::testing::messages_shown([&] { run_peak_search(grv); });
+  EXPECT_NE(said_too.find(" background points have been found, but " + background + " ("),
+            std::string::npos)
+      << said_too;
+  EXPECT_NE(said_too.find(") is not written\n"), std::string::npos) << said_too;
+  EXPECT_EQ(grv.Titre_fichier[2], "background");
+  EXPECT_TRUE(std::filesystem::is_directory(background));
 }
 
 TEST_F(PeakSearch, TooFewPointsOrBackgroundPointsGiveAMessageAndNoLists) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
@@ -109,6 +111,16 @@ inline std::string test_name_of(const char* words) {
     capital = false;
   }
   return name;
+}
+
+// The first line that differs between two texts, "" when none does.
+inline std::string first_difference(const std::string& a, const std::string& b) {
+  const std::vector<std::string> x = platform::split_lines(a), y = platform::split_lines(b);
+  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
+    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
+    if (l != r) return "line " + std::to_string(i + 1) + ": \"" + l + "\" against \"" + r + "\"";
+  }
+  return "";
 }
 
 class ProgramTest : public ::testing::Test {

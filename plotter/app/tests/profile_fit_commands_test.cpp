@@ -1807,6 +1807,29 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
   EXPECT_EQ(left(), std::vector<std::string>{});
 }
 
+// A fit set up with the mouse whose curve files cannot be written (folders stand at peak2.xy and
+// grv_fit.cal) is done all the same, its curves shown: its one last message says so and names the
+// files with the reason. It said "Convergence Reached" and then "! Problem !" for each file.
+TEST_F(ProfileFitCommands, CurveFilesThatCannotBeWrittenAreNamedInTheFitsLastMessage) {
+  start_with_pattern();
+  const std::string fit_folder = grv.program_paths.working_folder.empty()
+                                 ? platform::current_folder()
+                                 : grv.program_paths.working_folder;
+  for (const char* name : {"peak2.xy", "grv_fit.cal"})
+    std::filesystem::create_directory(fit_folder + name);
+  const std::string said = fit_with_the_mouse();
+  EXPECT_EQ(said.find("Problem"), std::string::npos) << said;
+  const std::size_t done = said.find("Convergence Reached! The fit is done, but " + fit_folder +
+                                     "peak2.xy (");
+  ASSERT_NE(done, std::string::npos) << said;
+  const std::string message = said.substr(done, said.find('\n', done) - done);
+  EXPECT_NE(message.find(" and " + fit_folder + "grv_fit.cal ("), std::string::npos) << message;
+  EXPECT_NE(message.find(") are not written"), std::string::npos) << message;
+  EXPECT_EQ(grv.Titre_fichier[3], "peak2.xy");
+  EXPECT_EQ(grv.Titre_fichier[4], "grv_fit.cal");
+  EXPECT_TRUE(std::filesystem::is_directory(fit_folder + "grv_fit.cal"));
+}
+
 // "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx
 // write-protected, too few points in its range), leaves the session as it was: the pattern and
 // the search's peaks shown, on the same window, and a peak search then searches it. Cancel used

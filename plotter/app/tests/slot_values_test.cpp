@@ -91,16 +91,6 @@ struct left_by_columns {
   std::string reload;     // "" when Reload data file read the file again, else what went wrong
 };
 
-// The first line that differs between two texts, "" when none does.
-std::string first_difference(const std::string& a, const std::string& b) {
-  const std::vector<std::string> x = platform::split_lines(a), y = platform::split_lines(b);
-  for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-    const std::string l = i < x.size() ? x[i] : "(none)", r = i < y.size() ? y[i] : "(none)";
-    if (l != r) return "line " + std::to_string(i + 1) + ": \"" + l + "\" against \"" + r + "\"";
-  }
-  return "";
-}
-
 class SlotValues;
 
 // One row of the table: a name and what a user does, with what must come of it.

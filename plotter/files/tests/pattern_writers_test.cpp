@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,7 +124,8 @@ TEST_F(PatternWriters, PointsFilesOfEveryXSpaceAndDataKindMatchTheGoldenFiles) {
        {1, 0, {10000, 20000, 30000}},
        {2, 6.19926f, {20, 30, 40}},
        {2, 0, {20, 30, 40}}},
-      // Q: the second point at 4 pi / lambda reflects at 2theta 180, the third lies beyond.
+      // Q: the second point at 4 pi / lambda reflects at 2theta 180; the third lies beyond, has
+      // no 2theta and is left out.
       {{0, 1.5406f, {2, static_cast<float>(4 * pi / 1.5406), 9}},
        {1, 5000, {2, 3, 4}},
        {1, 0, {2, 3, 4}},
@@ -153,6 +156,87 @@ TEST_F(PatternWriters, PointsFilesOfEveryXSpaceAndDataKindMatchTheGoldenFiles) {
       EXPECT_EQ(grv.analysis_state.nb_selected_points, 0);
     }
     EXPECT_EQ(read_text(scratch.path() + name), read_text(golden_path(name))) << name;
+  }
+}
+
+// Points next to 0 get the values of the exact relations in every column (a guard made every
+// divisor up to 1e-6 give 0); a point that has no value in one of the columns (the d of a 2theta
+// of 0, the Q of a d of 0, the 2theta of a d below half the wavelength) is left out of the points
+// file, and one without a position in the data's own space out of the background file.
+TEST_F(PatternWriters, PointsNextToZeroGetTheirTrueValuesAndNoColumnIsWithoutOne) {
+  constexpr double pi = std::numbers::pi, lambda = 1.5406, p1 = 5000;
+  const auto sine = [&](double two_theta) { return std::sin(pi * two_theta / 360); };
+  struct row {
+    int space, kind;  // kind: 0 constant wavelength, 1 time of flight, 2 energy
+    float x;
+    std::vector<double> values;  // the columns after the point's number; none: left out
+  };
+  const row rows[] = {
+      // 2theta 5e-5 degree: d of 1.8e6 angstroms, Q = 4 pi sin(theta) / lambda.
+      {1, 0, 5e-5f, {5e-5, lambda / (2 * sine(5e-5)), 4 * pi * sine(5e-5) / lambda, sine(5e-5) / lambda}},
+      {1, 0, 0.0f, {}},                                        // no d
+      {1, 2, 0.0f, {}},                                        // an energy of 0: no d
+      {2, 1, 1e-7f, {1e-7, 2 * pi * 1e7, 1e-7 / (4 * pi), p1 * 2 * pi * 1e7}},
+      {2, 1, 0.0f, {}},                                        // a Q of 0: no d, no t.o.f.
+      {2, 0, 0.0f, {}},                                        // no d
+      {3, 1, 5e-7f, {5e-7, 2 * pi / 5e-7, 1e6, p1 * 5e-7}},
+      {3, 0, 5e-7f, {}},                                       // no 2theta for |d| <= 1e-6
+      {3, 0, 0.5f, {}},                                        // d < lambda / 2: no 2theta
+      {5, 1, 1e-7f, {1e-7, 2 * pi * 1e-7, 1e7, p1 * 1e7}},
+  };
+  // One point picked at x in the X space on data of the kind, saved by the writer to a new file
+  // named so; the file's lines.
+  const auto saved = [&](int kind, int space, float x, const std::string& title, int& pending,
+                         shell::command_outcome (*writer)(shell::grv_def&), const std::string& name) {
+    data_and_points({x}, {100}, title);
+    grv.pattern_counters.x_space = space;
+    grv.reflection_state.cw_data = kind == 0;
+    grv.reflection_state.tof_data = kind == 1;
+    grv.reflection_state.energy_data = kind == 2;
+    grv.longueur_onde[1] = static_cast<float>(lambda);
+    grv.p1[1] = static_cast<float>(p1);
+    pending = 1;
+    const std::string path = scratch.path() + name;
+    std::filesystem::remove(path);
+    run({"message \"*\" yes", "save \"*\" " + path}, [&] { writer(grv); });
+    return platform::split_lines(read_text(path));
+  };
+  for (const row& r : rows) {
+    const std::string where = "X space " + std::to_string(r.space) + ", kind " +
+                              std::to_string(r.kind) + ", x " + std::to_string(r.x);
+    const std::vector<std::string> lines =
+        saved(r.kind, r.space, r.x, shell::kSelectedPointsTitle,
+              grv.analysis_state.nb_selected_points, write_points_file, "near_zero.PIC");
+    ASSERT_EQ(lines.size(), r.values.empty() ? 2u : 3u) << where;
+    if (r.values.empty()) continue;
+    std::istringstream fields(lines[2]);
+    int number = 0;
+    fields >> number;
+    EXPECT_EQ(number, 1) << where;
+    for (const double expected : r.values) {
+      double value = 0;
+      ASSERT_TRUE(fields >> value) << where << ": " << lines[2];
+      EXPECT_NEAR(value, expected, 5e-6 + 1e-6 * std::fabs(expected)) << where << ": " << lines[2];
+    }
+  }
+
+  // Background points picked in Q on times of flight and in d on 2theta data: a Q of 1e-7 is
+  // a time of flight of 2 pi p1 / Q (it was 0), a d of 0.5 below half the wavelength has no 2theta
+  // (it was written at 0).
+  const struct {
+    int kind, space;
+    float x;
+    double raw;  // 0: left out
+  } backgrounds[] = {{1, 2, 1e-7f, 2 * pi * p1 / 1e-7}, {0, 3, 0.5f, 0}};
+  for (const auto& b : backgrounds) {
+    const std::vector<std::string> lines =
+        saved(b.kind, b.space, b.x, shell::kBackgroundPointsTitle,
+              grv.analysis_state.nb_background_points, write_background_file, "near_zero.BGR");
+    ASSERT_EQ(lines.size(), b.raw == 0 ? 2u : 3u) << b.x;
+    if (b.raw == 0) continue;
+    double x = 0, y = 0;
+    std::istringstream(lines[2]) >> x >> y;
+    EXPECT_NEAR(x, b.raw, 1e-6 * b.raw) << lines[2];
   }
 }
 

@@ -256,6 +256,16 @@ TEST_F(TextWindows, NavigationStopsInExcludedRegionsOnlyWhileTheyArePlotted) {
   EXPECT_FLOAT_EQ(grv.X(1, 5), 14.0f);
 }
 
+// Past the last reflection the marker stays on the last one that has an abscissa in the X space
+// shown: a tick without one (at a time of flight of 0, shown in Q) lies nowhere.
+TEST_F(TextWindows, NavigationPastTheLastReflectionPassesOverOneWithoutAbscissa) {
+  load_ticks({{12.0f, "(  1  0  0)", 1, 0}, {14.0f, "(  1  1  0)", 1, 0}, {kNoAbscissa, "(  1  1  1)", 1, 0}},
+             13.0f);
+  show_next_reflection(grv);
+  show_next_reflection(grv);
+  EXPECT_FLOAT_EQ(grv.X(1, 5), 14.0f);
+}
+
 TEST_F(TextWindows, MarkerTakesTheTickOptionsInRedUnlessTheTicksAreRed) {
   load_ticks({{12.0f, "(  1  0  0)", 1, 0}}, 11.0f);
   grv.PRF_marker_type[4] = 8;
@@ -388,12 +398,21 @@ TEST_F(TextWindows, FileInfosListEveryLoadedPattern) {
   grv.Titre_fichier[2] = "b.xy";
   grv.Format_fichier[2] = 11;
   grv.trace_pattern[2] = 0;  // not plotted: listed all the same
+  // A point whose abscissa has no value in the X space shown (a time of flight of 0 in Q): no
+  // extrema, as the drawing leaves them.
+  grv.pattern_counters.pattern_count = 3;
+  grv.Titre_fichier[3] = "t0.xy";
+  grv.Format_fichier[3] = 1;
+  grv.nombre_de_points[3] = 1;
+  grv.Xmin[3] = grv.Ymin[3] = 1e9f;
+  grv.Xmax[3] = grv.Ymax[3] = -1e9f;
   grv.reflection_state.cw_data = 1;
   show_file_infos(grv);
   const platform::Window first = grv.text_windows.file_info_window;
   EXPECT_EQ(platform::window_title(first), "Constant wavelength data: plot in 2theta (deg.) space:");
   const std::vector<std::string> lines = platform::scroll_lines(first);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[4], "   3  t0.xy         X,Y data + INSTRM=10         1");
   EXPECT_EQ(lines[0].size(), 116u);
   EXPECT_EQ(lines[0], "      File_name     data_format             points           Ymin             Ymax             Xmin             Xmax");
   EXPECT_EQ(lines[1], "");

@@ -124,25 +124,30 @@ TEST_F(WithPatterns, FindMinMaxReplacesAWindowOutsideTheDataAndWidensAnEmptyOne)
 
 // The point past x in the direction of the data: on rising abscissae the first greater than x,
 // on falling ones (d space) the first less than x, which is the same point of the pattern. No
-// point past x leaves the index as it was.
+// point past x leaves the index as it was. Data in two falling branches with a point without
+// abscissa between them (2theta through 0 in d) fall, and a place on either branch takes the
+// point past it on that branch.
 TEST_F(WithPatterns, FindPointIndexTakesTheFirstPointPastXInTheDirectionOfTheData) {
   grv.pattern_counters.current_pattern = 2;
-  grv.nombre_de_points[2] = 4;
-  grv.X(5, 2) = 99.0f;  // beyond the pattern's points
+  grv.X(7, 2) = 99.0f;  // beyond the pattern's points
   struct Case {
     float x;
     int index;
   };
+  const float none = shell::kNoAbscissa;
   const struct {
     const char* name;
-    float xs[4];
+    std::vector<float> xs;
     std::vector<Case> cases;
   } patterns[] = {
       {"rising", {1, 2, 2, 3}, {{0.5f, 1}, {1, 2}, {1.5f, 2}, {2, 4}, {3, -1}, {50, -1}}},
       {"falling", {3, 2, 2, 1}, {{3.5f, 1}, {3, 2}, {2.5f, 2}, {2, 4}, {1, -1}, {-50, -1}}},
+      {"two branches", {-2, -4, -6, none, 6, 4, 2}, {{-3, 2}, {-1, 1}, {5, 6}, {3, 7}, {1, 1}}},
   };
   for (const auto& pattern : patterns) {
-    for (int i = 1; i <= 4; ++i) grv.X(i, 2) = pattern.xs[i - 1];
+    grv.nombre_de_points[2] = static_cast<int>(pattern.xs.size());
+    for (std::size_t i = 0; i < pattern.xs.size(); ++i)
+      grv.X(static_cast<int>(i) + 1, 2) = pattern.xs[i];
     for (const Case& c : pattern.cases) {
       int index = -1;
       find_point_index(grv, c.x, index);
