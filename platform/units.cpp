@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/fatal.h"
+#include "platform/file_set.h"
 #include "platform/system.h"
 
 namespace platform {

@@ -34,6 +34,7 @@
 
 #include "platform/fatal.h"
 #include "platform/kit.h"
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/tests/piecewise_reads.h"

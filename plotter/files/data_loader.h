@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "plotter/files/profile_file_reader.h"
 #include "plotter/shell/grv_def.h"

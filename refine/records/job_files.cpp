@@ -3,6 +3,7 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
+#include "platform/file_set.h"
 #include "refine/records/messages.h"
 
 namespace refine::records {

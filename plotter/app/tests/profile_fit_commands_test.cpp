@@ -22,6 +22,7 @@
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/analysis/marquardt.h"

@@ -21,6 +21,7 @@
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/job/main_routine.h"
