@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 
 extern char** environ;
 
@@ -378,16 +379,8 @@ bool file_writable(const std::string& path) {
 namespace detail {
 
 int open_new_file(const std::string& path, mode_t mode) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                 mode);
-}
-
-StaleName remove_stale_name(const std::string& path, const struct stat* source) {
-  struct stat there {};
-  if (::lstat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return StaleName::kept;
-  if (source != nullptr && there.st_dev == source->st_dev && there.st_ino == source->st_ino)
-    return StaleName::source;
-  return ::unlink(path.c_str()) == 0 ? StaleName::removed : StaleName::kept;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -400,16 +393,44 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+std::string family_name(const std::string& target, int k, std::string_view suffix) {
+  std::string name = target;
+  if (k > 0) name.append(".").append(std::to_string(k));
+  return name.append(suffix);
+}
+
+int open_unnamed_file(const std::string& folder, mode_t mode) {
+#ifdef O_TMPFILE
+  // The name is given through the descriptor's entry in /proc: without /proc it could not be.
+  static const bool named_through_proc = ::access("/proc/self/fd", X_OK) == 0;
+  if (!named_through_proc) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+#else
+  (void)folder;
+  (void)mode;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+bool name_unnamed_file(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace detail
 
+using detail::family_name;
 using detail::open_new_file;
-using detail::remove_stale_name;
-using detail::StaleName;
 using detail::write_all;
 
 namespace {
 
-// Tries for a name of a rewrite's own when the usual name of its temporary file stays taken.
+// Tries for a name of a rewrite's own when every name of the family of its temporary file is
+// taken.
 constexpr int kOwnNameAttempts = 64;
 
 // Letters that make a temporary file's name its rewrite's own: not to be guessed by another
@@ -423,45 +444,120 @@ std::string own_name_letters() {
   return letters;
 }
 
-// create_temporary_file; `keeps_target_mode` false: the file takes `new_file_mode` even where
-// the target exists (a name that gets a new file). A copy's `source` found at the name is left
-// there, and nothing is made (`source_there` then tells so).
-std::optional<TemporaryFile> create_temporary(const std::string& target, mode_t new_file_mode,
-                                              bool keeps_target_mode,
-                                              const struct stat* source = nullptr,
-                                              bool* source_there = nullptr) {
-  struct stat old {};
-  const bool replaces =
-      keeps_target_mode && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  // Created with no permission beyond those it ends with, so that it is never more open than the
-  // file it replaces, not even for a moment.
-  const mode_t mode = (replaces ? old.st_mode : new_file_mode) & 0777;
-  TemporaryFile file{-1, target + ".tmp~"};
-  file.descriptor = open_new_file(file.path, mode);
-  if (file.descriptor < 0 && errno == EEXIST) {
-    const StaleName stale = remove_stale_name(file.path, source);
-    if (stale == StaleName::source) {
-      if (source_there != nullptr) *source_there = true;
-      return std::nullopt;
-    }
-    if (stale == StaleName::removed) file.descriptor = open_new_file(file.path, mode);
-    for (int attempt = 0; file.descriptor < 0 && attempt < kOwnNameAttempts; ++attempt) {
-      if (attempt > 0 && errno != EEXIST) break;
-      file.path = target + "." + own_name_letters() + ".tmp~";
-      file.descriptor = open_new_file(file.path, mode);
-    }
+// The folder of a path, with its '/'; empty for a name in the current folder.
+std::string folder_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Makes a file new at the first free name of the family of `target`'s temporary files, then at a
+// name of its own; `make(name)` gives its descriptor or -1 (errno EEXIST: the name is taken).
+// Whatever stands at a taken name stays as it is.
+template <class Make>
+bool at_free_temporary_name(const std::string& target, std::string& name, Make make) {
+  for (int k = 0; k < detail::kFamilyNames; ++k) {
+    name = family_name(target, k, ".tmp~");
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
   }
-  if (file.descriptor < 0) return std::nullopt;
-  // The umask may have taken permissions away that the replaced file has.
-  if (replaces) ::fchmod(file.descriptor, old.st_mode & 07777);
-  return file;
+  for (int attempt = 0; attempt < kOwnNameAttempts; ++attempt) {
+    name = target + "." + own_name_letters() + ".tmp~";
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 }  // namespace
 
 std::optional<TemporaryFile> create_temporary_file(const std::string& target,
-                                                   unsigned new_file_mode) {
-  return create_temporary(target, static_cast<mode_t>(new_file_mode), true);
+                                                   unsigned new_file_mode,
+                                                   bool keeps_target_mode) {
+  struct stat old {};
+  const bool replaces =
+      keeps_target_mode && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // Created with no permission beyond those it ends with, so that it is never more open than the
+  // file it replaces, not even for a moment.
+  const mode_t mode = (replaces ? old.st_mode : static_cast<mode_t>(new_file_mode)) & 0777;
+  TemporaryFile file;
+  file.target_ = target;
+  file.handle_ = detail::open_unnamed_file(folder_part(target), mode);
+  if (file.handle_ < 0) {
+    // A file system without unnamed files: the file is made under its name at once.
+    std::string name;
+    if (!at_free_temporary_name(target, name, [&](const std::string& at) {
+          return (file.handle_ = open_new_file(at, mode)) >= 0;
+        }))
+      return std::nullopt;
+    file.path_ = name;
+  }
+  // The umask may have taken permissions away that the replaced file has.
+  if (replaces) ::fchmod(file.handle_, old.st_mode & 07777);
+  return file;
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      path_(std::move(other.path_)),
+      target_(std::move(other.target_)) {
+  other.path_.clear();
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+    target_ = std::move(other.target_);
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+int TemporaryFile::writer() const { return handle_ < 0 ? -1 : ::fcntl(handle_, F_DUPFD_CLOEXEC, 0); }
+
+bool TemporaryFile::name_as(const std::string& name) {
+  if (handle_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (path_.empty()) {
+    if (!detail::name_unnamed_file(handle_, name)) return false;
+  } else if (path_ != name) {
+    // Made under a name already: it moves to the new one, which must be free.
+    if (::link(path_.c_str(), name.c_str()) != 0) return false;
+    ::unlink(path_.c_str());
+  }
+  path_ = name;
+  return true;
+}
+
+bool TemporaryFile::put_in_place(const std::string& target) {
+  if (handle_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (path_.empty()) {
+    std::string name;
+    if (!at_free_temporary_name(target_, name, [&](const std::string& at) {
+          return detail::name_unnamed_file(handle_, at);
+        }))
+      return false;
+    path_ = name;
+  }
+  if (!rename_into_place(path_, target)) return false;
+  path_.clear();
+  discard();
+  return true;
+}
+
+void TemporaryFile::discard() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
 }
 
 bool rename_into_place(const std::string& temporary, const std::string& target) {
@@ -513,9 +609,8 @@ bool refused(std::string* problem, const std::string& reason) {
 
 // How replace_whole puts its file in place.
 struct replacement {
-  mode_t new_file_mode = 0666;          // of a new file, within the umask
-  const struct stat* source = nullptr;  // a copy's source, which must not be its temporary file
-  bool name_replaced = false;           // CopyTarget::replaced
+  mode_t new_file_mode = 0666;  // of a new file, within the umask
+  bool name_replaced = false;   // CopyTarget::replaced
 };
 
 // Puts in the place of the file that a path names what `write` writes to a descriptor (false,
@@ -544,24 +639,21 @@ bool replace_whole(const std::string& path, Write write, const replacement& how,
       // A regular file has taken the node's place, and is replaced as one.
     }
   }
-  // The temporary file's name is emptied before the copy is made: a source there would go.
-  bool source_there = false;
-  const std::optional<TemporaryFile> temporary = create_temporary(
-      target, how.new_file_mode, !how.name_replaced, how.source, &source_there);
-  if (source_there) return refused(problem, "it is the copy's own temporary file");
+  std::optional<TemporaryFile> temporary =
+      create_temporary_file(target, how.new_file_mode, !how.name_replaced);
   if (!temporary) return refused(problem, std::strerror(errno));
   // A full disk may show only at the close (a network file system).
-  bool written = write(temporary->descriptor);
+  const int fd = temporary->writer();
+  bool written = fd >= 0 && write(fd);
   int error = errno;
-  if (::close(temporary->descriptor) != 0 && written) {
+  if (fd >= 0 && ::close(fd) != 0 && written) {
     written = false;
     error = errno;
   }
   if (written) {
-    if (rename_into_place(temporary->path, target)) return true;
+    if (temporary->put_in_place(target)) return true;
     error = errno;
   }
-  ::unlink(temporary->path.c_str());
   return refused(problem, error != 0 ? std::strerror(error) : "cannot replace it");
 }
 
@@ -606,8 +698,7 @@ bool copy_file(const std::string& from, const std::string& to, std::string* prob
   if (in.get() < 0 || ::fstat(in.get(), &info) != 0) return refused(problem, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return refused(problem, "it is not a regular file");
   ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-  const replacement how{static_cast<mode_t>(info.st_mode & 0777), &info,
-                        target == CopyTarget::replaced};
+  const replacement how{static_cast<mode_t>(info.st_mode & 0777), target == CopyTarget::replaced};
   return replace_whole(to, [&in](int fd) { return send_file(in.get(), fd); }, how, problem);
 }
 

@@ -68,24 +68,52 @@ std::vector<std::string> split_lines(const std::string& text);
 std::string replacement_target(const std::string& path);
 // False for an existing file that its permissions do not let this program write.
 bool file_writable(const std::string& path);
-// The temporary file of a rewrite, beside the file that it replaces: open for writing (the
-// caller closes the descriptor) under its name.
-struct TemporaryFile {
-  int descriptor = -1;
-  std::string path;
+// The temporary file of a rewrite, beside the file that it replaces. Where the file system
+// allows, it has no name while it is written, so that a program ended on the way leaves nothing
+// of it; it is named only to be put in place, at the first free name of target + ".tmp~",
+// target + ".1.tmp~" ... target + ".9.tmp~", then at a name of this rewrite's own
+// (target + "." + some letters + ".tmp~"). Elsewhere it is made at such a name at once. Whatever
+// stands at a taken name (a file of the user's, one that a killed run left, a link, a dangling
+// one, a FIFO, a folder) stays as it is: never removed, opened or followed.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();  // discard()
+  // A descriptor open for writing it, the caller's to close (-1, errno telling why, when none).
+  int writer() const;
+  // A descriptor for reading it while it stays here (-1 when it is gone).
+  int handle() const { return handle_; }
+  // Its name; empty while it has none.
+  const std::string& path() const { return path_; }
+  // Gives it the name `name`, which must be free (false, errno EEXIST, when anything stands
+  // there); a file made under a name already moves to it.
+  bool name_as(const std::string& name);
+  // Puts it in the place of `target` (which it replaces whole), named first when it has no name.
+  // False, errno telling why, when it cannot be; it stays here then.
+  bool put_in_place(const std::string& target);
+  // It goes, its name too; nothing changes beside it.
+  void discard();
+
+ private:
+  friend std::optional<TemporaryFile> create_temporary_file(const std::string& target,
+                                                            unsigned new_file_mode,
+                                                            bool keeps_target_mode);
+  int handle_ = -1;
+  std::string path_;
+  std::string target_;
 };
-// Creates the temporary file of a rewrite of `target` (a regular file or a missing one): the name
-// target + ".tmp~", created new and for this rewrite alone, never opened through a name that
-// exists. Whatever stands at that name (a file that a killed run left, a symbolic link, a
-// dangling one, a FIFO) is removed first, the name itself and never what a link leads to; where
-// it cannot be removed (another user's, in a folder whose sticky bit keeps it), or something
-// takes the name again meanwhile, a name of this rewrite's own is taken instead
-// (target + "." + some letters + ".tmp~"). The file takes the permissions of the target when the
-// target exists, else `new_file_mode` within the umask. Nothing when it cannot be made (errno
-// then telling why).
+// Creates the temporary file of a rewrite of `target` (a regular file or a missing one). It takes
+// the permissions of the target when the target exists (unless `keeps_target_mode` is false: a
+// name that gets a new file of its own), else `new_file_mode` within the umask. Nothing when it
+// cannot be made (errno then telling why).
 std::optional<TemporaryFile> create_temporary_file(const std::string& target,
-                                                   unsigned new_file_mode = 0666);
-// Puts a finished temporary file in the place of the target (which it replaces whole).
+                                                   unsigned new_file_mode = 0666,
+                                                   bool keeps_target_mode = true);
+// Renames a file in the place of the target (which it replaces whole).
 bool rename_into_place(const std::string& temporary, const std::string& target);
 // A rewrite replaces only a regular file, or makes a missing one: a device, a FIFO or a socket
 // (a target found through links) is written in place, as an ordinary write reaches it, and stays
@@ -127,9 +155,7 @@ enum class CopyTarget {
 // write_file_atomically writes a text (a write-protected file is not replaced). A copy over an
 // existing file keeps that file's permissions, as a rewrite does; a new file takes the source's
 // within the umask (without set-user-ID, set-group-ID or sticky bit). On false, `problem` (when
-// given) says why, as there, "it is not a regular file" for another kind of source, or "it is the
-// copy's own temporary file" for a source at the name of the copy's temporary file
-// (to + ".tmp~"), which the copy would otherwise take away.
+// given) says why, as there, or "it is not a regular file" for another kind of source.
 bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr,
                CopyTarget target = CopyTarget::rewritten);
 
