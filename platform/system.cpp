@@ -1,4 +1,5 @@
 #include "platform/system.h"
+#include "platform/system_detail.h"
 
 #include <algorithm>
 #include <spawn.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 
 extern char** environ;
 
@@ -374,9 +376,61 @@ bool file_writable(const std::string& path) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
+namespace detail {
+
+int open_new_file(const std::string& path, mode_t mode) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                mode);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    const ssize_t wrote = ::write(fd, data + at, size - at);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    at += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+std::string family_name(const std::string& target, int k, std::string_view suffix) {
+  std::string name = target;
+  if (k > 0) name.append(".").append(std::to_string(k));
+  return name.append(suffix);
+}
+
+int open_unnamed_file(const std::string& folder, mode_t mode) {
+#ifdef O_TMPFILE
+  // The name is given through the descriptor's entry in /proc: without /proc it could not be.
+  static const bool named_through_proc = ::access("/proc/self/fd", X_OK) == 0;
+  if (!named_through_proc) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+#else
+  (void)folder;
+  (void)mode;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+bool name_unnamed_file(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace detail
+
+using detail::family_name;
+using detail::open_new_file;
+using detail::write_all;
+
 namespace {
 
-// Tries for a name of a rewrite's own when the usual name of its temporary file stays taken.
+// Tries for a name of a rewrite's own when every name of the family of its temporary file is
+// taken.
 constexpr int kOwnNameAttempts = 64;
 
 // Letters that make a temporary file's name its rewrite's own: not to be guessed by another
@@ -390,65 +444,120 @@ std::string own_name_letters() {
   return letters;
 }
 
-// Opens a name that must not exist yet, for writing: an existing name of any kind (a link, a
-// dangling one, a FIFO) fails with EEXIST, never opened or followed.
-int open_new_file(const std::string& path, mode_t mode) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                mode);
+// The folder of a path, with its '/'; empty for a name in the current folder.
+std::string folder_part(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// What stands at a temporary file's name.
-enum class StaleName { removed, kept, source };
-
-// Removes what stands at a temporary file's name, but a folder or the file `source` (a copy's
-// own source): the name itself (unlink never follows a link).
-StaleName remove_stale_name(const std::string& path, const struct stat* source) {
-  struct stat there {};
-  if (::lstat(path.c_str(), &there) != 0 || S_ISDIR(there.st_mode)) return StaleName::kept;
-  if (source != nullptr && there.st_dev == source->st_dev && there.st_ino == source->st_ino)
-    return StaleName::source;
-  return ::unlink(path.c_str()) == 0 ? StaleName::removed : StaleName::kept;
-}
-
-// create_temporary_file; `keeps_target_mode` false: the file takes `new_file_mode` even where
-// the target exists (a name that gets a new file). A copy's `source` found at the name is left
-// there, and nothing is made (`source_there` then tells so).
-std::optional<TemporaryFile> create_temporary(const std::string& target, mode_t new_file_mode,
-                                              bool keeps_target_mode,
-                                              const struct stat* source = nullptr,
-                                              bool* source_there = nullptr) {
-  struct stat old {};
-  const bool replaces =
-      keeps_target_mode && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-  // Created with no permission beyond those it ends with, so that it is never more open than the
-  // file it replaces, not even for a moment.
-  const mode_t mode = (replaces ? old.st_mode : new_file_mode) & 0777;
-  TemporaryFile file{-1, target + ".tmp~"};
-  file.descriptor = open_new_file(file.path, mode);
-  if (file.descriptor < 0 && errno == EEXIST) {
-    const StaleName stale = remove_stale_name(file.path, source);
-    if (stale == StaleName::source) {
-      if (source_there != nullptr) *source_there = true;
-      return std::nullopt;
-    }
-    if (stale == StaleName::removed) file.descriptor = open_new_file(file.path, mode);
-    for (int attempt = 0; file.descriptor < 0 && attempt < kOwnNameAttempts; ++attempt) {
-      if (attempt > 0 && errno != EEXIST) break;
-      file.path = target + "." + own_name_letters() + ".tmp~";
-      file.descriptor = open_new_file(file.path, mode);
-    }
+// Makes a file new at the first free name of the family of `target`'s temporary files, then at a
+// name of its own; `make(name)` gives its descriptor or -1 (errno EEXIST: the name is taken).
+// Whatever stands at a taken name stays as it is.
+template <class Make>
+bool at_free_temporary_name(const std::string& target, std::string& name, Make make) {
+  for (int k = 0; k < detail::kFamilyNames; ++k) {
+    name = family_name(target, k, ".tmp~");
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
   }
-  if (file.descriptor < 0) return std::nullopt;
-  // The umask may have taken permissions away that the replaced file has.
-  if (replaces) ::fchmod(file.descriptor, old.st_mode & 07777);
-  return file;
+  for (int attempt = 0; attempt < kOwnNameAttempts; ++attempt) {
+    name = target + "." + own_name_letters() + ".tmp~";
+    if (make(name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 }  // namespace
 
 std::optional<TemporaryFile> create_temporary_file(const std::string& target,
-                                                   unsigned new_file_mode) {
-  return create_temporary(target, static_cast<mode_t>(new_file_mode), true);
+                                                   unsigned new_file_mode,
+                                                   bool keeps_target_mode) {
+  struct stat old {};
+  const bool replaces =
+      keeps_target_mode && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // Created with no permission beyond those it ends with, so that it is never more open than the
+  // file it replaces, not even for a moment.
+  const mode_t mode = (replaces ? old.st_mode : static_cast<mode_t>(new_file_mode)) & 0777;
+  TemporaryFile file;
+  file.target_ = target;
+  file.handle_ = detail::open_unnamed_file(folder_part(target), mode);
+  if (file.handle_ < 0) {
+    // A file system without unnamed files: the file is made under its name at once.
+    std::string name;
+    if (!at_free_temporary_name(target, name, [&](const std::string& at) {
+          return (file.handle_ = open_new_file(at, mode)) >= 0;
+        }))
+      return std::nullopt;
+    file.path_ = name;
+  }
+  // The umask may have taken permissions away that the replaced file has.
+  if (replaces) ::fchmod(file.handle_, old.st_mode & 07777);
+  return file;
+}
+
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      path_(std::move(other.path_)),
+      target_(std::move(other.target_)) {
+  other.path_.clear();
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+    other.path_.clear();
+    target_ = std::move(other.target_);
+  }
+  return *this;
+}
+
+TemporaryFile::~TemporaryFile() { discard(); }
+
+int TemporaryFile::writer() const { return handle_ < 0 ? -1 : ::fcntl(handle_, F_DUPFD_CLOEXEC, 0); }
+
+bool TemporaryFile::name_as(const std::string& name) {
+  if (handle_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (path_.empty()) {
+    if (!detail::name_unnamed_file(handle_, name)) return false;
+  } else if (path_ != name) {
+    // Made under a name already: it moves to the new one, which must be free.
+    if (::link(path_.c_str(), name.c_str()) != 0) return false;
+    ::unlink(path_.c_str());
+  }
+  path_ = name;
+  return true;
+}
+
+bool TemporaryFile::put_in_place(const std::string& target) {
+  if (handle_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (path_.empty()) {
+    std::string name;
+    if (!at_free_temporary_name(target_, name, [&](const std::string& at) {
+          return detail::name_unnamed_file(handle_, at);
+        }))
+      return false;
+    path_ = name;
+  }
+  if (!rename_into_place(path_, target)) return false;
+  path_.clear();
+  discard();
+  return true;
+}
+
+void TemporaryFile::discard() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  path_.clear();
+  if (handle_ >= 0) ::close(handle_);
+  handle_ = -1;
 }
 
 bool rename_into_place(const std::string& temporary, const std::string& target) {
@@ -498,22 +607,10 @@ bool refused(std::string* problem, const std::string& reason) {
   return false;
 }
 
-// Writes the whole text to the descriptor; false, errno telling why, when a write fails.
-bool write_all(int fd, const char* data, std::size_t size) {
-  for (std::size_t at = 0; at < size;) {
-    const ssize_t wrote = ::write(fd, data + at, size - at);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    at += static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 // How replace_whole puts its file in place.
 struct replacement {
-  mode_t new_file_mode = 0666;          // of a new file, within the umask
-  const struct stat* source = nullptr;  // a copy's source, which must not be its temporary file
-  bool name_replaced = false;           // CopyTarget::replaced
+  mode_t new_file_mode = 0666;  // of a new file, within the umask
+  bool name_replaced = false;   // CopyTarget::replaced
 };
 
 // Puts in the place of the file that a path names what `write` writes to a descriptor (false,
@@ -542,24 +639,21 @@ bool replace_whole(const std::string& path, Write write, const replacement& how,
       // A regular file has taken the node's place, and is replaced as one.
     }
   }
-  // The temporary file's name is emptied before the copy is made: a source there would go.
-  bool source_there = false;
-  const std::optional<TemporaryFile> temporary = create_temporary(
-      target, how.new_file_mode, !how.name_replaced, how.source, &source_there);
-  if (source_there) return refused(problem, "it is the copy's own temporary file");
+  std::optional<TemporaryFile> temporary =
+      create_temporary_file(target, how.new_file_mode, !how.name_replaced);
   if (!temporary) return refused(problem, std::strerror(errno));
   // A full disk may show only at the close (a network file system).
-  bool written = write(temporary->descriptor);
+  const int fd = temporary->writer();
+  bool written = fd >= 0 && write(fd);
   int error = errno;
-  if (::close(temporary->descriptor) != 0 && written) {
+  if (fd >= 0 && ::close(fd) != 0 && written) {
     written = false;
     error = errno;
   }
   if (written) {
-    if (rename_into_place(temporary->path, target)) return true;
+    if (temporary->put_in_place(target)) return true;
     error = errno;
   }
-  ::unlink(temporary->path.c_str());
   return refused(problem, error != 0 ? std::strerror(error) : "cannot replace it");
 }
 
@@ -604,512 +698,8 @@ bool copy_file(const std::string& from, const std::string& to, std::string* prob
   if (in.get() < 0 || ::fstat(in.get(), &info) != 0) return refused(problem, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return refused(problem, "it is not a regular file");
   ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
-  const replacement how{static_cast<mode_t>(info.st_mode & 0777), &info,
-                        target == CopyTarget::replaced};
+  const replacement how{static_cast<mode_t>(info.st_mode & 0777), target == CopyTarget::replaced};
   return replace_whole(to, [&in](int fd) { return send_file(in.get(), fd); }, how, problem);
-}
-
-namespace {
-
-void (*file_set_step)() = nullptr;
-
-// One step of a set's replacement or recovery done (see on_file_set_step_for_testing).
-void set_step() {
-  if (file_set_step != nullptr) file_set_step();
-}
-
-std::string reason_of(int error, const char* otherwise) {
-  return error != 0 ? std::strerror(error) : otherwise;
-}
-
-// The names that a set's replacement gives each of its files: the temporary file of its new text,
-// the second name of its earlier file, and the record of the set.
-std::string set_temporary(const std::string& target) { return target + ".tmp~"; }
-std::string set_kept(const std::string& target) { return target + ".old~"; }
-std::string set_record(const std::string& target) { return target + ".set~"; }
-
-// The record's lines: the header, one line per file of the set ("1 " or "0 " as the file
-// existed, then its full path), the end of the list; later, the line that says every new text is
-// whole ("whole " and one "1" or "0" per file as its earlier file was kept under its second
-// name), and the line that says the renames are being undone ("undo " and the number of files
-// renamed before, the first ones of the set).
-constexpr std::string_view kRecordHeader = "files replaced together";
-constexpr std::string_view kRecordEnd = "end";
-constexpr std::string_view kRecordWhole = "whole ";
-constexpr std::string_view kRecordUndo = "undo ";
-
-// A file of a set as the replacement and its record know it.
-struct set_member {
-  std::string target;
-  bool existed = false;
-  bool kept = false;
-};
-
-struct set_record_text {
-  std::vector<set_member> members;
-  bool listed = false;  // the list of files ended: the record was written whole
-  bool whole = false;
-  std::optional<std::size_t> undo;  // the number of files renamed before the undoing began
-};
-
-set_record_text parse_set_record(const std::string& text) {
-  set_record_text record;
-  const std::vector<std::string> lines = split_lines(text);
-  if (lines.empty() || lines[0] != kRecordHeader) return record;
-  std::size_t k = 1;
-  for (; k < lines.size() && lines[k] != kRecordEnd; ++k) {
-    const std::string& line = lines[k];
-    if (line.size() < 3 || (line[0] != '0' && line[0] != '1') || line[1] != ' ') return record;
-    record.members.push_back({line.substr(2), line[0] == '1', false});
-  }
-  if (k == lines.size() || record.members.empty()) return record;
-  record.listed = true;
-  for (++k; k < lines.size(); ++k) {
-    const std::string& line = lines[k];
-    if (line.starts_with(kRecordWhole) &&
-        line.size() == kRecordWhole.size() + record.members.size()) {
-      record.whole = true;
-      for (std::size_t m = 0; m < record.members.size(); ++m)
-        record.members[m].kept = line[kRecordWhole.size() + m] == '1';
-    } else if (line.starts_with(kRecordUndo)) {
-      const std::string count = line.substr(kRecordUndo.size());
-      if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos &&
-          count.size() < 4)
-        record.undo = std::min<std::size_t>(std::stoul(count), record.members.size());
-    }
-  }
-  return record;
-}
-
-// Appends a line to every record of the set, before the step that it announces is taken. What
-// a program wrote stands when it is ended, so that nothing is sent to the disk at once (a power
-// cut is not provided against, as by no other write of the programs).
-bool append_to_records(const std::vector<int>& records, const std::string& line) {
-  const std::string text = line + "\n";
-  bool written = true;
-  for (const int fd : records) written = write_all(fd, text.data(), text.size()) && written;
-  return written;
-}
-
-bool name_exists(const std::string& path) {
-  struct stat there {};
-  return ::lstat(path.c_str(), &there) == 0;
-}
-
-// Removes what a replacement made under a name of its own (a temporary file, a second name); a
-// name already gone is no failure.
-void remove_made_name(const std::string& path) {
-  if (::unlink(path.c_str()) == 0) set_step();
-}
-
-// Renames each temporary file that is still there into place, in the order of the set. The
-// member whose rename failed, with errno telling why; nothing when all stand.
-std::optional<std::size_t> rename_members(const std::vector<set_member>& members) {
-  for (std::size_t k = 0; k < members.size(); ++k) {
-    const std::string temporary = set_temporary(members[k].target);
-    if (!name_exists(temporary)) continue;  // renamed before
-    if (!rename_into_place(temporary, members[k].target)) return k;
-    set_step();
-  }
-  return std::nullopt;
-}
-
-// Puts every member back as it was before its replacement, the first `renamed` having been
-// renamed into place: an earlier file renamed back from its second name, a file that did not exist
-// removed; of the others, the temporary file removed. The members that could not be put back
-// (they hold their new text).
-std::vector<std::size_t> put_members_back(const std::vector<set_member>& members,
-                                          std::size_t renamed) {
-  std::vector<std::size_t> not_back;
-  for (std::size_t k = 0; k < members.size(); ++k) {
-    const set_member& m = members[k];
-    const std::string temporary = set_temporary(m.target), kept = set_kept(m.target);
-    if (k >= renamed) {
-      remove_made_name(temporary);
-      if (m.kept) remove_made_name(kept);
-    } else if (m.kept && name_exists(kept)) {
-      if (rename_into_place(kept, m.target))
-        set_step();
-      else
-        not_back.push_back(k);
-    } else if (!m.existed) {
-      if (::unlink(m.target.c_str()) == 0)
-        set_step();
-      else if (errno != ENOENT)
-        not_back.push_back(k);
-    } else if (!m.kept) {
-      not_back.push_back(k);  // renamed over, its earlier file not kept
-    }
-    // An earlier file kept and no longer under its second name has been put back already.
-  }
-  return not_back;
-}
-
-// The set is done: the earlier files' second names and the records go.
-void end_set(const std::vector<set_member>& members) {
-  for (const set_member& m : members)
-    if (m.kept) remove_made_name(set_kept(m.target));
-  for (const set_member& m : members) remove_made_name(set_record(m.target));
-}
-
-std::vector<std::string> targets_of(const std::vector<set_member>& members,
-                                    const std::vector<std::size_t>& which) {
-  std::vector<std::string> targets;
-  for (const std::size_t k : which) targets.push_back(members[k].target);
-  return targets;
-}
-
-// A second name made new for a file of the set at `name`: whatever a run that left no record
-// left there (not a folder) is removed first. False, errno telling why, when it cannot be made.
-bool make_new_name(const std::string& name, const std::function<bool()>& make) {
-  if (make()) return true;
-  if (errno != EEXIST) return false;
-  if (remove_stale_name(name, nullptr) != StaleName::removed) {
-    errno = EEXIST;
-    return false;
-  }
-  return make();
-}
-
-// The full path of a file that a set replaces: the target of its links, from the root.
-std::string set_target(const std::string& path) {
-  std::string target = replacement_target(normalise_path(path));
-  std::error_code ec;
-  const fs::path absolute = fs::absolute(target, ec);
-  return ec ? target : absolute.lexically_normal().string();
-}
-
-// A record names its files by their full paths. One found beside a file that it does not name
-// stands in a folder that was moved or copied since it was made: its files are those at the same
-// places from the folder where it stands, so that finishing the set there never touches the
-// files of the folder it was made in (nor those of the copy when the original is finished).
-void rebase_members(std::vector<set_member>& members, const std::string& asked) {
-  const auto named = [&](const set_member& m) { return m.target == asked; };
-  if (std::any_of(members.begin(), members.end(), named)) return;
-  const fs::path here = fs::path(asked).parent_path();
-  const std::string name = fs::path(asked).filename().string();
-  const auto same_name = [&](const set_member& m) {
-    return fs::path(m.target).filename().string() == name;
-  };
-  const auto it = std::find_if(members.begin(), members.end(), same_name);
-  if (it == members.end()) return;
-  const fs::path there = fs::path(it->target).parent_path();
-  for (set_member& m : members)
-    m.target = (here / fs::path(m.target).lexically_relative(there)).lexically_normal().string();
-}
-
-}  // namespace
-
-void on_file_set_step_for_testing(void (*step)()) { file_set_step = step; }
-
-FileSetRecovery recover_file_set(const std::string& path) {
-  FileSetRecovery recovery;
-  const std::string asked = set_target(path);
-  const std::string record_name = set_record(asked);
-  if (!name_exists(record_name)) return recovery;
-  std::string text;
-  read_whole_file(record_name, text);
-  set_record_text record = parse_set_record(text);
-  if (!record.listed) {
-    // Ended while its record was written: nothing else of the replacement was made.
-    recovery.paths = {asked};
-    recovery.outcome = ::unlink(record_name.c_str()) == 0 || errno == ENOENT
-                           ? FileSetRecovery::undone
-                           : FileSetRecovery::failed;
-    if (recovery.outcome == FileSetRecovery::failed)
-      recovery.problem = record_name + ": " + std::strerror(errno);
-    return recovery;
-  }
-  rebase_members(record.members, asked);
-  for (const set_member& m : record.members) recovery.paths.push_back(m.target);
-  // The record (one file under the name of each file of the set) takes what is done next.
-  std::vector<int> records;
-  const int fd = ::open(record_name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) records.push_back(fd);
-  for (const set_member& m : record.members) {
-    if (set_record(m.target) == record_name) continue;
-    const int other =
-        ::open(set_record(m.target).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    struct stat a {}, b {};
-    if (other >= 0 && fd >= 0 && ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 &&
-        a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-      ::close(other);  // the same record under another name
-      continue;
-    }
-    if (other >= 0) records.push_back(other);
-  }
-  std::optional<std::size_t> undo = record.undo;
-  std::vector<std::size_t> not_back;
-  if (!record.whole) {
-    // Ended before every new text was whole: no file has been renamed, the leftovers go.
-    for (const set_member& m : record.members) {
-      remove_made_name(set_temporary(m.target));
-      if (m.existed) remove_made_name(set_kept(m.target));
-    }
-    undo = 0;
-  } else {
-    if (!undo) {
-      if (const std::optional<std::size_t> failed = rename_members(record.members)) {
-        recovery.problem = record.members[*failed].target + ": " + std::strerror(errno);
-        append_to_records(records, std::string(kRecordUndo) + std::to_string(*failed));
-        undo = *failed;
-      }
-    }
-    if (undo) not_back = put_members_back(record.members, *undo);
-  }
-  for (const int r : records) ::close(r);
-  end_set(record.members);
-  if (!not_back.empty()) {
-    recovery.outcome = FileSetRecovery::failed;
-    recovery.new_files = targets_of(record.members, not_back);
-    if (recovery.problem.empty()) recovery.problem = "their earlier text is not kept";
-  } else {
-    recovery.outcome = undo ? FileSetRecovery::undone : FileSetRecovery::completed;
-  }
-  return recovery;
-}
-
-FileSetReplacement::~FileSetReplacement() { discard(); }
-
-void FileSetReplacement::discard() {
-  std::vector<set_member> members;
-  for (Entry& e : entries_) {
-    if (e.node >= 0) ::close(e.node);
-    if (e.temporary.empty()) continue;
-    if (!placed_) remove_made_name(e.temporary);
-    members.push_back({e.target, e.existed, e.kept});
-  }
-  for (const int fd : records_) ::close(fd);
-  if (!records_.empty()) end_set(members);
-  records_.clear();
-  entries_.clear();
-  placed_ = false;
-}
-
-bool FileSetReplacement::fail(const std::string& path, const std::string& problem,
-                              FileSetFailure* failure) {
-  discard();
-  if (failure != nullptr) *failure = FileSetFailure{path, problem, {}};
-  return false;
-}
-
-bool FileSetReplacement::list_files(const std::vector<std::string>& paths, bool nodes,
-                                    FileSetFailure* failure) {
-  discard();
-  recovered_.clear();
-  // What an earlier replacement of any of the files left is finished first.
-  for (const std::string& path : paths) {
-    FileSetRecovery recovery = recover_file_set(path);
-    if (recovery.outcome == FileSetRecovery::none) continue;
-    recovered_.push_back(recovery);
-    if (recovery.outcome == FileSetRecovery::failed)
-      return fail(path, "an earlier replacement of it is unfinished (" + recovery.problem + ")",
-                  failure);
-  }
-  std::vector<set_member> members;
-  std::vector<std::size_t> member_entry;  // the entry of each member
-  for (const std::string& path : paths) {
-    Entry& e = entries_.emplace_back();
-    e.path = path;
-    e.target = set_target(path);
-    if (folder_exists(e.target)) return fail(path, std::strerror(EISDIR), failure);
-    if (!file_writable(e.target)) return fail(path, "write-protected", failure);
-    // Two names of one file (a link to another file of the set) would take each other's place.
-    struct stat here {};
-    const bool exists = ::stat(e.target.c_str(), &here) == 0;
-    for (std::size_t k = 0; k + 1 < entries_.size(); ++k) {
-      struct stat there {};
-      if (entries_[k].target == e.target ||
-          (exists && ::stat(entries_[k].target.c_str(), &there) == 0 &&
-           there.st_dev == here.st_dev && there.st_ino == here.st_ino))
-        return fail(path, "it is the same file as " + entries_[k].path, failure);
-    }
-    if (e.target.find('\n') != std::string::npos)
-      return fail(path, std::strerror(EINVAL), failure);
-    if (nodes && written_in_place(e.target)) {
-      const InPlaceOpen node = open_in_place(e.target);
-      if (node.outcome == InPlaceOpen::failed) return fail(path, node.problem, failure);
-      if (node.outcome == InPlaceOpen::opened) {
-        e.node = node.descriptor;
-        continue;
-      }
-      // A regular file has taken the node's place, and is replaced as one.
-    }
-    e.existed = name_exists(e.target);
-    e.temporary = set_temporary(e.target);
-    members.push_back({e.target, e.existed, false});
-    member_entry.push_back(entries_.size() - 1);
-  }
-  if (members.empty()) return true;
-  // The record, before any file is made: under the name of each file of the set.
-  std::string text = std::string(kRecordHeader) + "\n";
-  for (const set_member& m : members) text += (m.existed ? "1 " : "0 ") + m.target + "\n";
-  text += std::string(kRecordEnd) + "\n";
-  const std::string first = set_record(members[0].target);
-  int fd = -1;
-  if (!make_new_name(first, [&] { return (fd = open_new_file(first, 0666)) >= 0; }))
-    return fail(entries_[member_entry[0]].path, std::strerror(errno), failure);
-  records_.push_back(fd);
-  set_step();
-  if (!write_all(fd, text.data(), text.size()))
-    return fail(entries_[member_entry[0]].path, reason_of(errno, "cannot write it"), failure);
-  set_step();
-  for (std::size_t k = 1; k < members.size(); ++k) {
-    const std::string name = set_record(members[k].target);
-    if (make_new_name(name, [&] { return ::link(first.c_str(), name.c_str()) == 0; })) {
-      set_step();
-      continue;
-    }
-    // A file system without links: a record of its own.
-    int own = -1;
-    if (!make_new_name(name, [&] { return (own = open_new_file(name, 0666)) >= 0; }))
-      return fail(entries_[member_entry[k]].path, std::strerror(errno), failure);
-    records_.push_back(own);
-    if (!write_all(own, text.data(), text.size()))
-      return fail(entries_[member_entry[k]].path, reason_of(errno, "cannot write it"), failure);
-    set_step();
-  }
-  return true;
-}
-
-bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
-  std::vector<std::string> paths;
-  for (const FileText& file : files) paths.push_back(file.path);
-  if (!list_files(paths, true, failure)) return false;
-  for (std::size_t k = 0; k < entries_.size(); ++k) {
-    Entry& e = entries_[k];
-    if (e.temporary.empty()) {
-      e.text = std::move(files[k].text);  // written to the node at put_in_place
-      continue;
-    }
-    const std::string& text = files[k].text;
-    struct stat old {};
-    const bool replaces = ::stat(e.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const mode_t mode = (replaces ? old.st_mode : 0666) & 0777;
-    int fd = -1;
-    if (!make_new_name(e.temporary, [&] { return (fd = open_new_file(e.temporary, mode)) >= 0; }))
-      return fail(e.path, std::strerror(errno), failure);
-    set_step();
-    // The umask may have taken permissions away that the replaced file has.
-    if (replaces) ::fchmod(fd, old.st_mode & 07777);
-    bool written = write_all(fd, text.data(), text.size());
-    int error = errno;
-    // A full disk may show only at the close (a network file system).
-    if (::close(fd) != 0 && written) {
-      written = false;
-      error = errno;
-    }
-    if (!written) return fail(e.path, reason_of(error, "cannot write it"), failure);
-    set_step();
-    std::string().swap(files[k].text);
-  }
-  return true;
-}
-
-bool FileSetReplacement::prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure) {
-  std::vector<std::string> paths;
-  for (const WrittenFile& file : files) paths.push_back(file.path);
-  const auto remove_written = [&files] {
-    for (const WrittenFile& file : files) ::unlink(file.temporary.c_str());
-  };
-  if (!list_files(paths, false, failure)) {
-    remove_written();
-    return false;
-  }
-  // Each under the set's own temporary name, which the record's recovery knows.
-  for (std::size_t k = 0; k < entries_.size(); ++k) {
-    const Entry& e = entries_[k];
-    if (set_target(files[k].temporary) == e.temporary) continue;
-    if (!rename_into_place(files[k].temporary, e.temporary)) {
-      const std::string problem = std::strerror(errno);
-      remove_written();
-      return fail(e.path, problem, failure);
-    }
-    set_step();
-  }
-  return true;
-}
-
-bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
-  std::vector<std::string> new_files;
-  const auto fail = [&](const Entry& at, const std::string& problem) {
-    if (failure != nullptr) *failure = FileSetFailure{at.path, problem, new_files};
-    discard();
-    return false;
-  };
-  for (Entry& e : entries_) {
-    if (e.node < 0) continue;
-    const bool written = write_all(e.node, e.text.data(), e.text.size());
-    const int error = errno;
-    ::close(e.node);
-    e.node = -1;
-    if (!written) return fail(e, reason_of(error, "cannot write it"));
-    new_files.push_back(e.path);
-  }
-  std::vector<Entry*> renamed;
-  for (Entry& e : entries_)
-    if (!e.temporary.empty()) renamed.push_back(&e);
-  if (renamed.empty()) {
-    placed_ = true;
-    return true;
-  }
-  // The earlier files, kept under a second name to be put back should a rename fail.
-  std::string kept_flags;
-  for (Entry* e : renamed) {
-    const std::string kept = set_kept(e->target);
-    e->kept = e->existed &&
-              make_new_name(kept, [&] { return ::link(e->target.c_str(), kept.c_str()) == 0; });
-    if (e->kept) set_step();
-    kept_flags += e->kept ? '1' : '0';
-  }
-  if (!append_to_records(records_, std::string(kRecordWhole) + kept_flags))
-    return fail(*renamed[0], reason_of(errno, "cannot write its record"));
-  set_step();
-  std::vector<set_member> members;
-  for (const Entry* e : renamed) members.push_back({e->target, e->existed, e->kept});
-  if (const std::optional<std::size_t> at = rename_members(members)) {
-    const std::string problem = reason_of(errno, "cannot replace it");
-    append_to_records(records_, std::string(kRecordUndo) + std::to_string(*at));
-    for (const std::size_t k : put_members_back(members, *at))
-      new_files.push_back(renamed[k]->path);
-    return fail(*renamed[*at], problem);
-  }
-  placed_ = true;
-  return true;
-}
-
-bool FileSetReplacement::put_back(FileSetFailure* failure) {
-  if (!placed_) return true;
-  std::vector<set_member> members;
-  std::vector<const Entry*> renamed;
-  for (const Entry& e : entries_)
-    if (!e.temporary.empty()) {
-      members.push_back({e.target, e.existed, e.kept});
-      renamed.push_back(&e);
-    }
-  append_to_records(records_, std::string(kRecordUndo) + std::to_string(members.size()));
-  const std::vector<std::size_t> not_back = put_members_back(members, members.size());
-  bool back = not_back.empty();
-  if (!back && failure != nullptr) {
-    *failure = FileSetFailure{renamed[not_back[0]]->path, "cannot put back its earlier text", {}};
-    for (const std::size_t k : not_back) failure->new_files.push_back(renamed[k]->path);
-  }
-  discard();
-  return back;
-}
-
-bool write_files_together(std::vector<FileText> files, FileSetFailure* failure) {
-  FileSetReplacement set;
-  return set.prepare(std::move(files), failure) && set.put_in_place(failure);
-}
-
-std::string file_set_names(const std::vector<std::string>& paths, bool names_only) {
-  std::string text;
-  for (std::size_t k = 0; k < paths.size(); ++k) {
-    text += k == 0 ? "" : k + 1 == paths.size() ? " and " : ", ";
-    text += names_only ? fs::path(paths[k]).filename().string() : paths[k];
-  }
-  return text;
 }
 
 DateTime now() {

@@ -68,24 +68,52 @@ std::vector<std::string> split_lines(const std::string& text);
 std::string replacement_target(const std::string& path);
 // False for an existing file that its permissions do not let this program write.
 bool file_writable(const std::string& path);
-// The temporary file of a rewrite, beside the file that it replaces: open for writing (the
-// caller closes the descriptor) under its name.
-struct TemporaryFile {
-  int descriptor = -1;
-  std::string path;
+// The temporary file of a rewrite, beside the file that it replaces. Where the file system
+// allows, it has no name while it is written, so that a program ended on the way leaves nothing
+// of it; it is named only to be put in place, at the first free name of target + ".tmp~",
+// target + ".1.tmp~" ... target + ".9.tmp~", then at a name of this rewrite's own
+// (target + "." + some letters + ".tmp~"). Elsewhere it is made at such a name at once. Whatever
+// stands at a taken name (a file of the user's, one that a killed run left, a link, a dangling
+// one, a FIFO, a folder) stays as it is: never removed, opened or followed.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(TemporaryFile&& other) noexcept;
+  TemporaryFile& operator=(TemporaryFile&& other) noexcept;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();  // discard()
+  // A descriptor open for writing it, the caller's to close (-1, errno telling why, when none).
+  int writer() const;
+  // A descriptor for reading it while it stays here (-1 when it is gone).
+  int handle() const { return handle_; }
+  // Its name; empty while it has none.
+  const std::string& path() const { return path_; }
+  // Gives it the name `name`, which must be free (false, errno EEXIST, when anything stands
+  // there); a file made under a name already moves to it.
+  bool name_as(const std::string& name);
+  // Puts it in the place of `target` (which it replaces whole), named first when it has no name.
+  // False, errno telling why, when it cannot be; it stays here then.
+  bool put_in_place(const std::string& target);
+  // It goes, its name too; nothing changes beside it.
+  void discard();
+
+ private:
+  friend std::optional<TemporaryFile> create_temporary_file(const std::string& target,
+                                                            unsigned new_file_mode,
+                                                            bool keeps_target_mode);
+  int handle_ = -1;
+  std::string path_;
+  std::string target_;
 };
-// Creates the temporary file of a rewrite of `target` (a regular file or a missing one): the name
-// target + ".tmp~", created new and for this rewrite alone, never opened through a name that
-// exists. Whatever stands at that name (a file that a killed run left, a symbolic link, a
-// dangling one, a FIFO) is removed first, the name itself and never what a link leads to; where
-// it cannot be removed (another user's, in a folder whose sticky bit keeps it), or something
-// takes the name again meanwhile, a name of this rewrite's own is taken instead
-// (target + "." + some letters + ".tmp~"). The file takes the permissions of the target when the
-// target exists, else `new_file_mode` within the umask. Nothing when it cannot be made (errno
-// then telling why).
+// Creates the temporary file of a rewrite of `target` (a regular file or a missing one). It takes
+// the permissions of the target when the target exists (unless `keeps_target_mode` is false: a
+// name that gets a new file of its own), else `new_file_mode` within the umask. Nothing when it
+// cannot be made (errno then telling why).
 std::optional<TemporaryFile> create_temporary_file(const std::string& target,
-                                                   unsigned new_file_mode = 0666);
-// Puts a finished temporary file in the place of the target (which it replaces whole).
+                                                   unsigned new_file_mode = 0666,
+                                                   bool keeps_target_mode = true);
+// Renames a file in the place of the target (which it replaces whole).
 bool rename_into_place(const std::string& temporary, const std::string& target);
 // A rewrite replaces only a regular file, or makes a missing one: a device, a FIFO or a socket
 // (a target found through links) is written in place, as an ordinary write reaches it, and stays
@@ -127,112 +155,9 @@ enum class CopyTarget {
 // write_file_atomically writes a text (a write-protected file is not replaced). A copy over an
 // existing file keeps that file's permissions, as a rewrite does; a new file takes the source's
 // within the umask (without set-user-ID, set-group-ID or sticky bit). On false, `problem` (when
-// given) says why, as there, "it is not a regular file" for another kind of source, or "it is the
-// copy's own temporary file" for a source at the name of the copy's temporary file
-// (to + ".tmp~"), which the copy would otherwise take away.
+// given) says why, as there, or "it is not a regular file" for another kind of source.
 bool copy_file(const std::string& from, const std::string& to, std::string* problem = nullptr,
                CopyTarget target = CopyTarget::rewritten);
-
-// ---- Files that belong together (a result and the input that made it), replaced as one: each
-// written whole to a temporary file of its own beside it (its name + ".tmp~"), as
-// write_file_atomically writes, and none put in place before all are written; then all are
-// renamed into place, one after the other, each earlier file kept under a second name (its name +
-// ".old~") until the set stands. The replacement survives the program's end at any moment: before
-// anything else, a record of the set is made beside each of its files (its name + ".set~"); it
-// names the files, and says when every new text is whole (then the renames begin) and when the
-// renames are being undone. The next use of any of the files (recover_file_set) finishes what the
-// record tells, so that the set is either all earlier or all new, never mixed.
-struct FileText {
-  std::string path;
-  std::string text;
-};
-// Why a set was not put in place: the file at fault (its path as given) and the reason. When a
-// rename failed after others had been made and an earlier file could not be put back,
-// `new_files` names the files that hold their new text (the others hold their earlier one).
-struct FileSetFailure {
-  std::string path;
-  std::string problem;
-  std::vector<std::string> new_files;
-};
-// What recover_file_set found and did: nothing to do, or a replacement that a program left
-// unfinished, completed (every file holds its new text: all were whole) or undone (every file
-// holds its earlier text, or is missing as it was), or neither (`problem` says why, and
-// `new_files` which files hold their new text). `paths` are the set's files as its record names
-// them (full paths), or the file asked about when the record could not be read whole.
-struct FileSetRecovery {
-  enum Outcome { none, completed, undone, failed };
-  Outcome outcome = none;
-  std::vector<std::string> paths;
-  std::string problem;
-  std::vector<std::string> new_files;
-};
-// Finishes the replacement of the set of the file at `path` that a program left unfinished, if
-// any: its temporary files, second names and records are gone afterwards. Every reader of such a
-// file calls it first, and says what it did.
-FileSetRecovery recover_file_set(const std::string& path);
-class FileSetReplacement {
- public:
-  FileSetReplacement() = default;
-  FileSetReplacement(const FileSetReplacement&) = delete;
-  FileSetReplacement& operator=(const FileSetReplacement&) = delete;
-  ~FileSetReplacement();  // discard()
-  // Finishes first what an earlier replacement of any of the files left (recovered() tells what),
-  // then writes the record and every text to its temporary file. A file that cannot be written
-  // (write-protected, a folder, a full disk, a FIFO that no program reads, a second name of
-  // another file of the set) fails the set: false, and nothing is left of it. A device, FIFO or
-  // socket at a name is opened here and written in place at put_in_place.
-  bool prepare(std::vector<FileText> files, FileSetFailure* failure = nullptr);
-  // A file whose new text its writer has finished already, in a temporary file beside it (as
-  // create_temporary_file makes one).
-  struct WrittenFile {
-    std::string path;
-    std::string temporary;
-  };
-  // The same for such files: the set takes their temporary files over (under its own temporary
-  // names once the record stands), and they go with the set when it fails. A device, FIFO or
-  // socket at a name is replaced by the rename as a regular file is.
-  bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr);
-  const std::vector<FileSetRecovery>& recovered() const { return recovered_; }
-  // Puts the prepared files in place: the nodes written in place first, then the renames. A rename
-  // that fails puts the files renamed before it back as they were (an earlier file from its second
-  // name, a file that did not exist removed), so the set stays as it was; false then, with the
-  // files that could not be put back named. On true the new files stand, and the earlier ones
-  // stay kept until discard() (the set is done) or put_back().
-  bool put_in_place(FileSetFailure* failure = nullptr);
-  // After put_in_place: puts every earlier file back (a file that did not exist removed), as a
-  // failed rename does; false, with the files that could not be put back, when one cannot be.
-  bool put_back(FileSetFailure* failure = nullptr);
-  // Before put_in_place: removes the temporary files and the records of a prepared set and closes
-  // its nodes, and nothing changes. After it: the set is done, the earlier files' second names
-  // and the records go.
-  void discard();
-
- private:
-  struct Entry {
-    std::string path, target;
-    std::string temporary;  // of a file renamed into place; empty for a node
-    int node = -1;          // a device, FIFO or socket written in place
-    std::string text;  // what is written to it
-    bool existed = false;
-    bool kept = false;  // the earlier file has its second name, while the renames are made
-  };
-  // The part of prepare() before the new texts: the recovery, the entries (a node at a name is
-  // opened when `nodes` is true) and the record. False, with nothing left, when it fails.
-  bool list_files(const std::vector<std::string>& paths, bool nodes, FileSetFailure* failure);
-  bool fail(const std::string& path, const std::string& problem, FileSetFailure* failure);
-  std::vector<Entry> entries_;
-  std::vector<int> records_;  // the descriptors of the set's records, while they stand
-  bool placed_ = false;       // put in place, the earlier files still kept
-  std::vector<FileSetRecovery> recovered_;
-};
-// Prepares the files and puts them in place at once.
-bool write_files_together(std::vector<FileText> files, FileSetFailure* failure = nullptr);
-// The files of a set as a message names them ("a", "a and b", "a, b and c"): by their paths as
-// given, or by their names alone (without their folders) when `names_only`.
-std::string file_set_names(const std::vector<std::string>& paths, bool names_only = false);
-// Test seam: called at every step of a set's replacement and recovery (each file, record, rename
-// or second name made or removed), so that a test may stop the program at each in turn.
-void on_file_set_step_for_testing(void (*step)());
 
 // ---- Clocks
 struct DateTime {

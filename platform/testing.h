@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/program_main.h"
@@ -333,20 +334,16 @@ bool killed_in_child(Call&& call) {
          WTERMSIG(status) == SIGKILL;
 }
 
-// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`, and
-// which lets refused writes fail as the programs do (platform::fail_refused_writes): a write past
-// that size fails (EFBIG) as it would on a disk that takes no more. The text the call gave, or
-// nothing when the child did not end normally.
-template <class Call>
-std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& call) {
+// Runs `call`, which gives a text, in a child process, after `prepare` there: the text, or nothing
+// when the child did not end normally (or `prepare` gave false).
+template <class Prepare, class Call>
+std::optional<std::string> text_from_child(Prepare&& prepare, Call&& call) {
   int ends[2];
   if (::pipe(ends) != 0) return std::nullopt;
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ends[0]);
-    const rlimit limit{bytes, bytes};
-    platform::fail_refused_writes();
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(1);
+    if (!prepare()) ::_exit(1);
     try {
       const std::string text = call();
       for (std::size_t at = 0; at < text.size();) {
@@ -374,6 +371,35 @@ std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& ca
       WEXITSTATUS(status) != 0)
     return std::nullopt;
   return text;
+}
+
+// Runs `call`, which gives a text, in a child process whose files cannot grow beyond `bytes`, and
+// which lets refused writes fail as the programs do (platform::fail_refused_writes): a write past
+// that size fails (EFBIG) as it would on a disk that takes no more. The text the call gave, or
+// nothing when the child did not end normally.
+template <class Call>
+std::optional<std::string> in_child_with_file_size_limit(rlim_t bytes, Call&& call) {
+  return text_from_child(
+      [bytes] {
+        const rlimit limit{bytes, bytes};
+        platform::fail_refused_writes();
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      },
+      std::forward<Call>(call));
+}
+
+// Runs `call`, which gives a text, in a child process that the system ends after `seconds`: the
+// text, or nothing when the child did not end normally in time (a wait for a FIFO, a run that
+// reads a huge file whole), so that a test fails rather than hangs.
+template <class Call>
+std::optional<std::string> in_child_within(unsigned seconds, Call&& call) {
+  return text_from_child(
+      [seconds] {
+        ::signal(SIGALRM, SIG_DFL);
+        ::alarm(seconds);
+        return true;
+      },
+      std::forward<Call>(call));
 }
 
 // The most RAM of the process, in KiB, since the system last reset it (Linux: VmHWM).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/fatal.h"
+#include "platform/file_set.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -58,8 +59,6 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   if (atomic && !in_place) {
     // A deferred replacement of the same file gives way to this one.
     drop_deferred(target);
-    std::error_code stale;
-    fs::remove(target + ".tmp~", stale);
   }
   if (exists) {
     std::ifstream probe(p);
@@ -71,13 +70,10 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     // Opened when its first line goes out: a FIFO's reader may come until then.
   } else if (atomic) {
     // Only the rename at the close creates the file: its temporary file shows a failure now.
-    const std::optional<TemporaryFile> probe = create_temporary_file(target);
-    if (!probe) {
+    if (!create_temporary_file(target)) {
       last_error_ = std::strerror(errno);
       return false;
     }
-    ::close(probe->descriptor);
-    ::unlink(probe->path.c_str());
   } else {
     // Create it now, as opening a missing file does, so that a failure shows at the open.
     std::ofstream create(p, std::ios::app);
@@ -297,9 +293,10 @@ void FileUnits::start_writing(Unit& u, int unit) {
     if (u.atomic && !u.in_place) {
       // A rewrite goes to a temporary file made new for it, written through its descriptor.
       std::optional<TemporaryFile> temporary = create_temporary_file(u.target);
-      if (!temporary) io_failure("cannot write", u, unit, errno);
-      u.temporary = std::move(temporary->path);
-      u.out.open(temporary->descriptor);
+      const int fd = temporary ? temporary->writer() : -1;
+      if (fd < 0) io_failure("cannot write", u, unit, errno);
+      u.temporary = std::move(*temporary);
+      u.out.open(fd);
     } else if (!u.in_place) {
       u.out.open(u.path, std::ios::trunc);
     }
@@ -419,18 +416,18 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
   }
   if (keep && !failed) {
     if (u.deferred) {
-      deferred_.push_back({u.target, u.temporary});
+      deferred_.push_back({u.target, std::move(u.temporary)});
       return;
     }
-    if (!rename_into_place(u.temporary, u.target)) {
+    if (!u.temporary.put_in_place(u.target)) {
       const int rename_error = errno;
-      ::unlink(u.temporary.c_str());
+      u.temporary.discard();
       io_failure("cannot replace", u, unit, rename_error);
     }
     return;
   }
   // The target stays as it was; a failed rewrite is reported, never taken for a finished one.
-  ::unlink(u.temporary.c_str());
+  u.temporary.discard();
   if (keep) io_failure("cannot write", u, unit, error_number);
 }
 
@@ -499,16 +496,11 @@ void FileUnits::discard_all() {
 }
 
 void FileUnits::discard_deferred() {
-  for (const Deferred& d : deferred_) ::unlink(d.temporary.c_str());
-  deferred_.clear();
+  deferred_.clear();  // their temporary files go
 }
 
 void FileUnits::drop_deferred(const std::string& target) {
-  std::erase_if(deferred_, [&target](const Deferred& d) {
-    if (d.target != target) return false;
-    ::unlink(d.temporary.c_str());
-    return true;
-  });
+  std::erase_if(deferred_, [&target](const Deferred& d) { return d.target == target; });
 }
 
 void FileUnits::defer_replacement(int unit) {
@@ -520,25 +512,29 @@ void FileUnits::defer_replacement(int unit) {
 void FileUnits::make_deferred_replacements() {
   if (deferred_.empty()) return;
   std::vector<FileSetReplacement::WrittenFile> files;
-  for (Deferred& d : deferred_) files.push_back({d.target, std::move(d.temporary)});
+  std::vector<std::string> paths;
+  for (Deferred& d : deferred_) {
+    paths.push_back(d.target);
+    files.push_back({d.target, std::move(d.temporary)});
+  }
   deferred_.clear();
   // Replaced as one set: a rename that fails puts back the files renamed before it, and a program
   // ended on the way leaves the record that the next use of any of them finishes.
   FileSetReplacement set;
   FileSetFailure failure;
-  if (set.prepare_written(files, &failure) && set.put_in_place(&failure)) {
+  if (set.prepare_written(std::move(files), &failure) && set.put_in_place(&failure)) {
     set.discard();  // done: the earlier files go
     return;
   }
   std::string left;
   const std::vector<std::string>& new_files = failure.new_files;
-  if (files.size() == 1 && new_files.empty()) {
+  if (paths.size() == 1 && new_files.empty()) {
     left = "the file is left as it was";
   } else {
     std::vector<std::string> others;
-    for (const FileSetReplacement::WrittenFile& file : files)
-      if (std::find(new_files.begin(), new_files.end(), file.path) == new_files.end())
-        others.push_back(file.path);
+    for (const std::string& path : paths)
+      if (std::find(new_files.begin(), new_files.end(), path) == new_files.end())
+        others.push_back(path);
     if (!new_files.empty())
       left = file_set_names(new_files) + (new_files.size() == 1 ? " holds its" : " hold their") +
              " new text" + (others.empty() ? "" : ", ");

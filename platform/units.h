@@ -13,6 +13,7 @@
 
 #include "common/line_cursor.h"
 #include "platform/kit.h"
+#include "platform/system.h"
 #include "platform/write_stream.h"
 
 namespace platform {
@@ -36,9 +37,10 @@ class FileUnits {
   // temporary file that replaces the target only when the unit is closed normally, so a file
   // being rewritten is never left half-written: a missing target is not created before then, a
   // symbolic link's target is replaced (not the link), a write-protected target is never
-  // replaced (the write stops with an error), and a temporary file left by an earlier run that
-  // was killed is removed. The temporary file is made new when the first line goes out (see
-  // platform::create_temporary_file), never opened through a name planted meanwhile. A device,
+  // replaced (the write stops with an error). The temporary file is made new when the first line
+  // goes out (see platform::create_temporary_file: without a name while it is written, so that a
+  // run killed on the way leaves none), and nothing standing at its names is removed, opened or
+  // followed. A device,
   // FIFO or socket is written in place instead (see platform::written_in_place), by any unit,
   // through one open of it that does not wait for a FIFO's reader (a FIFO that no program reads
   // stops the first write with that reason). Returns false when the file cannot be opened.
@@ -161,7 +163,7 @@ class FileUnits {
     bool atomic = false;
     bool deferred = false;  // atomic: replaced by make_deferred_replacements()
     std::string target;  // atomic: the file the temporary file replaces
-    std::string temporary;  // atomic, while written: the temporary file
+    TemporaryFile temporary;  // atomic, while written: the temporary file
     bool in_place = false;  // the target is a device, FIFO or socket, written directly
     std::unique_ptr<std::string> text;  // contents for reading, loaded at the first read ...
     common::line_cursor position;       // ... and the next line to read
@@ -195,7 +197,8 @@ class FileUnits {
   mutable std::string failure_;  // the reason of the last stop for a failed read or write
   int long_line_ = 0;
   struct Deferred {
-    std::string target, temporary;
+    std::string target;
+    TemporaryFile temporary;
   };
   std::vector<Deferred> deferred_;  // finished temporary files waiting
   std::set<std::string> read_files_;

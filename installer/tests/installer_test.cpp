@@ -409,11 +409,11 @@ TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
   EXPECT_EQ(read_text(root + "own guide"), "a guide of the user's\n");
 }
 
-// Whatever stands at an installed file's name or at the name of its copy's temporary file (a link
-// to a file of the user's, a dangling link, a FIFO, put there by anyone who may write a shared
-// installation) is replaced by the installed file and never written through: the user's file
-// stays as it was, nothing appears where the dangling link leads, and the installed program is a
-// regular file with the program's permissions. A link at "kaltrix.tmp~" used to get the program
+// Whatever stands at an installed file's name (a link to a file of the user's, a dangling link, a
+// FIFO, put there by anyone who may write a shared installation) is replaced by the installed file
+// and never written through; at the name of its copy's temporary file it is never written through
+// nor removed, and stays: the user's file stays as it was, nothing appears where the dangling link
+// leads, and the installed program is a regular file with the program's permissions. A link at "kaltrix.tmp~" used to get the program
 // written through it and leave the installed "kaltrix" a link to it, with "ok"; a dangling link
 // at "kaltrix" made the program where the link led.
 TEST_F(InstallRun, WhatStandsAtAnInstalledNameIsReplacedNotWrittenThrough) {
@@ -440,7 +440,9 @@ TEST_F(InstallRun, WhatStandsAtAnInstalledNameIsReplacedNotWrittenThrough) {
       ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(vl + "/kaltrix")));
       EXPECT_EQ(read_text(vl + "/kaltrix"), "contents of kaltrix\n");
       EXPECT_EQ(fs::status(vl + "/kaltrix").permissions(), program);
-      EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")));
+      EXPECT_EQ(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")),
+                std::string(at) == "kaltrix.tmp~");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.1.tmp~")));
     }
   ::umask(mask);
 }

@@ -33,7 +33,9 @@
 #include <vector>
 
 #include "platform/fatal.h"
+#include "platform/file_set.h"
 #include "platform/kit.h"
+#include "platform/planted_sets.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/tests/piecewise_reads.h"
@@ -47,6 +49,14 @@ std::string read_all(const std::string& path) {
 }
 
 void write_all(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// What the next use of a file found of a set's replacement: one record at most here (none: an
+// outcome of none).
+platform::FileSetRecovery recover_one(const std::string& path) {
+  const std::vector<platform::FileSetRecovery> found = platform::recover_file_set(path);
+  EXPECT_LE(found.size(), 1u) << path;
+  return found.empty() ? platform::FileSetRecovery{} : found[0];
+}
 
 TEST(FileUnits, WriteRewindRead) {
   platform::testing::ScratchFolder scratch;
@@ -307,19 +317,21 @@ TEST(FileUnits, AtomicUnitKeepsOldFileWhenStoppedMidway) {
   EXPECT_EQ(read_all("job.pcr"), "new contents\n");
 }
 
-// A rewrite creates its file only by the rename at the close, and clears what a killed run left.
-TEST(FileUnits, AtomicUnitCreatesItsFileOnlyAtTheCloseAndClearsStaleTemporaries) {
+// A rewrite creates its file only by the rename at the close, and leaves a file that stands at
+// its temporary file's name as it is (a file of the user's: the rewrite cannot tell it from one
+// that a killed run of an older version left). It used to remove it at the open.
+TEST(FileUnits, AtomicUnitCreatesItsFileOnlyAtTheCloseAndLeavesWhatStandsAtItsTemporaryName) {
   platform::testing::ScratchFolder scratch;
-  write_all("job.new.tmp~", "left by a killed run\n");
+  write_all("job.new.tmp~", "a file of the user's\n");
   platform::FileUnits units;
   ASSERT_TRUE(units.open(19, "job.new", platform::FileStatus::unknown, true));
   EXPECT_FALSE(platform::file_exists("job.new"));
-  EXPECT_FALSE(platform::file_exists("job.new.tmp~"));
   units.write_line(19, "complete");
   EXPECT_FALSE(platform::file_exists("job.new"));
   units.close(19);
   EXPECT_EQ(read_all("job.new"), "complete\n");
-  EXPECT_FALSE(platform::file_exists("job.new.tmp~"));
+  EXPECT_EQ(read_all("job.new.tmp~"), "a file of the user's\n");
+  EXPECT_FALSE(platform::file_exists("job.new.1.tmp~"));
 
   // A unit opened and closed without a line leaves nothing behind.
   ASSERT_TRUE(units.open(19, "other.new", platform::FileStatus::unknown, true));
@@ -364,11 +376,11 @@ TEST(FileUnits, AtomicRewriteKeepsPermissionsAndLinks) {
 }
 
 // Whatever stands at a rewrite's temporary name (put there by anyone who may write the folder) is
-// never written through nor waited for: the file is replaced by a file made new, with its own
-// permissions, the user's file that a link there leads to stays as it was, no file appears where
-// a dangling link leads, and nothing is left beside the file. A unit's name is taken after the
-// unit was opened, as during a refinement between the reading of its control file and its
-// rewrite. A folder there, which cannot be removed, makes the rewrite take a name of its own.
+// never written through, waited for or removed: the file is replaced by a file made new, with its
+// own permissions, the user's file that a link there leads to stays as it was, no file appears
+// where a dangling link leads, what was planted stays, and nothing else is left beside the file.
+// A unit's name is taken after the unit was opened, as during a refinement between the reading of
+// its control file and its rewrite.
 TEST(FileUnits, ARewriteMakesItsTemporaryFileNewWhateverStandsAtItsName) {
   namespace fs = std::filesystem;
   using platform::testing::Planted;
@@ -416,32 +428,30 @@ TEST(FileUnits, ARewriteMakesItsTemporaryFileNewWhateverStandsAtItsName) {
       EXPECT_EQ(read_all("job/job.pcr"), "new\n");
       EXPECT_EQ(fs::status("job/job.pcr").permissions(),
                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-      // Only what the test put there stays beside the file.
+      // What the test put there stays beside the file as it was, and nothing else.
       std::vector<std::string> names;
       for (const fs::directory_entry& e : fs::directory_iterator("job"))
         names.push_back(e.path().filename().string());
       std::sort(names.begin(), names.end());
-      std::vector<std::string> expected = {"job.pcr"};
+      std::vector<std::string> expected = {"job.pcr", "job.pcr.tmp~"};
       if (what == Planted::link) expected.push_back("job.pcr.tmp~.victim");
-      if (what == Planted::folder) expected.push_back("job.pcr.tmp~");
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(names, expected);
     }
   }
 }
 
-// A copy whose source is its own temporary file (a copy of "a.tmp~" onto "a") is refused: the
-// copy would take the source away first. It used to report success, leaving "a" empty and the
-// source gone.
-TEST(System, ACopyFromItsOwnTemporaryFileIsRefused) {
+// A copy from the name of its own temporary file (a copy of "a.tmp~" onto "a") copies it, and
+// leaves the source where it is: the copy's temporary file takes another name. The copy once
+// removed the source first, reporting success with "a" left empty.
+TEST(System, ACopyFromTheNameOfItsOwnTemporaryFileLeavesTheSource) {
   platform::testing::ScratchFolder scratch;
   write_all("a", "the file\n");
-  write_all("a.tmp~", "its temporary file\n");
-  std::string problem;
-  EXPECT_FALSE(platform::copy_file("a.tmp~", "a", &problem));
-  EXPECT_EQ(problem, "it is the copy's own temporary file");
-  EXPECT_EQ(read_all("a"), "the file\n");
-  EXPECT_EQ(read_all("a.tmp~"), "its temporary file\n");
+  write_all("a.tmp~", "a file of the user's\n");
+  ASSERT_TRUE(platform::copy_file("a.tmp~", "a"));
+  EXPECT_EQ(read_all("a"), "a file of the user's\n");
+  EXPECT_EQ(read_all("a.tmp~"), "a file of the user's\n");
+  EXPECT_FALSE(platform::file_exists("a.1.tmp~"));
 }
 
 // The node a rewrite meets through a link (a settings file or a "job.new" linked to a FIFO or a
@@ -856,7 +866,7 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
       const bool killed = killed_at(step, w.replace);
       // The next use, through either file.
       const FileSetRecovery recovery =
-          platform::recover_file_set(step % 2 == 0 ? "job.new" : "job.tvx");
+          recover_one(step % 2 == 0 ? "job.new" : "job.tvx");
       if (!killed) {
         // Run to its end: nothing to finish.
         EXPECT_EQ(recovery.outcome, FileSetRecovery::none);
@@ -875,12 +885,13 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
       EXPECT_NE(recovery.outcome, FileSetRecovery::failed) << recovery.problem;
       if (recovery.outcome != FileSetRecovery::none) {
         EXPECT_EQ(recovery.paths, (std::vector<std::string>{scratch.path() + "job.new",
-                                                            scratch.path() + "job.tvx"}));
+                                                            scratch.path() + "job.tvx"}))
+            << recovery.problem;
       }
       // A record made under the first file's name alone (ended before its second name was
       // made, when nothing else was) waits for the use of that file, as a fit uses both.
       const FileSetRecovery other =
-          platform::recover_file_set(step % 2 == 0 ? "job.tvx" : "job.new");
+          recover_one(step % 2 == 0 ? "job.tvx" : "job.new");
       if (recovery.outcome != FileSetRecovery::none) {
         EXPECT_EQ(other.outcome, FileSetRecovery::none);
       }
@@ -911,7 +922,7 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     for (const char* name : {"job.tvx", "job.new"}) {
-      const FileSetRecovery recovery = platform::recover_file_set(name);
+      const FileSetRecovery recovery = recover_one(name);
       EXPECT_NE(recovery.outcome, FileSetRecovery::failed) << recovery.problem;
       if (recovery.outcome != FileSetRecovery::none) ++interrupted;
     }
@@ -958,24 +969,147 @@ TEST(System, ASetLeftInACopiedFolderIsFinishedWhereItIsUsed) {
       platform::write_files_together({{"a/job.new", "input\n"}, {"a/job.tvx", "result\n"}});
     });
     ASSERT_TRUE(killed) << "the set was put in place before its renames were reached";
-    if (read_all("a/job.new.set~").find("\nwhole ") == std::string::npos) continue;
+    if (read_all("a/job.new.set~").find("\nwhole\n") == std::string::npos) continue;
     SCOPED_TRACE("killed at step " + std::to_string(step));
     const std::string mixed = pair("a");
     fs::copy("a", "b", fs::copy_options::recursive);
-    const FileSetRecovery copy = platform::recover_file_set("b/job.tvx");
+    const FileSetRecovery copy = recover_one("b/job.tvx");
     EXPECT_EQ(copy.outcome, FileSetRecovery::completed) << copy.problem;
     EXPECT_EQ(copy.paths, (std::vector<std::string>{scratch.path() + "b/job.new",
                                                     scratch.path() + "b/job.tvx"}));
     EXPECT_EQ(pair("b"), "input\n|result\n");
     EXPECT_EQ(left("b"), 0);
     EXPECT_EQ(pair("a"), mixed) << "the first folder's files wait for their own use";
-    const FileSetRecovery first = platform::recover_file_set("a/job.new");
+    const FileSetRecovery first = recover_one("a/job.new");
     EXPECT_EQ(first.outcome, FileSetRecovery::completed) << first.problem;
     EXPECT_EQ(pair("a"), "input\n|result\n");
     EXPECT_EQ(left("a"), 0);
     return;
   }
   FAIL() << "no step between the renames";
+}
+
+// Whatever stands beside a file of a set that no replacement of it made (each kind of
+// platform::testing::planted_sets) is left as it stands by the next use of the file, which names
+// the record with its folder once and never waits or reads a huge record whole; the next
+// replacement of the file then takes free names beside it, and changes nothing but the file. Such
+// records used to make the recovery remove or replace files of the folder and outside it, hang on
+// a FIFO, read a 1 GB record whole, and report "undone"; a user's second name was removed, and a
+// folder at the record's name failed the replacement.
+TEST(System, WhatAReplacementDidNotMakeIsLeftAsItStands) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  for (const platform::testing::PlantedSet& planted : platform::testing::planted_sets()) {
+    SCOPED_TRACE(planted.what);
+    for (const char* folder : {"job", "outside"}) fs::remove_all(folder);
+    fs::create_directory("job");
+    fs::create_directory("outside");
+    write_all("job/rutile.pcr", "the control file\n");
+    write_all("job/rutile.dat", "the data\n");
+    write_all("outside/victim.txt", "a file of the user's\n");
+    planted.plant(scratch.path() + "job/", "rutile.pcr", "rutile.dat",
+                  scratch.path() + "outside/victim.txt");
+    const auto before = platform::testing::folder_picture(scratch.path());
+    const std::optional<std::string> said = platform::testing::in_child_within(10, [] {
+      std::string text;
+      for (const FileSetRecovery& r : platform::recover_file_set("job/rutile.pcr")) {
+        const platform::FileSetRecoveryWords words = platform::file_set_recovery_words(r);
+        text += (r.outcome == FileSetRecovery::ignored ? "ignored: " : "acted: ") + words.who +
+                " " + words.what + "\n";
+      }
+      platform::FileSetFailure failure;
+      if (!platform::write_files_together({{"job/rutile.pcr", "the new control file\n"}},
+                                          &failure))
+        text += "failed: " + failure.problem + "\n";
+      return text;
+    });
+    ASSERT_TRUE(said.has_value()) << "the use did not end within 10 s";
+    const std::string record = scratch.path() + "job/rutile.pcr.set~";
+    if (planted.named) {
+      EXPECT_EQ(said->rfind("ignored: " + record + " is left as it stands: ", 0), 0u) << *said;
+      EXPECT_NE(said->find("; no file was changed\n"), std::string::npos) << *said;
+      EXPECT_EQ(std::count(said->begin(), said->end(), '\n'), 1) << *said;
+    } else {
+      EXPECT_EQ(*said, "");
+    }
+    EXPECT_EQ(platform::testing::changed_names(before, platform::testing::folder_picture(
+                                                           scratch.path())),
+              std::vector<std::string>{"job/rutile.pcr"});
+    EXPECT_EQ(read_all("job/rutile.pcr"), "the new control file\n");
+  }
+}
+
+// A record of the set's own whose files do not hold what it says: nothing is said to be completed
+// or undone when nothing was. Its temporary files gone (taken away by hand), the files hold their
+// earlier texts: the record and the second names go, and the words say that no file had been
+// replaced, where they said "completed". Its second names gone too and both files changed by
+// hand: no name holds a text that it records, and nothing is done at all.
+TEST(System, ARecordWhoseFilesAreNotAsItSaysActsOnNothingItCannotTell) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  static int steps_to_go = 0;
+  const auto remove_temporaries = [] {
+    fs::remove("job.new.tmp~");
+    fs::remove("job.tvx.tmp~");
+  };
+  struct case_t {
+    const char* what;
+    std::function<void()> change;
+    FileSetRecovery::Outcome outcome;
+    std::string words;
+  };
+  const case_t cases[] = {
+      {"the temporary files gone", remove_temporaries, FileSetRecovery::cleared,
+       "no file had been replaced yet (in " + scratch.path() +
+           ": job.new.old~ removed, job.tvx.old~ removed, job.tvx.set~ removed, job.new.set~ "
+           "removed)"},
+      {"every name but the records gone or changed",
+       [&] {
+         remove_temporaries();
+         fs::remove("job.new.old~");
+         fs::remove("job.tvx.old~");
+         write_all("job.new", "changed by hand\n");
+         write_all("job.tvx", "changed by hand\n");
+       },
+       FileSetRecovery::ignored,
+       "none of its files holds a text that it records; no file was changed"},
+  };
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Killed once the record says that every new text is whole, before the renames.
+    for (int step = 1;; ++step) {
+      ASSERT_LT(step, 40);
+      for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+      write_all("job.new", "earlier input\n");
+      write_all("job.tvx", "earlier result\n");
+      ASSERT_TRUE(platform::testing::killed_in_child([&] {
+        steps_to_go = step;
+        platform::on_file_set_step_for_testing(+[] {
+          if (--steps_to_go == 0) ::raise(SIGKILL);
+        });
+        platform::write_files_together({{"job.new", "input\n"}, {"job.tvx", "result\n"}});
+      }));
+      if (read_all("job.new.set~").ends_with("whole\n")) break;
+    }
+    c.change();
+    const std::string pair = read_all("job.new") + "|" + read_all("job.tvx");
+    const auto before = platform::testing::folder_picture(".");
+    const FileSetRecovery r = recover_one("job.tvx");
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(platform::file_set_recovery_words(r).what, c.words);
+    EXPECT_EQ(read_all("job.new") + "|" + read_all("job.tvx"), pair);
+    if (c.outcome == FileSetRecovery::ignored) {
+      EXPECT_EQ(platform::testing::changed_names(before, platform::testing::folder_picture(".")),
+                std::vector<std::string>{});
+    } else {
+      std::vector<std::string> left;
+      for (const fs::directory_entry& e : fs::directory_iterator("."))
+        if (e.path().string().ends_with("~")) left.push_back(e.path().filename().string());
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
+  }
 }
 
 // A copy lands where a rewrite would and as whole: over an existing file with that file's
@@ -1165,7 +1299,10 @@ TEST(FileUnits, DeferredRewritesOfARunGoInPlaceAsOneSet) {
     }
     first_kept_lost = w.first_kept_lost;
     platform::on_file_set_step_for_testing(+[] {
-      if (fs::exists("run1.hkl.tmp~") || fs::is_directory("run.pcr.tmp~")) return;
+      // Once the renames have begun and the first is made.
+      if (!read_all("run.pcr.set~").ends_with("whole\n") || fs::exists("run1.hkl.tmp~") ||
+          fs::is_directory("run.pcr.tmp~"))
+        return;
       fs::remove("run.pcr.tmp~");
       fs::create_directory("run.pcr.tmp~");
       if (!first_kept_lost) return;

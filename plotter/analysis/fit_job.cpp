@@ -11,6 +11,7 @@
 #include "common/fixed_format.h"
 #include "common/free_format.h"
 #include "common/text_helpers.h"
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_output.h"

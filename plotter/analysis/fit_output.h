@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "plotter/shell/grv_def.h"
 

@@ -467,8 +467,7 @@ void read_buffer_file(grv_def& grv) {
   if (names) take_buffer_list(grv, *names);
 }
 
-std::optional<fit_result_source> read_fit_result_source(grv_def& grv, const std::string& path) {
-  recover_fit_results(grv, path);
+std::optional<fit_result_source> read_fit_result_source(grv_def&, const std::string& path) {
   // A device or a FIFO is not read: a FIFO would wait for a program to write it.
   if (platform::written_in_place(platform::replacement_target(platform::normalise_path(path))))
     return std::nullopt;
@@ -487,29 +486,39 @@ std::optional<fit_result_source> read_fit_result_source(grv_def& grv, const std:
 }
 
 void recover_fit_results(grv_def& grv, const std::string& path) {
-  tell_fit_results_recovery(grv, platform::recover_file_set(path));
+  for (const platform::FileSetRecovery& recovery : platform::recover_file_set(path))
+    tell_fit_results_recovery(grv, recovery);
 }
 
 void tell_fit_results_recovery(grv_def& grv, const platform::FileSetRecovery& recovery) {
   using platform::FileSetRecovery;
   if (recovery.outcome == FileSetRecovery::none) return;
-  const auto names = [](const std::vector<std::string>& paths) {
-    return platform::file_set_names(paths, true);
-  };
-  const std::string files = names(recovery.paths);
-  std::string text = files + (recovery.paths.size() > 1 ? " were" : " was") +
-                     " being replaced when the program stopped: ";
+  if (recovery.outcome == FileSetRecovery::ignored) {
+    std::vector<std::string>& named = grv.fit_job.records_named;
+    if (std::find(named.begin(), named.end(), recovery.record) != named.end()) return;
+    named.push_back(recovery.record);
+  }
+  const platform::FileSetRecoveryWords words = platform::file_set_recovery_words(recovery);
+  const bool one = recovery.paths.size() == 1;
+  std::string text = words.who + " " + words.what;
   switch (recovery.outcome) {
     case FileSetRecovery::completed:
-      text += "the replacement has been completed, they hold the later fit.";
+      text += one ? ", it holds the later fit." : ", they hold the later fit.";
       break;
     case FileSetRecovery::undone:
-      text += "the replacement has been undone, they are as before it" +
-              (recovery.problem.empty() ? std::string() : " (" + recovery.problem + ")") + ".";
+    case FileSetRecovery::cleared:
+      text += one ? ", it is as before it." : ", they are as before it.";
       break;
+    case FileSetRecovery::failed: {
+      const std::vector<std::string>& later = recovery.new_files;
+      if (!later.empty())
+        text += ": " + platform::file_set_names(later, true) +
+                (later.size() == 1 ? " holds" : " hold") + " the later fit";
+      text += ".";
+      break;
+    }
     default:
-      text += "it could not be completed or undone (" + recovery.problem + "): " +
-              names(recovery.new_files) + " hold the later fit.";
+      text += ".";
       break;
   }
   grv.analysis_state.message_answer =

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_set.h"
 #include "platform/system.h"
 #include "plotter/files/profile_file_reader.h"
 #include "plotter/shell/grv_def.h"
@@ -52,7 +53,8 @@ std::optional<fit_result_source> read_fit_result_source(shell::grv_def& grv,
 // A fit's ".new" and ".tvx" are replaced together (platform::FileSetReplacement). Before either is
 // read, a replacement of the pair that a program left unfinished (ended while it was made) is
 // completed or undone (platform::recover_file_set), so that the pair is both the earlier fit's or
-// both the later one's; what was done is said in a box titled with the files and in the log.
+// both the later one's; what was done to which file is said in a box and in the log. A record
+// that cannot be acted on is left as it stands with the files, and named once in a session.
 void recover_fit_results(shell::grv_def& grv, const std::string& path);
 void tell_fit_results_recovery(shell::grv_def& grv, const platform::FileSetRecovery& recovery);
 

@@ -510,6 +510,9 @@ struct fit_job_record {
   // on disk together once the job has written everything else.
   std::string new_text, result_text;
   std::vector<std::string> peak_files;  // "peak<N>.xy" files written; the next fit deletes these only
+  // The records of replacements of a fit's pair left as they stand that the program has named:
+  // each is named once, though every use of the pair finds it again.
+  std::vector<std::string> records_named;
 };
 
 // Values that dialogs and commands keep from one use to the next until the program ends.

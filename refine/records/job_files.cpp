@@ -1,8 +1,11 @@
 // The job-file table and its open routine.
 #include "refine/records/job_files.h"
 
+#include <algorithm>
+
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
+#include "platform/file_set.h"
 #include "refine/records/messages.h"
 
 namespace refine::records {
@@ -71,37 +74,43 @@ void report_open_error(refinement_job& job, int file_number) {
 
 void recover_job_file(refinement_job& job, const std::string& name) {
   using platform::FileSetRecovery;
-  const FileSetRecovery recovery = platform::recover_file_set(name);
-  if (recovery.outcome == FileSetRecovery::none) return;
-  const std::string head = platform::file_set_names(recovery.paths, true) +
-                           (recovery.paths.size() > 1 ? " were" : " was") +
-                           " being replaced when the program stopped:";
-  const std::string reason = recovery.problem.empty() ? "" : " (" + recovery.problem + ")";
-  std::string outcome;
-  switch (recovery.outcome) {
-    case FileSetRecovery::completed: outcome = "the replacement has been completed"; break;
-    case FileSetRecovery::undone: outcome = "the replacement has been undone" + reason; break;
-    default: {
+  for (const FileSetRecovery& recovery : platform::recover_file_set(name)) {
+    if (recovery.outcome == FileSetRecovery::ignored) {
+      std::vector<std::string>& named = job.job_files.records_named;
+      if (std::find(named.begin(), named.end(), recovery.record) != named.end()) continue;
+      named.push_back(recovery.record);
+    }
+    const platform::FileSetRecoveryWords words = platform::file_set_recovery_words(recovery);
+    if (recovery.outcome == FileSetRecovery::failed) {
       // Its files are mixed: the job would read some of them earlier and some new.
       const std::vector<std::string>& new_files = recovery.new_files;
-      stop_program(job, " => " + head + " it could be neither completed nor undone" + reason +
-                            (new_files.empty() ? ""
-                                               : ": " + platform::file_set_names(new_files, true) +
-                                                     (new_files.size() > 1 ? " hold their"
-                                                                           : " holds its") +
-                                                     " new text"));
+      stop_program(job, " => " + words.who + " " + words.what +
+                            (new_files.empty()
+                                 ? ""
+                                 : ": " + platform::file_set_names(new_files, true) +
+                                       (new_files.size() > 1 ? " hold their" : " holds its") +
+                                       " new text"));
     }
-  }
-  // One line where the window has room for it.
-  std::vector<std::string> lines{" => " + head + " " + outcome};
-  if (lines[0].size() > static_cast<std::size_t>(window_line_length))
-    lines = {" => " + head, " => " + outcome};
-  for (const std::string& line : lines) {
-    write_message(job, line);
-    if (job.units.is_open(listing_unit))
-      job.units.write_line(listing_unit, line);
-    else
-      job.job_files.recoveries_to_list.push_back(line);
+    // Lines of the window's width, broken between words; the later ones indented.
+    const std::string text = words.who + " " + words.what;
+    std::vector<std::string> lines{" =>"};
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      const std::size_t width = end - at;
+      if (lines.back().size() + 1 + width > static_cast<std::size_t>(window_line_length) &&
+          lines.back().size() > 6)
+        lines.push_back(" =>  ");
+      lines.back().append(" ").append(text, at, width);
+      at = end + 1;
+    }
+    for (const std::string& line : lines) {
+      write_message(job, line);
+      if (job.units.is_open(listing_unit))
+        job.units.write_line(listing_unit, line);
+      else
+        job.job_files.recoveries_to_list.push_back(line);
+    }
   }
 }
 

@@ -420,6 +420,9 @@ struct job_file_state {
   // What the recovery of files replaced together did, said in the window before the listing was
   // open, for the listing.
   std::vector<std::string> recoveries_to_list;
+  // The records of sets left as they stand that the job has named already: each is named once,
+  // though every open of its files finds it again.
+  std::vector<std::string> records_named;
 };
 
 // The experimental conditions of the last UXD data file, listed after each one; a value that a

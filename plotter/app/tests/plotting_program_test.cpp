@@ -166,7 +166,7 @@ void script_save_settings(const std::string& folder, const std::string& said) {
 
 // Save settings in a folder where others may put things: whatever stands at the names of the
 // temporary files of graventa.set and of its copy graventa.bak (a link to a file of the user's,
-// a dangling link, a FIFO) is replaced, never written through nor waited for; both files stay
+// a dangling link, a FIFO) is left as it stands, never written through nor waited for; both files stay
 // regular files with their own permissions (a 0600 graventa.bak stays 0600, where the copy used
 // to give it graventa.set's 0644). The link used to get the settings written into the user's
 // file, widening its mode, and graventa.set left a link to it.

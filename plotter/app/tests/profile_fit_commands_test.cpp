@@ -24,10 +24,13 @@
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
+#include "platform/file_set.h"
+#include "platform/planted_sets.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/analysis/marquardt.h"
 #include "plotter/app/tests/app_testing.h"
+#include "plotter/files/data_loader.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/x_space_legends.h"
 
@@ -1746,8 +1749,8 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
 
 // A fit ended while its .new and .tvx are exchanged (here in a child, killed between the two
 // renames, or while the new texts are written) leaves a pair that the next load of the .tvx, or
-// the next fit, finds both new or both earlier, and says so: the load completes the exchange,
-// the fit undoes the one that had not begun its renames. The new .new stood beside the earlier
+// the next fit, finds both new or both earlier, and says so, naming what it did to which file:
+// the load completes the exchange, the fit clears away the one that had not begun its renames. The new .new stood beside the earlier
 // .tvx, and the next fit deleted the leftovers without a word.
 TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNextUse) {
   namespace fs = std::filesystem;
@@ -1788,8 +1791,12 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
   EXPECT_NE(read_text(base + ".tvx"), earlier_tvx) << "the new .tvx beside it";
   EXPECT_EQ(left(), std::vector<std::string>{});
   EXPECT_NE(log().find(" => pattern.new and pattern.tvx were being replaced when the program "
-                       "stopped: the replacement has been completed, they hold the later fit.\n"),
-            std::string::npos);
+                       "stopped: the replacement has been completed (in " + scratch.path() +
+                       ": pattern.tvx.tmp~ renamed pattern.tvx, pattern.new.old~ removed, "
+                       "pattern.tvx.old~ removed, pattern.tvx.set~ removed, pattern.new.set~ "
+                       "removed), they hold the later fit.\n"),
+            std::string::npos)
+      << log();
 
   const std::string later_new = read_text(base + ".new"), later_tvx = read_text(base + ".tvx");
   ASSERT_TRUE(killed_at(+[] {
@@ -1800,7 +1807,9 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
   EXPECT_NE(left(), std::vector<std::string>{});
   const std::string said = fit_peaks_found();
   EXPECT_NE(said.find("pattern.new and pattern.tvx were being replaced when the program stopped: "
-                      "the replacement has been undone, they are as before it."),
+                      "no file had been replaced yet (in " + scratch.path() +
+                      ": pattern.new.tmp~ removed, pattern.tvx.tmp~ removed, pattern.new.set~ "
+                      "removed, pattern.tvx.set~ removed), they are as before it."),
             std::string::npos)
       << said;
   EXPECT_NE(said.find("Convergence Reached"), std::string::npos) << said;
@@ -1828,6 +1837,101 @@ TEST_F(ProfileFitCommands, CurveFilesThatCannotBeWrittenAreNamedInTheFitsLastMes
   EXPECT_EQ(grv.Titre_fichier[3], "peak2.xy");
   EXPECT_EQ(grv.Titre_fichier[4], "grv_fit.cal");
   EXPECT_TRUE(std::filesystem::is_directory(fit_folder + "grv_fit.cal"));
+}
+
+// Every use of a fit's pair (opening the fit result, a fit, Fit with .PIK, and the reload of the
+// data behind a fit result) beside each kind of thing that no replacement of the pair made
+// (platform::testing::planted_sets, planted beside pattern.tvx with a file of another folder
+// listed or linked): the use ends within seconds, names a record left as it stands once in the
+// session, with its folder, and changes no file but those the use writes: what was planted and
+// the other folder's file stay byte for byte. Such records made Graventa remove or
+// replace the outside file at every use, wait for good on a FIFO, and read a 1 GB record whole.
+TEST_F(ProfileFitCommands, EveryUseOfTheFitPairLeavesWhatNoReplacementMadeAsItStands) {
+  namespace fs = std::filesystem;
+  const std::string base = scratch.path() + "pattern";
+  start_with_pattern();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  write_text(scratch.path() + "job.new", kTwoPeakJob);
+  const auto open_result = [&] {
+    platform::queue_script_line("dialog \"Format of the data file\" ok check 14=1");
+    platform::queue_script_line("open \"Select a data file:\" " + base + ".tvx");
+    return shell::testing::messages_shown([this] { command(11); });
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> use;
+  } uses[] = {
+      {"opening the fit result", open_result},
+      {"a fit",
+       [&] {
+         command(18);
+         load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, 3));
+         search_peaks();
+         return fit_peaks_found();
+       }},
+      {"Fit with .PIK",
+       [&] {
+         platform::queue_script_line("open \"Select Profile fitting input file\" " +
+                                     scratch.path() + "job.new");
+         platform::queue_script_line("open \"Select a data file:\" " + base + ".xy");
+         return shell::testing::messages_shown([this] { command(611); });
+       }},
+      {"the reload of the data behind the fit result",
+       [&] { return open_result() + shell::testing::messages_shown([this] { command(610); }); }},
+  };
+  for (const platform::testing::PlantedSet& planted : platform::testing::planted_sets()) {
+    for (const auto& use : uses) {
+      SCOPED_TRACE(std::string(planted.what) + ", " + use.name);
+      fs::remove_all(scratch.path() + "outside");
+      for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+        if (e.path().string().ends_with("~")) fs::remove_all(e.path());
+      fs::remove(scratch.path() + "job.pik");
+      fs::create_directory(scratch.path() + "outside");
+      write_text(scratch.path() + "outside/victim.txt", "a file of the user's\n");
+      write_text(base + ".new", earlier_new);
+      write_text(base + ".tvx", earlier_tvx);
+      planted.plant(scratch.path(), "pattern.tvx", "pattern.new",
+                    scratch.path() + "outside/victim.txt");
+      const auto before = platform::testing::folder_picture(scratch.path());
+      const std::optional<std::string> said = platform::testing::in_child_within(20, [&] {
+        grv.program_paths.log_switch = 0;
+        return use.use();
+      });
+      ASSERT_TRUE(said.has_value()) << "the use did not end within 20 s";
+      const std::string named = base + ".tvx.set~ is left as it stands: ";
+      std::size_t times = 0;
+      for (std::size_t at = said->find(named); at != std::string::npos;
+           at = said->find(named, at + 1))
+        ++times;
+      EXPECT_EQ(times, planted.named ? 1u : 0u) << *said;
+      EXPECT_EQ(said->find("being replaced"), std::string::npos) << *said;
+      for (const std::string& name : platform::testing::changed_names(
+               before, platform::testing::folder_picture(scratch.path())))
+        EXPECT_TRUE(!name.ends_with("~") && !name.starts_with("outside")) << name;
+    }
+  }
+}
+
+// A recovery of the pair that could neither complete nor undo it, and changed no file, says so and
+// names no file as holding the later fit. It used to end ":  hold the later fit."
+TEST_F(ProfileFitCommands, ARecoveryThatChangedNoFileNamesNoneAsHoldingTheLaterFit) {
+  start();
+  platform::FileSetRecovery recovery;
+  recovery.outcome = platform::FileSetRecovery::failed;
+  recovery.folder = scratch.path();
+  recovery.record = scratch.path() + "pattern.tvx.set~";
+  recovery.paths = {scratch.path() + "pattern.new", scratch.path() + "pattern.tvx"};
+  recovery.problem = "pattern.tvx: " + std::string(std::strerror(EACCES));
+  const std::string said =
+      shell::testing::messages_shown([&] { files::tell_fit_results_recovery(grv, recovery); });
+  EXPECT_NE(said.find("pattern.new and pattern.tvx were being replaced when the program stopped: "
+                      "it could be neither completed nor undone (pattern.tvx: " +
+                      std::string(std::strerror(EACCES)) + "); no file was changed, and its "
+                      "record " + scratch.path() + "pattern.tvx.set~ is kept.\n"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("hold"), std::string::npos) << said;
 }
 
 // "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx

@@ -21,6 +21,8 @@
 
 #include "common/fixed_format.h"
 #include "platform/program_main.h"
+#include "platform/file_set.h"
+#include "platform/planted_sets.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "refine/job/main_routine.h"
@@ -461,7 +463,7 @@ class OutputThatActsOn : public std::streambuf {
 
 // What someone puts at the name of the control file's temporary file while a refinement runs (a
 // link to a file of the user's, a dangling link, a FIFO that a program reads) is not written
-// through: the control file is rewritten as a regular file, the user's file stays as it was and
+// through, and stays: the control file is rewritten as a regular file, the user's file stays as it was and
 // nothing appears where the dangling link leads. The run used to open that name at its end as it
 // found it, after it had cleared it at the start, so that the link was followed and the control
 // file left a link to the user's file (or a FIFO).
@@ -486,8 +488,9 @@ TEST_F(Kaltrix, AControlFileIsRewrittenThroughAFreshTemporaryFile) {
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status("rutile.pcr")));
     EXPECT_NE(text_of_file("rutile.pcr"), before);
     EXPECT_NE(text_of_file("rutile.pcr").find(rewrite_flags(0)), std::string::npos);
-    EXPECT_FALSE(fs::exists(fs::symlink_status("rutile.pcr.tmp~")));
+    EXPECT_TRUE(fs::exists(fs::symlink_status("rutile.pcr.tmp~"))) << "what was planted stays";
     planted.reset();
+    fs::remove("rutile.pcr.tmp~");
     fs::remove("rutile.pcr.tmp~.victim");
   }
 }
@@ -650,10 +653,23 @@ Lines replacement_names_left() {
   return names;
 }
 
+// The message of the window or listing whose first line holds `text`, its lines joined: a
+// message longer than a line goes on in lines that start with " =>   ". Empty when none holds it.
+std::string message_from(const Lines& lines, const std::string& text) {
+  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(text) != std::string::npos;
+  });
+  if (first == lines.end()) return "";
+  std::string message = *first;
+  for (auto it = first + 1; it != lines.end() && it->starts_with(" =>   "); ++it)
+    message += " " + it->substr(6);
+  return message;
+}
+
 // A run killed at each step of the replacement of the two files it read: the next run finds them
 // both earlier or both new, and says in its window and its listing that the replacement was
-// completed or undone (here a run that stops after its cycles, so that it replaces nothing
-// itself); nothing of the replacement is left. A kill between the renames used to leave the new
+// completed, or that no file had been replaced yet, and what it did to which file (here a run that
+// stops after its cycles, so that it replaces nothing itself); nothing of the replacement is left. A kill between the renames used to leave the new
 // control file beside the earlier reflection file without a word.
 TEST_F(Kaltrix, ARunKilledWhileItReplacesTheFilesItReadLeavesThemWholeForTheNextRun) {
   const file_pair earlier = make_pair_replaced_together();
@@ -690,25 +706,23 @@ TEST_F(Kaltrix, ARunKilledWhileItReplacesTheFilesItReadLeavesThemWholeForTheNext
     EXPECT_TRUE(seen == earlier || seen == later);
     static const std::regex told(
         R"( => (rutile1\.hkl and rutile\.pcr were|rutile1\.hkl was) being replaced when the )"
-        R"(program stopped: the replacement has been (completed|undone))");
-    Lines said;
-    for (const std::string& line : next.window)
-      if (line.find("being replaced") != std::string::npos) said.push_back(line);
+        R"(program stopped: (the replacement has been completed|no file had been replaced yet) )"
+        R"(\(in [^:]*/: [^()]*(renamed|removed)\))");
+    const std::string said = message_from(next.window, "being replaced");
     if (said.empty()) {
       EXPECT_EQ(seen, later) << "killed once the replacement was done";
     } else {
-      ASSERT_EQ(said.size(), 1u);
       std::smatch match;
-      ASSERT_TRUE(std::regex_match(said[0], match, told)) << said[0];
-      EXPECT_EQ(seen, match[2] == "completed" ? later : earlier) << said[0];
-      outcomes.insert(match[2]);
-      const Lines listing = file_lines("rutile.out");
-      EXPECT_NE(std::find(listing.begin(), listing.end(), said[0]), listing.end());
+      ASSERT_TRUE(std::regex_match(said, match, told)) << said;
+      const bool completed = match[2] == "the replacement has been completed";
+      EXPECT_EQ(seen, completed ? later : earlier) << said;
+      outcomes.insert(completed ? "completed" : "not begun");
+      EXPECT_EQ(message_from(file_lines("rutile.out"), "being replaced"), said);
     }
     EXPECT_EQ(replacement_names_left(), Lines{});
   }
   EXPECT_GT(step, 8) << "every step was reached";
-  EXPECT_EQ(outcomes, (std::set<std::string>{"completed", "undone"}));
+  EXPECT_EQ(outcomes, (std::set<std::string>{"completed", "not begun"}));
 }
 
 // A file of the two that cannot be replaced at the end (a folder put at the control file's name
@@ -735,6 +749,93 @@ TEST_F(Kaltrix, AFileReplacedWithOthersThatCannotBeReplacedLeavesThemAll) {
   EXPECT_EQ(text_of_file("rutile1.hkl"), earlier.hkl);
   EXPECT_EQ(replacement_names_left(), Lines{});
   expect_stop_line_ends_listing_and_summary("rutile", run);
+}
+
+// A run killed while it puts back the files it had renamed (the control file's rename failed: its
+// temporary file taken away) leaves a record that says so: the next run undoes the replacement,
+// puts the reflection file back from its second name, and says what it did to which file.
+TEST_F(Kaltrix, ARunKilledWhileItUndoesItsRenamesIsUndoneByTheNextRun) {
+  namespace fs = std::filesystem;
+  const file_pair earlier = make_pair_replaced_together();
+  ASSERT_TRUE(platform::testing::killed_in_child([] {
+    platform::on_file_set_step_for_testing(+[] {
+      std::string record;
+      platform::read_whole_file("rutile.pcr.set~", record);
+      if (record.ends_with("undo\n")) ::raise(SIGKILL);
+      // Between the renames: the reflection file is new, the control file not yet.
+      if (record.ends_with("whole\n") && !fs::exists("rutile1.hkl.tmp~"))
+        fs::remove("rutile.pcr.tmp~");
+    });
+    run_kaltrix({"rutile"}, "");
+  }));
+  ASSERT_NE(text_of_file("rutile1.hkl"), earlier.hkl) << "the new reflection file in place";
+  fs::remove("rutile.prf");
+  platform::make_folder("rutile.prf");
+  const program_run next = run_kaltrix({"rutile"}, "");
+  fs::remove("rutile.prf");
+  EXPECT_NE(next.status, 0);
+  EXPECT_EQ(pair_on_disk(), earlier);
+  EXPECT_EQ(message_from(next.window, "being replaced"),
+            " => rutile1.hkl and rutile.pcr were being replaced when the program stopped: the "
+            "replacement has been undone (in " + scratch.path() +
+                ": rutile1.hkl.old~ renamed rutile1.hkl, rutile.pcr.old~ removed, "
+                "rutile.pcr.set~ removed, rutile1.hkl.set~ removed)");
+  EXPECT_EQ(replacement_names_left(), Lines{});
+}
+
+// A real run of the rutile job in job/ beside each kind of thing that no replacement of its
+// control file made (platform::testing::planted_sets), with a file of another folder listed or
+// linked: the run ends well, every file it does not write is as it was byte for byte, nothing is
+// left beside its files but what was planted, and it names a record left as it stands once, in
+// its window and its listing, with its folder. No run takes more than a few seconds. Such a
+// record made the run remove or replace the outside file and say "undone", hang before it read
+// its control file, or read a 1 GB record whole; a user's rutile.pcr.old~ went without a word and
+// a folder at rutile.pcr.set~ stopped the run.
+TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
+  namespace fs = std::filesystem;
+  for (const platform::testing::PlantedSet& planted : platform::testing::planted_sets()) {
+    SCOPED_TRACE(planted.what);
+    for (const char* folder : {"job", "outside"}) fs::remove_all(folder);
+    fs::create_directory("job");
+    fs::create_directory("outside");
+    write_text_file("outside/victim.txt", "a file of the user's\n");
+    copy_rutile(rewrite_flags(0), "job/rutile.pcr");
+    fs::rename("rutile.dat", "job/rutile.dat");
+    const std::string job = scratch.path() + "job/";
+    planted.plant(job, "rutile.pcr", "rutile.dat", scratch.path() + "outside/victim.txt");
+    const auto before = platform::testing::folder_picture(scratch.path());
+    const std::optional<std::string> seen = platform::testing::in_child_within(20, [] {
+      fs::current_path("job");
+      const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+      std::string text = "status " + std::to_string(run.status) + "\n";
+      for (const std::string& line : run.window) text += line + "\n";
+      return text;
+    });
+    ASSERT_TRUE(seen.has_value()) << "the run did not end within 20 s";
+    const Lines window = platform::split_lines(*seen);
+    EXPECT_EQ(window[0], "status 0");
+    EXPECT_EQ(message_from(window, "being replaced"), "");
+    const std::string record = job + "rutile.pcr.set~";
+    const std::string said = message_from(window, record);
+    if (planted.named) {
+      EXPECT_EQ(said.rfind(" => " + record + " is left as it stands: ", 0), 0u) << said;
+      EXPECT_EQ(std::count_if(window.begin(), window.end(),
+                              [&](const std::string& line) {
+                                return line.find(record) != std::string::npos;
+                              }),
+                1)
+          << "named once";
+      EXPECT_EQ(message_from(file_lines("job/rutile.out"), record), said);
+    } else {
+      EXPECT_EQ(said, "");
+    }
+    const auto after = platform::testing::folder_picture(scratch.path());
+    for (const std::string& name : platform::testing::changed_names(before, after)) {
+      const bool written = name == "job/rutile.pcr" || !before.contains(name);
+      EXPECT_TRUE(written && !name.ends_with("~")) << name;
+    }
+    EXPECT_NE(text_of_file("job/rutile.pcr").find(rewrite_flags(0)), std::string::npos);
+  }
 }
 
 // The lines of the scratch folder's files and of the window that hold a number that is not

@@ -1,0 +1,985 @@
+#include "platform/file_set.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/system_detail.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+using detail::family_name;
+using detail::kFamilyNames;
+using detail::open_new_file;
+using detail::write_all;
+
+namespace {
+
+void (*file_set_step)() = nullptr;
+
+// One step of a set's replacement or recovery done (see on_file_set_step_for_testing).
+void set_step() {
+  if (file_set_step != nullptr) file_set_step();
+}
+
+std::string reason_of(int error, const char* otherwise) {
+  return error != 0 ? std::strerror(error) : otherwise;
+}
+
+constexpr std::string_view kRecordSuffix = ".set~";
+constexpr std::string_view kTemporarySuffix = ".tmp~";
+constexpr std::string_view kKeptSuffix = ".old~";
+
+// ---- The checksum of a text: 64 bits over its bytes, taken eight at a time, fed piece by piece.
+class TextSum {
+ public:
+  void add(const char* data, std::size_t size) {
+    size_ += size;
+    while (size > 0) {
+      const std::size_t take = std::min(size, sizeof word_ - held_);
+      std::memcpy(word_ + held_, data, take);
+      held_ += take;
+      data += take;
+      size -= take;
+      if (held_ == sizeof word_) {
+        mix(load(word_, sizeof word_));
+        held_ = 0;
+      }
+      // Whole words straight from the text.
+      while (held_ == 0 && size >= sizeof word_) {
+        mix(load(data, sizeof word_));
+        data += sizeof word_;
+        size -= sizeof word_;
+      }
+    }
+  }
+  std::uint64_t value() const {
+    std::uint64_t h = state_;
+    if (held_ > 0) h = step(h, load(word_, held_));
+    h ^= size_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+  }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  static std::uint64_t load(const char* bytes, std::size_t count) {
+    std::uint64_t w = 0;
+    for (std::size_t k = 0; k < count; ++k)
+      w |= std::uint64_t{static_cast<unsigned char>(bytes[k])} << (8 * k);
+    return w;
+  }
+  static std::uint64_t rotate(std::uint64_t x, int by) { return (x << by) | (x >> (64 - by)); }
+  static std::uint64_t step(std::uint64_t h, std::uint64_t w) {
+    w *= 0x87c37b91114253d5ULL;
+    w = rotate(w, 31) * 0x4cf5ad432745937fULL;
+    return rotate(h ^ w, 27) * 5 + 0x52dce729;
+  }
+  void mix(std::uint64_t w) { state_ = step(state_, w); }
+
+  std::uint64_t state_ = 0x9e3779b97f4a7c15ULL;
+  std::uint64_t size_ = 0;
+  char word_[8] = {};
+  std::size_t held_ = 0;
+};
+
+struct text_sum {
+  std::uint64_t size = 0, sum = 0;
+  bool operator==(const text_sum&) const = default;
+};
+
+text_sum sum_of(std::string_view text) {
+  TextSum s;
+  s.add(text.data(), text.size());
+  return {s.size(), s.value()};
+}
+
+// The checksum of what a descriptor reads from its start; nothing when it cannot be read.
+std::optional<text_sum> sum_of_descriptor(int fd) {
+  constexpr std::size_t kPiece = 1 << 16;
+  const auto piece = std::make_unique_for_overwrite<char[]>(kPiece);
+  TextSum s;
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, piece.get(), kPiece, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    s.add(piece.get(), static_cast<std::size_t>(got));
+    at += got;
+  }
+  return text_sum{s.size(), s.value()};
+}
+
+// Opens a name found on disk for reading: never through a link, never waiting for a FIFO's
+// writer, and only a regular file. -1 otherwise.
+int open_regular(const std::string& path, struct stat* info = nullptr) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat there {};
+  if (::fstat(fd, &there) != 0 || !S_ISREG(there.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  if (info != nullptr) *info = there;
+  return fd;
+}
+
+// What stands at a name of a set, held against the text that the record says it holds.
+enum class Holds { missing, text, other };
+
+Holds holds(const std::string& path, const text_sum& expected) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0) return errno == ENOENT ? Holds::missing : Holds::other;
+  if (!S_ISREG(there.st_mode) || static_cast<std::uint64_t>(there.st_size) != expected.size)
+    return Holds::other;
+  const int fd = open_regular(path);
+  if (fd < 0) return Holds::other;
+  const std::optional<text_sum> sum = sum_of_descriptor(fd);
+  ::close(fd);
+  return sum && *sum == expected ? Holds::text : Holds::other;
+}
+
+bool name_free(const std::string& path) {
+  struct stat there {};
+  return ::lstat(path.c_str(), &there) != 0 && errno == ENOENT;
+}
+
+// The first free name of a family beside `target`, other than `taken`; -1 when all are taken.
+int free_family_name(const std::string& target, std::string_view suffix, int taken = -1) {
+  for (int k = 0; k < kFamilyNames; ++k)
+    if (k != taken && name_free(family_name(target, k, suffix))) return k;
+  return -1;
+}
+
+// ---- The record. Its lines: the header; one line per file of the set,
+//   "file " existed (1 or 0) " " record k " " temporary k " " second name k (- for none) " "
+//   new size " " new checksum " " earlier size " " earlier checksum " " name
+// (the checksums in 16 hexadecimal digits, the name last, so that it may hold blanks); "end";
+// later "whole" once every new text is whole and the renames begin, and "undo" once they are
+// being undone. Every line ends with "\n": a text that does not is no whole record.
+constexpr std::string_view kRecordHeader = "files replaced together, by name";
+constexpr std::string_view kRecordFile = "file ";
+constexpr std::string_view kRecordEnd = "end";
+constexpr std::string_view kRecordWhole = "whole";
+constexpr std::string_view kRecordUndo = "undo";
+
+struct record_member {
+  std::string name;
+  bool existed = false;
+  int record_k = 0, temporary_k = 0, kept_k = -1;
+  text_sum new_text, old_text;
+  bool operator==(const record_member&) const = default;
+};
+
+std::string hex16(std::uint64_t v) {
+  char buffer[17];
+  std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(v));
+  return buffer;
+}
+
+std::string member_line(const record_member& m) {
+  std::string line(kRecordFile);
+  line += m.existed ? "1 " : "0 ";
+  line += std::to_string(m.record_k) + " " + std::to_string(m.temporary_k) + " ";
+  line += (m.kept_k < 0 ? std::string("-") : std::to_string(m.kept_k)) + " ";
+  line += std::to_string(m.new_text.size) + " " + hex16(m.new_text.sum) + " ";
+  line += std::to_string(m.old_text.size) + " " + hex16(m.old_text.sum) + " ";
+  return line + m.name + "\n";
+}
+
+struct parsed_record {
+  std::vector<record_member> members;
+  bool whole = false, undo = false;
+  std::string problem;  // why it is not a record of a set (empty when it is)
+};
+
+// A name of a file in the record's own folder.
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+bool read_number(std::string_view& rest, std::uint64_t& value, int base, std::size_t digits) {
+  const std::size_t blank = rest.find(' ');
+  if (blank == std::string_view::npos || blank == 0 || blank > digits) return false;
+  value = 0;
+  for (const char c : rest.substr(0, blank)) {
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    if (d < 0) return false;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+  }
+  rest.remove_prefix(blank + 1);
+  return true;
+}
+
+bool read_k(std::string_view& rest, int& k, bool may_be_none) {
+  if (rest.size() < 2 || rest[1] != ' ') return false;
+  if (may_be_none && rest[0] == '-')
+    k = -1;
+  else if (rest[0] >= '0' && rest[0] < '0' + kFamilyNames)
+    k = rest[0] - '0';
+  else
+    return false;
+  rest.remove_prefix(2);
+  return true;
+}
+
+std::optional<record_member> parse_member(std::string_view line) {
+  if (!line.starts_with(kRecordFile)) return std::nullopt;
+  std::string_view rest = line.substr(kRecordFile.size());
+  record_member m;
+  if (rest.size() < 2 || (rest[0] != '0' && rest[0] != '1') || rest[1] != ' ') return std::nullopt;
+  m.existed = rest[0] == '1';
+  rest.remove_prefix(2);
+  if (!read_k(rest, m.record_k, false) || !read_k(rest, m.temporary_k, false) ||
+      !read_k(rest, m.kept_k, true) || !read_number(rest, m.new_text.size, 10, 19) ||
+      !read_number(rest, m.new_text.sum, 16, 16) || !read_number(rest, m.old_text.size, 10, 19) ||
+      !read_number(rest, m.old_text.sum, 16, 16))
+    return std::nullopt;
+  m.name = std::string(rest);
+  return m;
+}
+
+parsed_record parse_record(std::string_view text) {
+  parsed_record record;
+  const auto refuse = [&record](const char* why) {
+    record.members.clear();
+    record.problem = why;
+    return record;
+  };
+  if (text.empty() || text.back() != '\n') return refuse("it is not a whole record of a set");
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (lines[0] != kRecordHeader) return refuse("it is not a record of a set");
+  std::size_t k = 1;
+  for (; k < lines.size() && lines[k] != kRecordEnd; ++k) {
+    const std::optional<record_member> m = parse_member(lines[k]);
+    if (!m) return refuse("it is not a whole record of a set");
+    if (!plain_name(m->name)) return refuse("it names a path, not a file of its own folder");
+    for (const record_member& other : record.members)
+      if (other.name == m->name) return refuse("it names a file twice");
+    record.members.push_back(*m);
+  }
+  if (k == lines.size() || record.members.empty() ||
+      record.members.size() > kMaxFileSetFiles)
+    return refuse("it is not a whole record of a set");
+  for (++k; k < lines.size(); ++k) {
+    if (lines[k] == kRecordWhole)
+      record.whole = true;
+    else if (lines[k] == kRecordUndo)
+      record.undo = true;
+    else
+      return refuse("it is not a record of a set");
+  }
+  return record;
+}
+
+// Reads a record found at a name: a regular file, not a link, of a bounded size, opened without
+// waiting. False, `problem` telling why, for anything else.
+bool read_record(const std::string& path, std::string& text, std::string& problem) {
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(there.st_mode)) {
+    problem = S_ISLNK(there.st_mode)   ? "it is a symbolic link"
+              : S_ISDIR(there.st_mode) ? "it is a folder"
+              : S_ISFIFO(there.st_mode) ? "it is a FIFO"
+                                        : "it is not a regular file";
+    return false;
+  }
+  struct stat info {};
+  const int fd = open_regular(path, &info);
+  if (fd < 0) {
+    problem = errno != 0 ? std::strerror(errno) : "it is not a regular file";
+    return false;
+  }
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSetRecord) {
+    ::close(fd);
+    problem = "it is larger than a record of a set can be (" + std::to_string(info.st_size) +
+              " bytes)";
+    return false;
+  }
+  text.assign(kMaxFileSetRecord + 1, '\0');
+  std::size_t held = 0;
+  while (held < text.size()) {
+    const ssize_t got = ::read(fd, text.data() + held, text.size() - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  if (held > kMaxFileSetRecord) {
+    problem = "it is larger than a record of a set can be";
+    return false;
+  }
+  text.resize(held);
+  return true;
+}
+
+// Makes a file holding `text` at `path`, which must be free: whole before it has its name where
+// the file system allows. Its descriptor (open for appending), or -1 with errno telling why.
+int make_whole_file(const std::string& folder, const std::string& path, const std::string& text) {
+  int fd = detail::open_unnamed_file(folder, 0666);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = open_new_file(path, 0666);
+  if (fd < 0) return -1;
+  bool made = write_all(fd, text.data(), text.size());
+  if (made && unnamed) made = detail::name_unnamed_file(fd, path);
+  if (!made) {
+    const int error = errno;
+    if (!unnamed) ::unlink(path.c_str());
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+  return fd;
+}
+
+// Appends a line to every record of the set, before the step that it announces is taken. What
+// a program wrote stands when it is ended, so that nothing is sent to the disk at once (a power
+// cut is not provided against, as by no other write of the programs).
+bool append_to_records(const std::vector<int>& records, std::string_view line) {
+  const std::string text = std::string(line) + "\n";
+  bool written = true;
+  for (const int fd : records) written = write_all(fd, text.data(), text.size()) && written;
+  return written;
+}
+
+// The full path of a file that a set replaces: the target of its links, from the root.
+std::string set_target(const std::string& path) {
+  std::string target = replacement_target(normalise_path(path));
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(target, ec);
+  return ec ? target : absolute.lexically_normal().string();
+}
+
+// ---- The recovery of one record.
+class RecordRecovery {
+ public:
+  RecordRecovery(std::string folder, std::string name, int k)
+      : folder_(std::move(folder)), name_(std::move(name)), k_(k) {
+    result_.folder = folder_;
+    result_.record = record_path(name_, k_);
+  }
+
+  FileSetRecovery run() {
+    std::string text;
+    if (!read_record(result_.record, text, result_.problem)) return ignored();
+    parsed_record record = parse_record(text);
+    if (!record.problem.empty()) {
+      result_.problem = record.problem;
+      return ignored();
+    }
+    members_ = std::move(record.members);
+    const auto asked = std::find_if(members_.begin(), members_.end(),
+                                    [&](const record_member& m) { return m.name == name_; });
+    if (asked == members_.end() || asked->record_k != k_) {
+      result_.problem = "it does not list " + name_;
+      return ignored();
+    }
+    // The records of the other files: the same set's, whose lines may be further on (a file
+    // system without links keeps a record of its own for each file).
+    records_.push_back(result_.record);
+    for (const record_member& m : members_) {
+      const std::string other = record_path(m.name, m.record_k);
+      if (other == result_.record) continue;
+      std::string other_text, problem;
+      if (!read_record(other, other_text, problem)) continue;
+      const parsed_record same = parse_record(other_text);
+      if (same.members != members_) continue;
+      record.whole = record.whole || same.whole;
+      record.undo = record.undo || same.undo;
+      records_.push_back(other);
+    }
+    for (const record_member& m : members_) result_.paths.push_back(folder_ + m.name);
+    look();
+    if (!any_text_recorded()) {
+      result_.paths.clear();
+      result_.problem = "none of its files holds a text that it records";
+      return ignored();
+    }
+    const bool complete = record.whole && !record.undo;
+    if (!record.whole) return clear();
+    if (complete ? can_complete() : can_undo()) return complete ? this->complete() : undo();
+    if (complete ? can_undo() : can_complete()) return complete ? undo() : this->complete();
+    return cannot("its files hold neither all their earlier texts nor all their new ones");
+  }
+
+ private:
+  struct seen {
+    Holds file = Holds::other;  // against the new text
+    bool file_earlier = false;  // the file holds its earlier text
+    bool temporary_new = false, kept_earlier = false;
+  };
+
+  std::string record_path(const std::string& name, int k) const {
+    return family_name(folder_ + name, k, kRecordSuffix);
+  }
+  std::string temporary_of(const record_member& m) const {
+    return family_name(folder_ + m.name, m.temporary_k, kTemporarySuffix);
+  }
+  std::string kept_of(const record_member& m) const {
+    return m.kept_k < 0 ? std::string() : family_name(folder_ + m.name, m.kept_k, kKeptSuffix);
+  }
+  static std::string base_name(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+  }
+
+  // What stands at each file's names.
+  void look() {
+    seen_.clear();
+    for (const record_member& m : members_) {
+      seen s;
+      const std::string file = folder_ + m.name;
+      s.file = holds(file, m.new_text);
+      s.file_earlier = m.existed ? holds(file, m.old_text) == Holds::text
+                                 : s.file == Holds::missing;
+      s.temporary_new = holds(temporary_of(m), m.new_text) == Holds::text;
+      s.kept_earlier = m.existed && m.kept_k >= 0 && holds(kept_of(m), m.old_text) == Holds::text;
+      seen_.push_back(s);
+    }
+  }
+  // A file of the set that was there and is gone (taken away by hand, or a folder put there
+  // that has gone since) loses nothing to a rename: it may take either of its texts.
+  bool gone(std::size_t k) const {
+    return seen_[k].file == Holds::missing && members_[k].existed;
+  }
+  // A file whose temporary file still holds its new text was not renamed over: whatever stands
+  // at its name (the earlier file, or what was put there meanwhile) is not the set's to undo.
+  bool not_renamed(std::size_t k) const {
+    return seen_[k].temporary_new && seen_[k].file != Holds::text;
+  }
+  bool can_complete() const {
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+      const seen& s = seen_[k];
+      if (s.file != Holds::text && !(s.temporary_new && (s.file_earlier || gone(k)))) return false;
+    }
+    return true;
+  }
+  // Undone, a file that holds its new text goes back to its earlier one (from its second name) or
+  // away (it did not exist); any other file was not renamed over, or is no longer what the set
+  // made it, and stays as it is.
+  bool can_undo(std::vector<std::size_t>* not_back = nullptr) const {
+    bool can = true;
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+      const seen& s = seen_[k];
+      if (s.file != Holds::text || s.file_earlier || not_renamed(k) || s.kept_earlier ||
+          !members_[k].existed)
+        continue;
+      can = false;
+      if (not_back != nullptr) not_back->push_back(k);
+    }
+    return can;
+  }
+  // Some name of the set holds a text that the record names: without any, nothing shows that
+  // the record is of these files.
+  bool any_text_recorded() const {
+    for (const seen& s : seen_)
+      if (s.file == Holds::text || s.file_earlier || s.temporary_new || s.kept_earlier) return true;
+    return false;
+  }
+
+  bool rename(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    result_.done.push_back(base_name(from) + " renamed " + base_name(to));
+    set_step();
+    return true;
+  }
+  void remove(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return;
+    result_.done.push_back(base_name(path) + " removed");
+    set_step();
+  }
+  // What the replacement made beside the files and no longer needs: the temporary files that hold
+  // the new texts and the second names that hold the earlier ones, once each file holds one of its
+  // texts.
+  // A temporary file that holds its new text goes, and so does a second name that holds its
+  // earlier text beside a file (where the file is gone, it keeps the only earlier text).
+  void remove_leftovers() {
+    look();
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+      const seen& s = seen_[k];
+      if (s.temporary_new) remove(temporary_of(members_[k]));
+      if (s.kept_earlier && s.file != Holds::missing) remove(kept_of(members_[k]));
+    }
+  }
+  FileSetRecovery finish(FileSetRecovery::Outcome outcome) {
+    remove_leftovers();
+    for (const std::string& r : records_) remove(r);
+    result_.outcome = outcome;
+    return result_;
+  }
+  FileSetRecovery clear() { return finish(FileSetRecovery::cleared); }
+  FileSetRecovery complete() {
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+      if (seen_[k].file == Holds::text) continue;
+      const record_member& m = members_[k];
+      if (rename(temporary_of(m), folder_ + m.name)) continue;
+      // A rename that fails: the set goes back to its earlier texts.
+      result_.problem = m.name + ": " + std::strerror(errno);
+      for (const std::string& r : records_) {
+        const int fd = ::open(r.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        append_to_records({fd}, kRecordUndo);
+        ::close(fd);
+      }
+      set_step();
+      look();
+      return undo();
+    }
+    return finish(FileSetRecovery::completed);
+  }
+  FileSetRecovery undo() {
+    std::vector<std::size_t> not_back;
+    if (!can_undo(&not_back)) {
+      result_.outcome = FileSetRecovery::failed;
+      for (const std::size_t k : not_back) result_.new_files.push_back(folder_ + members_[k].name);
+      if (result_.problem.empty()) result_.problem = "their earlier texts are not kept";
+      return result_;
+    }
+    bool any = false;
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+      const seen& s = seen_[k];
+      // A file that holds its new text, or is gone where its earlier text is kept.
+      const bool renamed_over = s.file == Holds::text && !s.file_earlier && !not_renamed(k);
+      if (!renamed_over && !(gone(k) && s.kept_earlier)) continue;
+      const record_member& m = members_[k];
+      const std::string file = folder_ + m.name;
+      if (m.existed ? rename(kept_of(m), file) : ::unlink(file.c_str()) == 0) {
+        if (!m.existed) {
+          result_.done.push_back(m.name + " removed");
+          set_step();
+        }
+        any = true;
+        continue;
+      }
+      result_.outcome = FileSetRecovery::failed;
+      result_.problem = m.name + ": " + std::strerror(errno);
+      look();
+      for (std::size_t j = 0; j < members_.size(); ++j)
+        if (seen_[j].file == Holds::text && !seen_[j].file_earlier)
+          result_.new_files.push_back(folder_ + members_[j].name);
+      return result_;
+    }
+    return finish(any ? FileSetRecovery::undone : FileSetRecovery::cleared);
+  }
+  FileSetRecovery cannot(const std::string& problem) {
+    // Files that hold their new text beside others that hold their earlier one are a set left
+    // mixed: it fails. Otherwise nothing shows that these files were replaced at all.
+    std::vector<std::string> new_files;
+    bool any_earlier = false;
+    for (std::size_t k = 0; k < members_.size(); ++k) {
+      if (seen_[k].file == Holds::text && !seen_[k].file_earlier)
+        new_files.push_back(folder_ + members_[k].name);
+      any_earlier = any_earlier || (seen_[k].file_earlier && seen_[k].file != Holds::text);
+    }
+    result_.problem = problem;
+    if (new_files.empty() || !any_earlier) {
+      result_.paths.clear();
+      return ignored();
+    }
+    result_.outcome = FileSetRecovery::failed;
+    result_.new_files = std::move(new_files);
+    return result_;
+  }
+  FileSetRecovery ignored() {
+    result_.outcome = FileSetRecovery::ignored;
+    return result_;
+  }
+
+  std::string folder_, name_;
+  int k_;
+  FileSetRecovery result_;
+  std::vector<record_member> members_;
+  std::vector<seen> seen_;
+  std::vector<std::string> records_;  // the set's records found
+};
+
+std::string folder_of_target(const std::string& target) {
+  return target.substr(0, target.rfind('/') + 1);
+}
+
+}  // namespace
+
+void on_file_set_step_for_testing(void (*step)()) { file_set_step = step; }
+
+std::vector<FileSetRecovery> recover_file_set(const std::string& path) {
+  std::vector<FileSetRecovery> found;
+  const std::string asked = set_target(path);
+  const std::string folder = folder_of_target(asked);
+  const std::string name = asked.substr(folder.size());
+  if (!plain_name(name)) return found;
+  for (int k = 0; k < kFamilyNames; ++k) {
+    struct stat there {};
+    if (::lstat(family_name(asked, k, kRecordSuffix).c_str(), &there) != 0) continue;
+    found.push_back(RecordRecovery(folder, name, k).run());
+  }
+  return found;
+}
+
+FileSetRecoveryWords file_set_recovery_words(const FileSetRecovery& recovery) {
+  FileSetRecoveryWords words;
+  if (recovery.outcome == FileSetRecovery::ignored) {
+    words.who = recovery.record + " is left as it stands:";
+    words.what = recovery.problem + "; no file was changed";
+    return words;
+  }
+  words.who = file_set_names(recovery.paths, true) + (recovery.paths.size() > 1 ? " were" : " was") +
+              " being replaced when the program stopped:";
+  std::string done;
+  for (std::size_t k = 0; k < recovery.done.size(); ++k)
+    done += (k == 0 ? "" : ", ") + recovery.done[k];
+  const std::string in_folder = " (in " + recovery.folder + ": " + done + ")";
+  switch (recovery.outcome) {
+    case FileSetRecovery::completed:
+      words.what = "the replacement has been completed" + in_folder;
+      break;
+    case FileSetRecovery::undone:
+      words.what = "the replacement has been undone" + in_folder +
+                   (recovery.problem.empty() ? "" : ", as " + recovery.problem);
+      break;
+    case FileSetRecovery::cleared:
+      words.what = "no file had been replaced yet" + in_folder;
+      break;
+    default:
+      words.what = "it could be neither completed nor undone (" + recovery.problem + "); " +
+                   (done.empty() ? "no file was changed" : done) + ", and its record " +
+                   recovery.record + " is kept";
+      break;
+  }
+  return words;
+}
+
+FileSetReplacement::~FileSetReplacement() { discard(); }
+
+void FileSetReplacement::discard() {
+  for (Entry& e : entries_) {
+    if (e.node >= 0) ::close(e.node);
+    e.node = -1;
+    if (!placed_) {
+      const bool named = !e.temporary.path().empty();
+      e.temporary.discard();
+      if (named) set_step();
+    } else if (e.kept) {
+      if (::unlink(family_name(e.target, e.kept_k, kKeptSuffix).c_str()) == 0) set_step();
+    }
+  }
+  for (const int fd : records_) ::close(fd);
+  for (const std::string& name : record_names_)
+    if (::unlink(name.c_str()) == 0) set_step();
+  records_.clear();
+  record_names_.clear();
+  entries_.clear();
+  placed_ = false;
+}
+
+bool FileSetReplacement::fail(const std::string& path, const std::string& problem,
+                              FileSetFailure* failure) {
+  discard();
+  if (failure != nullptr) *failure = FileSetFailure{path, problem, {}};
+  return false;
+}
+
+bool FileSetReplacement::list_files(const std::vector<std::string>& paths, bool nodes,
+                                    FileSetFailure* failure) {
+  discard();
+  recovered_.clear();
+  // What an earlier replacement of any of the files left is finished first.
+  for (const std::string& path : paths) {
+    for (FileSetRecovery& recovery : recover_file_set(path)) {
+      recovered_.push_back(recovery);
+      if (recovery.outcome == FileSetRecovery::failed)
+        return fail(path, "an earlier replacement of it is unfinished (" + recovery.problem + ")",
+                    failure);
+    }
+  }
+  if (paths.size() > kMaxFileSetFiles) return fail(paths.back(), "too many files for one set", failure);
+  for (const std::string& path : paths) {
+    Entry& e = entries_.emplace_back();
+    e.path = path;
+    e.target = set_target(path);
+    e.folder = folder_of_target(e.target);
+    e.name = e.target.substr(e.folder.size());
+    if (folder_exists(e.target)) return fail(path, std::strerror(EISDIR), failure);
+    if (!file_writable(e.target)) return fail(path, "write-protected", failure);
+    // Two names of one file (a link to another file of the set) would take each other's place.
+    struct stat here {};
+    const bool exists = ::stat(e.target.c_str(), &here) == 0;
+    for (std::size_t k = 0; k + 1 < entries_.size(); ++k) {
+      struct stat there {};
+      if (entries_[k].target == e.target ||
+          (exists && ::stat(entries_[k].target.c_str(), &there) == 0 &&
+           there.st_dev == here.st_dev && there.st_ino == here.st_ino))
+        return fail(path, "it is the same file as " + entries_[k].path, failure);
+    }
+    if (e.target.find('\n') != std::string::npos || !plain_name(e.name))
+      return fail(path, std::strerror(EINVAL), failure);
+    if (nodes && written_in_place(e.target)) {
+      const InPlaceOpen node = open_in_place(e.target);
+      if (node.outcome == InPlaceOpen::failed) return fail(path, node.problem, failure);
+      if (node.outcome == InPlaceOpen::opened) {
+        e.node = node.descriptor;
+        continue;
+      }
+      // A regular file has taken the node's place, and is replaced as one.
+    }
+    struct stat there {};
+    e.existed = ::lstat(e.target.c_str(), &there) == 0;
+  }
+  return true;
+}
+
+bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
+  // The earlier texts' checksums, and the free names of each file's family.
+  std::map<std::string, std::string> records_by_folder;  // the record's text
+  for (Entry& e : entries_) {
+    if (!e.renamed()) continue;
+    if (e.existed) {
+      // An earlier file that cannot be read is not kept under a second name: the set can be
+      // completed, not undone, once the renames have begun.
+      const int fd = open_regular(e.target);
+      const std::optional<text_sum> sum = fd >= 0 ? sum_of_descriptor(fd) : std::nullopt;
+      if (fd >= 0) ::close(fd);
+      if (sum) {
+        e.old_size = sum->size;
+        e.old_sum = sum->sum;
+        e.kept_k = free_family_name(e.target, kKeptSuffix);
+      }
+    }
+    e.record_k = free_family_name(e.target, kRecordSuffix);
+    if (e.record_k < 0) return fail(e.path, "every name of its record is taken", failure);
+    const std::string& named = e.temporary.path();
+    e.temporary_k = -1;
+    for (int k = 0; k < kFamilyNames && e.temporary_k < 0; ++k)
+      if (named.empty() ? name_free(family_name(e.target, k, kTemporarySuffix))
+                        : named == family_name(e.target, k, kTemporarySuffix))
+        e.temporary_k = k;
+    if (e.temporary_k < 0 && !named.empty())
+      e.temporary_k = free_family_name(e.target, kTemporarySuffix);
+    if (e.temporary_k < 0)
+      return fail(e.path, "every name of its temporary file is taken", failure);
+    record_member m{e.name, e.existed, e.record_k, e.temporary_k, e.kept_k,
+                    {e.new_size, e.new_sum}, {e.old_size, e.old_sum}};
+    std::string& text = records_by_folder[e.folder];
+    if (text.empty()) text = std::string(kRecordHeader) + "\n";
+    text += member_line(m);
+  }
+  if (records_by_folder.empty()) return true;
+  for (auto& [folder, text] : records_by_folder) text += std::string(kRecordEnd) + "\n";
+  // The records, before any file of the set has a name: one beside each file, a link to the
+  // first of its folder where the file system allows.
+  std::map<std::string, std::string> first_of_folder;
+  for (Entry& e : entries_) {
+    if (!e.renamed()) continue;
+    const std::string name = family_name(e.target, e.record_k, kRecordSuffix);
+    const auto first = first_of_folder.find(e.folder);
+    if (first != first_of_folder.end() && ::link(first->second.c_str(), name.c_str()) == 0) {
+      record_names_.push_back(name);
+      set_step();
+      continue;
+    }
+    const int fd = make_whole_file(e.folder, name, records_by_folder[e.folder]);
+    if (fd < 0) return fail(e.path, std::strerror(errno), failure);
+    records_.push_back(fd);
+    record_names_.push_back(name);
+    first_of_folder.emplace(e.folder, name);
+    set_step();
+  }
+  // Then the temporary files take their names.
+  for (Entry& e : entries_) {
+    if (!e.renamed()) continue;
+    if (!e.temporary.name_as(family_name(e.target, e.temporary_k, kTemporarySuffix)))
+      return fail(e.path, std::strerror(errno), failure);
+    set_step();
+  }
+  return true;
+}
+
+bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
+  std::vector<std::string> paths;
+  for (const FileText& file : files) paths.push_back(file.path);
+  if (!list_files(paths, true, failure)) return false;
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    Entry& e = entries_[k];
+    if (!e.renamed()) {
+      e.text = std::move(files[k].text);  // written to the node at put_in_place
+      continue;
+    }
+    const std::string& text = files[k].text;
+    std::optional<TemporaryFile> temporary = create_temporary_file(e.target);
+    if (!temporary) return fail(e.path, std::strerror(errno), failure);
+    e.temporary = std::move(*temporary);
+    const int fd = e.temporary.writer();
+    bool written = fd >= 0 && write_all(fd, text.data(), text.size());
+    int error = errno;
+    // A full disk may show only at the close (a network file system).
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (!written) return fail(e.path, reason_of(error, "cannot write it"), failure);
+    const text_sum sum = sum_of(text);
+    e.new_size = sum.size;
+    e.new_sum = sum.sum;
+    set_step();
+    std::string().swap(files[k].text);
+  }
+  return record_and_name(failure);
+}
+
+bool FileSetReplacement::prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure) {
+  std::vector<std::string> paths;
+  for (const WrittenFile& file : files) paths.push_back(file.path);
+  if (!list_files(paths, false, failure)) return false;
+  for (std::size_t k = 0; k < entries_.size(); ++k) {
+    Entry& e = entries_[k];
+    e.temporary = std::move(files[k].temporary);
+    const std::optional<text_sum> sum = sum_of_descriptor(e.temporary.handle());
+    if (!sum) return fail(e.path, reason_of(errno, "cannot read it back"), failure);
+    e.new_size = sum->size;
+    e.new_sum = sum->sum;
+  }
+  return record_and_name(failure);
+}
+
+namespace {
+
+// Puts the renamed files back as they were before their replacement, the first `renamed` having
+// been renamed into place: an earlier file renamed back from its second name, a file that did not
+// exist removed; of the others, the second name goes. The files that could not be put back (they
+// hold their new text, and keep their second names).
+template <class Entry>
+std::vector<std::size_t> put_entries_back(const std::vector<Entry*>& entries, std::size_t renamed) {
+  std::vector<std::size_t> not_back;
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    Entry& e = *entries[k];
+    const std::string kept = e.kept ? family_name(e.target, e.kept_k, kKeptSuffix) : "";
+    if (k >= renamed) {
+      if (e.kept && ::unlink(kept.c_str()) == 0) set_step();
+    } else if (e.kept) {
+      if (!rename_into_place(kept, e.target)) {
+        not_back.push_back(k);
+        continue;
+      }
+      set_step();
+    } else if (!e.existed) {
+      if (::unlink(e.target.c_str()) == 0)
+        set_step();
+      else if (errno != ENOENT)
+        not_back.push_back(k);
+    } else {
+      not_back.push_back(k);  // renamed over, its earlier file not kept
+    }
+    e.kept = false;
+  }
+  return not_back;
+}
+
+}  // namespace
+
+bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
+  std::vector<std::string> new_files;
+  const auto fail = [&](const Entry& at, const std::string& problem) {
+    if (failure != nullptr) *failure = FileSetFailure{at.path, problem, new_files};
+    discard();
+    return false;
+  };
+  for (Entry& e : entries_) {
+    if (e.node < 0) continue;
+    const bool written = write_all(e.node, e.text.data(), e.text.size());
+    const int error = errno;
+    ::close(e.node);
+    e.node = -1;
+    e.temporary.discard();
+    if (!written) return fail(e, reason_of(error, "cannot write it"));
+    new_files.push_back(e.path);
+  }
+  std::vector<Entry*> renamed;
+  for (Entry& e : entries_)
+    if (!e.temporary.path().empty()) renamed.push_back(&e);
+  if (renamed.empty()) {
+    placed_ = true;
+    return true;
+  }
+  // The earlier files, kept under a second name to be put back should a rename fail.
+  for (Entry* e : renamed) {
+    e->kept = e->existed && e->kept_k >= 0 &&
+              ::link(e->target.c_str(),
+                     family_name(e->target, e->kept_k, kKeptSuffix).c_str()) == 0;
+    if (e->kept) set_step();
+  }
+  if (!append_to_records(records_, kRecordWhole))
+    return fail(*renamed[0], reason_of(errno, "cannot write its record"));
+  set_step();
+  for (std::size_t k = 0; k < renamed.size(); ++k) {
+    Entry& e = *renamed[k];
+    const std::string temporary = e.temporary.path();
+    if (rename_into_place(temporary, e.target)) {
+      e.temporary = TemporaryFile();
+      set_step();
+      continue;
+    }
+    const std::string problem = reason_of(errno, "cannot replace it");
+    append_to_records(records_, kRecordUndo);
+    set_step();
+    const std::vector<std::size_t> not_back = put_entries_back(renamed, k);
+    for (const std::size_t j : not_back) new_files.push_back(renamed[j]->path);
+    return fail(e, problem);
+  }
+  placed_ = true;
+  return true;
+}
+
+bool FileSetReplacement::put_back(FileSetFailure* failure) {
+  if (!placed_) return true;
+  std::vector<Entry*> renamed;
+  for (Entry& e : entries_)
+    if (e.renamed()) renamed.push_back(&e);
+  append_to_records(records_, kRecordUndo);
+  set_step();
+  const std::vector<std::size_t> not_back = put_entries_back(renamed, renamed.size());
+  bool back = not_back.empty();
+  if (!back && failure != nullptr) {
+    *failure = FileSetFailure{renamed[not_back[0]]->path, "cannot put back its earlier text", {}};
+    for (const std::size_t k : not_back) failure->new_files.push_back(renamed[k]->path);
+  }
+  discard();
+  return back;
+}
+
+bool write_files_together(std::vector<FileText> files, FileSetFailure* failure) {
+  FileSetReplacement set;
+  return set.prepare(std::move(files), failure) && set.put_in_place(failure);
+}
+
+std::string file_set_names(const std::vector<std::string>& paths, bool names_only) {
+  std::string text;
+  for (std::size_t k = 0; k < paths.size(); ++k) {
+    text += k == 0 ? "" : k + 1 == paths.size() ? " and " : ", ";
+    text += names_only ? fs::path(paths[k]).filename().string() : paths[k];
+  }
+  return text;
+}
+
+}  // namespace platform

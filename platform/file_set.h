@@ -1,0 +1,159 @@
+// Files that belong together (a result and the input that made it), replaced as one, and the
+// recovery of such a replacement that a program left unfinished.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace platform {
+
+// Files that belong together, replaced as one: each new text written whole to a temporary file
+// of its own beside its file (as create_temporary_file makes one: without a name while it is
+// written), and none put in place before all are written; then all are renamed into place, one
+// after the other, each earlier file kept under a second name until the set stands.
+//
+// The replacement survives the program's end at any moment: before any file of the set is named,
+// a record of the set is made beside each of its files. A record is made whole before it takes
+// its name, and lists the files of its own folder by their names (never a path), with the size
+// and a checksum of each new text and of each earlier one, and the names the replacement gives
+// them; it says later when every new text is whole (then the renames begin) and when the renames
+// are being undone. Every name the replacement makes is the first free one of a small family
+// beside the file: <name>.set~ for the record, <name>.tmp~ for the temporary file and <name>.old~
+// for the second name, or the same with ".1" ... ".9" before the suffix. Whatever stands at a
+// taken name (a file of the user's, a link, a FIFO, a folder) stays as it is.
+//
+// The next use of any of the files (recover_file_set) finishes what a record tells, so that the
+// set is either all earlier or all new, never mixed. It looks only at the family's names of the
+// record beside the file asked about, reads a record only when it is a regular file, not a link,
+// of at most kMaxFileSetRecord bytes (opened without waiting), and acts only on the names that
+// the record gives its own files, each a regular file (not a link) whose text is the one that
+// the record says it is. Anything else it leaves as it stands, and says so.
+struct FileText {
+  std::string path;
+  std::string text;
+};
+// The largest record of a set that a recovery reads.
+inline constexpr std::size_t kMaxFileSetRecord = 64 * 1024;
+// The most files in one set.
+inline constexpr std::size_t kMaxFileSetFiles = 128;
+// Why a set was not put in place: the file at fault (its path as given) and the reason. When a
+// rename failed after others had been made and an earlier file could not be put back,
+// `new_files` names the files that hold their new text (the others hold their earlier one).
+struct FileSetFailure {
+  std::string path;
+  std::string problem;
+  std::vector<std::string> new_files;
+};
+// What recover_file_set found at one record and did:
+// - completed: every file now holds its new text;
+// - undone: files had been replaced, and every one now holds its earlier text (or is missing as
+//   it was);
+// - cleared: no file had been replaced yet: only what the replacement had made beside them went;
+// - failed: the set could be neither completed nor undone, and is left as it stands with its
+//   record (`problem` says why, `new_files` which files hold their new text, perhaps none);
+// - ignored: not a record of a set that can be finished here (a link, a FIFO, a folder, a file too
+//   large, one that is not a whole record, that names a path or does not list the file asked
+//   about, or whose files do not hold the texts it records): nothing was done, and it stays.
+// `done` says what was done to which file, in order ("job.new.tmp~ renamed job.new",
+// "job.new.old~ removed"), the names in `folder`.
+struct FileSetRecovery {
+  enum Outcome { none, completed, undone, cleared, failed, ignored };
+  Outcome outcome = none;
+  std::string folder;               // the record's folder, from the root, with its final '/'
+  std::string record;               // the record's path (folder and name)
+  std::vector<std::string> paths;   // the set's files (folder and name); empty when ignored
+  std::vector<std::string> done;
+  std::string problem;
+  std::vector<std::string> new_files;
+};
+// Finishes the replacements of sets of the file at `path` that programs left unfinished: one
+// result for each record found beside it (none when there is none). Every reader of such a file
+// calls it first, and says what it did.
+std::vector<FileSetRecovery> recover_file_set(const std::string& path);
+// The words of a recovery for a message, in two parts: who ("job.new and job.tvx were being
+// replaced when the program stopped:", or "/data/job.new.set~ is left as it stands:") and what
+// ("the replacement has been completed (in /data/: job.new.tmp~ renamed job.new, job.new.old~
+// removed)", or why it was ignored or failed). The caller adds what the files now hold.
+struct FileSetRecoveryWords {
+  std::string who, what;
+};
+FileSetRecoveryWords file_set_recovery_words(const FileSetRecovery& recovery);
+
+class FileSetReplacement {
+ public:
+  FileSetReplacement() = default;
+  FileSetReplacement(const FileSetReplacement&) = delete;
+  FileSetReplacement& operator=(const FileSetReplacement&) = delete;
+  ~FileSetReplacement();  // discard()
+  // Finishes first what an earlier replacement of any of the files left (recovered() tells what),
+  // then writes every text to its temporary file and the record. A file that cannot be written
+  // (write-protected, a folder, a full disk, a FIFO that no program reads, a second name of
+  // another file of the set), a set left failed by an earlier replacement, or a family of names
+  // with none free fails the set: false, and nothing is left of it. A device, FIFO or socket at a
+  // name is opened here and written in place at put_in_place.
+  bool prepare(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+  // A file whose new text its writer has finished already, in a temporary file for it
+  // (create_temporary_file).
+  struct WrittenFile {
+    std::string path;
+    TemporaryFile temporary;
+  };
+  // The same for such files: the set takes their temporary files over, and they go with the set
+  // when it fails. A device, FIFO or socket at a name is replaced by the rename as a regular file
+  // is.
+  bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr);
+  const std::vector<FileSetRecovery>& recovered() const { return recovered_; }
+  // Puts the prepared files in place: the nodes written in place first, then the renames. A rename
+  // that fails puts the files renamed before it back as they were (an earlier file from its second
+  // name, a file that did not exist removed), so the set stays as it was; false then, with the
+  // files that could not be put back named. On true the new files stand, and the earlier ones
+  // stay kept until discard() (the set is done) or put_back().
+  bool put_in_place(FileSetFailure* failure = nullptr);
+  // After put_in_place: puts every earlier file back (a file that did not exist removed), as a
+  // failed rename does; false, with the files that could not be put back, when one cannot be.
+  bool put_back(FileSetFailure* failure = nullptr);
+  // Before put_in_place: removes the temporary files and the records of a prepared set and closes
+  // its nodes, and nothing changes. After it: the set is done, the earlier files' second names
+  // and the records go.
+  void discard();
+
+ private:
+  struct Entry {
+    std::string path;        // as given
+    std::string target;      // from the root, links followed
+    std::string folder, name;  // of the target
+    TemporaryFile temporary;   // of a file renamed into place
+    int node = -1;             // a device, FIFO or socket written in place
+    std::string text;          // what is written to it
+    bool existed = false;
+    bool kept = false;  // the earlier file has its second name, while the renames are made
+    int record_k = 0, temporary_k = 0, kept_k = -1;  // the family's names taken (-1: none)
+    std::uint64_t new_size = 0, new_sum = 0, old_size = 0, old_sum = 0;
+    bool renamed() const { return node < 0; }
+  };
+  // The part of prepare() before the new texts: the recovery and the entries (a node at a name is
+  // opened when `nodes` is true). False, with nothing left, when it fails.
+  bool list_files(const std::vector<std::string>& paths, bool nodes, FileSetFailure* failure);
+  // The part after them: the earlier texts' checksums, the names, the records, and the temporary
+  // files named.
+  bool record_and_name(FileSetFailure* failure);
+  bool fail(const std::string& path, const std::string& problem, FileSetFailure* failure);
+  std::vector<Entry> entries_;
+  std::vector<int> records_;          // descriptors of the set's records, while they stand
+  std::vector<std::string> record_names_;  // their names
+  bool placed_ = false;  // put in place, the earlier files still kept
+  std::vector<FileSetRecovery> recovered_;
+};
+// Prepares the files and puts them in place at once.
+bool write_files_together(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+// The files of a set as a message names them ("a", "a and b", "a, b and c"): by their paths as
+// given, or by their names alone (without their folders) when `names_only`.
+std::string file_set_names(const std::vector<std::string>& paths, bool names_only = false);
+// Test seam: called at every step of a set's replacement and recovery (each file, record, rename
+// or second name made or removed), so that a test may stop the program at each in turn.
+void on_file_set_step_for_testing(void (*step)());
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+// Test support: what may stand beside a file of a set (platform/file_set.h) that no replacement of
+// it made (records of sets, temporary files and second names planted, copied in with a folder, or
+// left by another program), and a picture of a folder tree to tell that nothing in it changed.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace platform::testing {
+
+// A record of a set as a replacement writes one: its header, the lines of its files (each
+// "file " existed record-k temporary-k second-name-k new-size new-checksum earlier-size
+// earlier-checksum name), "end", and the lines that follow it.
+inline std::string set_record_text(const std::vector<std::string>& files,
+                                   const std::string& after = "whole\n") {
+  std::string text = "files replaced together, by name\n";
+  for (const std::string& f : files) text += "file " + f + "\n";
+  return text + "end\n" + after;
+}
+
+// One file of such a record, existed, with the family's first names and checksums of texts that
+// no file here holds.
+inline std::string set_record_file(const std::string& name, bool existed = true) {
+  return std::string(existed ? "1" : "0") + " 0 0 0 12 0123456789abcdef 9 fedcba9876543210 " +
+         name;
+}
+
+// What is planted beside a file `name` of the folder `folder` (with its '/'), whose folder also
+// holds the file `other`; `outside` is the path, from the root, of a file of another folder.
+struct PlantedSet {
+  const char* what;
+  std::function<void(const std::string& folder, const std::string& name, const std::string& other,
+                     const std::string& outside)>
+      plant;
+  bool named;  // the use names the record as left as it stands
+};
+
+inline void write_planted(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every kind that a use of the files must leave as it stands, without waiting and without reading
+// more than a record's bound.
+inline std::vector<PlantedSet> planted_sets() {
+  namespace fs = std::filesystem;
+  using S = const std::string&;
+  return {
+      {"a record listing a file outside by its path from the root",
+       [](S folder, S name, S, S outside) {
+         write_planted(folder + name + ".set~",
+                       set_record_text({set_record_file(name), set_record_file(outside)}));
+       },
+       true},
+      {"a record listing a file outside by ../",
+       [](S folder, S name, S, S outside) {
+         const std::string up = "../" + fs::path(outside).parent_path().filename().string() + "/" +
+                                fs::path(outside).filename().string();
+         write_planted(folder + name + ".set~",
+                       set_record_text({set_record_file(name), set_record_file(up, false)},
+                                       "whole\nundo\n"));
+       },
+       true},
+      {"a record of the earlier kind, by full paths from the folder it came from",
+       [](S folder, S name, S, S outside) {
+         write_planted(folder + name + ".set~", "files replaced together\n1 /elsewhere/" + name +
+                                                    "\n1 " + outside + "\nend\nwhole 11\n");
+       },
+       true},
+      {"a record listing another file of the folder",
+       [](S folder, S name, S other, S) {
+         write_planted(folder + name + ".set~",
+                       set_record_text({set_record_file(name), set_record_file(other, false)},
+                                       "whole\nundo\n"));
+       },
+       true},
+      {"a record under a name that it does not list",
+       [](S folder, S name, S other, S) {
+         write_planted(folder + name + ".set~", set_record_text({set_record_file(other)}));
+         write_planted(folder + other + ".tmp~", "an unfinished rewrite\n");
+       },
+       true},
+      {"a FIFO at the record's name",
+       [](S folder, S name, S, S) { ::mkfifo((folder + name + ".set~").c_str(), 0600); }, true},
+      {"a FIFO at the record's name of another file it lists",
+       [](S folder, S name, S other, S) {
+         write_planted(folder + name + ".set~",
+                       set_record_text({set_record_file(name), set_record_file(other)}));
+         ::mkfifo((folder + other + ".set~").c_str(), 0600);
+       },
+       true},
+      {"a link at the record's name",
+       [](S folder, S name, S, S outside) {
+         fs::create_symlink(outside, folder + name + ".set~");
+       },
+       true},
+      {"a link out of the folder at the temporary file's name",
+       [](S folder, S name, S, S outside) {
+         write_planted(folder + name + ".set~", set_record_text({set_record_file(name)}));
+         fs::create_symlink(outside, folder + name + ".tmp~");
+       },
+       true},
+      {"a FIFO at the second name",
+       [](S folder, S name, S, S) {
+         write_planted(folder + name + ".set~",
+                       set_record_text({set_record_file(name)}, "whole\nundo\n"));
+         ::mkfifo((folder + name + ".old~").c_str(), 0600);
+       },
+       true},
+      {"a record of 1 GB",
+       [](S folder, S name, S, S) {
+         const int fd = ::open((folder + name + ".set~").c_str(), O_WRONLY | O_CREAT, 0644);
+         if (fd >= 0 && ::ftruncate(fd, off_t{1} << 30) == 0) ::close(fd);
+       },
+       true},
+      {"a garbage record",
+       [](S folder, S name, S, S) {
+         std::string garbage;
+         for (int k = 0; k < 3000; ++k) garbage += static_cast<char>((k * 7919) % 256);
+         write_planted(folder + name + ".set~", garbage);
+       },
+       true},
+      {"a truncated record",
+       [](S folder, S name, S, S) {
+         const std::string whole = set_record_text({set_record_file(name)});
+         write_planted(folder + name + ".set~", whole.substr(0, whole.size() / 2));
+       },
+       true},
+      {"a user's own second name",
+       [](S folder, S name, S, S) { write_planted(folder + name + ".old~", "the user's copy\n"); },
+       false},
+      {"a folder at the record's name",
+       [](S folder, S name, S, S) { fs::create_directory(folder + name + ".set~"); }, true},
+  };
+}
+
+// A picture of every name under a folder (not following links): its kind, and for a regular file
+// its text (its size and change time past a mebibyte), so that two pictures differ where anything
+// changed.
+inline std::map<std::string, std::string> folder_picture(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> picture;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0) continue;
+    std::string& seen = picture[fs::relative(it->path(), folder).string()];
+    if (S_ISLNK(there.st_mode)) {
+      seen = "link to " + fs::read_symlink(it->path(), ec).string();
+    } else if (S_ISFIFO(there.st_mode)) {
+      seen = "FIFO";
+    } else if (S_ISDIR(there.st_mode)) {
+      seen = "folder";
+    } else if (there.st_size > (1 << 20)) {
+      seen = std::to_string(there.st_size) + " bytes of " + std::to_string(there.st_mtim.tv_sec) +
+             "." + std::to_string(there.st_mtim.tv_nsec);
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      seen.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return picture;
+}
+
+// The names in a picture whose entries differ from another's (or are in one only).
+inline std::vector<std::string> changed_names(const std::map<std::string, std::string>& before,
+                                              const std::map<std::string, std::string>& after) {
+  std::vector<std::string> changed;
+  for (const auto& [name, seen] : before)
+    if (!after.contains(name) || after.at(name) != seen) changed.push_back(name);
+  for (const auto& [name, seen] : after)
+    if (!before.contains(name)) changed.push_back(name);
+  return changed;
+}
+
+}  // namespace platform::testing

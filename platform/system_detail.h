@@ -1,0 +1,35 @@
+// Routines of system.cpp that the platform's other file writers share (file_set.cpp); not for
+// the programs.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::detail {
+
+// Opens a name that must not exist yet, for writing: an existing name of any kind (a link, a
+// dangling one, a FIFO) fails with EEXIST, never opened or followed.
+int open_new_file(const std::string& path, mode_t mode);
+
+// Writes the whole text to the descriptor; false, errno telling why, when a write fails.
+bool write_all(int fd, const char* data, std::size_t size);
+
+// The names that a rewrite gives the files it makes beside `target` are of a bounded family, so
+// that a program looking for what an earlier one left looks at these few names and never
+// searches a folder: target + suffix, then target + ".1" + suffix ... target + ".9" + suffix
+// (`k` from 0 to kFamilyNames - 1).
+inline constexpr int kFamilyNames = 10;
+std::string family_name(const std::string& target, int k, std::string_view suffix);
+
+// A file without a name in the folder (O_TMPFILE), open for reading and writing: nothing of it
+// stays on the disk when the program ends before it is named. -1 where the file system or the
+// system cannot make one (errno telling why).
+int open_unnamed_file(const std::string& folder, mode_t mode);
+// Gives such a file the name `path`, which must be free (EEXIST otherwise; nothing standing there
+// is replaced or followed). False, errno telling why, when it cannot.
+bool name_unnamed_file(int fd, const std::string& path);
+
+}  // namespace platform::detail
