@@ -91,17 +91,27 @@ void recover_job_file(refinement_job& job, const std::string& name) {
                                        (new_files.size() > 1 ? " hold their" : " holds its") +
                                        " new text"));
     }
-    // Lines of the window's width, broken between words; the later ones indented.
+    // Lines of the window's width, broken between words, the later ones indented (" =>   ");
+    // a word longer than a line (a long folder) goes on at the start of the next line without a
+    // blank (" =>  "), so that the window, which cuts its lines at their width, shows all of it.
     const std::string text = words.who + " " + words.what;
+    const std::size_t line_length = static_cast<std::size_t>(window_line_length);
     std::vector<std::string> lines{" =>"};
     for (std::size_t at = 0; at < text.size();) {
       std::size_t end = text.find(' ', at);
       if (end == std::string::npos) end = text.size();
-      const std::size_t width = end - at;
-      if (lines.back().size() + 1 + width > static_cast<std::size_t>(window_line_length) &&
-          lines.back().size() > 6)
+      std::size_t width = end - at;
+      if (lines.back().size() + 1 + width > line_length && lines.back().size() > 6)
         lines.push_back(" =>  ");
-      lines.back().append(" ").append(text, at, width);
+      lines.back().append(" ");
+      while (lines.back().size() + width > line_length) {
+        const std::size_t room = line_length - lines.back().size();
+        lines.back().append(text, at, room);
+        at += room;
+        width -= room;
+        lines.push_back(" =>  ");
+      }
+      lines.back().append(text, at, width);
       at = end + 1;
     }
     for (const std::string& line : lines) {

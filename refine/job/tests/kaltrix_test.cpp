@@ -653,17 +653,28 @@ Lines replacement_names_left() {
   return names;
 }
 
-// The message of the window or listing whose first line holds `text`, its lines joined: a
-// message longer than a line goes on in lines that start with " =>   ". Empty when none holds it.
+// The messages of the window or listing, each with its lines joined: a message longer than a line
+// goes on in lines that start with " =>   " (after a blank) or, where a word longer than a line
+// goes on, with " =>  " and the rest of the word.
+Lines messages_of(const Lines& lines) {
+  Lines messages;
+  for (const std::string& line : lines) {
+    if (!messages.empty() && line.starts_with(" =>   "))
+      messages.back() += " " + line.substr(6);
+    else if (!messages.empty() && line.starts_with(" =>  ") && line.size() > 5)
+      messages.back() += line.substr(5);
+    else
+      messages.push_back(line);
+  }
+  return messages;
+}
+
+// The first message of the window or listing that holds `text`, its lines joined; empty when none
+// holds it.
 std::string message_from(const Lines& lines, const std::string& text) {
-  const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return line.find(text) != std::string::npos;
-  });
-  if (first == lines.end()) return "";
-  std::string message = *first;
-  for (auto it = first + 1; it != lines.end() && it->starts_with(" =>   "); ++it)
-    message += " " + it->substr(6);
-  return message;
+  for (const std::string& message : messages_of(lines))
+    if (message.find(text) != std::string::npos) return message;
+  return "";
 }
 
 // A run killed at each step of the replacement of the two files it read: the next run finds them
@@ -819,9 +830,10 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
     const std::string said = message_from(window, record);
     if (planted.named) {
       EXPECT_EQ(said.rfind(" => " + record + " is left as it stands: ", 0), 0u) << said;
-      EXPECT_EQ(std::count_if(window.begin(), window.end(),
-                              [&](const std::string& line) {
-                                return line.find(record) != std::string::npos;
+      const Lines messages = messages_of(window);
+      EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                              [&](const std::string& message) {
+                                return message.find(record) != std::string::npos;
                               }),
                 1)
           << "named once";
