@@ -7,6 +7,7 @@
 
 #include "platform/system.h"
 #include "plotter/files/profile_file_reader.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -19,6 +20,9 @@ namespace plotter::files {
 // every caller is a command that then ends failed, and the dispatcher puts the session back.
 void load_data_file(shell::grv_def& grv,
                     const std::optional<prf_place>& in_place = std::nullopt);
+// How the last load_data_file ended: done when the file was loaded, cancelled when a question of
+// its reader was cancelled, failed otherwise (the file was named).
+shell::command_outcome load_outcome(const shell::grv_def& grv);
 
 // Counts the leading comment lines of the file open on the data unit (lines whose first
 // non-blank character is "!" or "#"; a blank line ends them) and leaves the unit on the first

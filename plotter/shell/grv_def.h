@@ -191,6 +191,7 @@ struct file_status_record {
   float all_ymax = 0, all_ymin = 0, all_xmax = 0, all_xmin = 0;  // reset -1E9, 1E9, -1E9, 1E9
   int io_status = 0;  // 0 success, negative end of file, positive error (never reset)
   int read_ok = 0;    // 1 after a file was read successfully
+  int read_cancelled = 0;  // 1 when it was not read because a question of its reader was cancelled
   bool operator==(const file_status_record&) const = default;
 };
 
