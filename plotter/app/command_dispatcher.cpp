@@ -993,7 +993,10 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 // finds the list as edited, and one that does not finish gives the mode back with every click as
 // it was. Taking the edits changes points, so the session is then kept whole.
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
-  if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
+  if (needs_no_keeping(id)) {
+    grv.last_outcome = run_command(grv, id);
+    return grv.last_outcome ? kHandled : kNotHandled;
+  }
   const shell::analysis_state_record& a = grv.analysis_state;
   const bool editing = plot::list_edit_on(grv), adding = a.add_mode != 0;
   shell::kept_command kept(grv, changes_no_point(id) && !editing
@@ -1001,6 +1004,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
                                     : shell::kept_session::scope::whole);
   if (editing) plot::put_edits_in_list(grv);
   const std::optional<command_outcome> outcome = run_command(grv, id);
+  grv.last_outcome = outcome;
   // An id handed back to the kit did nothing here: the mode goes on as it was.
   const bool done = outcome && *outcome == command_outcome::done;
   plot::end_kept_command(grv, kept, done);

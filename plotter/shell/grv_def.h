@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,7 @@
 #include "common/worker_pool.h"
 #include "platform/kit.h"
 #include "platform/units.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::shell {
@@ -660,6 +662,10 @@ struct grv_def {
 
   // The program's numbered files.
   platform::FileUnits units;
+
+  // How the last command, click or quit ended, as it reported it: none before the first, and
+  // after an id that is none of the program's.
+  std::optional<command_outcome> last_outcome;
 
   // Routines of higher layers that lower ones call (filled at start-up).
   plotter_routines routines;

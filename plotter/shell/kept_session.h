@@ -32,6 +32,7 @@ namespace plotter::shell {
 // - while no slot is shown, the main window's picture (the title page, an empty page or an empty
 //   frame) and the mouse events it takes: with slots shown the plot is drawn again from the rest.
 // Deliberately not kept: the command log and whether it failed (what was logged stays logged),
+// how the last command ended (last_outcome: what the command reports of itself),
 // the open file units, every window handle and the drawing records of the text and report
 // windows (a command may open or close them; kept_command gives back those a reset closed),
 // the kit's dialog handles, the last
