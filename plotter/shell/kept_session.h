@@ -42,7 +42,9 @@ namespace plotter::shell {
 // file as it stands), the reflection-list files written (they stand on disk, and the quit
 // removes them), the fit's line table and least-squares work storage (rebuilt by every fit), the
 // job record of the fit (it names the files on disk, which a failed command leaves as the fit
-// itself left them), and the contents of unused slots.
+// itself left them), the reflection arrays and propagation-vector texts past those of the profile
+// file shown or while none is (only a file's own are read, and the profile file read writes
+// them), and the contents of unused slots.
 // The cost grows with the points loaded, never with the capacities.
 class kept_session {
  public:
