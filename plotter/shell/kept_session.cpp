@@ -243,21 +243,13 @@ bool all_of(const Tuple& tuple, F&& f) {
 }
 
 // Where a named value stands in grv_def: a member of its own, or one of the values that dialogs
-// remember.
-template <class T>
-T& value_in(grv_def& grv, T grv_def::*member) {
+// remember (of a const grv_def, a const value).
+template <class Grv, class T>
+auto& value_in(Grv& grv, T grv_def::*member) {
   return grv.*member;
 }
-template <class T>
-const T& value_in(const grv_def& grv, T grv_def::*member) {
-  return grv.*member;
-}
-template <class T>
-T& value_in(grv_def& grv, T dialog_memory_record::*member) {
-  return grv.dialog_memory.*member;
-}
-template <class T>
-const T& value_in(const grv_def& grv, T dialog_memory_record::*member) {
+template <class Grv, class T>
+auto& value_in(Grv& grv, T dialog_memory_record::*member) {
   return grv.dialog_memory.*member;
 }
 
