@@ -68,9 +68,10 @@ void refuse(grv_def& grv, const std::string& text) {
 
 // Loads the files Nom_fichier(1) to Nom_fichier(files_read) into those slots, each slot in turn
 // as pattern_count, but for the slots that a plot file holds with their points (`kept`); stops at
-// the first that is not loaded, with how its load ended, or that is refused. A plot file gives each slot its own format; the files of a
-// buffer file share the format chosen, and their names go to the log. The patterns end counted
-// in pattern_count: every slot of the list, and those that a file filled beyond its own.
+// the first that is not loaded, with how its load ended, or that is refused. A plot file gives
+// each slot its own format; the files of a buffer file share the format chosen, and their names
+// go to the log. The patterns end counted in pattern_count: every slot of the list, and those
+// that a file filled beyond its own.
 command_outcome load_listed_files(grv_def& grv, bool own_formats,
                                   const std::vector<int>& kept = {}) {
   shell::pattern_counters_record& c = grv.pattern_counters;
