@@ -22,6 +22,7 @@
 
 namespace plotter::analysis {
 
+using shell::command_outcome;
 using shell::grv_def;
 
 namespace {
@@ -96,15 +97,15 @@ shell::command_outcome run_indexing_program(grv_def& grv, const char* filter_nam
 }
 
 // Loads the data file that an exchange program left in "sum_dat.tmp": its name on line 1 and,
-// from T_FENIX, its format code after it (KORVALW's data are of format 7).
-// False when the result was there and could not be loaded (it was named).
-bool load_exchange_result(grv_def& grv, const std::string& path, bool with_format) {
-  if (!platform::file_exists(path)) return true;  // nothing produced
+// from T_FENIX, its format code after it (KORVALW's data are of format 7). Failed when the result
+// was there and could not be loaded (it was named), cancelled when its reader's question was.
+command_outcome load_exchange_result(grv_def& grv, const std::string& path, bool with_format) {
+  if (!platform::file_exists(path)) return command_outcome::done;  // nothing produced
   std::string text;
-  if (!read_text(grv, path, path, text)) return false;
+  if (!read_text(grv, path, path, text)) return command_outcome::failed;
   common::line_cursor lines(text);
   std::string_view first;
-  if (!lines.next(first)) return true;
+  if (!lines.next(first)) return command_outcome::done;
   const std::string name(common::trim_right(first));
   int format = kExchangeFormat;
   if (with_format) {
@@ -117,14 +118,14 @@ bool load_exchange_result(grv_def& grv, const std::string& path, bool with_forma
     try {
       if (!common::read_free_from(source, format)) {
         grv.file_status.io_status = -1;  // no format code: the end of the file
-        return true;
+        return command_outcome::done;
       }
     } catch (const common::field_error& error) {
       grv.file_status.io_status = 1;
       files::report_file_problem(grv, path,
                                  "Line " + std::to_string(lines.line()) + ": \"" +
                                      error.field_text() + "\" is not a format code.");
-      return false;
+      return command_outcome::failed;
     }
   }
   grv.program_paths.previous_file = name;
@@ -133,12 +134,12 @@ bool load_exchange_result(grv_def& grv, const std::string& path, bool with_forma
   grv.file_names.current_file = name;
   files::load_data_file(grv);
   shell::update_menu_state(grv);
-  if (grv.file_status.read_ok == 0) return false;
+  if (grv.file_status.read_ok == 0) return files::load_outcome(grv);
   grv.plot_frame.navigation_buttons_shown = 1;
   grv.plot_options.zoomed = 0;
   grv.plot_options.x_zoomed = 0;
   plot::redraw_plot(grv);
-  return true;
+  return command_outcome::done;
 }
 
 }  // namespace
@@ -182,7 +183,6 @@ shell::command_outcome run_cobrante(grv_def& grv) {
 }
 
 shell::command_outcome run_user_program(grv_def& grv, int n) {
-  using shell::command_outcome;
   if (n < 1 || n > shell::kUserPrograms) return command_outcome::refused;
   const std::size_t i = static_cast<std::size_t>(n);
   const int slot = n + shell::kUserProgramSlotOffset;
@@ -244,8 +244,8 @@ shell::command_outcome run_user_program(grv_def& grv, int n) {
       loaded = load_prf_file_afresh(grv);
     }
   }
-  if (exchanges && loaded) loaded = load_exchange_result(grv, result, !korvalw);
-  return loaded ? command_outcome::done : command_outcome::failed;
+  if (!loaded) return command_outcome::failed;
+  return exchanges ? load_exchange_result(grv, result, !korvalw) : command_outcome::done;
 }
 
 }  // namespace plotter::analysis

@@ -1027,7 +1027,10 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 // it was. Taking the edits changes points, so the session is then kept whole. A command that
 // finished and took away what the mode in force works on ends it and says so (follow_mouse_mode).
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
-  if (needs_no_keeping(id)) return run_command(grv, id) ? kHandled : kNotHandled;
+  if (needs_no_keeping(id)) {
+    grv.last_outcome = run_command(grv, id);
+    return grv.last_outcome ? kHandled : kNotHandled;
+  }
   const shell::analysis_state_record& a = grv.analysis_state;
   const bool editing = plot::list_edit_on(grv);
   shell::kept_command kept(grv, changes_no_point(id) && !editing
@@ -1037,6 +1040,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
   const mode_before before{plot::mode_in_force(grv),
                            editing ? plot::edited_list_kind(grv) : plot::list_kind::none};
   const std::optional<command_outcome> outcome = run_command(grv, id);
+  grv.last_outcome = outcome;
   // An id handed back to the kit did nothing here: the mode goes on as it was.
   const bool done = outcome && *outcome == command_outcome::done;
   plot::end_kept_command(grv, kept, done);

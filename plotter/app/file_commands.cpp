@@ -68,10 +68,12 @@ void refuse(grv_def& grv, const std::string& text) {
 
 // Loads the files Nom_fichier(1) to Nom_fichier(files_read) into those slots, each slot in turn
 // as pattern_count, but for the slots that a plot file holds with their points (`kept`); stops at
-// the first that fails (false). A plot file gives each slot its own format; the files of a
-// buffer file share the format chosen, and their names go to the log. The patterns end counted
-// in pattern_count: every slot of the list, and those that a file filled beyond its own.
-bool load_listed_files(grv_def& grv, bool own_formats, const std::vector<int>& kept = {}) {
+// the first that is not loaded, with how its load ended, or that is refused. A plot file gives
+// each slot its own format; the files of a buffer file share the format chosen, and their names
+// go to the log. The patterns end counted in pattern_count: every slot of the list, and those
+// that a file filled beyond its own.
+command_outcome load_listed_files(grv_def& grv, bool own_formats,
+                                  const std::vector<int>& kept = {}) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   const int listed = c.files_read;
   // A file that fills several slots at once (a multi-column file, a counter file) is loaded
@@ -92,12 +94,12 @@ bool load_listed_files(grv_def& grv, bool own_formats, const std::vector<int>& k
       shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
                                  padded(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
-    if (grv.file_status.read_ok == 0) return false;
+    if (grv.file_status.read_ok == 0) return files::load_outcome(grv);
     if (!own_formats && listed > 1 && grv.analysis_state.multi_column_file != 0) {
       // Its columns took the first slots, those of the files before it.
       refuse(grv, "! " + trimmed(grv.file_names.current_file) +
                       " holds several intensity columns: a buffer file can list it alone !");
-      return false;
+      return command_outcome::refused;
     }
     if (c.pattern_count > slot) {
       filled_through = c.pattern_count;
@@ -109,7 +111,7 @@ bool load_listed_files(grv_def& grv, bool own_formats, const std::vector<int>& k
   c.files_read = std::max(c.files_read, listed);
   // The first pattern is the current one, as when the files are opened one by one.
   if (c.current_pattern < 1 || c.current_pattern > c.pattern_count) c.current_pattern = 1;
-  return true;
+  return command_outcome::done;
 }
 
 // The formats whose file fills fixed slots from the first (a profile file, a fit result, a
@@ -208,13 +210,14 @@ bool raw_space_for_reload(grv_def& grv) {
 // stay as they are, with their points, titles, links and X space: the file's curves alone are
 // counted while it is read and brought to the X space shown, and as the file takes the place of
 // the one shown the counts stay those of the session. A file that could not take that place
-// without moving the curves after it (another layout, another kind of data, no wavelength or p1
-// for the X space shown) or that cannot be read is refused with its message, and the command ends
-// failed: the file shown stays once the dispatcher puts the session back. The curves made on the
-// file shown are not made on the next or previous file of the job: they become curves of their
-// own, with their wavelength and p1, the lists of a search made on it are no longer the search's,
-// as when another data file is opened, and the mouse modes end. False when the file was refused.
-bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool stepping) {
+// without moving the curves after it (another layout, another kind of data) or that cannot be
+// read is refused with its message, and the command ends failed; one whose wavelength or p1 for
+// the X space shown is asked for and not given ends cancelled: the file shown stays once the
+// dispatcher puts the session back. The curves made on the file shown are not made on the next
+// or previous file of the job: they become curves of their own, with their wavelength and p1, the
+// lists of a search made on it are no longer the search's, as when another data file is opened,
+// and the mouse modes end.
+command_outcome read_profile_file_in_place(grv_def& grv, const std::string& file, bool stepping) {
   shell::pattern_counters_record& c = grv.pattern_counters;
   shell::reflection_state_record& r = grv.reflection_state;
   shell::analysis_state_record& a = grv.analysis_state;
@@ -230,24 +233,24 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   grv.file_names.current_file = file;
   log_reload(grv);
   files::load_data_file(grv, files::prf_place{own, curves_after});
-  if (grv.file_status.read_ok == 0) return false;
-  if (other_space && !convert_all_from_raw(grv)) return false;
+  if (grv.file_status.read_ok == 0) return command_outcome::failed;
+  if (other_space && !convert_all_from_raw(grv)) return command_outcome::cancelled;
   // The previous or next file of the job holds other data: the mouse modes that work on the data
   // shown end, as when a file takes every slot.
   if (stepping) a.end_mouse_modes();
   // A file of another layout, with nothing after it, is counted as read.
-  if (c.pattern_count != own) return true;
+  if (c.pattern_count != own) return command_outcome::done;
   const int x_space = c.x_space;
   c = counts;
   c.x_space = x_space;
   a.data_loaded = data_loaded;
-  if (!curves_after) return true;
+  if (!curves_after) return command_outcome::done;
   if (!stepping) {
     // The curves made on the file shown are made on the file read again: they take its wavelength
     // or p1, which moves them in the X space shown as the file's own curves moved.
     const shell::coefficient which = shell::coefficient_of_kind(shell::raw_data_kind(grv));
     shell::set_pattern_coefficient(grv, 1, which, shell::coefficient_of(grv, which, 1));
-    return true;
+    return command_outcome::done;
   }
   const auto made_on_file = [&](int j) {
     return j != 0 && grv.search_pattern[static_cast<std::size_t>(j)] >= 1 &&
@@ -257,7 +260,7 @@ bool read_profile_file_in_place(grv_def& grv, const std::string& file, bool step
   if (made_on_file(shell::found_background_curve(grv))) a.nb_background_found = 0;
   for (int j = own + 1; j <= shell::last_slot(grv); ++j)
     if (made_on_file(j)) shell::unlink_curve(grv, j);
-  return true;
+  return command_outcome::done;
 }
 
 }  // namespace
@@ -324,7 +327,7 @@ command_outcome open_data_file(grv_def& grv) {
   if (other_space) convert_all_to_raw(grv);
   log_format_and_file(grv);
   files::load_data_file(grv);
-  if (grv.file_status.read_ok == 0) return command_outcome::failed;
+  if (grv.file_status.read_ok == 0) return files::load_outcome(grv);
   // A wavelength or p1 asked for the new pattern and not given: the file is not opened.
   if (other_space && !convert_all_from_raw(grv)) return command_outcome::cancelled;
   redraw(grv);
@@ -365,21 +368,21 @@ command_outcome open_buffer_file(grv_def& grv) {
   shell::append_to_log(grv, {std::string(kLogDetail) + "format:    " +
                              padded(type, shell::kFormatTextLength)});
   shell::pattern_counters_record& c = grv.pattern_counters;
-  bool loaded = false;
+  command_outcome loaded = command_outcome::done;
   if (names->size() == 1) {
     // One file comes as Open data file brings it, with every slot it fills.
     grv.file_names.current_file = names->front();
     shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
                                padded(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
-    loaded = grv.file_status.read_ok != 0;
+    loaded = files::load_outcome(grv);
     c.free_slot = c.pattern_count != grv.program_paths.Max_Patterns ? 1 : 0;
   } else {
     files::take_buffer_list(grv, *names);
     loaded = load_listed_files(grv, false);
   }
   // A file of the list that cannot be read was named: the session stays as it was.
-  if (!loaded) return command_outcome::failed;
+  if (loaded != command_outcome::done) return loaded;
   a.list_loading = 0;
   redraw(grv);
   shell::update_menu_state(grv);
@@ -409,7 +412,9 @@ command_outcome open_plot_file(grv_def& grv) {
   for (const files::kept_curve& curve : kept.curves)
     if (!curve.of_its_file) kept_slots.push_back(curve.slot);
   // A listed file that cannot be read was named: the session stays as it was.
-  if (!load_listed_files(grv, true, kept_slots)) return command_outcome::failed;
+  if (const command_outcome loaded = load_listed_files(grv, true, kept_slots);
+      loaded != command_outcome::done)
+    return loaded;
   // The shifts of the file go to the patterns loaded; the curves kept come as they were shown,
   // and so do the patterns whose points were no longer their files'.
   apply_plot_file_shifts(grv);
@@ -517,7 +522,7 @@ command_outcome reload_data_file(grv_def& grv) {
   log_reload(grv);
   files::load_data_file(grv);
   // A file that no longer reads was named: the session stays as it was.
-  if (grv.file_status.read_ok == 0) return command_outcome::failed;
+  if (grv.file_status.read_ok == 0) return files::load_outcome(grv);
   grv.pattern_counters.free_slot = grv.pattern_counters.pattern_count + 1 < paths.Max_Patterns;
   redraw(grv);
   shell::update_menu_state(grv);
@@ -533,7 +538,9 @@ command_outcome reload_shown_prf_file(grv_def& grv) {
   }
   shell::clear_plot_window(grv);
   grv.plot_options.prf_reload = 1;
-  if (!read_profile_file_in_place(grv, file, false)) return command_outcome::failed;
+  if (const command_outcome read = read_profile_file_in_place(grv, file, false);
+      read != command_outcome::done)
+    return read;
   redraw(grv);
   return command_outcome::done;
 }
@@ -553,7 +560,9 @@ command_outcome step_prf_file(grv_def& grv, bool next) {
   }
   r.prf_index = index;
   shell::clear_plot_window(grv);
-  if (!read_profile_file_in_place(grv, file, true)) return command_outcome::failed;
+  if (const command_outcome read = read_profile_file_in_place(grv, file, true);
+      read != command_outcome::done)
+    return read;
   redraw(grv);
   return command_outcome::done;
 }

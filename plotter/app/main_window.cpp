@@ -54,12 +54,16 @@ int confirm_quit(shell::grv_def& grv, platform::Window window) {
                                              platform::kStyleYesNo);
     grv.analysis_state.message_answer = answer;
     // No keeps the program as it is: nothing is saved, written or removed.
-    if (answer == platform::kAnswerNo) return 0;
+    if (answer == platform::kAnswerNo) {
+      grv.last_outcome = shell::command_outcome::cancelled;
+      return 0;
+    }
   }
   // A Cancel at an offer's chooser, or a write that fails, keeps the program running with the
   // points pending, as at Reset.
   shell::kept_command offers(grv);
-  if (!shell::finished(files::offer_pending_points(grv))) {
+  grv.last_outcome = files::offer_pending_points(grv);
+  if (!shell::finished(*grv.last_outcome)) {
     plot::end_kept_command(grv, offers, false);
     return 0;
   }

@@ -306,6 +306,7 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
   shell::analysis_state_record& analysis = grv.analysis_state;
   const std::string file(common::trim_right(grv.file_names.current_file));
   const int format = grv.format_codes.current_format;
+  grv.file_status.read_cancelled = 0;
   if (format < 1 || format > shell::kFormatCount) {
     const std::string text = "! Unknown data format: " + std::to_string(format) + " !";
     analysis.message_answer = platform::message_box(text, file);
@@ -431,6 +432,12 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     std::copy(sigma_work.begin(), sigma_work.end(), grv.sig.slot(1).begin());
   }
   grv.file_status.read_ok = 1;
+}
+
+shell::command_outcome load_outcome(const grv_def& grv) {
+  if (grv.file_status.read_ok != 0) return shell::command_outcome::done;
+  return grv.file_status.read_cancelled != 0 ? shell::command_outcome::cancelled
+                                             : shell::command_outcome::failed;
 }
 
 std::optional<std::vector<std::string>> read_buffer_list(grv_def& grv, const std::string& path) {

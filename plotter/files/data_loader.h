@@ -8,6 +8,7 @@
 #include "platform/file_set.h"
 #include "platform/system.h"
 #include "plotter/files/profile_file_reader.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -23,6 +24,9 @@ namespace plotter::files {
 // whose result loads on a kept session of its own).
 void load_data_file(shell::grv_def& grv,
                     const std::optional<prf_place>& in_place = std::nullopt);
+// How the last load_data_file ended: done when the file was loaded, cancelled when a question of
+// its reader was cancelled, failed otherwise (the file was named).
+shell::command_outcome load_outcome(const shell::grv_def& grv);
 
 // Counts the leading comment lines of the file open on the data unit (lines whose first
 // non-blank character is "!" or "#"; a blank line ends them) and leaves the unit on the first

@@ -496,6 +496,7 @@ void read_instrm11_pattern(grv_def& grv) {
   grv.routines.choose_instrm11_kind(grv, kind);
   if (grv.plot_options.dialog_confirmed == 0) {
     grv.file_status.read_ok = 0;
+    grv.file_status.read_cancelled = 1;
     return;
   }
   read_with(grv, [kind](pattern_reading& c) { read_instrm11_body(c, kind == 1); });

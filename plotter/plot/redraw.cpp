@@ -122,12 +122,17 @@ void install_mouse_mode(grv_def& grv) {
     platform::CAPTURE_MOUSE_EVENTS(
         window,
         [&grv, m](platform::Window w, const platform::MouseEvent& e) {
+          // A click reports how it ended; the pointer's moves are no clicks.
+          const auto report = [&grv, &e](shell::command_outcome outcome) {
+            if (e.kind != platform::kMouseMove) grv.last_outcome = outcome;
+          };
           if (m.click_may_fail == nullptr || !m.click_may_fail(grv, e)) {
-            m.on_mouse(grv, w, e);
+            report(m.on_mouse(grv, w, e));
             return;
           }
           shell::kept_command click(grv);
           const shell::command_outcome outcome = m.on_mouse(grv, w, e);
+          report(outcome);
           end_kept_command(grv, click, shell::finished(outcome));
           if (!shell::finished(outcome) && m.then != nullptr) m.then(grv, outcome);
         },

@@ -25,6 +25,7 @@
 #include "common/worker_pool.h"
 #include "platform/kit.h"
 #include "platform/units.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::shell {
@@ -192,6 +193,7 @@ struct file_status_record {
   float all_ymax = 0, all_ymin = 0, all_xmax = 0, all_xmin = 0;  // reset -1E9, 1E9, -1E9, 1E9
   int io_status = 0;  // 0 success, negative end of file, positive error (never reset)
   int read_ok = 0;    // 1 after a file was read successfully
+  int read_cancelled = 0;  // 1 when it was not read because a question of its reader was cancelled
   bool operator==(const file_status_record&) const = default;
 };
 
@@ -676,6 +678,10 @@ struct grv_def {
 
   // The program's numbered files.
   platform::FileUnits units;
+
+  // How the last command, click or quit ended, as it reported it: none before the first, and
+  // after an id that is none of the program's.
+  std::optional<command_outcome> last_outcome;
 
   // Routines of higher layers that lower ones call (filled at start-up).
   plotter_routines routines;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "platform/kit.h"
 #include "platform/system.h"
@@ -109,52 +111,147 @@ int reflections_in_use(const grv_def& grv, int used) {
   return std::min(count, static_cast<int>(grv.hkl.size()) - 1);
 }
 
-// Entries 0..count of the array.
+// ---- How a named value is kept. Each way keeps it from the session (keep), puts it back (put),
+// compares two kept values (same) and a kept value with the session's (matches).
+
+// The value kept. A large record is kept in an optional, so that it is made as the copy alone
+// (not first made empty).
 template <class T>
-std::vector<T> first_entries(const std::vector<T>& array, int count) {
-  return std::vector<T>(array.begin(), array.begin() + count + 1);
+const T& kept_value(const T& kept) {
+  return kept;
 }
-
 template <class T>
-void put_entries(std::vector<T>& array, const std::vector<T>& kept) {
-  std::copy(kept.begin(), kept.end(), array.begin());
+const T& kept_value(const std::optional<T>& kept) {
+  return *kept;
 }
 
-template <class Item>
-std::vector<int> states_of(const std::vector<Item>& items) {
-  std::vector<int> states;
-  states.reserve(items.size());
-  for (const Item& item : items) states.push_back(item.state);
-  return states;
+// As it stands.
+struct whole {
+  template <class T, class Kept>
+  static void keep(const grv_def&, const T& now, Kept& kept) {
+    kept = now;
+  }
+  template <class Kept, class T>
+  static void put(const Kept& kept, T& now) {
+    now = kept_value(kept);
+  }
+  template <class Kept>
+  static bool same(const Kept& a, const Kept& b) {
+    return a == b;
+  }
+  template <class Kept, class T>
+  static bool matches(const Kept& kept, const T& now) {
+    return kept_value(kept) == now;
+  }
+};
+
+// A real, which compares equal to itself when it is no number.
+struct real {
+  static void keep(const grv_def&, float now, float& kept) { kept = now; }
+  static void put(float kept, float& now) { now = kept; }
+  static bool same(float a, float b) { return same_value(a, b); }
+  static bool matches(float kept, float now) { return same_value(kept, now); }
+};
+
+// A record but some of its fields (window handles, the last answer, ...): those stay as the
+// session has them and take no part in the comparison.
+template <class Record, class... Field>
+struct but {
+  std::tuple<Field Record::*...> fields;
+
+  // `to` with the fields not kept of `from`.
+  Record with_unkept_of(const Record& from, Record to) const {
+    std::apply([&](auto... field) { ((to.*field = from.*field), ...); }, fields);
+    return to;
+  }
+  template <class Kept>
+  void keep(const grv_def&, const Record& now, Kept& kept) const {
+    kept = now;
+  }
+  template <class Kept>
+  void put(const Kept& kept, Record& now) const {
+    now = with_unkept_of(now, kept_value(kept));
+  }
+  template <class Kept>
+  bool same(const Kept& a, const Kept& b) const {
+    return matches(a, kept_value(b));
+  }
+  template <class Kept>
+  bool matches(const Kept& kept, const Record& now) const {
+    return kept_value(kept) == with_unkept_of(kept_value(kept), now);
+  }
+};
+template <class Record, class... Field>
+constexpr but<Record, Field...> all_but(Field Record::*... fields) {
+  return {{fields...}};
 }
 
-template <class Item>
-void put_states(std::vector<Item>& items, const std::vector<int>& states) {
-  for (std::size_t k = 0; k < std::min(items.size(), states.size()); ++k) items[k].state = states[k];
+// The states of menu items or toolbar buttons (their captions and images never change).
+struct states {
+  template <class Item>
+  static void keep(const grv_def&, const std::vector<Item>& now, std::vector<int>& kept) {
+    kept.clear();
+    kept.reserve(now.size());
+    for (const Item& item : now) kept.push_back(item.state);
+  }
+  template <class Item>
+  static void put(const std::vector<int>& kept, std::vector<Item>& now) {
+    for (std::size_t k = 0; k < std::min(now.size(), kept.size()); ++k) now[k].state = kept[k];
+  }
+  static bool same(const std::vector<int>& a, const std::vector<int>& b) { return a == b; }
+  template <class Item>
+  static bool matches(const std::vector<int>& kept, const std::vector<Item>& now) {
+    return std::equal(kept.begin(), kept.end(), now.begin(), now.end(),
+                      [](int state, const Item& item) { return state == item.state; });
+  }
+};
+
+// The propagation-vector texts: those of the profile file shown, kept while one is shown (without
+// it they mean nothing, and are neither kept, put back nor compared).
+struct while_profile_shown {
+  using texts = std::vector<std::vector<std::string>>;
+  static void keep(const grv_def& grv, const texts& now, texts& kept) {
+    if (grv.reflection_state.prf_loaded != 0) kept = now;
+  }
+  static void put(const texts& kept, texts& now) {
+    if (!kept.empty()) now = kept;
+  }
+  static bool same(const texts& a, const texts& b) { return a == b; }
+  static bool matches(const texts& kept, const texts& now) { return kept.empty() || kept == now; }
+};
+
+// One named value kept: its place in the kept session and in grv_def, and how it is kept.
+template <class Kept, class Place, class Way>
+struct named_value {
+  Kept kept_session::*kept;
+  Place place;
+  Way way;
+};
+template <class Kept, class Place, class Way = whole>
+constexpr named_value<Kept, Place, Way> keeps(Kept kept_session::*kept, Place place,
+                                              Way way = {}) {
+  return {kept, place, way};
 }
 
-// The records with what is not kept (window handles, the last answer, the log's failure) made
-// neutral, for the comparison.
-plot_options_record without_handles(plot_options_record o) {
-  o.centroid_window = o.integration_window = o.fit_job_window = o.fit_cycle_window = 0;
-  return o;
+// Calls f with each element of the tuple, in order.
+template <class Tuple, class F>
+void for_each_of(const Tuple& tuple, F&& f) {
+  std::apply([&](const auto&... element) { (f(element), ...); }, tuple);
 }
-main_window_record without_handles(main_window_record w) {
-  w.window = 0;
-  w.plot_record = w.overlay_record = w.printer_record = 0;
-  return w;
+template <class Tuple, class F>
+bool all_of(const Tuple& tuple, F&& f) {
+  return std::apply([&](const auto&... element) { return (f(element) && ...); }, tuple);
 }
-plot_frame_record without_message(plot_frame_record f) {
-  f.message_text.clear();
-  return f;
+
+// Where a named value stands in grv_def: a member of its own, or one of the values that dialogs
+// remember (of a const grv_def, a const value).
+template <class Grv, class T>
+auto& value_in(Grv& grv, T grv_def::*member) {
+  return grv.*member;
 }
-analysis_state_record without_answer(analysis_state_record a) {
-  a.message_answer = 0;
-  return a;
-}
-program_paths_record without_log_failure(program_paths_record p) {
-  p.log_failed = 0;
-  return p;
+template <class Grv, class T>
+auto& value_in(Grv& grv, T dialog_memory_record::*member) {
+  return grv.dialog_memory.*member;
 }
 
 // Whether the current folder is the one of that count of its changes (the system is asked only
@@ -172,6 +269,63 @@ constexpr point_table<float> grv_def::*kPointTables[] = {&grv_def::X, &grv_def::
                                                          &grv_def::X_raw};
 }  // namespace
 
+// The values of the session kept beside the slots, each listed once: a value added here is kept,
+// put back, compared and matched.
+struct kept_session::named {
+  // The named records, the states of the menu and toolbar, the values that dialogs remember and
+  // the propagation-vector texts of a profile file shown.
+  static constexpr auto values() {
+    using k = kept_session;
+    using d = dialog_memory_record;
+    return std::tuple{
+        keeps(&k::counters_, &grv_def::pattern_counters),
+        keeps(&k::paths_, &grv_def::program_paths, all_but(&program_paths_record::log_failed)),
+        keeps(&k::status_, &grv_def::file_status),
+        keeps(&k::codes_record_, &grv_def::format_codes),
+        keeps(&k::analysis_, &grv_def::analysis_state,
+              all_but(&analysis_state_record::message_answer)),
+        keeps(&k::frame_, &grv_def::plot_frame, all_but(&plot_frame_record::message_text)),
+        keeps(&k::colours_, &grv_def::main_window,
+              all_but(&main_window_record::window, &main_window_record::plot_record,
+                      &main_window_record::overlay_record, &main_window_record::printer_record)),
+        keeps(&k::options_, &grv_def::plot_options,
+              all_but(&plot_options_record::centroid_window,
+                      &plot_options_record::integration_window,
+                      &plot_options_record::fit_job_window,
+                      &plot_options_record::fit_cycle_window)),
+        keeps(&k::legends_, &grv_def::plot_legends),
+        keeps(&k::names_, &grv_def::file_names),
+        keeps(&k::kind_, &grv_def::reflection_state),
+        keeps(&k::status_items_, &grv_def::status_items),
+        keeps(&k::edited_, &grv_def::last_edited_files),
+        keeps(&k::control_, &grv_def::fit_control),
+        keeps(&k::parameters_, &grv_def::fit_parameters),
+        keeps(&k::format_dialog_, &d::format_dialog),
+        keeps(&k::dialogs_, &d::kept_dialogs),
+        keeps(&k::last_dos_command_, &d::last_dos_command),
+        keeps(&k::x_multiplier_, &d::x_multiplier, real{}),
+        keeps(&k::y_multiplier_, &d::y_multiplier, real{}),
+        keeps(&k::smoothing_passes_, &d::smoothing_passes),
+        keeps(&k::cobrante_, &d::cobrante),
+        keeps(&k::dicvol_, &d::dicvol),
+        keeps(&k::treor_, &d::treor),
+        keeps(&k::program_arguments_, &d::program_arguments),
+        keeps(&k::vectors_, &grv_def::vecteur_k, while_profile_shown{}),
+        keeps(&k::menu_states_, &grv_def::menu_items, states{}),
+        keeps(&k::toolbar_states_, &grv_def::toolbar_items, states{}),
+    };
+  }
+  // The reflection arrays, kept from entry 0 to the last reflection of the profile file shown.
+  static constexpr auto reflections() {
+    using k = kept_session;
+    return std::tuple{std::pair{&k::codes_, &grv_def::codage_reflexion},
+                      std::pair{&k::vk_, &grv_def::indice_Vk},
+                      std::pair{&k::phases_, &grv_def::num_phase},
+                      std::pair{&k::lamdas_, &grv_def::num_lamda},
+                      std::pair{&k::hkl_, &grv_def::hkl}};
+  }
+};
+
 kept_session::kept_session(const grv_def& grv, scope what)
     : with_points_(what == scope::whole),
       points_(grv.X.points()),
@@ -179,32 +333,10 @@ kept_session::kept_session(const grv_def& grv, scope what)
       sigma_points_(grv.sig.points()),
       sigma_slots_(grv.sig.slots()),
       reflection_size_(grv.hkl.size()),
-      counters_(grv.pattern_counters),
-      paths_(grv.program_paths),
-      status_(grv.file_status),
-      codes_record_(grv.format_codes),
-      analysis_(grv.analysis_state),
-      frame_(grv.plot_frame),
-      colours_(grv.main_window),
-      options_(grv.plot_options),
-      legends_(grv.plot_legends),
-      names_(grv.file_names),
-      kind_(grv.reflection_state),
-      status_items_(grv.status_items),
-      edited_(grv.last_edited_files),
-      control_(grv.fit_control),
-      parameters_(grv.fit_parameters),
-      format_dialog_(grv.dialog_memory.format_dialog),
-      dialogs_(grv.dialog_memory.kept_dialogs),
-      last_dos_command_(grv.dialog_memory.last_dos_command),
-      x_multiplier_(grv.dialog_memory.x_multiplier),
-      y_multiplier_(grv.dialog_memory.y_multiplier),
-      smoothing_passes_(grv.dialog_memory.smoothing_passes),
-      cobrante_(grv.dialog_memory.cobrante),
-      dicvol_(grv.dialog_memory.dicvol),
-      treor_(grv.dialog_memory.treor),
-      program_arguments_(grv.dialog_memory.program_arguments),
       folder_changes_(platform::current_folder_changes()) {
+  for_each_of(named::values(), [&](const auto& v) {
+    v.way.keep(grv, value_in(grv, v.place), this->*v.kept);
+  });
   if (last_slot(grv) <= 0 && platform::window_is_open(grv.main_window.window)) {
     picture_ = platform::display_list(grv.main_window.window);
     mouse_events_ = platform::mouse_mask(grv.main_window.window);
@@ -242,8 +374,6 @@ kept_session::kept_session(const grv_def& grv, scope what)
                      from.begin() + static_cast<std::ptrdiff_t>(column.count));
     }
   }
-  menu_states_ = states_of(grv.menu_items);
-  toolbar_states_ = states_of(grv.toolbar_items);
   keep_prefixes(grv, kPerSlotTexts, used_, texts_.values, texts_.sizes);
   keep_prefixes(grv, kPerSlotIntegers, used_, integers_.values, integers_.sizes);
   keep_prefixes(grv, kPerSlotReals, used_, reals_.values, reals_.sizes);
@@ -251,17 +381,12 @@ kept_session::kept_session(const grv_def& grv, scope what)
   keep_whole(grv, kFixedIntegers, fixed_integers_);
   keep_whole(grv, kFixedReals, fixed_reals_);
   keep_whole(grv, kLists, lists_);
-  // The propagation-vector texts are those of the profile file shown; without one they mean
-  // nothing.
-  if (grv.reflection_state.prf_loaded != 0) vectors_ = grv.vecteur_k;
   const int reflections = reflections_in_use(grv, used_);
-  if (reflections > 0) {
-    codes_ = first_entries(grv.codage_reflexion, reflections);
-    vk_ = first_entries(grv.indice_Vk, reflections);
-    phases_ = first_entries(grv.num_phase, reflections);
-    lamdas_ = first_entries(grv.num_lamda, reflections);
-    hkl_ = first_entries(grv.hkl, reflections);
-  }
+  if (reflections > 0)
+    for_each_of(named::reflections(), [&](const auto& array) {
+      const auto& from = grv.*array.second;
+      (this->*array.first).assign(from.begin(), from.begin() + reflections + 1);
+    });
 }
 
 void kept_session::restore(grv_def& grv) const {
@@ -279,13 +404,9 @@ void kept_session::restore(grv_def& grv) const {
     grv.X_raw.allocate(points_, slots_);
   if (grv.sig.points() != sigma_points_ || grv.sig.slots() != sigma_slots_)
     grv.sig.allocate(sigma_points_, sigma_slots_);
-  if (grv.hkl.size() != reflection_size_) {
-    grv.codage_reflexion.resize(reflection_size_);
-    grv.indice_Vk.resize(reflection_size_);
-    grv.num_phase.resize(reflection_size_);
-    grv.num_lamda.resize(reflection_size_);
-    grv.hkl.resize(reflection_size_);
-  }
+  if (grv.hkl.size() != reflection_size_)
+    for_each_of(named::reflections(),
+                [&](const auto& array) { (grv.*array.second).resize(reflection_size_); });
 
   for (const kept_column& column : columns_)
     std::copy_n(values_.begin() + static_cast<std::ptrdiff_t>(column.start), column.count,
@@ -297,62 +418,17 @@ void kept_session::restore(grv_def& grv) const {
   put_whole(grv, kFixedIntegers, fixed_integers_);
   put_whole(grv, kFixedReals, fixed_reals_);
   put_whole(grv, kLists, lists_);
-  if (kind_.prf_loaded != 0) grv.vecteur_k = vectors_;
-  put_entries(grv.codage_reflexion, codes_);
-  put_entries(grv.indice_Vk, vk_);
-  put_entries(grv.num_phase, phases_);
-  put_entries(grv.num_lamda, lamdas_);
-  put_entries(grv.hkl, hkl_);
-
-  grv.pattern_counters = counters_;
-  const int log_failed = grv.program_paths.log_failed;
-  grv.program_paths = paths_;
-  grv.program_paths.log_failed = log_failed;
-  grv.file_status = status_;
-  grv.format_codes = codes_record_;
-  const int answer = grv.analysis_state.message_answer;
-  grv.analysis_state = analysis_;
-  grv.analysis_state.message_answer = answer;
-  const std::string message_text = std::move(grv.plot_frame.message_text);
-  grv.plot_frame = frame_;
-  grv.plot_frame.message_text = message_text;
-  main_window_record window = colours_;
-  window.window = grv.main_window.window;
-  window.plot_record = grv.main_window.plot_record;
-  window.overlay_record = grv.main_window.overlay_record;
-  window.printer_record = grv.main_window.printer_record;
-  grv.main_window = window;
-  plot_options_record options = options_;
-  options.centroid_window = grv.plot_options.centroid_window;
-  options.integration_window = grv.plot_options.integration_window;
-  options.fit_job_window = grv.plot_options.fit_job_window;
-  options.fit_cycle_window = grv.plot_options.fit_cycle_window;
-  grv.plot_options = options;
-  grv.plot_legends = legends_;
-  grv.file_names = names_;
-  grv.reflection_state = kind_;
-  grv.status_items = status_items_;
-  grv.last_edited_files = edited_;
-  grv.fit_control = control_;
-  grv.fit_parameters = parameters_;
-  dialog_memory_record& dialogs = grv.dialog_memory;
-  dialogs.format_dialog = format_dialog_;
-  dialogs.kept_dialogs = dialogs_;
-  dialogs.last_dos_command = last_dos_command_;
-  dialogs.x_multiplier = x_multiplier_;
-  dialogs.y_multiplier = y_multiplier_;
-  dialogs.smoothing_passes = smoothing_passes_;
-  dialogs.cobrante = cobrante_;
-  dialogs.dicvol = dicvol_;
-  dialogs.treor = treor_;
-  dialogs.program_arguments = program_arguments_;
+  for_each_of(named::reflections(), [&](const auto& array) {
+    const auto& kept = this->*array.first;
+    std::copy(kept.begin(), kept.end(), (grv.*array.second).begin());
+  });
+  for_each_of(named::values(),
+              [&](const auto& v) { v.way.put(this->*v.kept, value_in(grv, v.place)); });
   if (!same_current_folder(folder_changes_))
     if (const std::optional<std::string> folder = platform::current_folder_at(folder_changes_))
       platform::set_current_folder(*folder);
 
   // The menu, the toolbar and the status bar as they were.
-  put_states(grv.menu_items, menu_states_);
-  put_states(grv.toolbar_items, toolbar_states_);
   if (!platform::window_is_open(grv.main_window.window)) return;
   for (const platform::MenuItem& item : grv.menu_items)
     if (item.id != 0) platform::update_menu_item(grv.main_window.window, item.id, item.state);
@@ -376,24 +452,11 @@ bool kept_session::operator==(const kept_session& o) const {
          texts_.sizes == o.texts_.sizes && same_integers(integers_, o.integers_) &&
          same_reals(reals_, o.reals_) && fixed_integers_ == o.fixed_integers_ &&
          same_values(fixed_reals_, o.fixed_reals_) && fixed_texts_ == o.fixed_texts_ &&
-         vectors_ == o.vectors_ && codes_ == o.codes_ && vk_ == o.vk_ && phases_ == o.phases_ &&
-         lamdas_ == o.lamdas_ && hkl_ == o.hkl_ && same_values(lists_, o.lists_) &&
-         counters_ == o.counters_ &&
-         without_log_failure(paths_) == without_log_failure(o.paths_) && status_ == o.status_ &&
-         codes_record_ == o.codes_record_ &&
-         without_answer(analysis_) == without_answer(o.analysis_) &&
-         without_message(frame_) == without_message(o.frame_) &&
-         without_handles(colours_) == without_handles(o.colours_) &&
-         without_handles(options_) == without_handles(o.options_) && legends_ == o.legends_ &&
-         names_ == o.names_ && kind_ == o.kind_ && menu_states_ == o.menu_states_ &&
-         toolbar_states_ == o.toolbar_states_ &&
-         status_items_ == o.status_items_ && edited_ == o.edited_ && control_ == o.control_ &&
-         parameters_ == o.parameters_ && format_dialog_ == o.format_dialog_ &&
-         dialogs_ == o.dialogs_ && last_dos_command_ == o.last_dos_command_ &&
-         same_value(x_multiplier_, o.x_multiplier_) &&
-         same_value(y_multiplier_, o.y_multiplier_) &&
-         smoothing_passes_ == o.smoothing_passes_ && cobrante_ == o.cobrante_ &&
-         dicvol_ == o.dicvol_ && treor_ == o.treor_ && program_arguments_ == o.program_arguments_ &&
+         all_of(named::reflections(),
+                [&](const auto& array) { return this->*array.first == o.*array.first; }) &&
+         same_values(lists_, o.lists_) &&
+         all_of(named::values(),
+                [&](const auto& v) { return v.way.same(this->*v.kept, o.*v.kept); }) &&
          platform::current_folder_at(folder_changes_) ==
              platform::current_folder_at(o.folder_changes_) &&
          picture_ == o.picture_ &&
@@ -442,40 +505,24 @@ bool kept_session::matches(const grv_def& grv) const {
   if (!same_whole(kFixedTexts, fixed_texts_, equal_to) ||
       !same_whole(kFixedIntegers, fixed_integers_, equal_to) ||
       !same_whole(kFixedReals, fixed_reals_, same_value) ||
-      !same_whole(kLists, lists_, same_value) ||
-      (kind_.prf_loaded != 0 && grv.vecteur_k != vectors_))
+      !same_whole(kLists, lists_, same_value))
     return false;
-  const auto same_entries = [](const auto& kept, const auto& array) {
-    return std::equal(kept.begin(), kept.end(), array.begin(),
-                      array.begin() + static_cast<std::ptrdiff_t>(kept.size()));
-  };
   const int reflections = reflections_in_use(grv, used_);
   if (reflections != (codes_.empty() ? 0 : static_cast<int>(codes_.size()) - 1) ||
-      !same_entries(codes_, grv.codage_reflexion) || !same_entries(vk_, grv.indice_Vk) ||
-      !same_entries(phases_, grv.num_phase) || !same_entries(lamdas_, grv.num_lamda) ||
-      !same_entries(hkl_, grv.hkl))
+      !all_of(named::reflections(), [&](const auto& array) {
+        const auto& kept = this->*array.first;
+        const auto& now = grv.*array.second;
+        return now.size() >= kept.size() && std::equal(kept.begin(), kept.end(), now.begin());
+      }))
     return false;
   if (picture_ && (!platform::window_is_open(grv.main_window.window) ||
                    platform::display_list(grv.main_window.window) != *picture_ ||
                    platform::mouse_mask(grv.main_window.window) != mouse_events_))
     return false;
-  const dialog_memory_record& d = grv.dialog_memory;
-  return same_current_folder(folder_changes_) && counters_ == grv.pattern_counters &&
-         without_log_failure(paths_) == without_log_failure(grv.program_paths) &&
-         status_ == grv.file_status && codes_record_ == grv.format_codes &&
-         without_answer(analysis_) == without_answer(grv.analysis_state) &&
-         without_message(frame_) == without_message(grv.plot_frame) &&
-         without_handles(colours_) == without_handles(grv.main_window) &&
-         without_handles(options_) == without_handles(grv.plot_options) &&
-         legends_ == grv.plot_legends && names_ == grv.file_names &&
-         kind_ == grv.reflection_state && menu_states_ == states_of(grv.menu_items) &&
-         toolbar_states_ == states_of(grv.toolbar_items) && status_items_ == grv.status_items &&
-         edited_ == grv.last_edited_files && control_ == grv.fit_control &&
-         parameters_ == grv.fit_parameters && format_dialog_ == d.format_dialog &&
-         dialogs_ == d.kept_dialogs && last_dos_command_ == d.last_dos_command &&
-         same_value(x_multiplier_, d.x_multiplier) && same_value(y_multiplier_, d.y_multiplier) &&
-         smoothing_passes_ == d.smoothing_passes && cobrante_ == d.cobrante &&
-         dicvol_ == d.dicvol && treor_ == d.treor && program_arguments_ == d.program_arguments;
+  return same_current_folder(folder_changes_) &&
+         all_of(named::values(), [&](const auto& v) {
+           return v.way.matches(this->*v.kept, value_in(grv, v.place));
+         });
 }
 
 kept_command::kept_command(grv_def& grv, kept_session::scope what)

@@ -28,17 +28,23 @@ namespace plotter::shell {
 // - the named records: counters, file status, format codes, analysis state, plot frame, colours
 //   of the main window, plot options, legends, file names, reflection state, status bar, menu
 //   and toolbar states, last edited files, the fit's control and parameters, the program paths
-//   and the values that dialogs remember;
+//   and the values that dialogs remember (listed once, with the propagation-vector texts and the
+//   reflection arrays, in kept_session::named: a value added there is kept, put back, compared
+//   and matched);
 // - the current folder, which the file choosers change and where the searches write their files;
 // - while no slot is shown, the main window's picture (the title page, an empty page or an empty
 //   frame) and the mouse events it takes: with slots shown the plot is drawn again from the rest.
 // Deliberately not kept: the command log and whether it failed (what was logged stays logged),
-// the open file units, every window handle and the drawing records of the text and report
-// windows (a command may open or close them; kept_command gives back those a reset closed),
-// the kit's dialog handles, the last
-// message answer and message text, the settings' program commands (no command changes them),
-// the fit's line table and least-squares work storage (rebuilt by every fit), the job record of
-// the fit (it names the files on disk, which a failed command leaves as the fit itself left
+// how the last command ended (last_outcome: what the command reports of itself), the open file
+// units, every window handle and the drawing records of the text and report windows (a command
+// may open or close them; kept_command gives back those a reset closed), the kit's dialog
+// handles, the last message answer and message text, the settings' program commands and kinds
+// (the settings file's alone: they are read again only when the arrays are made anew, from that
+// file as it stands), the reflection-list files written (they stand on disk, and the quit
+// removes them), the fit's line table and least-squares work storage (rebuilt by every fit), the
+// job record of the fit (it names the files on disk, which a failed command leaves as the fit
+// itself left them), the reflection arrays and propagation-vector texts past those of the profile
+// file shown or while none is (only a file's own are read, and the profile file read writes
 // them), and the contents of unused slots.
 // The cost grows with the points loaded, never with the capacities.
 class kept_session {
@@ -78,6 +84,9 @@ class kept_session {
     bool operator==(const kept_column&) const = default;
   };
 
+  // The named values kept and the reflection arrays, listed once (kept_session.cpp).
+  struct named;
+
   bool with_points_ = true;
   // Dimensions.
   int points_ = 0, slots_ = 0, sigma_points_ = 0, sigma_slots_ = 0;
@@ -115,7 +124,7 @@ class kept_session {
   status_items_record status_items_;
   last_edited_files_record edited_;
   fit_control_record control_;
-  fit_parameters_record parameters_;
+  std::optional<fit_parameters_record> parameters_;  // 13 kB: made as the copy alone
   platform::Dialog format_dialog_;
   std::map<std::string, platform::Dialog> dialogs_;
   std::string last_dos_command_;

@@ -3,6 +3,8 @@
 // a row of the table in unfinished_commands_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,72 @@ TEST_F(KeptSession, ACounterFileThatCannotBeReadGivesBackTheEarlierArrays) {
   EXPECT_EQ(grv.X.points(), points);
   EXPECT_EQ(grv.program_paths.Max_Patterns, slots);
   EXPECT_TRUE(shell::kept_session(grv) == before);
+}
+
+// The place of the menu item of X extrema (21) among the items.
+std::size_t menu_item(const shell::grv_def& g) {
+  return static_cast<std::size_t>(
+      std::find_if(g.menu_items.begin(), g.menu_items.end(),
+                   [](const platform::MenuItem& item) { return item.id == 21; }) -
+      g.menu_items.begin());
+}
+
+// Each way a named value is kept, through one value of it: a value kept makes the session
+// differ once it changes and comes back with the put-back; a value not kept (a window handle, the
+// last answer, the message text, the log's failure, the propagation vectors while no profile file
+// is shown) makes no difference and stays as it was changed.
+TEST_F(KeptSession, EachNamedValueIsKeptPutBackAndComparedOrLeftAsItStands) {
+  using shell::grv_def;
+  struct change {
+    const char* what;
+    void (*make)(grv_def&);
+    bool (*made)(const grv_def&);
+    bool kept;
+  };
+  const change changes[] = {
+      {"a counter", [](grv_def& g) { g.pattern_counters.current_pattern = 7; },
+       [](const grv_def& g) { return g.pattern_counters.current_pattern == 7; }, true},
+      {"a marker chosen", [](grv_def& g) { g.plot_options.marker_changed = 1; },
+       [](const grv_def& g) { return g.plot_options.marker_changed == 1; }, true},
+      {"a plot file's main title", [](grv_def& g) { g.plot_legends.held_main_title = "Title"; },
+       [](const grv_def& g) { return g.plot_legends.held_main_title == "Title"; }, true},
+      {"a picked half height", [](grv_def& g) { g.fit_parameters.picked_half_height[3] = 1234; },
+       [](const grv_def& g) { return g.fit_parameters.picked_half_height[3] == 1234; }, true},
+      {"a multiplier remembered", [](grv_def& g) { g.dialog_memory.x_multiplier = 2.5f; },
+       [](const grv_def& g) { return g.dialog_memory.x_multiplier == 2.5f; }, true},
+      {"a TREOR choice remembered", [](grv_def& g) { g.dialog_memory.treor.CHOICE = 3; },
+       [](const grv_def& g) { return g.dialog_memory.treor.CHOICE == 3; }, true},
+      // A state that no item takes, so that it differs from whichever the item has.
+      {"a menu item's state", [](grv_def& g) { g.menu_items[menu_item(g)].state = 2; },
+       [](const grv_def& g) { return g.menu_items[menu_item(g)].state == 2; }, true},
+      {"the last answer", [](grv_def& g) { g.analysis_state.message_answer = 7; },
+       [](const grv_def& g) { return g.analysis_state.message_answer == 7; }, false},
+      {"a report window", [](grv_def& g) { g.plot_options.integration_window = 4321; },
+       [](const grv_def& g) { return g.plot_options.integration_window == 4321; }, false},
+      {"the message text", [](grv_def& g) { g.plot_frame.message_text = "said"; },
+       [](const grv_def& g) { return g.plot_frame.message_text == "said"; }, false},
+      {"the log's failure", [](grv_def& g) { g.program_paths.log_failed = 1; },
+       [](const grv_def& g) { return g.program_paths.log_failed == 1; }, false},
+      {"a propagation vector, no profile file shown",
+       [](grv_def& g) { g.vecteur_k[1][1] = "[0.5 0 0]"; },
+       [](const grv_def& g) { return g.vecteur_k[1][1] == "[0.5 0 0]"; }, false},
+  };
+  one_pattern();
+  ASSERT_LT(menu_item(grv), grv.menu_items.size());
+  for (const change& c : changes) {
+    SCOPED_TRACE(c.what);
+    const shell::kept_session before(grv);
+    c.make(grv);
+    EXPECT_EQ(before.matches(grv), !c.kept);
+    EXPECT_EQ(shell::kept_session(grv) == before, !c.kept);
+    before.restore(grv);
+    EXPECT_TRUE(before.matches(grv));
+    EXPECT_TRUE(shell::kept_session(grv) == before);
+    EXPECT_EQ(c.made(grv), !c.kept) << "after the put-back";
+  }
+  // A multiplier of no number is the same as itself.
+  grv.dialog_memory.y_multiplier = std::nanf("");
+  EXPECT_TRUE(shell::kept_session(grv).matches(grv));
 }
 
 }  // namespace

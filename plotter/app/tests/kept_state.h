@@ -1,11 +1,13 @@
 // What a command that does not finish must leave as it was, as one comparable value: the slots in
 // use with their points and every per-slot value, the counters, the lists of the searches and of
 // the fit, the pending points and the mouse mode, the X space and its coefficients, the plot
-// window, the excluded regions, the display switches and legends, the reload target, the current
-// format and the status of the last file read, the working folder and the current folder (where
-// the next files go), the menus, toolbar and status bar, the drawn picture of the main window,
-// the text and report windows open with what they show, and the files of a folder with their
-// texts. Two values compare with ==; `difference` names every entry that differs.
+// window, the excluded regions, the display switches, the options chosen and the legends (a plot
+// file's main title too), the reflections of a profile file shown with their propagation vectors,
+// the reload target, the current format and the status of the last file read, the working folder
+// and the current folder (where the next files go), the menus, toolbar and status bar, the drawn
+// picture of the main window, the text and report windows open with what they show, and the
+// files of a folder with their texts. Two values compare with ==; `difference` names every entry
+// that differs.
 //
 // Left out on purpose, as no part of the session: the answers of the last dialog or message box
 // (message_answer, dialog_confirmed and the like), the readers' work values (the header values of
@@ -137,6 +139,10 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
     r.first("reflections: hkl", grv.hkl, ticks);
     r.first("reflections: phases", grv.num_phase, ticks);
     r.first("reflections: vectors", grv.indice_Vk, ticks);
+    r.first("reflections: wavelengths", grv.num_lamda, ticks);
+    // The texts of the propagation vectors, by phase.
+    for (std::size_t phase = 1; phase < grv.vecteur_k.size(); ++phase)
+      r.all("propagation vectors of phase " + std::to_string(phase), grv.vecteur_k[phase]);
   }
 
   // The lists of the searches and of the fit result, the pending points and the mouse mode.
@@ -176,6 +182,8 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
   r.all("fit refine flags", std::vector<int>(p.refine_flag.begin(), p.refine_flag.end()));
   r.all("fit start values", std::vector<float>(p.start_value.begin(), p.start_value.end()));
   r.all("fit picked FWHM", std::vector<float>(p.picked_fwhm.begin(), p.picked_fwhm.end()));
+  r.all("fit picked half heights",
+        std::vector<float>(p.picked_half_height.begin(), p.picked_half_height.end()));
 
   // The X space's coefficients known, the excluded regions.
   const shell::plot_options_record& o = grv.plot_options;
@@ -201,6 +209,9 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
         o.lines3d_on, o.lines3d_step, o.lines3d_color, o.centroid_on, o.zero_line_on,
         o.user_legends, o.write_negative_graduations, o.write_section_legends,
         o.hidden_parts_shown, o.prf_reload, grv.format_codes.error_bars_on);
+  // The options the user chose, which the drawing no longer forces.
+  r.put("options chosen", o.color_changed, o.marker_changed, o.style_changed,
+        o.pen_width_changed);
   r.put("shifts and offsets", o.x_shift, o.y_shift, o.x_offset, o.y_offset, o.last_x_shift,
         o.last_y_shift, o.last_x_offset, o.last_y_offset);
   r.all("text colours", std::vector<int>(o.text_colors.begin(), o.text_colors.end()));
@@ -209,6 +220,7 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
         m.screen_background_color);
   r.put("legends", grv.plot_legends.main_title, grv.plot_legends.x_legend,
         grv.plot_legends.y_legend);
+  r.put("plot file's main title", grv.plot_legends.held_main_title);
   r.put("curve description", grv.format_codes.curve_description);
   const shell::file_names_record& names = grv.file_names;
   r.put("files loaded", names.current_file, names.data_file_name, names.prf_file_name,

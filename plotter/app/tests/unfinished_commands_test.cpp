@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "plotter/app/command_support.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/menu_state.h"
 
 namespace plotter::app {
@@ -87,6 +89,26 @@ const char* setup_name(before b) {
 // may be new or have grown, each with the same failure line last; every other file stays.
 enum class ending { cancelled, refused, unreadable, write_failed, failed, fit_failed };
 
+// The outcome a command of that ending reports.
+shell::command_outcome reported(ending e) {
+  switch (e) {
+    case ending::cancelled: return shell::command_outcome::cancelled;
+    case ending::refused: return shell::command_outcome::refused;
+    default: return shell::command_outcome::failed;
+  }
+}
+
+const char* outcome_name(std::optional<shell::command_outcome> outcome) {
+  if (!outcome) return "nothing";
+  switch (*outcome) {
+    case shell::command_outcome::done: return "done";
+    case shell::command_outcome::cancelled: return "cancelled";
+    case shell::command_outcome::refused: return "refused";
+    case shell::command_outcome::failed: return "failed";
+  }
+  return "";
+}
+
 const char* ending_name(ending e) {
   switch (e) {
     case ending::cancelled: return "cancelled";
@@ -138,12 +160,17 @@ class UnfinishedCommands : public ProgramTest {
         {"two.buf", "pattern.xy\nsecond.xy\n"},
         {"missing.buf", "pattern.xy\ngone.xy\n"},
         {"unreadable.buf", "pattern.xy\nbroken.xy\n"},
+        {"columns.xy", "29.0 100 200 300\n29.5 110 210 310\n30.0 120 220 320\n"},
+        {"columns.buf", "pattern.xy\ncolumns.xy\n"},
+        {"instrm11.buf", "instrm11.dat\ninstrm11.dat\n"},
         {"job.pik", kTwoPeakJob},
         {"fresh.new", kTwoPeakJob},
         {"counters.mcd", read_text(std::string(SUITE_SOURCE_DIR) +
                                    "/plotter/files/tests/fixtures/format14.mcd")},
+        {"instrm11.dat", read_text(std::string(SUITE_SOURCE_DIR) +
+                                   "/plotter/files/tests/fixtures/format10.dat")},
         {"job_1.prf", profile_text()},
-        {"no_wavelength.prf", profile_text(0)},
+        {"no_wavelength.prf", profile_text(0, true)},
         {"elsewhere/broken.xy", "these are no numbers\n"},
         {"fit.tvx", fit_result_text()},
         {"starts.sh", "#!/bin/sh\necho started > started\n"},
@@ -157,6 +184,9 @@ class UnfinishedCommands : public ProgramTest {
     const std::string saved = read_text(w + "plot.grv");
     std::string missing = saved;
     missing.replace(missing.find("pattern.xy"), 10, "gone.xy");
+    // A main title, which the plot file holds while its files are loaded.
+    const std::size_t title = missing.find(" Main legend:");
+    missing.replace(title, missing.find('\n', title) - title, " Main legend: Two peaks");
     fixtures.push_back({"plot.grv", saved});
     fixtures.push_back({"missing.grv", missing});
     fixtures.push_back({"unreadable.grv", "not a plot file\n"});
@@ -335,8 +365,10 @@ class UnfinishedCommands : public ProgramTest {
   }
 
   // Runs the action with the answers queued: "" when every answer was taken, else what went
-  // wrong with the row itself (an answer left, or a question that was not the one scripted).
+  // wrong with the row itself (an answer left, or a question that was not the one scripted). The
+  // action's report of how it ended is in grv.last_outcome.
   std::string run(int action, const std::vector<std::string>& answers) {
+    grv.last_outcome.reset();
     for (const std::string& line : answers) platform::queue_script_line(line);
     try {
       if (action == kQuit)
@@ -425,7 +457,7 @@ class UnfinishedCommands : public ProgramTest {
   }
 
   static std::string fit_result_text();
-  static std::string profile_text(double wavelength = 1.54056);
+  static std::string profile_text(double wavelength = 1.54056, bool magnetic = false);
 
   std::string w;
   std::vector<std::pair<std::string, std::string>> fixtures;
@@ -454,7 +486,9 @@ std::string UnfinishedCommands::fit_result_text() {
 
 // A profile file of the compact layout: one phase, 2theta 20 to 40 degrees by 0.5, reflections at
 // 25, 30.2 and 36 degrees, the excluded region 33 to 34 degrees, of the wavelength given (0: none).
-std::string UnfinishedCommands::profile_text(double wavelength) {
+// A `magnetic` file's phase has one propagation vector, which its reflections take, and they are
+// of the second wavelength.
+std::string UnfinishedCommands::profile_text(double wavelength, bool magnetic) {
   using common::fmt;
   const std::vector<float> ticks = {25.0f, 30.2f, 36.0f};
   std::vector<float> yobs, ycalc;
@@ -465,18 +499,21 @@ std::string UnfinishedCommands::profile_text(double wavelength) {
     yobs.push_back(static_cast<float>(std::round(y)));
     ycalc.push_back(static_cast<float>(std::round(y * 0.97)));
   }
-  const auto code = [](int h, int k, int l) {
-    return 9 * (1 << 24) + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
+  // A code over 2^24 is 8 x the phase + the wavelength's number.
+  const int phase_and_wavelength = magnetic ? 10 : 9;
+  const auto code = [phase_and_wavelength](int h, int k, int l) {
+    return phase_and_wavelength * (1 << 24) + (h + 128) * 65536 + (k + 128) * 256 + (l + 128);
   };
   return " A profile file\n"
          "3111   1.0000   0.0500\n" +
          fmt("(2F8.3,F8.5,2I8)", 40.0, 20.0, 0.5, 8, 0) + "\n" +
          fmt("(I3,I7,5F10.5)", 1, 41, wavelength, wavelength, 0.0, 0.0, 0.0) + "\n" +
-         fmt("(8I5,8I3)", 3, 0) + "\n" + fmt("(8(F7.0,1X))", yobs) + "\n" +
+         fmt("(8I5,8I3)", 3, magnetic ? 1 : 0) + "\n" + fmt("(8(F7.0,1X))", yobs) + "\n" +
          fmt("(8(F7.0,1X))", ycalc) + "\n" +
          fmt("(8I10)", code(1, 1, 0), code(1, 1, 1), code(2, 0, 0)) + "\n" +
          fmt("(10F8.3)", ticks) + "\n" + fmt("(I8)", 1) + "\n" + fmt("(2F8.2)", 33.0, 34.0) +
-         "\n";
+         "\n" +
+         (magnetic ? fmt("(3F10.5)", 0.5, 0.0, 0.0) + "\n" + fmt("(24I3)", 1, 1, 1) + "\n" : "");
 }
 
 TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsItWas) {
@@ -495,6 +532,11 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        ending::cancelled},
       {11, before::peaks,
        {format_xy, "open \"*\" " + w + "broken.xy", "message \"*\" ok"}, ending::unreadable},
+      // The question of the file's reader, cancelled.
+      {11, before::peaks,
+       {"dialog \"Format of the data file\" ok check 12=1", "open \"*\" " + w + "instrm11.dat",
+        "dialog \"INSTRM = 11 data file:\" cancel"},
+       ending::cancelled},
       {11, before::in_d,
        {format_xy, "open \"*\" " + w + "second.xy", "dialog \"Enter wavelength\" cancel"},
        ending::cancelled},
@@ -536,6 +578,14 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
       {12, before::peaks,
        {"open \"*\" " + w + "unreadable.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
+      {12, before::peaks,
+       {"open \"*\" " + w + "instrm11.buf", "dialog \"Format of the data file\" ok check 12=1",
+        "dialog \"INSTRM = 11 data file:\" ok", "dialog \"INSTRM = 11 data file:\" cancel"},
+       ending::cancelled},
+      {12, before::peaks,
+       {"open \"*\" " + w + "columns.buf", format_xy, "dialog \"Select columns to plot -\" ok",
+        "message \"several intensity columns\" ok"},
+       ending::refused},
       {12, before::infos_shown,
        {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"}, ending::unreadable},
       {13, before::peaks, {"open \"Select a template file:\" cancel"}, ending::cancelled},
@@ -557,6 +607,11 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {11, before::infos_shown,
        {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy"},
        ending::unreadable, "gone program/graventa.dir"},
+      // The reset forgets the fit's set-up and the integration's file.
+      {13, before::fit_clicked, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
+       ending::unreadable},
+      {13, before::integrating, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
+       ending::unreadable},
       {14, before::peaks, {dialog}, ending::cancelled},
       {14, before::two_patterns, {dialog}, ending::cancelled},
       {15, before::counters, {dialog}, ending::cancelled},
@@ -851,6 +906,8 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
     const kept_state state = kept_state_of(grv), files = kept_files(w, {"graventa.log", unchecked});
     const std::string wrong = run(r.action, r.answers);
     EXPECT_EQ(wrong, "");
+    EXPECT_STREQ(outcome_name(grv.last_outcome), outcome_name(reported(r.end)))
+        << "the command reported another ending";
     kept_state state_after = kept_state_of(grv);
     pass_over_windows_opened(state, state_after);
     kept_state files_before = files, files_after = kept_files(w, {"graventa.log", unchecked});
@@ -895,6 +952,7 @@ TEST_F(UnfinishedCommands, ACommandThatCannotActSaysSo) {
     std::vector<std::string> answers = r.answers;
     answers.push_back("message \"*\" ok");
     EXPECT_EQ(run(r.id, answers), "") << "no message";
+    EXPECT_STREQ(outcome_name(grv.last_outcome), "refused");
     const kept_state state_after = kept_state_of(grv);
     EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
   }
