@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -352,9 +353,12 @@ kept_session::kept_session(const grv_def& grv, scope what)
       columns_.push_back({0, j, 0, at(n)});
       columns_.push_back({1, j, 0, at(n)});
       // The raw column, where it has the points' dimensions (else it is made anew and brought
-      // in step with them at the next conversion).
-      if (grv.X_raw.points() == points_ && grv.X_raw.slots() == slots_)
-        columns_.push_back({3, j, 0, at(n)});
+      // in step with them at the next conversion); in the raw space it is the X column itself.
+      if (grv.X_raw.points() == points_ && grv.X_raw.slots() == slots_) {
+        const std::span<const float> x = grv.X.slot(j), raw = grv.X_raw.slot(j);
+        const bool as_x = std::memcmp(x.data(), raw.data(), at(n) * sizeof(float)) == 0;
+        columns_.push_back({3, j, 0, at(n), as_x});
+      }
     }
     // The first sig column is also the readers' work column, which any slot's sigmas pass
     // through.
@@ -362,13 +366,15 @@ kept_session::kept_session(const grv_def& grv, scope what)
       const int n = j == 1 ? most_points : std::clamp(grv.nombre_de_points[at(j)], 0, points_);
       columns_.push_back({2, j, 0, at(std::min(n, sigma_points_))});
     }
-    std::size_t total = 0;
+    std::size_t total = 0, x_start = 0;
     for (kept_column& column : columns_) {
-      column.start = total;
-      total += column.count;
+      if (column.table == 0) x_start = total;
+      column.start = column.as_x ? x_start : total;
+      if (!column.as_x) total += column.count;
     }
     values_.reserve(total);
     for (const kept_column& column : columns_) {
+      if (column.as_x) continue;
       const std::span<const float> from = (grv.*kPointTables[column.table]).slot(column.slot);
       values_.insert(values_.end(), from.begin(),
                      from.begin() + static_cast<std::ptrdiff_t>(column.count));
