@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <tuple>
 #include <utility>
 
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "plotter/shell/main_window_state.h"
+#include "plotter/shell/raw_abscissae.h"
 #include "plotter/shell/settings.h"
 #include "plotter/shell/shown_slots.h"
 #include "plotter/shell/start_up.h"
@@ -353,12 +353,11 @@ kept_session::kept_session(const grv_def& grv, scope what)
       columns_.push_back({0, j, 0, at(n)});
       columns_.push_back({1, j, 0, at(n)});
       // The raw column, where it has the points' dimensions (else it is made anew and brought
-      // in step with them at the next conversion); in the raw space it is the X column itself.
-      if (grv.X_raw.points() == points_ && grv.X_raw.slots() == slots_) {
-        const std::span<const float> x = grv.X.slot(j), raw = grv.X_raw.slot(j);
-        const bool as_x = std::memcmp(x.data(), raw.data(), at(n) * sizeof(float)) == 0;
-        columns_.push_back({3, j, 0, at(n), as_x});
-      }
+      // in step with them at the next conversion); in the data's own space it is the X column
+      // itself, and is put back as such.
+      if (grv.X_raw.points() == points_ && grv.X_raw.slots() == slots_)
+        columns_.push_back(
+            {3, j, 0, at(n), shows_raw_values(frame_of_slot(grv, j, c.x_space))});
     }
     // The first sig column is also the readers' work column, which any slot's sigmas pass
     // through.
@@ -477,6 +476,9 @@ bool kept_session::matches(const grv_def& grv) const {
       grv.sig.slots() != sigma_slots_ || grv.hkl.size() != reflection_size_ || used != used_)
     return false;
   for (const kept_column& column : columns_) {
+    // A raw column kept as its X column holds nothing of its own (it is brought in step with the
+    // X column before it is read).
+    if (column.as_x) continue;
     if (column.table != 2 &&
         at(std::clamp(grv.nombre_de_points[at(column.slot)], 0, points_)) != column.count)
       return false;

@@ -77,8 +77,9 @@ class kept_session {
     std::vector<std::size_t> sizes;      // the size each array had
   };
   // A column of points kept: X (0), Y (1), sig (2) or X_raw (3) of a slot, its values from
-  // `start` on in the one block of kept values. A raw column equal to its slot's X column (the
-  // slot shown in its own space) is kept as that column's values, not a second time (`as_x`).
+  // `start` on in the one block of kept values. The raw column of a slot shown in the data's own
+  // space holds nothing but its X column (it is brought in step with it before it is read): it is
+  // kept as that column's values, not a second time, and put back as such (`as_x`).
   struct kept_column {
     int table = 0, slot = 0;
     std::size_t start = 0, count = 0;

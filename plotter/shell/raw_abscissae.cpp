@@ -233,6 +233,8 @@ bool raw_reachable(const x_frame& f) {
   return false;
 }
 
+bool shows_raw_values(const x_frame& frame) { return valid_space(frame.space) && identity(frame); }
+
 double shown_from_raw(double raw, const x_frame& frame) {
   if (!valid_space(frame.space)) return raw;
   return relation_of(frame, true)(raw, frame.coefficient);

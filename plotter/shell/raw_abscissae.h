@@ -67,6 +67,10 @@ x_frame frame_of_slot(const grv_def& grv, int slot, int space);
 // known, or the conversion needs none.
 bool raw_reachable(const x_frame& frame);
 
+// Whether the frame shows the raw values themselves (the data's own space): the raw column then
+// holds nothing that the shown one does not, as it is brought in step with it before it is read.
+bool shows_raw_values(const x_frame& frame);
+
 // The value of the frame for a raw value, and the raw value for one of the frame (the raw space
 // of sin(theta)/lambda shown as 2theta without a known wavelength stays sin(theta)/lambda).
 double shown_from_raw(double raw, const x_frame& frame);

@@ -30,6 +30,7 @@
 #include "platform/kit_backend.h"
 #include "platform/system.h"
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/raw_abscissae.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/tests/shell_testing.h"
 
@@ -119,10 +120,14 @@ inline kept_state kept_state_of(const shell::grv_def& grv) {
     const int n = grv.nombre_de_points[s];
     std::ostringstream points;
     points << n << " points:";
+    // The raw abscissae as the conversions read them: in the data's own space, the shown ones
+    // (the raw column is brought in step with them before it is read).
+    const bool raw_shown = shell::shows_raw_values(
+        shell::frame_of_slot(grv, j, grv.pattern_counters.x_space));
     for (int i = 1; i <= n && i <= grv.X.points() && j <= grv.X.slots(); ++i) {
       points << ' ' << kept_detail::real(grv.X(i, j)) << ',' << kept_detail::real(grv.Y(i, j));
       if (j <= grv.sig.slots()) points << ',' << kept_detail::real(grv.sig(i, j));
-      if (i <= grv.X_raw.points() && j <= grv.X_raw.slots())
+      if (!raw_shown && i <= grv.X_raw.points() && j <= grv.X_raw.slots())
         points << ",raw " << kept_detail::real(grv.X_raw(i, j));
     }
     r.put(at + "points", points.str());
