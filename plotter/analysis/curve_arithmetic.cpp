@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -275,15 +274,10 @@ command_outcome multiply_xy_values(grv_def& grv, int& slot) {
   };
   const float x_factor = coefficient(dialog[1].text), y_factor = coefficient(dialog[3].text);
   // A factor that makes a value of the slot not finite is refused before anything is scaled: the
-  // product grows with the magnitude, so the largest finite one tells.
+  // product grows with the magnitude, so the extreme finite values tell.
   const auto stays_finite = [&](const shell::point_table<float>& values, float factor) {
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    float largest = 0;
-    for (const float v : values.slot(slot).first(static_cast<std::size_t>(point_count(grv, slot)))) {
-      const float magnitude = std::fabs(v);
-      largest = std::max(largest, magnitude <= kLargest ? magnitude : 0.0f);  // not a NaN mark
-    }
-    return std::isfinite(largest * factor);
+    const shell::finite_span span = shell::finite_span_of(grv, values, slot);
+    return std::isfinite(span.low * factor) && std::isfinite(span.high * factor);
   };
   for (const auto& [values, factor, axis] :
        {std::tuple{&grv.X, x_factor, "X"}, std::tuple{&grv.Y, y_factor, "Y"}})

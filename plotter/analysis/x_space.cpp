@@ -405,8 +405,6 @@ std::vector<member> members(int from, int to) {
   return {};
 }
 
-bool valid_space(int space) { return space >= kRawSpace && space <= kInverseDSpace; }
-
 }  // namespace
 
 void scale_x_values(grv_def& grv, float& factor) {
@@ -416,7 +414,9 @@ void scale_x_values(grv_def& grv, float& factor) {
 }
 
 bool run_x_space_chain(grv_def& grv, int from_space, int to_space) {
-  if (from_space == to_space || !valid_space(from_space) || !valid_space(to_space)) return true;
+  if (from_space == to_space || !shell::valid_x_space(from_space) ||
+      !shell::valid_x_space(to_space))
+    return true;
   if (!chain_check(grv, from_space, to_space)) return false;
   show_points_in(grv, from_space, to_space);
   for (const member m : members(from_space, to_space)) m(grv);

@@ -30,7 +30,9 @@ namespace plotter::analysis {
 using shell::grv_def;
 
 // X-space codes.
-inline constexpr int kRawSpace = 1, kQSpace = 2, kDSpace = 3, kStlSpace = 4, kInverseDSpace = 5;
+inline constexpr int kRawSpace = shell::kRawXSpace, kQSpace = shell::kQXSpace,
+                     kDSpace = shell::kDXSpace, kStlSpace = shell::kStlXSpace,
+                     kInverseDSpace = shell::kInverseDXSpace;
 
 // One value converted, in double precision (shell/raw_abscissae.h).
 namespace x_value = shell::x_value;

@@ -290,7 +290,7 @@ command_outcome automatic_background(grv_def& grv) {
 command_outcome select_background_points(grv_def& grv) {
   log_command(grv, " > Select background points");
   shell::analysis_state_record& a = grv.analysis_state;
-  a.integration_mode = a.fit_mode = a.points_mode = a.add_mode = a.remove_mode = 0;
+  a.end_mouse_modes();
   if (const command_outcome saved = files::write_points_file(grv); saved != command_outcome::done)
     return saved;
   a.background_mode = 1;
@@ -306,7 +306,7 @@ command_outcome select_background_points(grv_def& grv) {
 command_outcome select_points(grv_def& grv) {
   log_command(grv, " > Select points");
   shell::analysis_state_record& a = grv.analysis_state;
-  a.integration_mode = a.fit_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
+  a.end_mouse_modes();
   if (const command_outcome saved = files::write_background_file(grv);
       saved != command_outcome::done)
     return saved;
@@ -338,7 +338,7 @@ command_outcome edit_peak_list(grv_def& grv, bool add) {
     message(grv, "!No automatic peaks/background points list !", "", platform::kStyleExclamation);
     return command_outcome::refused;
   }
-  a.background_mode = a.points_mode = a.integration_mode = a.fit_mode = 0;
+  a.end_mouse_modes();
   a.remove_mode = add ? 0 : 1;
   a.add_mode = add ? 1 : 0;
   show_mode_prompt(grv, add ? "Mouse: Left: select position & intensity  / Right: exit"
@@ -397,7 +397,7 @@ command_outcome integration(grv_def& grv) {
     return command_outcome::failed;
   grv.file_names.integration_file = name;
   a.nb_background_points = a.fit_click_count = a.nb_selected_points = 0;
-  a.points_mode = a.fit_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
+  a.end_mouse_modes();
   shell::show_mouse_prompt(grv);
   a.integration_mode = 1;
   shell::append_to_log(grv, {files::kIntegrationHeader});
@@ -442,9 +442,9 @@ command_outcome profile_fitting(grv_def& grv) {
     return cannot_act(grv, "! The pattern to fit is no data file's: load one and fit it alone !",
                       "Profile fitting");
   if (a.fit_started == 0 && a.nb_peaks == 0) {
+    a.end_mouse_modes();
     a.fit_mode = 1;
     a.nb_fit_peaks = a.nb_background_points = a.nb_selected_points = 0;
-    a.points_mode = a.integration_mode = a.background_mode = a.add_mode = a.remove_mode = 0;
     show_mode_prompt(grv, "Mouse: Left: select left background / Right: exit");
     shell::update_menu_state(grv);
     a.fit_click_count = 0;

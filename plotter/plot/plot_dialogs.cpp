@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 #include <tuple>
 
@@ -93,14 +92,8 @@ bool move_stays_finite(const grv_def& grv, const increment_dialog& what,
     const float delta = what.first_slot == 1 ? increment : static_cast<float>(j - 1) * increment;
     if (!std::isfinite(delta)) return false;
     // The sum grows with the value: the extreme finite values tell.
-    constexpr float kLargest = std::numeric_limits<float>::max();
-    float low = 0, high = 0;
-    for (const float v : values.slot(j).first(static_cast<std::size_t>(shell::point_count(grv, j)))) {
-      const bool finite = std::fabs(v) <= kLargest;  // not a NaN mark
-      low = std::min(low, finite ? v : 0.0f);
-      high = std::max(high, finite ? v : 0.0f);
-    }
-    if (!std::isfinite(low + delta) || !std::isfinite(high + delta)) return false;
+    const shell::finite_span span = shell::finite_span_of(grv, values, j);
+    if (!std::isfinite(span.low + delta) || !std::isfinite(span.high + delta)) return false;
   }
   return true;
 }

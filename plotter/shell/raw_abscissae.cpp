@@ -138,8 +138,6 @@ relation relation_of(const x_frame& f, bool to_frame) {
   return same;
 }
 
-bool valid_space(int space) { return space >= kRawXSpace && space <= kInverseDXSpace; }
-
 // Q from a value of the spaces 2 to 5 and back, which need no coefficient.
 double to_q(double x, int space) {
   switch (space) {
@@ -221,7 +219,7 @@ x_frame frame_of_slot(const grv_def& grv, int slot, int space) {
 }
 
 bool raw_reachable(const x_frame& f) {
-  if (!valid_space(f.space)) return false;
+  if (!valid_x_space(f.space)) return false;
   switch (f.kind) {
     case raw_kind::two_theta:
       return f.space == kRawXSpace || wavelength_known(f.coefficient);
@@ -233,15 +231,17 @@ bool raw_reachable(const x_frame& f) {
   return false;
 }
 
-bool shows_raw_values(const x_frame& frame) { return valid_space(frame.space) && identity(frame); }
+bool shows_raw_values(const x_frame& frame) {
+  return valid_x_space(frame.space) && identity(frame);
+}
 
 double shown_from_raw(double raw, const x_frame& frame) {
-  if (!valid_space(frame.space)) return raw;
+  if (!valid_x_space(frame.space)) return raw;
   return relation_of(frame, true)(raw, frame.coefficient);
 }
 
 double raw_from_shown(double shown, const x_frame& frame) {
-  if (!valid_space(frame.space)) return shown;
+  if (!valid_x_space(frame.space)) return shown;
   return relation_of(frame, false)(shown, frame.coefficient);
 }
 

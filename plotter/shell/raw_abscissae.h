@@ -48,6 +48,9 @@ double reciprocal(double c, double x);
 // X-space codes.
 inline constexpr int kRawXSpace = 1, kQXSpace = 2, kDXSpace = 3, kStlXSpace = 4,
                      kInverseDXSpace = 5;
+inline bool valid_x_space(int space) {
+  return space >= kRawXSpace && space <= kInverseDXSpace;
+}
 
 // What the raw column holds: 2theta, time of flight or energy by the data kind, or
 // sin(theta)/lambda for a profile file of the reflection layout.

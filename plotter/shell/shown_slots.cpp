@@ -1,6 +1,9 @@
 // The slots and what each holds (see shown_slots.h).
 #include "plotter/shell/shown_slots.h"
 
+#include <cmath>
+#include <span>
+
 #include "plotter/shell/data_formats.h"
 
 namespace plotter::shell {
@@ -31,6 +34,26 @@ bool linked(const grv_def& grv, int j) {
 }
 
 }  // namespace
+
+finite_span finite_span_of(const grv_def& grv, const point_table<float>& values, int j) {
+  const std::span<const float> slot = values.slot(j).first(at(point_count(grv, j)));
+  // A comparison with a no-number mark is false, so the mark takes no part; written as plain
+  // comparisons, the loop runs over several values at once.
+  finite_span span;
+  for (const float v : slot) {
+    span.low = v < span.low ? v : span.low;
+    span.high = v > span.high ? v : span.high;
+  }
+  if (std::isfinite(span.low) && std::isfinite(span.high)) return span;
+  // An infinite value, which no reader gives, is passed over as well.
+  span = {};
+  for (const float v : slot) {
+    if (!std::isfinite(v)) continue;
+    span.low = std::min(span.low, v);
+    span.high = std::max(span.high, v);
+  }
+  return span;
+}
 
 void start_slot_afresh(grv_def& grv, int j) {
   if (!has_values(grv, j)) return;

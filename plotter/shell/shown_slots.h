@@ -31,6 +31,14 @@ inline int point_count(const grv_def& grv, int j) {
   return std::clamp(grv.nombre_de_points[static_cast<std::size_t>(j)], 0, grv.X.points());
 }
 
+// The lowest and highest of the finite values of slot j of a point table (X or Y), 0 among them:
+// the values that a factor or an increment makes largest (a point without abscissa, a no-number
+// mark, is passed over).
+struct finite_span {
+  float low = 0, high = 0;
+};
+finite_span finite_span_of(const grv_def& grv, const point_table<float>& values, int j);
+
 // The slot whose coefficient converts the limits of the excluded regions.
 inline constexpr int kExcludedRegionsSlot = 1;
 

@@ -59,6 +59,16 @@ constexpr drawing_options kFitResultSettings{
     &grv_def::grv_TVX_marker_size, &grv_def::grv_TVX_pattern_style,
     &grv_def::grv_TVX_pattern_pen_width};
 
+// Slot s of the set takes the settings' options.
+void take_slot_settings(grv_def& grv, const drawing_options& to, const drawing_options& from,
+                        std::size_t s) {
+  (grv.*to.color)[s] = (grv.*from.color)[s];
+  (grv.*to.marker)[s] = (grv.*from.marker)[s];
+  (grv.*to.size)[s] = (grv.*from.size)[s];
+  (grv.*to.style)[s] = (grv.*from.style)[s];
+  (grv.*to.pen_width)[s] = (grv.*from.pen_width)[s];
+}
+
 // Every slot of the set takes the settings' options (both sets are allocated with the same sizes).
 void take_settings(grv_def& grv, const drawing_options& to, const drawing_options& from) {
   grv.*to.color = grv.*from.color;
@@ -216,14 +226,8 @@ void reset_slot_options(grv_def& grv, int first, int last, int format) {
   // The five arrays of each set have the size of the slots.
   const int slots =
       std::min(last_index(grv.pattern_color, last), last_index(grv.grv_pattern_color, last));
-  for (int j = std::max(first, 1); j <= slots; ++j) {
-    const std::size_t s = static_cast<std::size_t>(j);
-    grv.pattern_color[s] = grv.grv_pattern_color[s];
-    grv.marker_type[s] = grv.grv_marker_type[s];
-    grv.marker_size[s] = grv.grv_marker_size[s];
-    grv.pattern_style[s] = grv.grv_pattern_style[s];
-    grv.pattern_pen_width[s] = grv.grv_pattern_pen_width[s];
-  }
+  for (int j = std::max(first, 1); j <= slots; ++j)
+    take_slot_settings(grv, kPatternOptions, kPatternSettings, static_cast<std::size_t>(j));
   if (format == kFormatProfileFile) take_settings(grv, kProfileOptions, kProfileSettings);
   if (format == kFormatFitResult) take_settings(grv, kFitResultOptions, kFitResultSettings);
 }

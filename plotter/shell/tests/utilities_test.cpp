@@ -10,6 +10,7 @@
 
 #include "common/free_format.h"
 #include "plotter/shell/module_arrays.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::shell {
 namespace {
@@ -119,6 +120,33 @@ TEST_F(WithPatterns, FindMinMaxReplacesAWindowOutsideTheDataAndWidensAnEmptyOne)
     EXPECT_FLOAT_EQ(xmax, c.want_xmax) << c.xmin << ' ' << c.xmax;
     EXPECT_FLOAT_EQ(ymin, c.want_ymin) << c.ymin << ' ' << c.ymax;
     EXPECT_FLOAT_EQ(ymax, c.want_ymax) << c.ymin << ' ' << c.ymax;
+  }
+}
+
+// The extreme finite values of a slot, which Multiply, Shift and Offset test before they move
+// anything: 0 is among them, a point without abscissa (its mark) and an infinite value are not.
+TEST_F(WithPatterns, FiniteSpanOfASlotPassesOverMarksAndInfiniteValues) {
+  struct Case {
+    std::vector<float> values;
+    float low, high;
+  };
+  const float mark = kNoAbscissa;
+  const Case cases[] = {
+      {{3, 7, 5}, 0, 7},
+      {{-2, -9, -4}, -9, 0},
+      {{-3e38f, 1, 2e38f}, -3e38f, 2e38f},
+      {{mark, 4, -mark, -1}, -1, 4},
+      {{mark, -mark}, 0, 0},
+      {{INFINITY, 5, -6, -INFINITY}, -6, 5},
+      {{}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    grv.nombre_de_points[2] = static_cast<int>(c.values.size());
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      grv.Y(static_cast<int>(i) + 1, 2) = c.values[i];
+    const finite_span span = finite_span_of(grv, grv.Y, 2);
+    EXPECT_EQ(span.low, c.low) << c.values.size();
+    EXPECT_EQ(span.high, c.high) << c.values.size();
   }
 }
 
