@@ -1,6 +1,7 @@
 #include "platform/file_set.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "platform/system_detail.h"
 
@@ -136,20 +139,66 @@ int open_regular(const std::string& path, struct stat* info = nullptr) {
   return fd;
 }
 
-// What stands at a name of a set, held against the text that the record says it holds.
+// What stands at a name of a set, held against a text that the record says it holds.
 enum class Holds { missing, text, other };
 
-Holds holds(const std::string& path, const text_sum& expected) {
-  struct stat there {};
-  if (::lstat(path.c_str(), &there) != 0) return errno == ENOENT ? Holds::missing : Holds::other;
-  if (!S_ISREG(there.st_mode) || static_cast<std::uint64_t>(there.st_size) != expected.size)
-    return Holds::other;
-  const int fd = open_regular(path);
-  if (fd < 0) return Holds::other;
-  const std::optional<text_sum> sum = sum_of_descriptor(fd);
-  ::close(fd);
-  return sum && *sum == expected ? Holds::text : Holds::other;
-}
+// The names of a set as a recovery finds them. Each file is read once however many names and
+// looks it has (a file is known by its device, node, size and change of text), and each name
+// keeps the file it was seen to be when it held its text, held open, so that nothing is renamed
+// or removed that is no longer that file.
+class NamesSeen {
+ public:
+  NamesSeen() = default;
+  NamesSeen(const NamesSeen&) = delete;
+  NamesSeen& operator=(const NamesSeen&) = delete;
+  ~NamesSeen() {
+    for (const auto& [path, fd] : seen_)
+      if (fd >= 0) ::close(fd);
+  }
+  // What stands at `path` against `expected`. A name that a replacement makes beside its file
+  // (`made`: a temporary file or a second name) holds the text only when it is the running
+  // user's own file.
+  Holds holds(const std::string& path, const text_sum& expected, bool made) {
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) != 0) return errno == ENOENT ? Holds::missing : Holds::other;
+    if (!S_ISREG(there.st_mode) || static_cast<std::uint64_t>(there.st_size) != expected.size ||
+        (made && there.st_uid != ::geteuid()))
+      return Holds::other;
+    const auto [sum, fd] = sum_of(path, there);
+    if (!sum || *sum != expected) {
+      if (fd >= 0) ::close(fd);
+      return Holds::other;
+    }
+    const auto [it, first] = seen_.try_emplace(path, -1);
+    if (it->second >= 0) ::close(it->second);
+    it->second = fd >= 0 ? fd : open_regular(path);
+    return Holds::text;
+  }
+  // True while `path` is the file that it was last seen to be holding a text.
+  bool still(const std::string& path) const {
+    const auto it = seen_.find(path);
+    return it != seen_.end() && detail::still_the_file(path, it->second);
+  }
+
+ private:
+  using file_key = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+  // The checksum of the file at `path` (nothing when it cannot be read), with a descriptor of it
+  // when it was opened (-1 when the checksum was known).
+  std::pair<std::optional<text_sum>, int> sum_of(const std::string& path, const struct stat& there) {
+    const file_key key{there.st_dev, there.st_ino, there.st_size, there.st_mtim.tv_sec,
+                       there.st_mtim.tv_nsec};
+    const auto known = sums_.find(key);
+    if (known != sums_.end()) return {known->second, -1};
+    struct stat opened {};
+    const int fd = open_regular(path, &opened);
+    if (fd < 0) return {std::nullopt, -1};
+    if (opened.st_dev != there.st_dev || opened.st_ino != there.st_ino)
+      return {std::nullopt, fd};
+    return {sums_[key] = sum_of_descriptor(fd), fd};
+  }
+  std::map<file_key, std::optional<text_sum>> sums_;
+  std::map<std::string, int> seen_;  // a descriptor of the file each name held a text in
+};
 
 bool name_free(const std::string& path) {
   struct stat there {};
@@ -292,33 +341,38 @@ parsed_record parse_record(std::string_view text) {
   return record;
 }
 
-// Reads a record found at a name: a regular file, not a link, of a bounded size, opened without
-// waiting. False, `problem` telling why, for anything else.
-bool read_record(const std::string& path, std::string& text, std::string& problem) {
+// Reads a record found at a name: a regular file of the running user's, not a link, of a bounded
+// size, opened without waiting. Its descriptor (the caller's to close), or -1, `problem` telling
+// why, for anything else.
+int read_record(const std::string& path, std::string& text, std::string& problem) {
   struct stat there {};
   if (::lstat(path.c_str(), &there) != 0) {
     problem = std::strerror(errno);
-    return false;
+    return -1;
   }
   if (!S_ISREG(there.st_mode)) {
     problem = S_ISLNK(there.st_mode)   ? "it is a symbolic link"
               : S_ISDIR(there.st_mode) ? "it is a folder"
               : S_ISFIFO(there.st_mode) ? "it is a FIFO"
                                         : "it is not a regular file";
-    return false;
+    return -1;
   }
   struct stat info {};
   const int fd = open_regular(path, &info);
   if (fd < 0) {
     problem = errno != 0 ? std::strerror(errno) : "it is not a regular file";
-    return false;
+    return -1;
   }
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSetRecord) {
+  const auto refuse = [fd, &problem](std::string why) {
     ::close(fd);
-    problem = "it is larger than a record of a set can be (" + std::to_string(info.st_size) +
-              " bytes)";
-    return false;
-  }
+    problem = std::move(why);
+    return -1;
+  };
+  // Another user's record (in a folder that others may write) is no record of this user's sets.
+  if (info.st_uid != ::geteuid()) return refuse("it belongs to another user");
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSetRecord)
+    return refuse("it is larger than a record of a set can be (" + std::to_string(info.st_size) +
+                  " bytes)");
   text.assign(kMaxFileSetRecord + 1, '\0');
   std::size_t held = 0;
   while (held < text.size()) {
@@ -327,27 +381,26 @@ bool read_record(const std::string& path, std::string& text, std::string& proble
     if (got <= 0) break;
     held += static_cast<std::size_t>(got);
   }
-  ::close(fd);
-  if (held > kMaxFileSetRecord) {
-    problem = "it is larger than a record of a set can be";
-    return false;
-  }
+  if (held > kMaxFileSetRecord) return refuse("it is larger than a record of a set can be");
   text.resize(held);
-  return true;
+  return fd;
 }
 
-// Makes a file holding `text` at `path`, which must be free: whole before it has its name where
-// the file system allows. Its descriptor (open for appending), or -1 with errno telling why.
-int make_whole_file(const std::string& folder, const std::string& path, const std::string& text) {
+// Makes a record holding `text` at `path`, which must be free: whole before it has its name where
+// the file system allows, and locked from the start, so that a recovery leaves the record of a
+// replacement that is still going on alone. Its descriptor (open for appending; the lock lasts
+// until it is closed), or -1 with errno telling why.
+int make_record(const std::string& folder, const std::string& path, const std::string& text) {
   int fd = detail::open_unnamed_file(folder, 0666);
   const bool unnamed = fd >= 0;
   if (!unnamed) fd = open_new_file(path, 0666);
   if (fd < 0) return -1;
+  ::flock(fd, LOCK_EX);
   bool made = write_all(fd, text.data(), text.size());
   if (made && unnamed) made = detail::name_unnamed_file(fd, path);
   if (!made) {
     const int error = errno;
-    if (!unnamed) ::unlink(path.c_str());
+    if (!unnamed) detail::remove_if_still(path, fd);
     ::close(fd);
     errno = error;
     return -1;
@@ -374,6 +427,12 @@ std::string set_target(const std::string& path) {
   return ec ? target : absolute.lexically_normal().string();
 }
 
+// A record's name, and the file it was when it was read, held open.
+struct record_name {
+  std::string path;
+  int fd = -1;
+};
+
 // ---- The recovery of one record.
 class RecordRecovery {
  public:
@@ -383,9 +442,17 @@ class RecordRecovery {
     result_.record = record_path(name_, k_);
   }
 
+  RecordRecovery(const RecordRecovery&) = delete;
+  RecordRecovery& operator=(const RecordRecovery&) = delete;
+  ~RecordRecovery() {
+    for (const record_name& r : records_) ::close(r.fd);  // the lock goes with the first
+  }
+
   FileSetRecovery run() {
     std::string text;
-    if (!read_record(result_.record, text, result_.problem)) return ignored();
+    const int record_fd = read_record(result_.record, text, result_.problem);
+    if (record_fd < 0) return ignored();
+    records_.push_back({result_.record, record_fd});
     parsed_record record = parse_record(text);
     if (!record.problem.empty()) {
       result_.problem = record.problem;
@@ -398,27 +465,46 @@ class RecordRecovery {
       result_.problem = "it does not list " + name_;
       return ignored();
     }
+    // A replacement holds its record locked while it stands: its set is not one left unfinished.
+    if (::flock(record_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      std::vector<std::string> names;
+      for (const record_member& m : members_) names.push_back(m.name);
+      result_.problem = "another program is replacing " + file_set_names(names);
+      return ignored();
+    }
+    // The replacement may have ended while the record was read, its name gone or taken again.
+    if (!detail::still_the_file(result_.record, record_fd)) return FileSetRecovery{};
+    // No set of these programs holds more text than that: a record that says otherwise makes
+    // nothing read.
+    std::uint64_t recorded = 0;
+    for (const record_member& m : members_) recorded += m.new_text.size + m.old_text.size;
+    if (recorded > kMaxFileSetText) {
+      result_.problem = "it records more text than a set can hold (" + std::to_string(recorded) +
+                        " bytes)";
+      return ignored();
+    }
+    // The file asked about first: when none of its names holds a text that the record gives it,
+    // nothing shows that the record is of these files, and no other file is read.
+    if (!holds_a_recorded_text(look_at(*asked))) return none_recorded();
     // The records of the other files: the same set's, whose lines may be further on (a file
     // system without links keeps a record of its own for each file).
-    records_.push_back(result_.record);
     for (const record_member& m : members_) {
       const std::string other = record_path(m.name, m.record_k);
       if (other == result_.record) continue;
       std::string other_text, problem;
-      if (!read_record(other, other_text, problem)) continue;
+      const int fd = read_record(other, other_text, problem);
+      if (fd < 0) continue;
       const parsed_record same = parse_record(other_text);
-      if (same.members != members_) continue;
+      if (same.members != members_) {
+        ::close(fd);
+        continue;
+      }
       record.whole = record.whole || same.whole;
       record.undo = record.undo || same.undo;
-      records_.push_back(other);
+      records_.push_back({other, fd});
     }
     for (const record_member& m : members_) result_.paths.push_back(folder_ + m.name);
     look();
-    if (!any_text_recorded()) {
-      result_.paths.clear();
-      result_.problem = "none of its files holds a text that it records";
-      return ignored();
-    }
     const bool complete = record.whole && !record.undo;
     if (!record.whole) return clear();
     if (complete ? can_complete() : can_undo()) return complete ? this->complete() : undo();
@@ -446,19 +532,32 @@ class RecordRecovery {
     return path.substr(path.rfind('/') + 1);
   }
 
+  // What stands at a file's names.
+  seen look_at(const record_member& m) {
+    seen s;
+    const std::string file = folder_ + m.name;
+    s.file = names_.holds(file, m.new_text, false);
+    s.file_earlier = m.existed ? names_.holds(file, m.old_text, false) == Holds::text
+                               : s.file == Holds::missing;
+    s.temporary_new = names_.holds(temporary_of(m), m.new_text, true) == Holds::text;
+    s.kept_earlier =
+        m.existed && m.kept_k >= 0 && names_.holds(kept_of(m), m.old_text, true) == Holds::text;
+    return s;
+  }
+  // A name of the file holds a text that the record names (a file that did not exist and is
+  // still missing is as the record says it was).
+  static bool holds_a_recorded_text(const seen& s) {
+    return s.file == Holds::text || s.file_earlier || s.temporary_new || s.kept_earlier;
+  }
+  FileSetRecovery none_recorded() {
+    result_.paths.clear();
+    result_.problem = name_ + " holds none of the texts that it records";
+    return ignored();
+  }
   // What stands at each file's names.
   void look() {
     seen_.clear();
-    for (const record_member& m : members_) {
-      seen s;
-      const std::string file = folder_ + m.name;
-      s.file = holds(file, m.new_text);
-      s.file_earlier = m.existed ? holds(file, m.old_text) == Holds::text
-                                 : s.file == Holds::missing;
-      s.temporary_new = holds(temporary_of(m), m.new_text) == Holds::text;
-      s.kept_earlier = m.existed && m.kept_k >= 0 && holds(kept_of(m), m.old_text) == Holds::text;
-      seen_.push_back(s);
-    }
+    for (const record_member& m : members_) seen_.push_back(look_at(m));
   }
   // A file of the set that was there and is gone (taken away by hand, or a folder put there
   // that has gone since) loses nothing to a rename: it may take either of its texts.
@@ -492,41 +591,46 @@ class RecordRecovery {
     }
     return can;
   }
-  // Some name of the set holds a text that the record names: without any, nothing shows that
-  // the record is of these files.
-  bool any_text_recorded() const {
-    for (const seen& s : seen_)
-      if (s.file == Holds::text || s.file_earlier || s.temporary_new || s.kept_earlier) return true;
-    return false;
-  }
-
+  // A name is renamed or removed only while it is the file that was seen holding its text.
   bool rename(const std::string& from, const std::string& to) {
+    if (!names_.still(from)) {
+      errno = ENOENT;
+      return false;
+    }
     if (::rename(from.c_str(), to.c_str()) != 0) return false;
     result_.done.push_back(base_name(from) + " renamed " + base_name(to));
     set_step();
     return true;
   }
-  void remove(const std::string& path) {
-    if (::unlink(path.c_str()) != 0) return;
+  bool remove(const std::string& path) {
+    if (!names_.still(path) || ::unlink(path.c_str()) != 0) return false;
     result_.done.push_back(base_name(path) + " removed");
+    set_step();
+    return true;
+  }
+  void remove_record(const record_name& r) {
+    if (!detail::remove_if_still(r.path, r.fd)) return;
+    result_.done.push_back(base_name(r.path) + " removed");
     set_step();
   }
   // What the replacement made beside the files and no longer needs: the temporary files that hold
   // the new texts and the second names that hold the earlier ones, once each file holds one of its
   // texts.
   // A temporary file that holds its new text goes, and so does a second name that holds its
-  // earlier text beside a file (where the file is gone, it keeps the only earlier text).
+  // earlier text beside a file that holds one of its texts (where the file is gone, or something
+  // else stands at its name, it keeps the only earlier text).
   void remove_leftovers() {
     look();
     for (std::size_t k = 0; k < members_.size(); ++k) {
       const seen& s = seen_[k];
       if (s.temporary_new) remove(temporary_of(members_[k]));
-      if (s.kept_earlier && s.file != Holds::missing) remove(kept_of(members_[k]));
+      if (s.kept_earlier && (s.file == Holds::text || s.file_earlier))
+        remove(kept_of(members_[k]));
     }
   }
   FileSetRecovery finish(FileSetRecovery::Outcome outcome) {
     remove_leftovers();
-    for (const std::string& r : records_) remove(r);
+    for (const record_name& r : records_) remove_record(r);
     result_.outcome = outcome;
     return result_;
   }
@@ -538,10 +642,11 @@ class RecordRecovery {
       if (rename(temporary_of(m), folder_ + m.name)) continue;
       // A rename that fails: the set goes back to its earlier texts.
       result_.problem = m.name + ": " + std::strerror(errno);
-      for (const std::string& r : records_) {
-        const int fd = ::open(r.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      for (const record_name& r : records_) {
+        const int fd =
+            ::open(r.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
-        append_to_records({fd}, kRecordUndo);
+        if (detail::still_the_file(r.path, r.fd)) append_to_records({fd}, kRecordUndo);
         ::close(fd);
       }
       set_step();
@@ -566,11 +671,7 @@ class RecordRecovery {
       if (!renamed_over && !(gone(k) && s.kept_earlier)) continue;
       const record_member& m = members_[k];
       const std::string file = folder_ + m.name;
-      if (m.existed ? rename(kept_of(m), file) : ::unlink(file.c_str()) == 0) {
-        if (!m.existed) {
-          result_.done.push_back(m.name + " removed");
-          set_step();
-        }
+      if (m.existed ? rename(kept_of(m), file) : remove(file)) {
         any = true;
         continue;
       }
@@ -613,7 +714,10 @@ class RecordRecovery {
   FileSetRecovery result_;
   std::vector<record_member> members_;
   std::vector<seen> seen_;
-  std::vector<std::string> records_;  // the set's records found
+  NamesSeen names_;
+  // The set's records found, held open: the first, the record asked about, locked while the
+  // recovery acts.
+  std::vector<record_name> records_;
 };
 
 std::string folder_of_target(const std::string& target) {
@@ -633,7 +737,9 @@ std::vector<FileSetRecovery> recover_file_set(const std::string& path) {
   for (int k = 0; k < kFamilyNames; ++k) {
     struct stat there {};
     if (::lstat(family_name(asked, k, kRecordSuffix).c_str(), &there) != 0) continue;
-    found.push_back(RecordRecovery(folder, name, k).run());
+    FileSetRecovery recovery = RecordRecovery(folder, name, k).run();
+    // (none: the record went while it was read, its replacement done)
+    if (recovery.outcome != FileSetRecovery::none) found.push_back(std::move(recovery));
   }
   return found;
 }
@@ -674,43 +780,49 @@ FileSetRecoveryWords file_set_recovery_words(const FileSetRecovery& recovery) {
 FileSetReplacement::~FileSetReplacement() { discard(); }
 
 void FileSetReplacement::discard() {
+  // A set left mixed keeps its records and its earlier texts' second names for the next use of
+  // its files to finish; whatever else it made goes, each name only while it is still the file
+  // made there, and the records' names before the records are closed (while they are locked).
   for (Entry& e : entries_) {
     if (e.node >= 0) ::close(e.node);
     e.node = -1;
-    if (!placed_) {
-      const bool named = !e.temporary.path().empty();
-      e.temporary.discard();
-      if (named) set_step();
-    } else if (e.kept) {
-      if (::unlink(family_name(e.target, e.kept_k, kKeptSuffix).c_str()) == 0) set_step();
-    }
+    const bool named = !e.temporary.path().empty();
+    e.temporary.discard();
+    if (named) set_step();
+    if (e.kept && !left_mixed_ &&
+        detail::remove_if_still(family_name(e.target, e.kept_k, kKeptSuffix), e.kept_file))
+      set_step();
+    for (int* held : {&e.kept_file, &e.new_file})
+      if (*held >= 0) ::close(std::exchange(*held, -1));
   }
+  if (!left_mixed_)
+    for (const RecordName& name : record_names_)
+      if (detail::remove_if_still(name.path, name.dev, name.ino)) set_step();
   for (const int fd : records_) ::close(fd);
-  for (const std::string& name : record_names_)
-    if (::unlink(name.c_str()) == 0) set_step();
   records_.clear();
   record_names_.clear();
   entries_.clear();
   placed_ = false;
+  left_mixed_ = false;
 }
 
-bool FileSetReplacement::fail(const std::string& path, const std::string& problem,
-                              FileSetFailure* failure) {
+bool FileSetReplacement::fail(std::string path, std::string problem, FileSetFailure* failure) {
   discard();
-  if (failure != nullptr) *failure = FileSetFailure{path, problem, {}};
+  if (failure != nullptr) *failure = FileSetFailure{std::move(path), std::move(problem), {}};
   return false;
 }
 
 bool FileSetReplacement::list_files(const std::vector<std::string>& paths, bool nodes,
-                                    FileSetFailure* failure) {
+                                    bool recover, FileSetFailure* failure) {
   discard();
   recovered_.clear();
   // What an earlier replacement of any of the files left is finished first.
-  for (const std::string& path : paths) {
-    for (FileSetRecovery& recovery : recover_file_set(path)) {
+  for (std::size_t k = 0; recover && k < paths.size(); ++k) {
+    for (FileSetRecovery& recovery : recover_file_set(paths[k])) {
       recovered_.push_back(recovery);
       if (recovery.outcome == FileSetRecovery::failed)
-        return fail(path, "an earlier replacement of it is unfinished (" + recovery.problem + ")",
+        return fail(paths[k],
+                    "an earlier replacement of it is unfinished (" + recovery.problem + ")",
                     failure);
     }
   }
@@ -786,24 +898,33 @@ bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
     text += member_line(m);
   }
   if (records_by_folder.empty()) return true;
+  std::uint64_t recorded = 0;
+  for (const Entry& e : entries_) recorded += e.new_size + e.old_size;
+  if (recorded > kMaxFileSetText)
+    return fail(entries_.front().path,
+                "its set holds more text than one set can (" + std::to_string(recorded) +
+                    " bytes)",
+                failure);
   for (auto& [folder, text] : records_by_folder) text += std::string(kRecordEnd) + "\n";
   // The records, before any file of the set has a name: one beside each file, a link to the
   // first of its folder where the file system allows.
-  std::map<std::string, std::string> first_of_folder;
+  std::map<std::string, RecordName> first_of_folder;
   for (Entry& e : entries_) {
     if (!e.renamed()) continue;
     const std::string name = family_name(e.target, e.record_k, kRecordSuffix);
     const auto first = first_of_folder.find(e.folder);
-    if (first != first_of_folder.end() && ::link(first->second.c_str(), name.c_str()) == 0) {
-      record_names_.push_back(name);
+    if (first != first_of_folder.end() && ::link(first->second.path.c_str(), name.c_str()) == 0) {
+      record_names_.push_back({name, first->second.dev, first->second.ino});
       set_step();
       continue;
     }
-    const int fd = make_whole_file(e.folder, name, records_by_folder[e.folder]);
+    const int fd = make_record(e.folder, name, records_by_folder[e.folder]);
     if (fd < 0) return fail(e.path, std::strerror(errno), failure);
     records_.push_back(fd);
-    record_names_.push_back(name);
-    first_of_folder.emplace(e.folder, name);
+    struct stat made {};
+    ::fstat(fd, &made);
+    record_names_.push_back({name, made.st_dev, made.st_ino});
+    first_of_folder.emplace(e.folder, record_names_.back());
     set_step();
   }
   // Then the temporary files take their names.
@@ -819,7 +940,7 @@ bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
 bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
   std::vector<std::string> paths;
   for (const FileText& file : files) paths.push_back(file.path);
-  if (!list_files(paths, true, failure)) return false;
+  if (!list_files(paths, true, true, failure)) return false;
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     Entry& e = entries_[k];
     if (!e.renamed()) {
@@ -848,10 +969,11 @@ bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* fa
   return record_and_name(failure);
 }
 
-bool FileSetReplacement::prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure) {
+bool FileSetReplacement::prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure,
+                                         bool recovered) {
   std::vector<std::string> paths;
   for (const WrittenFile& file : files) paths.push_back(file.path);
-  if (!list_files(paths, false, failure)) return false;
+  if (!list_files(paths, false, !recovered, failure)) return false;
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     Entry& e = entries_[k];
     e.temporary = std::move(files[k].temporary);
@@ -867,8 +989,9 @@ namespace {
 
 // Puts the renamed files back as they were before their replacement, the first `renamed` having
 // been renamed into place: an earlier file renamed back from its second name, a file that did not
-// exist removed; of the others, the second name goes. The files that could not be put back (they
-// hold their new text, and keep their second names).
+// exist removed; of the others, the second name goes. Each name is renamed or removed only while
+// it is still the file that the replacement made there. The files that could not be put back
+// (they hold their new text, and keep their second names).
 template <class Entry>
 std::vector<std::size_t> put_entries_back(const std::vector<Entry*>& entries, std::size_t renamed) {
   std::vector<std::size_t> not_back;
@@ -876,17 +999,18 @@ std::vector<std::size_t> put_entries_back(const std::vector<Entry*>& entries, st
     Entry& e = *entries[k];
     const std::string kept = e.kept ? family_name(e.target, e.kept_k, kKeptSuffix) : "";
     if (k >= renamed) {
-      if (e.kept && ::unlink(kept.c_str()) == 0) set_step();
+      if (e.kept && detail::remove_if_still(kept, e.kept_file)) set_step();
     } else if (e.kept) {
-      if (!rename_into_place(kept, e.target)) {
+      if (!detail::still_the_file(kept, e.kept_file) ||
+          !rename_into_place(kept, e.target)) {
         not_back.push_back(k);
         continue;
       }
       set_step();
     } else if (!e.existed) {
-      if (::unlink(e.target.c_str()) == 0)
+      if (detail::remove_if_still(e.target, e.new_file))
         set_step();
-      else if (errno != ENOENT)
+      else if (detail::still_the_file(e.target, e.new_file))
         not_back.push_back(k);
     } else {
       not_back.push_back(k);  // renamed over, its earlier file not kept
@@ -924,19 +1048,20 @@ bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
   }
   // The earlier files, kept under a second name to be put back should a rename fail.
   for (Entry* e : renamed) {
-    e->kept = e->existed && e->kept_k >= 0 &&
-              ::link(e->target.c_str(),
-                     family_name(e->target, e->kept_k, kKeptSuffix).c_str()) == 0;
-    if (e->kept) set_step();
+    const std::string kept = family_name(e->target, e->kept_k, kKeptSuffix);
+    e->kept = e->existed && e->kept_k >= 0 && ::link(e->target.c_str(), kept.c_str()) == 0;
+    if (!e->kept) continue;
+    e->kept_file = open_regular(kept);
+    set_step();
   }
   if (!append_to_records(records_, kRecordWhole))
     return fail(*renamed[0], reason_of(errno, "cannot write its record"));
   set_step();
   for (std::size_t k = 0; k < renamed.size(); ++k) {
     Entry& e = *renamed[k];
-    const std::string temporary = e.temporary.path();
-    if (rename_into_place(temporary, e.target)) {
-      e.temporary = TemporaryFile();
+    e.new_file = ::fcntl(e.temporary.handle(), F_DUPFD_CLOEXEC, 0);
+    // Renamed, the temporary file has no name of its own left to remove.
+    if (e.temporary.put_in_place(e.target)) {
       set_step();
       continue;
     }
@@ -945,6 +1070,8 @@ bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
     set_step();
     const std::vector<std::size_t> not_back = put_entries_back(renamed, k);
     for (const std::size_t j : not_back) new_files.push_back(renamed[j]->path);
+    // Files that could not be put back keep the record, which tells the next use what they hold.
+    left_mixed_ = !not_back.empty();
     return fail(e, problem);
   }
   placed_ = true;
@@ -964,6 +1091,7 @@ bool FileSetReplacement::put_back(FileSetFailure* failure) {
     *failure = FileSetFailure{renamed[not_back[0]]->path, "cannot put back its earlier text", {}};
     for (const std::size_t k : not_back) failure->new_files.push_back(renamed[k]->path);
   }
+  left_mixed_ = !back;
   discard();
   return back;
 }

@@ -2,6 +2,8 @@
 // recovery of such a replacement that a program left unfinished.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,12 +27,24 @@ namespace platform {
 // for the second name, or the same with ".1" ... ".9" before the suffix. Whatever stands at a
 // taken name (a file of the user's, a link, a FIFO, a folder) stays as it is.
 //
+// A replacement holds its records locked while it stands, and removes a name it made (a record,
+// a temporary file, a second name) only while the name is still the file it made there.
+//
 // The next use of any of the files (recover_file_set) finishes what a record tells, so that the
 // set is either all earlier or all new, never mixed. It looks only at the family's names of the
-// record beside the file asked about, reads a record only when it is a regular file, not a link,
-// of at most kMaxFileSetRecord bytes (opened without waiting), and acts only on the names that
-// the record gives its own files, each a regular file (not a link) whose text is the one that
-// the record says it is. Anything else it leaves as it stands, and says so.
+// record beside the file asked about, and reads a record only when it is a regular file of the
+// running user's, not a symbolic link, of at most kMaxFileSetRecord bytes (opened without
+// waiting); a record that a replacement still holds locked is that program's to finish, and is
+// left to it. It reads the names of the file asked about first, and the other files of the set
+// only when one of those names holds a text that the record gives it; it reads each file once,
+// only one of a size that the record gives, and nothing of a record that gives more than
+// kMaxFileSetText. It acts only on the names that the record gives its own files (a temporary
+// file or a second name only when it is the running user's), each a regular file whose text is
+// the one that the record says it is, and renames or removes a name only while it is the file
+// it found there holding that text. Such a file is taken for what the record says whatever else
+// is true of it: a temporary file with another (hard) link elsewhere is finished as any other,
+// and so is a record that came with a folder copied in, when its files hold the texts it gives.
+// Anything else it leaves as it stands, and says so.
 struct FileText {
   std::string path;
   std::string text;
@@ -39,6 +53,10 @@ struct FileText {
 inline constexpr std::size_t kMaxFileSetRecord = 64 * 1024;
 // The most files in one set.
 inline constexpr std::size_t kMaxFileSetFiles = 128;
+// The most text that the files of one set hold, their new texts and their earlier ones together:
+// a larger set is not replaced as one, and a record that gives more makes a recovery read
+// nothing.
+inline constexpr std::uint64_t kMaxFileSetText = std::uint64_t{1} << 30;
 // Why a set was not put in place: the file at fault (its path as given) and the reason. When a
 // rename failed after others had been made and an earlier file could not be put back,
 // `new_files` names the files that hold their new text (the others hold their earlier one).
@@ -54,9 +72,11 @@ struct FileSetFailure {
 // - cleared: no file had been replaced yet: only what the replacement had made beside them went;
 // - failed: the set could be neither completed nor undone, and is left as it stands with its
 //   record (`problem` says why, `new_files` which files hold their new text, perhaps none);
-// - ignored: not a record of a set that can be finished here (a link, a FIFO, a folder, a file too
-//   large, one that is not a whole record, that names a path or does not list the file asked
-//   about, or whose files do not hold the texts it records): nothing was done, and it stays.
+// - ignored: not a record of a set that can be finished here (a link, a FIFO, a folder, another
+//   user's file, a file too large, one that is not a whole record, that names a path, does not
+//   list the file asked about or gives more text than a set holds, or whose files do not hold
+//   the texts it records), or the record of a replacement that another program is making now:
+//   nothing was done, and it stays.
 // `done` says what was done to which file, in order ("job.new.tmp~ renamed job.new",
 // "job.new.old~ removed"), the names in `folder`.
 struct FileSetRecovery {
@@ -103,8 +123,10 @@ class FileSetReplacement {
   };
   // The same for such files: the set takes their temporary files over, and they go with the set
   // when it fails. A device, FIFO or socket at a name is replaced by the rename as a regular file
-  // is.
-  bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr);
+  // is. `recovered`: the caller has finished what earlier replacements of these files left
+  // (recover_file_set) in this run already, and their records are not looked at again.
+  bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr,
+                       bool recovered = false);
   const std::vector<FileSetRecovery>& recovered() const { return recovered_; }
   // Puts the prepared files in place: the nodes written in place first, then the renames. A rename
   // that fails puts the files renamed before it back as they were (an earlier file from its second
@@ -132,19 +154,34 @@ class FileSetReplacement {
     bool kept = false;  // the earlier file has its second name, while the renames are made
     int record_k = 0, temporary_k = 0, kept_k = -1;  // the family's names taken (-1: none)
     std::uint64_t new_size = 0, new_sum = 0, old_size = 0, old_sum = 0;
+    // The files made, held open: the earlier file under its second name, and the new one (the
+    // temporary file, renamed), so that a name is removed or renamed back only while it is still
+    // that file.
+    int kept_file = -1, new_file = -1;
     bool renamed() const { return node < 0; }
+  };
+  // A record's name, and the file the replacement made there (held open in records_).
+  struct RecordName {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
   };
   // The part of prepare() before the new texts: the recovery and the entries (a node at a name is
   // opened when `nodes` is true). False, with nothing left, when it fails.
-  bool list_files(const std::vector<std::string>& paths, bool nodes, FileSetFailure* failure);
+  bool list_files(const std::vector<std::string>& paths, bool nodes, bool recover,
+                  FileSetFailure* failure);
   // The part after them: the earlier texts' checksums, the names, the records, and the temporary
   // files named.
   bool record_and_name(FileSetFailure* failure);
-  bool fail(const std::string& path, const std::string& problem, FileSetFailure* failure);
+  // Taken by value: `path` is often an entry's own, which discard() frees.
+  bool fail(std::string path, std::string problem, FileSetFailure* failure);
   std::vector<Entry> entries_;
-  std::vector<int> records_;          // descriptors of the set's records, while they stand
-  std::vector<std::string> record_names_;  // their names
+  std::vector<int> records_;  // descriptors of the set's records, each locked while it stands
+  std::vector<RecordName> record_names_;  // their names
   bool placed_ = false;  // put in place, the earlier files still kept
+  // Some files could not be put back: the set is left with its record and second names, which
+  // the next use of its files finishes (or names).
+  bool left_mixed_ = false;
   std::vector<FileSetRecovery> recovered_;
 };
 // Prepares the files and puts them in place at once.

@@ -5,15 +5,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/file_set.h"
 
 namespace platform::testing {
 
@@ -42,14 +47,54 @@ struct PlantedSet {
                      const std::string& outside)>
       plant;
   bool named;  // the use names the record as left as it stands
+  // The reason for which a use that replaces the file fails, naming it, when no set of it can be
+  // made (nullptr: it is replaced).
+  const char* fails = nullptr;
+  // Planted only by a user who may give a file to another (root); skipped otherwise.
+  bool gives_files_away = false;
 };
+
+// The size and checksum of the text that the file `folder` + `name` holds, as a record of a set
+// gives them ("<size> <checksum>"): taken from a record that a replacement of the file by its own
+// text makes, ended (in a child) as soon as the record is whole. Nothing else of it stays.
+inline std::string recorded_text_of(const std::string& folder, const std::string& name) {
+  const std::string path = folder + name;
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  static std::string record;
+  record = path + ".set~";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    platform::on_file_set_step_for_testing(+[] {
+      struct stat there {};
+      if (::lstat(record.c_str(), &there) == 0) ::raise(SIGKILL);
+    });
+    platform::write_files_together({{path, text}});
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::ifstream made(record, std::ios::binary);
+  std::string line, sizes;
+  while (std::getline(made, line))
+    if (line.starts_with("file ") && line.ends_with(" " + name)) {
+      // "file " existed record-k temporary-k second-name-k new-size new-checksum ...
+      std::istringstream fields(line.substr(5));
+      std::string existed, k1, k2, k3, size, sum;
+      fields >> existed >> k1 >> k2 >> k3 >> size >> sum;
+      sizes = size + " " + sum;
+    }
+  made.close();
+  for (const char* suffix : {".set~", ".tmp~", ".old~"}) ::unlink((path + suffix).c_str());
+  return sizes;
+}
 
 inline void write_planted(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
 // Every kind that a use of the files must leave as it stands, without waiting and without reading
-// more than a record's bound.
+// more than a record's bound; for some, the use that replaces the file fails, and says why.
 inline std::vector<PlantedSet> planted_sets() {
   namespace fs = std::filesystem;
   using S = const std::string&;
@@ -139,6 +184,49 @@ inline std::vector<PlantedSet> planted_sets() {
        false},
       {"a folder at the record's name",
        [](S folder, S name, S, S) { fs::create_directory(folder + name + ".set~"); }, true},
+      // A record of the user's own that lists the file with its text and a sparse file of the
+      // folder with its size: a recovery read the 16 GiB whole at every use.
+      {"a record that gives a file of the folder as 16 GiB",
+       [](S folder, S name, S, S) {
+         const std::string text = recorded_text_of(folder, name);
+         const int fd = ::open((folder + "huge.dat").c_str(), O_WRONLY | O_CREAT, 0644);
+         if (fd >= 0 && ::ftruncate(fd, off_t{16} << 30) == 0) ::close(fd);
+         write_planted(folder + name + ".set~",
+                       set_record_text({"1 0 0 - " + text + " " + text + " " + name,
+                                        "0 0 0 - 17179869184 0123456789abcdef 0 "
+                                        "0000000000000000 huge.dat"}));
+       },
+       true},
+      // In a folder that others may write (as /tmp): another user's record that gives the other
+      // file of the folder, with its very text, as made by the set, and asks for the set to be
+      // undone: the file went, though its planter could not have removed it.
+      {"another user's record that would take a file of the folder away",
+       [](S folder, S name, S other, S) {
+         const std::string text = recorded_text_of(folder, name);
+         const std::string other_text = recorded_text_of(folder, other);
+         const std::string record = folder + name + ".set~";
+         write_planted(record, set_record_text({"1 0 0 - " + text + " " + text + " " + name,
+                                                "0 0 0 - " + other_text +
+                                                    " 0 0000000000000000 " + other},
+                                               "whole\nundo\n"));
+         if (::lchown(record.c_str(), 65534, 65534) != 0) fs::remove(record);
+       },
+       true, nullptr, true},
+      // No free name for a file that the set makes: the set is not made, and the failure names
+      // the file. The failure named freed memory.
+      {"every name of the temporary file's family taken",
+       [](S folder, S name, S, S) {
+         for (int k = 0; k < 10; ++k)
+           write_planted(folder + name + (k == 0 ? "" : "." + std::to_string(k)) + ".tmp~",
+                         "a rewrite of the user's\n");
+       },
+       false, "every name of its temporary file is taken"},
+      {"every name of the record's family taken",
+       [](S folder, S name, S, S) {
+         for (int k = 0; k < 10; ++k)
+           write_planted(folder + name + (k == 0 ? "" : "." + std::to_string(k)) + ".set~", "");
+       },
+       true, "every name of its record is taken"},
   };
 }
 

@@ -421,6 +421,24 @@ bool name_unnamed_file(int fd, const std::string& path) {
   return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool still_the_file(const std::string& path, dev_t dev, ino_t ino) {
+  struct stat there {};
+  return ::lstat(path.c_str(), &there) == 0 && there.st_dev == dev && there.st_ino == ino;
+}
+
+bool remove_if_still(const std::string& path, dev_t dev, ino_t ino) {
+  return still_the_file(path, dev, ino) && ::unlink(path.c_str()) == 0;
+}
+
+bool still_the_file(const std::string& path, int fd) {
+  struct stat held {};
+  return fd >= 0 && ::fstat(fd, &held) == 0 && still_the_file(path, held.st_dev, held.st_ino);
+}
+
+bool remove_if_still(const std::string& path, int fd) {
+  return still_the_file(path, fd) && ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace detail
 
 using detail::family_name;
@@ -528,7 +546,7 @@ bool TemporaryFile::name_as(const std::string& name) {
   } else if (path_ != name) {
     // Made under a name already: it moves to the new one, which must be free.
     if (::link(path_.c_str(), name.c_str()) != 0) return false;
-    ::unlink(path_.c_str());
+    detail::remove_if_still(path_, handle_);
   }
   path_ = name;
   return true;
@@ -554,7 +572,8 @@ bool TemporaryFile::put_in_place(const std::string& target) {
 }
 
 void TemporaryFile::discard() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  // Its name goes only while it is still this file: once renamed away, the name may be another's.
+  if (!path_.empty()) detail::remove_if_still(path_, handle_);
   path_.clear();
   if (handle_ >= 0) ::close(handle_);
   handle_ = -1;

@@ -32,4 +32,16 @@ int open_unnamed_file(const std::string& folder, mode_t mode);
 // is replaced or followed). False, errno telling why, when it cannot.
 bool name_unnamed_file(int fd, const std::string& path);
 
+// Removes the name `path` only while it is still the file that the descriptor `fd` holds open
+// (another program may have put a file of its own there since): false when it is not, or when
+// the removal fails.
+bool remove_if_still(const std::string& path, int fd);
+// The same, the file known by its device and node numbers.
+bool remove_if_still(const std::string& path, dev_t dev, ino_t ino);
+// True while the name `path` is the file known by its device and node numbers (never followed).
+// A file is known for sure only while a descriptor holds it open: a file removed and freed may
+// give its numbers to the next one made.
+bool still_the_file(const std::string& path, dev_t dev, ino_t ino);
+bool still_the_file(const std::string& path, int fd);
+
 }  // namespace platform::detail

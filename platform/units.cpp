@@ -520,9 +520,13 @@ void FileUnits::make_deferred_replacements() {
   deferred_.clear();
   // Replaced as one set: a rename that fails puts back the files renamed before it, and a program
   // ended on the way leaves the record that the next use of any of them finishes.
+  // Their records were looked at when they were opened, unless a file was opened otherwise.
+  const bool looked_at = std::all_of(paths.begin(), paths.end(), [this](const std::string& path) {
+    return sets_looked_at_.contains(path);
+  });
   FileSetReplacement set;
   FileSetFailure failure;
-  if (set.prepare_written(std::move(files), &failure) && set.put_in_place(&failure)) {
+  if (set.prepare_written(std::move(files), &failure, looked_at) && set.put_in_place(&failure)) {
     set.discard();  // done: the earlier files go
     return;
   }
@@ -550,7 +554,15 @@ bool FileUnits::has_read(const std::string& path) const {
   return read_files_.contains(replacement_target(normalise_path(path)));
 }
 
-void FileUnits::forget_read_files() { read_files_.clear(); }
+void FileUnits::forget_read_files() {
+  read_files_.clear();
+  sets_looked_at_.clear();
+}
+
+std::vector<FileSetRecovery> FileUnits::recover_file_set_once(const std::string& path) {
+  if (!sets_looked_at_.insert(replacement_target(normalise_path(path))).second) return {};
+  return recover_file_set(path);
+}
 
 std::string FileUnits::file_name(int unit) const {
   const Unit* u = find(unit);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/line_cursor.h"
+#include "platform/file_set.h"
 #include "platform/kit.h"
 #include "platform/system.h"
 #include "platform/write_stream.h"
@@ -124,6 +125,11 @@ class FileUnits {
   // True when a file of this name has been read (through a unit) since forget_read_files().
   bool has_read(const std::string& path) const;
   void forget_read_files();
+  // Finishes what an earlier replacement of the file's set left unfinished
+  // (platform::recover_file_set), the first time a file of this name is asked about since
+  // forget_read_files(): a run looks at a file's records once, and nothing comes back after that
+  // (make_deferred_replacements() does not look at them again either).
+  std::vector<FileSetRecovery> recover_file_set_once(const std::string& path);
 
   std::string file_name(int unit) const;
   // False when the unit's file exists and its permissions do not let it be written.
@@ -202,6 +208,7 @@ class FileUnits {
   };
   std::vector<Deferred> deferred_;  // finished temporary files waiting
   std::set<std::string> read_files_;
+  std::set<std::string> sets_looked_at_;  // files whose records have been looked at
   int holds_ = 0;  // guards living
   unsigned long long holds_ended_ = 0;  // calls of drop_held_lines()
   struct HeldLine {

@@ -883,7 +883,14 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
         EXPECT_NE(now, input + "|" + result);
       }
       EXPECT_NE(recovery.outcome, FileSetRecovery::failed) << recovery.problem;
-      if (recovery.outcome != FileSetRecovery::none) {
+      // A folder in the result's place holds none of its texts: the record is left to the use of
+      // the other file, and nothing else of the set is read.
+      const bool left_to_other = recovery.outcome == FileSetRecovery::ignored;
+      if (left_to_other) {
+        EXPECT_EQ(recovery.problem, "job.tvx holds none of the texts that it records");
+        EXPECT_EQ(now, earlier_new + "|(folder)");
+      }
+      if (recovery.outcome != FileSetRecovery::none && !left_to_other) {
         EXPECT_EQ(recovery.paths, (std::vector<std::string>{scratch.path() + "job.new",
                                                             scratch.path() + "job.tvx"}))
             << recovery.problem;
@@ -892,8 +899,18 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
       // made, when nothing else was) waits for the use of that file, as a fit uses both.
       const FileSetRecovery other =
           recover_one(step % 2 == 0 ? "job.tvx" : "job.new");
-      if (recovery.outcome != FileSetRecovery::none) {
+      if (recovery.outcome != FileSetRecovery::none && !left_to_other) {
         EXPECT_EQ(other.outcome, FileSetRecovery::none);
+      }
+      if (left_to_other) {
+        EXPECT_NE(other.outcome, FileSetRecovery::ignored) << other.problem;
+        EXPECT_NE(other.outcome, FileSetRecovery::failed) << other.problem;
+      }
+      if (left_to_other && other.outcome == FileSetRecovery::none) {
+        // Ended after the other file's record went: the record beside the folder stays, named
+        // at every use of the result, for the user to remove.
+        EXPECT_EQ(left(), std::vector<std::string>{"job.tvx.set~"});
+        fs::remove("job.tvx.set~");
       }
       EXPECT_EQ(pair(), now);
       EXPECT_EQ(left(), std::vector<std::string>{}) << "nothing is left";
@@ -991,17 +1008,20 @@ TEST(System, ASetLeftInACopiedFolderIsFinishedWhereItIsUsed) {
 
 // Whatever stands beside a file of a set that no replacement of it made (each kind of
 // platform::testing::planted_sets) is left as it stands by the next use of the file, which names
-// the record with its folder once and never waits or reads a huge record whole; the next
-// replacement of the file then takes free names beside it, and changes nothing but the file. Such
-// records used to make the recovery remove or replace files of the folder and outside it, hang on
-// a FIFO, read a 1 GB record whole, and report "undone"; a user's second name was removed, and a
-// folder at the record's name failed the replacement.
+// the record with its folder once and never waits or reads a huge record or file whole; the next
+// replacement of the file then takes free names beside it, and changes nothing but the file, or,
+// where no name is free, fails naming the file and changes nothing. Such records used to make the
+// recovery remove or replace files of the folder and outside it (another user's record too), hang
+// on a FIFO, read a 1 GB record or a 16 GiB file whole, and report "undone"; a user's second name
+// was removed, a folder at the record's name failed the replacement, and a failure for want of a
+// free name named freed memory.
 TEST(System, WhatAReplacementDidNotMakeIsLeftAsItStands) {
   namespace fs = std::filesystem;
   using platform::FileSetRecovery;
   platform::testing::ScratchFolder scratch;
   for (const platform::testing::PlantedSet& planted : platform::testing::planted_sets()) {
     SCOPED_TRACE(planted.what);
+    if (planted.gives_files_away && ::geteuid() != 0) continue;
     for (const char* folder : {"job", "outside"}) fs::remove_all(folder);
     fs::create_directory("job");
     fs::create_directory("outside");
@@ -1011,32 +1031,238 @@ TEST(System, WhatAReplacementDidNotMakeIsLeftAsItStands) {
     planted.plant(scratch.path() + "job/", "rutile.pcr", "rutile.dat",
                   scratch.path() + "outside/victim.txt");
     const auto before = platform::testing::folder_picture(scratch.path());
-    const std::optional<std::string> said = platform::testing::in_child_within(10, [] {
+    // The file by a path long enough to be held apart from its string, so that a name read
+    // from freed memory shows.
+    const std::string file = scratch.path() + "job/../job/rutile.pcr";
+    const std::optional<std::string> said = platform::testing::in_child_within(10, [&] {
       std::string text;
-      for (const FileSetRecovery& r : platform::recover_file_set("job/rutile.pcr")) {
+      for (const FileSetRecovery& r : platform::recover_file_set(file)) {
         const platform::FileSetRecoveryWords words = platform::file_set_recovery_words(r);
         text += (r.outcome == FileSetRecovery::ignored ? "ignored: " : "acted: ") + words.who +
                 " " + words.what + "\n";
       }
       platform::FileSetFailure failure;
-      if (!platform::write_files_together({{"job/rutile.pcr", "the new control file\n"}},
-                                          &failure))
-        text += "failed: " + failure.problem + "\n";
+      if (!platform::write_files_together({{file, "the new control file\n"}}, &failure))
+        text += "failed: " + failure.path + ": " + failure.problem + "\n";
       return text;
     });
     ASSERT_TRUE(said.has_value()) << "the use did not end within 10 s";
+    const std::vector<std::string> lines = platform::split_lines(*said);
     const std::string record = scratch.path() + "job/rutile.pcr.set~";
     if (planted.named) {
-      EXPECT_EQ(said->rfind("ignored: " + record + " is left as it stands: ", 0), 0u) << *said;
-      EXPECT_NE(said->find("; no file was changed\n"), std::string::npos) << *said;
-      EXPECT_EQ(std::count(said->begin(), said->end(), '\n'), 1) << *said;
-    } else {
-      EXPECT_EQ(*said, "");
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines[0].rfind("ignored: " + record + " is left as it stands: ", 0), 0u) << *said;
+      EXPECT_TRUE(lines[0].ends_with("; no file was changed")) << *said;
     }
-    EXPECT_EQ(platform::testing::changed_names(before, platform::testing::folder_picture(
-                                                           scratch.path())),
-              std::vector<std::string>{"job/rutile.pcr"});
-    EXPECT_EQ(read_all("job/rutile.pcr"), "the new control file\n");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return line.find(record) != std::string::npos;
+                            }),
+              planted.named ? 1 : 0)
+        << *said;
+    for (const std::string& line : lines)
+      EXPECT_TRUE(line.starts_with("ignored: ") || (planted.fails && line.starts_with("failed: ")))
+          << line;
+    const std::vector<std::string> changed = platform::testing::changed_names(
+        before, platform::testing::folder_picture(scratch.path()));
+    if (planted.fails) {
+      EXPECT_EQ(lines.back(), "failed: " + file + ": " + planted.fails);
+      EXPECT_EQ(changed, std::vector<std::string>{});
+      EXPECT_EQ(read_all("job/rutile.pcr"), "the control file\n");
+    } else {
+      EXPECT_EQ(changed, std::vector<std::string>{"job/rutile.pcr"});
+      EXPECT_EQ(read_all("job/rutile.pcr"), "the new control file\n");
+    }
+  }
+}
+
+// A set that the disk cannot take (here a file-size limit, as a full disk refuses a write) while
+// its temporary file or its record is written fails naming the file at fault as it was given,
+// with the reason, and leaves every file as it was and nothing beside them. The failure named
+// freed memory: its first bytes garbage.
+TEST(System, ASetThatTheDiskCannotTakeNamesItsFile) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  fs::create_directory("a folder with a name of some length");
+  const std::string input = scratch.path() + "a folder with a name of some length/job.new";
+  const std::string result = scratch.path() + "a folder with a name of some length/job.tvx";
+  const struct {
+    const char* what;
+    std::string result_text;  // the input's text is short
+    std::string at_fault;
+  } cases[] = {
+      {"a temporary file", std::string(4096, 'r'), result},
+      {"the record", "result\n", input},  // the record is longer than both texts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_all(input, "earlier input\n");
+    write_all(result, "earlier result\n");
+    const auto before = platform::testing::folder_picture(scratch.path());
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(100, [&] {
+          platform::FileSetFailure failure;
+          if (platform::write_files_together({{input, "input\n"}, {result, c.result_text}},
+                                             &failure))
+            return std::string("written");
+          return failure.path + ": " + failure.problem;
+        });
+    EXPECT_EQ(said, c.at_fault + ": " + std::strerror(EFBIG));
+    EXPECT_EQ(platform::testing::changed_names(before,
+                                               platform::testing::folder_picture(scratch.path())),
+              std::vector<std::string>{});
+  }
+}
+
+// A replacement holds its record locked while it stands: the use of its files by another program
+// (or another replacement) meanwhile leaves its record and temporary files alone and says that
+// another program is replacing them, and a second replacement takes names of its own. Each then
+// puts its own set in place, and removes only what it made. The second use took the first one's
+// set for one left by a program that stopped, removed its temporary files and record, and the
+// first one failed for want of them.
+TEST(System, AReplacementThatStillStandsIsLeftToIt) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  write_all("job.new", "earlier input\n");
+  write_all("job.tvx", "earlier result\n");
+  platform::FileSetReplacement first;
+  ASSERT_TRUE(first.prepare({{"job.new", "first input\n"}, {"job.tvx", "first result\n"}}));
+  const auto prepared = platform::testing::folder_picture(scratch.path());
+  for (const char* name : {"job.new", "job.tvx"}) {
+    const FileSetRecovery recovery = recover_one(name);
+    EXPECT_EQ(recovery.outcome, FileSetRecovery::ignored);
+    EXPECT_EQ(platform::file_set_recovery_words(recovery).what,
+              "another program is replacing job.new and job.tvx; no file was changed");
+  }
+  EXPECT_EQ(platform::testing::changed_names(prepared,
+                                             platform::testing::folder_picture(scratch.path())),
+            std::vector<std::string>{});
+  platform::FileSetReplacement second;
+  platform::FileSetFailure failure;
+  ASSERT_TRUE(second.prepare({{"job.new", "second input\n"}, {"job.tvx", "second result\n"}},
+                             &failure))
+      << failure.problem;
+  EXPECT_EQ(second.recovered().size(), 2u);
+  ASSERT_TRUE(first.put_in_place(&failure)) << failure.problem;
+  first.discard();
+  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "first input\nfirst result\n");
+  // The second set's names stand: its record, and its temporary files after the first's names.
+  for (const char* name : {"job.new.1.set~", "job.tvx.1.set~", "job.new.1.tmp~", "job.tvx.1.tmp~"})
+    EXPECT_TRUE(fs::exists(name)) << name;
+  ASSERT_TRUE(second.put_in_place(&failure)) << failure.problem;
+  second.discard();
+  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "second input\nsecond result\n");
+  for (const fs::directory_entry& e : fs::directory_iterator("."))
+    EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
+}
+
+// Once its files are renamed into place, a replacement removes what it made beside them by name
+// only while each name is still the file it made: another program may have taken the name
+// meanwhile (here at the step after the first rename: a temporary file at the name the renamed
+// one had, and a record and a second name put in the place of the set's own). A plain run removed
+// the temporary file's name after the rename, and so another run's temporary file.
+TEST(System, AReplacementRemovesOnlyTheNamesThatAreStillItsOwn) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  write_all("job.new", "earlier input\n");
+  write_all("job.tvx", "earlier result\n");
+  static bool taken = false;
+  taken = false;
+  platform::on_file_set_step_for_testing(+[] {
+    if (taken || read_all("job.new") != "input\n") return;
+    taken = true;
+    for (const char* name : {"job.new.tmp~", "job.new.set~", "job.new.old~"}) {
+      fs::remove(name);
+      write_all(name, "another program's\n");
+    }
+  });
+  const bool written =
+      platform::write_files_together({{"job.new", "input\n"}, {"job.tvx", "result\n"}});
+  platform::on_file_set_step_for_testing(nullptr);
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "input\nresult\n");
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator("."))
+    if (e.path().string().ends_with("~")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"job.new.old~", "job.new.set~", "job.new.tmp~"}));
+  for (const std::string& name : left) EXPECT_EQ(read_all(name), "another program's\n") << name;
+}
+
+// A set whose earlier files cannot all be put back (a rename that fails as it is undone: a folder
+// put at a file's name) keeps its record and the second names that hold the earlier texts, so
+// that the next use of its files says what they hold, and does not lose an earlier text. The
+// record went, and the next use said nothing of the mixed files.
+TEST(System, ASetThatCannotBePutBackKeepsItsRecord) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  write_all("job.new", "earlier input\n");
+  write_all("job.tvx", "earlier result\n");
+  platform::FileSetReplacement set;
+  ASSERT_TRUE(set.prepare({{"job.new", "input\n"}, {"job.tvx", "result\n"}}));
+  ASSERT_TRUE(set.put_in_place());
+  fs::remove("job.tvx");
+  fs::create_directories("job.tvx/inside");
+  platform::FileSetFailure failure;
+  EXPECT_FALSE(set.put_back(&failure));
+  EXPECT_EQ(failure.path, "job.tvx");
+  EXPECT_EQ(failure.new_files, std::vector<std::string>{"job.tvx"});
+  EXPECT_EQ(read_all("job.new"), "earlier input\n");
+  for (const char* name : {"job.new.set~", "job.tvx.set~"}) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_EQ(read_all("job.tvx.old~"), "earlier result\n");
+  const FileSetRecovery next = recover_one("job.new");
+  EXPECT_NE(next.outcome, FileSetRecovery::none);
+  EXPECT_NE(next.outcome, FileSetRecovery::ignored) << next.problem;
+  // The folder is no text of the result's: its earlier text stays under its second name.
+  EXPECT_EQ(read_all("job.tvx.old~"), "earlier result\n");
+  EXPECT_FALSE(fs::exists("job.new.set~"));
+  EXPECT_FALSE(fs::exists("job.tvx.set~"));
+}
+
+// A recovery reads the names of the file asked about first, and no other file of the set unless
+// one of them holds a text that the record gives it; a record that gives more text than a set
+// holds makes it read nothing. (A record listing a file of the folder with its size made every
+// use read it whole.)
+TEST(System, ARecoveryReadsOtherFilesOnlyForARecordOfTheFileAsked) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  write_all("rutile.pcr", "the control file\n");
+  write_all("rutile.dat", "the data\n");
+  const std::string data = platform::testing::recorded_text_of(scratch.path(), "rutile.dat");
+  const std::string control = platform::testing::recorded_text_of(scratch.path(), "rutile.pcr");
+  const struct {
+    const char* what;
+    std::string control_line;
+    std::string problem;
+  } cases[] = {
+      {"the control file holds none of its texts",
+       "1 0 0 - 17 0123456789abcdef 17 fedcba9876543210 rutile.pcr",
+       "rutile.pcr holds none of the texts that it records"},
+      {"more text than a set holds", "1 0 0 - 1099511627776 " + control.substr(control.find(' ') + 1) +
+                                         " " + control + " rutile.pcr",
+       "it records more text than a set can hold (1099511627811 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::testing::write_planted(
+        "rutile.pcr.set~",
+        platform::testing::set_record_text({c.control_line, "1 0 0 - " + data + " " + data +
+                                                                " rutile.dat"},
+                                           "whole\nundo\n"));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, "rutile.dat", IN_OPEN | IN_ACCESS), 0);
+    const FileSetRecovery recovery = recover_one("rutile.pcr");
+    alignas(inotify_event) char buffer[4096];
+    EXPECT_LT(::read(watch, buffer, sizeof buffer), 0) << "rutile.dat was opened";
+    ::close(watch);
+    EXPECT_EQ(recovery.outcome, FileSetRecovery::ignored);
+    EXPECT_EQ(recovery.problem, c.problem);
+    fs::remove("rutile.pcr.set~");
   }
 }
 
@@ -1074,7 +1300,7 @@ TEST(System, ARecordWhoseFilesAreNotAsItSaysActsOnNothingItCannotTell) {
          write_all("job.tvx", "changed by hand\n");
        },
        FileSetRecovery::ignored,
-       "none of its files holds a text that it records; no file was changed"},
+       "job.tvx holds none of the texts that it records; no file was changed"},
   };
   for (const case_t& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1318,6 +1544,16 @@ TEST(FileUnits, DeferredRewritesOfARunGoInPlaceAsOneSet) {
     platform::on_file_set_step_for_testing(nullptr);
     EXPECT_EQ(read_all("run1.hkl"), w.first_after);
     EXPECT_EQ(read_all("run.pcr"), "earlier pcr\n");
+    // A file that could not be put back keeps the set's record, so that the next use of the
+    // files says what they hold.
+    for (const char* record : {"run1.hkl.set~", "run.pcr.set~"})
+      EXPECT_EQ(fs::exists(record), w.first_kept_lost) << record;
+    if (w.first_kept_lost) {
+      const platform::FileSetRecovery next = recover_one("run.pcr");
+      EXPECT_EQ(next.outcome, platform::FileSetRecovery::failed);
+      EXPECT_EQ(next.new_files, std::vector<std::string>{scratch.path() + "run1.hkl"});
+      for (const char* record : {"run1.hkl.set~", "run.pcr.set~"}) fs::remove(record);
+    }
     for (const char* left : {"run.pcr.tmp~", "run1.hkl.old~"}) fs::remove(left);
     for (const fs::directory_entry& e : fs::directory_iterator("."))
       EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";

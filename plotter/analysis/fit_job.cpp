@@ -663,8 +663,7 @@ bool run_profile_fit_job(grv_def& grv) {
   // 2. The job's files (a folder where they cannot be written is named, and nothing is fitted),
   // and 3.-10. the fit. A replacement of the pair that an earlier fit left unfinished is finished
   // first.
-  for (const char* extension : {".new", ".tvx"})
-    files::recover_fit_results(grv, job.base + extension);
+  files::recover_fit_results(grv, job.base + ".new");
   if (!open_fit_files(grv, job.base)) return false;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
   // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; what

@@ -493,8 +493,17 @@ std::optional<fit_result_source> read_fit_result_source(grv_def&, const std::str
 }
 
 void recover_fit_results(grv_def& grv, const std::string& path) {
-  for (const platform::FileSetRecovery& recovery : platform::recover_file_set(path))
-    tell_fit_results_recovery(grv, recovery);
+  std::vector<std::string> pair{path};
+  const std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
+    const std::string extension = common::lower_copy(path.substr(dot));
+    // The fit writes its pair with these extensions, whatever the case of the one asked about.
+    if (extension == ".new") pair.push_back(path.substr(0, dot) + ".tvx");
+    if (extension == ".tvx") pair.push_back(path.substr(0, dot) + ".new");
+  }
+  for (const std::string& file : pair)
+    for (const platform::FileSetRecovery& recovery : platform::recover_file_set(file))
+      tell_fit_results_recovery(grv, recovery);
 }
 
 void tell_fit_results_recovery(grv_def& grv, const platform::FileSetRecovery& recovery) {

@@ -59,6 +59,9 @@ std::optional<fit_result_source> read_fit_result_source(shell::grv_def& grv,
 // completed or undone (platform::recover_file_set), so that the pair is both the earlier fit's or
 // both the later one's; what was done to which file is said in a box and in the log. A record
 // that cannot be acted on is left as it stands with the files, and named once in a session.
+// Given either file of a pair (its name ending ".new" or ".tvx", in any case), the records of
+// both are looked at: a program ended before the second file's record was made leaves a record
+// beside the first alone.
 void recover_fit_results(shell::grv_def& grv, const std::string& path);
 void tell_fit_results_recovery(shell::grv_def& grv, const platform::FileSetRecovery& recovery);
 

@@ -74,7 +74,7 @@ void report_open_error(refinement_job& job, int file_number) {
 
 void recover_job_file(refinement_job& job, const std::string& name) {
   using platform::FileSetRecovery;
-  for (const FileSetRecovery& recovery : platform::recover_file_set(name)) {
+  for (const FileSetRecovery& recovery : job.units.recover_file_set_once(name)) {
     if (recovery.outcome == FileSetRecovery::ignored) {
       std::vector<std::string>& named = job.job_files.records_named;
       if (std::find(named.begin(), named.end(), recovery.record) != named.end()) continue;

@@ -1602,10 +1602,13 @@ TEST_F(ProfileFitCommands, AFailedFitLeavesTheSessionAndTheEarlierResultAsTheyWe
 // renamed into place and the .tvx not yet (`between_renames`). The job's files without their
 // extension are `exchange_base`.
 std::string exchange_base;
-enum class exchange_moment { written, between_renames };
+enum class exchange_moment { first_record, written, between_renames };
 bool exchange_at(exchange_moment moment) {
-  const bool new_waits = std::filesystem::exists(exchange_base + ".new.tmp~");
-  const bool tvx_waits = std::filesystem::exists(exchange_base + ".tvx.tmp~");
+  namespace fs = std::filesystem;
+  if (moment == exchange_moment::first_record)
+    return fs::exists(exchange_base + ".new.set~") && !fs::exists(exchange_base + ".tvx.set~");
+  const bool new_waits = fs::exists(exchange_base + ".new.tmp~");
+  const bool tvx_waits = fs::exists(exchange_base + ".tvx.tmp~");
   return tvx_waits && (moment == exchange_moment::written ? new_waits : !new_waits);
 }
 
@@ -1750,8 +1753,10 @@ TEST_F(ProfileFitCommands, AFitWhoseResultsCannotGoInPlaceSaysWhyAsItsLastWord) 
 // A fit ended while its .new and .tvx are exchanged (here in a child, killed between the two
 // renames, or while the new texts are written) leaves a pair that the next load of the .tvx, or
 // the next fit, finds both new or both earlier, and says so, naming what it did to which file:
-// the load completes the exchange, the fit clears away the one that had not begun its renames. The new .new stood beside the earlier
-// .tvx, and the next fit deleted the leftovers without a word.
+// the load completes the exchange, the fit clears away the one that had not begun its renames, and
+// the load clears one ended before the second file's record was made. The new .new stood beside
+// the earlier .tvx, the next fit deleted the leftovers without a word, and the load left the
+// record beside the .new as it stood.
 TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNextUse) {
   namespace fs = std::filesystem;
   const std::string base = scratch.path() + "pattern";
@@ -1813,6 +1818,22 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
             std::string::npos)
       << said;
   EXPECT_NE(said.find("Convergence Reached"), std::string::npos) << said;
+  EXPECT_EQ(left(), std::vector<std::string>{});
+
+  // Ended once the first record stands, before the second: the load of the .tvx looks at the
+  // records of both files, and clears the one beside the .new. It was left there.
+  const std::string last_new = read_text(base + ".new"), last_tvx = read_text(base + ".tvx");
+  ASSERT_TRUE(killed_at(+[] {
+    if (exchange_at(exchange_moment::first_record)) ::raise(SIGKILL);
+  }));
+  EXPECT_EQ(left(), std::vector<std::string>{"pattern.new.set~"});
+  answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                "open \"Select a data file:\" " + base + ".tvx",
+                "message \"pattern.new and pattern.tvx were being replaced when the program "
+                "stopped: no file had been replaced yet\" ok"});
+  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  EXPECT_EQ(read_text(base + ".new"), last_new);
+  EXPECT_EQ(read_text(base + ".tvx"), last_tvx);
   EXPECT_EQ(left(), std::vector<std::string>{});
 }
 
@@ -1881,6 +1902,7 @@ TEST_F(ProfileFitCommands, EveryUseOfTheFitPairLeavesWhatNoReplacementMadeAsItSt
        [&] { return open_result() + shell::testing::messages_shown([this] { command(610); }); }},
   };
   for (const platform::testing::PlantedSet& planted : platform::testing::planted_sets()) {
+    if (planted.gives_files_away && ::geteuid() != 0) continue;
     for (const auto& use : uses) {
       SCOPED_TRACE(std::string(planted.what) + ", " + use.name);
       fs::remove_all(scratch.path() + "outside");
@@ -1906,6 +1928,12 @@ TEST_F(ProfileFitCommands, EveryUseOfTheFitPairLeavesWhatNoReplacementMadeAsItSt
         ++times;
       EXPECT_EQ(times, planted.named ? 1u : 0u) << *said;
       EXPECT_EQ(said->find("being replaced"), std::string::npos) << *said;
+      // Where no set of the pair can be made, a fit fails naming the result and why.
+      const bool writes = use.name == std::string("a fit") || use.name == std::string("Fit with .PIK");
+      if (planted.fails && writes) {
+        EXPECT_NE(said->find(base + ".tvx"), std::string::npos) << *said;
+        EXPECT_NE(said->find(planted.fails), std::string::npos) << *said;
+      }
       for (const std::string& name : platform::testing::changed_names(
                before, platform::testing::folder_picture(scratch.path())))
         EXPECT_TRUE(!name.ends_with("~") && !name.starts_with("outside")) << name;

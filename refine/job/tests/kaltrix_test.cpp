@@ -3,6 +3,9 @@
 // request and fatal stops.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -794,18 +797,21 @@ TEST_F(Kaltrix, ARunKilledWhileItUndoesItsRenamesIsUndoneByTheNextRun) {
   EXPECT_EQ(replacement_names_left(), Lines{});
 }
 
-// A real run of the rutile job in job/ beside each kind of thing that no replacement of its
-// control file made (platform::testing::planted_sets), with a file of another folder listed or
-// linked: the run ends well, every file it does not write is as it was byte for byte, nothing is
-// left beside its files but what was planted, and it names a record left as it stands once, in
-// its window and its listing, with its folder. No run takes more than a few seconds. Such a
-// record made the run remove or replace the outside file and say "undone", hang before it read
-// its control file, or read a 1 GB record whole; a user's rutile.pcr.old~ went without a word and
-// a folder at rutile.pcr.set~ stopped the run.
+// A real run of the rutile job in job/, given by its full path, beside each kind of thing that no
+// replacement of its control file made (platform::testing::planted_sets), with a file of another
+// folder listed or linked: the run ends well, every file it does not write is as it was byte for
+// byte, nothing is left beside its files but what was planted, and it names a record left as it
+// stands once, in its window and its listing, with its folder; where no set of the control file
+// can be made, the run stops naming it and the reason, and leaves it as it was. No run takes more
+// than a few seconds. Such a record made the run remove or replace the outside file (or, another
+// user's, the data file) and say "undone", hang before it read its control file, or read a 1 GB
+// record or a 16 GiB file whole; a user's rutile.pcr.old~ went without a word, a folder at
+// rutile.pcr.set~ stopped the run, and a stop for want of a free name named freed memory.
 TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
   namespace fs = std::filesystem;
   for (const platform::testing::PlantedSet& planted : platform::testing::planted_sets()) {
     SCOPED_TRACE(planted.what);
+    if (planted.gives_files_away && ::geteuid() != 0) continue;
     for (const char* folder : {"job", "outside"}) fs::remove_all(folder);
     fs::create_directory("job");
     fs::create_directory("outside");
@@ -814,17 +820,19 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
     fs::rename("rutile.dat", "job/rutile.dat");
     const std::string job = scratch.path() + "job/";
     planted.plant(job, "rutile.pcr", "rutile.dat", scratch.path() + "outside/victim.txt");
+    const std::string control_file = text_of_file("job/rutile.pcr");
     const auto before = platform::testing::folder_picture(scratch.path());
-    const std::optional<std::string> seen = platform::testing::in_child_within(20, [] {
+    const std::optional<std::string> seen = platform::testing::in_child_within(20, [&] {
       fs::current_path("job");
-      const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+      // A stop asks nothing more.
+      const program_run run = run_kaltrix({job + "rutile"}, planted.fails ? "" : end_of_one_job);
       std::string text = "status " + std::to_string(run.status) + "\n";
       for (const std::string& line : run.window) text += line + "\n";
-      return text;
+      return text + run.stopped;
     });
     ASSERT_TRUE(seen.has_value()) << "the run did not end within 20 s";
     const Lines window = platform::split_lines(*seen);
-    EXPECT_EQ(window[0], "status 0");
+    EXPECT_EQ(window[0] == "status 0", planted.fails == nullptr) << window[0];
     EXPECT_EQ(message_from(window, "being replaced"), "");
     const std::string record = job + "rutile.pcr.set~";
     const std::string said = message_from(window, record);
@@ -841,13 +849,44 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
     } else {
       EXPECT_EQ(said, "");
     }
+    if (planted.fails) {
+      const std::string stop = "cannot replace (" + std::string(planted.fails) + "), file " + job +
+                               "rutile.pcr: the file is left as it was";
+      EXPECT_NE(seen->find(stop), std::string::npos) << *seen;
+      EXPECT_EQ(text_of_file("job/rutile.pcr"), control_file);
+    } else {
+      EXPECT_NE(text_of_file("job/rutile.pcr").find(rewrite_flags(0)), std::string::npos);
+    }
     const auto after = platform::testing::folder_picture(scratch.path());
     for (const std::string& name : platform::testing::changed_names(before, after)) {
       const bool written = name == "job/rutile.pcr" || !before.contains(name);
       EXPECT_TRUE(written && !name.ends_with("~")) << name;
     }
-    EXPECT_NE(text_of_file("job/rutile.pcr").find(rewrite_flags(0)), std::string::npos);
   }
+}
+
+// A run looks at the records beside each of its files once: a record left as it stands beside
+// the control file is opened once in a run that reads and rewrites the control file. It was
+// opened at each open of the control file and again before the rewrite.
+TEST_F(Kaltrix, ARunLooksAtTheRecordsOfItsFilesOnce) {
+  copy_rutile(rewrite_flags(0));
+  write_text_file("rutile.pcr.set~", "");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, "rutile.pcr.set~", IN_OPEN), 0);
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0);
+  int opened = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      opened += (event->mask & IN_OPEN) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  ::close(watch);
+  EXPECT_EQ(opened, 1);
+  EXPECT_NE(text_of_file("rutile.pcr").find(rewrite_flags(0)), std::string::npos);
 }
 
 // The lines of the scratch folder's files and of the window that hold a number that is not
