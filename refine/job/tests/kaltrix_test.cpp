@@ -873,7 +873,8 @@ TEST_F(Kaltrix, ARunLooksAtTheRecordsOfItsFilesOnce) {
   write_text_file("rutile.pcr.set~", "");
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, "rutile.pcr.set~", IN_OPEN), 0);
+  // Its closes watched too, so that no two opens come one after the other as one event.
+  ASSERT_GE(::inotify_add_watch(watch, "rutile.pcr.set~", IN_OPEN | IN_CLOSE), 0);
   const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
   EXPECT_EQ(run.status, 0);
   int opened = 0;
