@@ -504,7 +504,7 @@ TEST_F(Kaltrix, UnderAFileSizeLimitTheRunStopsNamingTheFileThatOutgrowsIt) {
   copy_rutile(rewrite_flags(0));
   const std::string before = text_of_file("rutile.pcr");
   const std::string stop = "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
-                           "), file rutile.prf, unit 17";
+                           "), file rutile.prf, unit 17: the file is left as it was";
   write_text_file("answers.txt", "message \"" + stop + "\" ok\n");
   platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
   platform::set_environment("KIT_HEADLESS", "1");
