@@ -2,8 +2,10 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -283,8 +285,11 @@ struct LimitedRun {
 // does, but with its files unable to grow beyond `bytes` (`ulimit -f`) and with SIGXFSZ and
 // SIGPIPE at their defaults, as from a shell: a program that let the system end it for a write
 // would die of it. Its standard output comes through a pipe, which no limit cuts; its standard
-// input is empty.
-inline LimitedRun run_with_file_size_limit(const std::vector<std::string>& argv, rlim_t bytes) {
+// input is empty. `permissions_apply`: run by root, it runs without the rights by which root
+// reads and writes any file and folder, so that a folder without write permission is read-only
+// to it as to any user; status 126 when they cannot be given up.
+inline LimitedRun run_with_file_size_limit(const std::vector<std::string>& argv, rlim_t bytes,
+                                           bool permissions_apply = false) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -301,6 +306,9 @@ inline LimitedRun run_with_file_size_limit(const std::vector<std::string>& argv,
     ::close(out[1]);
     const int nothing = ::open("/dev/null", O_RDONLY);  // a line asked for is an empty one
     if (nothing >= 0) ::dup2(nothing, STDIN_FILENO);
+    if (permissions_apply && ::geteuid() == 0)
+      for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        if (::prctl(PR_CAPBSET_DROP, right, 0, 0, 0) != 0) ::_exit(126);
     if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) ::execv(args[0], args.data());
     ::_exit(127);
   }

@@ -188,17 +188,26 @@ void run_refinement_jobs(refinement_job& job) {
   job.run_control.message_file_number = main_window_unit;
   state.command_line = std::string(common::trim_left(platform::command_line()));
   state.command_line_length = static_cast<int>(common::trimmed_length(state.command_line));
-  find_folder_file(job);
-  open_main_window(job);
   try {
+    find_folder_file(job);
+    open_main_window(job);
     run_job_sets(job);
+    if (state.folder_file_open == 1) rewrite_folder_file(job, false);
+    // Every file goes out whole before the end is announced: one that fails only at its close
+    // (the cyclic mode's log on a full disk) stops the program as any other failed write does.
+    job.units.close_all();
   } catch (const program_end&) {
     return;  // the template was written: the program ends normally
-  } catch (...) {
+  } catch (const platform::FatalStop& stop) {
     job.units.discard_all();  // a run that fails leaves the files it was rewriting as they were
+    // Every stop is said in its box: a file that cannot be written too, with its name and the
+    // reason (headless: on standard output).
+    show_box_of_stop(job, stop);
+    throw;
+  } catch (...) {
+    job.units.discard_all();
     throw;
   }
-  if (state.folder_file_open == 1) rewrite_folder_file(job, false);
   // The " END " box: once acknowledged the program ends normally (exit status 0).
   show_stop_box(job, " END ", 0);
 }

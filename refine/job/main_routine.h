@@ -7,7 +7,8 @@
 namespace refine::job {
 
 // Runs the program on a fresh job object until the user ends it; returns after the " END " box
-// (a normal end). Fatal conditions end it by platform::FatalStop.
+// (a normal end), every file closed. Fatal conditions end it by platform::FatalStop, each shown
+// in the stop box first (records::show_box_of_stop).
 void run_refinement_jobs(records::refinement_job& job);
 
 // The program's body for platform::run_main: builds the job object and runs the jobs.

@@ -35,8 +35,9 @@ std::string simulated_pattern_name(const refinement_job& job, int p) {
 void write_simulated_pattern(refinement_job& job, int p) {
   job.job_files.job_file_name = simulated_pattern_name(job, p);
   job.job_files.job_file_number = simulated_pattern_unit;
+  // Written whole or not at all, as every result file of the job (see open_job_file).
   if (!job.units.open(simulated_pattern_unit, job.job_files.job_file_name,
-                      platform::FileStatus::unknown))
+                      platform::FileStatus::unknown, true))
     report_open_error(job, simulated_pattern_unit);
   seed_random_generator();
 

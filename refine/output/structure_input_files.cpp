@@ -38,7 +38,8 @@ void open_input_file(refinement_job& job, int p, int selector) {
   }
   job.job_files.job_file_number = input_file_unit;
   job.job_files.job_file_name = name;
-  if (!job.units.open(input_file_unit, name, plan.front().status))
+  // Written whole or not at all, as every result file of the job (see open_job_file).
+  if (!job.units.open(input_file_unit, name, plan.front().status, true))
     report_open_error(job, input_file_unit);
 }
 

@@ -144,8 +144,13 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
     stop_program(job, " => Illegal phase number for a job file:" + common::fmt("(I5)", phase));
 
   // The control file and the new control file are rewritten whole or not at all.
-  const bool atomic = option == 1 || option == 16;
+  const bool rewrites_control_file = option == 1 || option == 16;
   for (const job_file_entry& entry : plan) {
+    // So are the job's result files: a run that stops on the way (a full disk) leaves each as it
+    // stood. Not the listing and the summary, which follow the run as it goes and end with a
+    // stop's line, nor the files that every run adds to (Rpa, Sav).
+    const bool atomic = rewrites_control_file ||
+                        (option != 2 && entry.status == FileStatus::unknown);
     job.job_files.job_file_number = entry.file_number;
     bool opened = false;
     for (std::size_t k = 0; k < entry.names.size() && !opened; ++k) {
@@ -160,9 +165,15 @@ void open_job_file(refinement_job& job, int option, int pattern, int phase) {
         // A file that the run has read (a reflection list, a background file) and now writes
         // is replaced only after every other output, on a normal end: a run that stops on the
         // way leaves the run's inputs as they were, as it does the control file.
-        const bool replaces_input = entry.status != FileStatus::old_file && !atomic &&
-                                    job.units.has_read(entry.names[k]);
-        opened = job.units.open(entry.file_number, entry.names[k], entry.status,
+        const bool replaces_input = entry.status != FileStatus::old_file &&
+                                    !rewrites_control_file && job.units.has_read(entry.names[k]);
+        // A missing result file is made as the run opens it (an empty one when nothing is
+        // written), an existing one replaced once written, as a file opened "unknown" is.
+        const FileStatus status = atomic && entry.status == FileStatus::unknown &&
+                                          !platform::file_exists(entry.names[k])
+                                      ? FileStatus::replace
+                                      : entry.status;
+        opened = job.units.open(entry.file_number, entry.names[k], status,
                                 atomic || replaces_input);
         if (opened && replaces_input) job.units.defer_replacement(entry.file_number);
       }

@@ -3,7 +3,6 @@
 
 #include "common/fixed_format.h"
 #include "common/text_helpers.h"
-#include "platform/fatal.h"
 
 namespace refine::records {
 namespace {
@@ -57,12 +56,20 @@ void show_stop_box(refinement_job& job, std::string_view text, int stop_flag) {
   job.units.open_message_box(stop_box_unit, "Stop/Warning Box");
   job.units.write_line(stop_box_unit, message);
   job.units.close(stop_box_unit);
-  if (stop_flag != 0) platform::fatal_stop(message);
+  if (stop_flag != 0) throw shown_stop(message);
 }
 
 void stop_program(refinement_job& job, std::string_view text) {
   show_stop_box(job, text, 1);
-  platform::fatal_stop(std::string(common::trim_right(text)));  // not reached
+  throw shown_stop(std::string(common::trim_right(text)));  // not reached
+}
+
+void show_box_of_stop(refinement_job& job, const platform::FatalStop& stop) {
+  if (dynamic_cast<const shown_stop*>(&stop) != nullptr) return;
+  try {
+    show_stop_box(job, stop.what(), 1);
+  } catch (const platform::FatalStop&) {  // the box's own stop, or a script's that did not answer it
+  }
 }
 
 void open_main_window(refinement_job& job) {

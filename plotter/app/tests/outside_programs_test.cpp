@@ -132,6 +132,29 @@ TEST_F(OutsidePrograms, AJobOfTwoPatternsShowsItsFirstProfileFileAndStepsToTheNe
 }
 #endif
 
+#ifdef GRAVENTA_PATH
+// The program of the build tree, started as a user starts it there (build/plotter/app/graventa)
+// with no folder of the suite on PATH and no VELTRANE or GRAVENTA set, runs the refinement
+// command: the build tree's kaltrix is found beside it, and its profile file is plotted. It used
+// to say "Cannot start the program "kaltrix": it is neither beside ... nor in a folder of PATH".
+TEST_F(OutsidePrograms, TheBuildTreesProgramRunsTheBuildTreesKaltrix) {
+  platform::testing::SavedEnvironment saved({"GRAVENTA"});
+  platform::unset_environment("GRAVENTA");
+  platform::set_environment("PATH", "/usr/bin:/bin");
+  const std::string job = scratch.path() + "job/";
+  platform::make_folder(job);
+  for (const char* file : {"rutile.pcr", "rutile.dat"})
+    write_text(job + file, read_text(std::string(SUITE_SOURCE_DIR) + "/examples/rutile/" + file));
+  write_text(scratch.path() + "answers", "command " + std::to_string(kRunRefinement) +
+                                             "\nopen \"Select Veltrane input file\" " + job +
+                                             "rutile.pcr\n");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  const platform::ProgramRun run = platform::run_program({GRAVENTA_PATH}, job);
+  EXPECT_EQ(run.exit_status, 0) << run.message;
+  EXPECT_TRUE(platform::file_exists(job + "rutile.prf")) << "kaltrix wrote its profile file";
+}
+#endif
+
 #ifdef COBRANTE_PATH
 TEST_F(OutsidePrograms, SearchCommandRunsCobranteOnTheInputFileItAsksFor) {
   start_with_shipped_settings();

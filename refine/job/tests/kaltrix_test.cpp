@@ -507,7 +507,7 @@ TEST_F(Kaltrix, UnderAFileSizeLimitTheRunStopsNamingTheFileThatOutgrowsIt) {
   copy_rutile(rewrite_flags(0));
   const std::string before = text_of_file("rutile.pcr");
   const std::string stop = "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
-                           "), file rutile.prf, unit 17";
+                           "), file rutile.prf, unit 17: the file is left as it was";
   write_text_file("answers.txt", "message \"" + stop + "\" ok\n");
   platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
   platform::set_environment("KIT_HEADLESS", "1");
@@ -522,6 +522,77 @@ TEST_F(Kaltrix, UnderAFileSizeLimitTheRunStopsNamingTheFileThatOutgrowsIt) {
   }
   EXPECT_EQ(text_of_file("rutile.pcr"), before);
   EXPECT_FALSE(platform::file_exists("rutile.pcr.tmp~"));
+}
+
+// A file that the program cannot write stops the run as every other stop does: the stop box names
+// the file and the reason (headless: on standard output, with the window's lines) and the program
+// ends non-zero. The write fails under a file-size limit, on a full disk (a link at the file's name
+// to /dev/full), in a folder that cannot be written (where the listing itself cannot be opened,
+// so that the box alone says it), and at the close of the cyclic mode's log. A result file is
+// written whole or not at all: the profile file of an earlier run stays as it was. Such a failure
+// used to be said on standard error only, after " => Normal end, final calculations and
+// writing...", the profile file left cut; the log's went unsaid, and the program ended with 0.
+TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
+  namespace fs = std::filesystem;
+  const std::string full = "I/O error: cannot write (" + std::string(std::strerror(ENOSPC)) + "), file ";
+  const std::string earlier_profile = "an earlier run's profile file\n";
+  const struct {
+    const char* what;
+    int pcr;                  // the control file's Pcr flag
+    const char* full_disk;    // the file whose name leads to /dev/full, or none
+    rlim_t file_size_limit;
+    bool read_only_folder;
+    const char* code;         // the program's argument
+    std::string stop;
+    bool stops_before_the_profile_file;  // which then stays as an earlier run left it
+  } cases[] = {
+      {"file-size limit", 1, nullptr, 32 * 1024, false, "rutile",
+       "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
+           "), file rutile.prf, unit 17: the file is left as it was", true},
+      {"full disk, profile file", 1, "rutile.prf", RLIM_INFINITY, false, "rutile",
+       full + "rutile.prf, unit 17", false},
+      {"full disk, listing", 1, "rutile.out", RLIM_INFINITY, false, "rutile",
+       full + "rutile.out, unit 7", false},
+      {"full disk, new control file", 2, "rutile.new", RLIM_INFINITY, false, "rutile",
+       full + "rutile.new, unit 19", false},
+      {"read-only folder", 1, nullptr, RLIM_INFINITY, true, "rutile",
+       "Error opening file rutile.out on unit 7: " + std::string(std::strerror(EACCES)), true},
+      {"full disk, cyclic log", 1, "rutile.log", RLIM_INFINITY, false, "cyc",
+       full + "rutile.log, unit 34", false},
+  };
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
+  platform::set_environment("KIT_HEADLESS", "1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+    copy_rutile(rewrite_flags(0, c.pcr));
+    write_text_file("rutile.prf", earlier_profile);
+    if (c.full_disk != nullptr) {
+      fs::remove(c.full_disk);
+      fs::create_symlink("/dev/full", c.full_disk);
+    }
+    platform::unset_environment("KIT_SCRIPT");
+    if (std::string(c.code) == "cyc") {
+      // The cyclic mode's typed answers: the control file, the data files ru1.dat to ru1.dat.
+      fs::copy_file("rutile.dat", "ru1.dat");
+      write_text_file("answers.txt", "line rutile\nline ru\nline 1\nline 1\n");
+      platform::set_environment("KIT_SCRIPT", scratch.path() + "answers.txt");
+    }
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    if (c.read_only_folder) fs::permissions(scratch.path(), readable);
+    const platform::testing::LimitedRun run = platform::testing::run_with_file_size_limit(
+        {KALTRIX_PATH, c.code}, c.file_size_limit, c.read_only_folder);
+    fs::permissions(scratch.path(), readable | fs::perms::owner_write);
+    if (run.status == 126) GTEST_SKIP() << "root's rights over every folder cannot be given up here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("[Stop/Warning Box] " + c.stop + "\n"), std::string::npos)
+        << run.output.substr(run.output.size() > 600 ? run.output.size() - 600 : 0);
+    if (c.stops_before_the_profile_file) {
+      EXPECT_TRUE(text_of_file("rutile.prf") == earlier_profile) << "the profile file was changed";
+    }
+  }
 }
 
 // A run that stops ends its listing and its summary with the line it wrote to standard error.
@@ -546,7 +617,10 @@ TEST_F(Kaltrix, AControlFileRewriteThatFindsTheDiskFullEndsNonZeroAndKeepsTheOld
     std::filesystem::remove("rutile.new");
     copy_rutile(rewrite_flags(0, pcr));
     const std::string before = text_of_file("rutile.pcr");
-    program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
+    // The stop box names the file and the reason.
+    const std::string box = "message \"(" + std::string(std::strerror(ENOSPC)) + "), file " +
+                            written + "\" ok\n";
+    program_run run = run_kaltrix({"rutile"}, box, [&](refinement_job& job) {
       job.units.fail_next_write_out_for_testing(written, ENOSPC);
     });
     EXPECT_NE(run.status, 0);
@@ -1142,8 +1216,8 @@ TEST_F(Kaltrix, AStopWhileReadingEndsTheListingAndSummaryWithTheStopLine) {
   expect_stop_line_ends_listing_and_summary("rutile", run);
 }
 
-// A listing or a summary that cannot be written stops the run with its name and the reason, and
-// the other one still ends with the stop's line: each gets it on its own, and only the one that
+// A listing or a summary that cannot be written stops the run with its name and the reason, in
+// the stop box too, and the other one still ends with the stop's line: each gets it on its own, and only the one that
 // fails goes without. The file that fails is a FIFO that no program reads (refused at its first
 // line), a FIFO whose reader leaves early (a write on the way fails: the intensities listed on
 // the last cycle, Ipr 1, outgrow the listing's buffer), or a file whose close finds the disk full
@@ -1178,7 +1252,9 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
       failing.push_back(c.reader_leaves);
     }
     if (c.close_fails != nullptr) failing.push_back(c.close_fails);
-    const program_run run = run_kaltrix({"rutile"}, "", [&](refinement_job& job) {
+    // The stop box says it too.
+    const program_run run = run_kaltrix({"rutile"}, "message \"" + c.stop + "\" ok\n",
+                                        [&](refinement_job& job) {
       if (c.close_fails != nullptr)
         job.units.fail_next_write_out_for_testing(c.close_fails, ENOSPC);
     });
@@ -1203,7 +1279,8 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeWrittenLeavesTheOtherItsStopLine) {
 }
 
 // A listing or a summary that cannot be opened (a folder of its name) stops the run, and the
-// message says why; a listing opened before the summary failed ends with the stop line. The
+// message, in the stop box too, says why; a listing opened before the summary failed ends with
+// the stop line. The
 // summary's message used to give no reason, and the listing was left empty.
 TEST_F(Kaltrix, AListingOrSummaryThatCannotBeOpenedIsNamedWithTheReason) {
   const struct {
@@ -1219,7 +1296,7 @@ TEST_F(Kaltrix, AListingOrSummaryThatCannotBeOpenedIsNamedWithTheReason) {
     for (const char* name : {"rutile.out", "rutile.sum"}) std::filesystem::remove_all(name);
     copy_rutile(rewrite_flags(0));
     std::filesystem::create_directory(c.folder);
-    const program_run run = run_kaltrix({"rutile"}, "");
+    const program_run run = run_kaltrix({"rutile"}, "message \"" + c.stop + "\" ok\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.stopped, c.stop + "\n");
     if (c.listed == nullptr) {

@@ -10,6 +10,7 @@
 
 #include "common/fixed_format.h"
 #include "platform/fatal.h"
+#include "platform/kit_script.h"
 #include "platform/testing.h"
 #include "platform/units.h"
 #include "refine/records/random_numbers.h"
@@ -142,6 +143,30 @@ TEST(ShowStopBox, WarningReturnsFatalStopEndsNonZero) {
   EXPECT_EQ(platform::pending_script_entries(), 0u);
   const std::vector<std::string>& window = platform::scroll_lines(job->main_window);
   EXPECT_EQ(std::count(window.begin(), window.end(), " => A line of the cycle"), 0);
+}
+
+// A stop that came without its box (a file that cannot be written, named by the file units) is
+// shown in it, once: a stop whose box was shown is not shown again. A script that does not answer
+// the box leaves the stop as it came.
+TEST(ShowStopBox, AStopThatCameWithoutItsBoxIsShownOnce) {
+  auto job = fresh_job_with_window();
+  const std::string io_stop = "I/O error: cannot write (No space left on device), file a.prf, unit 17";
+  platform::set_scroll_echo(true);
+  ::testing::internal::CaptureStdout();
+  show_box_of_stop(*job, platform::FatalStop(io_stop));
+  try {
+    stop_program(*job, " => Too many atoms");
+  } catch (const platform::FatalStop& stop) {
+    show_box_of_stop(*job, stop);
+  }
+  const std::string shown = ::testing::internal::GetCapturedStdout();
+  platform::set_scroll_echo(false);
+  EXPECT_EQ(shown, "[Stop/Warning Box] " + io_stop + "\n[Stop/Warning Box]  => Too many atoms\n");
+
+  platform::queue_script_line(R"(dialog "Continue with the same data?" no)");
+  EXPECT_NO_THROW(show_box_of_stop(*job, platform::FatalStop(io_stop)));
+  EXPECT_EQ(platform::pending_script_entries(), 1u);
+  platform::kit_script().reset();
 }
 
 // A listing stream whose unit cannot take its last, unfinished line (a FIFO that no program
