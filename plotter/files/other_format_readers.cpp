@@ -13,6 +13,7 @@
 #include "plotter/files/pattern_readers.h"
 #include "plotter/files/pattern_reading.h"
 #include "plotter/shell/module_arrays.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::files {
@@ -261,13 +262,11 @@ void read_gsas_body(pattern_reading& c) {
       }
       start = bank.COEFFS[1] / 32.0f;
       step = bank.COEFFS[2] / 32.0f;
-      shell::reflection_state_record& kind = grv.reflection_state;
-      if (start > 180.0f) kind.tof_data = 1;
-      if (kind.tof_data == 0)
+      if (start <= 180.0f && grv.reflection_state.tof_data == 0)
         c.refuse(
             "! Constant wavelength data can not be midex with time of flight data !",
             " => Problem: Constant wavelength data can not be midex with time of flight data !");
-      kind.tof_data = 1;
+      shell::set_data_kind(grv, shell::data_kind::time_of_flight);
     } else {
       start = bank.COEFFS[1];
       step = bank.COEFFS[2];
