@@ -361,7 +361,7 @@ command_outcome open_buffer_file(grv_def& grv) {
     refuse(grv, "! A buffer file can list one file only of the format " + trimmed(type) + " !");
     return command_outcome::refused;
   }
-  shell::reset_session(grv);
+  shell::reset_session(grv, shell::loaded_kind::kept);
   grv.format_codes.current_format = format;
   grv.file_names.buffer_file = *path;
   grv.file_names.current_file = *path;
@@ -516,7 +516,7 @@ command_outcome reload_data_file(grv_def& grv) {
   }
   paths.previous_file = file;
   paths.previous_format = format;
-  shell::reset_session(grv);
+  shell::reset_session(grv, shell::loaded_kind::kept);
   grv.format_codes.current_format = paths.previous_format;
   grv.file_names.current_file = paths.previous_file;
   log_reload(grv);

@@ -12,7 +12,9 @@ namespace plotter::app {
 //
 // Open data file (11), buffer file (12) and plot file (13): cancelled at a dialog, refused, or
 // failed when a file (of the list) cannot be read. The reset of a buffer, plot, profile or
-// fit-result file comes once a file is chosen, so that a Cancel closes no window.
+// fit-result file comes once a file is chosen, so that a Cancel closes no window. The files of a
+// buffer file come in the data kind of the patterns they replace, those of a plot file in the
+// kind it names, and a file opened beside patterns in theirs.
 shell::command_outcome open_data_file(shell::grv_def& grv);
 shell::command_outcome open_buffer_file(shell::grv_def& grv);
 shell::command_outcome open_plot_file(shell::grv_def& grv);
@@ -21,8 +23,8 @@ shell::command_outcome select_files(shell::grv_def& grv);
 shell::command_outcome select_sections(shell::grv_def& grv);
 // View file (16): the chosen file in a scrolling window.
 shell::command_outcome view_file(shell::grv_def& grv);
-// Reload the data file (610), with the plot reset; failed when the file is gone or no longer
-// reads (it is named).
+// Reload the data file (610), with the plot reset but for the data kind, which the file keeps;
+// failed when the file is gone or no longer reads (it is named).
 shell::command_outcome reload_data_file(shell::grv_def& grv);
 // Reload PRF file (73): the profile file shown read again into its own slots, in the X space and
 // on the range shown; the curves after it stay, and those made on it take the file's wavelength

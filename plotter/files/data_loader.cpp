@@ -311,6 +311,7 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     const std::string text = "! Unknown data format: " + std::to_string(format) + " !";
     analysis.message_answer = platform::message_box(text, file);
     log_message(grv, " => " + text);
+    grv.file_status.io_status = 0;
     grv.file_status.read_ok = 0;
     return;
   }
@@ -435,9 +436,12 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
 }
 
 shell::command_outcome load_outcome(const grv_def& grv) {
-  if (grv.file_status.read_ok != 0) return shell::command_outcome::done;
-  return grv.file_status.read_cancelled != 0 ? shell::command_outcome::cancelled
-                                             : shell::command_outcome::failed;
+  const shell::file_status_record& status = grv.file_status;
+  if (status.read_ok != 0) return shell::command_outcome::done;
+  if (status.read_cancelled != 0) return shell::command_outcome::cancelled;
+  // A file that was read and not taken was refused (its reader or the loader said why); one that
+  // could not be opened or read failed (a statement failed: io_status above 0).
+  return status.io_status > 0 ? shell::command_outcome::failed : shell::command_outcome::refused;
 }
 
 std::optional<std::vector<std::string>> read_buffer_list(grv_def& grv, const std::string& path) {

@@ -25,7 +25,9 @@ namespace plotter::files {
 void load_data_file(shell::grv_def& grv,
                     const std::optional<prf_place>& in_place = std::nullopt);
 // How the last load_data_file ended: done when the file was loaded, cancelled when a question of
-// its reader was cancelled, failed otherwise (the file was named).
+// its reader was cancelled, refused when it was read and not taken (not of its format, no room
+// for it: the reader or the loader said why, naming it), failed when it could not be opened or
+// read (it was named).
 shell::command_outcome load_outcome(const shell::grv_def& grv);
 
 // Counts the leading comment lines of the file open on the data unit (lines whose first

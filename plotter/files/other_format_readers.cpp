@@ -13,6 +13,7 @@
 #include "plotter/files/pattern_readers.h"
 #include "plotter/files/pattern_reading.h"
 #include "plotter/shell/module_arrays.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 
 namespace plotter::files {
@@ -88,23 +89,41 @@ void read_uxd_body(pattern_reading& c) {
 
 // ---- Format 12
 
-// The count after the first ":" of a line.
-int read_count_line(pattern_reading& c) {
+// A file that is no fit result (a text, an empty file, the fit's own ".new" beside its ".tvx"):
+// refused with its name and why, before anything is taken from it.
+[[noreturn]] void refuse_fit_result(pattern_reading& c, const std::string& why) {
+  std::string name, folder;
+  common::split_path(c.file_name(), name, folder);
+  const std::string text = "! " + name + " is no fit result: " + why + " !";
+  c.refuse(text, " => " + text);
+}
+
+// The count after the first ":" of the next line (line 5 the points, line 6 the peaks): a fit
+// result gives a whole number not below 0 there.
+int read_count_line(pattern_reading& c, const char* what) {
+  const std::string why = "its line " + std::to_string(c.lines().lines_read() + 1) +
+                          " gives no number of " + what;
   std::string line;
-  int count = 0;
-  if (c.read_line(line, shell::kNameLength))
-    read_keyword_value(c, text_after(line, ':'), count);
-  return std::max(count, 0);
+  const bool read = c.read_line(line, shell::kNameLength);
+  const std::size_t colon = line.find(':');
+  if (!read || colon == std::string::npos) refuse_fit_result(c, why);
+  int count = -1;
+  try {
+    common::read_free(std::string_view(line).substr(colon + 1), count);
+  } catch (const common::field_error&) {
+    refuse_fit_result(c, why);
+  }
+  if (count < 0) refuse_fit_result(c, why);
+  return count;
 }
 
 void read_fit_result_body(pattern_reading& c) {
   grv_def& grv = c.grv;
-  std::string line;
-  if (c.read_line(line, shell::kNameLength))
-    grv.plot_legends.main_title = std::string(common::trim_right(line));
+  std::string title, line;
+  if (!c.read_line(title, shell::kNameLength)) refuse_fit_result(c, "it is empty");
   for (int k = 2; k <= 4; ++k) c.read_line(line);
-  int points = read_count_line(c);
-  int peaks = read_count_line(c);
+  int points = read_count_line(c, "points");
+  int peaks = read_count_line(c, "peaks");
   c.read_line(line);
   if (points > c.max_points() || peaks > c.max_points()) warn_max_points(grv);
   points = std::min(points, c.max_points());
@@ -135,6 +154,8 @@ void read_fit_result_body(pattern_reading& c) {
     }
     read = k;
   }
+  if (read == 0) refuse_fit_result(c, "it holds no point");
+  grv.plot_legends.main_title = std::string(common::trim_right(title));
   // Slot 5 holds the peaks read: at most one per point line.
   const int peaks_read = static_cast<int>(x[5].size());
   for (int j = 1; j <= 5; ++j) {
@@ -241,13 +262,11 @@ void read_gsas_body(pattern_reading& c) {
       }
       start = bank.COEFFS[1] / 32.0f;
       step = bank.COEFFS[2] / 32.0f;
-      shell::reflection_state_record& kind = grv.reflection_state;
-      if (start > 180.0f) kind.tof_data = 1;
-      if (kind.tof_data == 0)
+      if (start <= 180.0f && grv.reflection_state.tof_data == 0)
         c.refuse(
             "! Constant wavelength data can not be midex with time of flight data !",
             " => Problem: Constant wavelength data can not be midex with time of flight data !");
-      kind.tof_data = 1;
+      shell::set_data_kind(grv, shell::data_kind::time_of_flight);
     } else {
       start = bank.COEFFS[1];
       step = bank.COEFFS[2];

@@ -42,6 +42,7 @@
 #include "plotter/files/output_files.h"
 #include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/settings.h"
 #include "plotter/shell/utilities.h"
 
@@ -390,10 +391,10 @@ class plot_file_reader {
     else
       common::read_free(*v, space, kind);
     if (space != 1 || kind < 0 || kind > 2) return false;
-    shell::reflection_state_record& r = grv.reflection_state;
-    r.cw_data = kind == 0 ? 1 : 0;
-    r.tof_data = kind == 1 ? 1 : 0;
-    r.energy_data = kind == 2 ? 1 : 0;
+    constexpr shell::data_kind kKinds[] = {shell::data_kind::constant_wavelength,
+                                           shell::data_kind::time_of_flight,
+                                           shell::data_kind::energy};
+    shell::set_data_kind(grv, kKinds[kind]);
     grv.pattern_counters.x_space = 1;
 
     // Legends.

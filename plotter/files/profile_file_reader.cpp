@@ -43,11 +43,12 @@ enum class layout_kind { compact, columns, reflections };
 enum class abscissa_kind { none, two_theta, time_of_flight, energy };
 
 // Why a file is refused. `read` is a field or line that cannot be read (the "! Problem !" box),
-// `refused` a count beyond what the program holds, `silent` the column layout's second line
-// that is neither of its two forms (no message).
+// `refused` a count beyond what the program holds, `no_profile_file` a file that is empty or
+// whose second line is of no profile layout (the text says why), `silent` a refusal whose message
+// was shown already.
 class prf_error : public std::runtime_error {
  public:
-  enum class kind { read, refused, silent };
+  enum class kind { read, refused, no_profile_file, silent };
   prf_error(kind what, const std::string& text) : std::runtime_error(text), kind_(what) {}
   kind what_kind() const { return kind_; }
 
@@ -94,9 +95,8 @@ class prf_lines {
     return text;
   }
   [[noreturn]] void ends_before(const std::string& what) const {
-    read_problem(line_ == 0 ? "The file is empty."
-                            : "The file ends after line " + std::to_string(line_) + ", before " +
-                                  what + ".");
+    if (line_ == 0) throw prf_error(prf_error::kind::no_profile_file, "it is empty");
+    read_problem("The file ends after line " + std::to_string(line_) + ", before " + what + ".");
   }
   int line() const { return line_; }  // the number of the last line read
   common::line_source source() {
@@ -424,7 +424,9 @@ void parse_columns(prf_lines& in, const std::string& line2, prf_contents& f) {
   std::string items = line2;
   f.kind_items = shell::count_items(items);
   if (f.kind_items != 7 && f.kind_items != 8)
-    throw prf_error(prf_error::kind::silent, "line 2 is of no profile layout");
+    throw prf_error(prf_error::kind::no_profile_file,
+                    "its line 2 is of no profile layout (\"3111\", \" Sinthet/lamb\" or the 7 or "
+                    "8 values of the header)");
   std::vector<double> numbers;
   const std::size_t n = static_cast<std::size_t>(f.kind_items);
   if (numbers_by_blanks(line2, n, n, numbers) && whole(numbers[0]) && whole(numbers[1]) &&
@@ -533,6 +535,7 @@ void show_refusal(grv_def& grv, const std::string& text) {
 }
 
 void allocation_failure(grv_def& grv, const std::string& text, const std::string& log_text) {
+  grv.file_status.io_status = 1;  // the file failed to load, it was not refused
   grv.analysis_state.message_answer = platform::message_box(text, "");
   shell::append_to_log(grv, {log_text, " "});
   throw prf_error(prf_error::kind::silent, text);
@@ -778,6 +781,13 @@ void report(grv_def& grv, const prf_error& e, layout_kind layout) {
       }
       break;
     case prf_error::kind::refused: show_refusal(grv, e.what()); break;
+    case prf_error::kind::no_profile_file: {
+      std::string name, folder;
+      common::split_path(std::string(common::trim_right(grv.file_names.current_file)), name,
+                         folder);
+      show_refusal(grv, "! " + name + " is no profile file: " + e.what() + " !");
+      break;
+    }
     case prf_error::kind::silent: break;
   }
 }

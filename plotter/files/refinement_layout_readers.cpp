@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "plotter/files/pattern_readers.h"
 #include "plotter/files/pattern_reading.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/plotter_routines.h"
 #include "plotter/shell/start_up.h"
 #include "plotter/shell/utilities.h"
@@ -114,16 +116,28 @@ void store_counted(pattern_reading& c, std::span<const float> counters, int coun
 
 // ---- Format 1
 
-void check_data_kind(pattern_reading& c, float first_x, bool multi_column) {
-  shell::reflection_state_record& kind = c.grv.reflection_state;
-  // The files of a plot file come in the data kind it names (time of flight from t = 0 too).
-  if (c.grv.analysis_state.loading_plot_file()) return;
-  if (first_x <= kLargestAngle) {
-    if (kind.tof_data != 0) c.refuse(kMixedData, kMixedDataLog);
+// The data kind is one for all the patterns: a file takes the kind of those loaded, or the kind
+// kept for it (Reload data file, a buffer file) or named by its plot file, unless its abscissae
+// show that it is not of that kind. Energies show nothing. An abscissa above 180 is no angle, and
+// a first one there makes a pattern of no other kind a time of flight; times of flight from t = 0
+// too are known by their later abscissae, while a file whose abscissae all stay within 180 is
+// angles. A pattern that is not of the kind of the patterns loaded cannot join them; the columns
+// of a multi-column file, which take every slot, and the first file with nothing loaded bring
+// their own kind.
+void check_data_kind(pattern_reading& c, std::span<const float> x, bool multi_column) {
+  grv_def& grv = c.grv;
+  const shell::reflection_state_record& kind = grv.reflection_state;
+  if (x.empty() || kind.energy_data != 0) return;
+  const bool joins = !multi_column && c.slot != 1;
+  if (kind.tof_data != 0) {
+    if (std::any_of(x.begin(), x.end(), [](float v) { return v > kLargestAngle; })) return;
+    if (joins) c.refuse(kMixedData, kMixedDataLog);
+    grv.reflection_state.tof_data = 0;
     return;
   }
-  if (!multi_column && kind.tof_data == 0 && c.slot != 1) c.refuse(kMixedData, kMixedDataLog);
-  kind.tof_data = 1;
+  if (x.front() <= kLargestAngle) return;
+  if (joins) c.refuse(kMixedData, kMixedDataLog);
+  shell::set_data_kind(grv, shell::data_kind::time_of_flight);
 }
 
 // True when a line with something on it follows.
@@ -172,15 +186,17 @@ void read_xy_columns(pattern_reading& c, int columns, bool titled) {
   if (count < 2) c.refuse(point_count_text(count), point_count_log(count));
   // The columns take the slots from the first in place of every file loaded, as they would after
   // a reset (a plot file's list is loaded after one): what those files left goes, their data kind
-  // too, and the file is the one read.
+  // too, and the file is the one read. With nothing loaded the kind is the one kept for the file
+  // (Reload data file, a buffer file).
   if (grv.analysis_state.list_loading == 0) {
     const std::string title = grv.plot_legends.main_title;
-    shell::forget_loaded_files(grv, shell::loaded_kind::forgotten);
+    shell::forget_loaded_files(
+        grv, c.slot == 1 ? shell::loaded_kind::kept : shell::loaded_kind::forgotten);
     shell::forget_loaded_view(grv);
     if (titled) grv.plot_legends.main_title = title;
     grv.pattern_counters.files_read = grv.pattern_counters.current_pattern = 1;
   }
-  check_data_kind(c, stage[0][0], true);
+  check_data_kind(c, stage[0], true);
   grv.analysis_state.multi_column_file = 1;
   grv.pattern_counters.pattern_count = columns;
   for (int j = 1; j <= columns; ++j) {
@@ -221,7 +237,7 @@ void read_xy_body(pattern_reading& c) {
     return;
   }
   const int count = read_xy_points(c, items);
-  if (count > 0) check_data_kind(c, c.x()[0], false);
+  check_data_kind(c, c.x().first(static_cast<std::size_t>(count)), false);
   finish_slot(c, count);
 }
 

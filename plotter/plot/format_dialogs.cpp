@@ -3,6 +3,7 @@
 
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::plot {
 
@@ -87,7 +88,8 @@ void choose_gsas_data_kind(grv_def& grv) {
   } else if (kind.tof_data == 0 && !first_pattern) {
     refuse_data_kind(grv, "! Time of flight data can not be midex with constant wavelength data !");
   } else {
-    kind.tof_data = 1;
+    // Also over a kind kept for the file (Reload data file): the one kind of all the patterns.
+    shell::set_data_kind(grv, shell::data_kind::time_of_flight);
   }
 }
 

@@ -250,8 +250,6 @@ struct analysis_state_record {
   int prf_phase_count = 0;    // values of the loaded profile file
   float prf_coef2 = 0, prf_coef1 = 0, prf_zero = 0;
 
-  // While the files listed in a plot file load into their slots.
-  bool loading_plot_file() const { return extrema_flag != 0 && list_loading != 0; }
   bool operator==(const analysis_state_record&) const = default;
 };
 

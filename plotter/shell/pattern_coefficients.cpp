@@ -73,6 +73,13 @@ data_kind raw_data_kind(const grv_def& grv) {
   return data_kind::constant_wavelength;
 }
 
+void set_data_kind(grv_def& grv, data_kind kind) {
+  reflection_state_record& r = grv.reflection_state;
+  r.cw_data = kind == data_kind::constant_wavelength ? 1 : 0;
+  r.tof_data = kind == data_kind::time_of_flight ? 1 : 0;
+  r.energy_data = kind == data_kind::energy ? 1 : 0;
+}
+
 coefficient coefficient_of_kind(data_kind kind) {
   return kind == data_kind::constant_wavelength ? coefficient::wavelength : coefficient::p1;
 }

@@ -28,6 +28,8 @@ float coefficient_of(const grv_def& grv, coefficient which, int slot);
 enum class data_kind { constant_wavelength, time_of_flight, energy };
 data_kind raw_data_kind(const grv_def& grv);
 coefficient coefficient_of_kind(data_kind kind);
+// The data kind of every loaded pattern from now on: its flag set, the other two cleared.
+void set_data_kind(grv_def& grv, data_kind kind);
 
 // The curve in slot `curve` was made on the pattern in slot `pattern` (on the pattern that a curve
 // in that slot was made on): it takes the pattern's wavelength and p1 now and whatever the pattern

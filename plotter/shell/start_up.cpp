@@ -98,7 +98,7 @@ void redimension_arrays(grv_def& grv, int max_patterns, int max_points) {
   reset_plot_state(grv);
 }
 
-void reset_plot_state(grv_def& grv) {
+void reset_plot_state(grv_def& grv, loaded_kind kind) {
   program_paths_record& paths = grv.program_paths;
   pattern_counters_record& counters = grv.pattern_counters;
   analysis_state_record& analysis = grv.analysis_state;
@@ -118,7 +118,7 @@ void reset_plot_state(grv_def& grv) {
   plot_frame_record& frame = grv.plot_frame;
   frame.prf_buttons_shown = frame.hkl_buttons_shown = frame.navigation_buttons_shown = 0;
   options.lines3d_color = options.lines3d_step = 0;
-  forget_loaded_files(grv, loaded_kind::forgotten);
+  forget_loaded_files(grv, kind);
   analysis.data_loaded = analysis.multi_column_file = 0;
   analysis.extrema_flag = analysis.list_loading = 0;
   grv.file_status.read_ok = 0;
@@ -232,7 +232,7 @@ void reset_slot_options(grv_def& grv, int first, int last, int format) {
   if (format == kFormatFitResult) take_settings(grv, kFitResultOptions, kFitResultSettings);
 }
 
-void reset_session(grv_def& grv) {
+void reset_session(grv_def& grv, loaded_kind kind) {
   text_windows_record& text = grv.text_windows;
   const auto windows = reset_windows(grv);
   for (std::size_t k = 0; k < windows.size(); ++k) {
@@ -250,7 +250,7 @@ void reset_session(grv_def& grv) {
       write_remembered_folder(grv);
   }
   clear_plot_window(grv);
-  reset_plot_state(grv);
+  reset_plot_state(grv, kind);
   reset_pattern_options(grv);
   // The pointer's X and Y of the patterns forgotten go with them.
   set_default_status_bar(grv);

@@ -16,12 +16,13 @@ void start_up_shared_state(grv_def& grv);
 // the capacities, and runs the allocation, the settings reader and both resets again.
 void redimension_arrays(grv_def& grv, int max_patterns, int max_points);
 
-// Sets the plot state to its empty values; the settings values are not touched.
-void reset_plot_state(grv_def& grv);
-
 // Whether the loaded data's kind (constant wavelength, time of flight, energy) goes with the files
-// that forget_loaded_files forgets.
+// that forget_loaded_files and the resets forget.
 enum class loaded_kind { kept, forgotten };
+
+// Sets the plot state to its empty values (the data kind too, unless kept); the settings values
+// are not touched.
+void reset_plot_state(grv_def& grv, loaded_kind kind = loaded_kind::forgotten);
 
 // One file takes the slots from the first in place of every file loaded (the columns of a
 // multi-column file, a counter file, a fit result): what those files left beside their slots goes
@@ -72,7 +73,9 @@ auto reset_windows(Grv& grv)
 // resets the plot and the options, and sets the default status bar (shown: the pointer's X and Y
 // cleared) and the menus. While a command runs on a kept session the windows are set aside
 // rather than closed, and the remembered folder is written once the command has finished
-// (kept_command): a command that does not finish leaves "graventa.dir" as it was.
-void reset_session(grv_def& grv);
+// (kept_command): a command that does not finish leaves "graventa.dir" as it was. The data kind
+// is kept for the files that are loaded again in it (Reload data file, a buffer file): they come
+// in the kind the user gave, as the files of a plot file come in the kind it names.
+void reset_session(grv_def& grv, loaded_kind kind = loaded_kind::forgotten);
 
 }  // namespace plotter::shell

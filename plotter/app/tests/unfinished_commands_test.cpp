@@ -553,23 +553,25 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {format_xy, "open \"*\" " + w + "elsewhere/broken.xy", "message \"*\" ok"},
        ending::unreadable},
       // A profile file resets the session before it is read: the windows closed come back. (A
-      // second line of no profile layout is refused without a message.)
+      // second line of no profile layout was refused without a message.)
       {11, before::infos_shown,
-       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy"},
-       ending::unreadable},
+       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy",
+        "message \"broken.xy is no profile file\" ok"},
+       ending::refused},
       // Files that would end the mouse mode in force, refused: the mode comes back whole, with
       // its clicks and the integration's file.
       {11, before::integrating,
-       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy"},
-       ending::unreadable},
+       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy",
+        "message \"broken.xy is no profile file\" ok"},
+       ending::refused},
       {11, before::integrating,
        {"dialog \"Format of the data file\" ok check 16=1", "open \"*\" " + w + "broken.xy",
         "message \"*\" ok"},
-       ending::unreadable},
+       ending::refused},
       {11, before::fit_clicked,
        {"dialog \"Format of the data file\" ok check 16=1", "open \"*\" " + w + "broken.xy",
         "message \"*\" ok"},
-       ending::unreadable},
+       ending::refused},
       {12, before::peaks, {"open \"Select a buffer file:\" cancel"}, ending::cancelled},
       {12, before::peaks,
        {"open \"*\" " + w + "two.buf", "dialog \"Format of the data file\" cancel"},
@@ -605,8 +607,9 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
       {12, before::peaks, {"open \"*\" " + w + "missing.buf", format_xy, "message \"*\" ok"},
        ending::unreadable, "gone program/graventa.dir"},
       {11, before::infos_shown,
-       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy"},
-       ending::unreadable, "gone program/graventa.dir"},
+       {"dialog \"Format of the data file\" ok check 13=1", "open \"*\" " + w + "broken.xy",
+        "message \"broken.xy is no profile file\" ok"},
+       ending::refused, "gone program/graventa.dir"},
       // The reset forgets the fit's set-up and the integration's file.
       {13, before::fit_clicked, {"open \"*\" " + w + "missing.grv", "message \"*\" ok"},
        ending::unreadable},
@@ -918,6 +921,65 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
     EXPECT_TRUE(files_after == files_before)
         << "the files changed:\n" << difference(files_before, files_after);
   }
+}
+
+// A file that is no fit result opened as one (format 12), or no profile file opened as a profile
+// file (format 11): a text, an empty file, the fit's own ".new" beside its ".tvx" (an easy slip),
+// a fit result's header without points. Each is refused with a word that names it and says why,
+// and the session, its windows and graventa.dir (taken away first, so that one written would
+// show) stay as they were. The fit result took each file as five empty curves in place of every
+// pattern, said nothing and wrote graventa.dir; the profile file refused the text and the ".new"
+// without a word, and the empty file as a "! Problem !" (a file that failed to read).
+TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsRefused) {
+  const std::string text =
+      "Measurement notes\nSample: PbSO4\nDiffractometer: D2\nDate: 12 March\n"
+      "Operator: J. Smith\nSlits: 0.5 mm\nNothing else\n";
+  const std::string header =
+      " Fit of nothing\n => Data file name: pattern.xy\n => Instrm        :    1\n"
+      " => Lambda(1&2)   :  1.54056  1.54439\n => Numb.of.points:        0\n"
+      " => Numb.of.peaks :        0\n"
+      "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  Intensity   FWHM    Eta\n";
+  struct wrong_file {
+    int format;  // its button in the format dialog: 14 fit result (12), 13 profile file (11)
+    const char* name;
+    std::string text;
+    const char* said;
+  };
+  const wrong_file files[] = {
+      {14, "notes.txt", text, "notes.txt is no fit result: its line 5 gives no number of points"},
+      {14, "empty.tvx", "", "empty.tvx is no fit result: it is empty"},
+      {14, "fit.new", kTwoPeakJob, "fit.new is no fit result: its line 5 gives no number of points"},
+      {14, "points.tvx", header, "points.tvx is no fit result: it holds no point"},
+      {14, "peaks.tvx", header.substr(0, header.find(" => Numb.of.peaks")) + "\n",
+       "peaks.tvx is no fit result: its line 6 gives no number of peaks"},
+      {13, "notes.txt", text, "notes.txt is no profile file: its line 2 is of no profile layout"},
+      {13, "empty.prf", "", "empty.prf is no profile file: it is empty"},
+      {13, "fit.new", kTwoPeakJob, "fit.new is no profile file: its line 2 is of no profile layout"},
+  };
+  start();
+  make_fixtures();
+  for (const before setup : {before::peaks, before::fit_result})
+    for (const wrong_file& f : files) {
+      SCOPED_TRACE(std::string(f.name) + " as format " + (f.format == 14 ? "12" : "11") +
+                   " from " + setup_name(setup));
+      lay_out();
+      start_from(setup);
+      write_text(w + f.name, f.text);
+      prepare("gone program/graventa.dir");
+      const kept_state state = kept_state_of(grv), files_before = kept_files(w);
+      EXPECT_EQ(run(11, {"dialog \"Format of the data file\" ok check " + std::to_string(f.format) + "=1",
+                         "open \"Select a data file:\" " + w + f.name,
+                         "message \"! " + std::string(f.said) + "\" ok"}),
+                "");
+      EXPECT_STREQ(outcome_name(grv.last_outcome), "refused");
+      EXPECT_NE(log().find(" => ! " + std::string(f.said)), std::string::npos);
+      kept_state state_after = kept_state_of(grv);
+      pass_over_windows_opened(state, state_after);
+      EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
+      const kept_state files_after = kept_files(w);
+      EXPECT_TRUE(files_after == files_before)
+          << "the files changed:\n" << difference(files_before, files_after);
+    }
 }
 
 // A command that cannot act on what is shown says so.

@@ -323,10 +323,13 @@ TEST_F(ProfileFileReader, SecondLineChoosesTheLayout) {
   EXPECT_EQ(grv.file_status.read_ok, 1);
   EXPECT_EQ(grv.nombre_de_points[4], 5);
 
-  // A blank before "3111": the column reader, which finds no layout of its own (no message).
+  // A blank before "3111": the column reader, which finds no layout of its own and says so (it
+  // said nothing).
   compact[1] = " 3111   1.0000   0.0500";
   grv.pattern_counters.pattern_count = 0;
-  EXPECT_EQ(load_text(lines(compact)), "");
+  EXPECT_EQ(load_text(lines(compact)),
+            "[fixture.prf] ! fixture.prf is no profile file: its line 2 is of no profile layout "
+            "(\"3111\", \" Sinthet/lamb\" or the 7 or 8 values of the header) !\n");
   EXPECT_EQ(grv.file_status.read_ok, 0);
 
   // Without its leading blank " Sinthet/lamb" is no reflection layout either.
@@ -363,9 +366,14 @@ TEST_F(ProfileFileReader, TruncatedFileGivesAMessageAndLoadsNothing) {
       const std::string said =
           load_text(lines(std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(keep))));
       EXPECT_EQ(grv.file_status.read_ok, 0);
-      EXPECT_THAT(said, HasSubstr("[fixture.prf] ! Problem !"));
-      EXPECT_THAT(said, keep == 0 ? HasSubstr("The file is empty.")
-                                  : HasSubstr("The file ends after line " + std::to_string(keep)));
+      // An empty file is no profile file; one cut after its first lines, a profile file that
+      // does not read.
+      if (keep == 0) {
+        EXPECT_EQ(said, "[fixture.prf] ! fixture.prf is no profile file: it is empty !\n");
+      } else {
+        EXPECT_THAT(said, HasSubstr("[fixture.prf] ! Problem !"));
+        EXPECT_THAT(said, HasSubstr("The file ends after line " + std::to_string(keep)));
+      }
       EXPECT_EQ(state_of(grv), before);
       EXPECT_EQ(layouts, 0);
     }
