@@ -9,6 +9,7 @@
 #include "plotter/analysis/x_space.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
+#include "plotter/plot/dialog_support.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/shown_slots.h"
@@ -94,6 +95,11 @@ std::optional<float> read_real(std::string_view text) {
   }
   if (!std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+std::optional<float> read_shown_real(std::string_view text, float shown) {
+  if (plot::detail::left_as_shown(text, shown)) return shown;
+  return read_real(text);
 }
 
 std::optional<int> read_integer(std::string_view text) {
@@ -228,7 +234,7 @@ std::string file_title(const dialog_rows& rows, int title_item, std::string_view
 }
 
 void take_real(const dialog_rows& rows, int item, float& value) {
-  value = read_real(rows.item(item).text).value_or(value);
+  value = read_shown_real(rows.item(item).text, value).value_or(value);
 }
 
 namespace {
