@@ -19,6 +19,7 @@
 #include "plotter/analysis/fit_setup_dialogs.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 #include "plotter/analysis/tests/indexing_testing.h"
+#include "plotter/files/pattern_writers.h"
 
 namespace plotter::analysis {
 namespace {
@@ -40,6 +41,72 @@ TEST_F(IndexingInput, DicvolFileFromThePeakListMatchesTheGoldenFile) {
   EXPECT_EQ(file_text("sample.dic"), golden("peaks.dic"));
   EXPECT_EQ(grv.last_edited_files.dic_file, "sample.dic");
   EXPECT_EQ(grv.analysis_state.message_answer, platform::kAnswerOk);
+}
+
+// A point without a spacing (a 2theta of 0, whose d is infinite, or a d of 0) is no line of
+// either input, as the selected points file (.PIC) of the same points leaves it out: both list
+// the positions that the .PIC lists, and DICVOL counts them. Both wrote a line 0.00000 for it.
+TEST_F(IndexingInput, APointWithoutASpacingIsNoLineAsInThePointsFile) {
+  struct points_case {
+    const char* name;
+    int x_space;
+    std::vector<float> points;
+  };
+  const points_case cases[] = {
+      {"2theta", 1, {0.0f, 12.0f, 24.5f}},
+      {"d", 3, {7.37f, 0.0f, 3.63f}},
+  };
+  // The first number of each line of the file from `first` on, up to a blank line.
+  const auto positions = [](const std::vector<std::string>& lines, std::size_t first) {
+    std::vector<double> x;
+    for (std::size_t i = first; i < lines.size() && lines[i] != " "; ++i)
+      x.push_back(std::stod(lines[i]));
+    return x;
+  };
+  for (const points_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grv.pattern_counters.x_space = c.x_space;
+    select_points(c.points);
+    // The writer appends to a file that stands.
+    const std::string pic = scratch.path() + c.name + ".PIC";
+    platform::queue_script_line("message \"Save selected points ?\" yes");
+    platform::queue_script_line("save \"*\" " + pic);
+    ASSERT_EQ(files::write_points_file(grv), shell::command_outcome::done);
+    // The .PIC: a header, a rule, then the point's number and its position.
+    const std::vector<std::string> pic_lines = file_lines(pic);
+    std::vector<double> listed;
+    for (std::size_t i = 2; i < pic_lines.size(); ++i)
+      listed.push_back(std::stod(pic_lines[i].substr(5)));
+    ASSERT_EQ(listed.size(), 2u);
+
+    platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+    platform::queue_script_line("message \"sample.dic file has been created\" ok");
+    write_dicvol_input(grv);
+    const std::vector<std::string> dic = file_lines("sample.dic");
+    ASSERT_GE(dic.size(), 7u);
+    EXPECT_EQ(dic[3].substr(0, 4), "   2") << "N, the lines written";
+    platform::queue_script_line("dialog \"Input parameters for TREOR\" ok");
+    platform::queue_script_line("message \"sample.inp file has been created\" ok");
+    write_treor_input(grv);
+    for (const auto& [file, written] :
+         {std::pair{"sample.dic", positions(dic, 7)},
+          std::pair{"sample.inp", positions(file_lines("sample.inp"), 1)}}) {
+      ASSERT_EQ(written.size(), listed.size()) << file;
+      for (std::size_t i = 0; i < listed.size(); ++i)
+        EXPECT_NEAR(written[i], listed[i], 1e-5) << file << ", line " << i + 1;
+    }
+  }
+  // A peak of the search's list at 0 is no line either.
+  grv.pattern_counters.x_space = 1;
+  set_peak_list();
+  grv.peak_position[1] = 0;
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  platform::queue_script_line("message \"sample.dic file has been created\" ok");
+  write_dicvol_input(grv);
+  const std::vector<std::string> dic = file_lines("sample.dic");
+  ASSERT_EQ(dic.size(), 11u);
+  EXPECT_EQ(dic[3].substr(0, 4), "   4");
+  EXPECT_EQ(dic[7].substr(0, 14), "      21.25000");
 }
 
 TEST_F(IndexingInput, DicvolFileFromSelectedPointsMatchesTheGoldenFile) {
