@@ -172,8 +172,8 @@ std::vector<std::string> sat_lines(const cobrante_dialog_values& v,
 
 }  // namespace
 
-int read_real_field(std::string_view field, float& value) {
-  const std::optional<float> read = detail::read_real(field);
+int read_real_field(std::string_view field, float shown, float& value) {
+  const std::optional<float> read = detail::read_shown_real(field, shown);
   if (!read || *read < kSmallestField) return 1;
   value = *read;
   return 0;
@@ -264,7 +264,8 @@ void ask_cobrante_parameters(grv_def& grv) {
                      : "! NOBS lowered to " + std::to_string(usable) +
                            ", the number of selected points !");
   }
-  v.TOL = detail::read_real(or_blank(rows.item(tol).text, "0.")).value_or(0.0f);
+  // A real field left as shown keeps the value as it stands (detail::read_shown_real).
+  v.TOL = detail::read_shown_real(or_blank(rows.item(tol).text, "0."), v.TOL).value_or(0.0f);
   if (v.TOL < kSmallestTolerance) v.TOL = kDefaultTolerance;
   v.Nsol = detail::read_integer(or_blank(rows.item(nsol).text, "5")).value_or(0);
   if (v.Nsol < 1) v.Nsol = kDefaultSolutions;
@@ -278,12 +279,14 @@ void ask_cobrante_parameters(grv_def& grv) {
       "! Erroneous Beta parameter value !", "! Erroneous Gamma parameter value !",
       "! Erroneous Wavelength value !"};
   std::array<float, 7> values{};
-  for (int i = 0; i < 7; ++i)
-    if (read_real_field(rows.item(cell_fields[at(i)]).text, values[at(i)]) != 0) {
+  for (int i = 0; i < 7; ++i) {
+    const float shown = i < 6 ? v.cell[at(i)] : v.wavelength;
+    if (read_real_field(rows.item(cell_fields[at(i)]).text, shown, values[at(i)]) != 0) {
       detail::warn(errors[i]);
       confirm(grv, 0);
       return;
     }
+  }
   std::copy(values.begin(), values.begin() + 6, v.cell.begin());
   v.wavelength = values[6];
   confirm(grv, 1);
@@ -346,7 +349,9 @@ void ask_commensurate_parameters(grv_def& grv) {
     v.CSYSTEM = k;
   for (int i = 0; i < 6; ++i)
     v.cell_deviation[at(i)] =
-        detail::read_real(or_blank(rows.item(deviations[at(i)]).text, "0.")).value_or(0.0f);
+        detail::read_shown_real(or_blank(rows.item(deviations[at(i)]).text, "0."),
+                                v.cell_deviation[at(i)])
+            .value_or(0.0f);
   confirm(grv, 1);
 }
 
@@ -433,11 +438,11 @@ void ask_incommensurate_parameters(grv_def& grv) {
   v.ICOND = ticked(cond);
   if (v.ICOND == 1) {
     for (int i = 0; i < 6; ++i)
-      *ranges[i] = detail::read_real(field(range_fields[at(i)])).value_or(0.0f);
+      *ranges[i] = detail::read_shown_real(field(range_fields[at(i)]), *ranges[i]).value_or(0.0f);
     for (int i = 0; i < 3; ++i)
       *divisions[i] = detail::read_integer(field(division_fields[at(i)])).value_or(1);
   }
-  v.R_admis = detail::read_real(field(r_admis)).value_or(1.0f);
+  v.R_admis = detail::read_shown_real(field(r_admis), v.R_admis).value_or(1.0f);
   confirm(grv, 1);
 }
 

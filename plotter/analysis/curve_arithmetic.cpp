@@ -14,6 +14,7 @@
 #include "platform/kit.h"
 #include "plotter/analysis/curve_math.h"
 #include "plotter/analysis/slots.h"
+#include "plotter/plot/dialog_support.h"
 #include "plotter/shell/changed_points.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -267,12 +268,14 @@ command_outcome multiply_xy_values(grv_def& grv, int& slot) {
     grv.plot_options.dialog_confirmed = 0;
     return command_outcome::cancelled;
   }
-  // An empty (or unreadable) field counts as 1; a coefficient below 1e-6 is applied as 1.
-  auto coefficient = [](const std::string& text) {
-    const float value = read_field(text, 1.0f);
+  // An empty (or unreadable) field counts as 1; a coefficient below 1e-6 is applied as 1. A field
+  // left as shown applies the last coefficient as it was taken, not as its text rounds it.
+  auto coefficient = [](const std::string& text, float shown) {
+    const float value = plot::detail::left_as_shown(text, shown) ? shown : read_field(text, 1.0f);
     return value < 0.000001f ? 1.0f : value;
   };
-  const float x_factor = coefficient(dialog[1].text), y_factor = coefficient(dialog[3].text);
+  const float x_factor = coefficient(dialog[1].text, memory.x_multiplier);
+  const float y_factor = coefficient(dialog[3].text, memory.y_multiplier);
   // A factor that makes a value of the slot not finite is refused before anything is scaled: the
   // product grows with the magnitude, so the extreme finite values tell.
   const auto stays_finite = [&](const shell::point_table<float>& values, float factor) {

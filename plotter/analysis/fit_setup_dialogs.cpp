@@ -83,8 +83,12 @@ struct peak_row {
   float picked_half_height = 0;  // and the ordinate of its click
 };
 
+// The value of a field that showed `shown`, as the session holds it when the field was left so.
+void read(grv_def& grv, grid_dialog& d, int item, float shown, float& value, const char* label) {
+  plot::detail::read_shown_field(grv, d.text(item), shown, value, label);
+}
 void read(grv_def& grv, grid_dialog& d, int item, float& value, const char* label) {
-  plot::detail::read_field(grv, d.text(item), value, label);
+  read(grv, d, item, value, value, label);
 }
 
 // Writes the rows back as peaks 1.. of the set-up.
@@ -203,8 +207,8 @@ void set_fit_start_parameters(grv_def& grv) {
     read(grv, d, xmax, c.Ang_fin, "Xmax:");
     c.background_positions[1] = c.Ang_init;
     c.background_positions[2] = c.Ang_fin;
-    read(grv, d, lambda1, c.lambda1, "lambda1 (Å):");
-    read(grv, d, lambda2, c.lambda2, "lambda2 (Å):");
+    read(grv, d, lambda1, kLambda1Shown, c.lambda1, "lambda1 (Å):");
+    read(grv, d, lambda2, kLambda2Shown, c.lambda2, "lambda2 (Å):");
     read(grv, d, ratio, p.value[kFitRatio], "Ka1/Ka2 ratio:");
     read(grv, d, left.edit, p.value[kFitFirstBackground], "Left background:");
     read(grv, d, right.edit, p.value[kFitFirstBackground + 1], "Right background:");
@@ -312,7 +316,7 @@ void ask_resolution_uvw(grv_def& grv) {
   float typed[3] = {0, 0, 0};
   for (int k = 0; k < 3; ++k) {
     plot::detail::fill_blank(d[at(2 * k + 1)].text, "0.0");
-    plot::detail::read_field(grv, d[at(2 * k + 1)].text, typed[k], kLabels[k]);
+    plot::detail::read_shown_field(grv, d[at(2 * k + 1)].text, shown[k], typed[k], kLabels[k]);
   }
   // A resolution of nothing would give lines without width.
   if (typed[0] == 0 && typed[1] == 0 && typed[2] == 0) typed[2] = 0.05f;

@@ -37,8 +37,8 @@ void ask_commensurate_parameters(shell::grv_def& grv);
 void ask_incommensurate_parameters(shell::grv_def& grv);
 
 // 1 when the text is blank, cannot be read as one real, or holds a real below 0.0001; else 0,
-// with the real in `value`.
-int read_real_field(std::string_view text, float& value);
+// with the real in `value`. A field left as it showed `shown` gives `shown` itself.
+int read_real_field(std::string_view text, float shown, float& value);
 
 // Asks for the file and writes it from the remembered values and the selected points; the names
 // of the files loaded stay as they are.

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "common/free_format.h"
 #include "common/text_helpers.h"
 #include "plotter/analysis/x_space.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
+#include "plotter/plot/dialog_support.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/shown_slots.h"
@@ -37,6 +39,19 @@ float entry(const std::vector<float>& list, int i) {
   return i >= 1 && i < static_cast<int>(list.size()) ? list[at(i)] : 0.0f;
 }
 
+// Whether a position of the X space shown gives a line a spacing: a d other than 0, or a 2theta
+// of constant-wavelength data whose d, lambda / (2 sin theta), is finite (none at 0). A position
+// without one is no line, as the selected points file leaves out a point without a d. In the
+// other spaces and kinds, which the indexing programs do not take, any finite position passes.
+bool has_spacing(const grv_def& grv, float x) {
+  if (!std::isfinite(x)) return false;
+  const int space = grv.pattern_counters.x_space;
+  if (space == kDSpace) return x != 0;
+  if (space != kRawSpace || shell::raw_data_kind(grv) != shell::data_kind::constant_wavelength)
+    return true;
+  return std::sin(std::numbers::pi * static_cast<double>(x) / 360.0) != 0;
+}
+
 }  // namespace
 
 std::vector<float> selected_positions(const grv_def& grv) {
@@ -52,20 +67,22 @@ std::vector<float> selected_positions(const grv_def& grv) {
 
 peak_list current_peak_list(const grv_def& grv) {
   peak_list list;
+  // A peak or point without a spacing is left out (has_spacing); so is one with no abscissa in
+  // the X space shown.
   const int peaks =
       std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
   if (grv.analysis_state.nb_peaks > 0) {
     list.automatic = true;
     for (int i = 1; i <= peaks; ++i) {
-      // A peak with no abscissa in the X space shown is left out.
-      if (!std::isfinite(grv.peak_position[at(i)])) continue;
+      if (!has_spacing(grv, grv.peak_position[at(i)])) continue;
       list.position.push_back(grv.peak_position[at(i)]);
       list.intensity.push_back(entry(grv.peak_intensity, i));
       list.background.push_back(entry(grv.peak_background, i));
     }
     return list;
   }
-  list.position = selected_positions(grv);
+  for (const float x : selected_positions(grv))
+    if (has_spacing(grv, x)) list.position.push_back(x);
   return list;
 }
 
@@ -94,6 +111,11 @@ std::optional<float> read_real(std::string_view text) {
   }
   if (!std::isfinite(value)) return std::nullopt;
   return value;
+}
+
+std::optional<float> read_shown_real(std::string_view text, float shown) {
+  if (plot::detail::left_as_shown(text, shown)) return shown;
+  return read_real(text);
 }
 
 std::optional<int> read_integer(std::string_view text) {
@@ -228,7 +250,7 @@ std::string file_title(const dialog_rows& rows, int title_item, std::string_view
 }
 
 void take_real(const dialog_rows& rows, int item, float& value) {
-  value = read_real(rows.item(item).text).value_or(value);
+  value = read_shown_real(rows.item(item).text, value).value_or(value);
 }
 
 namespace {

@@ -20,7 +20,8 @@ using shell::grv_def;
 // The current list of peak positions: the automatic peak list (with intensities and backgrounds)
 // while the peak search's list is valid, otherwise the selected points (selected_positions). Both
 // stand in the X space shown: the automatic list follows the curve that shows it through the
-// X-space conversions. A position with no value in that space is left out.
+// X-space conversions. A position with no value in that space is left out, and so is one that
+// gives a line no spacing: a 2theta of 0, whose d is infinite, or a d of 0.
 struct peak_list {
   bool automatic = false;
   std::vector<float> position, intensity, background;
@@ -49,6 +50,9 @@ peak_list take_typed_wavelength(grv_def& grv, float wavelength);
 // start with a number of that kind.
 std::optional<float> read_real(std::string_view text);
 std::optional<int> read_integer(std::string_view text);
+// read_real for a field that showed `shown` (format_number_text): left as shown, `shown` itself,
+// as the session holds it (plot::detail::left_as_shown).
+std::optional<float> read_shown_real(std::string_view text, float shown);
 
 // Writes the lines into the file through a temporary file that replaces it at the end. A file
 // that cannot be written is named in the "! Problem !" box and left as it was; false then.
@@ -109,7 +113,8 @@ int title_section(dialog_rows& rows, const grv_def& grv, double width);
 // program's blank title (without its trailing blanks) when nothing is left.
 std::string file_title(const dialog_rows& rows, int title_item, std::string_view blank_title);
 
-// The number typed in an edit field, when it holds one; otherwise the value stays.
+// The number typed in an edit field that showed the value, when it holds one; otherwise, or when
+// the field was left as shown, the value stays.
 void take_real(const dialog_rows& rows, int item, float& value);
 
 // An indexing program's input file: its dialog's title, the file's extension, its guide and

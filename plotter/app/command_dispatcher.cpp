@@ -645,56 +645,79 @@ bool changes_no_point(int id) {
   }
 }
 
-// The mouse mode in force before a command, and the list that Add or Remove peaks edits.
+// The mouse mode in force before a command, and what it works on: the list that Add or Remove
+// peaks edits, and the current pattern, which the other modes work on (the points picked belong to
+// it, the integration's limits and results file are its, the fit set-up fits it).
 struct mode_before {
   plot::mouse_mode mode = plot::mouse_mode::none;
   plot::list_kind list = plot::list_kind::none;
+  int pattern = 0;
 };
 
-// Why a mode ended that the command took its work from: the mode named as its menu item, and what
-// went. Add and Remove peaks edit one list: none left, or another that took its place (a search
-// of the other kind, a fit result).
-std::string mode_ended_text(plot::mouse_mode mode, plot::list_kind now) {
+// The mode named as its menu item.
+const char* mode_name(plot::mouse_mode mode) {
+  using plot::mouse_mode;
+  switch (mode) {
+    case mouse_mode::background_points: return "Select background points";
+    case mouse_mode::selected_points: return "Select points";
+    case mouse_mode::integration: return "Integration";
+    case mouse_mode::fit_setup: return "Profile fitting set-up";
+    case mouse_mode::add_peaks: return "Add peaks/background points";
+    case mouse_mode::remove_peaks: return "Remove peaks/background points";
+    case mouse_mode::none: break;
+  }
+  return "";
+}
+
+// Why the mode in force before a command that finished cannot go on after it (`now` is the mode
+// in force after it, the same or none), or nothing when what it works on stands. Add and Remove
+// peaks edit one list, shown: none left, another that took its place (a search of the other
+// kind, a fit result), or the list hidden. The other modes work on their pattern, the current
+// one, shown: its data gone (the command cleared the mode, or the slot is no longer a loaded
+// pattern), the pattern hidden, or another made the current one; their next click would take
+// another pattern's points, or a pattern not shown.
+std::optional<std::string> why_the_mode_ends(const grv_def& grv, const mode_before& before,
+                                             plot::mouse_mode now) {
   using plot::list_kind;
   using plot::mouse_mode;
-  const char* const gone = " ended: the data it worked on are gone !";
-  switch (mode) {
-    case mouse_mode::background_points: return std::string("! Select background points") + gone;
-    case mouse_mode::selected_points: return std::string("! Select points") + gone;
-    case mouse_mode::integration: return std::string("! Integration") + gone;
-    case mouse_mode::fit_setup: return std::string("! Profile fitting set-up") + gone;
-    default: break;
+  if (before.mode == mouse_mode::add_peaks || before.mode == mouse_mode::remove_peaks) {
+    const list_kind list = plot::edited_list_kind(grv);
+    if (now == before.mode && list != list_kind::none && list == before.list)
+      return shell::plotted(grv, plot::edited_list_slot(grv))
+                 ? std::nullopt
+                 : std::optional<std::string>("the list it edited is hidden");
+    const char* const other = list == list_kind::search_peaks        ? "a peak search"
+                              : list == list_kind::search_background ? "a background search"
+                              : list == list_kind::fitted_peaks      ? "a fit result"
+                                                                     : nullptr;
+    return other == nullptr ? std::string("no list left to edit")
+                            : std::string(other) + " took the place of the list it edited";
   }
-  const char* const other = now == list_kind::search_peaks        ? "a peak search"
-                            : now == list_kind::search_background ? "a background search"
-                            : now == list_kind::fitted_peaks      ? "a fit result"
-                                                                  : nullptr;
-  const std::string why = other == nullptr
-                              ? std::string("no list left to edit")
-                              : std::string(other) + " took the place of the list it edited";
-  return std::string(mode == mouse_mode::add_peaks ? "! Add" : "! Remove") +
-         " peaks/background points ended: " + why + " !";
+  const int p = before.pattern;
+  if (now != before.mode || p < 1 || p > grv.pattern_counters.pattern_count)
+    return "the data it worked on are gone";
+  if (!shell::plotted(grv, p)) return "the pattern it worked on is hidden";
+  if (grv.pattern_counters.current_pattern != p)
+    return "the pattern it worked on is no longer the current one";
+  return std::nullopt;
 }
 
 // After a command that finished while a mouse mode was on. The mode goes on while what it works
-// on stands: the data its points, integrations or fit set-up belong to (a file opened into the
-// next slot, or the profile file shown read again, leaves them), and for Add and Remove peaks the
-// list it edits, a search's list again after a new search of its kind. A command that started
-// another mouse mode ended it: that mode's prompt shows. Otherwise the mode ends and says why:
-// the command took away its data (Reset, a file that took every slot or the place of the profile
-// file shown) or its list (none left, or one of another kind in its place).
+// on stands (why_the_mode_ends): a file opened into the next slot, the profile file shown read
+// again, another pattern shown beside its own leave it on, and a new search of its kind gives Add
+// and Remove peaks their new list. A command that started another mouse mode ended it: that
+// mode's prompt shows. Otherwise the mode ends and says why: the command took away its data
+// (Reset, a file that took every slot or the place of the profile file shown), hid its pattern or
+// made another the current one (Select files, Select sections), or took away or hid its list.
 void follow_mouse_mode(grv_def& grv, const mode_before& before) {
   using plot::mouse_mode;
   if (before.mode == mouse_mode::none) return;
   const mouse_mode now = plot::mode_in_force(grv);
   if (now != mouse_mode::none && now != before.mode) return;
-  const bool list_edit =
-      before.mode == mouse_mode::add_peaks || before.mode == mouse_mode::remove_peaks;
-  const plot::list_kind list = list_edit ? plot::edited_list_kind(grv) : plot::list_kind::none;
-  if (now == before.mode && (!list_edit || (list != plot::list_kind::none && list == before.list)))
-    return;
+  const std::optional<std::string> why = why_the_mode_ends(grv, before, now);
+  if (!why) return;
   plot::end_mode_without_its_data(grv, before.mode);
-  const std::string text = mode_ended_text(before.mode, list);
+  const std::string text = "! " + std::string(mode_name(before.mode)) + " ended: " + *why + " !";
   message(grv, text, "", platform::kStyleExclamation);
   shell::log_message(grv, text);
 }
@@ -1038,7 +1061,8 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
                                     : shell::kept_session::scope::whole);
   if (editing) plot::put_edits_in_list(grv);
   const mode_before before{plot::mode_in_force(grv),
-                           editing ? plot::edited_list_kind(grv) : plot::list_kind::none};
+                           editing ? plot::edited_list_kind(grv) : plot::list_kind::none,
+                           grv.pattern_counters.current_pattern};
   const std::optional<command_outcome> outcome = run_command(grv, id);
   grv.last_outcome = outcome;
   // An id handed back to the kit did nothing here: the mode goes on as it was.

@@ -4,6 +4,7 @@
 #include "plotter/plot/analysis_dialogs.h"
 
 #include <string>
+#include <type_traits>
 
 #include "common/text_helpers.h"
 #include "platform/system.h"
@@ -39,7 +40,11 @@ void ask_one_value(grv_def& grv, const char* label, int width, const char* blank
   const int button = platform::DIALOG_BOX(d, "", grv.main_window.window, width);
   detail::fill_blank(d[1].text, blank);
   grv.plot_options.dialog_confirmed = button == platform::kAnswerOk ? 1 : 0;
-  if (button == platform::kAnswerOk) detail::read_field(grv, d[1].text, value, label);
+  if (button != platform::kAnswerOk) return;
+  if constexpr (std::is_floating_point_v<T>)
+    detail::read_shown_field(grv, d[1].text, value, value, label);
+  else
+    detail::read_field(grv, d[1].text, value, label);
 }
 
 }  // namespace
@@ -84,9 +89,13 @@ void set_peak_search_options(grv_def& grv) {
   detail::fill_blank(d[1].text, "0.02");
   detail::fill_blank(d[3].text, "2.0");
   detail::fill_blank(d[5].text, "0.05");
-  detail::read_field(grv, d[1].text, a.detection_threshold_1, kPeakLabel);
-  detail::read_field(grv, d[3].text, a.detection_threshold_2, kShoulderLabel);
-  detail::read_field(grv, d[5].text, a.background_threshold, kBackgroundLabel);
+  // A threshold left as shown stays as the settings or the last search gave it.
+  float& peak = a.detection_threshold_1;
+  float& shoulder = a.detection_threshold_2;
+  float& background = a.background_threshold;
+  detail::read_shown_field(grv, d[1].text, peak, peak, kPeakLabel);
+  detail::read_shown_field(grv, d[3].text, shoulder, shoulder, kShoulderLabel);
+  detail::read_shown_field(grv, d[5].text, background, background, kBackgroundLabel);
   for (int k = 1; k <= kSearchModes; ++k)
     if (d[static_cast<std::size_t>(5 + k)].state != 0) a.peak_search_option = k;
   if (const kalpha_doublet* doublet = doublet_of_mode(a.peak_search_option))

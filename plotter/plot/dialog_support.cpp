@@ -9,6 +9,7 @@
 #include "common/text_helpers.h"
 #include "plotter/plot/plot_points.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::plot::detail {
 
@@ -90,6 +91,17 @@ bool read_field(grv_def& grv, std::string_view text, int& value, std::string_vie
     return false;
   }
   value = read;
+  return true;
+}
+
+bool left_as_shown(std::string_view text, float shown) {
+  return common::trim(text) == shell::format_number_text(shown);
+}
+
+bool read_shown_field(grv_def& grv, std::string_view text, float shown, float& value,
+                      std::string_view label) {
+  if (!left_as_shown(text, shown)) return read_field(grv, text, value, label);
+  value = shown;
   return true;
 }
 

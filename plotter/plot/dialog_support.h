@@ -28,6 +28,16 @@ bool read_field(grv_def& grv, std::string_view text, int& value, std::string_vie
 bool read_field(grv_def& grv, std::string_view text, int& value, std::string_view label,
                 int lowest, int highest);
 
+// A numeric field shows the value that the session holds as format_number_text gives it, with at
+// most five decimals (a wavelength of 1.540598 shows as 1.5406). Whether the field's text is still
+// that one (blanks around it aside): the user changed nothing, and the value stays as the session
+// holds it, not as the text rounds it.
+bool left_as_shown(std::string_view text, float shown);
+// read_field for a field that showed `shown`: left as shown, the value becomes `shown` itself
+// (true); any other text is read as read_field reads it.
+bool read_shown_field(grv_def& grv, std::string_view text, float shown, float& value,
+                      std::string_view label);
+
 // A blank field (nothing but blanks) becomes the text given.
 void fill_blank(std::string& field, std::string_view text);
 

@@ -106,8 +106,8 @@ command_outcome run_increment_dialog(grv_def& grv, const increment_dialog& what)
   detail::fill_blank(field(d, 4), "0.0");
   if (button != platform::kAnswerOk) return command_outcome::cancelled;
   float dx = 0, dy = 0;
-  const bool x_read = detail::read_field(grv, field(d, 2), dx, what.x_label);
-  const bool y_read = detail::read_field(grv, field(d, 4), dy, what.y_label);
+  const bool x_read = detail::read_shown_field(grv, field(d, 2), o.*what.last_x, dx, what.x_label);
+  const bool y_read = detail::read_shown_field(grv, field(d, 4), o.*what.last_y, dy, what.y_label);
   // An increment that would make a value not finite is refused before anything moves.
   for (const auto& [read, values, increment, total, axis] :
        {std::tuple{x_read, &grv.X, dx, o.*what.total_x, "X"},
@@ -184,10 +184,10 @@ command_outcome set_plot_extrema(grv_def& grv) {
     grv.plot_options.zoomed = 0;
     return command_outcome::cancelled;
   }
-  detail::read_field(grv, field(d, 2), f.window_xmin, "Xmin: ");
-  detail::read_field(grv, field(d, 4), f.window_xmax, "Xmax: ");
-  detail::read_field(grv, field(d, 6), f.window_ymin, "Ymin: ");
-  detail::read_field(grv, field(d, 8), f.window_ymax, "Ymax: ");
+  detail::read_shown_field(grv, field(d, 2), all.all_xmin, f.window_xmin, "Xmin: ");
+  detail::read_shown_field(grv, field(d, 4), all.all_xmax, f.window_xmax, "Xmax: ");
+  detail::read_shown_field(grv, field(d, 6), all.all_ymin, f.window_ymin, "Ymin: ");
+  detail::read_shown_field(grv, field(d, 8), all.all_ymax, f.window_ymax, "Ymax: ");
   shell::find_min_max(grv, f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax);
   grv.plot_options.zoomed = 1;
   shell::append_to_log(grv, {window_log_line(17, "X:", f.window_xmin, f.window_xmax),
@@ -209,8 +209,8 @@ command_outcome set_x_extrema(grv_def& grv) {
     grv.plot_options.x_zoomed = 0;
     return command_outcome::cancelled;
   }
-  detail::read_field(grv, field(d, 2), f.window_xmin, "Xmin: ");
-  detail::read_field(grv, field(d, 4), f.window_xmax, "Xmax: ");
+  detail::read_shown_field(grv, field(d, 2), all.all_xmin, f.window_xmin, "Xmin: ");
+  detail::read_shown_field(grv, field(d, 4), all.all_xmax, f.window_xmax, "Xmax: ");
   shell::find_min_max(grv, f.window_xmin, f.window_xmax, f.window_ymin, f.window_ymax);
   if (grv.reflection_state.prf_loaded != 0)
     grv.routines.calc_y_extrema_with_margins(grv);
@@ -232,7 +232,7 @@ command_outcome set_frame_width(grv_def& grv) {
   detail::fill_blank(field(d, 2), "0.0");
   if (button != platform::kAnswerOk) return command_outcome::cancelled;
   float w = 0;
-  if (!detail::read_field(grv, field(d, 2), w, "Frame width [0.2-0.8]: "))
+  if (!detail::read_shown_field(grv, field(d, 2), f.frame_width, w, "Frame width [0.2-0.8]: "))
     return command_outcome::refused;
   if (w < kFrameWidthMin || w > kFrameWidthMax) {
     platform::message_box("! The frame width lies between 0.2 and 0.8 !", "Frame width");
@@ -389,8 +389,8 @@ command_outcome ask_excluded_region_limits(grv_def& grv) {
     detail::fill_blank(field(d, 3 * i + 1), "0.0");
     detail::fill_blank(field(d, 3 * i + 2), "0.0");
     const std::string which = "Region " + std::to_string(i);
-    detail::read_field(grv, field(d, 3 * i + 1), low, which + ", lower limit");
-    detail::read_field(grv, field(d, 3 * i + 2), high, which + ", upper limit");
+    detail::read_shown_field(grv, field(d, 3 * i + 1), low, low, which + ", lower limit");
+    detail::read_shown_field(grv, field(d, 3 * i + 2), high, high, which + ", upper limit");
     if (high < low) std::swap(low, high);
   }
   return command_outcome::done;

@@ -98,6 +98,9 @@ shell::command_outcome select_sections_to_plot(grv_def& grv) {
     const int on = d[at(n - 1)].state != 0 ? 1 : 0;
     grv.trace_section[at(n)] = on;
     for (int j = first_counter(n); j < first_counter(n + 1); ++j) set_trace(grv, j, on);
+    // The first counter shown is the current pattern, as the first file ticked is: the commands
+    // of one pattern act on a counter shown.
+    if (on != 0 && ticked == 0) grv.pattern_counters.current_pattern = first_counter(n);
     ticked += on;
   }
   if (ticked > 0) a.selected_section_count = ticked;
@@ -130,11 +133,14 @@ shell::command_outcome select_detectors_to_plot(grv_def& grv) {
   if (platform::DIALOG_BOX(d, "- Select detectors to plot - ", grv.main_window.window,
                            kColumnWidth) != platform::kAnswerOk)
     return shell::command_outcome::cancelled;
-  grv.pattern_counters.files_read = 0;
+  shell::pattern_counters_record& counters = grv.pattern_counters;
+  counters.files_read = 0;
   for (int m = 1; m <= kCountersPerSection; ++m) {
     const int on = d[at(m - 1)].state != 0 ? 1 : 0;
     set_trace(grv, first_counter(s) + m - 1, on);
-    grv.pattern_counters.files_read += on;
+    // The first counter ticked is the current pattern, as in the file dialog.
+    if (on != 0 && counters.files_read == 0) counters.current_pattern = first_counter(s) + m - 1;
+    counters.files_read += on;
   }
   return shell::command_outcome::done;
 }

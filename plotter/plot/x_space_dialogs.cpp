@@ -85,7 +85,7 @@ void ask_wavelength(grv_def& grv, int& slot) {
       value_dialog(grv, "ask_wavelength", line.substr(0, kWavelengthLineLength), wavelength);
   const int button = platform::DIALOG_BOX(d, "Enter wavelength (\xC5):", grv.main_window.window);
   if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
-  if (detail::read_field(grv, d[1].text, wavelength, "Wavelength") &&
+  if (detail::read_shown_field(grv, d[1].text, wavelength, wavelength, "Wavelength") &&
       shell::set_pattern_coefficient(grv, slot, shell::coefficient::wavelength, wavelength))
     o.wavelength_given = 1;
 }
@@ -103,7 +103,7 @@ void ask_p1_coefficient(grv_def& grv, int& slot) {
       grv, "ask_p1_coefficient", detail::pattern_text_line(grv, slot).substr(0, kP1LineLength), p1);
   const int button = platform::DIALOG_BOX(d, title, grv.main_window.window);
   if (button != platform::kAnswerOk || common::trim(d[1].text).empty()) return;
-  if (detail::read_field(grv, d[1].text, p1, "p1") &&
+  if (detail::read_shown_field(grv, d[1].text, p1, p1, "p1") &&
       shell::set_pattern_coefficient(grv, slot, shell::coefficient::p1, p1))
     o.p1_given = 1;
 }

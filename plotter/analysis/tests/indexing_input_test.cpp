@@ -1,17 +1,25 @@
 // The DICVOL and TREOR input files: golden files from a fixed peak list and from selected points,
-// every dialog value at its place in the file, the remembered values and the edge cases.
+// every dialog value at its place in the file, the remembered values and the edge cases; and the
+// fields of the analysis dialogs (these, Cobrante's, the multiplication's, the profile fit's) left
+// as they opened.
 #include "plotter/analysis/indexing_input.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/system.h"
+#include "plotter/analysis/curve_arithmetic.h"
+#include "plotter/analysis/fit_model.h"
+#include "plotter/analysis/fit_setup_dialogs.h"
 #include "plotter/analysis/tests/analysis_testing.h"
 #include "plotter/analysis/tests/indexing_testing.h"
+#include "plotter/files/pattern_writers.h"
 
 namespace plotter::analysis {
 namespace {
@@ -33,6 +41,72 @@ TEST_F(IndexingInput, DicvolFileFromThePeakListMatchesTheGoldenFile) {
   EXPECT_EQ(file_text("sample.dic"), golden("peaks.dic"));
   EXPECT_EQ(grv.last_edited_files.dic_file, "sample.dic");
   EXPECT_EQ(grv.analysis_state.message_answer, platform::kAnswerOk);
+}
+
+// A point without a spacing (a 2theta of 0, whose d is infinite, or a d of 0) is no line of
+// either input, as the selected points file (.PIC) of the same points leaves it out: both list
+// the positions that the .PIC lists, and DICVOL counts them. Both wrote a line 0.00000 for it.
+TEST_F(IndexingInput, APointWithoutASpacingIsNoLineAsInThePointsFile) {
+  struct points_case {
+    const char* name;
+    int x_space;
+    std::vector<float> points;
+  };
+  const points_case cases[] = {
+      {"2theta", 1, {0.0f, 12.0f, 24.5f}},
+      {"d", 3, {7.37f, 0.0f, 3.63f}},
+  };
+  // The first number of each line of the file from `first` on, up to a blank line.
+  const auto positions = [](const std::vector<std::string>& lines, std::size_t first) {
+    std::vector<double> x;
+    for (std::size_t i = first; i < lines.size() && lines[i] != " "; ++i)
+      x.push_back(std::stod(lines[i]));
+    return x;
+  };
+  for (const points_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grv.pattern_counters.x_space = c.x_space;
+    select_points(c.points);
+    // The writer appends to a file that stands.
+    const std::string pic = scratch.path() + c.name + ".PIC";
+    platform::queue_script_line("message \"Save selected points ?\" yes");
+    platform::queue_script_line("save \"*\" " + pic);
+    ASSERT_EQ(files::write_points_file(grv), shell::command_outcome::done);
+    // The .PIC: a header, a rule, then the point's number and its position.
+    const std::vector<std::string> pic_lines = file_lines(pic);
+    std::vector<double> listed;
+    for (std::size_t i = 2; i < pic_lines.size(); ++i)
+      listed.push_back(std::stod(pic_lines[i].substr(5)));
+    ASSERT_EQ(listed.size(), 2u);
+
+    platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+    platform::queue_script_line("message \"sample.dic file has been created\" ok");
+    write_dicvol_input(grv);
+    const std::vector<std::string> dic = file_lines("sample.dic");
+    ASSERT_GE(dic.size(), 7u);
+    EXPECT_EQ(dic[3].substr(0, 4), "   2") << "N, the lines written";
+    platform::queue_script_line("dialog \"Input parameters for TREOR\" ok");
+    platform::queue_script_line("message \"sample.inp file has been created\" ok");
+    write_treor_input(grv);
+    for (const auto& [file, written] :
+         {std::pair{"sample.dic", positions(dic, 7)},
+          std::pair{"sample.inp", positions(file_lines("sample.inp"), 1)}}) {
+      ASSERT_EQ(written.size(), listed.size()) << file;
+      for (std::size_t i = 0; i < listed.size(); ++i)
+        EXPECT_NEAR(written[i], listed[i], 1e-5) << file << ", line " << i + 1;
+    }
+  }
+  // A peak of the search's list at 0 is no line either.
+  grv.pattern_counters.x_space = 1;
+  set_peak_list();
+  grv.peak_position[1] = 0;
+  platform::queue_script_line("dialog \"Input parameters for DICVOL\" ok");
+  platform::queue_script_line("message \"sample.dic file has been created\" ok");
+  write_dicvol_input(grv);
+  const std::vector<std::string> dic = file_lines("sample.dic");
+  ASSERT_EQ(dic.size(), 11u);
+  EXPECT_EQ(dic[3].substr(0, 4), "   4");
+  EXPECT_EQ(dic[7].substr(0, 14), "      21.25000");
 }
 
 TEST_F(IndexingInput, DicvolFileFromSelectedPointsMatchesTheGoldenFile) {
@@ -237,6 +311,70 @@ TEST_F(IndexingInput, TreorWritesSelectedPointsLessTheZeroShift) {
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(lines[static_cast<std::size_t>(i + 1)].size(), 15u);
     EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(i + 1)]), expected[i], 2e-6);
+  }
+}
+
+
+// ---- The fields of the analysis dialogs
+
+// A field left as the dialog opened it keeps the value that the session holds, which its text
+// shows with five decimals at most: OK changes nothing that was not typed. Each value was taken
+// as its text rounds it: TREOR's positions moved by a zero shift of 0.01235 for 0.0123456, the
+// pattern scaled by 1.00001 for 1.0000123, Cobrante given a wavelength of 1.5406 for 1.540598.
+TEST_F(IndexingInput, AFieldLeftAsItOpenedKeepsTheSessionsValue) {
+  struct field_case {
+    const char* name;
+    std::function<float&()> value;
+    float held;
+    std::vector<std::string> answers;
+    std::function<void()> run;
+    std::function<void()> check;  // where the value went
+  };
+  shell::dialog_memory_record& memory = grv.dialog_memory;
+  shell::fit_parameters_record& fit = grv.fit_parameters;
+  int slot = 1;
+  const std::vector<float> x = {12.0f, 24.5f};
+  const std::string created = "message \"file has been created\" ok";
+  const field_case cases[] = {
+      {"DICVOL EPS", [&]() -> float& { return memory.dicvol.EPS; }, 0.0123456f,
+       {"dialog \"Input parameters for DICVOL\" ok", created}, [&] { write_dicvol_input(grv); },
+       [] {}},
+      {"TREOR zero shift", [&]() -> float& { return memory.treor.zero_shift; }, 0.0123456f,
+       {"dialog \"Input parameters for TREOR\" ok", created}, [&] { write_treor_input(grv); },
+       [&] {
+         const std::vector<std::string> lines = file_lines("sample.inp");
+         ASSERT_GE(lines.size(), 2u);
+         EXPECT_EQ(lines[1], common::fmt("(2X,F13.6)", x[0] - 0.0123456f));
+       }},
+      {"Cobrante wavelength", [&]() -> float& { return grv.longueur_onde[1]; }, 1.540598f,
+       {"dialog \"Input parameters for Cobrante\" ok"}, [&] { ask_cobrante_parameters(grv); },
+       [&] { EXPECT_EQ(memory.cobrante.wavelength, 1.540598f); }},
+      {"X multiplying coefficient", [&]() -> float& { return memory.x_multiplier; }, 1.0000123f,
+       {"dialog \"sample.dat.bak\" ok"}, [&] { multiply_xy_values(grv, slot); },
+       [&] { EXPECT_EQ(grv.X(2, 1), 10.5f * 1.0000123f) << "the pattern scaled by it"; }},
+      {"fit W", [&]() -> float& { return fit.value[kFitW]; }, 0.0012345f,
+       {"dialog \"Starting parameters for profile fitting\" ok"},
+       [&] { set_fit_start_parameters(grv); }, [] {}},
+      {"resolution U", [&]() -> float& { return grv.analysis_state.res_u; }, 0.0081234f,
+       {"dialog \"Enter U,V,W\" ok"}, [&] { ask_resolution_uvw(grv); },
+       [&] { EXPECT_EQ(fit.value[kFitU], 0.0081234f); }},
+  };
+  select_points(x);
+  // One peak of the fit set-up, inside its range.
+  grv.fit_control.Ang_init = 10;
+  grv.fit_control.Ang_fin = 40;
+  grv.fit_control.Nbac = 2;
+  fit.value[static_cast<std::size_t>(fit_peak_parameter(2, 1))] = 20;
+  grv.analysis_state.nb_fit_peaks = 1;
+  for (const field_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float& value = c.value();
+    value = c.held;
+    for (const std::string& line : c.answers) platform::queue_script_line(line);
+    c.run();
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    EXPECT_EQ(value, c.held);
+    c.check();
   }
 }
 

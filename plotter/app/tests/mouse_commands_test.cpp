@@ -847,6 +847,140 @@ TEST_F(PeakListCommands, AModeEndsAndSaysSoWithTheDataItWorksOn) {
   }
 }
 
+// A mode works on one pattern, the current one when it started (its points, its integrations and
+// results file, its fit set-up), or on one list, and only while it is shown: Select files that
+// hides it, or that makes another pattern the current one, ends the mode and says why, and the
+// next click takes nothing; another pattern shown beside it leaves the mode on, on its own
+// pattern. The mode went on over the pattern then current: with pbso4x.xy and b.xy (half its
+// counts), pbso4x.INT got an integration of b.xy from pbso4x's first limit, and with the only
+// pattern hidden a line of no width; points and a fit set-up went on over another pattern, and
+// Remove peaks over a list not shown.
+TEST_F(PeakListCommands, AModeEndsAndSaysSoWhenItsPatternOrListIsHiddenOrNoLongerCurrent) {
+  const std::string w = scratch.path();
+  using state = shell::analysis_state_record;
+  struct mode_start {
+    int id;
+    const char* name;
+    int state::*count;  // what its second click adds to (the integration writes a line instead)
+  };
+  const mode_start pattern_modes[] = {
+      {44, "Select background points", &state::nb_background_points},
+      {46, "Select points", &state::nb_selected_points},
+      {68, "Integration", nullptr},
+      {69, "Profile fitting set-up", &state::fit_click_count},
+  };
+  const mode_start list_modes[] = {{411, "Add peaks/background points", nullptr},
+                                   {412, "Remove peaks/background points", nullptr}};
+  struct selection {
+    const char* name;
+    const char* before;  // the boxes of Select files before the mode starts, and after
+    const char* after;
+    const char* reason;  // why the mode ends; nullptr: it goes on
+  };
+  const selection pattern_rows[] = {
+      {"the other pattern shown in its place", "check 1=1 check 2=0", "check 1=0 check 2=1",
+       "the pattern it worked on is hidden"},
+      {"its pattern, the only one shown, hidden", "check 1=1 check 2=0", "check 1=0 check 2=0",
+       "the pattern it worked on is hidden"},
+      {"the other pattern shown before it", "check 1=0 check 2=1", "check 1=1 check 2=1",
+       "the pattern it worked on is no longer the current one"},
+      {"the other pattern shown after it", "check 1=1 check 2=0", "check 1=1 check 2=1", nullptr},
+  };
+  // The list of a peak search on pbso4x.xy, in slot 3.
+  const selection list_rows[] = {
+      {"the list hidden", "", "check 1=1 check 2=0 check 3=0", "the list it edited is hidden"},
+      {"the other pattern shown", "", "check 1=1 check 2=1 check 3=1", nullptr},
+  };
+  const auto select = [&](const std::string& boxes) {
+    answered(14, {"dialog \"Select files to plot\" ok " + boxes});
+  };
+  // pbso4x.xy in slot 1 and b.xy, half its counts, in slot 2.
+  const auto load_both = [&] {
+    SetUp();
+    start();
+    for (const char* name : {"pbso4x.INT", "b.INT"}) std::filesystem::remove(w + name);
+    load_pattern_text(grv, w + "pbso4x.xy", two_peak_pattern_text());
+    load_pattern_text(grv, w + "b.xy", two_peak_pattern_text(1, 0.5));
+  };
+  // The integration of pbso4x.xy alone between the limits that every case clicks.
+  load_both();
+  select(pattern_rows[0].before);
+  command(68);
+  for (const float X : {29.8f, 31.2f}) click_at(grv, platform::kMouseLeftClick, X, 100);
+  click_at(grv, platform::kMouseRightClick, 31, 500);
+  const std::vector<std::string> alone = platform::split_lines(read_text(w + "pbso4x.INT"));
+  ASSERT_EQ(alone.size(), 2u);
+  TearDown();
+
+  const auto run = [&](const mode_start& m, const selection& r, bool list) {
+    SCOPED_TRACE(std::string(m.name) + ", " + r.name);
+    load_both();
+    if (list) {
+      select("check 1=1 check 2=0");
+      search_two_peaks();
+      ASSERT_EQ(grv.pattern_counters.pattern_count, 3);
+    } else {
+      select(r.before);
+    }
+    const state& a = grv.analysis_state;
+    const auto modes_on = [&] {
+      return a.background_mode + a.points_mode + a.integration_mode + a.fit_mode + a.add_mode +
+             a.remove_mode;
+    };
+    const int list_points = list ? grv.nombre_de_points[3] : 0;
+    command(m.id);
+    ASSERT_EQ(modes_on(), 1);
+    // The results file of an integration: that of the pattern current at its start.
+    const std::string results = m.id == 68 ? grv.units.file_name(shell::kIntegrationUnit) : "";
+    if (!list) click_at(grv, platform::kMouseLeftClick, 29.8f, 100);
+    const std::string word = r.reason == nullptr
+                                 ? std::string()
+                                 : "! " + std::string(m.name) + " ended: " + r.reason + " !";
+    platform::queue_script_line(std::string("dialog \"Select files to plot\" ok ") + r.after);
+    if (!word.empty()) platform::queue_script_line("message \"" + word + "\" ok");
+    command(14);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "the end said";
+    // The next click: a second limit, point or background level, or a point of the list added or
+    // removed.
+    const float X = list && m.id == 412 ? grv.X(1, 3) : 31.2f;
+    click_at(grv, platform::kMouseLeftClick, X, 100);
+    const bool lasts = r.reason == nullptr;
+    const platform::Window window = grv.main_window.window;
+    if (lasts) {
+      EXPECT_EQ(modes_on(), 1);
+      EXPECT_EQ(platform::mouse_mask(window), 6656);
+    } else {
+      EXPECT_EQ(modes_on(), 0);
+      EXPECT_EQ(platform::mouse_mask(window), 39424);
+      EXPECT_EQ(platform::status_items(window).size(), 6u) << "the mode's prompt gone";
+      EXPECT_NE(log().find(" => " + word), std::string::npos);
+    }
+    if (m.count != nullptr) {
+      EXPECT_EQ(a.*m.count, lasts ? 2 : 1) << "the second click";
+    }
+    if (m.id == 68) {
+      // The integration of its own pattern, or none: its limits and its own intensities there
+      // (the background levels clicked move with the frame of the patterns shown).
+      const std::vector<std::string> lines = platform::split_lines(read_text(results));
+      ASSERT_EQ(lines.size(), lasts ? 2u : 1u);
+      EXPECT_EQ(lines.front(), alone.front());
+      if (lasts) {
+        EXPECT_EQ(lines.back().substr(0, 50), alone.back().substr(0, 50));
+      }
+      EXPECT_EQ(grv.units.is_open(shell::kIntegrationUnit), lasts);
+    }
+    if (list) {
+      click_at(grv, platform::kMouseRightClick, 31, 500);
+      EXPECT_EQ(grv.nombre_de_points[3], list_points + (lasts ? (m.id == 411 ? 1 : -1) : 0));
+    }
+    TearDown();
+  };
+  for (const mode_start& m : pattern_modes)
+    for (const selection& r : pattern_rows) run(m, r, false);
+  for (const mode_start& m : list_modes)
+    for (const selection& r : list_rows) run(m, r, true);
+}
+
 // Removing every point of the list, ended by the right click or by a command that finishes,
 // leaves an empty list: a search's curve goes with its list (Save peaks and Save background
 // points then say there is none), the fitted peaks of a fit result keep their curve without a

@@ -337,6 +337,36 @@ TEST_F(ProfileFitCommands, TheCuDoubletSearchGivesThePatternAndDicvolTheKalpha1W
   EXPECT_EQ(lines[5].substr(0, 9), "  1.54060") << lines[5];
 }
 
+// The DICVOL and TREOR dialogs accepted as they open, in d: the wavelength that the pattern holds,
+// 1.540598, shown as 1.5406, stays as it is, and so does every d of the pattern and of its peaks,
+// which the files list as they stood. It became 1.5406, and every d moved in its sixth figure.
+TEST_F(ProfileFitCommands, AnIndexingDialogLeftAsItOpensChangesNoWavelengthAndNoD) {
+  start_with_pattern();
+  search_peaks();
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.540598"});
+  ASSERT_EQ(grv.longueur_onde[1], 1.540598f);
+  const std::vector<float> pattern = x_of(1), peaks = x_of(2);
+  ASSERT_EQ(peaks.size(), 2u);
+  // The first peak's line: its position, F12.5 in the DICVOL file and F13.6 in the TREOR file.
+  const std::string dicvol_peak = common::fmt("(2X,F12.5)", peaks[0]);
+  const std::string treor_peak = common::fmt("(2X,F13.6)", peaks[0]);
+  EXPECT_NEAR(peaks[0], bragg_d(30.0, 1.540598), 0.005) << "the peak at 30 degrees";
+
+  const std::vector<std::string> dicvol = save_dicvol();
+  ASSERT_GE(dicvol.size(), 8u);
+  EXPECT_EQ(dicvol[7].substr(0, dicvol_peak.size()), dicvol_peak);
+  answered(49, {"dialog \"Input parameters for TREOR\" ok",
+                "message \"pattern.inp file has been created\" ok"});
+  const std::vector<std::string> treor =
+      platform::split_lines(read_text(scratch.path() + "pattern.inp"));
+  ASSERT_GE(treor.size(), 2u);
+  EXPECT_EQ(treor[1], treor_peak);
+
+  EXPECT_EQ(grv.longueur_onde[1], 1.540598f);
+  EXPECT_EQ(x_of(1), pattern) << "the pattern's d";
+  EXPECT_EQ(x_of(2), peaks) << "the peaks' d";
+}
+
 // A wavelength that the program holds for the pattern is known: after a doublet search, or after
 // the DICVOL or TREOR dialog took one, X space d converts the pattern and the curve of its peaks
 // with it, asking nothing, and shows d; back to 2theta gives the pattern's own values again.

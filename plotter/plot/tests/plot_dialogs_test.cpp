@@ -1,16 +1,20 @@
 // The plot view dialogs answered by script lines: the zoom and focus windows with their checks and
 // log lines, the frame width, graduations, grid, graduation numbers and legends, shifts and
-// offsets, excluded regions and the page orientation, and a field that is not a number.
+// offsets, excluded regions and the page orientation, a field that is not a number, and the
+// fields of the plot's dialogs left as they opened.
 #include "plotter/plot/plot_dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
 #include "platform/testing.h"
+#include "plotter/plot/analysis_dialogs.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/plot/x_space_dialogs.h"
 #include "plotter/plot/tests/mouse_testing.h"
 
 namespace plotter::plot {
@@ -107,6 +111,56 @@ TEST_F(PlotDialogs, AFieldThatIsNoNumberIsNamedAndTheValueKept) {
   answer(R"(dialog "Frame width" ok edit 2=/)");
   set_frame_width(grv);
   EXPECT_EQ(grv.plot_frame.frame_width, 0.7f);
+}
+
+// A field left as the dialog opened it keeps the value that the session holds, which its text
+// shows with five decimals at most: OK changes nothing that was not typed. Each value was taken
+// as its text rounds it (a wavelength of 1.540598 became 1.5406, an offset of 0.0000012 became 0).
+TEST_F(PlotDialogs, AFieldLeftAsItOpenedKeepsTheSessionsValue) {
+  struct field_case {
+    const char* name;
+    std::function<float&()> value;
+    float held;
+    const char* answer;
+    std::function<void()> run;
+  };
+  shell::analysis_state_record& a = grv.analysis_state;
+  shell::plot_options_record& o = grv.plot_options;
+  int slot = 1;
+  const field_case cases[] = {
+      {"wavelength", [&]() -> float& { return grv.longueur_onde[1]; }, 1.540598f,
+       R"(dialog "Enter wavelength" ok)", [&] { ask_wavelength(grv, slot); }},
+      {"p1", [&]() -> float& { return grv.p1[1]; }, 0.0123456f, R"(dialog "Enter p1" ok)",
+       [&] { ask_p1_coefficient(grv, slot); }},
+      {"background threshold", [&]() -> float& { return a.background_threshold; }, 0.0345678f,
+       R"(dialog "Background threshold" ok)", [&] { ask_background_threshold(grv); }},
+      {"peak threshold", [&]() -> float& { return a.detection_threshold_1; }, 0.0234567f,
+       R"(dialog "Peak threshold" ok)", [&] { set_peak_search_options(grv); }},
+      {"shoulder threshold", [&]() -> float& { return a.detection_threshold_2; }, 2.345678f,
+       R"(dialog "Peak threshold" ok)", [&] { set_peak_search_options(grv); }},
+      {"excluded region", [&]() -> float& { return grv.angle_min_zone_exclue[1]; }, 10.123456f,
+       R"(dialog "Enter excluded regions limits:" ok)",
+       [&] { ask_excluded_region_limits(grv); }},
+      {"X offset", [&]() -> float& { return o.x_offset; }, 0.0000012f,
+       R"(dialog "Enter X and Y offset values:" ok)", [&] { set_xy_offset(grv); }},
+  };
+  a.nb_excluded = 1;
+  grv.angle_max_zone_exclue[1] = 12;
+  for (const field_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    float& value = c.value();
+    // The offset dialog opens with the last increment, which the total, from 0, takes again.
+    if (&value == &o.x_offset) {
+      o.last_x_offset = c.held;
+      value = 0;
+    } else {
+      value = c.held;
+    }
+    answer(c.answer);
+    c.run();
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    EXPECT_EQ(value, c.held);
+  }
 }
 
 TEST_F(PlotDialogs, FrameWidthIsTakenBetweenTwoAndEightTenths) {

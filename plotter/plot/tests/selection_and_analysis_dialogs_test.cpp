@@ -169,6 +169,8 @@ TEST_F(Dialogs, SectionsAndCountersOfACounterFile) {
   EXPECT_EQ(grv.analysis_state.current_section, 4);
   EXPECT_EQ(grv.plot_legends.main_title, "Section no:  4");
   EXPECT_EQ(grv.plot_options.write_section_legends, 1);
+  // The commands of one pattern act on a counter shown: the first one (slot 1 stayed current).
+  EXPECT_EQ(grv.pattern_counters.current_pattern, 31);
 
   answer(R"(dialog "- Select detectors to plot - " ok check 1=0 check 10=0)");
   select_detectors_to_plot(grv);
@@ -176,6 +178,7 @@ TEST_F(Dialogs, SectionsAndCountersOfACounterFile) {
   EXPECT_EQ(grv.trace_pattern[35], 1);
   EXPECT_EQ(grv.trace_pattern[40], 0);
   EXPECT_EQ(grv.pattern_counters.files_read, 8);
+  EXPECT_EQ(grv.pattern_counters.current_pattern, 32);
 
   answer(R"(dialog "sections" ok check 1=1 check 3=1 check 4=0 check 5=1)");
   select_sections_to_plot(grv);
