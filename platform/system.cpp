@@ -633,39 +633,45 @@ struct replacement {
 };
 
 // Puts in the place of the file that a path names what `write` writes to a descriptor (false,
-// errno telling why, when it fails), whole or not at all, as write_file_atomically tells.
+// errno telling why, when it fails), whole or not at all, as write_file_atomically tells; a
+// refusal says where it came (`stage`, when given).
 template <class Write>
 bool replace_whole(const std::string& path, Write write, const replacement& how,
-                   std::string* problem) {
+                   std::string* problem, WriteStage* stage = nullptr) {
+  const auto refused_at = [&](WriteStage where, const std::string& reason) {
+    if (stage != nullptr) *stage = where;
+    return refused(problem, reason);
+  };
   std::string target = normalise_path(path);
   if (how.name_replaced) {
     // Only a regular file at the name is refused when write-protected: whatever else stands
     // there gives way to the new file.
     struct stat there {};
     if (::lstat(target.c_str(), &there) == 0 && S_ISREG(there.st_mode) && !file_writable(target))
-      return refused(problem, "write-protected");
+      return refused_at(WriteStage::opening, "write-protected");
   } else {
     target = replacement_target(target);
-    if (!file_writable(target)) return refused(problem, "write-protected");
+    if (!file_writable(target)) return refused_at(WriteStage::opening, "write-protected");
     if (written_in_place(target)) {
       const InPlaceOpen node = open_in_place(target);
-      if (node.outcome == InPlaceOpen::failed) return refused(problem, node.problem);
+      if (node.outcome == InPlaceOpen::failed) return refused_at(WriteStage::opening, node.problem);
       if (node.outcome == InPlaceOpen::opened) {
         const FileDescriptor fd(node.descriptor);
         // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
-        return write(fd.get()) || refused(problem, std::strerror(errno));
+        return write(fd.get()) || refused_at(WriteStage::writing, std::strerror(errno));
       }
       // A regular file has taken the node's place, and is replaced as one.
     }
   }
   std::optional<TemporaryFile> temporary =
       create_temporary_file(target, how.new_file_mode, !how.name_replaced);
-  if (!temporary) return refused(problem, std::strerror(errno));
+  if (!temporary) return refused_at(WriteStage::opening, std::strerror(errno));
   // A full disk may show only at the close (a network file system).
   const int fd = temporary->writer();
-  bool written = fd >= 0 && write(fd);
+  if (fd < 0) return refused_at(WriteStage::opening, std::strerror(errno));
+  bool written = write(fd);
   int error = errno;
-  if (fd >= 0 && ::close(fd) != 0 && written) {
+  if (::close(fd) != 0 && written) {
     written = false;
     error = errno;
   }
@@ -673,7 +679,7 @@ bool replace_whole(const std::string& path, Write write, const replacement& how,
     if (temporary->put_in_place(target)) return true;
     error = errno;
   }
-  return refused(problem, error != 0 ? std::strerror(error) : "cannot replace it");
+  return refused_at(WriteStage::writing, error != 0 ? std::strerror(error) : "cannot replace it");
 }
 
 // What one call asks the system to send of a file (it sends at most about 2 GiB at once).
@@ -703,10 +709,11 @@ bool send_file(int in, int out) {
 
 }  // namespace
 
-bool write_file_atomically(const std::string& path, const std::string& text, std::string* problem) {
+bool write_file_atomically(const std::string& path, const std::string& text, std::string* problem,
+                           WriteStage* failed_at) {
   return replace_whole(
       path, [&text](int fd) { return write_all(fd, text.data(), text.size()); }, replacement{},
-      problem);
+      problem, failed_at);
 }
 
 bool copy_file(const std::string& from, const std::string& to, std::string* problem,

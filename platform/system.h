@@ -140,9 +140,15 @@ InPlaceOpen open_in_place(const std::string& target);
 // target is never left half-written; a link's target is rewritten, and a write-protected file is
 // not (false). A device, FIFO or socket is written in place instead (false when it cannot be).
 // On false, `problem` (when given) says why ("write-protected", "no program reads the FIFO", or
-// the system's reason).
+// the system's reason), and `failed_at` where it failed.
+enum class WriteStage {
+  opening,  // the file, or the temporary file beside it, could not be opened: a write-protected
+            // file, a FIFO that no program reads, a folder where no file can be made
+  writing,  // it was open, and the writing failed: a full disk, a file-size limit, a FIFO whose
+            // reader has gone, or the close or the rename that puts the file in place
+};
 bool write_file_atomically(const std::string& path, const std::string& text,
-                           std::string* problem = nullptr);
+                           std::string* problem = nullptr, WriteStage* failed_at = nullptr);
 // What a copy does with what stands at the name it copies to.
 enum class CopyTarget {
   rewritten,  // as write_file_atomically does: a link's target is replaced, a device or FIFO is

@@ -657,6 +657,64 @@ TEST(FileUnits, AWriteThatFindsTheDiskFullIsReportedAndKeepsTheOldFile) {
   }
 }
 
+// A whole-file rewrite that fails says where, so that a program can tell a file it could not open
+// from one it could not finish: a write-protected file, a FIFO that no program reads and a folder
+// that does not exist fail at the opening; a full disk (/dev/full through a link), a file-size
+// limit and a FIFO whose reader leaves fail at the writing. Each keeps what stood before.
+TEST(System, AWholeFileRewriteThatFailsSaysWhetherAtTheOpeningOrAtTheWriting) {
+  namespace fs = std::filesystem;
+  using platform::WriteStage;
+  platform::testing::ScratchFolder scratch;
+  const std::string large(64 * 1024, 'x');  // more than a pipe or the size limit takes
+  // The programs ignore SIGPIPE, so that a write whose reader has gone fails as a write.
+  const auto broken_pipe = std::signal(SIGPIPE, SIG_IGN);
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;
+    WriteStage stage;
+    std::string reason;
+    bool in_child = false;  // under a file-size limit of 16 bytes
+  };
+  std::optional<platform::testing::FifoReaderThatLeaves> leaving;
+  const Case cases[] = {
+      {"protected.txt",
+       [] {
+         write_all("protected.txt", "old\n");
+         fs::permissions("protected.txt", fs::perms::owner_read);
+       },
+       WriteStage::opening, "write-protected"},
+      {"unread.fifo", [] { ASSERT_EQ(::mkfifo("unread.fifo", 0600), 0); }, WriteStage::opening,
+       "no program reads the FIFO"},
+      {"no/such/folder.txt", [] {}, WriteStage::opening, std::strerror(ENOENT)},
+      {"full.txt", [] { fs::create_symlink("/dev/full", "full.txt"); }, WriteStage::writing,
+       std::strerror(ENOSPC)},
+      {"limited.txt", [] { write_all("limited.txt", "old\n"); }, WriteStage::writing,
+       std::strerror(EFBIG), true},
+      {"left.fifo", [&] { leaving.emplace("left.fifo"); }, WriteStage::writing,
+       std::strerror(EPIPE)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "full.txt" && !fs::exists("/dev/full")) continue;
+    c.set_up();
+    const auto write = [&c, &large]() -> std::string {
+      std::string problem;
+      WriteStage stage = WriteStage::opening;
+      if (platform::write_file_atomically(c.name, large, &problem, &stage)) return "written";
+      return std::string(stage == WriteStage::opening ? "opening: " : "writing: ") + problem;
+    };
+    const std::string said =
+        c.in_child ? platform::testing::in_child_with_file_size_limit(16, write).value_or("ended")
+                   : write();
+    EXPECT_EQ(said, std::string(c.stage == WriteStage::opening ? "opening: " : "writing: ") +
+                        c.reason);
+    if (fs::is_regular_file(fs::symlink_status(c.name))) {
+      EXPECT_EQ(read_all(c.name), "old\n");
+    }
+  }
+  std::signal(SIGPIPE, broken_pipe);
+}
+
 // A copy that fails on the way (here a file-size limit below the source's size, so that the write
 // fails as on a full disk) says why and leaves what stood before: the earlier file byte for
 // byte, no file where there was none, and no temporary file beside either.

@@ -756,7 +756,8 @@ pik_outcome read_pik_file(grv_def& grv) {
 
   // 3. First pass: the title and the header up to Inst.
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
-    report_fit_file_problem(grv, path);
+    files::report_write_failure(grv, path, "cannot open (" + grv.units.last_error() + ")",
+                                "nothing is fitted");
     return pik_outcome::abandoned;
   }
   // A line longer than any of the file's lines can be (a file without line ends) stops the
@@ -796,7 +797,8 @@ pik_outcome read_pik_file(grv_def& grv) {
   }
   grv.last_edited_files.pik_file = path;
   if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
-    report_fit_file_problem(grv, path);
+    files::report_write_failure(grv, path, "cannot open (" + grv.units.last_error() + ")",
+                                "nothing is fitted");
     return pik_outcome::abandoned;
   }
   if (!grv.units.read_file(kFitInputUnit)) {
@@ -816,8 +818,10 @@ pik_outcome read_pik_file(grv_def& grv) {
     grv.file_names.current_file = *data;
     grv.format_codes.current_format = format;
     // The result files hold the last job's result: the last job decides whether it is loaded.
+    // Files that could not be opened cannot be for the next job either, which writes to the same:
+    // the jobs end, with the one word said.
     outcome = run_profile_fit_job(grv) ? pik_outcome::fitted : pik_outcome::abandoned;
-    if (grv.fit_control.Cont == 0) break;
+    if (grv.fit_control.Cont == 0 || grv.fit_job.files_unopened) break;
   }
   grv.units.close(kFitInputUnit);
   return outcome;

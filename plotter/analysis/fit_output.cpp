@@ -38,8 +38,9 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 
 namespace {
 
-// What a job file that cannot be written means for the job.
+// What a job file that cannot be written means for the job, and one that cannot be opened.
 constexpr const char* kFitFails = "the profile fit has failed";
+constexpr const char* kFitNotRun = "the profile fit did not run";
 constexpr int kFitFileUnits[] = {kFitSummaryUnit, kFitReflectionUnit, kFitListingUnit};
 
 // The text of a file of these lines.
@@ -117,16 +118,27 @@ void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& line
 
 bool open_fit_files(shell::grv_def& grv, const std::string& base) {
   grv.fit_job.files_failed = false;
+  grv.fit_job.files_unopened = false;
   grv.fit_job.new_text.clear();
   grv.fit_job.result_text.clear();
+  std::vector<std::string> made;  // the files that the opening created where none stood
   for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"},
                                         std::pair{kFitReflectionUnit, ".REF"},
-                                        std::pair{kFitListingUnit, ".out"}})
-    if (!grv.units.open(unit, base + extension, platform::FileStatus::append)) {
-      report_fit_file_problem(grv, base + extension);
-      for (const int opened : kFitFileUnits) grv.units.close(opened);  // nothing written yet
+                                        std::pair{kFitListingUnit, ".out"}}) {
+    const std::string path = base + extension;
+    std::error_code ec;
+    const bool stood = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    if (const std::optional<std::string> failure =
+            grv.units.open_or_failure(unit, path, platform::FileStatus::append)) {
+      // Nothing is written yet: the files opened are closed, those made go again.
+      for (const int opened : kFitFileUnits) grv.units.close(opened);
+      for (const std::string& file : made) platform::delete_file(file);
+      files::report_write_failure(grv, path, *failure, kFitNotRun);
+      grv.fit_job.files_unopened = true;
       return false;
     }
+    if (!stood) made.push_back(path);
+  }
   return true;
 }
 
@@ -207,11 +219,6 @@ void write_fit_listing_whole(shell::grv_def& grv, const std::vector<std::string>
   flush_fit_files(grv);
   // What part of the lines went out before the file failed is taken back.
   if (!fit_files_written(grv) && regular) std::filesystem::resize_file(path, before, ec);
-}
-
-void report_fit_file_problem(shell::grv_def& grv, const std::string& path) {
-  platform::message_box("! Problem !", path.substr(0, 128), platform::kStyleExclamation);
-  shell::append_to_log(grv, {" => ! Problem !", " "});
 }
 
 std::optional<unwritten_file> write_lines_file(const std::string& path,

@@ -44,7 +44,9 @@ void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
 
 // Opens the job's ".SUM", ".REF" and ".out" (base + extension) for appending; one that cannot be
-// opened is named, and none is left open. False then. No result file is held yet.
+// opened is named with the reason, and that the fit did not run, in one "! Problem !" box: none
+// is left open, those the opening made go again, and files_unopened is set. False then. No result
+// file is held yet.
 bool open_fit_files(shell::grv_def& grv, const std::string& base);
 // True while every file of the job has taken what was written to it.
 bool fit_files_written(const shell::grv_def& grv);
@@ -94,9 +96,6 @@ std::optional<unwritten_file> write_lines_file(const std::string& path,
 // The files of a command that did its work but could not write them, for its message:
 // "but /work/peak.aps (No space left on device) is not written"; "" when there is none.
 std::string unwritten_files_note(const std::vector<unwritten_file>& files);
-
-// The "! Problem !" message box for a file and its log lines.
-void report_fit_file_problem(shell::grv_def& grv, const std::string& path);
 
 // A message group of the fit: to the message window, to the listing between blank lines, and to
 // the log with a blank line after it; nothing once the job has failed.

@@ -132,9 +132,7 @@ bool write_file_lines(grv_def& grv, const std::string& path,
                       const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).push_back('\n');
-  if (files::write_text_file(grv, path, text, false)) return true;
-  files::report_file_problem(grv, path, "The file cannot be written; it is left as it was.");
-  return false;
+  return files::write_text_file(grv, path, text, false, "it is left as it was");
 }
 
 void warn(const std::string& text) { platform::message_box(text, "", platform::kStyleExclamation); }

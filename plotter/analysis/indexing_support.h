@@ -55,7 +55,8 @@ std::optional<int> read_integer(std::string_view text);
 std::optional<float> read_shown_real(std::string_view text, float shown);
 
 // Writes the lines into the file through a temporary file that replaces it at the end. A file
-// that cannot be written is named in the "! Problem !" box and left as it was; false then.
+// that cannot be opened or written is named in the "! Problem !" box with the reason, and left as
+// it was; false then.
 bool write_file_lines(grv_def& grv, const std::string& path, const std::vector<std::string>& lines);
 
 // A message box with the exclamation icon and no caption.

@@ -14,6 +14,7 @@
 #include "plotter/analysis/program_start.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/files/file_problems.h"
+#include "plotter/files/output_files.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
@@ -212,11 +213,9 @@ shell::command_outcome run_user_program(grv_def& grv, int n) {
         grv.analysis_state.counter_file != 0
             ? std::string(common::trim_right(grv.file_names.current_file)) + "\n"
             : std::string();
-    if (!platform::write_file_atomically(input, text)) {
-      grv.file_status.io_status = 1;
-      files::report_file_problem(grv, input, "It cannot be written.");
+    if (!files::write_text_file(grv, input, text, false,
+                                "it is left as it was, and the program is not started"))
       return command_outcome::failed;
-    }
   }
   const std::string result = exchanges ? file_in_folder(folder, kExchangeResultFile) : "";
   // A result left by an earlier run must never be taken for this run's.

@@ -13,6 +13,7 @@
 #include "plotter/analysis/program_start.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/files/file_problems.h"
+#include "plotter/files/output_files.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/main_window_state.h"
 #include "plotter/shell/menu_state.h"
@@ -82,10 +83,8 @@ bool record_job(grv_def& grv, const std::string& control_code) {
   if (path.empty() || !platform::file_exists(path)) return true;
   std::string folder = grv.program_paths.working_folder;
   if (folder.size() < kFolderFieldLength) folder.resize(kFolderFieldLength, ' ');
-  if (platform::write_file_atomically(path, folder + "\n" + control_code + "\n")) return true;
-  grv.file_status.io_status = 1;
-  files::report_file_problem(grv, path, "It cannot be written.");
-  return false;
+  return files::write_text_file(grv, path, folder + "\n" + control_code + "\n", false,
+                               "it is left as it was, and the refinement program is not started");
 }
 
 }  // namespace

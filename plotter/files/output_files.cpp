@@ -1,8 +1,13 @@
 // The writers' files (see output_files.h).
 #include "plotter/files/output_files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
 #include "common/text_helpers.h"
 #include "platform/system.h"
+#include "plotter/files/file_problems.h"
 
 namespace plotter::files {
 
@@ -29,19 +34,48 @@ bool may_write_completed_name(const std::string& path) {
                                platform::kStyleYesNo) == platform::kAnswerYes;
 }
 
-bool write_text_file(shell::grv_def& grv, const std::string& path, const std::string& text,
-                     bool append) {
+namespace {
+
+// Why the text of a file could not be read: "line 3 is longer than ... characters", or the
+// system's reason.
+std::string read_problem(int long_line) {
+  if (long_line > 0)
+    return "line " + std::to_string(long_line) + " is longer than " +
+           std::to_string(platform::kMaxLineLength) + " characters";
+  return errno != 0 ? std::strerror(errno) : "it cannot be read";
+}
+
+// What stops the text from being written in the place of the file, as a unit says it: "cannot
+// read (...)", "cannot open (...)" or "cannot write (...)"; nothing once it is written.
+std::optional<std::string> text_file_failure(const std::string& path, const std::string& text,
+                                             bool append) {
+  if (platform::folder_exists(path))
+    return "cannot open (" + std::string(std::strerror(EISDIR)) + ")";
   std::string whole;
-  bool ok = true;
   if (append && platform::file_exists(path)) {
-    ok = platform::read_text_file(path, whole);
+    int long_line = 0;
+    errno = 0;
+    if (!platform::read_text_file(path, whole, &long_line))
+      return "cannot read (" + read_problem(long_line) + ")";
     // A last line without its end gets one, so that the new lines start on lines of their own.
-    if (ok && !whole.empty() && whole.back() != '\n') whole += '\n';
+    if (!whole.empty() && whole.back() != '\n') whole += '\n';
   }
   whole += text;
-  ok = ok && !platform::folder_exists(path) && platform::write_file_atomically(path, whole);
-  grv.file_status.io_status = ok ? 0 : 1;
-  return ok;
+  std::string problem;
+  platform::WriteStage stage = platform::WriteStage::writing;
+  if (platform::write_file_atomically(path, whole, &problem, &stage)) return std::nullopt;
+  return (stage == platform::WriteStage::opening ? "cannot open (" : "cannot write (") + problem +
+         ")";
+}
+
+}  // namespace
+
+bool write_text_file(shell::grv_def& grv, const std::string& path, const std::string& text,
+                     bool append, const std::string& consequence) {
+  const std::optional<std::string> failure = text_file_failure(path, text, append);
+  grv.file_status.io_status = failure ? 1 : 0;
+  if (failure) report_write_failure(grv, path, *failure, consequence);
+  return !failure;
 }
 
 }  // namespace plotter::files

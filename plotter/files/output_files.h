@@ -36,8 +36,10 @@ bool may_write_completed_name(const std::string& path);
 
 // Writes the text into the file, after what the file holds when `append` is set (a missing file
 // is created), through a temporary file that replaces the file at the end. False when the file
-// could not be read or written; io_status is then 1 (else 0) and the file is as it was.
+// could not be read, opened or written: it is named with the reason and the consequence for the
+// command (report_write_failure: "Cannot open (write-protected): ...", "Cannot write (No space
+// left on device): ..."); io_status is then 1 (else 0) and the file is as it was.
 bool write_text_file(shell::grv_def& grv, const std::string& path, const std::string& text,
-                     bool append);
+                     bool append, const std::string& consequence);
 
 }  // namespace plotter::files

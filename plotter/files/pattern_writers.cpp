@@ -3,9 +3,9 @@
 // Each asks for its file in the save dialog (the folder becomes the working folder), writes the
 // whole file at once through a temporary file (the peak, background and points files are added
 // to, the curve and multicolumn files replaced) and copies what it wrote to the command log.
-// A file that cannot be written gives "! Problem !" under its name and is left as it was; the
-// pending points then stay pending. Numbers too wide for their fields are written wider, never
-// as asterisks.
+// A file that cannot be read, opened or written gives "! Problem !" under its name with the
+// reason, and is left as it was; the pending points then stay pending. Numbers too wide for their
+// fields are written wider, never as asterisks.
 #include "plotter/files/pattern_writers.h"
 
 #include <algorithm>
@@ -88,11 +88,9 @@ std::optional<chosen_file> file_for_pending_points(grv_def& grv, int& pending,
   return file;
 }
 
-// Writes the text into the chosen file; a failure is shown under the file's name.
+// Writes the text into the chosen file; a failure is named with its reason under the file's name.
 bool write_or_report(grv_def& grv, const chosen_file& file, const std::string& text, bool append) {
-  if (write_text_file(grv, file.path, text, append)) return true;
-  report_file_problem(grv, file.path, "The file cannot be written; it is left as it was.");
-  return false;
+  return write_text_file(grv, file.path, text, append, "it is left as it was");
 }
 
 std::string joined(const std::vector<std::string>& lines) {

@@ -709,10 +709,8 @@ shell::command_outcome write_plot_file(grv_def& grv) {
     report_file_problem(grv, file->path, "The plot file is not written: " + refused + ".");
     return command_outcome::failed;
   }
-  if (!write_text_file(grv, file->path, text, false)) {
-    report_file_problem(grv, file->path, "The plot file cannot be written; nothing was changed.");
+  if (!write_text_file(grv, file->path, text, false, "it is left as it was"))
     return command_outcome::failed;
-  }
   grv.analysis_state.message_answer =
       platform::message_box(file->name + " file has been created", "");
   return command_outcome::done;

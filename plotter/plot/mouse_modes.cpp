@@ -704,6 +704,10 @@ mouse_mode mode_in_force(const grv_def& grv) {
 list_kind edited_list_kind(const grv_def& grv) {
   const edited_list list = list_of_modes(grv);
   if (list.slot == 0) return list_kind::none;
+  // A fit result's peaks are its fitted peaks, though the search's list that the fit started from
+  // is still counted with them: a search done since has its list after the result's curves.
+  if (grv.reflection_state.tvx_loaded != 0 && list.slot == shell::kTvxCurves)
+    return list_kind::fitted_peaks;
   if (list.peaks) return list_kind::search_peaks;
   return list.background ? list_kind::search_background : list_kind::fitted_peaks;
 }

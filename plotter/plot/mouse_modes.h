@@ -56,7 +56,8 @@ enum class mouse_mode {
 mouse_mode mode_in_force(const grv_def& grv);
 
 // The kind of list that the add and remove modes edit (edited_list_slot): the peak list of a
-// search, the background points of a search, the fitted peaks of a fit result; none without one.
+// search, the background points of a search, the fitted peaks of a fit result (those of a fit of
+// a search's list too); none without one.
 enum class list_kind { none, search_peaks, search_background, fitted_peaks };
 list_kind edited_list_kind(const grv_def& grv);
 

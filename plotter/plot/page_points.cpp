@@ -36,11 +36,9 @@ shell::command_outcome save_page_file(grv_def& grv, const page_file_kind& kind,
     file = files::take_chosen_path(grv, completed);
   }
   last_name = file.name;
-  if (!files::write_text_file(grv, file.path, text(), false)) {
-    grv.plot_frame.message_text = "! Error opening the " + file.name + " file !";
-    grv.analysis_state.message_answer = platform::message_box(grv.plot_frame.message_text);
+  // A file that cannot be opened or written is named with the reason, and left as it was.
+  if (!files::write_text_file(grv, file.path, text(), false, "it is left as it was"))
     return command_outcome::failed;
-  }
   grv.analysis_state.message_answer =
       platform::message_box(std::string(kind.kind) + " " + file.name + " file has been created");
   shell::log_command(grv, std::string(kind.log_line) + file.name);

@@ -174,9 +174,10 @@ struct page_file_kind {
 // name without "." (a dot in the name of a folder does not count), asking before an existing
 // file of the completed name is replaced; its folder becomes the working folder and its name
 // last_name (current_file, the file the loader opens next, stays); the text written through a
-// temporary file, then the message and the log line. A file that cannot be written gives
-// "! Error opening the <name> file !" (in message_text too), nothing is logged and the outcome is
-// failed; a Cancel gives cancelled.
+// temporary file, then the message and the log line. A file that cannot be opened or written is
+// named with the reason, whether it failed at the opening or at the writing ("Cannot open
+// (write-protected)", "Cannot write (No space left on device)"), and left as it was; the outcome
+// is then failed. A Cancel gives cancelled.
 shell::command_outcome save_page_file(grv_def& grv, const page_file_kind& kind,
                                       std::string& last_name,
                                       const std::function<std::string()>& text);

@@ -506,6 +506,7 @@ struct fit_job_record {
   int data_format = 0;     // its format code
   int source = 0;          // 1 set up on the screen, 2 from the automatic peak list, 3 input file
   bool files_failed = false;  // a file of the job could not take its text: the job has failed
+  bool files_unopened = false;  // a file of the job could not be opened: the job did not run
   // The rewritten input (".new") and the fit result (".tvx") of the job's last final report, put
   // on disk together once the job has written everything else.
   std::string new_text, result_text;

@@ -197,10 +197,12 @@ bool save_settings(grv_def& grv) {
     platform::copy_file(path, path.substr(0, path.size() - 4) + ".bak");
   std::string text;
   for (const std::string& line : settings_lines(grv)) text += line + "\n";
-  if (!platform::write_file_atomically(path, text)) {
+  std::string problem;
+  if (!platform::write_file_atomically(path, text, &problem)) {
     grv.file_status.io_status = 1;
-    platform::message_box("! Problem: the settings cannot be written to " + path + " !", "",
-                     platform::kStyleExclamation);
+    platform::message_box("! Problem: the settings cannot be written to " + path + " (" + problem +
+                              ") !",
+                          "", platform::kStyleExclamation);
     return false;
   }
   grv.file_status.io_status = 0;

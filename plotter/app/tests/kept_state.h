@@ -287,10 +287,20 @@ inline kept_state kept_files(const std::string& folder,
     const std::string name = entry.path().filename().string();
     if (std::find(passed_over.begin(), passed_over.end(), name) != passed_over.end()) continue;
     const std::string path = "file " + entry.path().string();
-    if (entry.is_directory())
-      state.entries[path] = "(a folder)";
+    // A link is kept as what it leads to; a FIFO or a device as what it is, never read (a FIFO
+    // would wait for a writer, /dev/full never ends).
+    std::error_code ec;
+    std::string text;
+    if (entry.is_symlink())
+      text = "(a link to " + std::filesystem::read_symlink(entry.path(), ec).string() + ") ";
+    const std::filesystem::file_status status = std::filesystem::status(entry.path(), ec);
+    if (std::filesystem::is_directory(status))
+      text += "(a folder)";
+    else if (std::filesystem::is_regular_file(status))
+      text += shell::testing::read_text(entry.path().string());
     else
-      state.entries[path] = shell::testing::read_text(entry.path().string());
+      text += "(no regular file)";
+    state.entries[path] = text;
   }
   return state;
 }

@@ -667,9 +667,10 @@ TEST_F(PeakListCommands, TheListEditLastsThroughCommandsThatLeaveItAList) {
 
 // Add and Remove peaks edit one list. A new search of its kind gives the mode its new list, and the
 // mode goes on: the next point added goes into it, the next point marked leaves it. A search of
-// the other kind ends the mode and says which took the place of its list; the clicks after it add
-// or remove nothing. The mode went on over the other kind's list without a word: after a
-// background search the next click of Add peaks went into the background points.
+// the other kind, or the fit of the list, ends the mode and says which took the place of its list;
+// the clicks after it add or remove nothing. The mode went on over the other kind's list without
+// a word: after a background search the next click of Add peaks went into the background points.
+// The fit's result was said to be "a peak search".
 TEST_F(PeakListCommands, ASearchOfTheOtherKindEndsTheListEditAndSaysSo) {
   struct search_case {
     int first, then;
@@ -680,12 +681,16 @@ TEST_F(PeakListCommands, ASearchOfTheOtherKindEndsTheListEditAndSaysSo) {
       {43, 41, "a peak search took the place of the list it edited"},
       {41, 41, nullptr},
       {43, 43, nullptr},
+      // The fit of the peak list, whose result shows the fitted peaks.
+      {41, 69, "a fit result took the place of the list it edited"},
   };
   const auto search = [&](int id, const std::string& word) {
     std::vector<std::string> answers =
-        id == 41 ? std::vector<std::string>{"dialog \"\" ok edit 2=0.5 edit 6=0.3",
-                                            "message \"peaks have been found\" ok"}
-                 : std::vector<std::string>{"dialog \"\" ok"};
+        id == 41   ? std::vector<std::string>{"dialog \"\" ok edit 2=0.5 edit 6=0.3",
+                                              "message \"peaks have been found\" ok"}
+        : id == 69 ? std::vector<std::string>{"dialog \"Select your diffractometer\" ok check 3=1",
+                                              "message \"Convergence Reached\" ok"}
+                   : std::vector<std::string>{"dialog \"\" ok"};
     if (!word.empty()) answers.push_back("message \"" + word + "\" ok");
     for (const std::string& line : answers) platform::queue_script_line(line);
     command(id);

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,10 +65,10 @@ TEST(PlottingProgram, TheProgramStartsAndQuitsHeadlessWithExitStatusZero) {
   platform::unset_environment("KIT_HEADLESS");
 }
 
-// A pattern saved to a FIFO whose reader leaves before the end: the save says it failed and the
-// session goes on with its data (the next save writes the whole pattern), where the program used
-// to die of SIGPIPE without a word and lose the session. The 5,000 points make about 195 KB, far
-// more than the FIFO's pipe holds.
+// A pattern saved to a FIFO whose reader leaves before the end: the save says it failed, and why,
+// and the session goes on with its data (the next save writes the whole pattern), where the
+// program used to die of SIGPIPE without a word and lose the session. The 5,000 points make about
+// 195 KB, far more than the FIFO's pipe holds.
 TEST(PlottingProgram, ASaveToAFifoWhoseReaderLeavesFailsAndTheSessionGoesOn) {
   platform::testing::ScratchFolder scratch;
   platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
@@ -82,7 +84,7 @@ TEST(PlottingProgram, ASaveToAFifoWhoseReaderLeavesFailsAndTheSessionGoesOn) {
                            << "open \"*\" " << scratch.path() << "pattern.dat\n"
                            << "command 19\n"
                            << save << "saved.dat\n"
-                           << "message \"The file cannot be written\" ok\n"
+                           << "message \"Cannot write (" << std::strerror(EPIPE) << ")\" ok\n"
                            << "command 19\n"
                            << save << "again.dat\n"
                            << "close \"" << shell::kMainWindowTitle << "\"\n"
@@ -206,9 +208,9 @@ TEST(PlottingProgram, SaveSettingsReplacesWhatStandsAtItsTemporaryNames) {
 }
 
 // Under a file-size limit (`ulimit -f`) below the size of the settings, Save settings fails as on
-// a full disk: it says so, graventa.set stays as it was with nothing left beside it, and the
-// session goes on to its normal end, where SIGXFSZ used to kill the program (exit status 153)
-// and the session was lost.
+// a full disk: it says so with the reason, graventa.set stays as it was with nothing left beside
+// it, and the session goes on to its normal end, where SIGXFSZ used to kill the program (exit
+// status 153) and the session was lost.
 TEST(PlottingProgram, UnderAFileSizeLimitSaveSettingsFailsAndTheSessionGoesOn) {
   namespace fs = std::filesystem;
   platform::testing::ScratchFolder scratch;
@@ -217,7 +219,7 @@ TEST(PlottingProgram, UnderAFileSizeLimitSaveSettingsFailsAndTheSessionGoesOn) {
   std::ofstream(scratch.path() + "graventa.set") << before;
   script_save_settings(scratch.path(),
                        "! Problem: the settings cannot be written to " + scratch.path() +
-                           "graventa.set !");
+                           "graventa.set (" + std::strerror(EFBIG) + ") !");
   const platform::testing::LimitedRun run =
       platform::testing::run_with_file_size_limit({GRAVENTA_PATH}, 1024);
   EXPECT_EQ(run.status, 0) << run.output;

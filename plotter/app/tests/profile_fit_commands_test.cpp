@@ -24,6 +24,7 @@
 #include "common/fixed_format.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
+#include "platform/kit_script.h"
 #include "platform/file_set.h"
 #include "platform/planted_sets.h"
 #include "platform/system.h"
@@ -32,6 +33,7 @@
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/plot/redraw.h"
+#include "plotter/shell/command_outcome.h"
 #include "plotter/shell/x_space_legends.h"
 
 namespace plotter::app {
@@ -1992,6 +1994,68 @@ TEST_F(ProfileFitCommands, ARecoveryThatChangedNoFileNamesNoneAsHoldingTheLaterF
   EXPECT_EQ(said.find("hold"), std::string::npos) << said;
 }
 
+// A fit whose job files cannot be opened (a folder at the name of its .SUM, .REF or .out) did not
+// run, and says so in one box: the file named, the reason, and that the fit did not run. That goes
+// for every way a fit starts, and for an input file of two jobs too. The files it made before the
+// one that failed go again, and the session is as it was. It said only "! Problem !" under the
+// file's name, and the second job of the input file said it again.
+TEST_F(ProfileFitCommands, AFitWhoseFilesCannotBeOpenedSaysWhyAndThatItDidNotRunInOneBox) {
+  std::string two_jobs = kTwoPeakJob;
+  two_jobs.replace(two_jobs.find("  2  0  0  80."), 14, "  2  1  0  80.");  // Cont 1
+  two_jobs += kTwoPeakJob;
+  write_text(scratch.path() + "two.pik", two_jobs);
+  const std::string data = "open \"Select a data file:\" " + scratch.path() + "pattern.xy";
+  struct start_case {
+    const char* name;
+    std::function<void()> set_up, start_fit;
+    std::vector<std::string> answers;
+  };
+  const start_case starts[] = {
+      {"the set-up with the mouse",
+       [this] {
+         command(69);
+         for (const auto& [X, Y] : std::vector<std::pair<float, float>>{
+                  {29.0f, 100}, {32.0f, 100}, {30.0f, 1550}, {30.1f, 800}, {30.75f, 3400},
+                  {30.86f, 1700}})
+           click(platform::kMouseLeftClick, X, Y);
+       },
+       [this] { click(platform::kMouseRightClick, 31, 500); },
+       {"dialog \"Starting parameters for profile fitting\" ok"}},
+      {"the peak search's list", [this] { search_peaks(); }, [this] { command(69); },
+       {"dialog \"Select your diffractometer\" ok check 3=1"}},
+      {"an input file of two jobs", [] {}, [this] { command(611); },
+       {"open \"Select Profile fitting input file\" " + scratch.path() + "two.pik", data}},
+  };
+  for (const start_case& s : starts) {
+    for (const char* extension : {".SUM", ".REF", ".out"}) {
+      SCOPED_TRACE(std::string(s.name) + ", a folder named as the " + extension);
+      SetUp();
+      start_with_pattern();
+      s.set_up();
+      const std::string in_the_way = scratch.path() + "pattern" + extension;
+      std::filesystem::create_directory(in_the_way);
+      const std::string before = session();
+      const std::string said = "Cannot open (is a folder): the profile fit did not run.";
+      for (const std::string& line : s.answers) platform::queue_script_line(line);
+      platform::queue_script_line("message \"" + said + "\" ok");
+      platform::queue_script_line("message \"(no second box)\" ok");
+      const std::string shown = shell::testing::messages_shown(s.start_fit);
+      EXPECT_EQ(platform::pending_script_entries(), 1u) << "one box, and no other after it";
+      platform::kit_script().reset();
+      EXPECT_NE(shown.find("[" + in_the_way + "] ! Problem !\n" + said + "\n"), std::string::npos)
+          << shown;
+      EXPECT_EQ(grv.last_outcome, shell::command_outcome::failed);
+      EXPECT_EQ(session(), before);
+      for (const char* job_file : {".SUM", ".REF", ".out", ".new", ".tvx"}) {
+        if (job_file == std::string(extension)) continue;
+        EXPECT_FALSE(std::filesystem::exists(scratch.path() + "pattern" + job_file)) << job_file;
+      }
+      std::filesystem::remove(in_the_way);
+      TearDown();
+    }
+  }
+}
+
 // "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx
 // write-protected, too few points in its range), leaves the session as it was: the pattern and
 // the search's peaks shown, on the same window, and a peak search then searches it. Cancel used
@@ -2015,7 +2079,9 @@ TEST_F(ProfileFitCommands, FitWithPikCancelledOrFailedLeavesTheSessionAsItWas) {
   const case_t cases[] = {
       {"Cancel of the input file", {chosen + "cancel"}, [] {}, [] {}},
       {"Cancel of the data file", {chosen + pik, "open \"Select a data file:\" cancel"}, [] {}, [] {}},
-      {"a folder named as the .SUM", {chosen + pik, data, "message \"! Problem !\" ok"},
+      {"a folder named as the .SUM",
+       {chosen + pik, data,
+        "message \"Cannot open (is a folder): the profile fit did not run\" ok"},
        [&] { std::filesystem::create_directory(sum); }, [&] { std::filesystem::remove(sum); }},
       {"a write-protected .tvx",
        {chosen + pik, data, "message \"Cannot write (write-protected)\" ok"},

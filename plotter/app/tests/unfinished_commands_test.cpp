@@ -5,9 +5,15 @@
 // were and the plot drawn as before. A command that refuses says so.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +23,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/kit_script.h"
+#include "platform/testing.h"
 #include "plotter/app/command_support.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
@@ -980,6 +987,143 @@ TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsR
       EXPECT_TRUE(files_after == files_before)
           << "the files changed:\n" << difference(files_before, files_after);
     }
+}
+
+// What the call writes to standard output (the boxes shown, each as "[title] text"), through a
+// pipe rather than a file, so that a file-size limit on the process cuts nothing of it. The call
+// writes less than a pipe holds.
+template <class Call>
+std::string output_through_pipe(Call&& call) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "(no pipe)";
+  std::cout.flush();
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  platform::set_scroll_echo(true);
+  call();
+  platform::set_scroll_echo(false);
+  std::cout.flush();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::string text;
+  char piece[4096];
+  for (ssize_t got; (got = ::read(ends[0], piece, sizeof piece)) > 0;)
+    text.append(piece, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  return text;
+}
+
+// A write that fails says so where it happens, in one box under the file's name, with the reason
+// and whether the file could not be opened (write-protected, a FIFO that no program reads) or not
+// written (a full disk: /dev/full through a link; a file-size limit, as under `ulimit -f`). The
+// earlier file stays as it was, the session too, and the command ends failed. Each command of the
+// kind, the quit's offers of pending points among them. They said "! Problem !" with "The file
+// cannot be written" and no reason, or "! Error opening the plot.EPS file !" when the opening had
+// worked and the writing failed.
+TEST_F(UnfinishedCommands, AWriteThatFailsNamesTheFileAndTheReasonInOneBoxAndKeepsTheEarlierFile) {
+  const std::string quit = "message \"Do you really want to quit Graventa?\" yes";
+  struct command_case {
+    int action;
+    before setup;
+    std::vector<std::string> answers;  // up to the write; FILE stands for the file's path
+    const char* file;                  // in the folder
+    bool named_bare = false;           // the box names it without its folder, as the program
+                                       // writes it in the current folder
+  };
+  const command_case commands[] = {
+      {19, before::sum_shown, {"save \"*\" FILE"}, "curve.dat"},
+      {110, before::peaks, {"dialog \"Select X and Y columns to save:\" ok", "save \"*\" FILE"},
+       "columns.XYN"},
+      {111, before::peaks, {"save \"*\" FILE"}, "again.GRV"},
+      {114, before::peaks, {"dialog \"Orientation\" ok", "save \"*\" FILE"}, "plot.EPS"},
+      {115, before::peaks, {"dialog \"Orientation\" ok", "save \"*\" FILE"}, "plot.HGL"},
+      {42, before::peaks, {"save \"*\" FILE"}, "peaks.APS"},
+      {45, before::background_picked, {"message \"Save background points\" yes", "save \"*\" FILE"},
+       "points.BGR"},
+      {47, before::points_picked, {"message \"Save selected points\" yes", "save \"*\" FILE"},
+       "points.PIC"},
+      {48, before::points_picked, {"dialog \"Input parameters for DICVOL\" ok"}, "pattern.dic",
+       true},
+      {49, before::points_picked, {"dialog \"Input parameters for TREOR\" ok"}, "pattern.inp",
+       true},
+      {410, before::points_picked,
+       {"dialog \"Input parameters for Cobrante\" ok check 11=1",
+        "dialog \"Input parameters for Cobrante\" ok", "save \"*\" FILE"},
+       "points.SAT"},
+      {kQuit, before::points_picked,
+       {quit, "message \"Save selected points\" yes", "save \"*\" FILE"}, "points.PIC"},
+      {kExit, before::background_picked,
+       {quit, "message \"Save background points\" yes", "save \"*\" FILE"}, "points.BGR"},
+  };
+  const std::string earlier = "an earlier file\n";
+  struct failure_case {
+    const char* name;
+    std::string reason;
+    std::function<void(const std::string& path)> make;
+    bool limited = false;  // run under a file-size limit smaller than any file written
+  };
+  const failure_case failures[] = {
+      {"write-protected", "Cannot open (write-protected)",
+       [&](const std::string& path) {
+         write_text(path, earlier);
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+       }},
+      {"a FIFO that no program reads", "Cannot open (no program reads the FIFO)",
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+      {"a full disk", "Cannot write (" + std::string(std::strerror(ENOSPC)) + ")",
+       [](const std::string& path) { std::filesystem::create_symlink("/dev/full", path); }},
+      {"a file-size limit", "Cannot write (" + std::string(std::strerror(EFBIG)) + ")",
+       [&](const std::string& path) { write_text(path, earlier); }, true},
+  };
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  start();
+  make_fixtures();
+  for (const command_case& c : commands) {
+    for (const failure_case& f : failures) {
+      const std::string path = w + c.file;
+      SCOPED_TRACE("action " + std::to_string(c.action) + " from " + setup_name(c.setup) +
+                   " writing " + c.file + ", " + f.name);
+      lay_out();
+      start_from(c.setup);
+      f.make(path);
+      const kept_state files_before = kept_files(w, {"graventa.log"});
+      const std::string box = "[" + (c.named_bare ? std::string(c.file) : path) +
+                              "] ! Problem !\n" + f.reason + ": it is left as it was.\n";
+      std::vector<std::string> answers;
+      for (std::string answer : c.answers) {
+        if (const std::size_t at = answer.find("FILE"); at != std::string::npos)
+          answer.replace(at, 4, path);
+        answers.push_back(answer);
+      }
+      // The one box, and no other after it: a second box would take the last entry, which
+      // matches none.
+      answers.push_back("message \"" + f.reason + ": it is left as it was.\" ok");
+      answers.push_back("message \"(no second box)\" ok");
+      // How the command ended, what went wrong with the row, and whether the session stayed and
+      // the box was the one expected: each on a line.
+      const auto attempt = [&] {
+        if (f.limited) grv.program_paths.log_switch = 0;  // the log would meet the limit too
+        const kept_state state = kept_state_of(grv);
+        std::string wrong;
+        const std::string shown = output_through_pipe([&] { wrong = run(c.action, answers); });
+        kept_state state_after = kept_state_of(grv);
+        pass_over_windows_opened(state, state_after);
+        return std::string(outcome_name(grv.last_outcome)) + "\n" + wrong + "\n" +
+               (state_after == state ? ""
+                                     : "the session changed:\n" + difference(state, state_after)) +
+               (shown.find(box) != std::string::npos ? "" : "the boxes shown:\n" + shown);
+      };
+      const std::string said =
+          f.limited ? platform::testing::in_child_with_file_size_limit(64, attempt)
+                          .value_or("the child did not end normally")
+                    : attempt();
+      EXPECT_EQ(said, "failed\n1 answers left unused\n");
+      const kept_state files_after = kept_files(w, {"graventa.log"});
+      EXPECT_TRUE(files_after == files_before)
+          << "the files changed:\n" << difference(files_before, files_after);
+    }
+  }
 }
 
 // A command that cannot act on what is shown says so.

@@ -5,8 +5,10 @@
 // curves where the screen's display list puts them.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -343,10 +345,13 @@ TEST_F(PageWriters, SaveCommandsNameTheirFilesAndSayWhatTheyWrote) {
   EXPECT_EQ(shell::testing::read_text(scratch.path() + "old.EPS"), "old\n");
   EXPECT_EQ(run("save \"*\" cancel\n", write_hpgl), "");
 
-  // A file that cannot be written: the message, and nothing logged.
+  // A file that cannot be opened: the file named with the reason, in the box and the log.
   EXPECT_EQ(run("save \"*\" " + scratch.path() + "none/plot.eps\n", write_postscript),
-            "[] ! Error opening the plot.eps file !\n");
-  EXPECT_EQ(grv.plot_frame.message_text, "! Error opening the plot.eps file !");
+            "[" + scratch.path() + "none/plot.eps] ! Problem !\nCannot open (" +
+                std::strerror(ENOENT) + "): it is left as it was.\n");
+  EXPECT_NE(shell::testing::read_text(grv.pattern_counters.log_file_name)
+                .find(" => Cannot open (" + std::string(std::strerror(ENOENT)) + ")"),
+            std::string::npos);
 }
 
 TEST_F(PageWriters, FilterOfOneDataFileIsNamedAfterItsTitle) {
