@@ -986,13 +986,23 @@ TEST(System, ASetEndedAtAnyMomentIsFinishedByItsNextUse) {
   std::set<std::string> rounds;
   int interrupted = 0;
   for (int kill = 0; kill < 100; ++kill) {
+    // The kill falls a random time after the child's first round, however long the fork and that
+    // round took (an instrumented build's child is slow to touch its memory at first).
+    int begun[2];
+    ASSERT_EQ(::pipe(begun), 0);
     const pid_t child = ::fork();
     if (child == 0) {
+      ::close(begun[0]);
       for (int round = 0;; ++round) {
         const std::string mark = std::to_string(round) + "\n";
         platform::write_files_together({{"job.new", mark + input}, {"job.tvx", mark + result}});
+        if (round == 0 && ::write(begun[1], "b", 1) != 1) ::_exit(1);
       }
     }
+    ::close(begun[1]);
+    char mark = 0;
+    ASSERT_EQ(::read(begun[0], &mark, 1), 1);
+    ::close(begun[0]);
     ::usleep(std::uniform_int_distribution<useconds_t>(0, 20000)(draw));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
