@@ -341,6 +341,21 @@ parsed_record parse_record(std::string_view text) {
   return record;
 }
 
+// The text of a record open on a descriptor, from its start: false when it is larger than a
+// record can be.
+bool read_record_text(int fd, std::string& text) {
+  text.assign(kMaxFileSetRecord + 1, '\0');
+  std::size_t held = 0;
+  while (held < text.size()) {
+    const ssize_t got = ::pread(fd, text.data() + held, text.size() - held, static_cast<off_t>(held));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  text.resize(held);
+  return held <= kMaxFileSetRecord;
+}
+
 // Reads a record found at a name: a regular file of the running user's, not a link, of a bounded
 // size, opened without waiting. Its descriptor (the caller's to close), or -1, `problem` telling
 // why, for anything else.
@@ -373,16 +388,7 @@ int read_record(const std::string& path, std::string& text, std::string& problem
   if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSetRecord)
     return refuse("it is larger than a record of a set can be (" + std::to_string(info.st_size) +
                   " bytes)");
-  text.assign(kMaxFileSetRecord + 1, '\0');
-  std::size_t held = 0;
-  while (held < text.size()) {
-    const ssize_t got = ::read(fd, text.data() + held, text.size() - held);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    held += static_cast<std::size_t>(got);
-  }
-  if (held > kMaxFileSetRecord) return refuse("it is larger than a record of a set can be");
-  text.resize(held);
+  if (!read_record_text(fd, text)) return refuse("it is larger than a record of a set can be");
   return fd;
 }
 
@@ -453,6 +459,23 @@ class RecordRecovery {
     const int record_fd = read_record(result_.record, text, result_.problem);
     if (record_fd < 0) return ignored();
     records_.push_back({result_.record, record_fd});
+    // A replacement holds its record locked while it stands (and may be writing it again): its
+    // set is not one left unfinished.
+    if (::flock(record_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      const parsed_record live = parse_record(text);
+      std::vector<std::string> names;
+      for (const record_member& m : live.members) names.push_back(m.name);
+      result_.problem = "another program is replacing " +
+                        (names.empty() ? std::string("its files") : file_set_names(names));
+      return ignored();
+    }
+    // The replacement may have ended while the record was read, its name gone or taken again;
+    // locked now, its text stands as it is read again.
+    if (!detail::still_the_file(result_.record, record_fd)) return FileSetRecovery{};
+    if (!read_record_text(record_fd, text)) {
+      result_.problem = "it is larger than a record of a set can be";
+      return ignored();
+    }
     parsed_record record = parse_record(text);
     if (!record.problem.empty()) {
       result_.problem = record.problem;
@@ -465,15 +488,6 @@ class RecordRecovery {
       result_.problem = "it does not list " + name_;
       return ignored();
     }
-    // A replacement holds its record locked while it stands: its set is not one left unfinished.
-    if (::flock(record_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      std::vector<std::string> names;
-      for (const record_member& m : members_) names.push_back(m.name);
-      result_.problem = "another program is replacing " + file_set_names(names);
-      return ignored();
-    }
-    // The replacement may have ended while the record was read, its name gone or taken again.
-    if (!detail::still_the_file(result_.record, record_fd)) return FileSetRecovery{};
     // No set of these programs holds more text than that: a record that says otherwise makes
     // nothing read.
     std::uint64_t recorded = 0;
@@ -800,6 +814,7 @@ void FileSetReplacement::discard() {
       if (detail::remove_if_still(name.path, name.dev, name.ino)) set_step();
   for (const int fd : records_) ::close(fd);
   records_.clear();
+  record_folders_.clear();
   record_names_.clear();
   entries_.clear();
   placed_ = false;
@@ -862,11 +877,47 @@ bool FileSetReplacement::list_files(const std::vector<std::string>& paths, bool 
   return true;
 }
 
+namespace {
+
+// The first free name of a family beside `target` after its k-th; -1 when all are taken.
+int next_free_family_name(const std::string& target, std::string_view suffix, int k) {
+  for (int j = k + 1; j < kFamilyNames; ++j)
+    if (name_free(family_name(target, j, suffix))) return j;
+  return -1;
+}
+
+}  // namespace
+
+std::string FileSetReplacement::record_text(const std::string& folder) const {
+  std::string text = std::string(kRecordHeader) + "\n";
+  for (const Entry& e : entries_)
+    if (e.renamed() && e.folder == folder)
+      text += member_line({e.name, e.existed, e.record_k, e.temporary_k, e.kept_k,
+                           {e.new_size, e.new_sum}, {e.old_size, e.old_sum}});
+  return text + std::string(kRecordEnd) + "\n";
+}
+
+bool FileSetReplacement::rewrite_records() {
+  // Locked while this is done, the records are not read by a recovery meanwhile.
+  for (std::size_t k = 0; k < records_.size(); ++k) {
+    const std::string text = record_text(record_folders_[k]);
+    if (::ftruncate(records_[k], 0) != 0 || !write_all(records_[k], text.data(), text.size()))
+      return false;
+  }
+  return true;
+}
+
+bool FileSetReplacement::take_next_name(Entry& e, int& k, std::string_view suffix) {
+  k = next_free_family_name(e.target, suffix, k);
+  return k >= 0 && rewrite_records();
+}
+
 bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
   // The earlier texts' checksums, and the free names of each file's family.
-  std::map<std::string, std::string> records_by_folder;  // the record's text
+  bool any = false;
   for (Entry& e : entries_) {
     if (!e.renamed()) continue;
+    any = true;
     if (e.existed) {
       // An earlier file that cannot be read is not kept under a second name: the set can be
       // completed, not undone, once the renames have begun.
@@ -891,13 +942,8 @@ bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
       e.temporary_k = free_family_name(e.target, kTemporarySuffix);
     if (e.temporary_k < 0)
       return fail(e.path, "every name of its temporary file is taken", failure);
-    record_member m{e.name, e.existed, e.record_k, e.temporary_k, e.kept_k,
-                    {e.new_size, e.new_sum}, {e.old_size, e.old_sum}};
-    std::string& text = records_by_folder[e.folder];
-    if (text.empty()) text = std::string(kRecordHeader) + "\n";
-    text += member_line(m);
   }
-  if (records_by_folder.empty()) return true;
+  if (!any) return true;
   std::uint64_t recorded = 0;
   for (const Entry& e : entries_) recorded += e.new_size + e.old_size;
   if (recorded > kMaxFileSetText)
@@ -905,33 +951,58 @@ bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
                 "its set holds more text than one set can (" + std::to_string(recorded) +
                     " bytes)",
                 failure);
-  for (auto& [folder, text] : records_by_folder) text += std::string(kRecordEnd) + "\n";
   // The records, before any file of the set has a name: one beside each file, a link to the
-  // first of its folder where the file system allows.
+  // first of its folder where the file system allows. A name found free may be taken before the
+  // set takes it (another program replacing the same files at the same moment): the set takes
+  // the next free one of the family, and its records say so.
+  const auto taken = [&](Entry& e, int& k, std::string_view suffix, const char* none) {
+    if (take_next_name(e, k, suffix)) return true;
+    return fail(e.path, k < 0 ? none : std::strerror(errno), failure);
+  };
   std::map<std::string, RecordName> first_of_folder;
   for (Entry& e : entries_) {
     if (!e.renamed()) continue;
-    const std::string name = family_name(e.target, e.record_k, kRecordSuffix);
-    const auto first = first_of_folder.find(e.folder);
-    if (first != first_of_folder.end() && ::link(first->second.path.c_str(), name.c_str()) == 0) {
-      record_names_.push_back({name, first->second.dev, first->second.ino});
+    for (;;) {
+      const std::string name = family_name(e.target, e.record_k, kRecordSuffix);
+      const auto first = first_of_folder.find(e.folder);
+      if (first != first_of_folder.end()) {
+        if (::link(first->second.path.c_str(), name.c_str()) == 0) {
+          record_names_.push_back({name, first->second.dev, first->second.ino});
+          set_step();
+          break;
+        }
+        if (errno == EEXIST) {
+          if (!taken(e, e.record_k, kRecordSuffix, "every name of its record is taken"))
+            return false;
+          continue;
+        }
+        // A file system without links: a record of its own.
+      }
+      const int fd = make_record(e.folder, name, record_text(e.folder));
+      if (fd < 0 && errno == EEXIST) {
+        if (!taken(e, e.record_k, kRecordSuffix, "every name of its record is taken"))
+          return false;
+        continue;
+      }
+      if (fd < 0) return fail(e.path, std::strerror(errno), failure);
+      records_.push_back(fd);
+      record_folders_.push_back(e.folder);
+      struct stat made {};
+      ::fstat(fd, &made);
+      record_names_.push_back({name, made.st_dev, made.st_ino});
+      first_of_folder.emplace(e.folder, record_names_.back());
       set_step();
-      continue;
+      break;
     }
-    const int fd = make_record(e.folder, name, records_by_folder[e.folder]);
-    if (fd < 0) return fail(e.path, std::strerror(errno), failure);
-    records_.push_back(fd);
-    struct stat made {};
-    ::fstat(fd, &made);
-    record_names_.push_back({name, made.st_dev, made.st_ino});
-    first_of_folder.emplace(e.folder, record_names_.back());
-    set_step();
   }
   // Then the temporary files take their names.
   for (Entry& e : entries_) {
     if (!e.renamed()) continue;
-    if (!e.temporary.name_as(family_name(e.target, e.temporary_k, kTemporarySuffix)))
-      return fail(e.path, std::strerror(errno), failure);
+    while (!e.temporary.name_as(family_name(e.target, e.temporary_k, kTemporarySuffix))) {
+      if (errno != EEXIST) return fail(e.path, std::strerror(errno), failure);
+      if (!taken(e, e.temporary_k, kTemporarySuffix, "every name of its temporary file is taken"))
+        return false;
+    }
     set_step();
   }
   return true;
@@ -1046,13 +1117,22 @@ bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
     placed_ = true;
     return true;
   }
-  // The earlier files, kept under a second name to be put back should a rename fail.
+  // The earlier files, kept under a second name to be put back should a rename fail (the next
+  // free one where another program took the name meanwhile, or none when none is left: the
+  // records say which).
   for (Entry* e : renamed) {
-    const std::string kept = family_name(e->target, e->kept_k, kKeptSuffix);
-    e->kept = e->existed && e->kept_k >= 0 && ::link(e->target.c_str(), kept.c_str()) == 0;
-    if (!e->kept) continue;
-    e->kept_file = open_regular(kept);
-    set_step();
+    while (e->existed && e->kept_k >= 0) {
+      const std::string kept = family_name(e->target, e->kept_k, kKeptSuffix);
+      if (::link(e->target.c_str(), kept.c_str()) == 0) {
+        e->kept = true;
+        e->kept_file = open_regular(kept);
+        set_step();
+        break;
+      }
+      // Another program took the name: the next free one, or no second name at all.
+      e->kept_k = errno == EEXIST ? next_free_family_name(e->target, kKeptSuffix, e->kept_k) : -1;
+      if (!rewrite_records()) return fail(*e, reason_of(errno, "cannot write its record"));
+    }
   }
   if (!append_to_records(records_, kRecordWhole))
     return fail(*renamed[0], reason_of(errno, "cannot write its record"));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/system.h"
@@ -173,10 +174,18 @@ class FileSetReplacement {
   // The part after them: the earlier texts' checksums, the names, the records, and the temporary
   // files named.
   bool record_and_name(FileSetFailure* failure);
+  // The record of the set's files in one folder, as their names stand now.
+  std::string record_text(const std::string& folder) const;
+  // Writes the records again, once a file of the set has taken another name of its family.
+  bool rewrite_records();
+  // Gives a file the next free name of a family after its k-th, where another program took that
+  // one first: false when none is free (k then -1) or the records cannot be written again.
+  bool take_next_name(Entry& e, int& k, std::string_view suffix);
   // Taken by value: `path` is often an entry's own, which discard() frees.
   bool fail(std::string path, std::string problem, FileSetFailure* failure);
   std::vector<Entry> entries_;
   std::vector<int> records_;  // descriptors of the set's records, each locked while it stands
+  std::vector<std::string> record_folders_;  // the folder of each
   std::vector<RecordName> record_names_;  // their names
   bool placed_ = false;  // put in place, the earlier files still kept
   // Some files could not be put back: the set is left with its record and second names, which

@@ -1225,6 +1225,71 @@ TEST(System, AReplacementThatStillStandsIsLeftToIt) {
     EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
 }
 
+// A name that a replacement found free may be taken by another program before the replacement
+// takes it (two runs replacing the same files at the same moment): the replacement passes over it
+// to the next free one of its family, and its record says so, so that a run ended at any step
+// after is finished by the names the replacement took, never by the other program's. Such a name
+// failed the run ("cannot replace (File exists)").
+TEST(System, ANameTakenByAnotherProgramMeanwhileIsPassedOver) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  const std::vector<std::string> others{"job.tvx.set~", "job.new.tmp~", "job.tvx.tmp~",
+                                        "job.new.old~", "job.tvx.old~"};
+  static bool planted = false;
+  static int steps_to_go = 0;
+  // Once the first record stands, another program takes every other name of the family's first.
+  const auto step = +[] {
+    if (!planted && fs::exists("job.new.set~")) {
+      planted = true;
+      for (const char* name :
+           {"job.tvx.set~", "job.new.tmp~", "job.tvx.tmp~", "job.new.old~", "job.tvx.old~"})
+        write_all(name, "another program's\n");
+    }
+    if (planted && --steps_to_go == 0) ::raise(SIGKILL);
+  };
+  const auto left = [] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      if (e.path().string().ends_with("~")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  std::vector<std::string> sorted_others = others;
+  std::sort(sorted_others.begin(), sorted_others.end());
+  for (int kill = 1;; ++kill) {
+    SCOPED_TRACE("killed at the step " + std::to_string(kill) + " after the names were taken");
+    ASSERT_LT(kill, 40);
+    for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    write_all("job.new", "earlier input\n");
+    write_all("job.tvx", "earlier result\n");
+    const bool killed = platform::testing::killed_in_child([&] {
+      planted = false;
+      steps_to_go = kill;
+      platform::on_file_set_step_for_testing(step);
+      if (!platform::write_files_together({{"job.new", "input\n"}, {"job.tvx", "result\n"}}))
+        ::_exit(1);
+    });
+    // The next use of the pair, which looks at both files' records: the other program's record
+    // is left as it stands.
+    for (const char* name : {"job.new", "job.tvx"})
+      for (const FileSetRecovery& recovery : platform::recover_file_set(name)) {
+        const bool another_programs = recovery.record == scratch.path() + "job.tvx.set~";
+        EXPECT_EQ(recovery.outcome == FileSetRecovery::ignored, another_programs)
+            << recovery.record;
+        EXPECT_NE(recovery.outcome, FileSetRecovery::failed) << recovery.problem;
+      }
+    const std::string pair = read_all("job.new") + read_all("job.tvx");
+    EXPECT_TRUE(pair == "input\nresult\n" || pair == "earlier input\nearlier result\n") << pair;
+    EXPECT_EQ(left(), sorted_others);
+    for (const std::string& name : others) EXPECT_EQ(read_all(name), "another program's\n") << name;
+    if (!killed) {
+      EXPECT_EQ(pair, "input\nresult\n");
+      break;
+    }
+  }
+}
+
 // Once its files are renamed into place, a replacement removes what it made beside them by name
 // only while each name is still the file it made: another program may have taken the name
 // meanwhile (here at the step after the first rename: a temporary file at the name the renamed
