@@ -25,8 +25,9 @@ namespace platform {
 // them; it says later when every new text is whole (then the renames begin) and when the renames
 // are being undone. Every name the replacement makes is the first free one of a small family
 // beside the file: <name>.set~ for the record, <name>.tmp~ for the temporary file and <name>.old~
-// for the second name, or the same with ".1" ... ".9" before the suffix. Whatever stands at a
-// taken name (a file of the user's, a link, a FIFO, a folder) stays as it is.
+// for the second name, or the same with ".1" ... ".9" before the suffix (the next free one when
+// another program takes a name first, the records then written again to say so). Whatever stands
+// at a taken name (a file of the user's, a link, a FIFO, a folder) stays as it is.
 //
 // A replacement holds its records locked while it stands, and removes a name it made (a record,
 // a temporary file, a second name) only while the name is still the file it made there.
