@@ -893,13 +893,18 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
     copy_rutile(rewrite_flags(0), "job/rutile.pcr");
     fs::rename("rutile.dat", "job/rutile.dat");
     const std::string job = scratch.path() + "job/";
+    const auto stop_of = [&](const std::string& reason) {
+      return "cannot replace (" + reason + "), file " + job + "rutile.pcr: the file is left as it was";
+    };
     planted.plant(job, "rutile.pcr", "rutile.dat", scratch.path() + "outside/victim.txt");
     const std::string control_file = text_of_file("job/rutile.pcr");
     const auto before = platform::testing::folder_picture(scratch.path());
     const std::optional<std::string> seen = platform::testing::in_child_within(20, [&] {
       fs::current_path("job");
-      // A stop asks nothing more.
-      const program_run run = run_kaltrix({job + "rutile"}, planted.fails ? "" : end_of_one_job);
+      // A stop shows its box (which must be asked for), and asks nothing more.
+      const std::string stop_box =
+          planted.fails ? "message \"" + stop_of(planted.fails) + "\" ok\n" : end_of_one_job;
+      const program_run run = run_kaltrix({job + "rutile"}, stop_box);
       std::string text = "status " + std::to_string(run.status) + "\n";
       for (const std::string& line : run.window) text += line + "\n";
       return text + run.stopped;
@@ -924,9 +929,9 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
       EXPECT_EQ(said, "");
     }
     if (planted.fails) {
-      const std::string stop = "cannot replace (" + std::string(planted.fails) + "), file " + job +
-                               "rutile.pcr: the file is left as it was";
+      const std::string stop = stop_of(planted.fails);
       EXPECT_NE(seen->find(stop), std::string::npos) << *seen;
+      EXPECT_NE(text_of_file("job/rutile.out").find(stop), std::string::npos);
       EXPECT_EQ(text_of_file("job/rutile.pcr"), control_file);
     } else {
       EXPECT_NE(text_of_file("job/rutile.pcr").find(rewrite_flags(0)), std::string::npos);
