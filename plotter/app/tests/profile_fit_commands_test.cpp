@@ -1819,11 +1819,15 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
   const std::string new_text = read_text(base + ".new");
   ASSERT_NE(new_text, earlier_new) << "the new .new is in place";
   ASSERT_EQ(read_text(base + ".tvx"), earlier_tvx) << "beside the earlier .tvx";
-  answered(11, {"dialog \"Format of the data file\" ok check 14=1",
-                "open \"Select a data file:\" " + base + ".tvx",
-                "message \"pattern.new and pattern.tvx were being replaced when the program "
-                "stopped: the replacement has been completed\" ok"});
-  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  // The load of the .tvx, which says what it found of the pair and did.
+  const auto load_result_saying = [&](const std::string& done) {
+    answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                  "open \"Select a data file:\" " + base + ".tvx",
+                  "message \"pattern.new and pattern.tvx were being replaced when the program "
+                  "stopped: " + done + "\" ok"});
+    EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  };
+  load_result_saying("the replacement has been completed");
   EXPECT_EQ(read_text(base + ".new"), new_text);
   EXPECT_NE(read_text(base + ".tvx"), earlier_tvx) << "the new .tvx beside it";
   EXPECT_EQ(left(), std::vector<std::string>{});
@@ -1859,11 +1863,7 @@ TEST_F(ProfileFitCommands, AFitKilledWhileItsResultsGoInPlaceIsFinishedByTheNext
     if (exchange_at(exchange_moment::first_record)) ::raise(SIGKILL);
   }));
   EXPECT_EQ(left(), std::vector<std::string>{"pattern.new.set~"});
-  answered(11, {"dialog \"Format of the data file\" ok check 14=1",
-                "open \"Select a data file:\" " + base + ".tvx",
-                "message \"pattern.new and pattern.tvx were being replaced when the program "
-                "stopped: no file had been replaced yet\" ok"});
-  EXPECT_EQ(grv.reflection_state.tvx_loaded, 1);
+  load_result_saying("no file had been replaced yet");
   EXPECT_EQ(read_text(base + ".new"), last_new);
   EXPECT_EQ(read_text(base + ".tvx"), last_tvx);
   EXPECT_EQ(left(), std::vector<std::string>{});
