@@ -198,6 +198,10 @@ long mapped_kb() {
 // One thread runs every share of the points on one set of buffers, kept from cycle to cycle:
 // after the first cycle, the cycles map no new memory however many they are.
 TEST(CyclePoints, OneThreadMapsNoNewMemoryAfterTheFirstCycle) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the memory is AddressSanitizer's, which maps it its own way and takes no "
+                  "mallopt";
+#endif
   // Blocks from 64 kB on mapped on their own and returned when freed, as every malloc does
   // before it learns from the blocks freed: the heap does not grow to take them in later cycles.
   ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 64 * 1024), 1);
