@@ -169,9 +169,9 @@ class NamesSeen {
       if (fd >= 0) ::close(fd);
       return Holds::other;
     }
-    const auto [it, first] = seen_.try_emplace(path, -1);
+    const auto it = seen_.try_emplace(path, -1).first;
     if (it->second >= 0) ::close(it->second);
-    it->second = fd >= 0 ? fd : open_regular(path);
+    it->second = fd >= 0 ? fd : open_same(path, there);
     return Holds::text;
   }
   // True while `path` is the file that it was last seen to be holding a text.
@@ -182,6 +182,16 @@ class NamesSeen {
 
  private:
   using file_key = std::tuple<dev_t, ino_t, off_t, time_t, long>;
+  // A descriptor of the file at `path` while it is still the one `there` tells (-1 otherwise).
+  static int open_same(const std::string& path, const struct stat& there) {
+    struct stat opened {};
+    const int fd = open_regular(path, &opened);
+    if (fd >= 0 && (opened.st_dev != there.st_dev || opened.st_ino != there.st_ino)) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
   // The checksum of the file at `path` (nothing when it cannot be read), with a descriptor of it
   // when it was opened (-1 when the checksum was known).
   std::pair<std::optional<text_sum>, int> sum_of(const std::string& path, const struct stat& there) {
@@ -189,11 +199,8 @@ class NamesSeen {
                        there.st_mtim.tv_nsec};
     const auto known = sums_.find(key);
     if (known != sums_.end()) return {known->second, -1};
-    struct stat opened {};
-    const int fd = open_regular(path, &opened);
+    const int fd = open_same(path, there);
     if (fd < 0) return {std::nullopt, -1};
-    if (opened.st_dev != there.st_dev || opened.st_ino != there.st_ino)
-      return {std::nullopt, fd};
     return {sums_[key] = sum_of_descriptor(fd), fd};
   }
   std::map<file_key, std::optional<text_sum>> sums_;
@@ -1008,10 +1015,11 @@ bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
   return true;
 }
 
-bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure) {
+bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* failure,
+                                 bool recovered) {
   std::vector<std::string> paths;
   for (const FileText& file : files) paths.push_back(file.path);
-  if (!list_files(paths, true, true, failure)) return false;
+  if (!list_files(paths, true, !recovered, failure)) return false;
   for (std::size_t k = 0; k < entries_.size(); ++k) {
     Entry& e = entries_[k];
     if (!e.renamed()) {

@@ -115,8 +115,11 @@ class FileSetReplacement {
   // (write-protected, a folder, a full disk, a FIFO that no program reads, a second name of
   // another file of the set), a set left failed by an earlier replacement, or a family of names
   // with none free fails the set: false, and nothing is left of it. A device, FIFO or socket at a
-  // name is opened here and written in place at put_in_place.
-  bool prepare(std::vector<FileText> files, FileSetFailure* failure = nullptr);
+  // name is opened here and written in place at put_in_place. `recovered`: the caller has
+  // finished what earlier replacements of these files left (recover_file_set) in this command
+  // already, and their records are not looked at again.
+  bool prepare(std::vector<FileText> files, FileSetFailure* failure = nullptr,
+               bool recovered = false);
   // A file whose new text its writer has finished already, in a temporary file for it
   // (create_temporary_file).
   struct WrittenFile {
@@ -125,8 +128,7 @@ class FileSetReplacement {
   };
   // The same for such files: the set takes their temporary files over, and they go with the set
   // when it fails. A device, FIFO or socket at a name is replaced by the rename as a regular file
-  // is. `recovered`: the caller has finished what earlier replacements of these files left
-  // (recover_file_set) in this run already, and their records are not looked at again.
+  // is. `recovered` as for prepare (here: in this run).
   bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr,
                        bool recovered = false);
   const std::vector<FileSetRecovery>& recovered() const { return recovered_; }

@@ -9,7 +9,6 @@
 
 #include "common/text_helpers.h"
 #include "platform/system.h"
-#include "plotter/files/data_loader.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
 
@@ -177,10 +176,9 @@ bool prepare_fit_results(shell::grv_def& grv, platform::FileSetReplacement& resu
   std::string().swap(job.result_text);
   if (!fit_files_written(grv)) return false;
   platform::FileSetFailure failure;
-  const bool prepared = results.prepare(std::move(files), &failure);
-  for (const platform::FileSetRecovery& recovery : results.recovered())
-    files::tell_fit_results_recovery(grv, recovery);
-  if (prepared) return true;
+  // The job looked at the pair's records, and said what it did, before it began
+  // (recover_fit_results).
+  if (results.prepare(std::move(files), &failure, true)) return true;
   fit_file_failed(grv, failure.path, "cannot write (" + failure.problem + ")");
   return false;
 }

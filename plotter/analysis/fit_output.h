@@ -60,7 +60,7 @@ bool close_fit_files(shell::grv_def& grv);
 // The job's result files: its rewritten input (".new") and its fit result (".tvx"). A final
 // report keeps their text (a later one's replaces it). Once the job has written everything else,
 // prepare_fit_results writes each whole to a temporary file of its own (what an earlier fit that
-// was ended while it put its pair in place left is finished first, and said), and
+// was ended while it put its pair in place left was finished, and said, as the job began), and
 // put_fit_results_in_place then puts the two in place together, the earlier pair kept (see
 // platform::FileSetReplacement): a file that cannot be written (write-protected, a folder, a full
 // disk, a link to the other) is named and neither replaces its earlier file; a rename that fails
