@@ -148,7 +148,7 @@ enum class Holds { missing, text, other };
 // or removed that is no longer that file.
 class NamesSeen {
  public:
-  NamesSeen() = default;
+  explicit NamesSeen(FileSetReads& reads) : reads_(reads) {}
   NamesSeen(const NamesSeen&) = delete;
   NamesSeen& operator=(const NamesSeen&) = delete;
   ~NamesSeen() {
@@ -179,9 +179,11 @@ class NamesSeen {
     const auto it = seen_.find(path);
     return it != seen_.end() && detail::still_the_file(path, it->second);
   }
+  // A file was not read because the run's reads would have passed their bound: what holds() said
+  // of it tells nothing.
+  bool past_bound() const { return past_bound_; }
 
  private:
-  using file_key = std::tuple<dev_t, ino_t, off_t, time_t, long>;
   // A descriptor of the file at `path` while it is still the one `there` tells (-1 otherwise).
   static int open_same(const std::string& path, const struct stat& there) {
     struct stat opened {};
@@ -195,15 +197,27 @@ class NamesSeen {
   // The checksum of the file at `path` (nothing when it cannot be read), with a descriptor of it
   // when it was opened (-1 when the checksum was known).
   std::pair<std::optional<text_sum>, int> sum_of(const std::string& path, const struct stat& there) {
-    const file_key key{there.st_dev, there.st_ino, there.st_size, there.st_mtim.tv_sec,
-                       there.st_mtim.tv_nsec};
-    const auto known = sums_.find(key);
-    if (known != sums_.end()) return {known->second, -1};
+    const FileSetReads::File key{there.st_dev, there.st_ino, there.st_size, there.st_mtim.tv_sec,
+                                 there.st_mtim.tv_nsec};
+    const auto known = reads_.sums.find(key);
+    if (known != reads_.sums.end()) {
+      if (!known->second) return {std::nullopt, -1};
+      return {text_sum{known->second->size, known->second->sum}, -1};
+    }
+    const auto size = static_cast<std::uint64_t>(there.st_size);
+    if (size > kMaxFileSetText - reads_.bytes) {
+      past_bound_ = true;
+      return {std::nullopt, -1};
+    }
     const int fd = open_same(path, there);
     if (fd < 0) return {std::nullopt, -1};
-    return {sums_[key] = sum_of_descriptor(fd), fd};
+    reads_.bytes += size;
+    const std::optional<text_sum> sum = sum_of_descriptor(fd);
+    reads_.sums[key] = sum ? std::optional<FileSetReads::Sum>({sum->size, sum->sum}) : std::nullopt;
+    return {sum, fd};
   }
-  std::map<file_key, std::optional<text_sum>> sums_;
+  FileSetReads& reads_;
+  bool past_bound_ = false;
   std::map<std::string, int> seen_;  // a descriptor of the file each name held a text in
 };
 
@@ -348,6 +362,10 @@ parsed_record parse_record(std::string_view text) {
   return record;
 }
 
+// The words for a record whose reading would take the run's reads past their bound.
+constexpr std::string_view kPastTheBound =
+    "reading it and its files would pass the 1 GiB that one run reads of sets";
+
 // The text of a record open on a descriptor, from its start: false when it is larger than a
 // record can be.
 bool read_record_text(int fd, std::string& text) {
@@ -363,10 +381,25 @@ bool read_record_text(int fd, std::string& text) {
   return held <= kMaxFileSetRecord;
 }
 
+// The same, counted in the run's reads: false, with nothing read, when the record would take them
+// past their bound (`text` then empty).
+bool read_counted_record_text(int fd, std::string& text, FileSetReads& reads) {
+  struct stat info {};
+  const std::uint64_t size = ::fstat(fd, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (std::min<std::uint64_t>(size, kMaxFileSetRecord + 1) > kMaxFileSetText - reads.bytes) {
+    text.clear();
+    return false;
+  }
+  const bool read = read_record_text(fd, text);
+  reads.bytes += std::min<std::uint64_t>(text.size(), kMaxFileSetText - reads.bytes);
+  return read;
+}
+
 // Reads a record found at a name: a regular file of the running user's, not a link, of a bounded
-// size, opened without waiting. Its descriptor (the caller's to close), or -1, `problem` telling
-// why, for anything else.
-int read_record(const std::string& path, std::string& text, std::string& problem) {
+// size, opened without waiting, within what the run reads (`reads`). Its descriptor (the caller's
+// to close), or -1, `problem` telling why, for anything else.
+int read_record(const std::string& path, std::string& text, std::string& problem,
+                FileSetReads& reads) {
   struct stat there {};
   if (::lstat(path.c_str(), &there) != 0) {
     problem = std::strerror(errno);
@@ -395,8 +428,63 @@ int read_record(const std::string& path, std::string& text, std::string& problem
   if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSetRecord)
     return refuse("it is larger than a record of a set can be (" + std::to_string(info.st_size) +
                   " bytes)");
-  if (!read_record_text(fd, text)) return refuse("it is larger than a record of a set can be");
+  if (!read_counted_record_text(fd, text, reads)) {
+    if (text.size() > kMaxFileSetRecord)
+      return refuse("it is larger than a record of a set can be");
+    return refuse(std::string(kPastTheBound));
+  }
   return fd;
+}
+
+// A file known by its device and node numbers.
+struct file_id {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const file_id&) const = default;
+};
+
+// Whether the name `path` is, now, a file that another program holds locked while it replaces
+// files: a regular file of the running user's, not a link (opened without waiting), that is none
+// of `own` (the names this program holds itself, which its own locks would show as held). The
+// text of such a record goes to `text` when given.
+bool held_by_another(const std::string& path, const std::vector<file_id>& own,
+                     std::string* text = nullptr) {
+  const auto not_own = [&own](const struct stat& info) {
+    return info.st_uid == ::geteuid() &&
+           std::find(own.begin(), own.end(), file_id{info.st_dev, info.st_ino}) == own.end();
+  };
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) != 0 || !S_ISREG(there.st_mode) || !not_own(there))
+    return false;
+  struct stat info {};
+  const int fd = open_regular(path, &info);
+  if (fd < 0) return false;
+  bool held = not_own(info);
+  // A lock taken here is shared, and goes at the close at once.
+  held = held && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (held && text != nullptr && !read_record_text(fd, *text)) text->clear();
+  ::close(fd);
+  return held;
+}
+
+// The words for the replacement that another program is making now of the set that holds the
+// file at `target` (from the root, links followed), found by its records beside the file; with
+// `temporaries`, by a temporary file held locked beside it too (the rewrite of that one file).
+// Nothing when none stands.
+std::optional<std::string> being_replaced(const std::string& target,
+                                          const std::vector<file_id>& own, bool temporaries) {
+  for (int k = 0; k < kFamilyNames; ++k) {
+    std::string text;
+    if (held_by_another(family_name(target, k, kRecordSuffix), own, &text)) {
+      std::vector<std::string> names;
+      for (const record_member& m : parse_record(text).members) names.push_back(m.name);
+      if (names.empty()) names.push_back(fs::path(target).filename().string());
+      return "another program is replacing " + file_set_names(names);
+    }
+    if (temporaries && held_by_another(family_name(target, k, kTemporarySuffix), own))
+      return "another program is replacing " + fs::path(target).filename().string();
+  }
+  return std::nullopt;
 }
 
 // Makes a record holding `text` at `path`, which must be free: whole before it has its name where
@@ -449,8 +537,8 @@ struct record_name {
 // ---- The recovery of one record.
 class RecordRecovery {
  public:
-  RecordRecovery(std::string folder, std::string name, int k)
-      : folder_(std::move(folder)), name_(std::move(name)), k_(k) {
+  RecordRecovery(std::string folder, std::string name, int k, FileSetReads& reads)
+      : folder_(std::move(folder)), name_(std::move(name)), k_(k), reads_(reads), names_(reads) {
     result_.folder = folder_;
     result_.record = record_path(name_, k_);
   }
@@ -461,9 +549,14 @@ class RecordRecovery {
     for (const record_name& r : records_) ::close(r.fd);  // the lock goes with the first
   }
 
+  // The record was found unlocked (no program replacing its files): what it stays as, when it is
+  // left, is no other program's.
+  bool unlocked() const { return unlocked_; }
+  int record_descriptor() const { return records_.empty() ? -1 : records_.front().fd; }
+
   FileSetRecovery run() {
     std::string text;
-    const int record_fd = read_record(result_.record, text, result_.problem);
+    const int record_fd = read_record(result_.record, text, result_.problem, reads_);
     if (record_fd < 0) return ignored();
     records_.push_back({result_.record, record_fd});
     // A replacement holds its record locked while it stands (and may be writing it again): its
@@ -479,8 +572,10 @@ class RecordRecovery {
     // The replacement may have ended while the record was read, its name gone or taken again;
     // locked now, its text stands as it is read again.
     if (!detail::still_the_file(result_.record, record_fd)) return FileSetRecovery{};
-    if (!read_record_text(record_fd, text)) {
-      result_.problem = "it is larger than a record of a set can be";
+    unlocked_ = true;
+    if (!read_counted_record_text(record_fd, text, reads_)) {
+      result_.problem = text.empty() ? std::string(kPastTheBound)
+                                     : "it is larger than a record of a set can be";
       return ignored();
     }
     parsed_record record = parse_record(text);
@@ -506,14 +601,17 @@ class RecordRecovery {
     }
     // The file asked about first: when none of its names holds a text that the record gives it,
     // nothing shows that the record is of these files, and no other file is read.
-    if (!holds_a_recorded_text(look_at(*asked))) return none_recorded();
+    const seen asked_seen = look_at(*asked);
+    if (names_.past_bound()) return past_bound();
+    if (!holds_a_recorded_text(asked_seen)) return none_recorded();
     // The records of the other files: the same set's, whose lines may be further on (a file
     // system without links keeps a record of its own for each file).
     for (const record_member& m : members_) {
       const std::string other = record_path(m.name, m.record_k);
       if (other == result_.record) continue;
       std::string other_text, problem;
-      const int fd = read_record(other, other_text, problem);
+      const int fd = read_record(other, other_text, problem, reads_);
+      if (fd < 0 && problem == kPastTheBound) return past_bound();
       if (fd < 0) continue;
       const parsed_record same = parse_record(other_text);
       if (same.members != members_) {
@@ -526,6 +624,7 @@ class RecordRecovery {
     }
     for (const record_member& m : members_) result_.paths.push_back(folder_ + m.name);
     look();
+    if (names_.past_bound()) return past_bound();
     const bool complete = record.whole && !record.undo;
     if (!record.whole) return clear();
     if (complete ? can_complete() : can_undo()) return complete ? this->complete() : undo();
@@ -569,6 +668,12 @@ class RecordRecovery {
   // still missing is as the record says it was).
   static bool holds_a_recorded_text(const seen& s) {
     return s.file == Holds::text || s.file_earlier || s.temporary_new || s.kept_earlier;
+  }
+  // Its files could not all be read within what the run reads: nothing is told of them.
+  FileSetRecovery past_bound() {
+    result_.paths.clear();
+    result_.problem = kPastTheBound;
+    return ignored();
   }
   FileSetRecovery none_recorded() {
     result_.paths.clear();
@@ -732,6 +837,8 @@ class RecordRecovery {
 
   std::string folder_, name_;
   int k_;
+  FileSetReads& reads_;
+  bool unlocked_ = false;
   FileSetRecovery result_;
   std::vector<record_member> members_;
   std::vector<seen> seen_;
@@ -749,7 +856,15 @@ std::string folder_of_target(const std::string& target) {
 
 void on_file_set_step_for_testing(void (*step)()) { file_set_step = step; }
 
-std::vector<FileSetRecovery> recover_file_set(const std::string& path) {
+namespace detail {
+
+std::optional<std::string> replaced_by_another_program(const std::string& target) {
+  return being_replaced(target, {}, false);
+}
+
+}  // namespace detail
+
+std::vector<FileSetRecovery> recover_file_set(const std::string& path, FileSetReads& reads) {
   std::vector<FileSetRecovery> found;
   const std::string asked = set_target(path);
   const std::string folder = folder_of_target(asked);
@@ -758,7 +873,13 @@ std::vector<FileSetRecovery> recover_file_set(const std::string& path) {
   for (int k = 0; k < kFamilyNames; ++k) {
     struct stat there {};
     if (::lstat(family_name(asked, k, kRecordSuffix).c_str(), &there) != 0) continue;
-    FileSetRecovery recovery = RecordRecovery(folder, name, k).run();
+    RecordRecovery record(folder, name, k, reads);
+    FileSetRecovery recovery = record.run();
+    struct stat left {};
+    if ((recovery.outcome == FileSetRecovery::ignored ||
+         recovery.outcome == FileSetRecovery::failed) &&
+        record.unlocked() && ::fstat(record.record_descriptor(), &left) == 0)
+      reads.records_left.emplace_back(left.st_dev, left.st_ino);
     // (none: the record went while it was read, its replacement done)
     if (recovery.outcome != FileSetRecovery::none) found.push_back(std::move(recovery));
   }
@@ -840,7 +961,7 @@ bool FileSetReplacement::list_files(const std::vector<std::string>& paths, bool 
   recovered_.clear();
   // What an earlier replacement of any of the files left is finished first.
   for (std::size_t k = 0; recover && k < paths.size(); ++k) {
-    for (FileSetRecovery& recovery : recover_file_set(paths[k])) {
+    for (FileSetRecovery& recovery : recover_file_set(paths[k], *reads_)) {
       recovered_.push_back(recovery);
       if (recovery.outcome == FileSetRecovery::failed)
         return fail(paths[k],
@@ -1028,7 +1149,7 @@ bool FileSetReplacement::prepare(std::vector<FileText> files, FileSetFailure* fa
     }
     const std::string& text = files[k].text;
     std::optional<TemporaryFile> temporary = create_temporary_file(e.target);
-    if (!temporary) return fail(e.path, std::strerror(errno), failure);
+    if (!temporary) return fail(e.path, write_problem(e.target, errno), failure);
     e.temporary = std::move(*temporary);
     const int fd = e.temporary.writer();
     bool written = fd >= 0 && write_all(fd, text.data(), text.size());
@@ -1101,6 +1222,22 @@ std::vector<std::size_t> put_entries_back(const std::vector<Entry*>& entries, st
 
 }  // namespace
 
+std::optional<std::string> FileSetReplacement::replaced_by_another() const {
+  // This set's own records and temporary files, which it holds locked itself.
+  std::vector<file_id> own;
+  for (const RecordName& name : record_names_) own.push_back({name.dev, name.ino});
+  for (const auto& [dev, ino] : reads_->records_left) own.push_back({dev, ino});
+  for (const Entry& e : entries_) {
+    struct stat made {};
+    if (e.temporary.handle() >= 0 && ::fstat(e.temporary.handle(), &made) == 0)
+      own.push_back({made.st_dev, made.st_ino});
+  }
+  for (const Entry& e : entries_)
+    if (e.renamed())
+      if (std::optional<std::string> another = being_replaced(e.target, own, true)) return another;
+  return std::nullopt;
+}
+
 bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
   std::vector<std::string> new_files;
   const auto fail = [&](const Entry& at, const std::string& problem) {
@@ -1108,6 +1245,11 @@ bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
     discard();
     return false;
   };
+  // Another program is replacing some of these files: this set waits no turn (that program may
+  // be held for as long as it pleases), and goes, leaving the files to that one.
+  if (!entries_.empty())
+    if (const std::optional<std::string> another = replaced_by_another())
+      return fail(entries_.front(), *another);
   for (Entry& e : entries_) {
     if (e.node < 0) continue;
     const bool written = write_all(e.node, e.text.data(), e.text.size());
@@ -1148,8 +1290,9 @@ bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
   for (std::size_t k = 0; k < renamed.size(); ++k) {
     Entry& e = *renamed[k];
     e.new_file = ::fcntl(e.temporary.handle(), F_DUPFD_CLOEXEC, 0);
-    // Renamed, the temporary file has no name of its own left to remove.
-    if (e.temporary.put_in_place(e.target)) {
+    // Renamed, the temporary file has no name of its own left to remove; this set has looked for
+    // another program's replacement of its files before its first rename.
+    if (e.temporary.rename_in_place(e.target)) {
       set_step();
       continue;
     }

@@ -4,9 +4,13 @@
 
 #include <sys/types.h>
 
+#include <compare>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/system.h"
@@ -32,21 +36,30 @@ namespace platform {
 // A replacement holds its records locked while it stands, and removes a name it made (a record,
 // a temporary file, a second name) only while the name is still the file it made there.
 //
-// The next use of any of the files (recover_file_set) finishes what a record tells, so that the
-// set is either all earlier or all new, never mixed. It looks only at the family's names of the
-// record beside the file asked about, and reads a record only when it is a regular file of the
-// running user's, not a symbolic link, of at most kMaxFileSetRecord bytes (opened without
-// waiting); a record that a replacement still holds locked is that program's to finish, and is
-// left to it. It reads the names of the file asked about first, and the other files of the set
-// only when one of those names holds a text that the record gives it; it reads each file once,
-// only one of a size that the record gives, and nothing of a record that gives more than
-// kMaxFileSetText. It acts only on the names that the record gives its own files (a temporary
-// file or a second name only when it is the running user's), each a regular file whose text is
-// the one that the record says it is, and renames or removes a name only while it is the file
-// it found there holding that text. Such a file is taken for what the record says whatever else
-// is true of it: a temporary file with another (hard) link elsewhere is finished as any other,
-// and so is a record that came with a folder copied in, when its files hold the texts it gives.
-// Anything else it leaves as it stands, and says so.
+// Two programs that replace the same files take turns: a replacement puts nothing in place while
+// another program's replacement of any of its files stands (a record of it that its program holds
+// locked, or a temporary file that a rewrite of one file holds locked, as every temporary file is
+// from its making: create_temporary_file), and fails instead, saying so; so does the rewrite of a
+// single file (TemporaryFile::put_in_place). Whichever of two looks second sees the other, as each
+// holds its names locked before it looks, so that the files are always one program's whole set.
+//
+// The next use of any of the files (recover_file_set) finishes what a record tells, so that the set
+// is either all earlier or all new, never mixed. It looks only at the family's names of the record
+// beside the file asked about, and reads a record only when it is a regular file of the running
+// user's, not a symbolic link, of at most kMaxFileSetRecord bytes (opened without waiting); a
+// record that a replacement still holds locked is that program's to finish, and is left to it. It
+// reads the names of the file asked about first, and the other files of the set only when one of
+// those names holds a text that the record gives it; only a file of a size that the record gives,
+// and nothing of a record that gives more than kMaxFileSetText. What the recoveries of one run read
+// together, records and files, stays within kMaxFileSetText, and each file is read once a run
+// however many records list it (FileSetReads): a record whose reading would pass that bound is left
+// as it stands. It acts only on the names that the record gives its own files (a temporary file or
+// a second name only when it is the running user's), each a regular file whose text is the one that
+// the record says it is, and renames or removes a name only while it is the file it found there
+// holding that text. Such a file is taken for what the record says whatever else is true of it: a
+// temporary file with another (hard) link elsewhere is finished as any other, and so is a record
+// that came with a folder copied in, when its files hold the texts it gives. Anything else it
+// leaves as it stands, and says so.
 struct FileText {
   std::string path;
   std::string text;
@@ -57,8 +70,33 @@ inline constexpr std::size_t kMaxFileSetRecord = 64 * 1024;
 inline constexpr std::size_t kMaxFileSetFiles = 128;
 // The most text that the files of one set hold, their new texts and their earlier ones together:
 // a larger set is not replaced as one, and a record that gives more makes a recovery read
-// nothing.
+// nothing. It is also the most that the recoveries of one run read together.
 inline constexpr std::uint64_t kMaxFileSetText = std::uint64_t{1} << 30;
+// What the recoveries of one run (a job of kaltrix, a session of graventa) have read: the
+// checksum of each file whose text a record was checked against, so that a file is read once
+// however many records list it, and the bytes read, records and files together, which stay
+// within kMaxFileSetText. A run keeps one and hands it to each of its recoveries.
+struct FileSetReads {
+  // A file as it was read: a change of its text gives another key.
+  struct File {
+    dev_t device = 0;
+    ino_t node = 0;
+    off_t size = 0;
+    time_t changed = 0;
+    long changed_ns = 0;
+    auto operator<=>(const File&) const = default;
+  };
+  struct Sum {
+    std::uint64_t size = 0, sum = 0;
+    bool operator==(const Sum&) const = default;
+  };
+  std::map<File, std::optional<Sum>> sums;  // nothing: the file could not be read
+  std::uint64_t bytes = 0;
+  // The records that these recoveries found unlocked and left as they stand, by device and
+  // node: a program locks a record from its making, and takes up none it did not make, so that
+  // a replacement that looks for another program's (put_in_place) passes over these unopened.
+  std::vector<std::pair<dev_t, ino_t>> records_left;
+};
 // Why a set was not put in place: the file at fault (its path as given) and the reason. When a
 // rename failed after others had been made and an earlier file could not be put back,
 // `new_files` names the files that hold their new text (the others hold their earlier one).
@@ -92,9 +130,9 @@ struct FileSetRecovery {
   std::vector<std::string> new_files;
 };
 // Finishes the replacements of sets of the file at `path` that programs left unfinished: one
-// result for each record found beside it (none when there is none). Every reader of such a file
-// calls it first, and says what it did.
-std::vector<FileSetRecovery> recover_file_set(const std::string& path);
+// result for each record found beside it (none when there is none), what it reads counted in the
+// run's `reads`. Every reader of such a file calls it first, and says what it did.
+std::vector<FileSetRecovery> recover_file_set(const std::string& path, FileSetReads& reads);
 // The words of a recovery for a message, in two parts: who ("job.new and job.tvx were being
 // replaced when the program stopped:", or "/data/job.new.set~ is left as it stands:") and what
 // ("the replacement has been completed (in /data/: job.new.tmp~ renamed job.new, job.new.old~
@@ -106,7 +144,10 @@ FileSetRecoveryWords file_set_recovery_words(const FileSetRecovery& recovery);
 
 class FileSetReplacement {
  public:
-  FileSetReplacement() = default;
+  // A replacement whose recoveries (prepare) count what they read in the run's `reads`; without
+  // it, in reads of its own.
+  FileSetReplacement() : reads_(&own_reads_) {}
+  explicit FileSetReplacement(FileSetReads& reads) : reads_(&reads) {}
   FileSetReplacement(const FileSetReplacement&) = delete;
   FileSetReplacement& operator=(const FileSetReplacement&) = delete;
   ~FileSetReplacement();  // discard()
@@ -132,7 +173,9 @@ class FileSetReplacement {
   bool prepare_written(std::vector<WrittenFile> files, FileSetFailure* failure = nullptr,
                        bool recovered = false);
   const std::vector<FileSetRecovery>& recovered() const { return recovered_; }
-  // Puts the prepared files in place: the nodes written in place first, then the renames. A rename
+  // Puts the prepared files in place: the nodes written in place first, then the renames. While
+  // another program's replacement of any of the files stands, nothing is put in place: false,
+  // the problem saying that another program is replacing them, and the set goes. A rename
   // that fails puts the files renamed before it back as they were (an earlier file from its second
   // name, a file that did not exist removed), so the set stays as it was; false then, with the
   // files that could not be put back named. On true the new files stand, and the earlier ones
@@ -184,6 +227,9 @@ class FileSetReplacement {
   // Gives a file the next free name of a family after its k-th, where another program took that
   // one first: false when none is free (k then -1) or the records cannot be written again.
   bool take_next_name(Entry& e, int& k, std::string_view suffix);
+  // The words for another program's replacement of a file of the set that stands now
+  // ("another program is replacing a and b"), or nothing.
+  std::optional<std::string> replaced_by_another() const;
   // Taken by value: `path` is often an entry's own, which discard() frees.
   bool fail(std::string path, std::string problem, FileSetFailure* failure);
   std::vector<Entry> entries_;
@@ -195,6 +241,8 @@ class FileSetReplacement {
   // the next use of its files finishes (or names).
   bool left_mixed_ = false;
   std::vector<FileSetRecovery> recovered_;
+  FileSetReads own_reads_;
+  FileSetReads* reads_;
 };
 // Prepares the files and puts them in place at once.
 bool write_files_together(std::vector<FileText> files, FileSetFailure* failure = nullptr);

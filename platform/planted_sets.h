@@ -4,10 +4,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_set.h"
@@ -87,6 +90,11 @@ inline std::string recorded_text_of(const std::string& folder, const std::string
   made.close();
   for (const char* suffix : {".set~", ".tmp~", ".old~"}) ::unlink((path + suffix).c_str());
   return sizes;
+}
+
+// What stands before the suffix of the k-th name of a family ("", ".1" ... ".9").
+inline std::string family_infix(int k) {
+  return k == 0 ? std::string() : std::string(".") + std::to_string(k);
 }
 
 inline void write_planted(const std::string& path, const std::string& text) {
@@ -217,18 +225,85 @@ inline std::vector<PlantedSet> planted_sets() {
       {"every name of the temporary file's family taken",
        [](S folder, S name, S, S) {
          for (int k = 0; k < 10; ++k)
-           write_planted(folder + name + (k == 0 ? "" : "." + std::to_string(k)) + ".tmp~",
-                         "a rewrite of the user's\n");
+           write_planted(folder + name + family_infix(k) + ".tmp~", "a rewrite of the user's\n");
        },
        false, "every name of its temporary file is taken"},
       {"every name of the record's family taken",
        [](S folder, S name, S, S) {
-         for (int k = 0; k < 10; ++k)
-           write_planted(folder + name + (k == 0 ? "" : "." + std::to_string(k)) + ".set~", "");
+         for (int k = 0; k < 10; ++k) write_planted(folder + name + family_infix(k) + ".set~", "");
        },
        true, "every name of its record is taken"},
   };
 }
+
+// A program held at one step of a set's replacement: `call` (which gives the child's exit status)
+// runs in a child process that stops at the `step`-th step of a set's replacement or recovery
+// (on_file_set_step_for_testing) until the test lets it go on, so that another program may use
+// the files meanwhile.
+class HeldAtStep {
+ public:
+  template <class Call>
+  HeldAtStep(int step, Call&& call) {
+    if (::pipe(held_) != 0 || ::pipe(go_on_) != 0) return;
+    child_ = ::fork();
+    if (child_ != 0) {
+      ::close(held_[1]);
+      ::close(go_on_[0]);
+      return;
+    }
+    ::close(held_[0]);
+    ::close(go_on_[1]);
+    steps_to_go() = step;
+    ends() = {held_[1], go_on_[0]};
+    platform::on_file_set_step_for_testing(+[] {
+      if (--steps_to_go() != 0) return;
+      char byte = 'h';
+      if (::write(ends().first, &byte, 1) != 1) ::_exit(120);
+      while (::read(ends().second, &byte, 1) < 0 && errno == EINTR) {
+      }
+    });
+    int status = 120;
+    try {
+      status = call();
+    } catch (...) {
+    }
+    ::_exit(status);
+  }
+  HeldAtStep(const HeldAtStep&) = delete;
+  HeldAtStep& operator=(const HeldAtStep&) = delete;
+  ~HeldAtStep() { go_on(); }
+  // True once the child stands at its step; false when it ended before it (a replacement of
+  // fewer steps) or did not come to it within a minute.
+  bool held() {
+    if (child_ <= 0) return false;
+    pollfd wait{held_[0], POLLIN, 0};
+    char byte = 0;
+    return ::poll(&wait, 1, 60000) == 1 && ::read(held_[0], &byte, 1) == 1;
+  }
+  // Lets it go on, and waits for its end: its exit status, or -1 when it did not end normally.
+  int go_on() {
+    if (child_ <= 0) return -1;
+    ::close(go_on_[1]);
+    ::close(held_[0]);
+    int status = 0;
+    const pid_t child = std::exchange(child_, -1);
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+ private:
+  static int& steps_to_go() {
+    static int steps = 0;
+    return steps;
+  }
+  static std::pair<int, int>& ends() {
+    static std::pair<int, int> fds{-1, -1};
+    return fds;
+  }
+  pid_t child_ = -1;
+  int held_[2] = {-1, -1};
+  int go_on_[2] = {-1, -1};
+};
 
 // A picture of every name under a folder (not following links): its kind, and for a regular file
 // its text (its size and change time past a mebibyte), so that two pictures differ where anything

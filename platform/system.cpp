@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/sendfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -376,6 +377,19 @@ bool file_writable(const std::string& path) {
   return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && ::access(path.c_str(), W_OK) == 0;
 }
 
+std::string write_problem(const std::string& path, int error) {
+  std::string problem = std::strerror(error);
+  if (error != EACCES && error != EPERM && error != EROFS) return problem;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (::access(folder.c_str(), W_OK) == 0) return problem;
+  std::error_code ec;
+  std::string named = fs::absolute(folder, ec).lexically_normal().string();
+  if (ec) named = folder;
+  if (!named.ends_with('/')) named += '/';
+  return problem + ": its folder " + named + " cannot be written";
+}
+
 namespace detail {
 
 int open_new_file(const std::string& path, mode_t mode) {
@@ -509,6 +523,8 @@ std::optional<TemporaryFile> create_temporary_file(const std::string& target,
       return std::nullopt;
     file.path_ = name;
   }
+  // Held locked while it stands (see TemporaryFile): a new file, so the lock is had at once.
+  ::flock(file.handle_, LOCK_EX | LOCK_NB);
   // The umask may have taken permissions away that the replaced file has.
   if (replaces) ::fchmod(file.handle_, old.st_mode & 07777);
   return file;
@@ -552,11 +568,27 @@ bool TemporaryFile::name_as(const std::string& name) {
   return true;
 }
 
-bool TemporaryFile::put_in_place(const std::string& target) {
+bool TemporaryFile::put_in_place(const std::string& target, std::string* problem) {
+  const auto failed = [problem](const std::string& why) {
+    if (problem != nullptr) *problem = why;
+    return false;
+  };
   if (handle_ < 0) {
     errno = EBADF;
-    return false;
+    return failed(std::strerror(errno));
   }
+  // Named (and held locked) before it looks, so that a set's replacement that looks after it sees
+  // this one.
+  if (!name_for_its_place()) return failed(std::strerror(errno));
+  if (const std::optional<std::string> another = detail::replaced_by_another_program(target)) {
+    errno = EBUSY;
+    return failed(*another);
+  }
+  if (rename_in_place(target)) return true;
+  return failed(std::strerror(errno));
+}
+
+bool TemporaryFile::name_for_its_place() {
   if (path_.empty()) {
     std::string name;
     if (!at_free_temporary_name(target_, name, [&](const std::string& at) {
@@ -565,7 +597,15 @@ bool TemporaryFile::put_in_place(const std::string& target) {
       return false;
     path_ = name;
   }
-  if (!rename_into_place(path_, target)) return false;
+  return true;
+}
+
+bool TemporaryFile::rename_in_place(const std::string& target) {
+  if (handle_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  if (!name_for_its_place() || !rename_into_place(path_, target)) return false;
   path_.clear();
   discard();
   return true;
@@ -665,7 +705,7 @@ bool replace_whole(const std::string& path, Write write, const replacement& how,
   }
   std::optional<TemporaryFile> temporary =
       create_temporary_file(target, how.new_file_mode, !how.name_replaced);
-  if (!temporary) return refused_at(WriteStage::opening, std::strerror(errno));
+  if (!temporary) return refused_at(WriteStage::opening, write_problem(target, errno));
   // A full disk may show only at the close (a network file system).
   const int fd = temporary->writer();
   if (fd < 0) return refused_at(WriteStage::opening, std::strerror(errno));
@@ -676,8 +716,9 @@ bool replace_whole(const std::string& path, Write write, const replacement& how,
     error = errno;
   }
   if (written) {
-    if (temporary->put_in_place(target)) return true;
-    error = errno;
+    std::string refusal;
+    if (temporary->put_in_place(target, &refusal)) return true;
+    return refused_at(WriteStage::writing, refusal);
   }
   return refused_at(WriteStage::writing, error != 0 ? std::strerror(error) : "cannot replace it");
 }

@@ -68,13 +68,20 @@ std::vector<std::string> split_lines(const std::string& text);
 std::string replacement_target(const std::string& path);
 // False for an existing file that its permissions do not let this program write.
 bool file_writable(const std::string& path);
+// The reason (errno `error`) for which a file at `path`, or the temporary file beside it that
+// rewrites it, could not be made or opened for writing: the system's words, and the folder named
+// when it is the folder that cannot be written ("Permission denied: its folder /home/me/rutile/
+// cannot be written"), since the file itself may well be writable.
+std::string write_problem(const std::string& path, int error);
 // The temporary file of a rewrite, beside the file that it replaces. Where the file system
 // allows, it has no name while it is written, so that a program ended on the way leaves nothing
 // of it; it is named only to be put in place, at the first free name of target + ".tmp~",
 // target + ".1.tmp~" ... target + ".9.tmp~", then at a name of this rewrite's own
 // (target + "." + some letters + ".tmp~"). Elsewhere it is made at such a name at once. Whatever
 // stands at a taken name (a file of the user's, one that a killed run left, a link, a dangling
-// one, a FIFO, a folder) stays as it is: never removed, opened or followed.
+// one, a FIFO, a folder) stays as it is: never removed, opened or followed. It is held locked
+// (flock) from its making, so that a replacement of a set of files by another program sees that
+// the file is being rewritten (file_set.h).
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -92,9 +99,15 @@ class TemporaryFile {
   // Gives it the name `name`, which must be free (false, errno EEXIST, when anything stands
   // there); a file made under a name already moves to it.
   bool name_as(const std::string& name);
-  // Puts it in the place of `target` (which it replaces whole), named first when it has no name.
-  // False, errno telling why, when it cannot be; it stays here then.
-  bool put_in_place(const std::string& target);
+  // Puts it in the place of `target` (which it replaces whole), named first when it has no name,
+  // unless another program is replacing a set of files that holds the target now: the two take
+  // turns, so that a set is never left mixed. False when it cannot be, `problem` (when given)
+  // telling why ("another program is replacing a and b", or the system's reason, errno too); it
+  // stays here then.
+  bool put_in_place(const std::string& target, std::string* problem = nullptr);
+  // The same without looking for another program's replacement: for a file of a set, whose
+  // replacement has looked for those of all its files before its first rename.
+  bool rename_in_place(const std::string& target);
   // It goes, its name too; nothing changes beside it.
   void discard();
 
@@ -102,6 +115,8 @@ class TemporaryFile {
   friend std::optional<TemporaryFile> create_temporary_file(const std::string& target,
                                                             unsigned new_file_mode,
                                                             bool keeps_target_mode);
+  // Gives it the first free name of its family when it has none yet.
+  bool name_for_its_place();
   int handle_ = -1;
   std::string path_;
   std::string target_;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,10 @@ bool remove_if_still(const std::string& path, dev_t dev, ino_t ino);
 // give its numbers to the next one made.
 bool still_the_file(const std::string& path, dev_t dev, ino_t ino);
 bool still_the_file(const std::string& path, int fd);
+
+// The words for the replacement of a set that holds the file at `target` (from the root, links
+// followed) which another program is making now ("another program is replacing rutile1.hkl and
+// rutile.pcr"), or nothing (file_set.cpp): a rewrite of the one file waits its turn too.
+std::optional<std::string> replaced_by_another_program(const std::string& target);
 
 }  // namespace platform::detail

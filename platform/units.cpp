@@ -71,14 +71,14 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   } else if (atomic) {
     // Only the rename at the close creates the file: its temporary file shows a failure now.
     if (!create_temporary_file(target)) {
-      last_error_ = std::strerror(errno);
+      last_error_ = write_problem(target, errno);
       return false;
     }
   } else {
     // Create it now, as opening a missing file does, so that a failure shows at the open.
     std::ofstream create(p, std::ios::app);
     if (!create) {
-      last_error_ = std::strerror(errno);
+      last_error_ = write_problem(p, errno);
       return false;
     }
   }
@@ -294,7 +294,7 @@ void FileUnits::start_writing(Unit& u, int unit) {
       // A rewrite goes to a temporary file made new for it, written through its descriptor.
       std::optional<TemporaryFile> temporary = create_temporary_file(u.target);
       const int fd = temporary ? temporary->writer() : -1;
-      if (fd < 0) io_failure("cannot write", u, unit, errno);
+      if (fd < 0) io_failure("cannot write (" + write_problem(u.target, errno) + ")", u, unit);
       u.temporary = std::move(*temporary);
       u.out.open(fd);
     } else if (!u.in_place) {
@@ -310,7 +310,10 @@ void FileUnits::start_writing(Unit& u, int unit) {
   // Written from now on: a failure closes what was opened, and a temporary file goes.
   u.writing = true;
   u.loaded = false;
-  if (!u.out) io_failure("cannot write", u, unit, open_error);
+  if (!u.out)
+    io_failure(open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
+                               : std::string("cannot write"),
+               u, unit);
 }
 
 void FileUnits::write_line(int unit, std::string_view line) {
@@ -419,10 +422,10 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
       deferred_.push_back({u.target, std::move(u.temporary)});
       return;
     }
-    if (!u.temporary.put_in_place(u.target)) {
-      const int rename_error = errno;
+    std::string problem;
+    if (!u.temporary.put_in_place(u.target, &problem)) {
       u.temporary.discard();
-      io_failure("cannot replace", u, unit, rename_error);
+      io_failure("cannot replace (" + problem + ")", u, unit);
     }
     return;
   }
@@ -524,8 +527,8 @@ void FileUnits::make_deferred_replacements() {
   const bool looked_at = std::all_of(paths.begin(), paths.end(), [this](const std::string& path) {
     return sets_looked_at_.contains(path);
   });
-  FileSetReplacement set;
   FileSetFailure failure;
+  FileSetReplacement set(set_reads_);
   if (set.prepare_written(std::move(files), &failure, looked_at) && set.put_in_place(&failure)) {
     set.discard();  // done: the earlier files go
     return;
@@ -557,11 +560,12 @@ bool FileUnits::has_read(const std::string& path) const {
 void FileUnits::forget_read_files() {
   read_files_.clear();
   sets_looked_at_.clear();
+  set_reads_ = {};
 }
 
 std::vector<FileSetRecovery> FileUnits::recover_file_set_once(const std::string& path) {
   if (!sets_looked_at_.insert(replacement_target(normalise_path(path))).second) return {};
-  return recover_file_set(path);
+  return recover_file_set(path, set_reads_);
 }
 
 std::string FileUnits::file_name(int unit) const {

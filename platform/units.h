@@ -128,7 +128,9 @@ class FileUnits {
   // Finishes what an earlier replacement of the file's set left unfinished
   // (platform::recover_file_set), the first time a file of this name is asked about since
   // forget_read_files(): a run looks at a file's records once, and nothing comes back after that
-  // (make_deferred_replacements() does not look at them again either).
+  // (make_deferred_replacements() does not look at them again either). What the run's recoveries
+  // read stays within one bound, each file read once (platform::FileSetReads), until
+  // forget_read_files().
   std::vector<FileSetRecovery> recover_file_set_once(const std::string& path);
 
   std::string file_name(int unit) const;
@@ -209,6 +211,7 @@ class FileUnits {
   std::vector<Deferred> deferred_;  // finished temporary files waiting
   std::set<std::string> read_files_;
   std::set<std::string> sets_looked_at_;  // files whose records have been looked at
+  FileSetReads set_reads_;  // what the recoveries of the run have read
   int holds_ = 0;  // guards living
   unsigned long long holds_ended_ = 0;  // calls of drop_held_lines()
   struct HeldLine {

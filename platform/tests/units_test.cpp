@@ -50,10 +50,11 @@ std::string read_all(const std::string& path) {
 
 void write_all(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
-// What the next use of a file found of a set's replacement: one record at most here (none: an
-// outcome of none).
+// What the next use of a file found of a set's replacement (a use of its own: what it reads
+// counted apart from any other's): one record at most here (none: an outcome of none).
 platform::FileSetRecovery recover_one(const std::string& path) {
-  const std::vector<platform::FileSetRecovery> found = platform::recover_file_set(path);
+  platform::FileSetReads reads;
+  const std::vector<platform::FileSetRecovery> found = platform::recover_file_set(path, reads);
   EXPECT_LE(found.size(), 1u) << path;
   return found.empty() ? platform::FileSetRecovery{} : found[0];
 }
@@ -1104,7 +1105,8 @@ TEST(System, WhatAReplacementDidNotMakeIsLeftAsItStands) {
     const std::string file = scratch.path() + "job/../job/rutile.pcr";
     const std::optional<std::string> said = platform::testing::in_child_within(10, [&] {
       std::string text;
-      for (const FileSetRecovery& r : platform::recover_file_set(file)) {
+      platform::FileSetReads reads;
+      for (const FileSetRecovery& r : platform::recover_file_set(file, reads)) {
         const platform::FileSetRecoveryWords words = platform::file_set_recovery_words(r);
         text += (r.outcome == FileSetRecovery::ignored ? "ignored: " : "acted: ") + words.who +
                 " " + words.what + "\n";
@@ -1184,10 +1186,11 @@ TEST(System, ASetThatTheDiskCannotTakeNamesItsFile) {
 
 // A replacement holds its record locked while it stands: the use of its files by another program
 // (or another replacement) meanwhile leaves its record and temporary files alone and says that
-// another program is replacing them, and a second replacement takes names of its own. Each then
-// puts its own set in place, and removes only what it made. The second use took the first one's
-// set for one left by a program that stopped, removed its temporary files and record, and the
-// first one failed for want of them.
+// another program is replacing them, and a second replacement takes names of its own. The two
+// take turns: the first to put its set in place while the other stands gives way, saying why,
+// and the other then puts its own in place; each removes only what it made. The second use took
+// the first one's set for one left by a program that stopped, removed its temporary files and
+// record, and the first one failed for want of them.
 TEST(System, AReplacementThatStillStandsIsLeftToIt) {
   namespace fs = std::filesystem;
   using platform::FileSetRecovery;
@@ -1212,17 +1215,111 @@ TEST(System, AReplacementThatStillStandsIsLeftToIt) {
                              &failure))
       << failure.problem;
   EXPECT_EQ(second.recovered().size(), 2u);
-  ASSERT_TRUE(first.put_in_place(&failure)) << failure.problem;
-  first.discard();
-  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "first input\nfirst result\n");
   // The second set's names stand: its record, and its temporary files after the first's names.
   for (const char* name : {"job.new.1.set~", "job.tvx.1.set~", "job.new.1.tmp~", "job.tvx.1.tmp~"})
     EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_FALSE(first.put_in_place(&failure));
+  EXPECT_EQ(failure.problem, "another program is replacing job.new and job.tvx");
+  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "earlier input\nearlier result\n");
+  for (const char* name : {"job.new.set~", "job.tvx.set~", "job.new.tmp~", "job.tvx.tmp~"})
+    EXPECT_FALSE(fs::exists(name)) << name << " is left";
   ASSERT_TRUE(second.put_in_place(&failure)) << failure.problem;
   second.discard();
   EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "second input\nsecond result\n");
   for (const fs::directory_entry& e : fs::directory_iterator("."))
     EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
+}
+
+// Two programs that replace the same files take turns. The first is held at each step of its set
+// in turn while the second replaces the files whole: a set of both, a rewrite of one of them, or
+// a run's result file (a unit rewritten whole at its close). The second gives way, saying that
+// another program is replacing them, whenever the first's record of a file it replaces stands,
+// and only then; after both, the files are the first one's whole set, or the second's put in
+// place after it, and nothing is left beside them. The second put its
+// set in place while the first was held between its renames, and the first then renamed its
+// second file over the second's pair: both ended well, and the pair was mixed.
+TEST(System, TwoProgramsThatReplaceTheSameFilesTakeTurns) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  const auto second_set = [] {
+    platform::FileSetFailure failure;
+    if (platform::write_files_together({{"job.new", "second input\n"},
+                                        {"job.tvx", "second result\n"}},
+                                       &failure))
+      return std::string("written");
+    return failure.problem;
+  };
+  const auto second_rewrite = [] {
+    std::string problem;
+    if (platform::write_file_atomically("job.new", "second input\n", &problem))
+      return std::string("written");
+    return problem;
+  };
+  const auto second_unit = [] {
+    platform::FileUnits units;
+    std::optional<std::string> failure = units.open_or_failure(7, "job.new",
+                                                               platform::FileStatus::replace, true);
+    if (!failure) failure = units.write_line_or_failure(7, "second input");
+    if (!failure) failure = units.close_or_failure(7);
+    return failure ? *failure : std::string("written");
+  };
+  const struct {
+    const char* what;
+    std::function<std::string()> second;
+    const char* refusal;
+    std::vector<std::string> replaced;  // the files that the second replaces
+    std::string after_both;  // what the pair holds when the second comes after the first
+  } cases[] = {
+      {"a set of both files", second_set, "another program is replacing job.new and job.tvx",
+       {"job.new", "job.tvx"}, "second input\nsecond result\n"},
+      {"a rewrite of one file", second_rewrite,
+       "another program is replacing job.new and job.tvx", {"job.new"},
+       "second input\nfirst result\n"},
+      {"a run's result file", second_unit,
+       "cannot replace (another program is replacing job.new and job.tvx)", {"job.new"},
+       "second input\nfirst result\n"},
+  };
+  const auto left = [] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      if (e.path().string().ends_with("~")) names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (const auto& c : cases) {
+    int steps = 0;
+    for (int step = 1;; ++step) {
+      SCOPED_TRACE(std::string(c.what) + ", the first held at its step " + std::to_string(step));
+      ASSERT_LT(step, 40);
+      write_all("job.new", "earlier input\n");
+      write_all("job.tvx", "earlier result\n");
+      platform::testing::HeldAtStep first(step, [] {
+        return platform::write_files_together({{"job.new", "first input\n"},
+                                               {"job.tvx", "first result\n"}})
+                   ? 0
+                   : 1;
+      });
+      if (!first.held()) {
+        EXPECT_EQ(first.go_on(), 0);
+        break;
+      }
+      steps = step;
+      // The first's record of a file that the second replaces stands: the second gives way. Once
+      // the first's set stands whole (its records going), the second comes after it.
+      bool record_stands = false;
+      for (const std::string& name : c.replaced)
+        record_stands = record_stands || fs::exists(name + ".set~");
+      const bool first_whole = read_all("job.new") + read_all("job.tvx") ==
+                               "first input\nfirst result\n";
+      const std::string said = c.second();
+      EXPECT_EQ(said, record_stands ? c.refusal : "written");
+      EXPECT_EQ(first.go_on(), 0);
+      EXPECT_EQ(read_all("job.new") + read_all("job.tvx"),
+                said == "written" && first_whole ? c.after_both
+                                                 : std::string("first input\nfirst result\n"));
+      EXPECT_EQ(left(), std::vector<std::string>{});
+    }
+    EXPECT_GT(steps, 8) << c.what << ": every step was reached";
+  }
 }
 
 // A name that a replacement found free may be taken by another program before the replacement
@@ -1272,8 +1369,9 @@ TEST(System, ANameTakenByAnotherProgramMeanwhileIsPassedOver) {
     });
     // The next use of the pair, which looks at both files' records: the other program's record
     // is left as it stands.
+    platform::FileSetReads reads;
     for (const char* name : {"job.new", "job.tvx"})
-      for (const FileSetRecovery& recovery : platform::recover_file_set(name)) {
+      for (const FileSetRecovery& recovery : platform::recover_file_set(name, reads)) {
         const bool another_programs = recovery.record == scratch.path() + "job.tvx.set~";
         EXPECT_EQ(recovery.outcome == FileSetRecovery::ignored, another_programs)
             << recovery.record;
@@ -1397,6 +1495,76 @@ TEST(System, ARecoveryReadsOtherFilesOnlyForARecordOfTheFileAsked) {
     EXPECT_EQ(recovery.problem, c.problem);
     fs::remove("rutile.pcr.set~");
   }
+}
+
+// What the recoveries of one run read stays within one bound, and each file is read once a run
+// however many records list it: ten records beside a file, each listing it with its text and a
+// file of the folder with its size, make the run read that file once; and a record whose files
+// would take the run's reads past the bound is left as it stands, named with why, its files not
+// read. Each record read its files again (ten records listing a file just under the bound made
+// every run read ten times the bound), and each file's bound was its own.
+TEST(System, TheRecoveriesOfARunReadEachFileOnceAndWithinOneBound) {
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  write_all("rutile.dat", "the data\n");
+  write_all("rutile.pcr", "the control file\n");
+  write_all("member.dat", std::string(1 << 20, 'm'));
+  const std::string data = platform::testing::recorded_text_of(scratch.path(), "rutile.dat");
+  const std::string control = platform::testing::recorded_text_of(scratch.path(), "rutile.pcr");
+  const std::string member = "1048576 0123456789abcdef 0 0000000000000000 member.dat";
+  for (int k = 0; k < 10; ++k)
+    platform::testing::write_planted(
+        "rutile.dat" + platform::testing::family_infix(k) + ".set~",
+        platform::testing::set_record_text(
+            {"1 " + std::to_string(k) + " 0 - " + data + " 9 fedcba9876543210 rutile.dat",
+             "0 0 0 - " + member},
+            "whole\n"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN), 0);
+  const auto opens = [watch] {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        count += (event->mask & IN_OPEN) != 0;
+        at += sizeof(inotify_event) + event->len;
+      }
+    return count;
+  };
+  platform::FileSetReads reads;
+  const std::vector<FileSetRecovery> found = platform::recover_file_set("rutile.dat", reads);
+  EXPECT_EQ(found.size(), 10u);
+  for (const FileSetRecovery& r : found) EXPECT_EQ(r.outcome, FileSetRecovery::ignored);
+  EXPECT_EQ(opens(), 1) << "member.dat is read once";
+  EXPECT_LT(reads.bytes, 2u << 20);
+
+  // (The records stay: their files hold neither all their earlier texts nor all their new ones.)
+  // A run that has read all but 64 KiB of its bound: the record beside the control file, which
+  // lists the member too, is left as it stands with the member unread, and so are the data
+  // file's (as though they had not been read before).
+  reads.bytes = platform::kMaxFileSetText - (1 << 16);
+  platform::testing::write_planted(
+      "rutile.pcr.set~",
+      platform::testing::set_record_text(
+          {"1 0 0 - " + control + " 9 fedcba9876543210 rutile.pcr", "0 0 0 - " + member},
+          "whole\n"));
+  reads.sums.clear();
+  for (const char* file : {"rutile.pcr", "rutile.dat"}) {
+    SCOPED_TRACE(file);
+    const std::vector<FileSetRecovery> past = platform::recover_file_set(file, reads);
+    ASSERT_FALSE(past.empty());
+    for (const FileSetRecovery& r : past) {
+      EXPECT_EQ(r.outcome, FileSetRecovery::ignored);
+      EXPECT_EQ(platform::file_set_recovery_words(r).what,
+                "reading it and its files would pass the 1 GiB that one run reads of sets; no "
+                "file was changed");
+    }
+    EXPECT_LE(reads.bytes, platform::kMaxFileSetText);
+  }
+  EXPECT_EQ(opens(), 0) << "member.dat is not read past the bound";
+  ::close(watch);
 }
 
 // A record of the set's own whose files do not hold what it says: nothing is said to be completed

@@ -671,7 +671,7 @@ bool run_profile_fit_job(grv_def& grv) {
   // convergence in the listing, and the files closed. A file that fails at any of these steps
   // fails the job, whose failure is then its last word, and leaves the earlier ".new" and ".tvx".
   // The window and the log say convergence only once all this stands.
-  platform::FileSetReplacement results;
+  platform::FileSetReplacement results(grv.fit_job.set_reads);
   bool fitted = run.fitted && prepare_fit_results(grv, results);
   if (fitted) flush_fit_files(grv);
   fitted = fitted && put_fit_results_in_place(grv, results);

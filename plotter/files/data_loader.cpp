@@ -505,17 +505,24 @@ void recover_fit_results(grv_def& grv, const std::string& path) {
     if (extension == ".new") pair.push_back(path.substr(0, dot) + ".tvx");
     if (extension == ".tvx") pair.push_back(path.substr(0, dot) + ".new");
   }
+  std::vector<platform::FileSetRecovery> found;
   for (const std::string& file : pair)
-    for (const platform::FileSetRecovery& recovery : platform::recover_file_set(file))
-      tell_fit_results_recovery(grv, recovery);
+    for (platform::FileSetRecovery& recovery :
+         platform::recover_file_set(file, grv.fit_job.set_reads))
+      found.push_back(std::move(recovery));
+  tell_fit_results_recoveries(grv, found);
 }
 
-void tell_fit_results_recovery(grv_def& grv, const platform::FileSetRecovery& recovery) {
+namespace {
+
+// What a recovery of the pair did, for a message; nothing for a record named before.
+std::optional<std::string> fit_results_recovery_text(grv_def& grv,
+                                                     const platform::FileSetRecovery& recovery) {
   using platform::FileSetRecovery;
-  if (recovery.outcome == FileSetRecovery::none) return;
+  if (recovery.outcome == FileSetRecovery::none) return std::nullopt;
   if (recovery.outcome == FileSetRecovery::ignored) {
     std::vector<std::string>& named = grv.fit_job.records_named;
-    if (std::find(named.begin(), named.end(), recovery.record) != named.end()) return;
+    if (std::find(named.begin(), named.end(), recovery.record) != named.end()) return std::nullopt;
     named.push_back(recovery.record);
   }
   const platform::FileSetRecoveryWords words = platform::file_set_recovery_words(recovery);
@@ -541,9 +548,23 @@ void tell_fit_results_recovery(grv_def& grv, const platform::FileSetRecovery& re
       text += ".";
       break;
   }
-  grv.analysis_state.message_answer =
-      platform::message_box(text, "Profile fitting", platform::kStyleExclamation);
-  shell::append_to_log(grv, {" => " + text, " "});
+  return text;
+}
+
+}  // namespace
+
+void tell_fit_results_recoveries(grv_def& grv,
+                                 const std::vector<platform::FileSetRecovery>& recoveries) {
+  std::string shown;
+  for (const platform::FileSetRecovery& recovery : recoveries) {
+    const std::optional<std::string> text = fit_results_recovery_text(grv, recovery);
+    if (!text) continue;
+    shown += (shown.empty() ? "" : "\n") + *text;
+    shell::append_to_log(grv, {" => " + *text, " "});
+  }
+  if (!shown.empty())
+    grv.analysis_state.message_answer =
+        platform::message_box(shown, "Profile fitting", platform::kStyleExclamation);
 }
 
 }  // namespace plotter::files

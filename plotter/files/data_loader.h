@@ -59,12 +59,15 @@ std::optional<fit_result_source> read_fit_result_source(shell::grv_def& grv,
 // A fit's ".new" and ".tvx" are replaced together (platform::FileSetReplacement). Before either is
 // read, a replacement of the pair that a program left unfinished (ended while it was made) is
 // completed or undone (platform::recover_file_set), so that the pair is both the earlier fit's or
-// both the later one's; what was done to which file is said in a box and in the log. A record
-// that cannot be acted on is left as it stands with the files, and named once in a session.
+// both the later one's; what was done to which file is said in one box for the use, a line for
+// each record, and in the log. A record that cannot be acted on is left as it stands with the
+// files, and named once in a session; what the session's recoveries read stays within one bound
+// (platform::FileSetReads).
 // Given either file of a pair (its name ending ".new" or ".tvx", in any case), the records of
 // both are looked at: a program ended before the second file's record was made leaves a record
 // beside the first alone.
 void recover_fit_results(shell::grv_def& grv, const std::string& path);
-void tell_fit_results_recovery(shell::grv_def& grv, const platform::FileSetRecovery& recovery);
+void tell_fit_results_recoveries(shell::grv_def& grv,
+                                 const std::vector<platform::FileSetRecovery>& recoveries);
 
 }  // namespace plotter::files

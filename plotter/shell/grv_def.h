@@ -514,6 +514,8 @@ struct fit_job_record {
   // The records of replacements of a fit's pair left as they stand that the program has named:
   // each is named once, though every use of the pair finds it again.
   std::vector<std::string> records_named;
+  // What the session's recoveries of such records have read (within one bound, each file once).
+  platform::FileSetReads set_reads;
 };
 
 // Values that dialogs and commands keep from one use to the next until the program ends.

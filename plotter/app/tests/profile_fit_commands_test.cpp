@@ -1644,6 +1644,72 @@ bool exchange_at(exchange_moment moment) {
   return tvx_waits && (moment == exchange_moment::written ? new_waits : !new_waits);
 }
 
+// Two fits of one pattern take turns with its pair of results. The first is held at each step of
+// its .new and .tvx going in place (in a program of its own) while a second fit, of data with other
+// counts, runs whole: after both the pair is the first fit's whole pair, or the second's put in
+// place after it, and the second, whenever the first one's record stood, failed saying that another
+// program is replacing the pair, and loaded nothing. The second put its pair in place while the
+// first was held between its renames, and the first then renamed its .tvx over the second's: the
+// pair was mixed.
+TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
+  namespace fs = std::filesystem;
+  const std::string base = scratch.path() + "pattern";
+  start();
+  const auto search = [&](double counts) {
+    command(18);
+    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, counts));
+    search_peaks();
+  };
+  search(1);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  search(3);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string first_new = read_text(base + ".new"), first_tvx = read_text(base + ".tvx");
+  ASSERT_NE(first_tvx, earlier_tvx);
+  search(2);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string second_new = read_text(base + ".new"), second_tvx = read_text(base + ".tvx");
+  int steps = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("the first fit held at its step " + std::to_string(step));
+    ASSERT_LT(step, 40);
+    write_text(base + ".new", earlier_new);
+    write_text(base + ".tvx", earlier_tvx);
+    search(3);
+    platform::testing::HeldAtStep first(step, [&] {
+      grv.program_paths.log_switch = 0;
+      return fit_peaks_found().find("Convergence Reached") == std::string::npos ? 1 : 0;
+    });
+    if (!first.held()) {
+      EXPECT_EQ(first.go_on(), 0);
+      break;
+    }
+    steps = step;
+    const bool record_stands = fs::exists(base + ".new.set~") || fs::exists(base + ".tvx.set~");
+    // The first's pair stands whole (its records going): the second comes after it.
+    const bool first_whole =
+        read_text(base + ".new") == first_new && read_text(base + ".tvx") == first_tvx;
+    search(2);
+    const std::string said = fit_peaks_found();
+    EXPECT_EQ(first.go_on(), 0);
+    const bool fitted = said.find("Convergence Reached") != std::string::npos;
+    EXPECT_EQ(fitted, !record_stands) << said;
+    if (record_stands) {
+      EXPECT_NE(said.find("another program is replacing pattern.new and pattern.tvx"),
+                std::string::npos)
+          << said;
+      EXPECT_EQ(grv.reflection_state.tvx_loaded, 0);
+    }
+    const bool second_after = fitted && first_whole;
+    EXPECT_EQ(read_text(base + ".new"), second_after ? second_new : first_new);
+    EXPECT_EQ(read_text(base + ".tvx"), second_after ? second_tvx : first_tvx);
+    for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+      EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
+  }
+  EXPECT_GT(steps, 8) << "every step was reached";
+}
+
 // A fit whose results cannot go in place says so last, with the cause, and never speaks of
 // convergence: its .tvx a link to its .new, a rename that fails, a FIFO at the .tvx whose reader
 // leaves, its listing at its file-size limit. The .new and .tvx stay the earlier fit's and the
@@ -1984,7 +2050,7 @@ TEST_F(ProfileFitCommands, ARecoveryThatChangedNoFileNamesNoneAsHoldingTheLaterF
   recovery.paths = {scratch.path() + "pattern.new", scratch.path() + "pattern.tvx"};
   recovery.problem = "pattern.tvx: " + std::string(std::strerror(EACCES));
   const std::string said =
-      shell::testing::messages_shown([&] { files::tell_fit_results_recovery(grv, recovery); });
+      shell::testing::messages_shown([&] { files::tell_fit_results_recoveries(grv, {recovery}); });
   EXPECT_NE(said.find("pattern.new and pattern.tvx were being replaced when the program stopped: "
                       "it could be neither completed nor undone (pattern.tvx: " +
                       std::string(std::strerror(EACCES)) + "); no file was changed, and its "

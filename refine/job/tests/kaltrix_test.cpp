@@ -556,7 +556,16 @@ TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
       {"full disk, new control file", 2, "rutile.new", RLIM_INFINITY, false, "rutile",
        full + "rutile.new, unit 19", false},
       {"read-only folder", 1, nullptr, RLIM_INFINITY, true, "rutile",
-       "Error opening file rutile.out on unit 7: " + std::string(std::strerror(EACCES)), true},
+       "Error opening file rutile.out on unit 7: " + std::string(std::strerror(EACCES)) +
+           ": its folder " + scratch.path() + " cannot be written",
+       true},
+      // The files of an earlier run stand, each writable: the folder is named as the cause.
+      {"read-only folder, the files of an earlier run writable", 1, nullptr, RLIM_INFINITY, true,
+       "rutile",
+       "I/O error: cannot write (" + std::string(std::strerror(EACCES)) + ": its folder " +
+           scratch.path() + " cannot be written), file rutile.pcr, unit 1: the file is left as "
+           "it was",
+       true},
       {"full disk, cyclic log", 1, "rutile.log", RLIM_INFINITY, false, "cyc",
        full + "rutile.log, unit 34", false},
   };
@@ -566,6 +575,8 @@ TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
     SCOPED_TRACE(c.what);
     for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
     copy_rutile(rewrite_flags(0, c.pcr));
+    if (std::string(c.what).find("earlier run") != std::string::npos)
+      for (const char* name : {"rutile.out", "rutile.sum"}) write_text_file(name, "earlier\n");
     write_text_file("rutile.prf", earlier_profile);
     if (c.full_disk != nullptr) {
       fs::remove(c.full_disk);
@@ -811,6 +822,57 @@ TEST_F(Kaltrix, ARunKilledWhileItReplacesTheFilesItReadLeavesThemWholeForTheNext
   }
   EXPECT_GT(step, 8) << "every step was reached";
   EXPECT_EQ(outcomes, (std::set<std::string>{"completed", "not begun"}));
+}
+
+// Two runs of one job take turns with the files that they replace together: the first held at
+// each step of its set while the second runs whole, the reflection file and the control file are
+// after both the first run's whole set, or the second's made after it. Whenever the first's
+// record stood, the second stopped with status 1 saying that another program is replacing them,
+// and left them to the first. The
+// second read the first's new reflection file beside the earlier control file, refined, put its
+// own set in place, and the first then renamed its control file over the second's: both ended 0,
+// and the next run read the mixed pair as one.
+TEST_F(Kaltrix, TwoRunsOfOneJobTakeTurnsWithTheFilesTheyReplaceTogether) {
+  namespace fs = std::filesystem;
+  const file_pair earlier = make_pair_replaced_together();
+  ASSERT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  const file_pair later = pair_on_disk();
+  ASSERT_NE(later.hkl, earlier.hkl);
+  // What a run after the first makes of its pair.
+  ASSERT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  const file_pair after_later = pair_on_disk();
+  int steps = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("the first run held at its step " + std::to_string(step));
+    ASSERT_LT(step, 40);
+    put_pair(earlier);
+    platform::testing::HeldAtStep first(
+        step, [] { return run_kaltrix({"rutile"}, end_of_one_job).status; });
+    if (!first.held()) {
+      EXPECT_EQ(first.go_on(), 0);
+      break;
+    }
+    steps = step;
+    // The first's set stands whole (its records going): the second comes after it.
+    const bool record_stands = fs::exists("rutile1.hkl.set~") || fs::exists("rutile.pcr.set~");
+    const bool first_whole = pair_on_disk() == later;
+    const program_run second = run_kaltrix({"rutile"}, record_stands ? "" : end_of_one_job);
+    if (record_stands) {
+      EXPECT_EQ(second.status, 1);
+      EXPECT_NE(second.stopped.find("I/O error: cannot replace (another program is replacing "
+                                    "rutile1.hkl and rutile.pcr), file "),
+                std::string::npos)
+          << second.stopped;
+      EXPECT_TRUE(second.stopped.ends_with(": rutile1.hkl and rutile.pcr are left as they were\n"))
+          << second.stopped;
+    } else {
+      EXPECT_EQ(second.status, 0) << second.stopped;
+    }
+    EXPECT_EQ(first.go_on(), 0);
+    EXPECT_EQ(pair_on_disk(), second.status == 0 && first_whole ? after_later : later);
+    EXPECT_EQ(replacement_names_left(), Lines{});
+  }
+  EXPECT_GT(steps, 8) << "every step was reached";
 }
 
 // A file of the two that cannot be replaced at the end (a folder put at the control file's name
