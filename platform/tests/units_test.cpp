@@ -1521,7 +1521,8 @@ TEST(System, TheRecoveriesOfARunReadEachFileOnceAndWithinOneBound) {
             "whole\n"));
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN), 0);
+  // Its closes watched too, so that no two opens come one after the other as one event.
+  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN | IN_CLOSE), 0);
   const auto opens = [watch] {
     int count = 0;
     alignas(inotify_event) char buffer[4096];

@@ -4,6 +4,9 @@
 // the X spaces of the pattern and of the curve of its peaks after a search.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -2037,6 +2041,85 @@ TEST_F(ProfileFitCommands, EveryUseOfTheFitPairLeavesWhatNoReplacementMadeAsItSt
         EXPECT_TRUE(!name.ends_with("~") && !name.starts_with("outside")) << name;
     }
   }
+}
+
+// Records left beside both files of the pair, ten beside each, every one listing a file of the
+// folder with its size: one use of the pair reads that file once and names the twenty records in
+// one box; a later use names none again. A record whose reading would take what the session has
+// read of records and their files past 1 GiB is named as left unread. One open of the result read
+// the file twenty times and showed twenty boxes.
+TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFileOnce) {
+  namespace fs = std::filesystem;
+  const std::string base = scratch.path() + "pattern";
+  start_with_pattern();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  write_text(scratch.path() + "member.dat", std::string(1 << 20, 'm'));
+  const std::map<std::string, std::string> texts{
+      {"pattern.new", platform::testing::recorded_text_of(scratch.path(), "pattern.new")},
+      {"pattern.tvx", platform::testing::recorded_text_of(scratch.path(), "pattern.tvx")}};
+  const auto plant = [&](const std::string& name, int k) {
+    const std::string& text = texts.at(name);
+    platform::testing::write_planted(
+        base + name.substr(name.find('.')) + platform::testing::family_infix(k) + ".set~",
+        platform::testing::set_record_text(
+            {"1 " + std::to_string(k) + " 0 - " + text + " 9 fedcba9876543210 " + name,
+             "0 0 0 - 1048576 0123456789abcdef 0 0000000000000000 member.dat"}));
+  };
+  for (const char* name : {"pattern.new", "pattern.tvx"})
+    for (int k = 0; k < 10; ++k) plant(name, k);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Its closes watched too, so that no two opens come one after the other as one event.
+  ASSERT_GE(
+      ::inotify_add_watch(watch, (scratch.path() + "member.dat").c_str(), IN_OPEN | IN_CLOSE), 0);
+  const auto open_result = [&] {
+    platform::queue_script_line("dialog \"Format of the data file\" ok check 14=1");
+    platform::queue_script_line("open \"Select a data file:\" " + base + ".tvx");
+    return shell::testing::messages_shown([this] { command(11); });
+  };
+  const auto boxes = [](const std::string& said) {
+    std::size_t count = 0;
+    for (std::size_t at = said.find("[Profile fitting] "); at != std::string::npos;
+         at = said.find("[Profile fitting] ", at + 1))
+      ++count;
+    return count;
+  };
+  const auto count = [](const std::string& said, const std::string& what) {
+    std::size_t times = 0;
+    for (std::size_t at = said.find(what); at != std::string::npos; at = said.find(what, at + 1))
+      ++times;
+    return times;
+  };
+  const std::string said = open_result();
+  EXPECT_EQ(boxes(said), 1u) << said;
+  EXPECT_EQ(count(said, ".set~ is left as it stands: "), 20u) << said;
+  alignas(inotify_event) char buffer[4096];
+  const auto opens = [&] {
+    std::size_t opened = 0;
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        opened += (event->mask & IN_OPEN) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    return opened;
+  };
+  EXPECT_EQ(opens(), 1u) << "member.dat is read once";
+  EXPECT_EQ(boxes(open_result()), 0u);
+
+  // A session that has read all but 64 KiB of its bound (member.dat not among what it read), its
+  // records not named before: they are named as left unread, and member.dat is not read.
+  grv.fit_job.set_reads.bytes = platform::kMaxFileSetText - (1 << 16);
+  grv.fit_job.set_reads.sums.clear();
+  grv.fit_job.records_named.clear();
+  const std::string past = open_result();
+  EXPECT_EQ(boxes(past), 1u) << past;
+  EXPECT_EQ(count(past, ".set~ is left as it stands: reading it and its files would pass the 1 GiB "
+                        "that one run reads of sets; no file was changed"),
+            20u)
+      << past;
+  EXPECT_EQ(opens(), 0u) << "member.dat was read past the bound";
+  ::close(watch);
 }
 
 // A recovery of the pair that could neither complete nor undo it, and changed no file, says so and

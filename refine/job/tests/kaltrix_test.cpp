@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -1029,6 +1030,56 @@ TEST_F(Kaltrix, ARunLooksAtTheRecordsOfItsFilesOnce) {
   ::close(watch);
   EXPECT_EQ(opened, 1);
   EXPECT_NE(text_of_file("rutile.pcr").find(rewrite_flags(0)), std::string::npos);
+}
+
+// What a run's recoveries read stays within one bound, each file read once: nine records beside
+// the data file and nine beside the control file (the tenth name free for the control file's own
+// set), each listing a file of the folder with its size, make the run read that file once, and
+// name each record once. Each record read it again, and every
+// run did so, the records staying: ten such records, each listing a file just under 1 GiB, made
+// every run read 10 GiB.
+TEST_F(Kaltrix, ARunReadsAFileThatItsRecordsListOnce) {
+  namespace fs = std::filesystem;
+  copy_rutile(rewrite_flags(0));
+  write_text_file("member.dat", std::string(1 << 20, 'm'));
+  std::map<std::string, std::string> texts;
+  for (const char* name : {"rutile.dat", "rutile.pcr"})
+    texts[name] = platform::testing::recorded_text_of(scratch.path(), name);
+  for (const auto& [name, text] : texts)
+    for (int k = 0; k < 9; ++k)
+      platform::testing::write_planted(
+          name + platform::testing::family_infix(k) + ".set~",
+          platform::testing::set_record_text(
+              {"1 " + std::to_string(k) + " 0 - " + text + " 9 fedcba9876543210 " + name,
+               "0 0 0 - 1048576 0123456789abcdef 0 0000000000000000 member.dat"}));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // Its closes watched too, so that no two opens come one after the other as one event.
+  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN | IN_CLOSE), 0);
+  const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
+  EXPECT_EQ(run.status, 0) << run.stopped;
+  int opened = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      opened += (event->mask & IN_OPEN) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  ::close(watch);
+  EXPECT_EQ(opened, 1);
+  const Lines messages = messages_of(file_lines("rutile.out"));
+  for (const auto& [name, text] : texts)
+    for (int k = 0; k < 9; ++k) {
+      const std::string record =
+          scratch.path() + name + platform::testing::family_infix(k) + ".set~ is left as it stands";
+      EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                              [&](const std::string& m) {
+                                return m.find(record) != std::string::npos;
+                              }),
+                1)
+          << record;
+    }
 }
 
 // The lines of the scratch folder's files and of the window that hold a number that is not
