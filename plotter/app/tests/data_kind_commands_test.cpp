@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/kit_script.h"
 #include "platform/testing.h"
@@ -377,6 +378,34 @@ TEST_F(DataKindCommands, AFitResultKeepsTheKindOfTheDataFitted) {
     EXPECT_EQ(grv.plot_legends.x_legend, "Energy (Kev)");
     expect_q_from_p1(60, 1, 30, M_PI);
   }
+}
+
+// A file that gives its own kind takes it in place of the kind kept: a profile file of 2theta
+// listed in a buffer file over times of flight is 2theta only, on the 2theta axis. Before, the
+// kind kept stayed beside its own: the axis said t.o.f. where the conversions took 2theta.
+TEST_F(DataKindCommands, AProfileFileInABufferFileTakesItsOwnKind) {
+  start();
+  write_text(scratch.path() + "tof.xy", "1000 5\n2000 6\n3000 7\n");
+  answered(11, {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy"});
+  ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+  // A compact profile file (line 2 "3111") of 2theta: 5 points from 20 to 22 degrees, one
+  // reflection at 21 of the wavelength 1.54056.
+  using common::fmt;
+  write_text(scratch.path() + "angles.prf",
+             " A profile file\n3111   1.0000   0.0500\n" +
+                 fmt("(2F8.3,F8.5,2I8)", 22.0, 20.0, 0.5, 1, 0) + "\n" +
+                 fmt("(I3,I7,5F10.5)", 1, 5, 1.54056, 1.54056, 0.0, 0.0, 0.0) + "\n" +
+                 fmt("(8I5,8I3)", 1, 0) + "\n" +
+                 fmt("(8(F7.0,1X))", std::vector<float>{100, 200, 900, 200, 100}) + "\n" +
+                 fmt("(8(F7.0,1X))", std::vector<float>{98, 205, 880, 195, 102}) + "\n" +
+                 fmt("(8I10)", 9 * (1 << 24) + 129 * 65536 + 129 * 256 + 128) + "\n" +
+                 fmt("(10F8.3)", 21.0) + "\n" + fmt("(I8)", 0) + "\n");
+  write_text(scratch.path() + "prf.buf", "angles.prf\n");
+  answered(12, {"open \"Select a buffer file:\" " + scratch.path() + "prf.buf",
+                "dialog \"Format of the data file\" ok check 13=1"});
+  ASSERT_EQ(grv.reflection_state.prf_loaded, 1);
+  EXPECT_EQ(shell::raw_data_kind(grv), data_kind::constant_wavelength);
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
 }
 
 }  // namespace
