@@ -851,13 +851,14 @@ shell::command_outcome result_not_shown(grv_def& grv, const std::string& result,
 }
 
 // The plot state reset as a new session's, for the result of "Fit with .PIK": the fit's message
-// window, which shows the fit, stays open, and the fit's values, the start of the next fit, stay.
+// window, which shows the fit, stays open, and the fit's values, the start of the next fit, stay;
+// so does the kind of the data fitted (energies, times of flight from t = 0), the result's.
 void reset_for_the_result(grv_def& grv) {
   const platform::Window fit_window = std::exchange(grv.plot_options.fit_job_window, 0);
   const shell::fit_control_record control = grv.fit_control;
   const shell::fit_parameters_record parameters = grv.fit_parameters;
   const int peaks = grv.analysis_state.nb_fit_peaks;
-  shell::reset_session(grv);
+  shell::reset_session(grv, shell::loaded_kind::kept);
   grv.plot_options.fit_job_window = fit_window;
   grv.fit_control = control;
   grv.fit_parameters = parameters;

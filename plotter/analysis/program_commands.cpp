@@ -98,8 +98,9 @@ shell::command_outcome run_indexing_program(grv_def& grv, const char* filter_nam
 }
 
 // Loads the data file that an exchange program left in "sum_dat.tmp": its name on line 1 and,
-// from T_FENIX, its format code after it (KORVALW's data are of format 7). Failed when the result
-// was there and could not be loaded (it was named), cancelled when its reader's question was.
+// from T_FENIX, its format code after it (KORVALW's data are of format 7), in the kind of the
+// patterns it replaces unless its abscissae show another. Failed when the result was there and
+// could not be loaded (it was named), cancelled when its reader's question was.
 command_outcome load_exchange_result(grv_def& grv, const std::string& path, bool with_format) {
   if (!platform::file_exists(path)) return command_outcome::done;  // nothing produced
   std::string text;
@@ -130,7 +131,7 @@ command_outcome load_exchange_result(grv_def& grv, const std::string& path, bool
     }
   }
   grv.program_paths.previous_file = name;
-  shell::reset_session(grv);
+  shell::reset_session(grv, shell::loaded_kind::kept);
   grv.format_codes.current_format = format;
   grv.file_names.current_file = name;
   files::load_data_file(grv);

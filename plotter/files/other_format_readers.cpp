@@ -155,6 +155,8 @@ void read_fit_result_body(pattern_reading& c) {
     read = k;
   }
   if (read == 0) refuse_fit_result(c, "it holds no point");
+  // The result is of the kind of the data fitted, which its abscissae show by the one rule.
+  check_data_kind(c, x[1], true);
   grv.plot_legends.main_title = std::string(common::trim_right(title));
   // Slot 5 holds the peaks read: at most one per point line.
   const int peaks_read = static_cast<int>(x[5].size());
@@ -262,11 +264,12 @@ void read_gsas_body(pattern_reading& c) {
       }
       start = bank.COEFFS[1] / 32.0f;
       step = bank.COEFFS[2] / 32.0f;
-      if (start <= 180.0f && grv.reflection_state.tof_data == 0)
+      // Bins of times of flight: they do not join patterns of another kind either.
+      if ((start <= shell::kLargestAngle && grv.reflection_state.tof_data == 0) ||
+          !shell::take_data_kind(grv, shell::data_kind::time_of_flight, c.slot != 1))
         c.refuse(
             "! Constant wavelength data can not be midex with time of flight data !",
             " => Problem: Constant wavelength data can not be midex with time of flight data !");
-      shell::set_data_kind(grv, shell::data_kind::time_of_flight);
     } else {
       start = bank.COEFFS[1];
       step = bank.COEFFS[2];

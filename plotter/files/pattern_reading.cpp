@@ -8,10 +8,16 @@
 #include "platform/kit.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::files {
 
 namespace {
+
+constexpr const char* kMixedData =
+    "! Constant wavelength data can not be midex with time of flight data !";
+constexpr const char* kMixedDataLog =
+    " => ! Problem: constant wavelength data can not be midex with time of flight data !";
 
 formats::read_settings reader_settings(const shell::grv_def& grv) {
   formats::read_settings settings;
@@ -121,6 +127,12 @@ int points_held(pattern_reading& c, int count, int per_line, int point_width) {
   const int on_last_line = count - per_line * ((count - 1) / per_line);
   const int held = std::min(points_on_line(c, c.lines().lines_read(), point_width), on_last_line);
   return count - (on_last_line - held);
+}
+
+void check_data_kind(pattern_reading& c, std::span<const float> x, bool from_first) {
+  const bool joins = !from_first && c.slot != 1;
+  if (!shell::take_data_kind(c.grv, shell::data_kind_shown(c.grv, x), joins))
+    c.refuse(kMixedData, kMixedDataLog);
 }
 
 }  // namespace plotter::files

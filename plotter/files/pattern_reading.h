@@ -99,6 +99,14 @@ bool data_end_here(pattern_reading& c);
 // with a non-blank character.
 int points_on_line(pattern_reading& c, int number, int point_width);
 
+// The data kind of a file of abscissae x by the one rule of every path that loads data
+// (shell::data_kind_shown): the kind kept for the file (Reload data file, a buffer file), named by
+// its plot file or of the patterns loaded, unless its abscissae show another. A file that joins
+// the patterns loaded and is not of their kind is refused ("Constant wavelength data can not be
+// midex with time of flight data"); the first file, and a file that takes every slot from the
+// first (the columns of a multi-column file, a fit result: `from_first`), bring their own kind.
+void check_data_kind(pattern_reading& c, std::span<const float> x, bool from_first);
+
 // A standard deviation (or a count) not above 1E-5 becomes 1.
 inline float floor_sigma(float value) { return value <= 1.0e-5f ? 1.0f : value; }
 // sqrt(|v|), not below 1.

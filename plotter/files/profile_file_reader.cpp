@@ -629,19 +629,13 @@ float corrected(const grv_def& grv, abscissa_kind kind, float v) {
   return v;
 }
 
-// Sets the data-kind flags from the abscissa kind: 2theta keeps the other flags as they are
-// (the compact layout and the guess of a column file without the kind), a kind given as time of
-// flight or energy clears the other two.
+// Sets the data-kind flags from the abscissa kind, the file's own: its flag set and the other two
+// cleared, also for the 2theta of the compact layout and the guess of a column file without the
+// kind, so that no kind kept for the file (a buffer file's) stays beside it.
 void set_data_kind(shell::reflection_state_record& s, const prf_contents& f) {
   int kind = f.abscissa;
   const bool given = f.layout == layout_kind::columns ? f.kind_items == 8 : kind == 1 || kind == 2;
-  if (!given) {
-    if (f.layout == layout_kind::columns && f.coef1 > 10.0f)
-      s.tof_data = 1;
-    else
-      s.cw_data = 1;
-    return;
-  }
+  if (!given) kind = f.layout == layout_kind::columns && f.coef1 > 10.0f ? 1 : 0;
   if (kind < 0 || kind > 2) return;  // another kind changes no flag
   s.cw_data = kind == 0 ? 1 : 0;
   s.tof_data = kind == 1 ? 1 : 0;

@@ -32,12 +32,7 @@ constexpr const char* kBadRange = "! Problem with THmin, step & THmax !";
 constexpr const char* kBadRangeLog = " => ! Problem with THmin, step & THmax !";
 constexpr const char* kErroneous = "! Erroneous format ! ";
 constexpr const char* kErroneousLog = " => ! Erroneous format !";
-constexpr const char* kMixedData =
-    "! Constant wavelength data can not be midex with time of flight data !";
-constexpr const char* kMixedDataLog =
-    " => ! Problem: constant wavelength data can not be midex with time of flight data !";
-// The abscissa above which a pattern is time-of-flight data.
-constexpr float kLargestAngle = 180.0f;
+using shell::kLargestAngle;
 
 template <class... T>
 bool read_record(pattern_reading& c, std::string_view layout, T&&... targets) {
@@ -115,30 +110,6 @@ void store_counted(pattern_reading& c, std::span<const float> counters, int coun
 }
 
 // ---- Format 1
-
-// The data kind is one for all the patterns: a file takes the kind of those loaded, or the kind
-// kept for it (Reload data file, a buffer file) or named by its plot file, unless its abscissae
-// show that it is not of that kind. Energies show nothing. An abscissa above 180 is no angle, and
-// a first one there makes a pattern of no other kind a time of flight; times of flight from t = 0
-// too are known by their later abscissae, while a file whose abscissae all stay within 180 is
-// angles. A pattern that is not of the kind of the patterns loaded cannot join them; the columns
-// of a multi-column file, which take every slot, and the first file with nothing loaded bring
-// their own kind.
-void check_data_kind(pattern_reading& c, std::span<const float> x, bool multi_column) {
-  grv_def& grv = c.grv;
-  const shell::reflection_state_record& kind = grv.reflection_state;
-  if (x.empty() || kind.energy_data != 0) return;
-  const bool joins = !multi_column && c.slot != 1;
-  if (kind.tof_data != 0) {
-    if (std::any_of(x.begin(), x.end(), [](float v) { return v > kLargestAngle; })) return;
-    if (joins) c.refuse(kMixedData, kMixedDataLog);
-    grv.reflection_state.tof_data = 0;
-    return;
-  }
-  if (x.front() <= kLargestAngle) return;
-  if (joins) c.refuse(kMixedData, kMixedDataLog);
-  shell::set_data_kind(grv, shell::data_kind::time_of_flight);
-}
 
 // True when a line with something on it follows.
 bool more_data(pattern_reading& c) {

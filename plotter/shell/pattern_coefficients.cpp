@@ -80,6 +80,27 @@ void set_data_kind(grv_def& grv, data_kind kind) {
   r.energy_data = kind == data_kind::energy ? 1 : 0;
 }
 
+data_kind data_kind_shown(const grv_def& grv, std::span<const float> x) {
+  const data_kind kept = raw_data_kind(grv);
+  if (x.empty()) return kept;
+  if (x.front() > kLargestAngle) return data_kind::time_of_flight;
+  if (kept != data_kind::time_of_flight) return kept;
+  return std::any_of(x.begin(), x.end(), [](float v) { return v > kLargestAngle; })
+             ? data_kind::time_of_flight
+             : data_kind::constant_wavelength;
+}
+
+bool take_data_kind(grv_def& grv, data_kind kind, bool joins) {
+  if (joins && kind != raw_data_kind(grv)) return false;
+  if (kind != data_kind::constant_wavelength) {
+    set_data_kind(grv, kind);
+  } else {
+    grv.reflection_state.tof_data = 0;
+    grv.reflection_state.energy_data = 0;
+  }
+  return true;
+}
+
 coefficient coefficient_of_kind(data_kind kind) {
   return kind == data_kind::constant_wavelength ? coefficient::wavelength : coefficient::p1;
 }

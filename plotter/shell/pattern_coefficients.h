@@ -8,6 +8,8 @@
 // keeps them on its own abscissae.
 #pragma once
 
+#include <span>
+
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::shell {
@@ -30,6 +32,19 @@ data_kind raw_data_kind(const grv_def& grv);
 coefficient coefficient_of_kind(data_kind kind);
 // The data kind of every loaded pattern from now on: its flag set, the other two cleared.
 void set_data_kind(grv_def& grv, data_kind kind);
+
+// The one rule of the data kind of a file loaded, whatever the path that loads it: all the
+// patterns loaded are of one kind. An abscissa above 180 is no angle: a first one there makes
+// the file times of flight, whatever kind came before. Over times of flight (the kind kept for
+// the file, or of the patterns it joins) a file with an abscissa above 180 is times of flight too
+// (from t = 0), and one whose abscissae all stay within 180 is 2theta. Any other file is of the
+// kind kept for it: energies or 2theta, which no abscissa tells apart.
+inline constexpr float kLargestAngle = 180.0f;
+data_kind data_kind_shown(const grv_def& grv, std::span<const float> x);
+// Takes the kind for the patterns loaded: false, and nothing changed, when the file joins loaded
+// patterns (`joins`) of another kind. 2theta sets no flag: until the X data space dialog or a
+// conversion says otherwise, 2theta data may be given another kind.
+bool take_data_kind(grv_def& grv, data_kind kind, bool joins);
 
 // The curve in slot `curve` was made on the pattern in slot `pattern` (on the pattern that a curve
 // in that slot was made on): it takes the pattern's wavelength and p1 now and whatever the pattern

@@ -1,16 +1,24 @@
 // The data kind through the commands that load files again or over loaded data: times of flight
 // from t = 0 and energies of 5 to 60 keV, which no abscissa tells from 2theta, are taken as such
-// in the X data space dialog; Reload data file (610), a buffer file (12), a plot file (13) and a
-// second file opened over them (11) keep that kind, so that Q comes from p1 and no wavelength is
-// asked for.
+// in the X data space dialog; Reload data file (610), a buffer file (12), a plot file (13), a
+// second file opened over them (11), a user program's result (912) and the result of Fit with
+// .PIK (611) keep that kind, so that Q comes from p1 and no wavelength is asked for. A first
+// abscissa above 180 is a time of flight whatever came before, in a fit result too, and a file of
+// another kind does not join the patterns loaded.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/kit_script.h"
+#include "platform/testing.h"
 #include "plotter/app/tests/app_testing.h"
+#include "plotter/app/tests/kept_state.h"
 #include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::app {
@@ -43,7 +51,7 @@ double q_of(const kind_case& k, double x) {
   return k.kind == data_kind::time_of_flight ? 2 * M_PI * k.p1 / x : 2 * M_PI * x / k.p1;
 }
 
-enum class path { reload, buffer_file, plot_file, second_file };
+enum class path { reload, buffer_file, plot_file, second_file, user_program };
 
 const char* path_name(path p) {
   switch (p) {
@@ -51,12 +59,55 @@ const char* path_name(path p) {
     case path::buffer_file: return "a buffer file";
     case path::plot_file: return "a plot file";
     case path::second_file: return "a second file opened over the first";
+    case path::user_program: return "a user program's result";
   }
   return "";
 }
 
 class DataKindCommands : public ProgramTest {
  protected:
+  // The first user program (912): T_FENIX, found on PATH, which gives `result` as its result file
+  // of X,Y data (format 1).
+  void define_exchange_program(const std::string& result) {
+    const std::string bin = scratch.path() + "bin/";
+    std::filesystem::create_directories(bin);
+    write_text(bin + "T_FENIX", "#!/bin/sh\nprintf '%s\\n1\\n' '" + result + "' > '" + folder +
+                                    "sum_dat.tmp'\n");
+    std::filesystem::permissions(bin + "T_FENIX", std::filesystem::perms::owner_all);
+    platform::set_environment("PATH", bin + ":" + environment_.value("PATH"));
+    grv.user_progr[1] = "T_FENIX";
+    grv.version[1 + shell::kUserProgramSlotOffset] = "Windows version";
+    grv.nb_dos_arg[1 + shell::kUserProgramSlotOffset] = 0;
+    grv.veltrane_progr[1] = 0;
+  }
+
+  // Q (52) asks for p1 once for each of `answers` patterns, and for no wavelength (a question
+  // that is not the one scripted stops the test), and the kind's relation with p1 gives
+  // `expected` for the raw abscissa `raw` of slot 1; the raw space (51) gives `raw` back.
+  void expect_q_from_p1(float p1, int answers, float raw, double expected) {
+    int point = 0;
+    for (int i = 1; i <= grv.nombre_de_points[1] && point == 0; ++i)
+      if (grv.X(i, 1) == raw) point = i;
+    ASSERT_NE(point, 0) << "no raw abscissa " << raw << " in slot 1";
+    const std::string answer =
+        "dialog \"Enter p1 coefficient\" ok edit 2=" + std::to_string(static_cast<int>(p1));
+    for (int k = 0; k < answers; ++k) platform::queue_script_line(answer);
+    try {
+      command(52);
+    } catch (const platform::FatalStop& stop) {
+      platform::kit_script().reset();
+      FAIL() << stop.what();
+    }
+    EXPECT_EQ(platform::pending_script_entries(), 0u);
+    ASSERT_EQ(grv.pattern_counters.x_space, 2);
+    EXPECT_NEAR(grv.X(point, 1), expected, 1e-6 * expected);
+    answered(51, {});
+    EXPECT_EQ(grv.pattern_counters.x_space, 1);
+    EXPECT_NEAR(grv.X(point, 1), raw, 1e-6 * raw);
+  }
+
+  platform::testing::SavedEnvironment environment_{"PATH"};
+
   // The first file opened and its kind given; then the path; then the kind, the legend, and Q from
   // p1 (asked once for each pattern: a question for a wavelength is not the one scripted).
   void run_case(const kind_case& k, path p) {
@@ -89,6 +140,10 @@ class DataKindCommands : public ProgramTest {
         answered(11, {kFormatXY, "open \"Select a data file:\" " + second});
         patterns = 2;
         break;
+      case path::user_program:
+        define_exchange_program(second);
+        answered(912, {});
+        break;
     }
     EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done) << "the command did not end done";
     ASSERT_EQ(grv.pattern_counters.pattern_count, patterns);
@@ -117,11 +172,13 @@ class DataKindCommands : public ProgramTest {
 
 // Before, each path but the plot file took the patterns as 2theta: Q then asked for a wavelength
 // and came from angles; the second file of times of flight from t = 0 was refused ("Constant
-// wavelength data can not be midex with time of flight data").
+// wavelength data can not be midex with time of flight data"). A user program's result was
+// loaded as 2theta until lately.
 TEST_F(DataKindCommands, ReloadBufferPlotFileAndASecondFileKeepTheKindGiven) {
   start();
   for (const kind_case& k : kKinds)
-    for (const path p : {path::reload, path::buffer_file, path::plot_file, path::second_file}) {
+    for (const path p : {path::reload, path::buffer_file, path::plot_file, path::second_file,
+                         path::user_program}) {
       SCOPED_TRACE(std::string(k.name) + ", " + path_name(p));
       run_case(k, p);
     }
@@ -186,6 +243,169 @@ TEST_F(DataKindCommands, AFileWhoseAbscissaeOrReaderSayAnotherKindTakesIt) {
   answered(610, {"dialog \"Type of GSAS data\" ok check 2=1"});
   EXPECT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
   EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+}
+
+// Times of flight of 1000 to 9000 microseconds over energies of 5 to 60 keV (the kind given in the
+// X data space dialog): listed in a buffer file they come as times of flight, on the t.o.f. axis,
+// and Q at 2000 with p1 5000 is 2 pi 5000 / 2000 = 5 pi = 15.70796, not the energy relation's
+// 2 pi 2000 / 5000 = 2.51327; opened into the next slot they do not join the energies, and the
+// session stays as it was. So for GSAS bins of times of flight (ALT, RALF, from 10000) over
+// energies or over 2theta. Before, the buffer file's file came as energies and the others joined.
+TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore) {
+  start();
+  const std::string energies = scratch.path() + "energies.xy", angles = scratch.path() + "angles.xy";
+  write_text(energies, kKinds[1].first);
+  write_text(angles, "10 5\n20 6\n30 7\n");
+  write_text(scratch.path() + "tof.xy", "1000 5\n2000 6\n3000 7\n5000 8\n9000 9\n");
+  write_text(scratch.path() + "tof.buf", "tof.xy\n");
+  write_text(scratch.path() + "ralf.gsa",
+             "BANK 1 3 1 RALF 320000 3200 0 0 ALT\n"
+             "  320000   90.0000.0100  323200  100.0000.0100  326400  110.0000.0100\n");
+  const std::string mixed = "message \"Constant wavelength data can not be midex\" ok";
+
+  const auto open_energies = [&] {
+    shell::reset_session(grv);
+    answered(11, {kFormatXY, "open \"Select a data file:\" " + energies});
+    answered(51, {"dialog \"Select the X data space:\" ok check 3=1"});
+    ASSERT_EQ(shell::raw_data_kind(grv), data_kind::energy);
+  };
+  open_energies();
+  answered(12, {"open \"Select a buffer file:\" " + scratch.path() + "tof.buf", kFormatXY});
+  EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done);
+  EXPECT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+  EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+  expect_q_from_p1(5000, 1, 2000, 15.70796);
+
+  struct joining {
+    const char* name;
+    std::string loaded;  // opens the patterns loaded
+    std::vector<std::string> answers;  // of Open data file
+  };
+  const joining joinings[] = {
+      {"X,Y times of flight over energies", "energies",
+       {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy", mixed}},
+      {"GSAS times of flight over energies", "energies",
+       {"dialog \"Format of the data file\" ok check 15=1",
+        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa", mixed}},
+      {"GSAS times of flight over 2theta", "angles",
+       {"dialog \"Format of the data file\" ok check 15=1",
+        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa", mixed}},
+  };
+  for (const joining& j : joinings) {
+    SCOPED_TRACE(j.name);
+    if (std::string(j.loaded) == "energies") {
+      open_energies();
+    } else {
+      shell::reset_session(grv);
+      answered(11, {kFormatXY, "open \"Select a data file:\" " + angles});
+    }
+    const kept_state before = kept_state_of(grv);
+    for (const std::string& line : j.answers) platform::queue_script_line(line);
+    command(11);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "the file was not refused";
+    platform::kit_script().reset();  // the next row starts afresh
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
+    const kept_state after = kept_state_of(grv);
+    EXPECT_EQ(before, after) << difference(before, after);
+  }
+}
+
+// A fit result gives times of flight as the data it fitted: one of times of flight (5800 to 6400)
+// opened as format 12, and the result of Fit with .PIK of those data, are on the t.o.f. axis and Q
+// asks for p1 (2 pi 5000 / 6000 = 5.235988 at 6000); the result of Fit with .PIK of energies
+// (the kind given) stays energies (2 pi 30 / 60 = pi at 30). Before, each came back as 2theta,
+// and Q asked for a wavelength.
+TEST_F(DataKindCommands, AFitResultKeepsTheKindOfTheDataFitted) {
+  start();
+  // The two peaks of the fit tests, in times of flight when the abscissae are 200 times theirs.
+  const auto pik_job = [](double factor) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Two peaks\n"
+                  "  %.1f  %.1f  2  2  20  0  10  2  0  0  80.  1\n"
+                  "1.540598 1.54439\n"
+                  "0 0\n0 0\n0 0\n0 0\n0 0\n%.4f 0\n0 0\n0 0\n0 0\n"
+                  "%.1f 100 1\n%.1f 100 1\n"
+                  "%.2f %.0f 0.0 0.35 1 1 0 0\n%.2f %.0f 0.0 0.5 1 1 0 0\n",
+                  29 * factor, 32 * factor, 0.04 * factor * factor, 29 * factor, 32 * factor,
+                  30.01 * factor, 420 * factor, 30.76 * factor, 950 * factor);
+    return std::string(text);
+  };
+  const std::string pattern = scratch.path() + "pattern.xy", job = scratch.path() + "job.pik";
+  const auto fit_with_pik = [&](double factor) {
+    write_text(job, pik_job(factor));
+    answered(611, {"open \"Select Profile fitting input file\" " + job,
+                   "open \"Select a data file:\" " + pattern});
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done);
+    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
+  };
+
+  {
+    SCOPED_TRACE("a fit result of times of flight opened as format 12");
+    write_text(scratch.path() + "tof.tvx",
+               " Fit of one peak\n => Data file name: tof.xy\n => Instrm        :   10\n"
+               " => Lambda(1&2)   :  1.54056  1.54439\n => Numb.of.points:        3\n"
+               " => Numb.of.peaks :        1\n"
+               "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  Intensity   FWHM    Eta\n"
+               " 5800.0000    100.00     98.00      2.00     10.00 6000.0000  1     500.00 40.0000  0.5000\n"
+               " 6000.0000    300.00    290.00     10.00     10.00\n"
+               " 6400.0000    150.00    155.00     -5.00     10.00\n");
+    answered(11, {"dialog \"Format of the data file\" ok check 14=1",
+                  "open \"Select a data file:\" " + scratch.path() + "tof.tvx"});
+    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+    EXPECT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+    EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+    expect_q_from_p1(5000, 1, 6000, 5.235988);
+  }
+  {
+    SCOPED_TRACE("Fit with .PIK of times of flight");
+    shell::reset_session(grv);
+    load_two_peak_pattern(grv, pattern, 200);
+    ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+    fit_with_pik(200);
+    EXPECT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+    EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+    expect_q_from_p1(5000, 1, 6000, 5.235988);
+  }
+  {
+    SCOPED_TRACE("Fit with .PIK of energies");
+    shell::reset_session(grv);
+    load_two_peak_pattern(grv, pattern);
+    answered(51, {"dialog \"Select the X data space:\" ok check 3=1"});
+    fit_with_pik(1);
+    EXPECT_EQ(shell::raw_data_kind(grv), data_kind::energy);
+    EXPECT_EQ(grv.plot_legends.x_legend, "Energy (Kev)");
+    expect_q_from_p1(60, 1, 30, M_PI);
+  }
+}
+
+// A file that gives its own kind takes it in place of the kind kept: a profile file of 2theta
+// listed in a buffer file over times of flight is 2theta only, on the 2theta axis. Before, the
+// kind kept stayed beside its own: the axis said t.o.f. where the conversions took 2theta.
+TEST_F(DataKindCommands, AProfileFileInABufferFileTakesItsOwnKind) {
+  start();
+  write_text(scratch.path() + "tof.xy", "1000 5\n2000 6\n3000 7\n");
+  answered(11, {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy"});
+  ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+  // A compact profile file (line 2 "3111") of 2theta: 5 points from 20 to 22 degrees, one
+  // reflection at 21 of the wavelength 1.54056.
+  using common::fmt;
+  write_text(scratch.path() + "angles.prf",
+             " A profile file\n3111   1.0000   0.0500\n" +
+                 fmt("(2F8.3,F8.5,2I8)", 22.0, 20.0, 0.5, 1, 0) + "\n" +
+                 fmt("(I3,I7,5F10.5)", 1, 5, 1.54056, 1.54056, 0.0, 0.0, 0.0) + "\n" +
+                 fmt("(8I5,8I3)", 1, 0) + "\n" +
+                 fmt("(8(F7.0,1X))", std::vector<float>{100, 200, 900, 200, 100}) + "\n" +
+                 fmt("(8(F7.0,1X))", std::vector<float>{98, 205, 880, 195, 102}) + "\n" +
+                 fmt("(8I10)", 9 * (1 << 24) + 129 * 65536 + 129 * 256 + 128) + "\n" +
+                 fmt("(10F8.3)", 21.0) + "\n" + fmt("(I8)", 0) + "\n");
+  write_text(scratch.path() + "prf.buf", "angles.prf\n");
+  answered(12, {"open \"Select a buffer file:\" " + scratch.path() + "prf.buf",
+                "dialog \"Format of the data file\" ok check 13=1"});
+  ASSERT_EQ(grv.reflection_state.prf_loaded, 1);
+  EXPECT_EQ(shell::raw_data_kind(grv), data_kind::constant_wavelength);
+  EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
 }
 
 }  // namespace
