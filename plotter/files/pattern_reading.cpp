@@ -83,8 +83,24 @@ int grid_point_count(float thmin, float step, float thmax) {
   return formats::range_point_count(thmin, step, thmax, 1.5f);
 }
 
+int cut_line(pattern_reading& c) {
+  const std::string_view text = c.grv.units.text(shell::kDataUnit);
+  if (text.empty() || text.back() == '\n') return 0;
+  const std::size_t last_end = text.rfind('\n');
+  const std::size_t start = last_end == std::string_view::npos ? 0 : last_end + 1;
+  if (common::trim(text.substr(start)).empty()) return 0;
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas) {
   if (counts >= announced && (sigmas < 0 || sigmas >= counts)) return;
+  if (const int line = cut_line(c); line > 0) {
+    std::string name, folder;
+    common::split_path(c.file_name(), name, folder);
+    const std::string text =
+        "! " + name + " is cut: it ends in the middle of its line " + std::to_string(line) + " !";
+    c.refuse(text, " => " + text);
+  }
   std::string text = "! " + c.file_name() + " ends early: " + std::to_string(announced) +
                      " points announced, " + std::to_string(counts) + " read";
   if (sigmas >= 0 && sigmas < counts)

@@ -84,8 +84,12 @@ std::string point_count_log(int count);
 // A file that ends before the points its header announces: the points it holds are loaded and
 // one message (box and log) names the file, the announced and the read number of points, and
 // how many of these came with their standard deviation when the file ends among those (sigmas
-// below 0: the layout holds none).
+// below 0: the layout holds none). One that ends there in the middle of a line (cut_line) was
+// cut, its last value perhaps a part of one: it is refused, with that line.
 void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas = -1);
+// The number of the file's last line when the file ends in the middle of it (no line end after
+// it, and more than blanks on it), else 0.
+int cut_line(pattern_reading& c);
 
 // Layouts of fixed fields read a short line as if blanks filled it, which would give the points
 // after its last value as zeros. Where the file's data end (nothing but blank lines follows the
