@@ -288,24 +288,47 @@ constexpr int kBanks = 7;
 constexpr int kCountersPerBank = 10;
 constexpr float kCounterSpacing = 2.0f;  // degrees between two counters of a bank
 
+// A file that is not of the layout (a file of another format, a counter file cut in the middle):
+// refused with its name and why, before any slot is written.
+[[noreturn]] void refuse_counter_file(pattern_reading& c, const std::string& why) {
+  c.refuse_as_no("M70 counter file", why);
+}
+
 void read_format14_body(pattern_reading& c) {
   grv_def& grv = c.grv;
   std::string line;
   for (int k = 1; k <= 7; ++k) c.read_line(line);
-  // Records of 9 numbers (the 2theta of the first counter of each bank from the third) and the
-  // 70 intensities, kept until the whole file is read.
+  // Records of a line of 9 numbers (the 2theta of the first counter of each bank from the third)
+  // and the 70 intensities on the lines after it, kept until the whole file is read. Each ends
+  // with its line: a record that goes on along a line, or that the file ends in, is not of the
+  // layout (the lines of another format, a file cut).
   std::vector<std::array<float, 9>> heads;
   std::vector<float> intensities;
   std::array<float, kCounters> record{};
   formats::free_values reader(c.lines());
+  const auto line_text = [](int number) { return "line " + std::to_string(number); };
   try {
     while (static_cast<int>(heads.size()) < c.max_points()) {
       std::array<float, 9> head{};
-      if (reader.read(head) < head.size()) break;
+      const std::size_t head_read = reader.read_record(head);
+      if (head_read == 0) break;
+      const int record_line = reader.first_line();
+      if (head_read < head.size())
+        refuse_counter_file(c, "it ends in the middle of the record of its " +
+                                   line_text(record_line));
+      if (reader.passed_over())
+        refuse_counter_file(c, "its " + line_text(c.lines().lines_read()) +
+                                   " holds more than the 9 numbers that begin a record");
       if (head[2] > 360.0f)
         c.refuse("! Erroneous format: 2THETA > 360. !",
                  " => Problem: ! Erroneous format: 2THETA > 360. !");
-      if (reader.read(record) < record.size()) break;
+      if (reader.read_record(record) < record.size())
+        refuse_counter_file(c, "it ends in the middle of the record of its " +
+                                   line_text(record_line));
+      if (reader.passed_over())
+        refuse_counter_file(c, "its " + line_text(c.lines().lines_read()) +
+                                   " holds more than the 70 counts of the record of " +
+                                   line_text(record_line));
       heads.push_back(head);
       intensities.insert(intensities.end(), record.begin(), record.end());
     }
@@ -345,7 +368,12 @@ void read_format15_body(pattern_reading& c) {
   int count = 0;
   while (count < c.max_points()) {
     std::array<float, 5> v{};
-    if (reader.read(v) < v.size()) break;
+    const std::size_t read = reader.read_record(v);
+    if (read == 0) break;
+    // A point that the file ends in: the file was cut.
+    if (read < v.size())
+      c.refuse_as_no("K5A file", "it ends in the middle of the point of its line " +
+                                     std::to_string(reader.first_line()));
     x[count] = v[0] * 0.01f;
     y[count] = v[4];
     sigma[count] = counting_sigma(v[4]);

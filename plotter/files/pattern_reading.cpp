@@ -40,6 +40,11 @@ void pattern_reading::refuse(std::string text, std::string log_line) {
   throw reader_refusal{std::move(text), file_name(), std::move(log_line)};
 }
 
+void pattern_reading::refuse_as_no(std::string_view kind, std::string_view why) {
+  const std::string text = no_kind_text(file_name(), kind, why);
+  refuse(text, " => " + text);
+}
+
 int pattern_reading::limit_points(int count) {
   if (count <= max_points()) return count;
   warn_max_points(grv);
@@ -64,6 +69,12 @@ void pattern_reading::run(const std::function<void()>& body) {
       detail += " at line " + std::to_string(stopped.failure.line);
     report_file_problem(grv, file_name(), std::string(common::trim(detail)));
   }
+}
+
+std::string no_kind_text(const std::string& path, std::string_view kind, std::string_view why) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  return "! " + name + " is no " + std::string(kind) + ": " + std::string(why) + " !";
 }
 
 int read_free_values(pattern_reading& c, std::span<float> values, int count) {

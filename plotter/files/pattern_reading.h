@@ -55,6 +55,9 @@ class pattern_reading {
 
   // A refusal, its box titled with the file name (an empty text: told already, by a dialog).
   [[noreturn]] void refuse(std::string text, std::string log_line);
+  // The refusal of a file that the layout shows is not of the format (a file of another format,
+  // a file cut): "! NAME is no KIND: WHY !", the name without its folder, in the box and the log.
+  [[noreturn]] void refuse_as_no(std::string_view kind, std::string_view why);
 
   // The point count limited to Max_Points; warn_max_points when it was above.
   int limit_points(int count);
@@ -71,6 +74,10 @@ void read_with(shell::grv_def& grv, Body body) {
   pattern_reading c(grv);
   c.run([&] { body(c); });
 }
+
+// The words of a refusal of a file that is not of its format: "! NAME is no KIND: WHY !", NAME
+// the file's name without its folder.
+std::string no_kind_text(const std::string& path, std::string_view kind, std::string_view why);
 
 // Up to `count` values in one free-format read into the first of `values`; returns how many the
 // file held before its end.
