@@ -172,11 +172,25 @@ bool read_free_data(data_lines& r, data_read_checks checks,
   return false;
 }
 
-std::size_t free_values::read(std::span<float> targets) {
+std::size_t free_values::read(std::span<float> targets) { return read_values<false>(targets); }
+
+std::size_t free_values::read_record(std::span<float> targets) {
+  return read_values<true>(targets);
+}
+
+template <bool kRecord>
+std::size_t free_values::read_values(std::span<float> targets) {
   std::size_t n = 0;
   std::string_view line;
+  if constexpr (kRecord) rest_ = {};
   while (n < targets.size()) {
-    if (!lines_.next_line(line)) return n;
+    if (!lines_.next_line(line)) {
+      if constexpr (kRecord)
+        if (n == 0) first_line_ = 0;
+      return n;
+    }
+    if constexpr (kRecord)
+      if (n == 0) first_line_ = lines_.lines_read();
     std::size_t i = 0;
     if (pass_comments_) {
       const std::size_t first = line.find_first_not_of(" \t");
@@ -214,8 +228,14 @@ std::size_t free_values::read(std::span<float> targets) {
       ++n;
       after_value = true;
     }
+    if constexpr (kRecord)
+      if (n == targets.size()) rest_ = line.substr(i);
   }
   return n;
+}
+
+bool free_values::passed_over() const {
+  return rest_.find_first_not_of(" \t,") != std::string_view::npos;
 }
 
 std::span<float> point_span(point_column& column, int count) {

@@ -197,10 +197,21 @@ class free_values {
   // Fills the targets and returns how many were read: all, or fewer when the file ends first.
   // A value that is not a number stops the reading as an unchecked read (the field and the line).
   std::size_t read(std::span<float> targets);
+  // The same for a record of a layout that ends it with its line: of the last such read,
+  // first_line() is the line of its first value (0 when it read none), and passed_over() tells
+  // whether its last line went on after its last value (with more than blanks or a comma).
+  std::size_t read_record(std::span<float> targets);
+  int first_line() const { return first_line_; }
+  bool passed_over() const;
 
  private:
+  template <bool kRecord>
+  std::size_t read_values(std::span<float> targets);
+
   data_lines& lines_;
   bool pass_comments_;
+  int first_line_ = 0;
+  std::string_view rest_;  // of the last line of the last record read, after its last value
 };
 
 // The column's points 1..count as a span.

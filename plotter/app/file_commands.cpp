@@ -178,19 +178,32 @@ void apply_plot_file_shifts(grv_def& grv) {
 }
 
 // The data file behind a loaded fit result: its name and format code after the first ":" of the
-// fit-result file's second and third lines. False when the file cannot be read.
-bool fit_result_source(grv_def& grv, const std::string& path, std::string& file, int& format) {
+// fit-result file's second and third lines. Refused when the file is no longer a fit result
+// (named with why, as opening it says); failed when it cannot be read or names no format.
+command_outcome fit_result_source(grv_def& grv, const std::string& path, std::string& file,
+                                  int& format) {
   files::recover_fit_results(grv, path);
-  if (!readable_file(path)) return false;
-  const std::optional<files::fit_result_source> source = files::read_fit_result_source(grv, path);
-  if (!source) return false;
-  file = std::string(common::trim(source->file.value_or("")));
-  try {
-    common::read_free(source->format.value_or(""), format);
-  } catch (const common::field_error&) {
-    return false;
+  const std::optional<files::fit_result_source> source =
+      readable_file(path) ? files::read_fit_result_source(grv, path) : std::nullopt;
+  if (source && !source->refusal.empty()) {
+    message(grv, source->refusal, path);
+    shell::log_message(grv, source->refusal);
+    return command_outcome::refused;
   }
-  return true;
+  bool read = source.has_value();
+  if (read) {
+    try {
+      common::read_free(source->format.value_or(""), format);
+    } catch (const common::field_error&) {
+      read = false;
+    }
+  }
+  if (!read) {
+    report_file_problem(grv, path);
+    return command_outcome::failed;
+  }
+  file = std::string(common::trim(source->file.value_or("")));
+  return command_outcome::done;
 }
 
 // A profile file read again while the X space is not 1 ends in that X space, as a file opened
@@ -505,9 +518,10 @@ command_outcome reload_data_file(grv_def& grv) {
         grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
     file = grv.Nom_fichier[current];
     format = grv.Format_fichier[current];
-  } else if (!fit_result_source(grv, grv.file_names.current_file, file, format)) {
-    report_file_problem(grv, grv.file_names.current_file);
-    return command_outcome::failed;
+  } else if (const command_outcome found =
+                 fit_result_source(grv, grv.file_names.current_file, file, format);
+             found != command_outcome::done) {
+    return found;
   }
   // A file that is gone is named before anything is reset.
   if (!readable_file(file)) {

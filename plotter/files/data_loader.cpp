@@ -484,16 +484,41 @@ std::optional<fit_result_source> read_fit_result_source(grv_def&, const std::str
     return std::nullopt;
   std::string text;
   if (!platform::read_text_file(path, text)) return std::nullopt;
-  common::line_cursor lines(text);
-  std::string_view line[3];
-  for (std::string_view& l : line)
-    if (!lines.next(l)) return std::nullopt;
-  const auto after_colon = [](std::string_view l) -> std::optional<std::string> {
+  // The file's first lines, up to the header's counts after the leading comment lines that the
+  // loader skips.
+  constexpr std::size_t kCountLines = 6;
+  common::line_cursor cursor(text);
+  std::vector<std::string_view> lines;
+  std::size_t comments = 0;
+  for (std::string_view l; lines.size() < comments + kCountLines && cursor.next(l);) {
+    const std::size_t first = l.find_first_not_of(' ');
+    if (lines.size() == comments && first != std::string_view::npos &&
+        (l[first] == '!' || l[first] == '#'))
+      ++comments;
+    lines.push_back(l);
+  }
+  const auto after_colon = [&](std::size_t number) -> std::optional<std::string> {
+    if (number > lines.size()) return std::nullopt;
+    const std::string_view l = lines[number - 1];
     const std::size_t colon = l.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
     return std::string(l.substr(colon + 1));
   };
-  return fit_result_source{after_colon(line[1]), after_colon(line[2])};
+  fit_result_source source{after_colon(2), after_colon(3), ""};
+  // The header as the reader judges it: its line 1, and the counts of its lines 5 and 6.
+  const auto counted = [&](std::size_t k) {
+    return comments + k <= lines.size() &&
+           fit_result_count(lines[comments + k - 1].substr(0, shell::kNameLength)).has_value();
+  };
+  std::string why;
+  if (lines.size() == comments)
+    why = "it is empty";
+  else if (!counted(5))
+    why = "its line " + std::to_string(comments + 5) + " gives no number of points";
+  else if (!counted(6))
+    why = "its line " + std::to_string(comments + 6) + " gives no number of peaks";
+  if (!why.empty()) source.refusal = no_kind_text(path, "fit result", why);
+  return source;
 }
 
 void recover_fit_results(grv_def& grv, const std::string& path) {

@@ -47,11 +47,14 @@ void take_buffer_list(shell::grv_def& grv, const std::vector<std::string>& names
 
 // The data file behind a fit result (".tvx"): what follows the first ":" of the file's second
 // line (the data file's name) and of its third line (its format code), nothing for a line
-// without one. Nothing at all when the file cannot be read (a device or a FIFO is not read) or
-// holds fewer than three lines; only those lines are taken.
+// without one (or that the file does not have). Nothing at all when the file cannot be read (a
+// device or a FIFO is not read); only its first lines are taken. A file that is no fit result
+// by the counts of its header is refused in the words of the format-12 reader ("! fit.tvx is no
+// fit result: its line 5 gives no number of points !"): `refusal`, empty for a fit result.
 struct fit_result_source {
   std::optional<std::string> file;
   std::optional<std::string> format;
+  std::string refusal;
 };
 std::optional<fit_result_source> read_fit_result_source(shell::grv_def& grv,
                                                         const std::string& path);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -92,38 +94,29 @@ void read_uxd_body(pattern_reading& c) {
 // A file that is no fit result (a text, an empty file, the fit's own ".new" beside its ".tvx"):
 // refused with its name and why, before anything is taken from it.
 [[noreturn]] void refuse_fit_result(pattern_reading& c, const std::string& why) {
-  std::string name, folder;
-  common::split_path(c.file_name(), name, folder);
-  const std::string text = "! " + name + " is no fit result: " + why + " !";
-  c.refuse(text, " => " + text);
+  c.refuse_as_no("fit result", why);
 }
 
-// The count after the first ":" of the next line (line 5 the points, line 6 the peaks): a fit
-// result gives a whole number not below 0 there.
-int read_count_line(pattern_reading& c, const char* what) {
-  const std::string why = "its line " + std::to_string(c.lines().lines_read() + 1) +
-                          " gives no number of " + what;
+// The count of the next line, which is line `number` of the file (line 5 of the layout the
+// points, line 6 the peaks; a short file names the line where the count belongs).
+int read_count_line(pattern_reading& c, int number, const char* what) {
   std::string line;
-  const bool read = c.read_line(line, shell::kNameLength);
-  const std::size_t colon = line.find(':');
-  if (!read || colon == std::string::npos) refuse_fit_result(c, why);
-  int count = -1;
-  try {
-    common::read_free(std::string_view(line).substr(colon + 1), count);
-  } catch (const common::field_error&) {
-    refuse_fit_result(c, why);
-  }
-  if (count < 0) refuse_fit_result(c, why);
-  return count;
+  const std::optional<int> count =
+      c.read_line(line, shell::kNameLength) ? fit_result_count(line) : std::nullopt;
+  if (!count)
+    refuse_fit_result(c, "its line " + std::to_string(number) + " gives no number of " + what);
+  return *count;
 }
 
 void read_fit_result_body(pattern_reading& c) {
   grv_def& grv = c.grv;
+  // The layout's line 1 is the first after the leading comment lines.
+  const int before = c.lines().lines_read();
   std::string title, line;
   if (!c.read_line(title, shell::kNameLength)) refuse_fit_result(c, "it is empty");
   for (int k = 2; k <= 4; ++k) c.read_line(line);
-  int points = read_count_line(c, "points");
-  int peaks = read_count_line(c, "peaks");
+  int points = read_count_line(c, before + 5, "points");
+  int peaks = read_count_line(c, before + 6, "peaks");
   c.read_line(line);
   if (points > c.max_points() || peaks > c.max_points()) warn_max_points(grv);
   points = std::min(points, c.max_points());
@@ -291,24 +284,47 @@ constexpr int kBanks = 7;
 constexpr int kCountersPerBank = 10;
 constexpr float kCounterSpacing = 2.0f;  // degrees between two counters of a bank
 
+// A file that is not of the layout (a file of another format, a counter file cut in the middle):
+// refused with its name and why, before any slot is written.
+[[noreturn]] void refuse_counter_file(pattern_reading& c, const std::string& why) {
+  c.refuse_as_no("M70 counter file", why);
+}
+
 void read_format14_body(pattern_reading& c) {
   grv_def& grv = c.grv;
   std::string line;
   for (int k = 1; k <= 7; ++k) c.read_line(line);
-  // Records of 9 numbers (the 2theta of the first counter of each bank from the third) and the
-  // 70 intensities, kept until the whole file is read.
+  // Records of a line of 9 numbers (the 2theta of the first counter of each bank from the third)
+  // and the 70 intensities on the lines after it, kept until the whole file is read. Each ends
+  // with its line: a record that goes on along a line, or that the file ends in, is not of the
+  // layout (the lines of another format, a file cut).
   std::vector<std::array<float, 9>> heads;
   std::vector<float> intensities;
   std::array<float, kCounters> record{};
   formats::free_values reader(c.lines());
+  const auto line_text = [](int number) { return "line " + std::to_string(number); };
   try {
     while (static_cast<int>(heads.size()) < c.max_points()) {
       std::array<float, 9> head{};
-      if (reader.read(head) < head.size()) break;
+      const std::size_t head_read = reader.read_record(head);
+      if (head_read == 0) break;
+      const int record_line = reader.first_line();
+      if (head_read < head.size())
+        refuse_counter_file(c, "it ends in the middle of the record of its " +
+                                   line_text(record_line));
+      if (reader.passed_over())
+        refuse_counter_file(c, "its " + line_text(c.lines().lines_read()) +
+                                   " holds more than the 9 numbers that begin a record");
       if (head[2] > 360.0f)
         c.refuse("! Erroneous format: 2THETA > 360. !",
                  " => Problem: ! Erroneous format: 2THETA > 360. !");
-      if (reader.read(record) < record.size()) break;
+      if (reader.read_record(record) < record.size())
+        refuse_counter_file(c, "it ends in the middle of the record of its " +
+                                   line_text(record_line));
+      if (reader.passed_over())
+        refuse_counter_file(c, "its " + line_text(c.lines().lines_read()) +
+                                   " holds more than the 70 counts of the record of " +
+                                   line_text(record_line));
       heads.push_back(head);
       intensities.insert(intensities.end(), record.begin(), record.end());
     }
@@ -348,7 +364,12 @@ void read_format15_body(pattern_reading& c) {
   int count = 0;
   while (count < c.max_points()) {
     std::array<float, 5> v{};
-    if (reader.read(v) < v.size()) break;
+    const std::size_t read = reader.read_record(v);
+    if (read == 0) break;
+    // A point that the file ends in: the file was cut.
+    if (read < v.size())
+      c.refuse_as_no("K5A file", "it ends in the middle of the point of its line " +
+                                     std::to_string(reader.first_line()));
     x[count] = v[0] * 0.01f;
     y[count] = v[4];
     sigma[count] = counting_sigma(v[4]);
@@ -404,6 +425,19 @@ void read_format16_body(pattern_reading& c) {
 }
 
 }  // namespace
+
+std::optional<int> fit_result_count(std::string_view line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  int count = -1;
+  try {
+    common::read_free(line.substr(colon + 1), count);
+  } catch (const common::field_error&) {
+    return std::nullopt;
+  }
+  if (count < 0) return std::nullopt;
+  return count;
+}
 
 void read_uxd_pattern(grv_def& grv) { read_with(grv, read_uxd_body); }
 void read_fit_result_file(grv_def& grv) { read_with(grv, read_fit_result_body); }

@@ -12,6 +12,9 @@
 // (warn_max_points says so where a header announced more).
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "plotter/shell/grv_def.h"
 
 namespace plotter::files {
@@ -31,5 +34,9 @@ void read_gsas_pattern(shell::grv_def& grv);          // 13: GSAS bank file
 void read_format14_file(shell::grv_def& grv);         // 14: 70 counters, slots 1 to 70
 void read_format15_file(shell::grv_def& grv);         // 15: K5A scan
 void read_format16_file(shell::grv_def& grv);         // 16: T3B/T5B multidetector
+
+// The count that line 5 (points) or 6 (peaks) of a fit result gives after its first ":", a whole
+// number not below 0; nothing for a line that gives none.
+std::optional<int> fit_result_count(std::string_view line);
 
 }  // namespace plotter::files

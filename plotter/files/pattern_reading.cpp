@@ -46,6 +46,11 @@ void pattern_reading::refuse(std::string text, std::string log_line) {
   throw reader_refusal{std::move(text), file_name(), std::move(log_line)};
 }
 
+void pattern_reading::refuse_as_no(std::string_view kind, std::string_view why) {
+  const std::string text = no_kind_text(file_name(), kind, why);
+  refuse(text, " => " + text);
+}
+
 int pattern_reading::limit_points(int count) {
   if (count <= max_points()) return count;
   warn_max_points(grv);
@@ -72,6 +77,12 @@ void pattern_reading::run(const std::function<void()>& body) {
   }
 }
 
+std::string no_kind_text(const std::string& path, std::string_view kind, std::string_view why) {
+  std::string name, folder;
+  common::split_path(path, name, folder);
+  return "! " + name + " is no " + std::string(kind) + ": " + std::string(why) + " !";
+}
+
 int read_free_values(pattern_reading& c, std::span<float> values, int count) {
   formats::free_values reader(c.lines());
   return static_cast<int>(reader.read(values.first(static_cast<std::size_t>(std::max(count, 0)))));
@@ -89,8 +100,24 @@ int grid_point_count(float thmin, float step, float thmax) {
   return formats::range_point_count(thmin, step, thmax, 1.5f);
 }
 
+int cut_line(pattern_reading& c) {
+  const std::string_view text = c.grv.units.text(shell::kDataUnit);
+  if (text.empty() || text.back() == '\n') return 0;
+  const std::size_t last_end = text.rfind('\n');
+  const std::size_t start = last_end == std::string_view::npos ? 0 : last_end + 1;
+  if (common::trim(text.substr(start)).empty()) return 0;
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
 void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas) {
   if (counts >= announced && (sigmas < 0 || sigmas >= counts)) return;
+  if (const int line = cut_line(c); line > 0) {
+    std::string name, folder;
+    common::split_path(c.file_name(), name, folder);
+    const std::string text =
+        "! " + name + " is cut: it ends in the middle of its line " + std::to_string(line) + " !";
+    c.refuse(text, " => " + text);
+  }
   std::string text = "! " + c.file_name() + " ends early: " + std::to_string(announced) +
                      " points announced, " + std::to_string(counts) + " read";
   if (sigmas >= 0 && sigmas < counts)

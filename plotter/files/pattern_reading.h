@@ -55,6 +55,9 @@ class pattern_reading {
 
   // A refusal, its box titled with the file name (an empty text: told already, by a dialog).
   [[noreturn]] void refuse(std::string text, std::string log_line);
+  // The refusal of a file that the layout shows is not of the format (a file of another format,
+  // a file cut): "! NAME is no KIND: WHY !", the name without its folder, in the box and the log.
+  [[noreturn]] void refuse_as_no(std::string_view kind, std::string_view why);
 
   // The point count limited to Max_Points; warn_max_points when it was above.
   int limit_points(int count);
@@ -72,6 +75,10 @@ void read_with(shell::grv_def& grv, Body body) {
   c.run([&] { body(c); });
 }
 
+// The words of a refusal of a file that is not of its format: "! NAME is no KIND: WHY !", NAME
+// the file's name without its folder.
+std::string no_kind_text(const std::string& path, std::string_view kind, std::string_view why);
+
 // Up to `count` values in one free-format read into the first of `values`; returns how many the
 // file held before its end.
 int read_free_values(pattern_reading& c, std::span<float> values, int count);
@@ -84,8 +91,12 @@ std::string point_count_log(int count);
 // A file that ends before the points its header announces: the points it holds are loaded and
 // one message (box and log) names the file, the announced and the read number of points, and
 // how many of these came with their standard deviation when the file ends among those (sigmas
-// below 0: the layout holds none).
+// below 0: the layout holds none). One that ends there in the middle of a line (cut_line) was
+// cut, its last value perhaps a part of one: it is refused, with that line.
 void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas = -1);
+// The number of the file's last line when the file ends in the middle of it (no line end after
+// it, and more than blanks on it), else 0.
+int cut_line(pattern_reading& c);
 
 // Layouts of fixed fields read a short line as if blanks filled it, which would give the points
 // after its last value as zeros. Where the file's data end (nothing but blank lines follows the

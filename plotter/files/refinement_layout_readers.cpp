@@ -280,6 +280,7 @@ void read_instrm3_body(pattern_reading& c) {
   grid g{values[2], values[8], 0, 0};
   if (g.thmin > kLargestAngle)
     c.refuse("! Erroneous format: THmin > 180.00 !", " => ! Erroneous format: THmin > 180.00 !");
+  if (!(g.step > 0)) c.refuse(kBadRange, kBadRangeLog);
   int announced = 0;
   read_record(c, "(I4)", announced);
   g.points = c.limit_points(std::max(announced, 0));
@@ -389,9 +390,11 @@ void read_instrm6_body(pattern_reading& c) {
   read_record(c, "(16X,F8.3)", g.step);
   read_record(c, "(F8.3)", g.thmin);
   read_record(c, "(2F8.3)", a, b);
+  if (!(g.step > 0)) c.refuse(kBadRange, kBadRangeLog);
   const float f = b < 1.0f ? 1.0f : a / b;
   // Lines of ten pairs up to the line whose first count is -1000; the line before it gives no
-  // point.
+  // point. A file that ends before that line is not of the layout (the pairs of another format, a
+  // file cut).
   const int line_limit = c.max_points() / 10;
   std::vector<float> counters(static_cast<std::size_t>(line_limit) * 10);
   const std::span<float> y = c.y();
@@ -400,7 +403,7 @@ void read_instrm6_body(pattern_reading& c) {
     std::array<int, 10> n{};
     std::array<float, 10> v{};
     if (!formats::read_data_items(c.lines(), "(10(I2,F6.0))", kReaderChecks, pair_items(n, v)))
-      break;
+      c.refuse_as_no("INSTRM=6 file", "no line of -1000 ends its counts");
     if (std::fabs(v[0] + 1000.0f) <= 0.001f) break;
     for (int k = 0; k < 10; ++k) {
       counters[10 * lines + k] = static_cast<float>(n[k]);
@@ -430,8 +433,21 @@ void read_instrm8_body(pattern_reading& c) {
   const grid g = make_grid(c, thmin, step, thmax, nullptr);
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  const int count = read_free_values(c, y, g.points);
-  const int sigmas = read_free_values(c, sigma, count);
+  // The counts of the range, then their standard deviations from the next line: each ends with
+  // its line (a line that goes on is of another layout), unless Max_Points cut the range.
+  const bool whole = grid_point_count(thmin, step, thmax) == g.points;
+  formats::free_values reader(c.lines());
+  const auto read_block = [&](std::span<float> values, int wanted, const char* what) {
+    const std::span<float> block = values.first(static_cast<std::size_t>(wanted));
+    const int read = static_cast<int>(reader.read_record(block));
+    if (whole && read == wanted && reader.passed_over())
+      c.refuse_as_no("INSTRM=8 file", "its line " + std::to_string(c.lines().lines_read()) +
+                                          " goes on after the last of its " +
+                                          std::to_string(wanted) + " " + what);
+    return read;
+  };
+  const int count = read_block(y, g.points, "counts");
+  const int sigmas = read_block(sigma, count, "standard deviations");
   for (int i = 0; i < count; ++i)
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);

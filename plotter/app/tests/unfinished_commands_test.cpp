@@ -23,6 +23,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/kit_script.h"
+#include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/app/command_support.h"
 #include "plotter/app/tests/app_testing.h"
@@ -930,13 +931,94 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
   }
 }
 
-// A file that is no fit result opened as one (format 12), or no profile file opened as a profile
-// file (format 11): a text, an empty file, the fit's own ".new" beside its ".tvx" (an easy slip),
-// a fit result's header without points. Each is refused with a word that names it and says why,
-// and the session, its windows and graventa.dir (taken away first, so that one written would
-// show) stay as they were. The fit result took each file as five empty curves in place of every
-// pattern, said nothing and wrote graventa.dir; the profile file refused the text and the ".new"
-// without a word, and the empty file as a "! Problem !" (a file that failed to read).
+// The first 400 counts of the measured PbSO4 neutron pattern (the pairs of counter and count
+// after the two heading lines of examples/pbso4/PBSO4.CWN), written in the layout of a D1A (format
+// 3), D20 (4), D2B (7), LHPM (10), T3B (16) or DMC (8) file.
+std::string measured_pattern_as(const std::string& layout) {
+  std::vector<int> counts;
+  const std::vector<std::string> lines =
+      platform::split_lines(read_text(std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.CWN"));
+  for (std::size_t k = 2; k < lines.size() && counts.size() < 400; ++k)
+    for (std::size_t at = 0; at + 8 <= lines[k].size() && counts.size() < 400; at += 8)
+      counts.push_back(std::stoi(lines[k].substr(at + 2, 6)));
+  std::string text;
+  char field[32];
+  const auto put = [&](const char* layout_of_field, auto value) {
+    std::snprintf(field, sizeof field, layout_of_field, value);
+    text += field;
+  };
+  // The counts `per_line` a line, each after its counter number (when one is given).
+  const auto count_lines = [&](const char* counter, const char* count, int per_line) {
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (*counter != 0) text += counter;
+      put(count, counts[i]);
+      if (i % per_line == static_cast<std::size_t>(per_line) - 1) text += "\n";
+    }
+  };
+  if (layout == "D1A") {
+    text = "  10.000   0.050  29.950\n";
+    count_lines(" 1", "%6d", 10);
+  } else if (layout == "D20") {
+    text = "    1\n D20 PbSO4            2024-01-01  PbSO4 at 300 K\n  1   1234    6\n"
+           "            0        0   10.000    0.000    0.000    0.000    0.000    0.000    0.050"
+           "    0.000    0.000  300.000\n 400\n";
+    count_lines(" 1", "%8d", 10);
+    text += "         1\n";
+  } else if (layout == "D2B") {
+    text = "PbSO4, D2B\n                   0.050\n  10.000\n    1000    1000\n";
+    count_lines(" 1", "%6d", 10);
+    text += " 1 -1000 0     0 0     0 0     0 0     0 0     0 0     0 0     0 0     0 0     0\n";
+  } else if (layout == "LHPM") {
+    text = "LHPM\nPbSO4\nline 3\nline 4\n  10.000   0.050  29.950\n";
+    count_lines("     1", "%10d", 5);
+  } else if (layout == "T3B") {
+    text = "T3B PbSO4\n2\n3\n4\n5\n6\nline 7              22000\n";
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      if (i % 8 == 0) put("%3d", static_cast<int>(i / 8 + 1));
+      put("%9d", counts[i]);
+      if (i % 8 == 7) text += "\n";
+    }
+  } else if (layout == "DMC") {
+    text = "DMC PbSO4\nline 2\n  10.000   0.050  29.950\n";
+    count_lines("", "%8d", 10);
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      put("%8.2f", std::sqrt(static_cast<double>(counts[i])));
+      if (i % 10 == 9) text += "\n";
+    }
+  }
+  return text;
+}
+
+// The text cut in the middle of its line `line` (its first half kept, no line end after it).
+std::string cut_in_line(const std::string& text, int line) {
+  std::size_t start = 0;
+  for (int k = 1; k < line; ++k) start = text.find('\n', start) + 1;
+  const std::size_t end = text.find('\n', start);
+  return text.substr(0, start + (end - start) / 2);
+}
+
+// The first `count` lines of the text.
+std::string first_lines(const std::string& text, int count) {
+  std::size_t end = 0;
+  for (int k = 0; k < count; ++k) end = text.find('\n', end) + 1;
+  return text.substr(0, end);
+}
+
+// A file that is not of the format it is opened as, by what the format's own layout shows: no
+// fit result opened as one (format 12), no profile file opened as a profile file (11), the files
+// of other instruments opened as a 70-counter file (14), a file without the end line of format 7,
+// a file cut in the middle of a line or of a point or record (formats 4, 8, 15, 14), and the
+// lines of another layout read as format 8: a text, an empty file, the fit's own ".new" beside
+// its ".tvx" (an easy slip), a fit result's header without points. Each is refused with a word
+// that names it and says why, and the session, its windows and graventa.dir (taken away first, so
+// that one written would show) stay as they were; so through Reload of a file that has become
+// another since, and through a buffer file that lists one. The fit result took each file as five
+// empty curves in place of every pattern, said nothing and wrote graventa.dir; the profile file
+// refused the text and the ".new" without a word, and the empty file as a "! Problem !" (a file
+// that failed to read); the counter file took the others as counter_1 to counter_70 of a few
+// points, and formats 7, 8 and 15 took theirs, all without a word; format 4 and 8 loaded a cut
+// file with its last value cut too; Reload of a fit result become a text said "! Problem !"; a
+// short text as a fit result named its line 3 for the count of points, which belongs on line 5.
 TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsRefused) {
   const std::string text =
       "Measurement notes\nSample: PbSO4\nDiffractometer: D2\nDate: 12 March\n"
@@ -946,47 +1028,120 @@ TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsR
       " => Lambda(1&2)   :  1.54056  1.54439\n => Numb.of.points:        0\n"
       " => Numb.of.peaks :        0\n"
       "    2Theta     Yobs     Ycalc  Yobs-Ycal    Backg    Bragg Posr  Intensity   FWHM    Eta\n";
+  const std::string bank = first_lines(
+      read_text(std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.CWN"), 60);
+  const std::string counters = read_text(std::string(SUITE_SOURCE_DIR) +
+                                         "/plotter/files/tests/fixtures/format14.mcd");
+  const std::string scan = read_text(std::string(SUITE_SOURCE_DIR) +
+                                     "/plotter/files/tests/fixtures/format15.k5a");
+  const std::string d1a = measured_pattern_as("D1A"), d20 = measured_pattern_as("D20"),
+                    d2b = measured_pattern_as("D2B"), lhpm = measured_pattern_as("LHPM"),
+                    t3b = measured_pattern_as("T3B"), dmc = measured_pattern_as("DMC");
+  const std::string no_record = " is no M70 counter file: its line 8 holds more than the 9 "
+                                "numbers that begin a record";
+  const std::string no_end = " is no INSTRM=6 file: no line of -1000 ends its counts";
+  const std::string t3b_said =
+      "t3b.00 is no M70 counter file: its line 16 holds more than the 70 counts of the record of "
+      "line 8";
   struct wrong_file {
-    int format;  // its button in the format dialog: 14 fit result (12), 13 profile file (11)
+    int format;  // the format opened as (its button in the format dialog is the code + 2)
     const char* name;
     std::string text;
-    const char* said;
+    std::string said;
   };
   const wrong_file files[] = {
-      {14, "notes.txt", text, "notes.txt is no fit result: its line 5 gives no number of points"},
-      {14, "empty.tvx", "", "empty.tvx is no fit result: it is empty"},
-      {14, "fit.new", kTwoPeakJob, "fit.new is no fit result: its line 5 gives no number of points"},
-      {14, "points.tvx", header, "points.tvx is no fit result: it holds no point"},
-      {14, "peaks.tvx", header.substr(0, header.find(" => Numb.of.peaks")) + "\n",
+      {12, "notes.txt", text, "notes.txt is no fit result: its line 5 gives no number of points"},
+      {12, "short.txt", "Two lines\nof notes\n",
+       "short.txt is no fit result: its line 5 gives no number of points"},
+      {12, "empty.tvx", "", "empty.tvx is no fit result: it is empty"},
+      {12, "fit.new", kTwoPeakJob,
+       "fit.new is no fit result: its line 5 gives no number of points"},
+      {12, "points.tvx", header, "points.tvx is no fit result: it holds no point"},
+      {12, "peaks.tvx", header.substr(0, header.find(" => Numb.of.peaks")) + "\n",
        "peaks.tvx is no fit result: its line 6 gives no number of peaks"},
-      {13, "notes.txt", text, "notes.txt is no profile file: its line 2 is of no profile layout"},
-      {13, "empty.prf", "", "empty.prf is no profile file: it is empty"},
-      {13, "fit.new", kTwoPeakJob, "fit.new is no profile file: its line 2 is of no profile layout"},
+      {11, "notes.txt", text, "notes.txt is no profile file: its line 2 is of no profile layout"},
+      {11, "empty.prf", "", "empty.prf is no profile file: it is empty"},
+      {11, "fit.new", kTwoPeakJob,
+       "fit.new is no profile file: its line 2 is of no profile layout"},
+      {14, "bank.gsa", bank, "bank.gsa" + no_record},
+      {14, "d1a.dat", d1a, "d1a.dat" + no_record},
+      {14, "d20.dat", d20, "d20.dat" + no_record},
+      {14, "d2b.dat", d2b, "d2b.dat" + no_record},
+      {14, "lhpm.dat", lhpm, "lhpm.dat" + no_record},
+      {14, "t3b.00", t3b, t3b_said},
+      {14, "cut.mcd", first_lines(counters, 27),
+       "cut.mcd is no M70 counter file: it ends in the middle of the record of its line 24"},
+      {7, "d1a.dat", d1a, "d1a.dat" + no_end},
+      {7, "cut.dat", cut_in_line(d2b, 20), "cut.dat" + no_end},
+      {4, "cut.dat", cut_in_line(d20, 20), "cut.dat is cut: it ends in the middle of its line 20"},
+      {8, "d2b.dat", d2b,
+       "d2b.dat is no INSTRM=8 file: its line 5 goes on after the last of its 2 counts"},
+      {8, "cut.dat", cut_in_line(dmc, 60), "cut.dat is cut: it ends in the middle of its line 60"},
+      {15, "cut.k5a", cut_in_line(scan, 13),
+       "cut.k5a is no K5A file: it ends in the middle of the point of its line 13"},
+  };
+  // The same through the other commands that load a file: Reload of a counter file or a fit
+  // result that another file has since replaced, and a buffer file that lists one.
+  struct other_path {
+    int action;
+    before setup;
+    const char* name;  // the file written after the set-up
+    std::string text;
+    std::vector<std::string> answers;  // up to the refusal
+    std::string said;
+  };
+  const other_path paths[] = {
+      {610, before::counters, "counters.mcd", t3b, {}, "counters.mcd" + t3b_said.substr(6)},
+      {610, before::counters, "counters.mcd", first_lines(counters, 27), {},
+       "counters.mcd is no M70 counter file: it ends in the middle of the record of its line 24"},
+      {610, before::fit_result, "fit.tvx", text, {},
+       "fit.tvx is no fit result: its line 5 gives no number of points"},
+      {610, before::fit_result, "fit.tvx", "Two lines\nof notes\n", {},
+       "fit.tvx is no fit result: its line 5 gives no number of points"},
+      {12, before::peaks, "t3b.00", t3b,
+       {"open \"*\" " + w + "t3b.buf", "dialog \"Format of the data file\" ok check 16=1"},
+       t3b_said},
   };
   start();
   make_fixtures();
+  fixtures.push_back({"t3b.buf", "t3b.00\n"});
+  const auto refused_as_before = [&](int action, const std::vector<std::string>& answers,
+                                     const std::string& said) {
+    prepare("gone program/graventa.dir");
+    const kept_state state = kept_state_of(grv), files_before = kept_files(w);
+    std::vector<std::string> all = answers;
+    all.push_back("message \"! " + said + "\" ok");
+    EXPECT_EQ(run(action, all), "");
+    EXPECT_STREQ(outcome_name(grv.last_outcome), "refused");
+    EXPECT_NE(log().find(" => ! " + said), std::string::npos);
+    kept_state state_after = kept_state_of(grv);
+    pass_over_windows_opened(state, state_after);
+    EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
+    const kept_state files_after = kept_files(w);
+    EXPECT_TRUE(files_after == files_before)
+        << "the files changed:\n" << difference(files_before, files_after);
+  };
   for (const before setup : {before::peaks, before::fit_result})
     for (const wrong_file& f : files) {
-      SCOPED_TRACE(std::string(f.name) + " as format " + (f.format == 14 ? "12" : "11") +
-                   " from " + setup_name(setup));
+      SCOPED_TRACE(std::string(f.name) + " as format " + std::to_string(f.format) + " from " +
+                   setup_name(setup));
       lay_out();
       start_from(setup);
       write_text(w + f.name, f.text);
-      prepare("gone program/graventa.dir");
-      const kept_state state = kept_state_of(grv), files_before = kept_files(w);
-      EXPECT_EQ(run(11, {"dialog \"Format of the data file\" ok check " + std::to_string(f.format) + "=1",
-                         "open \"Select a data file:\" " + w + f.name,
-                         "message \"! " + std::string(f.said) + "\" ok"}),
-                "");
-      EXPECT_STREQ(outcome_name(grv.last_outcome), "refused");
-      EXPECT_NE(log().find(" => ! " + std::string(f.said)), std::string::npos);
-      kept_state state_after = kept_state_of(grv);
-      pass_over_windows_opened(state, state_after);
-      EXPECT_TRUE(state_after == state) << "the session changed:\n" << difference(state, state_after);
-      const kept_state files_after = kept_files(w);
-      EXPECT_TRUE(files_after == files_before)
-          << "the files changed:\n" << difference(files_before, files_after);
+      refused_as_before(11,
+                        {"dialog \"Format of the data file\" ok check " +
+                             std::to_string(f.format + 2) + "=1",
+                         "open \"Select a data file:\" " + w + f.name},
+                        f.said);
     }
+  for (const other_path& p : paths) {
+    SCOPED_TRACE(std::string(p.name) + " through command " + std::to_string(p.action) + " from " +
+                 setup_name(p.setup));
+    lay_out();
+    start_from(p.setup);
+    write_text(w + p.name, p.text);
+    refused_as_before(p.action, p.answers, p.said);
+  }
 }
 
 // What the call writes to standard output (the boxes shown, each as "[title] text"), through a

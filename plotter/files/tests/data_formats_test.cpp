@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -236,6 +237,31 @@ INSTANTIATE_TEST_SUITE_P(
         short_case{"Format13Short", 13, 10, 0, 10, 0, "20 points announced, 10 read !"},
         short_case{"Format13EndsInALine", 13, 13, 0, 13, 0, "20 points announced, 13 read !"}),
     [](const ::testing::TestParamInfo<short_case>& param) { return param.param.name; });
+
+// The same files cut in the middle of a line, with no line end after it (a copy broken off, a
+// disk full): the last value read may be a part of one, so the file is refused, named with that
+// line, whatever the format. They loaded what they held with the part of a value among it and
+// said only that the file ends early.
+TEST_F(LoaderTest, AShortFileCutInTheMiddleOfALineIsRefused) {
+  instrm11_answer = 0;
+  for (const auto& [format, counts, sigmas] :
+       {std::array{2, 13, 0}, std::array{3, 13, 0}, std::array{4, 13, 0}, std::array{5, 13, 10},
+        std::array{6, 13, 0}, std::array{8, 20, 13}, std::array{9, 13, 0}, std::array{10, 13, 0},
+        std::array{12, 13, 0}, std::array{13, 13, 0}}) {
+    SCOPED_TRACE("format " + std::to_string(format));
+    std::string text = short_file(format, counts, sigmas);
+    text.pop_back();
+    const std::size_t start = text.rfind('\n') + 1;
+    text.resize(start + (text.size() - start) / 2);
+    const int line = static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::string said = load_text(text, format);
+    EXPECT_EQ(grv.file_status.read_ok, 0) << said;
+    const std::string refusal =
+        "! data.dat is cut: it ends in the middle of its line " + std::to_string(line) + " !";
+    EXPECT_NE(said.find(refusal), std::string::npos) << said;
+    EXPECT_NE(log().find(" => " + refusal), std::string::npos);
+  }
+}
 
 }  // namespace
 }  // namespace plotter::files::testing

@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
         refused_file{"step.dat", 3, "10.0 0 11.0\n 1   100\n", "! Problem with THmin, step & THmax !"},
         refused_file{"angle.dat", 4, "1\n2\n3\n0 0 181 0 0 0 0 0 0.1\n   2\n 1   100 1   200\n",
                      "! Erroneous format: THmin > 180.00 !"},
+        // A step of 0 gives no scan (formats 4 and 7 read the step alone).
+        refused_file{"step4.dat", 4, "1\n2\n3\n0 0 10 0 0 0 0 0 0\n   2\n 1     100 1     200\n",
+                     "! Problem with THmin, step & THmax !"},
+        refused_file{"step7.dat", 7,
+                     "D2B\n\n  10.000\n 100.000 100.000\n 1   100 1   101\n 1   102\n 1 -1000\n",
+                     "! Problem with THmin, step & THmax !"},
         refused_file{"bad.dat", 2, "10.0 0.5 11.0\n1 x 3\n", "! Problem !"},
         refused_file{"nocounts.uxd", 9, "_2THETA=10\n_STEPSIZE=0.1\n", "! Erroneous format !"},
         refused_file{"bank8.gsa", 13, "1\n2\n3\n4\n5\n6\n7\nBANK 1 2 1 CONST 1000 5 0 0\n 1   1 1   2\n",
