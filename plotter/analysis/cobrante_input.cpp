@@ -13,7 +13,10 @@
 #include "platform/kit.h"
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/indexing_support.h"
+#include "plotter/analysis/x_space.h"
 #include "plotter/files/output_files.h"
+#include "plotter/shell/command_log.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/shown_slots.h"
 #include "plotter/shell/utilities.h"
 
@@ -67,6 +70,17 @@ std::optional<float> pattern_wavelength(const grv_def& grv) {
       return grv.longueur_onde[at(j)];
   }
   return std::nullopt;
+}
+
+// The IDAT of the positions shown, which stand in the X space shown: 2theta of
+// constant-wavelength data in the raw space, d* = 1/d in 1/d; 0 in the other spaces, whose
+// positions the search program takes as neither (detail::untyped_positions_message).
+int shown_positions_type(const grv_def& grv) {
+  const int space = grv.pattern_counters.x_space;
+  if (space == kInverseDSpace) return format::kObservedDstar;
+  if (space == kRawSpace && shell::raw_data_kind(grv) == shell::data_kind::constant_wavelength)
+    return format::kObserved2Theta;
+  return 0;
 }
 
 // A blank field reads as `blank`.
@@ -185,6 +199,13 @@ shell::command_outcome save_cobrante_points(grv_def& grv) {
     detail::warn("!No selected points !");
     return command_outcome::refused;
   }
+  // Positions of a space that has no IDAT would go to the file under another space's type.
+  if (const std::optional<std::string> text =
+          detail::untyped_positions_message(grv, kInverseDSpace, "IDAT type")) {
+    detail::warn(*text);
+    shell::log_warning(grv, *text);
+    return command_outcome::refused;
+  }
   ask_cobrante_parameters(grv);
   if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   if (grv.dialog_memory.cobrante.Kvt == format::kCommensurateSearch)
@@ -216,12 +237,11 @@ void ask_cobrante_parameters(grv_def& grv) {
   const int tol = rows.labelled_edit("TOL:", text(v.TOL), 24);
   const int nsol = rows.labelled_edit("NSOL:", text(v.Nsol), 28);
   rows.next_row();
-  const int space = grv.pattern_counters.x_space;
+  const int shown_type = shown_positions_type(grv);
   rows.label("IDAT:", 26);
   rows.start_column(76);
-  const int idat =
-      rows.radio("1: 2Theta (deg)", space == 1 && grv.reflection_state.cw_data != 0, 1);
-  rows.radio("2: 1/d (A-1)", space == 5, 1);
+  const int idat = rows.radio("1: 2Theta (deg)", shown_type == format::kObserved2Theta, 1);
+  rows.radio("2: 1/d (A-1)", shown_type == format::kObservedDstar, 1);
   rows.label("IND:", 22);
   rows.start_column(70);
   const int ind = rows.radio("triclinic", true, 2);

@@ -251,25 +251,23 @@ void take_real(const dialog_rows& rows, int item, float& value) {
   value = read_shown_real(rows.item(item).text, value).value_or(value);
 }
 
-namespace {
-
-// The message that an indexing file is not written in the X space shown, or nothing: DICVOL and
-// TREOR name positions in 2theta (of constant-wavelength data) and in d, and in no other space.
-std::optional<std::string> untyped_positions_message(const grv_def& grv) {
+std::optional<std::string> untyped_positions_message(const grv_def& grv, int typed_space,
+                                                     std::string_view type) {
   const int space = grv.pattern_counters.x_space;
   const shell::data_kind kind = shell::raw_data_kind(grv);
   const bool two_theta = kind == shell::data_kind::constant_wavelength;
-  if (space == kDSpace || (space == kRawSpace && two_theta)) return std::nullopt;
-  const char* shown = space == kQSpace            ? "Q"
-                      : space == kStlSpace        ? "sinTheta/lambda"
-                      : space == kInverseDSpace   ? "1/d"
-                      : kind == shell::data_kind::time_of_flight ? "t.o.f."
-                                                                 : "energy";
-  return std::string("! The positions in ") + shown + " have no spacing data type: plot in " +
-         (two_theta ? "2Theta or d" : "d") + " space !";
+  if (space == typed_space || (space == kRawSpace && two_theta)) return std::nullopt;
+  auto name = [&](int s) {
+    return s == kQSpace          ? "Q"
+           : s == kDSpace        ? "d"
+           : s == kStlSpace      ? "sinTheta/lambda"
+           : s == kInverseDSpace ? "1/d"
+           : kind == shell::data_kind::time_of_flight ? "t.o.f."
+                                                      : "energy";
+  };
+  return std::string("! The positions in ") + name(space) + " have no " + std::string(type) +
+         ": plot in " + (two_theta ? "2Theta or " : "") + name(typed_space) + " space !";
 }
-
-}  // namespace
 
 shell::command_outcome write_indexing_input(
     grv_def& grv, const indexing_program& program,
@@ -281,7 +279,8 @@ shell::command_outcome write_indexing_input(
     warn("!No selected peaks !");
     return command_outcome::refused;
   }
-  if (const std::optional<std::string> text = untyped_positions_message(grv)) {
+  if (const std::optional<std::string> text =
+          untyped_positions_message(grv, kDSpace, "spacing data type")) {
     warn(*text);
     shell::log_warning(grv, *text);
     return command_outcome::refused;

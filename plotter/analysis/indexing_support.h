@@ -118,6 +118,13 @@ std::string file_title(const dialog_rows& rows, int title_item, std::string_view
 // the field was left as shown, the value stays.
 void take_real(const dialog_rows& rows, int item, float& value);
 
+// The message that the positions of the X space shown have no type in an input file that types
+// 2theta of constant-wavelength data and the positions of one other X space (`typed_space`: d
+// for DICVOL and TREOR, 1/d for Cobrante), naming the X space to plot in; nothing when they have
+// one. `type` is the file's word for it ("spacing data type").
+std::optional<std::string> untyped_positions_message(const grv_def& grv, int typed_space,
+                                                     std::string_view type);
+
 // An indexing program's input file: its dialog's title, the file's extension, its guide and
 // where the name of the file written is remembered.
 struct indexing_program {

@@ -1048,7 +1048,8 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 // so far after the session is kept, as its right click would, and the mode goes on: the command
 // finds the list as edited, and one that does not finish gives the mode back with every click as
 // it was. Taking the edits changes points, so the session is then kept whole. A command that
-// finished and took away what the mode in force works on ends it and says so (follow_mouse_mode).
+// finished leaves a shown pattern the current one (keep_current_pattern_shown); one that took away
+// what the mode in force works on ends it and says so (follow_mouse_mode).
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
   if (needs_no_keeping(id)) {
     grv.last_outcome = run_command(grv, id);
@@ -1069,6 +1070,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
   const bool done = outcome && *outcome == command_outcome::done;
   plot::end_kept_command(grv, kept, done);
   if (!done) return outcome ? kHandled : kNotHandled;
+  shell::keep_current_pattern_shown(grv);
   follow_mouse_mode(grv, before);
   // An integration mode that the command ended (another mode started, the session reset) keeps
   // no results file open.

@@ -35,6 +35,17 @@ bool linked(const grv_def& grv, int j) {
 
 }  // namespace
 
+void keep_current_pattern_shown(grv_def& grv) {
+  pattern_counters_record& c = grv.pattern_counters;
+  const int n = std::min(c.pattern_count, static_cast<int>(grv.trace_pattern.size()) - 1);
+  if (c.current_pattern >= 1 && c.current_pattern <= n && plotted(grv, c.current_pattern)) return;
+  for (int j = 1; j <= n; ++j) {
+    if (!plotted(grv, j)) continue;
+    c.current_pattern = j;
+    return;
+  }
+}
+
 finite_span finite_span_of(const grv_def& grv, const point_table<float>& values, int j) {
   const std::span<const float> slot = values.slot(j).first(at(point_count(grv, j)));
   // A comparison with a no-number mark is false, so the mark takes no part; written as plain

@@ -56,6 +56,14 @@ inline int excluded_region_count(const grv_def& grv) {
   return std::clamp(count, 0, static_cast<int>(grv.angle_min_zone_exclue.size()) - 1);
 }
 
+// ---- The current pattern
+
+// The current pattern, which the commands of one pattern act on, is a shown one: when it is not
+// (a file opened while every pattern was hidden took another slot), the first loaded pattern
+// shown becomes the current one, as the first file ticked in Select files does. Nothing changes
+// while no loaded pattern is shown. The dispatcher calls it after every command that finished.
+void keep_current_pattern_shown(grv_def& grv);
+
 // ---- A slot filled anew
 
 // Slot j takes a new file or a new curve: it starts without the values of what stood there, its

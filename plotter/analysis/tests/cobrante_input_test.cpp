@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/testing.h"
 #include "plotter/analysis/indexing_input.h"
 #include "plotter/analysis/tests/indexing_testing.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::analysis {
 namespace {
@@ -225,6 +227,80 @@ TEST_F(CobranteInput, NoSelectedPointGivesTheMessage) {
   save_cobrante_points(grv);
 }
 
+// The positions stand in the X space shown, and the file types them so: the dialog ticks the
+// IDAT of that space, OK writes it with its header, and the search program reads the positions
+// back as that type, whatever the file before had. A space that no IDAT names (Q, d,
+// sin(theta)/lambda, the times of flight and energies of the raw space) is refused before the
+// dialog, with a warning in the log. 2theta data shown in 2theta before any change of X space
+// (no data-kind flag set) were written under the IDAT of the file before, and the positions of
+// the other spaces too: the Q values under "! 2*theta (deg.)".
+TEST_F(CobranteInput, TheFileTypesThePositionsOfTheSpaceShown) {
+  using shell::data_kind;
+  struct space_case {
+    const char* name;
+    int x_space;
+    data_kind kind;
+    std::vector<float> points;
+    int idat;             // that of the file, or 0: refused before the dialog
+    const char* refusal;  // then its message
+  };
+  const std::vector<float> twotheta{20.5f, 31.0f, 44.25f}, dstar{0.0625f, 0.1875f};
+  const char* const refused_in = "! The positions in ";
+  const std::string typed = " have no IDAT type: plot in 2Theta or 1/d space !";
+  const space_case cases[] = {
+      // A file in 1/d first, so that the next is written after another IDAT.
+      {"1/d", 5, data_kind::constant_wavelength, dstar, 2, ""},
+      {"2theta before any change of X space", 1, data_kind::constant_wavelength, twotheta, 1, ""},
+      {"Q", 2, data_kind::constant_wavelength, {1.88411f, 1.91801f}, 0, "Q"},
+      {"d", 3, data_kind::constant_wavelength, {3.33f, 2.88f}, 0, "d"},
+      {"sin(theta)/lambda", 4, data_kind::constant_wavelength, {0.15f, 0.17f}, 0,
+       "sinTheta/lambda"},
+      {"times of flight", 1, data_kind::time_of_flight, {5000.0f, 9000.0f}, 0, "t.o.f."},
+      {"energies", 1, data_kind::energy, {20.0f, 30.0f}, 0, "energy"},
+  };
+  for (const space_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::delete_file(sat());
+    grv.pattern_counters.x_space = c.x_space;
+    shell::set_data_kind(grv, c.kind);
+    // 2theta data that no change of X space has named: no flag set.
+    if (c.idat == 1) grv.reflection_state.cw_data = 0;
+    select_points(c.points);
+    const bool two_theta_data = c.kind == data_kind::constant_wavelength;
+    const std::string refusal =
+        std::string(refused_in) + c.refusal +
+        (two_theta_data ? typed : " have no IDAT type: plot in 1/d space !");
+    if (c.idat == 0)
+      platform::queue_script_line("message \"" + refusal + "\" ok");
+    else
+      answers("");
+    const shell::command_outcome outcome = save_cobrante_points(grv);
+    ASSERT_EQ(platform::pending_script_entries(), 0u);
+    if (c.idat == 0) {
+      EXPECT_EQ(outcome, shell::command_outcome::refused);
+      EXPECT_FALSE(platform::file_exists(sat()));
+      EXPECT_NE(log_text().find(" => WARNING: " + refusal), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(outcome, shell::command_outcome::done);
+    const std::vector<std::string> lines = file_lines(sat());
+    ASSERT_GE(lines.size(), 6u);
+    int nobs = 0, nsol = 0, idat = 0;
+    float tol = 0;
+    std::istringstream(lines[2]) >> nobs >> tol >> nsol >> idat;
+    EXPECT_EQ(idat, c.idat) << lines[2];
+    EXPECT_EQ(lines[5], c.idat == 1 ? "! 2*theta (deg.)" : "! 1/d (A-1)");
+    const search_run run = search();
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_NE(run.line(c.idat == 1 ? " => Angular tolerance" : " => Tolerance in 1/d"), "");
+    for (const float x : c.points) {
+      // 2theta (F6.2) from column 5, d* (F6.4) from column 16.
+      const std::string observed = common::fmt(c.idat == 1 ? "(F6.2)" : "(F6.4)", x);
+      EXPECT_TRUE(run.echoes(c.idat == 1 ? 5 : 16, observed)) << observed;
+    }
+  }
+}
+
 // Whatever is typed, the writer either names what the search program would refuse and writes
 // nothing, or writes a file that the search program reads with the values typed.
 TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
@@ -237,8 +313,7 @@ TEST_F(CobranteInput, EveryFileWrittenIsOneTheSearchProgramReads) {
   const std::vector<float> twotheta{20.5f, 31.0f, 44.25f};
   const std::vector<Case> cases = {
       {1, twotheta, "", "", ""},
-      {2, twotheta, "", "", "! Choose IDAT: 1 (2Theta) or 2 (1/d) !"},
-      {2, {0.5f, 1.25f}, "check 12=1", "", ""},
+      {5, {0.5f, 1.25f}, "check 12=1", "", ""},
       // Tolerances and ranges finer than their columns keep their decimals.
       {5, {0.0625f, 0.1875f}, "edit 7=0.0005", "", ""},
       {1, twotheta, "edit 7=0.0125 check 19=1",

@@ -24,6 +24,7 @@
 #include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::app {
 namespace {
@@ -984,6 +985,84 @@ TEST_F(PeakListCommands, AModeEndsAndSaysSoWhenItsPatternOrListIsHiddenOrNoLonge
     for (const selection& r : pattern_rows) run(m, r, false);
   for (const mode_start& m : list_modes)
     for (const selection& r : list_rows) run(m, r, true);
+}
+
+// The commands of one pattern act on a shown one: the PbSO4 X-ray pattern saved as pbso4x.xy,
+// hidden with Select files, and b.xy (its counts halved) opened then: b.xy is the current pattern,
+// as the first file ticked would be, and Save data (19), the integration (68), the peak search
+// (41) and Reload data file (610) act on it. The hidden pbso4x.xy stayed current: the first three
+// wrote and searched its counts without a word, and the reload brought it back.
+TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
+  start();
+  const std::string w = scratch.path();
+  const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.XRA";
+  answered(11, {"dialog \"Format of the data file\" ok check 15=1",
+                "open \"Select a data file:\" " + gsas, "dialog \"Type of GSAS data\" ok"});
+  answered(19, {"save \"Select a file name to save the data:\" " + w + "pbso4x.xy"});
+  // The X and Y columns of a data file, its comment lines passed over.
+  const auto columns = [](const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    for (const std::string& line : platform::split_lines(text)) {
+      double x = 0, y = 0;
+      if (line.find('!') == std::string::npos && std::sscanf(line.c_str(), "%lf %lf", &x, &y) == 2)
+        points.emplace_back(x, y);
+    }
+    return points;
+  };
+  const std::vector<std::pair<double, double>> pbso4x = columns(read_text(w + "pbso4x.xy"));
+  ASSERT_EQ(pbso4x.size(), 6001u);
+  std::string half;
+  for (const auto& [x, y] : pbso4x) half += std::to_string(x) + " " + std::to_string(y / 2) + "\n";
+  write_text(w + "b.xy", half);
+
+  const std::string format = "dialog \"Format of the data file\" ok check 3=1";
+  command(18);
+  answered(11, {format, "open \"Select a data file:\" " + w + "pbso4x.xy"});
+  answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+  answered(11, {format, "open \"Select a data file:\" " + w + "b.xy"});
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  ASSERT_EQ(c.pattern_count, 2);
+  EXPECT_EQ(grv.trace_pattern[1], 0);
+  EXPECT_EQ(c.current_pattern, 2);
+
+  // Save data: b.xy's points.
+  answered(19, {"save \"Select a file name to save the data:\" " + w + "saved.xy"});
+  const std::vector<std::pair<double, double>> saved = columns(read_text(w + "saved.xy"));
+  ASSERT_EQ(saved.size(), pbso4x.size());
+  std::size_t others = 0;
+  for (std::size_t i = 0; i < saved.size(); ++i)
+    if (std::fabs(saved[i].second - pbso4x[i].second / 2) > 1e-3) ++others;
+  EXPECT_EQ(others, 0u) << "counts that are not b.xy's";
+
+  // The integration: b.INT, with b.xy's intensities at the limits (the fourth and fifth
+  // columns), half of pbso4x.xy's.
+  command(68);
+  for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
+  click(platform::kMouseRightClick, 21, 100);
+  EXPECT_FALSE(std::filesystem::exists(w + "pbso4x.INT"));
+  const std::vector<std::string> integration = platform::split_lines(read_text(w + "b.INT"));
+  double low = 0, high = 0, left = 0, right = 0;
+  EXPECT_TRUE(integration.size() == 2 &&
+              std::sscanf(integration[1].c_str(), "%lf %lf %*f %lf %lf", &low, &high, &left,
+                          &right) == 4)
+      << "one integration in b.INT";
+  const auto count_at = [&](double x) {
+    for (const auto& [px, py] : pbso4x)
+      if (std::fabs(px - x) < 0.005) return py;
+    return -1.0;
+  };
+  EXPECT_NEAR(left, count_at(low) / 2, 0.01);
+  EXPECT_NEAR(right, count_at(high) / 2, 0.01);
+
+  // The peak search: on b.xy, its curve made on it.
+  answered(41, {"dialog \"\" ok", "message \"peaks have been found\" ok"});
+  const int found = shell::found_peaks_curve(grv);
+  ASSERT_NE(found, 0);
+  EXPECT_EQ(grv.search_pattern[static_cast<std::size_t>(found)], 2);
+
+  // Reload data file: b.xy's file.
+  answered(610, {});
+  EXPECT_EQ(grv.Nom_fichier[1], w + "b.xy");
 }
 
 // Removing every point of the list, ended by the right click or by a command that finishes,
