@@ -56,6 +56,25 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   // A node (a FIFO, a device) is written in place, and a rewrite makes no temporary file beside
   // it.
   const bool in_place = written_in_place(target);
+  // A file opened to be added to, or emptied, in place is written from the open: a write-protected
+  // one is refused, for the superuser too, as a rewrite refuses it; and a node is opened now, so
+  // that a FIFO that no program reads is refused at the open, not at the first line.
+  const bool written_now =
+      !atomic && (status == FileStatus::append || status == FileStatus::replace);
+  if (written_now && !in_place && !file_writable(p)) {
+    last_error_ = "write-protected";
+    return false;
+  }
+  std::optional<InPlaceOpen> node;
+  if (written_now && in_place) {
+    node = open_in_place(target);
+    if (node->outcome == InPlaceOpen::failed) {
+      last_error_ = node->problem;
+      return false;
+    }
+    // A regular file put in the node's place meanwhile is written as one, from its first line.
+    if (node->outcome != InPlaceOpen::opened) node.reset();
+  }
   if (atomic && !in_place) {
     // A deferred replacement of the same file gives way to this one.
     drop_deferred(target);
@@ -88,7 +107,7 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   u.status = status;
   u.atomic = atomic;
   u.target = target;
-  if (status == FileStatus::replace) start_writing(u, unit);
+  if (status == FileStatus::replace || node) start_writing(u, unit, std::move(node));
   return true;
 }
 
@@ -265,15 +284,18 @@ void FileUnits::go_to_line(int unit, std::size_t line) {
   u.position.go_to(line);
 }
 
-void FileUnits::start_writing(Unit& u, int unit) {
+void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> opened) {
   const bool appending = u.status == FileStatus::append;
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
-  u.in_place = written_in_place(u.target);
+  u.in_place = opened || written_in_place(u.target);
+  // A file written where it stands is refused when write-protected, for the superuser too.
+  if (!u.atomic && !u.in_place && !file_writable(u.path))
+    io_failure("cannot open (write-protected)", u, unit);
   if (u.in_place) {
     // The node is opened once, without waiting for a FIFO's reader, and the stream writes through
     // that descriptor: a second open of a FIFO would wait for a reader again, however long, once
     // the first one has gone.
-    const InPlaceOpen node = open_in_place(u.target);
+    const InPlaceOpen node = opened ? std::move(*opened) : open_in_place(u.target);
     switch (node.outcome) {
       case InPlaceOpen::opened: u.out.open(node.descriptor); break;
       case InPlaceOpen::regular_file:

@@ -186,7 +186,8 @@ class FileUnits {
   const Unit* find(int unit) const;
   void load(Unit& u, int unit);
   bool read_text(Unit& u);
-  void start_writing(Unit& u, int unit);
+  // `opened`: the target's node, opened for writing already.
+  void start_writing(Unit& u, int unit, std::optional<InPlaceOpen> opened = std::nullopt);
   void finish(Unit& u, int unit, bool keep);
   int injected_write_out_error(const Unit& u);
   void discard_deferred();

@@ -1883,9 +1883,12 @@ TEST(FileUnits, InjectedCloseFailureActsAsAFullDisk) {
 
 // A program that goes on after a failed write (the plotting program) gets the failure as its
 // reason where the stop would have ended the program: a FIFO that no program reads (at the open
-// of a rewrite, at the first write of a file added to), a full disk at the close, a folder, a
-// FIFO whose reader has left (at the flush that sends a line held in the buffer). The unit is
-// closed then, a rewrite leaves its target as it was, and the unit serves again.
+// of a rewrite, and of a file added to), a write-protected file written where it stands (at the
+// open of a file added to or emptied, at the first write of one opened "unknown"; for the
+// superuser too, as a rewrite refuses it), a full disk at the close, a folder, a FIFO whose reader
+// has left (at the flush that sends a line held in the buffer). The unit is closed then, a
+// rewrite leaves its target as it was, and the unit serves again. A FIFO added to was opened at
+// its first line, and a write-protected file was written by the superuser.
 TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
   namespace fs = std::filesystem;
   using platform::FileStatus;
@@ -1901,9 +1904,20 @@ TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
   EXPECT_EQ(units.open_or_failure(46, "folder", FileStatus::append), "cannot open (is a folder)");
   EXPECT_FALSE(units.is_open(46));
 
-  ASSERT_EQ(units.open_or_failure(55, "fifo", FileStatus::append), std::nullopt);
-  EXPECT_EQ(units.write_line_or_failure(55, "header"), no_reader);
+  EXPECT_EQ(units.open_or_failure(55, "fifo", FileStatus::append),
+            "cannot open (no program reads the FIFO)");
   EXPECT_FALSE(units.is_open(55));
+
+  write_all("protected.out", "the earlier listing\n");
+  fs::permissions("protected.out", fs::perms::owner_read);
+  for (const FileStatus status : {FileStatus::append, FileStatus::replace}) {
+    EXPECT_EQ(units.open_or_failure(55, "protected.out", status), "cannot open (write-protected)");
+    EXPECT_FALSE(units.is_open(55));
+  }
+  ASSERT_EQ(units.open_or_failure(55, "protected.out", FileStatus::unknown), std::nullopt);
+  EXPECT_EQ(units.write_line_or_failure(55, "a listing"), "cannot open (write-protected)");
+  EXPECT_FALSE(units.is_open(55));
+  EXPECT_EQ(read_all("protected.out"), "the earlier listing\n");
 
   ASSERT_EQ(units.open_or_failure(46, "bragg.hkl", FileStatus::replace, true), std::nullopt);
   units.fail_next_write_out_for_testing("bragg.hkl", ENOSPC);

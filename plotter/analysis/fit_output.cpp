@@ -1,10 +1,7 @@
 // Where a profile fit writes (see fit_output.h).
 #include "plotter/analysis/fit_output.h"
 
-#include <cstdint>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "common/text_helpers.h"
@@ -49,25 +46,46 @@ std::string text_of(const std::vector<std::string>& lines) {
   return text;
 }
 
+// A file of the job that could not take its text, named with the reason in a "! Problem !" box
+// once for the job: one that fails after the job has failed (another file of the same full disk,
+// as it takes the failure) is named in the log, and in the window by the caller.
+void tell_job_file_failure(shell::grv_def& grv, const std::string& path, const std::string& reason) {
+  if (fit_files_written(grv))
+    files::report_write_failure(grv, path, reason, kFitFails);
+  else
+    shell::log_message(grv, path + ": " + shell::failure_text(reason, kFitFails));
+}
+
+// A file of the job that could not take its text (closed by then) is taken back to what stood
+// before the job: what the job added to it goes, and a file that the job made goes.
+void take_back_job_file(shell::grv_def& grv, const std::string& path) {
+  const std::string name = platform::normalise_path(path);
+  for (const auto& [file, start] : grv.fit_job.file_starts)
+    if (file == name) platform::take_back_addition(file, start);
+}
+
 // The failure as the last word of each file of the job that is open (the listing, ".SUM" and
-// ".REF"), between blank lines. A file that cannot take it is named (and closed).
+// ".REF"), between blank lines. A file that cannot take it is named, closed and taken back.
 void end_job_files_with(shell::grv_def& grv, const std::string& line) {
   for (const int unit : kFitFileUnits) {
     if (!grv.units.is_open(unit)) continue;
     const std::string path = grv.units.file_name(unit);
     for (const std::string& text : {std::string(), line, std::string()})
       if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, text)) {
-        files::report_write_failure(grv, path, *failure, kFitFails);
+        tell_job_file_failure(grv, path, *failure);
+        take_back_job_file(grv, path);
         break;
       }
   }
 }
 
 // A file of the job that could not take its text (the unit's reason, as "cannot write (...)"):
-// named in a "! Problem !" box and in the log, and the job has failed. The failure is the fit's
-// last word in its message window and in each file of the job that still takes text.
+// named (tell_job_file_failure), taken back to what stood before the job, and the job has
+// failed. The failure is the fit's last word in its message window and in each file of the job
+// that still takes text.
 void fit_file_failed(shell::grv_def& grv, const std::string& path, const std::string& reason) {
-  files::report_write_failure(grv, path, reason, kFitFails);
+  tell_job_file_failure(grv, path, reason);
+  take_back_job_file(grv, path);
   grv.fit_job.files_failed = true;
   const std::string line = " => " + file_name_of(path) + ": " + shell::failure_text(reason, kFitFails);
   write_fit_window(grv, {line});
@@ -120,23 +138,22 @@ bool open_fit_files(shell::grv_def& grv, const std::string& base) {
   grv.fit_job.files_unopened = false;
   grv.fit_job.new_text.clear();
   grv.fit_job.result_text.clear();
-  std::vector<std::string> made;  // the files that the opening created where none stood
+  std::vector<std::pair<std::string, platform::FileStart>>& starts = grv.fit_job.file_starts;
+  starts.clear();
   for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"},
                                         std::pair{kFitReflectionUnit, ".REF"},
                                         std::pair{kFitListingUnit, ".out"}}) {
-    const std::string path = base + extension;
-    std::error_code ec;
-    const bool stood = std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    const std::string path = platform::normalise_path(base + extension);
+    starts.emplace_back(path, platform::file_start(path));
     if (const std::optional<std::string> failure =
             grv.units.open_or_failure(unit, path, platform::FileStatus::append)) {
       // Nothing is written yet: the files opened are closed, those made go again.
       for (const int opened : kFitFileUnits) grv.units.close(opened);
-      for (const std::string& file : made) platform::delete_file(file);
+      for (const auto& [file, start] : starts) platform::take_back_addition(file, start);
       files::report_write_failure(grv, path, *failure, kFitNotRun);
       grv.fit_job.files_unopened = true;
       return false;
     }
-    if (!stood) made.push_back(path);
   }
   return true;
 }
@@ -207,16 +224,11 @@ bool settle_fit_results(shell::grv_def& grv, platform::FileSetReplacement& resul
 
 void write_fit_listing_whole(shell::grv_def& grv, const std::vector<std::string>& lines) {
   if (!grv.units.is_open(kFitListingUnit) || !fit_files_written(grv)) return;
-  const std::string path = grv.units.file_name(kFitListingUnit);
   flush_fit_files(grv);
-  std::error_code ec;
-  const bool regular = std::filesystem::is_regular_file(path, ec);
-  const std::uintmax_t before = regular ? std::filesystem::file_size(path, ec) : 0;
-  if (!fit_files_written(grv) || ec) return;
+  if (!fit_files_written(grv)) return;
+  // A listing that fails on the way is taken back whole (fit_file_failed).
   write_fit_listing(grv, lines);
   flush_fit_files(grv);
-  // What part of the lines went out before the file failed is taken back.
-  if (!fit_files_written(grv) && regular) std::filesystem::resize_file(path, before, ec);
 }
 
 std::optional<unwritten_file> write_lines_file(const std::string& path,

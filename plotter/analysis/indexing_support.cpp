@@ -10,6 +10,7 @@
 #include "plotter/analysis/x_space.h"
 #include "plotter/files/file_problems.h"
 #include "plotter/files/output_files.h"
+#include "plotter/files/pattern_writers.h"
 #include "plotter/plot/dialog_support.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -39,17 +40,21 @@ float entry(const std::vector<float>& list, int i) {
   return i >= 1 && i < static_cast<int>(list.size()) ? list[at(i)] : 0.0f;
 }
 
-// Whether a position of the X space shown gives a line a spacing: a d other than 0, or a 2theta
-// of constant-wavelength data whose d, lambda / (2 sin theta), is finite (none at 0). A position
-// without one is no line, as the selected points file leaves out a point without a d. In the
-// other spaces and kinds, which the indexing programs do not take, any finite position passes.
+// Whether a position of the X space shown gives a line a spacing, in the spaces the indexing
+// programs take (d, and 2theta of constant-wavelength data), by the rule of the selected points
+// file (files::has_every_points_value) with the current pattern's wavelength (a wavelength typed
+// in the dialog is the pattern's by then): no d of 0, no 2theta of 0 (its d is infinite) and no d
+// below half the wavelength (it has no 2theta). A 2theta of 0 has no d whether the wavelength is
+// known or not. In the other spaces and kinds, which the indexing programs refuse, any finite
+// position passes.
 bool has_spacing(const grv_def& grv, float x) {
   if (!std::isfinite(x)) return false;
   const int space = grv.pattern_counters.x_space;
-  if (space == kDSpace) return x != 0;
-  if (space != kRawSpace || shell::raw_data_kind(grv) != shell::data_kind::constant_wavelength)
-    return true;
-  return std::sin(std::numbers::pi * static_cast<double>(x) / 360.0) != 0;
+  const bool two_theta =
+      space == kRawSpace && shell::raw_data_kind(grv) == shell::data_kind::constant_wavelength;
+  if (space != kDSpace && !two_theta) return true;
+  if (two_theta && std::sin(std::numbers::pi * static_cast<double>(x) / 360.0) == 0) return false;
+  return files::has_every_points_value(grv, grv.pattern_counters.current_pattern, x);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ using shell::grv_def;
 // while the peak search's list is valid, otherwise the selected points (selected_positions). Both
 // stand in the X space shown: the automatic list follows the curve that shows it through the
 // X-space conversions. A position with no value in that space is left out, and so is one that
-// gives a line no spacing: a 2theta of 0, whose d is infinite, or a d of 0.
+// gives a line no spacing: a 2theta of 0, whose d is infinite, a d of 0, or a d below half the
+// wavelength, which has no 2theta; the selected points file leaves out the same points.
 struct peak_list {
   bool automatic = false;
   std::vector<float> position, intensity, background;

@@ -259,15 +259,12 @@ shell::command_outcome report_integration(grv_def& grv, int& low, int& high) {
   const double centroid = s0 != 0 ? s1 / s0 : 0.5 * (x_low + x_high);
 
   // 6. The result line goes to the file first, not when the mode ends: an integration shown is on
-  // disk. One that the file cannot take is named and not shown (the failure closes the file,
-  // which the next integration opens again).
+  // disk. One that the file cannot take whole is named and not shown, and the file is left as it
+  // was before it (the failure closes the file, which the next integration opens again).
   const std::string result = common::fmt_widened("(5F10.2,3F15.2)", x_low, x_high, centroid,
                                                  Y(low), Y(high), integral, positive, negative);
   const std::string lost = "the integration is not shown";
-  if (grv.units.is_open(shell::kIntegrationUnit) &&
-      !(files::write_or_report(grv, shell::kIntegrationUnit, result, lost) &&
-        files::flush_or_report(grv, shell::kIntegrationUnit, lost)))
-    return command_outcome::failed;
+  if (!files::write_integration_line(grv, result, lost)) return command_outcome::failed;
 
   // 4. Shading.
   plot::shade_integration_area(grv, c, high - low + 1, low, high);

@@ -83,10 +83,29 @@ bool holds_nothing(const std::string& path) {
 bool open_integration_file(shell::grv_def& grv, const std::string& name, integration_header header,
                            const std::string& consequence) {
   const bool with_header = header == integration_header::always || holds_nothing(name);
-  return open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
-                        consequence) &&
-         (!with_header ||
-          write_or_report(grv, shell::kIntegrationUnit, kIntegrationHeader, consequence));
+  const platform::FileStart start = platform::file_start(name);
+  // The header goes out at once, so that the file holds all that is written to it between
+  // integrations (write_integration_line).
+  if (open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
+                     consequence) &&
+      (!with_header ||
+       (write_or_report(grv, shell::kIntegrationUnit, kIntegrationHeader, consequence) &&
+        flush_or_report(grv, shell::kIntegrationUnit, consequence))))
+    return true;
+  platform::take_back_addition(name, start);
+  return false;
+}
+
+bool write_integration_line(shell::grv_def& grv, const std::string& line,
+                            const std::string& consequence) {
+  if (!grv.units.is_open(shell::kIntegrationUnit)) return true;
+  const std::string path = grv.units.file_name(shell::kIntegrationUnit);
+  const platform::FileStart start = platform::file_start(path);
+  if (write_or_report(grv, shell::kIntegrationUnit, line, consequence) &&
+      flush_or_report(grv, shell::kIntegrationUnit, consequence))
+    return true;
+  platform::take_back_addition(path, start);
+  return false;
 }
 
 void close_integration_file(shell::grv_def& grv) {

@@ -235,6 +235,12 @@ std::optional<double> raw_abscissa(const grv_def& grv, int j, double x) {
 
 }  // namespace
 
+bool has_every_points_value(const grv_def& grv, int j, double x) {
+  const data_kind kind = kind_of_data(grv);
+  const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
+  return has_every_value(points_values(space, kind, conversion_value(grv, j, kind), x));
+}
+
 command_outcome write_peak_file(grv_def& grv) {
   // The peaks are the curve of the last peak search, which shows its list; without one there is
   // nothing to write.

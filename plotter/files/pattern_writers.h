@@ -25,6 +25,11 @@ shell::command_outcome write_background_file(shell::grv_def& grv);
 // The pending selected points (asks whether to save them), reported as write_background_file;
 // nothing when none is pending or another curve took their place.
 shell::command_outcome write_points_file(shell::grv_def& grv);
+// Whether a point at x, in the X space shown, has every value of a line of the points file, with
+// the wavelength (or p1) of pattern j: a 2theta of 0 has no d there, a d below half the wavelength
+// no 2theta (sin theta beyond 1). The points file leaves out a point without one, and so do the
+// indexing programs' inputs written from the same points: the three files hold the same points.
+bool has_every_points_value(const shell::grv_def& grv, int j, double x);
 // The offers of Reset and of the quit: the pending background points, then the pending selected
 // points; the first offer that does not finish ends them with its outcome.
 shell::command_outcome offer_pending_points(shell::grv_def& grv);

@@ -6,6 +6,7 @@
 
 #include "common/text_helpers.h"
 #include "platform/kit.h"
+#include "platform/system.h"
 #include "platform/units.h"
 
 namespace plotter::shell {
@@ -27,15 +28,21 @@ void stop_logging(grv_def& grv, const std::string& reason) {
       grv.pattern_counters.log_file_name);
 }
 
+// An entry that the log cannot take whole is taken back: the log is left as it stood before it
+// (one that the entry made goes). A log started anew (`replace`) has nothing of before to keep.
 template <class Lines>
 void write_lines(grv_def& grv, const Lines& lines, platform::FileStatus status) {
   if (!logging_on(grv)) return;
-  std::optional<std::string> failure =
-      grv.units.open_or_failure(kLogUnit, grv.pattern_counters.log_file_name, status);
+  const std::string& path = grv.pattern_counters.log_file_name;
+  platform::FileStart start = platform::file_start(path);
+  if (status == platform::FileStatus::replace) start.size = 0;
+  std::optional<std::string> failure = grv.units.open_or_failure(kLogUnit, path, status);
   for (auto line = std::begin(lines); !failure && line != std::end(lines); ++line)
     failure = grv.units.write_line_or_failure(kLogUnit, *line);
   if (!failure) failure = grv.units.close_or_failure(kLogUnit);
-  if (failure) stop_logging(grv, *failure);
+  if (!failure) return;
+  platform::take_back_addition(path, start);
+  stop_logging(grv, *failure);
 }
 
 }  // namespace

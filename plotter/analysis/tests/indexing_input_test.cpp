@@ -43,18 +43,22 @@ TEST_F(IndexingInput, DicvolFileFromThePeakListMatchesTheGoldenFile) {
   EXPECT_EQ(grv.analysis_state.message_answer, platform::kAnswerOk);
 }
 
-// A point without a spacing (a 2theta of 0, whose d is infinite, or a d of 0) is no line of
-// either input, as the selected points file (.PIC) of the same points leaves it out: both list
-// the positions that the .PIC lists, and DICVOL counts them. Both wrote a line 0.00000 for it.
+// A point without a spacing (a 2theta of 0, whose d is infinite, a d of 0, or a d below half the
+// wavelength, which has no 2theta) is no line of either input, as the selected points file (.PIC)
+// of the same points leaves it out: both list the positions that the .PIC lists, and DICVOL
+// counts them. Both wrote a line 0.00000 for the first two, and the d of 0.77020 for the last
+// (half of 1.540598 is 0.770299).
 TEST_F(IndexingInput, APointWithoutASpacingIsNoLineAsInThePointsFile) {
   struct points_case {
     const char* name;
     int x_space;
     std::vector<float> points;
+    float wavelength = 1.5406f;
   };
   const points_case cases[] = {
       {"2theta", 1, {0.0f, 12.0f, 24.5f}},
       {"d", 3, {7.37f, 0.0f, 3.63f}},
+      {"d_below_half_the_wavelength", 3, {7.37f, 0.77020f, 3.63f}, 1.540598f},
   };
   // The first number of each line of the file from `first` on, up to a blank line.
   const auto positions = [](const std::vector<std::string>& lines, std::size_t first) {
@@ -66,6 +70,7 @@ TEST_F(IndexingInput, APointWithoutASpacingIsNoLineAsInThePointsFile) {
   for (const points_case& c : cases) {
     SCOPED_TRACE(c.name);
     grv.pattern_counters.x_space = c.x_space;
+    grv.longueur_onde[1] = c.wavelength;
     select_points(c.points);
     // The writer appends to a file that stands.
     const std::string pic = scratch.path() + c.name + ".PIC";

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/kit_script.h"
+#include "platform/testing.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
 #include "plotter/files/tests/prf_testing.h"
@@ -146,8 +148,8 @@ TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
   std::filesystem::remove(file);
   click(platform::kMouseLeftClick, 16, 20);
   EXPECT_EQ(read_text(file), written) << "the next integration goes to a new file, with its header";
-  // A full disk closes the file (the line went out before the failure); the second limit clicked
-  // again opens it again and adds its line alone.
+  // A full disk closes the file (the line that went out before the failure is taken back); the
+  // second limit clicked again opens it again and adds its line alone.
   grv.units.fail_next_write_out_for_testing(file, ENOSPC);
   platform::queue_script_line("message \"the integration is not shown\" ok");
   integrate();
@@ -158,6 +160,49 @@ TEST_F(MouseCommands, AnIntegrationShownIsAlwaysWritten) {
       << read_text(file);
   EXPECT_EQ(lines.back(), platform::split_lines(written).back());
   click(platform::kMouseRightClick, 10, 50);
+}
+
+// An integration results file that cannot take the header or an integration's line whole (a
+// file-size limit, as under `ulimit -f`, in a child) is left as it stood, and the failure named:
+// no file where there was none (a limit of 0), an earlier file as it was, however much the limit
+// let through. The first left an empty file, the second the first bytes of the header.
+TEST_F(MouseCommands, AnIntegrationFileThatCannotTakeItsLinesWholeIsLeftAsItStood) {
+  struct Case {
+    const char* name;
+    std::string earlier;  // none when empty
+    rlim_t limit;
+  };
+  const std::string earlier = std::string(1000, 'x') + "\n";
+  for (const Case& c : {Case{"no earlier file, a limit of 0", "", 0},
+                        Case{"an earlier file, a limit within the header", earlier, 1010}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    start_with_pattern();
+    const std::string file = scratch.path() + "INT";
+    std::filesystem::remove(file);
+    if (!c.earlier.empty()) write_text(file, c.earlier);
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(c.limit, [&] {
+          grv.program_paths.log_switch = 0;  // the log would meet the limit too
+          return shell::testing::messages_shown_through_pipe([&] {
+            command(68);
+            click(platform::kMouseLeftClick, 4, 20);
+            click(platform::kMouseLeftClick, 16, 20);
+            click(platform::kMouseRightClick, 10, 50);
+          });
+        });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_NE(said->find("] ! Problem !\nCannot write (" + std::string(std::strerror(EFBIG)) +
+                         "): the integration"),
+              std::string::npos)
+        << *said;
+    if (c.earlier.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(file));
+    } else {
+      EXPECT_EQ(read_text(file), c.earlier);
+    }
+    TearDown();
+  }
 }
 
 // The second limit of an integration goes with the first while that stands in the slot after the

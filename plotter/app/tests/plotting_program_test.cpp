@@ -101,16 +101,17 @@ TEST(PlottingProgram, ASaveToAFifoWhoseReaderLeavesFailsAndTheSessionGoesOn) {
 
 // Files that a command writes through the program's units, each a FIFO that no program reads:
 // the command log (at the start banner), the integration results (command 68) and the fit's
-// summary (a fit of the peak search's list). Each is named once with the reason and the program
-// goes on to its normal end, where the first write used to end the session with exit status 1
-// ("I/O error: cannot write (no program reads the FIFO), file pattern.INT, unit 55").
+// summary (a fit of the peak search's list, which does not run). Each is named once, at its
+// opening, with the reason and the program goes on to its normal end, where the first write used
+// to end the session with exit status 1 ("I/O error: cannot write (no program reads the FIFO),
+// file pattern.INT, unit 55").
 TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
   struct Case {
     const char* fifo;
     std::vector<std::string> commands;  // after the pattern is loaded, with the box they bring
     const char* logged;                 // what the log says of it (nothing: the log failed)
   };
-  const std::string no_reader = "Cannot write (no program reads the FIFO): ";
+  const std::string no_reader = "Cannot open (no program reads the FIFO): ";
   const Case cases[] = {
       {"graventa.log", {"command 25", "command 25"}, nullptr},
       {"pattern.INT",
@@ -120,8 +121,8 @@ TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
        {"command 41", "dialog \"\" ok edit 2=0.5 edit 6=0.3",
         "message \"2 peaks have been found\" ok", "command 69",
         "dialog \"Select your diffractometer\" ok check 3=1",
-        "message \"" + no_reader + "the profile fit has failed.\" ok"},
-       "the profile fit has failed."},
+        "message \"" + no_reader + "the profile fit did not run.\" ok"},
+       "the profile fit did not run."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fifo);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,7 @@
 #include "platform/testing.h"
 #include "plotter/analysis/marquardt.h"
 #include "plotter/app/tests/app_testing.h"
+#include "plotter/app/tests/kept_state.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/plot/redraw.h"
 #include "plotter/shell/command_outcome.h"
@@ -2143,11 +2145,15 @@ TEST_F(ProfileFitCommands, ARecoveryThatChangedNoFileNamesNoneAsHoldingTheLaterF
   EXPECT_EQ(said.find("hold"), std::string::npos) << said;
 }
 
-// A fit whose job files cannot be opened (a folder at the name of its .SUM, .REF or .out) did not
-// run, and says so in one box: the file named, the reason, and that the fit did not run. That goes
-// for every way a fit starts, and for an input file of two jobs too. The files it made before the
-// one that failed go again, and the session is as it was. It said only "! Problem !" under the
-// file's name, and the second job of the input file said it again.
+// A fit whose job files cannot be opened (a folder at the name of its .SUM, .REF or .out, a
+// write-protected one, for the superuser too, or a FIFO that no program reads) did not run, and
+// says so in one box: the file named, the reason, and that the fit did not run. That goes for
+// every way a fit starts, and for an input file of two jobs too. The files it made before the one
+// that failed go again, the one in the way stays as it was, and the session is as it was. A folder
+// gave only "! Problem !" under the file's name, and the second job of the input file said it
+// again; a write-protected file was added to by the superuser without a word (and three boxes
+// said "Cannot write (Permission denied)" to another user), and the FIFOs gave three boxes
+// "Cannot write (no program reads the FIFO): the profile fit has failed." after the fit began.
 TEST_F(ProfileFitCommands, AFitWhoseFilesCannotBeOpenedSaysWhyAndThatItDidNotRunInOneBox) {
   std::string two_jobs = kTwoPeakJob;
   two_jobs.replace(two_jobs.find("  2  0  0  80."), 14, "  2  1  0  80.");  // Cont 1
@@ -2175,33 +2181,112 @@ TEST_F(ProfileFitCommands, AFitWhoseFilesCannotBeOpenedSaysWhyAndThatItDidNotRun
       {"an input file of two jobs", [] {}, [this] { command(611); },
        {"open \"Select Profile fitting input file\" " + scratch.path() + "two.pik", data}},
   };
+  const std::string earlier = "an earlier fit's lines\n";
+  struct obstacle_case {
+    const char* name;
+    const char* reason;
+    std::function<void(const std::string& path)> make;
+  };
+  const obstacle_case obstacles[] = {
+      {"a folder", "is a folder",
+       [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a write-protected file", "write-protected",
+       [&](const std::string& path) {
+         write_text(path, earlier);
+         std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+       }},
+      {"a FIFO that no program reads", "no program reads the FIFO",
+       [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+  };
   for (const start_case& s : starts) {
-    for (const char* extension : {".SUM", ".REF", ".out"}) {
-      SCOPED_TRACE(std::string(s.name) + ", a folder named as the " + extension);
-      SetUp();
-      start_with_pattern();
-      s.set_up();
-      const std::string in_the_way = scratch.path() + "pattern" + extension;
-      std::filesystem::create_directory(in_the_way);
-      const std::string before = session();
-      const std::string said = "Cannot open (is a folder): the profile fit did not run.";
-      for (const std::string& line : s.answers) platform::queue_script_line(line);
-      platform::queue_script_line("message \"" + said + "\" ok");
-      platform::queue_script_line("message \"(no second box)\" ok");
-      const std::string shown = shell::testing::messages_shown(s.start_fit);
-      EXPECT_EQ(platform::pending_script_entries(), 1u) << "one box, and no other after it";
-      platform::kit_script().reset();
-      EXPECT_NE(shown.find("[" + in_the_way + "] ! Problem !\n" + said + "\n"), std::string::npos)
-          << shown;
-      EXPECT_EQ(grv.last_outcome, shell::command_outcome::failed);
-      EXPECT_EQ(session(), before);
-      for (const char* job_file : {".SUM", ".REF", ".out", ".new", ".tvx"}) {
-        if (job_file == std::string(extension)) continue;
-        EXPECT_FALSE(std::filesystem::exists(scratch.path() + "pattern" + job_file)) << job_file;
+    for (const obstacle_case& o : obstacles) {
+      for (const char* extension : {".SUM", ".REF", ".out"}) {
+        SCOPED_TRACE(std::string(s.name) + ", " + o.name + " named as the " + extension);
+        SetUp();
+        start_with_pattern();
+        s.set_up();
+        const std::string in_the_way = scratch.path() + "pattern" + extension;
+        o.make(in_the_way);
+        const kept_state files_before = kept_files(scratch.path(), {"graventa.log"});
+        const std::string before = session();
+        const std::string said =
+            "Cannot open (" + std::string(o.reason) + "): the profile fit did not run.";
+        for (const std::string& line : s.answers) platform::queue_script_line(line);
+        platform::queue_script_line("message \"" + said + "\" ok");
+        platform::queue_script_line("message \"(no second box)\" ok");
+        const std::string shown = shell::testing::messages_shown(s.start_fit);
+        EXPECT_EQ(platform::pending_script_entries(), 1u) << "one box, and no other after it";
+        platform::kit_script().reset();
+        EXPECT_NE(shown.find("[" + in_the_way + "] ! Problem !\n" + said + "\n"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(grv.last_outcome, shell::command_outcome::failed);
+        EXPECT_EQ(session(), before);
+        for (const char* job_file : {".SUM", ".REF", ".out", ".new", ".tvx"}) {
+          if (job_file == std::string(extension)) continue;
+          EXPECT_FALSE(std::filesystem::exists(scratch.path() + "pattern" + job_file)) << job_file;
+        }
+        const kept_state files_after = kept_files(scratch.path(), {"graventa.log"});
+        EXPECT_TRUE(files_after == files_before)
+            << "the files changed:\n" << difference(files_before, files_after);
+        std::filesystem::remove(in_the_way);
+        TearDown();
       }
-      std::filesystem::remove(in_the_way);
-      TearDown();
     }
+  }
+}
+
+// A fit whose .SUM, .REF and .out cannot take its text whole (a file-size limit, as under
+// `ulimit -f`, in a child) fails, says so in one box, and leaves each as it stood: none where
+// there was none (a limit of 0), an earlier one as it was, however much of the fit's text the
+// limit let through. No .new or .tvx is made. The first left three empty files, the second the
+// first bytes of the fit's text in each; both said it in three boxes, one for each file.
+TEST_F(ProfileFitCommands, AFitWhoseFilesCannotTakeItsTextWholeLeavesThemAsTheyStood) {
+  struct limit_case {
+    const char* name;
+    std::string earlier;  // none when empty
+    rlim_t limit;
+  };
+  const std::string earlier = std::string(1000, 'x') + "\n";
+  const std::string base = scratch.path() + "pattern";
+  for (const limit_case& c : {limit_case{"no earlier files, a limit of 0", "", 0},
+                              limit_case{"earlier files, a limit within the fit's text", earlier,
+                                         1010}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    start_with_pattern();
+    search_peaks();
+    for (const char* extension : {".SUM", ".REF", ".out"})
+      if (!c.earlier.empty()) write_text(base + extension, c.earlier);
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(c.limit, [&] {
+          grv.program_paths.log_switch = 0;  // the log would meet the limit too
+          if (grv.Diffractometer[1] == 0)
+            platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+          return shell::testing::messages_shown_through_pipe([this] { command(69); });
+        });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_NE(said->find("Cannot write (" + std::string(std::strerror(EFBIG)) +
+                         "): the profile fit has failed."),
+              std::string::npos)
+        << *said;
+    EXPECT_EQ(said->find("Convergence Reached"), std::string::npos) << *said;
+    std::size_t boxes = 0;
+    for (std::size_t at = said->find("! Problem !"); at != std::string::npos;
+         at = said->find("! Problem !", at + 1))
+      ++boxes;
+    EXPECT_EQ(boxes, 1u) << *said;
+    for (const char* extension : {".SUM", ".REF", ".out"}) {
+      if (c.earlier.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(base + extension)) << extension;
+      } else {
+        EXPECT_EQ(read_text(base + extension), c.earlier) << extension;
+      }
+    }
+    for (const char* extension : {".new", ".tvx"})
+      EXPECT_FALSE(std::filesystem::exists(base + extension)) << extension;
+    for (const char* extension : {".SUM", ".REF", ".out"}) std::filesystem::remove(base + extension);
+    TearDown();
   }
 }
 

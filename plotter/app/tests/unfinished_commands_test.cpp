@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1144,31 +1142,6 @@ TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsR
   }
 }
 
-// What the call writes to standard output (the boxes shown, each as "[title] text"), through a
-// pipe rather than a file, so that a file-size limit on the process cuts nothing of it. The call
-// writes less than a pipe holds.
-template <class Call>
-std::string output_through_pipe(Call&& call) {
-  int ends[2];
-  if (::pipe(ends) != 0) return "(no pipe)";
-  std::cout.flush();
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(ends[1], STDOUT_FILENO);
-  ::close(ends[1]);
-  platform::set_scroll_echo(true);
-  call();
-  platform::set_scroll_echo(false);
-  std::cout.flush();
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  std::string text;
-  char piece[4096];
-  for (ssize_t got; (got = ::read(ends[0], piece, sizeof piece)) > 0;)
-    text.append(piece, static_cast<std::size_t>(got));
-  ::close(ends[0]);
-  return text;
-}
-
 // A write that fails says so where it happens, in one box under the file's name, with the reason
 // and whether the file could not be opened (write-protected, a FIFO that no program reads) or not
 // written (a full disk: /dev/full through a link; a file-size limit, as under `ulimit -f`). The
@@ -1261,7 +1234,8 @@ TEST_F(UnfinishedCommands, AWriteThatFailsNamesTheFileAndTheReasonInOneBoxAndKee
         if (f.limited) grv.program_paths.log_switch = 0;  // the log would meet the limit too
         const kept_state state = kept_state_of(grv);
         std::string wrong;
-        const std::string shown = output_through_pipe([&] { wrong = run(c.action, answers); });
+        const std::string shown =
+            shell::testing::messages_shown_through_pipe([&] { wrong = run(c.action, answers); });
         kept_state state_after = kept_state_of(grv);
         pass_over_windows_opened(state, state_after);
         return std::string(outcome_name(grv.last_outcome)) + "\n" + wrong + "\n" +

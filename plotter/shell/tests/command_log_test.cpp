@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/fatal.h"
@@ -89,15 +92,19 @@ TEST_F(CommandLog, FieldsArePaddedOrCutToTheirLength) {
 }
 
 // A log that cannot be written (its folder is gone; a FIFO whose reader has left after the
-// banner, as "cat" leaves) is named once, with the reason, and nothing more is logged: the
-// commands go on without a box at every entry, where the first failure used to end the program.
+// banner, as "cat" leaves; a write-protected log, for the superuser too) is named once, with the
+// reason, and nothing more is logged: the commands go on without a box at every entry, where the
+// first failure used to end the program. The write-protected log stays as it was: the superuser's
+// entries were added to it without a word.
 TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
   struct Case {
     const char* folder;
     const char* reason;
   };
+  const std::string earlier = "the log of the previous run\n";
   for (const Case& c : {Case{"gone", "Cannot open (No such file or directory)"},
-                        Case{"fifo", "Cannot write (no program reads the FIFO)"}}) {
+                        Case{"fifo", "Cannot open (no program reads the FIFO)"},
+                        Case{"protected", "Cannot open (write-protected)"}}) {
     SCOPED_TRACE(c.folder);
     grv_def state;  // a fresh start for each case
     write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
@@ -111,6 +118,10 @@ TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
       ASSERT_GE(reader, 0);
       write_start_banner(state);
       ::close(reader);
+    } else if (std::string(c.folder) == "protected") {
+      std::filesystem::create_directory(scratch.path() + c.folder);
+      write_text(path, earlier);
+      std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     }
     const std::string said = messages_shown([&] {
       log_command(state, " > Print current plot");
@@ -121,6 +132,48 @@ TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
                         ": nothing more is logged until Graventa starts again.\n");
     EXPECT_FALSE(logging_on(state));
     EXPECT_EQ(state.program_paths.log_switch, 1) << "the setting stays as Save settings writes it";
+    if (std::string(c.folder) == "protected") {
+      EXPECT_EQ(read_text(path), earlier);
+    }
+  }
+}
+
+// An entry that the log cannot take whole (a file-size limit, as under `ulimit -f`, in a child)
+// is taken back: no log is left where there was none (a limit of 0), and an earlier log keeps
+// what it held, however much of the entry the limit let through. The first left an empty log, the
+// second the first bytes of the entry.
+TEST_F(CommandLog, AnEntryThatTheLogCannotTakeWholeLeavesItAsItStood) {
+  struct Case {
+    const char* name;
+    std::string earlier;  // none when empty
+    rlim_t limit;
+  };
+  const std::string earlier(1000, 'x');
+  for (const Case& c : {Case{"no earlier log, a limit of 0", "", 0},
+                        Case{"an earlier log, a limit within the entry", earlier + "\n", 1010}}) {
+    SCOPED_TRACE(c.name);
+    grv_def state;  // a fresh start for each case
+    write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
+    start_up(state, scratch.path());
+    const std::string path = state.pattern_counters.log_file_name;
+    std::filesystem::remove(path);
+    if (!c.earlier.empty()) write_text(path, c.earlier);
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(c.limit, [&] {
+          return messages_shown_through_pipe([&] {
+            if (c.earlier.empty()) write_start_banner(state);
+            log_command(state, " > Plot hidden parts, a command of the log");
+          });
+        });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_NE(said->find("Cannot write (" + std::string(std::strerror(EFBIG)) + ")"),
+              std::string::npos)
+        << *said;
+    if (c.earlier.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      EXPECT_EQ(read_text(path), c.earlier);
+    }
   }
 }
 

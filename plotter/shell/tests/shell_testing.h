@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -58,6 +61,31 @@ std::string messages_shown(Call&& call) {
   platform::set_scroll_echo(false);
   if (thrown) std::rethrow_exception(thrown);
   return shown;
+}
+
+// What the call writes to standard output (the boxes shown, each as "[title] text"), through a
+// pipe rather than the file of messages_shown, so that a file-size limit on the process cuts
+// nothing of it. The call writes less than a pipe holds.
+template <class Call>
+std::string messages_shown_through_pipe(Call&& call) {
+  int ends[2];
+  if (::pipe(ends) != 0) return "(no pipe)";
+  std::cout.flush();
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  platform::set_scroll_echo(true);
+  call();
+  platform::set_scroll_echo(false);
+  std::cout.flush();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  std::string text;
+  char piece[4096];
+  for (ssize_t got; (got = ::read(ends[0], piece, sizeof piece)) > 0;)
+    text.append(piece, static_cast<std::size_t>(got));
+  ::close(ends[0]);
+  return text;
 }
 
 // The state of the menu item of a command id as the records hold it (-1 when there is none).

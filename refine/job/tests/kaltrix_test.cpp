@@ -529,10 +529,11 @@ TEST_F(Kaltrix, UnderAFileSizeLimitTheRunStopsNamingTheFileThatOutgrowsIt) {
 // the file and the reason (headless: on standard output, with the window's lines) and the program
 // ends non-zero. The write fails under a file-size limit, on a full disk (a link at the file's name
 // to /dev/full), in a folder that cannot be written (where the listing itself cannot be opened,
-// so that the box alone says it), and at the close of the cyclic mode's log. A result file is
-// written whole or not at all: the profile file of an earlier run stays as it was. Such a failure
-// used to be said on standard error only, after " => Normal end, final calculations and
-// writing...", the profile file left cut; the log's went unsaid, and the program ended with 0.
+// so that the box alone says it), at the close of the cyclic mode's log, and at a write-protected
+// listing (for the superuser too, which wrote over it without a word). A result file is written
+// whole or not at all: the profile file of an earlier run stays as it was. Such a failure used to
+// be said on standard error only, after " => Normal end, final calculations and writing...", the
+// profile file left cut; the log's went unsaid, and the program ended with 0.
 TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
   namespace fs = std::filesystem;
   const std::string full = "I/O error: cannot write (" + std::string(std::strerror(ENOSPC)) + "), file ";
@@ -546,6 +547,7 @@ TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
     const char* code;         // the program's argument
     std::string stop;
     bool stops_before_the_profile_file;  // which then stays as an earlier run left it
+    const char* write_protected = nullptr;  // a file of an earlier run made write-protected
   } cases[] = {
       {"file-size limit", 1, nullptr, 32 * 1024, false, "rutile",
        "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
@@ -569,6 +571,8 @@ TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
        true},
       {"full disk, cyclic log", 1, "rutile.log", RLIM_INFINITY, false, "cyc",
        full + "rutile.log, unit 34", false},
+      {"write-protected listing", 1, nullptr, RLIM_INFINITY, false, "rutile",
+       "I/O error: cannot open (write-protected), file rutile.out, unit 7", true, "rutile.out"},
   };
   platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
   platform::set_environment("KIT_HEADLESS", "1");
@@ -582,6 +586,11 @@ TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
     if (c.full_disk != nullptr) {
       fs::remove(c.full_disk);
       fs::create_symlink("/dev/full", c.full_disk);
+    }
+    const std::string earlier_run = "an earlier run's lines\n";
+    if (c.write_protected != nullptr) {
+      write_text_file(c.write_protected, earlier_run);
+      fs::permissions(c.write_protected, fs::perms::owner_read);
     }
     platform::unset_environment("KIT_SCRIPT");
     if (std::string(c.code) == "cyc") {
@@ -603,6 +612,10 @@ TEST_F(Kaltrix, AFileThatCannotBeWrittenIsNamedWithTheReasonInTheStopBox) {
         << run.output.substr(run.output.size() > 600 ? run.output.size() - 600 : 0);
     if (c.stops_before_the_profile_file) {
       EXPECT_TRUE(text_of_file("rutile.prf") == earlier_profile) << "the profile file was changed";
+    }
+    if (c.write_protected != nullptr) {
+      EXPECT_TRUE(text_of_file(c.write_protected) == earlier_run) << c.write_protected;
+      fs::permissions(c.write_protected, fs::perms::owner_read | fs::perms::owner_write);
     }
   }
 }
