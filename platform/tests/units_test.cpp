@@ -1322,6 +1322,45 @@ TEST(System, TwoProgramsThatReplaceTheSameFilesTakeTurns) {
   }
 }
 
+// A set that a program left unfinished is not finished while another program replaces its files:
+// the recovery leaves its record for a later use, says why, and changes nothing; once that program
+// is done, the next use finishes it. It was completed under the other program's renames.
+TEST(System, ASetLeftUnfinishedWaitsWhileAnotherProgramReplacesItsFiles) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  write_all("job.new", "earlier input\n");
+  write_all("job.tvx", "earlier result\n");
+  // Ended between its renames: the input new, the result earlier.
+  ASSERT_TRUE(platform::testing::killed_in_child([] {
+    platform::on_file_set_step_for_testing(+[] {
+      if (read_all("job.new") == "left input\n") ::raise(SIGKILL);
+    });
+    platform::write_files_together({{"job.new", "left input\n"}, {"job.tvx", "left result\n"}});
+  }));
+  ASSERT_EQ(read_all("job.new") + read_all("job.tvx"), "left input\nearlier result\n");
+  // Another replacement of the files, which looked at their records before the set was left.
+  platform::FileSetReplacement other;
+  ASSERT_TRUE(other.prepare({{"job.new", "other input\n"}, {"job.tvx", "other result\n"}},
+                            nullptr, true));
+  const auto before = platform::testing::folder_picture(scratch.path());
+  platform::FileSetReads reads;
+  // The record left, and the other program's beside it.
+  const std::vector<FileSetRecovery> waiting = platform::recover_file_set("job.new", reads);
+  ASSERT_EQ(waiting.size(), 2u);
+  for (const FileSetRecovery& r : waiting) {
+    EXPECT_EQ(r.outcome, FileSetRecovery::ignored);
+    EXPECT_EQ(platform::file_set_recovery_words(r).what,
+              "another program is replacing job.new and job.tvx; no file was changed");
+  }
+  EXPECT_EQ(platform::testing::changed_names(before,
+                                             platform::testing::folder_picture(scratch.path())),
+            std::vector<std::string>{});
+  other.discard();
+  EXPECT_EQ(recover_one("job.new").outcome, FileSetRecovery::completed);
+  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "left input\nleft result\n");
+}
+
 // A name that a replacement found free may be taken by another program before the replacement
 // takes it (two runs replacing the same files at the same moment): the replacement passes over it
 // to the next free one of its family, and its record says so, so that a run ended at any step
