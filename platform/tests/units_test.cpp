@@ -1558,26 +1558,13 @@ TEST(System, TheRecoveriesOfARunReadEachFileOnceAndWithinOneBound) {
             {"1 " + std::to_string(k) + " 0 - " + data + " 9 fedcba9876543210 rutile.dat",
              "0 0 0 - " + member},
             "whole\n"));
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Its closes watched too, so that no two opens come one after the other as one event.
-  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN | IN_CLOSE), 0);
-  const auto opens = [watch] {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-      for (char* at = buffer; at < buffer + got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        count += (event->mask & IN_OPEN) != 0;
-        at += sizeof(inotify_event) + event->len;
-      }
-    return count;
-  };
+  platform::testing::OpensWatched member_opens("member.dat");
+  ASSERT_TRUE(member_opens.watching());
   platform::FileSetReads reads;
   const std::vector<FileSetRecovery> found = platform::recover_file_set("rutile.dat", reads);
   EXPECT_EQ(found.size(), 10u);
   for (const FileSetRecovery& r : found) EXPECT_EQ(r.outcome, FileSetRecovery::ignored);
-  EXPECT_EQ(opens(), 1) << "member.dat is read once";
+  EXPECT_EQ(member_opens.opens(), 1) << "member.dat is read once";
   EXPECT_LT(reads.bytes, 2u << 20);
 
   // (The records stay: their files hold neither all their earlier texts nor all their new ones.)
@@ -1603,8 +1590,7 @@ TEST(System, TheRecoveriesOfARunReadEachFileOnceAndWithinOneBound) {
     }
     EXPECT_LE(reads.bytes, platform::kMaxFileSetText);
   }
-  EXPECT_EQ(opens(), 0) << "member.dat is not read past the bound";
-  ::close(watch);
+  EXPECT_EQ(member_opens.opens(), 0) << "member.dat is not read past the bound";
 }
 
 // A record of the set's own whose files do not hold what it says: nothing is said to be completed
