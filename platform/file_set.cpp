@@ -481,9 +481,10 @@ std::optional<std::string> being_replaced(const std::string& target,
       if (names.empty()) names.push_back(fs::path(target).filename().string());
       return "another program is replacing " + file_set_names(names);
     }
-    if (temporaries && held_by_another(family_name(target, k, kTemporarySuffix), own))
-      return "another program is replacing " + fs::path(target).filename().string();
   }
+  for (int k = 0; temporaries && k < kFamilyNames; ++k)
+    if (held_by_another(family_name(target, k, kTemporarySuffix), own))
+      return "another program is replacing " + fs::path(target).filename().string();
   return std::nullopt;
 }
 
@@ -598,6 +599,18 @@ class RecordRecovery {
       result_.problem = "it records more text than a set can hold (" + std::to_string(recorded) +
                         " bytes)";
       return ignored();
+    }
+    // Another program is replacing some of these files now: they are its to put in place, and
+    // this record waits for a later use (the record itself, which this recovery holds locked,
+    // is no other program's).
+    struct stat record_file {};
+    if (::fstat(record_fd, &record_file) == 0) {
+      const std::vector<file_id> own{{record_file.st_dev, record_file.st_ino}};
+      for (const record_member& m : members_)
+        if (std::optional<std::string> another = being_replaced(folder_ + m.name, own, true)) {
+          result_.problem = std::move(*another);
+          return ignored();
+        }
     }
     // The file asked about first: when none of its names holds a text that the record gives it,
     // nothing shows that the record is of these files, and no other file is read.

@@ -5,6 +5,7 @@
 #include <linux/capability.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -431,5 +432,39 @@ std::optional<long> peak_growth_kib(Call&& call) {
   call();
   return peak_resident_kib() - before;
 }
+
+// The opens of a file, watched (inotify) from now on, each counted apart: its closes are watched
+// too, so that no two opens that come one after the other are told as one event.
+class OpensWatched {
+ public:
+  explicit OpensWatched(const std::string& path)
+      : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (watch_ >= 0 && ::inotify_add_watch(watch_, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+      ::close(watch_);
+      watch_ = -1;
+    }
+  }
+  OpensWatched(const OpensWatched&) = delete;
+  OpensWatched& operator=(const OpensWatched&) = delete;
+  ~OpensWatched() {
+    if (watch_ >= 0) ::close(watch_);
+  }
+  bool watching() const { return watch_ >= 0; }
+  // The opens since the watch began, or since the last call.
+  int opens() {
+    int opened = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; watch_ >= 0 && (got = ::read(watch_, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        opened += (event->mask & IN_OPEN) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    return opened;
+  }
+
+ private:
+  int watch_;
+};
 
 }  // namespace platform::testing

@@ -1322,6 +1322,45 @@ TEST(System, TwoProgramsThatReplaceTheSameFilesTakeTurns) {
   }
 }
 
+// A set that a program left unfinished is not finished while another program replaces its files:
+// the recovery leaves its record for a later use, says why, and changes nothing; once that program
+// is done, the next use finishes it. It was completed under the other program's renames.
+TEST(System, ASetLeftUnfinishedWaitsWhileAnotherProgramReplacesItsFiles) {
+  namespace fs = std::filesystem;
+  using platform::FileSetRecovery;
+  platform::testing::ScratchFolder scratch;
+  write_all("job.new", "earlier input\n");
+  write_all("job.tvx", "earlier result\n");
+  // Ended between its renames: the input new, the result earlier.
+  ASSERT_TRUE(platform::testing::killed_in_child([] {
+    platform::on_file_set_step_for_testing(+[] {
+      if (read_all("job.new") == "left input\n") ::raise(SIGKILL);
+    });
+    platform::write_files_together({{"job.new", "left input\n"}, {"job.tvx", "left result\n"}});
+  }));
+  ASSERT_EQ(read_all("job.new") + read_all("job.tvx"), "left input\nearlier result\n");
+  // Another replacement of the files, which looked at their records before the set was left.
+  platform::FileSetReplacement other;
+  ASSERT_TRUE(other.prepare({{"job.new", "other input\n"}, {"job.tvx", "other result\n"}},
+                            nullptr, true));
+  const auto before = platform::testing::folder_picture(scratch.path());
+  platform::FileSetReads reads;
+  // The record left, and the other program's beside it.
+  const std::vector<FileSetRecovery> waiting = platform::recover_file_set("job.new", reads);
+  ASSERT_EQ(waiting.size(), 2u);
+  for (const FileSetRecovery& r : waiting) {
+    EXPECT_EQ(r.outcome, FileSetRecovery::ignored);
+    EXPECT_EQ(platform::file_set_recovery_words(r).what,
+              "another program is replacing job.new and job.tvx; no file was changed");
+  }
+  EXPECT_EQ(platform::testing::changed_names(before,
+                                             platform::testing::folder_picture(scratch.path())),
+            std::vector<std::string>{});
+  other.discard();
+  EXPECT_EQ(recover_one("job.new").outcome, FileSetRecovery::completed);
+  EXPECT_EQ(read_all("job.new") + read_all("job.tvx"), "left input\nleft result\n");
+}
+
 // A name that a replacement found free may be taken by another program before the replacement
 // takes it (two runs replacing the same files at the same moment): the replacement passes over it
 // to the next free one of its family, and its record says so, so that a run ended at any step
@@ -1519,26 +1558,13 @@ TEST(System, TheRecoveriesOfARunReadEachFileOnceAndWithinOneBound) {
             {"1 " + std::to_string(k) + " 0 - " + data + " 9 fedcba9876543210 rutile.dat",
              "0 0 0 - " + member},
             "whole\n"));
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Its closes watched too, so that no two opens come one after the other as one event.
-  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN | IN_CLOSE), 0);
-  const auto opens = [watch] {
-    int count = 0;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-      for (char* at = buffer; at < buffer + got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(at);
-        count += (event->mask & IN_OPEN) != 0;
-        at += sizeof(inotify_event) + event->len;
-      }
-    return count;
-  };
+  platform::testing::OpensWatched member_opens("member.dat");
+  ASSERT_TRUE(member_opens.watching());
   platform::FileSetReads reads;
   const std::vector<FileSetRecovery> found = platform::recover_file_set("rutile.dat", reads);
   EXPECT_EQ(found.size(), 10u);
   for (const FileSetRecovery& r : found) EXPECT_EQ(r.outcome, FileSetRecovery::ignored);
-  EXPECT_EQ(opens(), 1) << "member.dat is read once";
+  EXPECT_EQ(member_opens.opens(), 1) << "member.dat is read once";
   EXPECT_LT(reads.bytes, 2u << 20);
 
   // (The records stay: their files hold neither all their earlier texts nor all their new ones.)
@@ -1564,8 +1590,7 @@ TEST(System, TheRecoveriesOfARunReadEachFileOnceAndWithinOneBound) {
     }
     EXPECT_LE(reads.bytes, platform::kMaxFileSetText);
   }
-  EXPECT_EQ(opens(), 0) << "member.dat is not read past the bound";
-  ::close(watch);
+  EXPECT_EQ(member_opens.opens(), 0) << "member.dat is not read past the bound";
 }
 
 // A record of the set's own whose files do not hold what it says: nothing is said to be completed

@@ -4,7 +4,6 @@
 // the X spaces of the pattern and of the curve of its peaks after a search.
 #include <gtest/gtest.h>
 
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -2069,11 +2068,8 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
   };
   for (const char* name : {"pattern.new", "pattern.tvx"})
     for (int k = 0; k < 10; ++k) plant(name, k);
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Its closes watched too, so that no two opens come one after the other as one event.
-  ASSERT_GE(
-      ::inotify_add_watch(watch, (scratch.path() + "member.dat").c_str(), IN_OPEN | IN_CLOSE), 0);
+  platform::testing::OpensWatched member(scratch.path() + "member.dat");
+  ASSERT_TRUE(member.watching());
   const auto open_result = [&] {
     platform::queue_script_line("dialog \"Format of the data file\" ok check 14=1");
     platform::queue_script_line("open \"Select a data file:\" " + base + ".tvx");
@@ -2095,18 +2091,7 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
   const std::string said = open_result();
   EXPECT_EQ(boxes(said), 1u) << said;
   EXPECT_EQ(count(said, ".set~ is left as it stands: "), 20u) << said;
-  alignas(inotify_event) char buffer[4096];
-  const auto opens = [&] {
-    std::size_t opened = 0;
-    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        opened += (event->mask & IN_OPEN) != 0;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    return opened;
-  };
-  EXPECT_EQ(opens(), 1u) << "member.dat is read once";
+  EXPECT_EQ(member.opens(), 1) << "member.dat is read once";
   EXPECT_EQ(boxes(open_result()), 0u);
 
   // A session that has read all but 64 KiB of its bound (member.dat not among what it read), its
@@ -2120,8 +2105,7 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
                         "that one run reads of sets; no file was changed"),
             20u)
       << past;
-  EXPECT_EQ(opens(), 0u) << "member.dat was read past the bound";
-  ::close(watch);
+  EXPECT_EQ(member.opens(), 0) << "member.dat was read past the bound";
 }
 
 // A recovery of the pair that could neither complete nor undo it, and changed no file, says so and

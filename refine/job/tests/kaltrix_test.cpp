@@ -1026,22 +1026,11 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
 TEST_F(Kaltrix, ARunLooksAtTheRecordsOfItsFilesOnce) {
   copy_rutile(rewrite_flags(0));
   write_text_file("rutile.pcr.set~", "");
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Its closes watched too, so that no two opens come one after the other as one event.
-  ASSERT_GE(::inotify_add_watch(watch, "rutile.pcr.set~", IN_OPEN | IN_CLOSE), 0);
+  platform::testing::OpensWatched record("rutile.pcr.set~");
+  ASSERT_TRUE(record.watching());
   const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
   EXPECT_EQ(run.status, 0);
-  int opened = 0;
-  alignas(inotify_event) char buffer[4096];
-  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      opened += (event->mask & IN_OPEN) != 0;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  ::close(watch);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(record.opens(), 1);
   EXPECT_NE(text_of_file("rutile.pcr").find(rewrite_flags(0)), std::string::npos);
 }
 
@@ -1065,22 +1054,11 @@ TEST_F(Kaltrix, ARunReadsAFileThatItsRecordsListOnce) {
           platform::testing::set_record_text(
               {"1 " + std::to_string(k) + " 0 - " + text + " 9 fedcba9876543210 " + name,
                "0 0 0 - 1048576 0123456789abcdef 0 0000000000000000 member.dat"}));
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  // Its closes watched too, so that no two opens come one after the other as one event.
-  ASSERT_GE(::inotify_add_watch(watch, "member.dat", IN_OPEN | IN_CLOSE), 0);
+  platform::testing::OpensWatched member("member.dat");
+  ASSERT_TRUE(member.watching());
   const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
   EXPECT_EQ(run.status, 0) << run.stopped;
-  int opened = 0;
-  alignas(inotify_event) char buffer[4096];
-  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
-    for (ssize_t at = 0; at < got;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      opened += (event->mask & IN_OPEN) != 0;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  ::close(watch);
-  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(member.opens(), 1);
   const Lines messages = messages_of(file_lines("rutile.out"));
   for (const auto& [name, text] : texts)
     for (int k = 0; k < 9; ++k) {
