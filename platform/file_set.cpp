@@ -436,11 +436,19 @@ int read_record(const std::string& path, std::string& text, std::string& problem
   return fd;
 }
 
-// A file known by its device and node numbers.
+// A file known by its device and node numbers: one held open, or (`timed`) one known by the
+// time its status last changed too, since a file removed may give its numbers to the next one
+// made.
 struct file_id {
   dev_t dev = 0;
   ino_t ino = 0;
-  bool operator==(const file_id&) const = default;
+  bool timed = false;
+  time_t changed = 0;
+  long changed_ns = 0;
+  bool is(const struct stat& info) const {
+    return info.st_dev == dev && info.st_ino == ino &&
+           (!timed || (info.st_ctim.tv_sec == changed && info.st_ctim.tv_nsec == changed_ns));
+  }
 };
 
 // Whether the name `path` is, now, a file that another program holds locked while it replaces
@@ -451,7 +459,7 @@ bool held_by_another(const std::string& path, const std::vector<file_id>& own,
                      std::string* text = nullptr) {
   const auto not_own = [&own](const struct stat& info) {
     return info.st_uid == ::geteuid() &&
-           std::find(own.begin(), own.end(), file_id{info.st_dev, info.st_ino}) == own.end();
+           std::none_of(own.begin(), own.end(), [&info](const file_id& f) { return f.is(info); });
   };
   struct stat there {};
   if (::lstat(path.c_str(), &there) != 0 || !S_ISREG(there.st_mode) || !not_own(there))
@@ -892,7 +900,8 @@ std::vector<FileSetRecovery> recover_file_set(const std::string& path, FileSetRe
     if ((recovery.outcome == FileSetRecovery::ignored ||
          recovery.outcome == FileSetRecovery::failed) &&
         record.unlocked() && ::fstat(record.record_descriptor(), &left) == 0)
-      reads.records_left.emplace_back(left.st_dev, left.st_ino);
+      reads.records_left.push_back(
+          {left.st_dev, left.st_ino, left.st_ctim.tv_sec, left.st_ctim.tv_nsec});
     // (none: the record went while it was read, its replacement done)
     if (recovery.outcome != FileSetRecovery::none) found.push_back(std::move(recovery));
   }
@@ -1239,7 +1248,8 @@ std::optional<std::string> FileSetReplacement::replaced_by_another() const {
   // This set's own records and temporary files, which it holds locked itself.
   std::vector<file_id> own;
   for (const RecordName& name : record_names_) own.push_back({name.dev, name.ino});
-  for (const auto& [dev, ino] : reads_->records_left) own.push_back({dev, ino});
+  for (const FileSetReads::Record& left : reads_->records_left)
+    own.push_back({left.device, left.node, true, left.changed, left.changed_ns});
   for (const Entry& e : entries_) {
     struct stat made {};
     if (e.temporary.handle() >= 0 && ::fstat(e.temporary.handle(), &made) == 0)

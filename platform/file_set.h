@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/system.h"
@@ -92,10 +91,18 @@ struct FileSetReads {
   };
   std::map<File, std::optional<Sum>> sums;  // nothing: the file could not be read
   std::uint64_t bytes = 0;
-  // The records that these recoveries found unlocked and left as they stand, by device and
-  // node: a program locks a record from its making, and takes up none it did not make, so that
-  // a replacement that looks for another program's (put_in_place) passes over these unopened.
-  std::vector<std::pair<dev_t, ino_t>> records_left;
+  // The records that these recoveries found unlocked and left as they stand: a program locks a
+  // record from its making, and takes up none it did not make, so that a replacement that looks
+  // for another program's (put_in_place) passes over these unopened. Each is known by its device
+  // and node and the time its status last changed, which a new file given its numbers once it is
+  // gone does not have.
+  struct Record {
+    dev_t device = 0;
+    ino_t node = 0;
+    time_t changed = 0;
+    long changed_ns = 0;
+  };
+  std::vector<Record> records_left;
 };
 // Why a set was not put in place: the file at fault (its path as given) and the reason. When a
 // rename failed after others had been made and an earlier file could not be put back,
