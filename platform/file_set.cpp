@@ -899,9 +899,14 @@ std::vector<FileSetRecovery> recover_file_set(const std::string& path, FileSetRe
     struct stat left {};
     if ((recovery.outcome == FileSetRecovery::ignored ||
          recovery.outcome == FileSetRecovery::failed) &&
-        record.unlocked() && ::fstat(record.record_descriptor(), &left) == 0)
-      reads.records_left.push_back(
-          {left.st_dev, left.st_ino, left.st_ctim.tv_sec, left.st_ctim.tv_nsec});
+        record.unlocked() && ::fstat(record.record_descriptor(), &left) == 0) {
+      // Noted once, however often the run's uses find it.
+      const FileSetReads::Record seen{left.st_dev, left.st_ino, left.st_ctim.tv_sec,
+                                      left.st_ctim.tv_nsec};
+      if (std::find(reads.records_left.begin(), reads.records_left.end(), seen) ==
+          reads.records_left.end())
+        reads.records_left.push_back(seen);
+    }
     // (none: the record went while it was read, its replacement done)
     if (recovery.outcome != FileSetRecovery::none) found.push_back(std::move(recovery));
   }

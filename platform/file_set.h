@@ -101,6 +101,7 @@ struct FileSetReads {
     ino_t node = 0;
     time_t changed = 0;
     long changed_ns = 0;
+    bool operator==(const Record&) const = default;
   };
   std::vector<Record> records_left;
 };

@@ -2092,7 +2092,10 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
   EXPECT_EQ(boxes(said), 1u) << said;
   EXPECT_EQ(count(said, ".set~ is left as it stands: "), 20u) << said;
   EXPECT_EQ(member.opens(), 1) << "member.dat is read once";
+  const std::size_t left = grv.fit_job.set_reads.records_left.size();
+  EXPECT_EQ(left, 20u);
   EXPECT_EQ(boxes(open_result()), 0u);
+  EXPECT_EQ(grv.fit_job.set_reads.records_left.size(), left) << "a record left is noted once";
 
   // A session that has read all but 64 KiB of its bound (member.dat not among what it read), its
   // records not named before: they are named as left unread, and member.dat is not read.
