@@ -17,8 +17,10 @@ std::optional<std::string> read_folder_file(const std::string& path, std::size_t
   return folder;
 }
 
-bool write_folder_file(const std::string& path, std::string_view folder) {
-  return write_file_atomically(path, std::string(common::trim_right(folder)) + "\n");
+bool write_folder_file(const std::string& path, std::string_view folder, std::string* problem,
+                       WriteStage* failed_at) {
+  return write_file_atomically(path, std::string(common::trim_right(folder)) + "\n", problem,
+                               failed_at);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system.h"
+
 namespace platform {
 
 inline constexpr const char* kFolderFileName = "graventa.dir";
@@ -19,7 +21,9 @@ std::optional<std::string> read_folder_file(const std::string& path, std::size_t
 
 // Replaces the file's content with one line, the folder without trailing blanks. The file is
 // written through a temporary file and renamed into place, so a failed write leaves the old
-// file as it was. False when it cannot be written.
-bool write_folder_file(const std::string& path, std::string_view folder);
+// file as it was. False when it cannot be written, `problem` and `failed_at` (when given) then
+// telling why and where, as write_file_atomically tells them.
+bool write_folder_file(const std::string& path, std::string_view folder,
+                       std::string* problem = nullptr, WriteStage* failed_at = nullptr);
 
 }  // namespace platform

@@ -102,7 +102,10 @@ void run_rurivaded_search(cobrante_job& job) {
     window_line(job, " => Warning! ... File not found! ");
     platform::fatal_stop("File not found: " + (job.input_name.empty() ? std::string("(none chosen)") : job.input_name));
   }
-  job.units.open_or_stop(kResultUnit, job.result_name, platform::FileStatus::replace);
+  // The result file is written whole or not at all: its lines go to a temporary file beside it,
+  // which takes its place when the unit is closed. A run that stops before (bad input, a failed
+  // write) leaves an earlier result file as it was, and makes none where none stood.
+  job.units.open_or_stop(kResultUnit, job.result_name, platform::FileStatus::replace, true);
   const float start = static_cast<float>(platform::cpu_seconds());
 
   read_search_input(job);
@@ -137,8 +140,19 @@ void run_rurivaded_search(cobrante_job& job) {
   window_line(job, " Press Enter key to exit. Bye...");
   platform::READ_SCROLL_LINE(job.window);
 
-  if (!remembered.empty() && platform::file_exists(folder_file))
-    platform::write_folder_file(folder_file, remembered);
+  if (!remembered.empty() && platform::file_exists(folder_file)) {
+    // Rewritten whole or left as it was; a rewrite that fails ends the run non-zero, naming it.
+    std::string problem;
+    platform::WriteStage stage = platform::WriteStage::writing;
+    if (!platform::write_folder_file(folder_file, remembered, &problem, &stage)) {
+      const std::string not_written =
+          std::string(stage == platform::WriteStage::opening ? "I/O error: cannot open ("
+                                                             : "I/O error: cannot write (") +
+          problem + "), file " + folder_file +
+          (platform::written_in_place(folder_file) ? "" : ": the file is left as it was");
+      failure = failure.empty() ? not_written : failure + "; " + not_written;
+    }
+  }
   job.units.close_all();
   if (!failure.empty()) platform::fatal_stop(failure);
 }

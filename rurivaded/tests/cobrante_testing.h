@@ -33,7 +33,7 @@ inline void write_text(const std::string& path, const std::string& text) {
 }
 
 // A headless kit with a quiet window, and a job whose input unit reads `text` (as "t.sat") and
-// whose result file is "t.cbr".
+// whose result file is "t.cbr", opened as the program opens it.
 inline void start_job(cobrante_job& job, const std::string& text) {
   platform::use_headless_backend();
   platform::set_scroll_echo(false);
@@ -45,7 +45,7 @@ inline void start_job(cobrante_job& job, const std::string& text) {
   job.input_name = "t.sat";
   job.result_name = "t.cbr";
   ASSERT_TRUE(job.units.open(kInputUnit, "t.sat", platform::FileStatus::old_file));
-  ASSERT_TRUE(job.units.open(kResultUnit, "t.cbr", platform::FileStatus::replace));
+  ASSERT_TRUE(job.units.open(kResultUnit, "t.cbr", platform::FileStatus::replace, true));
 }
 
 // Result file lines written so far.
@@ -90,6 +90,8 @@ inline run_outcome run_cobrante(const std::vector<std::string>& arguments,
   } catch (const platform::FatalStop& stop) {
     outcome.stopped = true;
     outcome.stop_message = stop.what();
+    // As the program's stop leaves its files: a result file not yet whole is not put in place.
+    job.units.discard_all();
   }
   if (job.window != 0) outcome.window = platform::scroll_lines(job.window);
   return outcome;

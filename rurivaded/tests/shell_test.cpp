@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -93,6 +95,24 @@ TEST(CobranteRun, FolderFileLineIsLeftAdjustedAndRewrittenWithItsBackslash) {
   platform::unset_environment("GRAVENTA");
   ASSERT_FALSE(run.stopped) << run.stop_message;
   EXPECT_EQ(read_text("graventa.dir"), "c:\\work\\\n");
+}
+
+// A folder file that cannot be rewritten stays as it was, and the run, its results stored, ends
+// non-zero naming it; it used to end as if the file had been rewritten.
+TEST(CobranteRun, AFolderFileThatCannotBeRewrittenIsNamedAndTheRunEndsNonZero) {
+  platform::testing::ScratchFolder scratch;
+  write_text("test.sat", small_input(0, "1 1 2"));
+  write_text("graventa.dir", "c:\\kept\n");
+  std::filesystem::permissions("graventa.dir", std::filesystem::perms::owner_read);
+  platform::set_environment("GRAVENTA", scratch.path());
+  const run_outcome run = run_cobrante({"test"});
+  platform::unset_environment("GRAVENTA");
+  ASSERT_TRUE(run.stopped);
+  EXPECT_EQ(run.stop_message, "I/O error: cannot open (write-protected), file " + scratch.path() +
+                                  "graventa.dir: the file is left as it was");
+  EXPECT_EQ(read_text("graventa.dir"), "c:\\kept\n");
+  EXPECT_TRUE(has_line(run.window, " ==> Results stored in the test.cbr file"));
+  EXPECT_FALSE(read_text("test.cbr").empty());
 }
 
 TEST(CobranteRun, MissingFolderFileIsNotCreated) {
@@ -252,6 +272,66 @@ TEST(CobranteRun, TheResultFileIsWholeWhileTheProgramWaitsAtItsEnd) {
     EXPECT_TRUE(result.ends_with(ending)) << result;
   });
   EXPECT_TRUE(read_text("none.cbr").ends_with(ending)) << "after the program was killed";
+}
+
+// The result file is written whole or not at all. A run that stops before its result file is
+// whole (a write past the file-size limit, `ulimit -f`, or an input line missing) ends non-zero
+// naming the file, leaves an earlier result file as it was and makes none where none stood. The
+// earlier file used to be emptied at the start of the run and left empty (limit 0), cut at the
+// limit, or holding the echo of the input; with none before, such a file was left where none
+// stood.
+TEST(CobranteRun, AResultFileIsWrittenWholeOrAnEarlierOneIsLeftAsItWas) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved{"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"};
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::unset_environment("KIT_SCRIPT");
+  platform::unset_environment("GRAVENTA");
+  const std::string input = read_text(data_path("k_quarter.sat"));
+  const std::string too_large = "I/O error: cannot write (" + std::string(std::strerror(EFBIG)) +
+                                "), file kq.cbr, unit 2: the file is left as it was";
+  // The input without its last line (R_admis) and the comment before it.
+  const std::string cut_input = input.substr(0, input.rfind("! R_admis"));
+  const struct {
+    const char* what;
+    rlim_t file_size_limit;
+    bool whole_input;
+    std::string stop;
+  } cases[] = {
+      {"limit 0", 0, true, too_large},
+      {"limit 1024 bytes, below the file's 2,863", 1024, true, too_large},
+      {"an input line missing", RLIM_INFINITY, false,
+       "kq.sat, line 21 (end of file): Error reading R-max to output solutions"},
+  };
+  const std::string earlier = "an earlier run's results\n";
+  for (const auto& c : cases)
+    for (const bool earlier_file : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (earlier_file ? ", an earlier file" : ", none before"));
+      for (const auto& entry : fs::directory_iterator(scratch.path())) fs::remove_all(entry.path());
+      write_text("kq.sat", c.whole_input ? input : cut_input);
+      if (earlier_file) write_text("kq.cbr", earlier);
+      // The stop goes to the standard error, which comes with the standard output.
+      const platform::testing::LimitedRun run = platform::testing::run_with_file_size_limit(
+          {"/bin/sh", "-c", "exec \"$0\" kq 2>&1", COBRANTE_PATH}, c.file_size_limit);
+      EXPECT_EQ(run.status, 1) << run.output;
+      EXPECT_NE(run.output.find(c.stop), std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find(" ==> Results stored"), std::string::npos) << run.output;
+      if (earlier_file)
+        EXPECT_TRUE(read_text("kq.cbr") == earlier) << "the earlier file became " << read_text("kq.cbr").size() << " bytes";
+      else
+        EXPECT_FALSE(fs::exists(fs::symlink_status("kq.cbr")))
+            << "a file of " << read_text("kq.cbr").size() << " bytes where none stood";
+      // Nothing beside them: no temporary file is left.
+      EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()),
+                earlier_file ? 2 : 1);
+    }
+  // Without a limit the same run replaces the earlier file with the whole result.
+  write_text("kq.sat", input);
+  write_text("kq.cbr", earlier);
+  const platform::testing::LimitedRun run =
+      platform::testing::run_with_file_size_limit({COBRANTE_PATH, "kq"}, RLIM_INFINITY);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_text("kq.cbr"), read_text(data_path("k_quarter.cbr")));
 }
 #endif
 
