@@ -1,5 +1,7 @@
 #include "installer/file_moves.h"
 
+#include <filesystem>
+
 #include "common/text_helpers.h"
 #include "installer/boot_script.h"
 #include "installer/install_folders.h"
@@ -60,11 +62,13 @@ bool run_program_group(install_state& state, const install_group& group, const s
 }
 
 // Whether the copy replaces the old copy at `path` in `folder` whole in its place, so that a
-// failed copy leaves it as it was: a file that is not a link (the copy would write the file it
-// leads to), that the copy may write, in a folder where it may put its temporary file.
+// failed copy leaves it as it was: anything but a write-protected regular file (a link, a FIFO or
+// a device at the name is replaced itself, never followed), in a folder where the copy may put
+// its temporary file.
 bool replaced_by_copy(const std::string& folder, const std::string& path) {
-  return platform::replacement_target(path) == path && platform::file_writable(path) &&
-         platform::file_writable(folder);
+  std::error_code error;
+  const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error));
+  return (!regular || platform::file_writable(path)) && platform::file_writable(folder);
 }
 
 }  // namespace

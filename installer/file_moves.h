@@ -20,10 +20,10 @@ std::string file_line(const std::string& name, const std::string& description,
 void ask_stop_install(install_state& state);
 
 // Makes way for the copy at `path` in the destination folder: an old copy that the copy cannot
-// replace whole in its place (a link, a write-protected file, a file in a folder that cannot be
-// written) is deleted, and one that cannot be deleted is reported and the stop question asked.
-// Any other old copy stays for the copy to replace, so that it stays as it was when the copy
-// fails.
+// replace whole in its place (a write-protected file, a file in a folder that cannot be written)
+// is deleted, and one that cannot be deleted is reported and the stop question asked. Any other
+// old copy (a link too, which the copy replaces itself) stays for the copy to replace, so that it
+// stays as it was when the copy fails.
 void delete_old_target(install_state& state, const std::string& path);
 
 // Makes way for the copies of the current group's files whose source is present.

@@ -365,48 +365,59 @@ TEST_F(InstallRun, ReadOnlyTargetWarnsAndAsks) {
 
 // A reinstall over an earlier install during which the copy of the refinement program fails on
 // the way (its file-size limit is below the new program's size, so the write fails as on a full
-// disk): the earlier program stays installed byte for byte with nothing beside it, its line says
-// why, the new one stays in the distribution folder and the group reports that it was not
-// installed. The other earlier copies are replaced, a write-protected one and a link (not the file
-// it led to) too.
+// disk): the earlier program stays installed byte for byte with nothing beside it, a link to it
+// stays that link, its line says why, the new one stays in the distribution folder and the group
+// reports that it was not installed. The other earlier copies are replaced, a write-protected one
+// and a link (not the file it led to) too. An earlier program installed as a link used to lose
+// its link before the copy, which then left no program at its name.
 TEST_F(InstallRun, ACopyThatFailsKeepsTheEarlierInstalledFile) {
-  const std::string vl = root + "vl", grv = root + "grv";
-  platform::set_environment("VELTRANE", vl);
-  platform::set_environment("GRAVENTA", grv);
-  fs::create_directories(vl);
-  fs::create_directories(grv);
   const std::string earlier = "kaltrix of the earlier install\n";
-  std::ofstream(vl + "/kaltrix") << earlier;
-  std::ofstream(vl + "/README.md") << "earlier readme\n";
-  fs::permissions(vl + "/README.md", fs::perms::owner_read);
-  std::ofstream(root + "own guide") << "a guide of the user's\n";
-  fs::create_symlink(root + "own guide", vl + "/veltrane.ins");
   const std::string program(64 * 1024, 'k');
-  std::ofstream(dist + "/kaltrix") << program;
-
-  // The program itself, as a shell with `ulimit -f 16` starts it: the write past the limit fails
-  // as on a full disk, where it used to kill the installer (exit status 153).
+  std::ofstream(root + "earlier kaltrix") << earlier;
   platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT"});
   platform::set_environment("KIT_HEADLESS", "1");
   platform::unset_environment("KIT_SCRIPT");
-  const platform::testing::LimitedRun run =
-      platform::testing::run_with_file_size_limit({INSTALL_PROGRAM_PATH}, 16 * 1024);
-  EXPECT_EQ(run.status, 1) << run.output;
-  const std::vector<std::string> lines = platform::split_lines(run.output);
-  EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
-                             std::string(std::strerror(EFBIG))),
-            1);
-  EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
-  EXPECT_EQ(count(lines, kDocsOk), 1);
-  EXPECT_EQ(count(lines, kGraventaOk), 1);
-  const std::string kept = read_text(vl + "/kaltrix");
-  EXPECT_TRUE(kept == earlier) << "the earlier program became " << kept.size() << " bytes";
-  EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")));
-  EXPECT_TRUE(read_text(dist + "/kaltrix") == program) << "the new program left the distribution";
-  EXPECT_EQ(read_text(vl + "/README.md"), "contents of README.md\n");
-  EXPECT_FALSE(fs::is_symlink(vl + "/veltrane.ins"));
-  EXPECT_EQ(read_text(vl + "/veltrane.ins"), "contents of veltrane.ins\n");
-  EXPECT_EQ(read_text(root + "own guide"), "a guide of the user's\n");
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "the earlier program a link to it" : "the earlier program a file");
+    const std::string vl = root + (linked ? "vl_linked" : "vl"), grv = root + (linked ? "grv_linked" : "grv");
+    platform::set_environment("VELTRANE", vl);
+    platform::set_environment("GRAVENTA", grv);
+    fs::create_directories(vl);
+    fs::create_directories(grv);
+    fill_dist();
+    if (linked)
+      fs::create_symlink(root + "earlier kaltrix", vl + "/kaltrix");
+    else
+      std::ofstream(vl + "/kaltrix") << earlier;
+    std::ofstream(vl + "/README.md") << "earlier readme\n";
+    fs::permissions(vl + "/README.md", fs::perms::owner_read);
+    std::ofstream(root + "own guide") << "a guide of the user's\n";
+    fs::create_symlink(root + "own guide", vl + "/veltrane.ins");
+    std::ofstream(dist + "/kaltrix") << program;
+
+    // The program itself, as a shell with `ulimit -f 16` starts it: the write past the limit
+    // fails as on a full disk, where it used to kill the installer (exit status 153).
+    const platform::testing::LimitedRun run =
+        platform::testing::run_with_file_size_limit({INSTALL_PROGRAM_PATH}, 16 * 1024);
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::vector<std::string> lines = platform::split_lines(run.output);
+    EXPECT_EQ(count(lines, "          .      kaltrix           multi_patterns version: problem => " +
+                               std::string(std::strerror(EFBIG))),
+              1);
+    EXPECT_EQ(count(lines, "      >>>> Unsuccessfull installation of Veltrane"), 1);
+    EXPECT_EQ(count(lines, kDocsOk), 1);
+    EXPECT_EQ(count(lines, kGraventaOk), 1);
+    EXPECT_EQ(fs::is_symlink(vl + "/kaltrix"), linked);
+    const std::string kept = read_text(vl + "/kaltrix");
+    EXPECT_TRUE(kept == earlier) << "the earlier program became " << kept.size() << " bytes";
+    EXPECT_TRUE(read_text(root + "earlier kaltrix") == earlier);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(vl + "/kaltrix.tmp~")));
+    EXPECT_TRUE(read_text(dist + "/kaltrix") == program) << "the new program left the distribution";
+    EXPECT_EQ(read_text(vl + "/README.md"), "contents of README.md\n");
+    EXPECT_FALSE(fs::is_symlink(vl + "/veltrane.ins"));
+    EXPECT_EQ(read_text(vl + "/veltrane.ins"), "contents of veltrane.ins\n");
+    EXPECT_EQ(read_text(root + "own guide"), "a guide of the user's\n");
+  }
 }
 
 // Whatever stands at an installed file's name (a link to a file of the user's, a dangling link, a
