@@ -202,9 +202,9 @@ class DataKindCommands : public ProgramTest {
 };
 
 // Before, each path but the plot file took the patterns as 2theta: Q then asked for a wavelength
-// and came from angles; the second file of times of flight from t = 0 was refused ("Constant
-// wavelength data can not be midex with time of flight data"). A user program's result was
-// loaded as 2theta until lately.
+// and came from angles; the second file of times of flight from t = 0 was refused as constant
+// wavelength data beside times of flight. A user program's result was loaded as 2theta until
+// lately.
 TEST_F(DataKindCommands, ReloadBufferPlotFileAndASecondFileKeepTheKindGiven) {
   start();
   for (const kind_case& k : kKinds)
@@ -242,26 +242,37 @@ TEST_F(DataKindCommands, TheColumnsOfAFileReloadedOrInABufferFileKeepTheirKind) 
 // The kind kept for a file is the kind of its patterns only where its abscissae or its reader's
 // question do not say otherwise: angles in a buffer file after times of flight (which their
 // first abscissa showed) come as angles, and neither file of angles after times of flight nor
-// times of flight after angles joins the patterns loaded; a GSAS file reloaded and taken as times
-// of flight is so, also after the X-space commands took it for angles.
+// times of flight after angles joins the patterns loaded (the refusal names the file, or the
+// format of 2theta only chosen, and both kinds: it said "Constant wavelength data can not be
+// midex with time of flight data" either way); a GSAS file reloaded and taken as times of flight
+// is so, also after the X-space commands took it for angles.
 TEST_F(DataKindCommands, AFileWhoseAbscissaeOrReaderSayAnotherKindTakesIt) {
   start();
   const std::string tof = scratch.path() + "tof.xy", angles = scratch.path() + "angles.xy";
   write_text(tof, "1000 5\n2000 6\n3000 7\n");
   write_text(angles, "10 5\n20 6\n30 7\n");
   write_text(scratch.path() + "angles.buf", "angles.xy\n");
-  const std::string mixed = "message \"Constant wavelength data can not be midex\" ok";
 
   answered(11, {kFormatXY, "open \"Select a data file:\" " + tof});
   ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
-  answered(11, {kFormatXY, "open \"Select a data file:\" " + angles, mixed});
+  // A format of 2theta only is refused before its file is chosen, and the format asked again.
+  answered(11, {"dialog \"Format of the data file\" ok check 11=1",
+                "message \"! A file of format 9 (INSTRM=9: RX (Socabim)) is constant wavelength "
+                "data: it can not be mixed with time of flight data !\" ok",
+                "dialog \"Format of the data file\" cancel"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  answered(11, {kFormatXY, "open \"Select a data file:\" " + angles,
+                "message \"! angles.xy is constant wavelength data: it can not be mixed with "
+                "time of flight data !\" ok"});
   EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
   EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   answered(12, {"open \"Select a buffer file:\" " + scratch.path() + "angles.buf", kFormatXY});
   EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   EXPECT_EQ(shell::raw_data_kind(grv), data_kind::constant_wavelength);
   EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
-  answered(11, {kFormatXY, "open \"Select a data file:\" " + tof, mixed});
+  answered(11, {kFormatXY, "open \"Select a data file:\" " + tof,
+                "message \"! tof.xy is time of flight data: it can not be mixed with constant "
+                "wavelength data !\" ok"});
   EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
 
   const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/plotter/files/tests/fixtures/format13.gsa";
@@ -279,9 +290,10 @@ TEST_F(DataKindCommands, AFileWhoseAbscissaeOrReaderSayAnotherKindTakesIt) {
 // Times of flight of 1000 to 9000 microseconds over energies of 5 to 60 keV (the kind given in the
 // X data space dialog): listed in a buffer file they come as times of flight, on the t.o.f. axis,
 // and Q at 2000 with p1 5000 is 2 pi 5000 / 2000 = 5 pi = 15.70796, not the energy relation's
-// 2 pi 2000 / 5000 = 2.51327; opened into the next slot they do not join the energies, and the
-// session stays as it was. So for GSAS bins of times of flight (ALT, RALF, from 10000) over
-// energies or over 2theta. Before, the buffer file's file came as energies and the others joined.
+// 2 pi 2000 / 5000 = 2.51327; opened into the next slot they do not join the energies, the
+// refusal naming the file and both kinds, and the session stays as it was. So for GSAS bins of
+// times of flight (ALT, RALF, from 10000) over energies or over 2theta. Before, the buffer file's
+// file came as energies and the others joined.
 TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore) {
   start();
   const std::string energies = scratch.path() + "energies.xy", angles = scratch.path() + "angles.xy";
@@ -292,7 +304,11 @@ TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore
   write_text(scratch.path() + "ralf.gsa",
              "BANK 1 3 1 RALF 320000 3200 0 0 ALT\n"
              "  320000   90.0000.0100  323200  100.0000.0100  326400  110.0000.0100\n");
-  const std::string mixed = "message \"Constant wavelength data can not be midex\" ok";
+  // The refusal names the file and both kinds.
+  const auto mixed = [](const char* file, const char* loaded) {
+    return std::string("message \"! ") + file +
+           " is time of flight data: it can not be mixed with " + loaded + " data !\" ok";
+  };
 
   const auto open_energies = [&] {
     shell::reset_session(grv);
@@ -314,13 +330,16 @@ TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore
   };
   const joining joinings[] = {
       {"X,Y times of flight over energies", "energies",
-       {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy", mixed}},
+       {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy",
+        mixed("tof.xy", "energy")}},
       {"GSAS times of flight over energies", "energies",
        {"dialog \"Format of the data file\" ok check 15=1",
-        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa", mixed}},
+        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa",
+        mixed("ralf.gsa", "energy")}},
       {"GSAS times of flight over 2theta", "angles",
        {"dialog \"Format of the data file\" ok check 15=1",
-        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa", mixed}},
+        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa",
+        mixed("ralf.gsa", "constant wavelength")}},
   };
   for (const joining& j : joinings) {
     SCOPED_TRACE(j.name);
