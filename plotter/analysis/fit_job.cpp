@@ -260,22 +260,27 @@ void write_parameter_description(grv_def& grv) {
   shell::append_to_log(grv, lines);
 }
 
-// What the fitted pattern owns besides its points, which its data read again for the fit keep and
-// its fit result is given: its wavelength, p1 and diffractometer.
+// What the fitted pattern owns besides its points: its wavelength, p1 and diffractometer, which
+// go with its data in their kind.
 struct pattern_values {
   float wavelength = 0, p1 = 0;
   int diffractometer = 0;
+  shell::data_kind kind = shell::data_kind::constant_wavelength;
 };
 
 pattern_values values_of(const grv_def& grv, int j) {
   return {shell::coefficient_of(grv, shell::coefficient::wavelength, j),
           shell::coefficient_of(grv, shell::coefficient::p1, j),
-          j >= 1 && at(j) < grv.Diffractometer.size() ? grv.Diffractometer[at(j)] : 0};
+          j >= 1 && at(j) < grv.Diffractometer.size() ? grv.Diffractometer[at(j)] : 0,
+          shell::raw_data_kind(grv)};
 }
 
-// Slot j, filled anew with the fitted pattern's data or its result, takes the pattern's values;
-// the wavelength and p1 through the one routine that gives them.
+// Slot j, filled anew by the loader with the fitted pattern's own data or its result, takes the
+// pattern's values back, the wavelength and p1 through the one routine that gives them. Data that
+// came in another kind keep none: a wavelength or p1 is of its kind's relation, and the next X
+// space asks for theirs, as for any file opened.
 void give_values(grv_def& grv, int j, const pattern_values& v) {
+  if (shell::raw_data_kind(grv) != v.kind) return;
   shell::set_pattern_coefficient(grv, j, shell::coefficient::wavelength, v.wavelength);
   shell::set_pattern_coefficient(grv, j, shell::coefficient::p1, v.p1);
   if (j >= 1 && at(j) < grv.Diffractometer.size()) grv.Diffractometer[at(j)] = v.diffractometer;
@@ -300,13 +305,48 @@ void give_style(grv_def& grv, int j, const curve_style& v) {
   grv.marker_size[s] = v.size;
 }
 
+// The data file that the fit result at `result` names (beside it) and its format, in place of
+// `data_path` and `format`; what the result's lines do not give, or a result that cannot be read,
+// leaves them as they are.
+void take_data_of_fit_result(grv_def& grv, const std::string& result, std::string& data_path,
+                             int& format) {
+  const std::optional<files::fit_result_source> source = files::read_fit_result_source(grv, result);
+  if (!source) return;
+  if (source->file) data_path = folder_of(result) + std::string(common::trim(*source->file));
+  if (source->format) {
+    try {
+      common::read_free(*source->format, format);
+    } catch (const common::field_error&) {
+    }
+  }
+}
+
+// Whether the data file at `path`, read in the format, is the file of the pattern shown (the
+// current pattern), known by its name as the pattern holds it: for a fit result shown, the data
+// file that the result names; for a file of several intensity columns, only while its first
+// column is the current pattern, the column that the file read again puts into slot 1.
+bool file_of_pattern_shown(grv_def& grv, const std::string& path, int format) {
+  const int c = current_slot(grv);
+  std::string shown = grv.Nom_fichier[at(c)];
+  int shown_format = grv.Format_fichier[at(c)];
+  if (grv.reflection_state.tvx_loaded != 0)
+    take_data_of_fit_result(grv, grv.Nom_fichier[1], shown, shown_format);
+  else if (grv.analysis_state.multi_column_file != 0 && c != 1)
+    return false;
+  return shown_format == format && platform::normalise_path(std::string(common::trim(shown))) ==
+                                       platform::normalise_path(std::string(common::trim(path)));
+}
+
 // Loads the job's data again into slot 1 (or, for a job on a column of the multicolumn file
-// loaded, copies that column there), with the fitted pattern's wavelength, p1 and diffractometer;
-// returns the slot to fit (1), or 0 when the data could not be read. An input file's job reads
-// the data file chosen for it.
+// loaded, copies that column there); returns the slot to fit (1), or 0 when the data could not be
+// read. An input file's job reads the data file chosen for it. The data of the pattern shown, read
+// again in its kind, keep its wavelength, p1 and diffractometer; any other data file comes as the
+// loader leaves every file opened, without the values of the pattern that stood in its place.
 int reload_data(grv_def& grv, const std::string& data_path, int format) {
   shell::pattern_counters_record& counters = grv.pattern_counters;
   const pattern_values fitted = values_of(grv, current_slot(grv));
+  const bool own_data =
+      grv.fit_job.source != kSourceInputFile || file_of_pattern_shown(grv, data_path, format);
   if (grv.analysis_state.multi_column_file != 0 && grv.fit_job.source != kSourceInputFile) {
     const int c = current_slot(grv);
     if (c != 1) {
@@ -350,7 +390,7 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
     counters.extra_curves = shown.extra_curves;
     give_style(grv, 1, style);
   }
-  give_values(grv, 1, fitted);
+  if (own_data) give_values(grv, 1, fitted);
   return 1;
 }
 
@@ -544,16 +584,7 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
 
   // 7. The data.
   if (fit_result_loaded && job.source != kSourceInputFile) {
-    if (const std::optional<files::fit_result_source> source =
-            files::read_fit_result_source(grv, job.base + ".tvx")) {
-      if (source->file) data_path = folder_of(job.base) + std::string(common::trim(*source->file));
-      if (source->format) {
-        try {
-          common::read_free(*source->format, format);
-        } catch (const common::field_error&) {
-        }
-      }
-    }
+    take_data_of_fit_result(grv, job.base + ".tvx", data_path, format);
     job.data_name = file_name_of(data_path);
     job.data_format = format;
   }
@@ -942,7 +973,8 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
                                 " curves need as many slots, and Max_Patterns is " +
                                 std::to_string(grv.program_paths.Max_Patterns) +
                                 " in graventa.set");
-  // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer.
+  // The result is the fitted pattern's: it takes that pattern's wavelength, p1 and diffractometer
+  // (none when the data fitted came without them), while it comes in the kind of the data fitted.
   const pattern_values fitted = values_of(grv, 1);
   shell::kept_command loading(grv);
   if (input_file) reset_for_the_result(grv);

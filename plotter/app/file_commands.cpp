@@ -13,6 +13,7 @@
 #include "plotter/app/x_space_commands.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/files/file_problems.h"
+#include "plotter/files/pattern_reading.h"
 #include "plotter/files/plot_file.h"
 #include "plotter/plot/format_dialogs.h"
 #include "plotter/plot/redraw.h"
@@ -303,8 +304,10 @@ command_outcome open_data_file(grv_def& grv) {
     if (format == shell::kFormatGsas || format == shell::kFormatXY ||
         format == shell::kFormatCounterFile || grv.reflection_state.tof_data == 0)
       break;
-    const std::string text =
-        "! Constant wavelength data can not be midex with time of flight data !";
+    const std::string text = files::mixed_kinds_text(
+        "A file of format " + std::to_string(format) + " (" +
+            trimmed(grv.File_type[static_cast<std::size_t>(format)]) + ")",
+        shell::data_kind::constant_wavelength, shell::data_kind::time_of_flight);
     message(grv, text);
     shell::append_to_log(grv, {" => " + text, " "});
     chosen = false;

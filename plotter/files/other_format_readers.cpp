@@ -258,11 +258,13 @@ void read_gsas_body(pattern_reading& c) {
       start = bank.COEFFS[1] / 32.0f;
       step = bank.COEFFS[2] / 32.0f;
       // Bins of times of flight: they do not join patterns of another kind either.
+      const shell::data_kind loaded = shell::raw_data_kind(grv);
       if ((start <= shell::kLargestAngle && grv.reflection_state.tof_data == 0) ||
-          !shell::take_data_kind(grv, shell::data_kind::time_of_flight, c.slot != 1))
-        c.refuse(
-            "! Constant wavelength data can not be midex with time of flight data !",
-            " => Problem: Constant wavelength data can not be midex with time of flight data !");
+          !shell::take_data_kind(grv, shell::data_kind::time_of_flight, c.slot != 1)) {
+        const std::string text = mixed_kinds_text(name_without_folder(c.file_name()),
+                                                  shell::data_kind::time_of_flight, loaded);
+        c.refuse(text, " => " + text);
+      }
     } else {
       start = bank.COEFFS[1];
       step = bank.COEFFS[2];

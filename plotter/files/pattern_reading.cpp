@@ -14,11 +14,6 @@ namespace plotter::files {
 
 namespace {
 
-constexpr const char* kMixedData =
-    "! Constant wavelength data can not be midex with time of flight data !";
-constexpr const char* kMixedDataLog =
-    " => ! Problem: constant wavelength data can not be midex with time of flight data !";
-
 formats::read_settings reader_settings(const shell::grv_def& grv) {
   formats::read_settings settings;
   settings.file_name = grv.file_names.current_file;
@@ -78,9 +73,26 @@ void pattern_reading::run(const std::function<void()>& body) {
 }
 
 std::string no_kind_text(const std::string& path, std::string_view kind, std::string_view why) {
+  return "! " + name_without_folder(path) + " is no " + std::string(kind) + ": " +
+         std::string(why) + " !";
+}
+
+std::string name_without_folder(const std::string& path) {
   std::string name, folder;
   common::split_path(path, name, folder);
-  return "! " + name + " is no " + std::string(kind) + ": " + std::string(why) + " !";
+  return name;
+}
+
+std::string mixed_kinds_text(std::string_view what, shell::data_kind its, shell::data_kind other) {
+  const auto words = [](shell::data_kind kind) {
+    switch (kind) {
+      case shell::data_kind::time_of_flight: return "time of flight data";
+      case shell::data_kind::energy: return "energy data";
+      default: return "constant wavelength data";
+    }
+  };
+  return "! " + std::string(what) + " is " + words(its) + ": it can not be mixed with " +
+         words(other) + " !";
 }
 
 int read_free_values(pattern_reading& c, std::span<float> values, int count) {
@@ -158,8 +170,12 @@ int points_held(pattern_reading& c, int count, int per_line, int point_width) {
 
 void check_data_kind(pattern_reading& c, std::span<const float> x, bool from_first) {
   const bool joins = !from_first && c.slot != 1;
-  if (!shell::take_data_kind(c.grv, shell::data_kind_shown(c.grv, x), joins))
-    c.refuse(kMixedData, kMixedDataLog);
+  const shell::data_kind kind = shell::data_kind_shown(c.grv, x);
+  const shell::data_kind loaded = shell::raw_data_kind(c.grv);
+  if (!shell::take_data_kind(c.grv, kind, joins)) {
+    const std::string text = mixed_kinds_text(name_without_folder(c.file_name()), kind, loaded);
+    c.refuse(text, " => " + text);
+  }
 }
 
 }  // namespace plotter::files

@@ -12,6 +12,7 @@
 
 #include "common/formats/data_reading.h"
 #include "plotter/shell/grv_def.h"
+#include "plotter/shell/pattern_coefficients.h"
 
 namespace plotter::files {
 
@@ -79,6 +80,14 @@ void read_with(shell::grv_def& grv, Body body) {
 // the file's name without its folder.
 std::string no_kind_text(const std::string& path, std::string_view kind, std::string_view why);
 
+// A file's name without its folder.
+std::string name_without_folder(const std::string& path);
+
+// The words of a refusal of data of one kind beside data of another: "! WHAT is time of flight
+// data: it can not be mixed with energy data !", WHAT naming them (a file by its name without
+// its folder).
+std::string mixed_kinds_text(std::string_view what, shell::data_kind its, shell::data_kind other);
+
 // Up to `count` values in one free-format read into the first of `values`; returns how many the
 // file held before its end.
 int read_free_values(pattern_reading& c, std::span<float> values, int count);
@@ -113,9 +122,10 @@ int points_on_line(pattern_reading& c, int number, int point_width);
 // The data kind of a file of abscissae x by the one rule of every path that loads data
 // (shell::data_kind_shown): the kind kept for the file (Reload data file, a buffer file), named by
 // its plot file or of the patterns loaded, unless its abscissae show another. A file that joins
-// the patterns loaded and is not of their kind is refused ("Constant wavelength data can not be
-// midex with time of flight data"); the first file, and a file that takes every slot from the
-// first (the columns of a multi-column file, a fit result: `from_first`), bring their own kind.
+// the patterns loaded and is not of their kind is refused, named with both kinds ("! tof.xy is
+// time of flight data: it can not be mixed with energy data !"); the first file, and a file that
+// takes every slot from the first (the columns of a multi-column file, a fit result:
+// `from_first`), bring their own kind.
 void check_data_kind(pattern_reading& c, std::span<const float> x, bool from_first);
 
 // A standard deviation (or a count) not above 1E-5 becomes 1.

@@ -1,6 +1,7 @@
 // The dialogs of the data formats (see format_dialogs.h).
 #include "plotter/plot/format_dialogs.h"
 
+#include "plotter/files/pattern_reading.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -80,13 +81,19 @@ void choose_gsas_data_kind(grv_def& grv) {
   if (answer != platform::kItemOk) return;
   shell::reflection_state_record& kind = grv.reflection_state;
   const bool first_pattern = grv.pattern_counters.pattern_count == 1;
+  // A refusal names the file and the kind it would join.
+  const auto refuse_beside = [&](shell::data_kind its) {
+    refuse_data_kind(grv, files::mixed_kinds_text(
+                              files::name_without_folder(grv.file_names.current_file), its,
+                              shell::raw_data_kind(grv)));
+  };
   if (dialog[0].state == 1) {
     if (first_pattern || kind.tof_data == 0)
       kind.tof_data = 0;
     else
-      refuse_data_kind(grv, "! Constant wavelength data can not be midex with time of flight data !");
+      refuse_beside(shell::data_kind::constant_wavelength);
   } else if (kind.tof_data == 0 && !first_pattern) {
-    refuse_data_kind(grv, "! Time of flight data can not be midex with constant wavelength data !");
+    refuse_beside(shell::data_kind::time_of_flight);
   } else {
     // Also over a kind kept for the file (Reload data file): the one kind of all the patterns.
     shell::set_data_kind(grv, shell::data_kind::time_of_flight);

@@ -4,7 +4,8 @@
 // second file opened over them (11), a user program's result (912) and the result of Fit with
 // .PIK (611) keep that kind, so that Q comes from p1 and no wavelength is asked for. A first
 // abscissa above 180 is a time of flight whatever came before, in a fit result too, and a file of
-// another kind does not join the patterns loaded.
+// another kind does not join the patterns loaded. A wavelength or p1 stays with its data: a fit of
+// the pattern shown keeps it, and any other data put in its place come without it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,12 +86,16 @@ class DataKindCommands : public ProgramTest {
   // that is not the one scripted stops the test), and the kind's relation with p1 gives
   // `expected` for the raw abscissa `raw` of slot 1; the raw space (51) gives `raw` back.
   void expect_q_from_p1(float p1, int answers, float raw, double expected) {
+    expect_q("dialog \"Enter p1 coefficient\" ok edit 2=" + std::to_string(static_cast<int>(p1)),
+             answers, raw, expected);
+  }
+  // The same with the question answered by `answer` (none asked for when `answers` is 0: one
+  // left unanswered is cancelled, and the X space stays).
+  void expect_q(const std::string& answer, int answers, float raw, double expected) {
     int point = 0;
     for (int i = 1; i <= grv.nombre_de_points[1] && point == 0; ++i)
       if (grv.X(i, 1) == raw) point = i;
     ASSERT_NE(point, 0) << "no raw abscissa " << raw << " in slot 1";
-    const std::string answer =
-        "dialog \"Enter p1 coefficient\" ok edit 2=" + std::to_string(static_cast<int>(p1));
     for (int k = 0; k < answers; ++k) platform::queue_script_line(answer);
     try {
       command(52);
@@ -107,6 +112,32 @@ class DataKindCommands : public ProgramTest {
   }
 
   platform::testing::SavedEnvironment environment_{"PATH"};
+
+  // A profile-fit input file of one job on the two peaks (two_peak_pattern_text), their
+  // abscissae `factor` times those of the degrees: 200 makes them times of flight.
+  static std::string pik_job(double factor) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Two peaks\n"
+                  "  %.1f  %.1f  2  2  20  0  10  2  0  0  80.  1\n"
+                  "1.540598 1.54439\n"
+                  "0 0\n0 0\n0 0\n0 0\n0 0\n%.4f 0\n0 0\n0 0\n0 0\n"
+                  "%.1f 100 1\n%.1f 100 1\n"
+                  "%.2f %.0f 0.0 0.35 1 1 0 0\n%.2f %.0f 0.0 0.5 1 1 0 0\n",
+                  29 * factor, 32 * factor, 0.04 * factor * factor, 29 * factor, 32 * factor,
+                  30.01 * factor, 420 * factor, 30.76 * factor, 950 * factor);
+    return std::string(text);
+  }
+  // Fit with .PIK (611) of the job of that factor on the data file: its result is loaded.
+  void fit_with_pik(double factor, const std::string& data) {
+    const std::string job = scratch.path() + "job.pik";
+    write_text(job, pik_job(factor));
+    answered(611, {"open \"Select Profile fitting input file\" " + job,
+                   "open \"Select a data file:\" " + data});
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done);
+    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
+  }
 
   // The first file opened and its kind given; then the path; then the kind, the legend, and Q from
   // p1 (asked once for each pattern: a question for a wavelength is not the one scripted).
@@ -171,9 +202,9 @@ class DataKindCommands : public ProgramTest {
 };
 
 // Before, each path but the plot file took the patterns as 2theta: Q then asked for a wavelength
-// and came from angles; the second file of times of flight from t = 0 was refused ("Constant
-// wavelength data can not be midex with time of flight data"). A user program's result was
-// loaded as 2theta until lately.
+// and came from angles; the second file of times of flight from t = 0 was refused as constant
+// wavelength data beside times of flight. A user program's result was loaded as 2theta until
+// lately.
 TEST_F(DataKindCommands, ReloadBufferPlotFileAndASecondFileKeepTheKindGiven) {
   start();
   for (const kind_case& k : kKinds)
@@ -211,26 +242,37 @@ TEST_F(DataKindCommands, TheColumnsOfAFileReloadedOrInABufferFileKeepTheirKind) 
 // The kind kept for a file is the kind of its patterns only where its abscissae or its reader's
 // question do not say otherwise: angles in a buffer file after times of flight (which their
 // first abscissa showed) come as angles, and neither file of angles after times of flight nor
-// times of flight after angles joins the patterns loaded; a GSAS file reloaded and taken as times
-// of flight is so, also after the X-space commands took it for angles.
+// times of flight after angles joins the patterns loaded (the refusal names the file, or the
+// format of 2theta only chosen, and both kinds: it said "Constant wavelength data can not be
+// midex with time of flight data" either way); a GSAS file reloaded and taken as times of flight
+// is so, also after the X-space commands took it for angles.
 TEST_F(DataKindCommands, AFileWhoseAbscissaeOrReaderSayAnotherKindTakesIt) {
   start();
   const std::string tof = scratch.path() + "tof.xy", angles = scratch.path() + "angles.xy";
   write_text(tof, "1000 5\n2000 6\n3000 7\n");
   write_text(angles, "10 5\n20 6\n30 7\n");
   write_text(scratch.path() + "angles.buf", "angles.xy\n");
-  const std::string mixed = "message \"Constant wavelength data can not be midex\" ok";
 
   answered(11, {kFormatXY, "open \"Select a data file:\" " + tof});
   ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
-  answered(11, {kFormatXY, "open \"Select a data file:\" " + angles, mixed});
+  // A format of 2theta only is refused before its file is chosen, and the format asked again.
+  answered(11, {"dialog \"Format of the data file\" ok check 11=1",
+                "message \"! A file of format 9 (INSTRM=9: RX (Socabim)) is constant wavelength "
+                "data: it can not be mixed with time of flight data !\" ok",
+                "dialog \"Format of the data file\" cancel"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
+  answered(11, {kFormatXY, "open \"Select a data file:\" " + angles,
+                "message \"! angles.xy is constant wavelength data: it can not be mixed with "
+                "time of flight data !\" ok"});
   EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
   EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   answered(12, {"open \"Select a buffer file:\" " + scratch.path() + "angles.buf", kFormatXY});
   EXPECT_EQ(grv.pattern_counters.pattern_count, 1);
   EXPECT_EQ(shell::raw_data_kind(grv), data_kind::constant_wavelength);
   EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
-  answered(11, {kFormatXY, "open \"Select a data file:\" " + tof, mixed});
+  answered(11, {kFormatXY, "open \"Select a data file:\" " + tof,
+                "message \"! tof.xy is time of flight data: it can not be mixed with constant "
+                "wavelength data !\" ok"});
   EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
 
   const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/plotter/files/tests/fixtures/format13.gsa";
@@ -248,9 +290,10 @@ TEST_F(DataKindCommands, AFileWhoseAbscissaeOrReaderSayAnotherKindTakesIt) {
 // Times of flight of 1000 to 9000 microseconds over energies of 5 to 60 keV (the kind given in the
 // X data space dialog): listed in a buffer file they come as times of flight, on the t.o.f. axis,
 // and Q at 2000 with p1 5000 is 2 pi 5000 / 2000 = 5 pi = 15.70796, not the energy relation's
-// 2 pi 2000 / 5000 = 2.51327; opened into the next slot they do not join the energies, and the
-// session stays as it was. So for GSAS bins of times of flight (ALT, RALF, from 10000) over
-// energies or over 2theta. Before, the buffer file's file came as energies and the others joined.
+// 2 pi 2000 / 5000 = 2.51327; opened into the next slot they do not join the energies, the
+// refusal naming the file and both kinds, and the session stays as it was. So for GSAS bins of
+// times of flight (ALT, RALF, from 10000) over energies or over 2theta. Before, the buffer file's
+// file came as energies and the others joined.
 TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore) {
   start();
   const std::string energies = scratch.path() + "energies.xy", angles = scratch.path() + "angles.xy";
@@ -261,7 +304,11 @@ TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore
   write_text(scratch.path() + "ralf.gsa",
              "BANK 1 3 1 RALF 320000 3200 0 0 ALT\n"
              "  320000   90.0000.0100  323200  100.0000.0100  326400  110.0000.0100\n");
-  const std::string mixed = "message \"Constant wavelength data can not be midex\" ok";
+  // The refusal names the file and both kinds.
+  const auto mixed = [](const char* file, const char* loaded) {
+    return std::string("message \"! ") + file +
+           " is time of flight data: it can not be mixed with " + loaded + " data !\" ok";
+  };
 
   const auto open_energies = [&] {
     shell::reset_session(grv);
@@ -283,13 +330,16 @@ TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore
   };
   const joining joinings[] = {
       {"X,Y times of flight over energies", "energies",
-       {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy", mixed}},
+       {kFormatXY, "open \"Select a data file:\" " + scratch.path() + "tof.xy",
+        mixed("tof.xy", "energy")}},
       {"GSAS times of flight over energies", "energies",
        {"dialog \"Format of the data file\" ok check 15=1",
-        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa", mixed}},
+        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa",
+        mixed("ralf.gsa", "energy")}},
       {"GSAS times of flight over 2theta", "angles",
        {"dialog \"Format of the data file\" ok check 15=1",
-        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa", mixed}},
+        "open \"Select a data file:\" " + scratch.path() + "ralf.gsa",
+        mixed("ralf.gsa", "constant wavelength")}},
   };
   for (const joining& j : joinings) {
     SCOPED_TRACE(j.name);
@@ -317,29 +367,7 @@ TEST_F(DataKindCommands, AFirstAbscissaAbove180IsATimeOfFlightWhateverCameBefore
 // and Q asked for a wavelength.
 TEST_F(DataKindCommands, AFitResultKeepsTheKindOfTheDataFitted) {
   start();
-  // The two peaks of the fit tests, in times of flight when the abscissae are 200 times theirs.
-  const auto pik_job = [](double factor) {
-    char text[512];
-    std::snprintf(text, sizeof text,
-                  "Two peaks\n"
-                  "  %.1f  %.1f  2  2  20  0  10  2  0  0  80.  1\n"
-                  "1.540598 1.54439\n"
-                  "0 0\n0 0\n0 0\n0 0\n0 0\n%.4f 0\n0 0\n0 0\n0 0\n"
-                  "%.1f 100 1\n%.1f 100 1\n"
-                  "%.2f %.0f 0.0 0.35 1 1 0 0\n%.2f %.0f 0.0 0.5 1 1 0 0\n",
-                  29 * factor, 32 * factor, 0.04 * factor * factor, 29 * factor, 32 * factor,
-                  30.01 * factor, 420 * factor, 30.76 * factor, 950 * factor);
-    return std::string(text);
-  };
-  const std::string pattern = scratch.path() + "pattern.xy", job = scratch.path() + "job.pik";
-  const auto fit_with_pik = [&](double factor) {
-    write_text(job, pik_job(factor));
-    answered(611, {"open \"Select Profile fitting input file\" " + job,
-                   "open \"Select a data file:\" " + pattern});
-    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done);
-    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
-    ASSERT_EQ(grv.pattern_counters.pattern_count, 5);
-  };
+  const std::string pattern = scratch.path() + "pattern.xy";
 
   {
     SCOPED_TRACE("a fit result of times of flight opened as format 12");
@@ -363,7 +391,7 @@ TEST_F(DataKindCommands, AFitResultKeepsTheKindOfTheDataFitted) {
     shell::reset_session(grv);
     load_two_peak_pattern(grv, pattern, 200);
     ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
-    fit_with_pik(200);
+    fit_with_pik(200, pattern);
     EXPECT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
     EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
     expect_q_from_p1(5000, 1, 6000, 5.235988);
@@ -373,7 +401,7 @@ TEST_F(DataKindCommands, AFitResultKeepsTheKindOfTheDataFitted) {
     shell::reset_session(grv);
     load_two_peak_pattern(grv, pattern);
     answered(51, {"dialog \"Select the X data space:\" ok check 3=1"});
-    fit_with_pik(1);
+    fit_with_pik(1, pattern);
     EXPECT_EQ(shell::raw_data_kind(grv), data_kind::energy);
     EXPECT_EQ(grv.plot_legends.x_legend, "Energy (Kev)");
     expect_q_from_p1(60, 1, 30, M_PI);
@@ -407,6 +435,186 @@ TEST_F(DataKindCommands, AProfileFileInABufferFileTakesItsOwnKind) {
   EXPECT_EQ(shell::raw_data_kind(grv), data_kind::constant_wavelength);
   EXPECT_EQ(grv.plot_legends.x_legend, "2 Theta (deg.)");
 }
+
+// ---- A wavelength or p1 stays with its data
+
+class CoefficientsStayWithTheirData;
+
+// A command that puts other data in a pattern's place, over a pattern given its wavelength or p1:
+// whether the next X space keeps that value or asks for the data's own.
+struct replacement {
+  const char* name;
+  void (*given)(CoefficientsStayWithTheirData& t);    // the pattern and its coefficient
+  void (*replace)(CoefficientsStayWithTheirData& t);  // the command
+  bool keeps;
+  data_kind kind;  // of the data after the command
+  float raw;       // a raw abscissa of slot 1 then
+};
+void PrintTo(const replacement& r, std::ostream* os) { *os << r.name; }
+
+class CoefficientsStayWithTheirData : public DataKindCommands,
+                                      public ::testing::WithParamInterface<replacement> {
+ public:
+  using DataKindCommands::answered;
+  using DataKindCommands::define_exchange_program;
+  using DataKindCommands::fit_with_pik;
+  using DataKindCommands::grv;
+
+  std::string path(const std::string& name) { return scratch.path() + name; }
+
+  // The two peaks in times of flight (5510 to 6080 microseconds, 5700 among them), twice with
+  // other counts, and in degrees, which are 2theta or, in the X data space dialog, energies.
+  void write_files() {
+    write_text(path("tof.xy"), two_peak_pattern_text(190));
+    write_text(path("other_tof.xy"), two_peak_pattern_text(190, 2));
+    write_text(path("degrees.xy"), two_peak_pattern_text());
+    write_text(path("other_degrees.xy"), two_peak_pattern_text(1, 2));
+  }
+  // The file opened alone (format 1), taken in the kind of the X data space dialog's button
+  // (none: by its abscissae), and given `answer` by the question of Q, back in the raw space.
+  void given(const std::string& name, const std::string& kind_button, const std::string& answer) {
+    shell::reset_session(grv);
+    answered(11, {kFormatXY, "open \"Select a data file:\" " + path(name)});
+    if (!kind_button.empty())
+      answered(51, {"dialog \"Select the X data space:\" ok " + kind_button});
+    answered(52, {answer});
+    answered(51, {});
+  }
+  // The automatic peak search, then the fit of its peaks (69).
+  void search_fit() {
+    search_two_peaks();
+    answered(69, {"dialog \"Select your diffractometer\" ok check 3=1"});
+    ASSERT_EQ(grv.reflection_state.tvx_loaded, 1);
+  }
+};
+
+constexpr const char* kP1 = "dialog \"Enter p1 coefficient\" ok edit 2=";
+constexpr const char* kWavelength = "dialog \"Enter wavelength\" ok edit 2=";
+
+void tof_given_5000(CoefficientsStayWithTheirData& t) {
+  t.given("tof.xy", "", std::string(kP1) + "5000");
+}
+void energies_given_71_13(CoefficientsStayWithTheirData& t) {
+  t.given("degrees.xy", "check 3=1", std::string(kP1) + "71.13");
+}
+void angles_given_1_2(CoefficientsStayWithTheirData& t) {
+  t.given("degrees.xy", "", std::string(kWavelength) + "1.2");
+}
+
+// Q of a raw abscissa x with the coefficient c: 2 pi c / t, 2 pi E / c, 4 pi sin(theta) / lambda.
+double q_of(data_kind kind, double x, double c) {
+  switch (kind) {
+    case data_kind::time_of_flight: return 2 * M_PI * c / x;
+    case data_kind::energy: return 2 * M_PI * x / c;
+    default: return 4 * M_PI * std::sin(x * M_PI / 360) / c;
+  }
+}
+
+using Stay = CoefficientsStayWithTheirData;
+constexpr data_kind kTof = data_kind::time_of_flight;
+constexpr data_kind k2theta = data_kind::constant_wavelength;
+
+const replacement kReplacements[] = {
+    // Fit with .PIK (611). Of the file shown it keeps its p1, also when the pattern shown is the
+    // fit result of that file. Of another file of times of flight it took 5000 unasked, of
+    // another file of 2theta the wavelength 1.2, and of times of flight over energies given 71.13
+    // it took that p1 into the t.o.f. relation: Q was 2 pi 71.13 / 5700 = 0.07841 at 5700.
+    {"Fit with PIK of the file shown", tof_given_5000,
+     [](Stay& t) { t.fit_with_pik(190, t.path("tof.xy")); }, true, kTof, 5700},
+    {"Fit with PIK of the data of the fit result shown", tof_given_5000,
+     [](Stay& t) {
+       t.fit_with_pik(190, t.path("tof.xy"));
+       t.fit_with_pik(190, t.path("tof.xy"));
+     },
+     true, kTof, 5700},
+    {"Fit with PIK of another file of times of flight", tof_given_5000,
+     [](Stay& t) { t.fit_with_pik(190, t.path("other_tof.xy")); }, false, kTof, 5700},
+    {"Fit with PIK of another file of 2theta", angles_given_1_2,
+     [](Stay& t) { t.fit_with_pik(1, t.path("other_degrees.xy")); }, false, k2theta, 30},
+    {"Fit with PIK of times of flight over energies", energies_given_71_13,
+     [](Stay& t) { t.fit_with_pik(190, t.path("tof.xy")); }, false, kTof, 5700},
+    // The fit of a peak search (69) fits the pattern shown: it keeps its p1. The same data read
+    // again in another kind keep none: abscissae above 180 taken for energies are times of
+    // flight by the rule of every load (no command gives that kind to such abscissae now; it
+    // took 71.13 into the t.o.f. relation).
+    {"a search fit of the pattern shown", tof_given_5000, [](Stay& t) { t.search_fit(); }, true,
+     kTof, 5700},
+    {"a search fit of the data read again in another kind",
+     [](Stay& t) {
+       shell::reset_session(t.grv);
+       t.answered(11, {kFormatXY, "open \"Select a data file:\" " + t.path("tof.xy")});
+       shell::set_data_kind(t.grv, data_kind::energy);
+       t.answered(52, {std::string(kP1) + "71.13"});
+       t.answered(51, {});
+     },
+     [](Stay& t) { t.search_fit(); }, false, kTof, 5700},
+    // A user program's result (912) and Reload data file (610) are files opened: whatever file,
+    // they take no coefficient of the pattern that stood in their place.
+    {"a user program's result of the file shown", tof_given_5000,
+     [](Stay& t) {
+       t.define_exchange_program(t.path("tof.xy"));
+       t.answered(912, {});
+     },
+     false, kTof, 5700},
+    {"a user program's result of another file", tof_given_5000,
+     [](Stay& t) {
+       t.define_exchange_program(t.path("other_tof.xy"));
+       t.answered(912, {});
+     },
+     false, kTof, 5700},
+    {"a user program's result of times of flight over energies", energies_given_71_13,
+     [](Stay& t) {
+       t.define_exchange_program(t.path("tof.xy"));
+       t.answered(912, {});
+     },
+     false, kTof, 5700},
+    {"Reload of the file shown", tof_given_5000, [](Stay& t) { t.answered(610, {}); }, false,
+     kTof, 5700},
+    {"Reload of the data file of the fit result shown", tof_given_5000,
+     [](Stay& t) {
+       t.fit_with_pik(190, t.path("tof.xy"));
+       t.answered(610, {});
+     },
+     false, kTof, 5700},
+    {"Reload of a GSAS file as times of flight after 2theta",
+     [](Stay& t) {
+       shell::reset_session(t.grv);
+       t.answered(11, {"dialog \"Format of the data file\" ok check 15=1",
+                       "open \"Select a data file:\" " + std::string(SUITE_SOURCE_DIR) +
+                           "/plotter/files/tests/fixtures/format13.gsa",
+                       "dialog \"Type of GSAS data\" ok"});
+       t.answered(52, {std::string(kWavelength) + "1.2"});
+       t.answered(51, {});
+     },
+     [](Stay& t) { t.answered(610, {"dialog \"Type of GSAS data\" ok check 2=1"}); }, false,
+     kTof, 1050},
+};
+
+// The next Q after the command: with the value kept, it asks nothing; else it asks for the data's
+// own (answered p1 4000 or the wavelength 1.5406), and the data's kind converts with that.
+TEST_P(CoefficientsStayWithTheirData, OrTheNextXSpaceAsks) {
+  start();
+  write_files();
+  const replacement& r = GetParam();
+  r.given(*this);
+  const shell::coefficient before = shell::coefficient_of_kind(shell::raw_data_kind(grv));
+  const float kept = shell::coefficient_of(grv, before, 1);
+  ASSERT_TRUE(shell::known_coefficient(before, kept));
+  r.replace(*this);
+  const data_kind kind = shell::raw_data_kind(grv);
+  EXPECT_EQ(kind, r.kind);
+  const bool p1 = shell::coefficient_of_kind(kind) == shell::coefficient::p1;
+  const double answer = p1 ? 4000 : 1.5406;
+  expect_q(std::string(p1 ? kP1 : kWavelength) + (p1 ? "4000" : "1.5406"), r.keeps ? 0 : 1, r.raw,
+           q_of(kind, r.raw, r.keeps ? kept : answer));
+}
+
+std::string replacement_name(const ::testing::TestParamInfo<replacement>& row) {
+  return test_name_of(row.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CoefficientsStayWithTheirData, ::testing::ValuesIn(kReplacements),
+                         replacement_name);
 
 }  // namespace
 }  // namespace plotter::app

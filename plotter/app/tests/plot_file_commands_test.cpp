@@ -147,8 +147,8 @@ TEST_F(PlotFileCommands, EveryKindOfLoadedPatternComesBackFromItsPlotFile) {
   };
   const kind kinds[] = {
       // Times of flight from t = 0, which the file does not tell from 2theta: the plot file names
-      // the data kind. The file was refused ("Constant wavelength data can not be midex with
-      // time of flight data").
+      // the data kind. The file was refused as constant wavelength data beside times of
+      // flight.
       {"tof.xy", shell::kFormatXY, "0 50\n1000 60\n2000 70\n3000 65\n", 1, true},
       {"columns.dat", shell::kFormatXY, "10 100 200 300\n20 400 500 600\n30 250 260 270\n", 3},
       {"job.prf", shell::kFormatProfileFile, files::testing::compact_profile_file(), 4},

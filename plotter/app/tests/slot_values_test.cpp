@@ -598,9 +598,9 @@ class CountersOverAnything : public SlotValues {};
 // The counter file takes every slot from the first as a file of several columns does (the
 // program set up for 75 patterns, so that the arrays stay as they are): opened after each set-up
 // it leaves what it leaves after Reset, its 70 counters in 2theta. Over time-of-flight data it
-// was refused ("Constant wavelength data can not be midex with time of flight data") before its
-// file was chosen; over a zoom, a focus, shifts or offsets it came in the window and with the
-// totals of the data before; over curves drawn in a style of their own it took their style.
+// was refused as constant wavelength data beside times of flight before its file was chosen;
+// over a zoom, a focus, shifts or offsets it came in the window and with the totals of the data
+// before; over curves drawn in a style of their own it took their style.
 TEST_P(CountersOverAnything, LeaveTheSame) {
   start("! DIMENSIONS OF ARRAYS:\n Max_Patterns =    75\n Max_Points   = 15000\n"
         " Max_Refl     =  6000\n");

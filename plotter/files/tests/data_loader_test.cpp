@@ -41,20 +41,23 @@ TEST_F(LoaderTest, XyHeaderFormsAndDataKind) {
   // Three columns: the standard deviations from the file, 1 for a zero one.
   load_text("10.0 100 7\n10.5 400 0\n", 1, "three.dat");
   EXPECT_EQ(column(grv.sig, 1, 2), (std::vector<float>{7, 1}));
-  // A time-of-flight file after 2theta patterns is refused, and the reverse.
+  // A time-of-flight file after 2theta patterns is refused, named with both kinds, and the
+  // reverse.
   const std::string said = load_text("1000 5\n1010 6\n", 1, "tof.dat");
-  EXPECT_NE(said.find("! Constant wavelength data can not be midex with time of flight data !"),
-            std::string::npos);
+  const std::string mixed =
+      "! tof.dat is time of flight data: it can not be mixed with constant wavelength data !";
+  EXPECT_NE(said.find(mixed), std::string::npos) << said;
   EXPECT_EQ(grv.pattern_counters.pattern_count, 2);
-  EXPECT_NE(log().find(" => ! Problem: constant wavelength data can not be midex with time of "
-                       "flight data !"),
-            std::string::npos);
+  EXPECT_NE(log().find(" => " + mixed), std::string::npos);
   shell::reset_plot_state(grv);
   load_text("1000 5\n1010 6\n", 1, "tof.dat");
   ASSERT_EQ(grv.file_status.read_ok, 1);
   EXPECT_EQ(grv.reflection_state.tof_data, 1);
   EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
-  load_text("10.0 100\n10.5 400\n", 1, "cw.dat");
+  EXPECT_NE(load_text("10.0 100\n10.5 400\n", 1, "cw.dat")
+                .find("! cw.dat is constant wavelength data: it can not be mixed with time of "
+                      "flight data !"),
+            std::string::npos);
   EXPECT_EQ(grv.file_status.read_ok, 0);
   // Legends typed by the user stay.
   shell::reset_plot_state(grv);
@@ -179,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Time-of-flight bins from 31.25 after the constant-wavelength pattern loaded.
         refused_file{"mixed.gsa", 13,
                      "BANK 1 2 1 RALF 1000 5 0 0 ALT\n    3200 5.00001.000    3232 5.00001.000\n",
-                     "can not be midex with time of flight data"},
+                     "! mixed.gsa is time of flight data: it can not be mixed with constant "
+                     "wavelength data !"},
         refused_file{"zero.dat", 10, "1\n2\n3\n4\n10.0 0.5 11.0\n   1.0      10.0   0.0      20.0   1.0      10.0\n",
                      " ! Zero time at     2point !"},
         // A count normalised by a tiny counting time overflows: no pattern of infinite counts.

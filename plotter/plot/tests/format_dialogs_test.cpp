@@ -10,6 +10,7 @@
 
 #include "platform/kit.h"
 #include "platform/testing.h"
+#include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::plot {
@@ -72,6 +73,7 @@ TEST_F(FormatDialogs, CountsOfFormatTenOpenOnNormalisedEveryTime) {
 }
 
 TEST_F(FormatDialogs, GsasDataKindJoinsOnlyDataOfItsKind) {
+  grv.file_names.current_file = scratch.path() + "bank.gsa";
   // The first pattern takes either kind.
   grv.pattern_counters.pattern_count = 1;
   platform::queue_script_line("dialog \"Type of GSAS data\" ok check 2=1");
@@ -80,31 +82,36 @@ TEST_F(FormatDialogs, GsasDataKindJoinsOnlyDataOfItsKind) {
   platform::queue_script_line("dialog \"Type of GSAS data\" ok");
   choose_gsas_data_kind(grv);
   EXPECT_EQ(grv.reflection_state.tof_data, 0);
-  // Time of flight after a 2theta pattern is refused, and the reverse.
+  // Time of flight after a 2theta pattern or energies is refused, and 2theta after times of
+  // flight: the refusal names the file and both kinds. Over energies it named 2theta.
+  struct refusal {
+    shell::data_kind loaded;
+    const char* choice;
+    const char* text;
+  };
+  const refusal refusals[] = {
+      {shell::data_kind::constant_wavelength, "check 2=1",
+       "! bank.gsa is time of flight data: it can not be mixed with constant wavelength data !"},
+      {shell::data_kind::energy, "check 2=1",
+       "! bank.gsa is time of flight data: it can not be mixed with energy data !"},
+      {shell::data_kind::time_of_flight, "",
+       "! bank.gsa is constant wavelength data: it can not be mixed with time of flight data !"},
+  };
   grv.pattern_counters.pattern_count = 2;
-  grv.file_status.read_ok = 1;
-  platform::queue_script_line("dialog \"Type of GSAS data\" ok check 2=1");
-  ::testing::internal::CaptureStdout();
-  choose_gsas_data_kind(grv);
-  std::string said = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(said.find("! Time of flight data can not be midex with constant wavelength data !"),
-            std::string::npos);
-  EXPECT_EQ(grv.file_status.read_ok, 0);
-  EXPECT_EQ(grv.reflection_state.tof_data, 0);
-  grv.reflection_state.tof_data = 1;
-  grv.file_status.read_ok = 1;
-  platform::queue_script_line("dialog \"Type of GSAS data\" ok");
-  ::testing::internal::CaptureStdout();
-  choose_gsas_data_kind(grv);
-  said = ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(said.find("! Constant wavelength data can not be midex with time of flight data !"),
-            std::string::npos);
-  EXPECT_EQ(grv.file_status.read_ok, 0);
-  const std::string log = shell::testing::read_text(scratch.path() + "graventa.log");
-  EXPECT_NE(log.find(" => ! Time of flight data can not be midex with constant wavelength data !"),
-            std::string::npos);
-  EXPECT_NE(log.find(" => ! Constant wavelength data can not be midex with time of flight data !"),
-            std::string::npos);
+  for (const refusal& r : refusals) {
+    SCOPED_TRACE(r.text);
+    shell::set_data_kind(grv, r.loaded);
+    grv.file_status.read_ok = 1;
+    platform::queue_script_line(std::string("dialog \"Type of GSAS data\" ok ") + r.choice);
+    ::testing::internal::CaptureStdout();
+    choose_gsas_data_kind(grv);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find(r.text), std::string::npos) << said;
+    EXPECT_EQ(grv.file_status.read_ok, 0);
+    EXPECT_EQ(shell::raw_data_kind(grv), r.loaded);
+    const std::string log = shell::testing::read_text(scratch.path() + "graventa.log");
+    EXPECT_NE(log.find(std::string(" => ") + r.text), std::string::npos);
+  }
 }
 
 }  // namespace
