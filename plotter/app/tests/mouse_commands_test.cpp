@@ -57,6 +57,38 @@ class MouseCommands : public ProgramTest {
     plot::redraw_plot(grv);
   }
   void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
+
+  // The X and Y columns of a data file, its comment lines passed over.
+  static std::vector<std::pair<double, double>> columns(const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    for (const std::string& line : platform::split_lines(text)) {
+      double x = 0, y = 0;
+      if (line.find('!') == std::string::npos && std::sscanf(line.c_str(), "%lf %lf", &x, &y) == 2)
+        points.emplace_back(x, y);
+    }
+    return points;
+  }
+  // The PbSO4 X-ray pattern of the examples saved as pbso4x.xy, and its counts halved as b.xy, in
+  // the scratch folder; the session then reset. Returns pbso4x.xy's points.
+  std::vector<std::pair<double, double>> save_pbso4x_and_half() {
+    const std::string w = scratch.path();
+    const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.XRA";
+    answered(11, {"dialog \"Format of the data file\" ok check 15=1",
+                  "open \"Select a data file:\" " + gsas, "dialog \"Type of GSAS data\" ok"});
+    answered(19, {"save \"Select a file name to save the data:\" " + w + "pbso4x.xy"});
+    const std::vector<std::pair<double, double>> pbso4x = columns(read_text(w + "pbso4x.xy"));
+    EXPECT_EQ(pbso4x.size(), 6001u);
+    std::string half;
+    for (const auto& [x, y] : pbso4x) half += std::to_string(x) + " " + std::to_string(y / 2) + "\n";
+    write_text(w + "b.xy", half);
+    command(18);
+    return pbso4x;
+  }
+  // A file of the scratch folder opened as X, Y data.
+  void open_xy(const std::string& name) {
+    answered(11, {"dialog \"Format of the data file\" ok check 3=1",
+                  "open \"Select a data file:\" " + scratch.path() + name});
+  }
 };
 
 // The peak and background lists of the searches, edited with the mouse.
@@ -1040,31 +1072,11 @@ TEST_F(PeakListCommands, AModeEndsAndSaysSoWhenItsPatternOrListIsHiddenOrNoLonge
 TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
   start();
   const std::string w = scratch.path();
-  const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.XRA";
-  answered(11, {"dialog \"Format of the data file\" ok check 15=1",
-                "open \"Select a data file:\" " + gsas, "dialog \"Type of GSAS data\" ok"});
-  answered(19, {"save \"Select a file name to save the data:\" " + w + "pbso4x.xy"});
-  // The X and Y columns of a data file, its comment lines passed over.
-  const auto columns = [](const std::string& text) {
-    std::vector<std::pair<double, double>> points;
-    for (const std::string& line : platform::split_lines(text)) {
-      double x = 0, y = 0;
-      if (line.find('!') == std::string::npos && std::sscanf(line.c_str(), "%lf %lf", &x, &y) == 2)
-        points.emplace_back(x, y);
-    }
-    return points;
-  };
-  const std::vector<std::pair<double, double>> pbso4x = columns(read_text(w + "pbso4x.xy"));
+  const std::vector<std::pair<double, double>> pbso4x = save_pbso4x_and_half();
   ASSERT_EQ(pbso4x.size(), 6001u);
-  std::string half;
-  for (const auto& [x, y] : pbso4x) half += std::to_string(x) + " " + std::to_string(y / 2) + "\n";
-  write_text(w + "b.xy", half);
-
-  const std::string format = "dialog \"Format of the data file\" ok check 3=1";
-  command(18);
-  answered(11, {format, "open \"Select a data file:\" " + w + "pbso4x.xy"});
+  open_xy("pbso4x.xy");
   answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
-  answered(11, {format, "open \"Select a data file:\" " + w + "b.xy"});
+  open_xy("b.xy");
   const shell::pattern_counters_record& c = grv.pattern_counters;
   ASSERT_EQ(c.pattern_count, 2);
   EXPECT_EQ(grv.trace_pattern[1], 0);
@@ -1108,6 +1120,59 @@ TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
   // Reload data file: b.xy's file.
   answered(610, {});
   EXPECT_EQ(grv.Nom_fichier[1], w + "b.xy");
+}
+
+// Every command that acts on the current pattern refuses while no pattern is shown, with one
+// message, and changes and writes nothing: pbso4x.xy and b.xy opened, both unticked in Select
+// files. The integration started on the hidden pbso4x.xy, and its two clicks wrote a line of
+// 10.00 160.00 ... to pbso4x.INT; Select points took a click on the empty plot, which Save
+// selected points wrote to the .PIC. Six others refused, each in words of its own (the search and
+// the derivative "run on one pattern loaded alone", the fit's pattern "is no data file's", ...).
+// Once a pattern is ticked again, the integration acts on it.
+TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternIsShown) {
+  start();
+  const std::string w = scratch.path();
+  save_pbso4x_and_half();
+  open_xy("pbso4x.xy");
+  open_xy("b.xy");
+  answered(14, {"dialog \"Select files to plot\" ok check 1=0 check 2=0"});
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+  ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 0);
+  const std::string refusal = "message \"" + std::string(shell::kNoPatternShown) + "\" ok";
+  const kept_state files = kept_files(w);
+
+  // The sequences, the clicks as the user gives them.
+  answered(68, {refusal});
+  for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
+  click(platform::kMouseRightClick, 21, 100);
+  answered(46, {refusal});
+  click(platform::kMouseLeftClick, 20.6f, 100);
+  click(platform::kMouseRightClick, 21, 100);
+  answered(47, {"message \"!No selected points !\" ok"});
+  const kept_state files_after = kept_files(w);
+  EXPECT_TRUE(files_after == files) << "files written:\n" << difference(files, files_after);
+
+  // Every command of the current pattern, with nothing asked but the one message.
+  for (const int id : {19, 41, 43, 44, 46, 48, 49, 65, 66, 67, 68, 69, 610}) {
+    SCOPED_TRACE("command " + std::to_string(id));
+    const kept_state before = kept_state_of(grv);
+    EXPECT_EQ(answered(id, {refusal}), 1);
+    EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+    const kept_state after = kept_state_of(grv);
+    EXPECT_TRUE(after == before) << "the session changed:\n" << difference(before, after);
+    const std::string said = log();
+    EXPECT_TRUE(said.ends_with(" => " + std::string(shell::kNoPatternShown) + "\n \n"))
+        << said.substr(said.size() - std::min<std::size_t>(said.size(), 300));
+  }
+  const kept_state files_at_end = kept_files(w);
+  EXPECT_TRUE(files_at_end == files) << "files written:\n" << difference(files, files_at_end);
+
+  // pbso4x.xy ticked again: the integration acts on it.
+  answered(14, {"dialog \"Select files to plot\" ok check 1=1"});
+  command(68);
+  EXPECT_EQ(grv.analysis_state.integration_mode, 1);
+  EXPECT_TRUE(std::filesystem::exists(w + "pbso4x.INT"));
+  click(platform::kMouseRightClick, 21, 100);
 }
 
 // Removing every point of the list, ended by the right click or by a command that finishes,
