@@ -291,7 +291,7 @@ command_outcome select_background_points(grv_def& grv) {
   log_command(grv, " > Select background points");
   shell::analysis_state_record& a = grv.analysis_state;
   a.end_mouse_modes();
-  if (const command_outcome saved = files::write_points_file(grv); saved != command_outcome::done)
+  if (const command_outcome saved = files::offer_points_file(grv); saved != command_outcome::done)
     return saved;
   a.background_mode = 1;
   a.fit_click_count = 0;
@@ -307,7 +307,7 @@ command_outcome select_points(grv_def& grv) {
   log_command(grv, " > Select points");
   shell::analysis_state_record& a = grv.analysis_state;
   a.end_mouse_modes();
-  if (const command_outcome saved = files::write_background_file(grv);
+  if (const command_outcome saved = files::offer_background_file(grv);
       saved != command_outcome::done)
     return saved;
   a.points_mode = 1;

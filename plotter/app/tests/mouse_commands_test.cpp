@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
@@ -1173,6 +1174,110 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternIsShow
   EXPECT_EQ(grv.analysis_state.integration_mode, 1);
   EXPECT_TRUE(std::filesystem::exists(w + "pbso4x.INT"));
   click(platform::kMouseRightClick, 21, 100);
+}
+
+// Points picked in d below half the wavelength (0.7703 for 1.5406) have no 2theta: DICVOL, TREOR
+// and Save selected points say so, in one message, and write nothing; the offer of Reset says so
+// and passes them over. DICVOL and TREOR said "!No selected peaks !" though two points were picked,
+// and Save selected points wrote a .PIC of its header alone without a word.
+TEST_F(MouseCommands, PointsPickedWithoutA2ThetaAreSaidSoAndNoFileIsWritten) {
+  start();
+  const std::string w = scratch.path();
+  save_pbso4x_and_half();
+  open_xy("pbso4x.xy");
+  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=0.5 edit 4=3"});
+  const std::string why =
+      "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
+      "(0.7703 A) !";
+  const auto pick = [&](std::initializer_list<float> d) {
+    command(46);
+    for (const float X : d) click(platform::kMouseLeftClick, X, 100);
+    click(platform::kMouseRightClick, 2, 100);
+    ASSERT_EQ(grv.analysis_state.nb_selected_points, static_cast<int>(d.size()));
+  };
+  pick({0.6f, 0.7f});
+  const kept_state files = kept_files(w);
+  for (const int id : {48, 49, 47}) {
+    SCOPED_TRACE("command " + std::to_string(id));
+    answered(id, {"message \"" + why + "\" ok"});
+    EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+  }
+  const kept_state files_after = kept_files(w);
+  EXPECT_TRUE(files_after == files) << "files written:\n" << difference(files, files_after);
+  EXPECT_FALSE(std::filesystem::exists("pbso4x.dic") || std::filesystem::exists("pbso4x.inp"));
+  const std::string warned = " => WARNING: " + why + "\n \n";
+  std::size_t count = 0;
+  for (std::size_t at = log().find(warned); at != std::string::npos; at = log().find(warned, at + 1))
+    ++count;
+  EXPECT_EQ(count, 3u) << log();
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 2) << "the points stay pending";
+  // Reset offers them: it says so, asks nothing, and resets.
+  answered(18, {"message \"" + why + "\" ok"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+
+}
+
+// In 1/d, the Cobrante input holds the points that the .PIC of the same points holds: a point of
+// 2theta and one below half the wavelength picked, each file lists the first alone, and the search
+// program reads it back. The Cobrante input listed both (1/d 1.4, whose d of 0.714 has no 2theta).
+TEST_F(MouseCommands, TheCobranteInputAndThePointsFileHoldTheSamePoints) {
+  start();
+  const std::string w = scratch.path();
+  save_pbso4x_and_half();
+  open_xy("pbso4x.xy");
+  answered(55, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+  answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=0.2 edit 4=1.6"});
+  command(46);
+  for (const float X : {0.5f, 1.4f}) click(platform::kMouseLeftClick, X, 100);
+  click(platform::kMouseRightClick, 1, 100);
+  ASSERT_EQ(grv.analysis_state.nb_selected_points, 2);
+
+  answered(410, {"dialog \"Input parameters for Cobrante\" ok",
+                 "dialog \"Input parameters for Cobrante\" ok",
+                 "save \"Save as Cobrante input file\" " + w + "points.sat",
+                 "message \"points.sat has been created\" ok"});
+  const std::vector<std::string> sat = platform::split_lines(read_text(w + "points.sat"));
+  ASSERT_GE(sat.size(), 7u);
+  const float picked = grv.X(1, 2);  // the first point, where the click put it
+  ASSERT_NEAR(picked, 0.5f, 0.002f);
+  EXPECT_EQ(sat[2].substr(0, 5), "    1") << "NOBS: " << sat[2];
+  EXPECT_EQ(sat[5], "! 1/d (A-1)");
+  EXPECT_EQ(sat[6], common::fmt("(F9.5)", picked));
+  EXPECT_EQ(sat[7][0], '!') << "one observed line";
+  // The search program reads the file, the point with it.
+  write_text(w + "enter.script", "line \n");
+  {
+    platform::testing::SavedEnvironment saved({"KIT_SCRIPT"});
+    platform::set_environment("KIT_SCRIPT", w + "enter.script");
+    ASSERT_EQ(platform::run_program({COBRANTE_PATH, "points"}, w).exit_status, 0);
+  }
+  const std::vector<std::string> result = platform::split_lines(read_text(w + "points.cbr"));
+  const std::string echoed = common::fmt("(F6.4)", picked);
+  EXPECT_TRUE(std::any_of(result.begin(), result.end(), [&](const std::string& l) {
+    return l.rfind("     ", 0) == 0 && l.compare(16, echoed.size(), echoed) == 0;
+  })) << read_text(w + "points.cbr");
+
+  answered(47, {"message \"Save selected points ?\" yes", "save \"*\" " + w + "points.PIC"});
+  const std::vector<std::string> pic = platform::split_lines(read_text(w + "points.PIC"));
+  ASSERT_EQ(pic.size(), 3u) << read_text(w + "points.PIC");
+  EXPECT_NEAR(std::stod(pic[2].substr(5)), picked, 1e-5) << pic[2];
+
+  // The point below half the wavelength alone: the input says so, as the .PIC does, and the file
+  // stays as it was.
+  command(46);
+  click(platform::kMouseLeftClick, 1.4f, 100);
+  click(platform::kMouseRightClick, 1, 100);
+  ASSERT_EQ(grv.analysis_state.nb_selected_points, 1);
+  const std::string sat_before = read_text(w + "points.sat");
+  const std::string why =
+      "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
+      "(0.7703 A) !";
+  answered(410, {"message \"" + why + "\" ok"});
+  EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+  answered(47, {"message \"" + why + "\" ok"});
+  EXPECT_EQ(read_text(w + "points.sat"), sat_before);
+  EXPECT_EQ(platform::split_lines(read_text(w + "points.PIC")).size(), 3u);
 }
 
 // Removing every point of the list, ended by the right click or by a command that finishes,
