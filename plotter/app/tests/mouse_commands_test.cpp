@@ -90,7 +90,28 @@ class MouseCommands : public ProgramTest {
     answered(11, {"dialog \"Format of the data file\" ok check 3=1",
                   "open \"Select a data file:\" " + scratch.path() + name});
   }
+  // The PbSO4 pattern saved and opened alone, shown in an X space (the command of the space: 53
+  // d, 55 1/d) with the wavelength 1.5406 and the X window from xmin to xmax.
+  void pbso4x_shown_in(int space, const std::string& xmin, const std::string& xmax) {
+    start();
+    save_pbso4x_and_half();
+    open_xy("pbso4x.xy");
+    answered(space, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=" + xmin + " edit 4=" + xmax});
+  }
+  // Points picked in the selected-points mode at these X, the right click at X = end.
+  void pick_points(std::initializer_list<float> X, float end) {
+    command(46);
+    for (const float x : X) click(platform::kMouseLeftClick, x, 100);
+    click(platform::kMouseRightClick, end, 100);
+    ASSERT_EQ(grv.analysis_state.nb_selected_points, static_cast<int>(X.size()));
+  }
 };
+
+// What every file of points picked at d below half the wavelength 1.5406 says.
+constexpr const char* kNoTwoTheta =
+    "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
+    "(0.7703 A) !";
 
 // The peak and background lists of the searches, edited with the mouse.
 class PeakListCommands : public ProgramTest {
@@ -1181,22 +1202,10 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternIsShow
 // and passes them over. DICVOL and TREOR said "!No selected peaks !" though two points were picked,
 // and Save selected points wrote a .PIC of its header alone without a word.
 TEST_F(MouseCommands, PointsPickedWithoutA2ThetaAreSaidSoAndNoFileIsWritten) {
-  start();
+  pbso4x_shown_in(53, "0.5", "3");
   const std::string w = scratch.path();
-  save_pbso4x_and_half();
-  open_xy("pbso4x.xy");
-  answered(53, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
-  answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=0.5 edit 4=3"});
-  const std::string why =
-      "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
-      "(0.7703 A) !";
-  const auto pick = [&](std::initializer_list<float> d) {
-    command(46);
-    for (const float X : d) click(platform::kMouseLeftClick, X, 100);
-    click(platform::kMouseRightClick, 2, 100);
-    ASSERT_EQ(grv.analysis_state.nb_selected_points, static_cast<int>(d.size()));
-  };
-  pick({0.6f, 0.7f});
+  const std::string why = kNoTwoTheta;
+  pick_points({0.6f, 0.7f}, 2);
   const kept_state files = kept_files(w);
   for (const int id : {48, 49, 47}) {
     SCOPED_TRACE("command " + std::to_string(id));
@@ -1215,23 +1224,15 @@ TEST_F(MouseCommands, PointsPickedWithoutA2ThetaAreSaidSoAndNoFileIsWritten) {
   // Reset offers them: it says so, asks nothing, and resets.
   answered(18, {"message \"" + why + "\" ok"});
   EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
-
 }
 
 // In 1/d, the Cobrante input holds the points that the .PIC of the same points holds: a point of
 // 2theta and one below half the wavelength picked, each file lists the first alone, and the search
 // program reads it back. The Cobrante input listed both (1/d 1.4, whose d of 0.714 has no 2theta).
 TEST_F(MouseCommands, TheCobranteInputAndThePointsFileHoldTheSamePoints) {
-  start();
+  pbso4x_shown_in(55, "0.2", "1.6");
   const std::string w = scratch.path();
-  save_pbso4x_and_half();
-  open_xy("pbso4x.xy");
-  answered(55, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
-  answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=0.2 edit 4=1.6"});
-  command(46);
-  for (const float X : {0.5f, 1.4f}) click(platform::kMouseLeftClick, X, 100);
-  click(platform::kMouseRightClick, 1, 100);
-  ASSERT_EQ(grv.analysis_state.nb_selected_points, 2);
+  pick_points({0.5f, 1.4f}, 1);
 
   answered(410, {"dialog \"Input parameters for Cobrante\" ok",
                  "dialog \"Input parameters for Cobrante\" ok",
@@ -1265,14 +1266,9 @@ TEST_F(MouseCommands, TheCobranteInputAndThePointsFileHoldTheSamePoints) {
 
   // The point below half the wavelength alone: the input says so, as the .PIC does, and the file
   // stays as it was.
-  command(46);
-  click(platform::kMouseLeftClick, 1.4f, 100);
-  click(platform::kMouseRightClick, 1, 100);
-  ASSERT_EQ(grv.analysis_state.nb_selected_points, 1);
+  pick_points({1.4f}, 1);
   const std::string sat_before = read_text(w + "points.sat");
-  const std::string why =
-      "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
-      "(0.7703 A) !";
+  const std::string why = kNoTwoTheta;
   answered(410, {"message \"" + why + "\" ok"});
   EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
   answered(47, {"message \"" + why + "\" ok"});
