@@ -33,6 +33,7 @@ using shell::format_number_text;
 using shell::grv_def;
 
 constexpr const char* kDialogTitle = "Input parameters for Cobrante";
+constexpr const char* kNoSelectedPoints = "!No selected points !";
 constexpr std::size_t kShownTitleLength = 64;
 constexpr float kSmallest = 0.001f;  // a cell value or wavelength below it is not yet set
 constexpr float kSmallestField = 0.0001f;
@@ -95,7 +96,7 @@ std::string or_blank(const std::string& field, const char* blank) {
 std::optional<std::string> refusal(const cobrante_dialog_values& v,
                                    const std::vector<float>& points) {
   const int usable = std::min(static_cast<int>(points.size()), format::kMaxObservedLines);
-  if (usable == 0) return "!No selected points !";
+  if (usable == 0) return kNoSelectedPoints;
   if (v.NOBS < 1 || v.NOBS > usable)
     return "! NOBS must lie between 1 and " + std::to_string(usable) + " !";
   if (v.Nsol > format::kMaxSolutions)
@@ -196,7 +197,7 @@ int read_real_field(std::string_view field, float shown, float& value) {
 shell::command_outcome save_cobrante_points(grv_def& grv) {
   using shell::command_outcome;
   if (shell::pending_points_curve(grv) == 0) {
-    detail::warn("!No selected points !");
+    detail::warn(kNoSelectedPoints);
     return command_outcome::refused;
   }
   // Positions of a space that has no IDAT would go to the file under another space's type.
@@ -206,6 +207,9 @@ shell::command_outcome save_cobrante_points(grv_def& grv) {
     shell::log_warning(grv, *text);
     return command_outcome::refused;
   }
+  // The file lists the points that the selected points file lists: none, and it is not written.
+  if (const detail::peak_list points = detail::selected_points_list(grv); points.count() == 0)
+    return detail::refuse_empty_list(grv, points, kNoSelectedPoints);
   ask_cobrante_parameters(grv);
   if (grv.plot_options.dialog_confirmed == 0) return command_outcome::cancelled;
   if (grv.dialog_memory.cobrante.Kvt == format::kCommensurateSearch)
@@ -233,7 +237,9 @@ void ask_cobrante_parameters(grv_def& grv) {
   rows.next_row();
   rows.label("* line_2:");
   rows.next_row();
-  const int nobs = rows.labelled_edit("NOBS:", text(grv.analysis_state.nb_selected_points), 28);
+  // The observed lines are the selected points that the selected points file lists.
+  const int selected = detail::selected_points_list(grv).count();
+  const int nobs = rows.labelled_edit("NOBS:", text(selected), 28);
   const int tol = rows.labelled_edit("TOL:", text(v.TOL), 24);
   const int nsol = rows.labelled_edit("NSOL:", text(v.Nsol), 28);
   rows.next_row();
@@ -274,7 +280,6 @@ void ask_cobrante_parameters(grv_def& grv) {
   // The observed lines: at least one, and no more than the selected points and the search
   // program's capacity.
   v.NOBS = std::max(1, detail::read_integer(rows.item(nobs).text).value_or(1));
-  const int selected = static_cast<int>(detail::selected_positions(grv).size());
   const int usable = std::min(selected, format::kMaxObservedLines);
   if (v.NOBS > usable && usable >= 1) {
     v.NOBS = usable;
@@ -469,7 +474,7 @@ void ask_incommensurate_parameters(grv_def& grv) {
 shell::command_outcome write_sat_file(grv_def& grv) {
   using shell::command_outcome;
   const cobrante_dialog_values& v = grv.dialog_memory.cobrante;
-  const std::vector<float> points = detail::selected_positions(grv);
+  const std::vector<float> points = detail::selected_points_list(grv).position;
   std::optional<std::string> problem = refusal(v, points);
   const std::vector<std::string> lines = sat_lines(v, points);
   for (std::size_t i = 1; i < lines.size() && !problem; ++i)

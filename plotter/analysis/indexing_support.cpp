@@ -28,6 +28,7 @@ constexpr double kBoxHeight = 10;  // a radio button or check box
 constexpr double kButtonWidth = 50, kButtonHeight = 14;
 constexpr double kUnitsPerCharacter = 4.4;  // dialog units across a mean character, and a little
 constexpr std::size_t kIndexingTitleLength = 64;  // of the indexing programs' titles
+constexpr const char* kNoSelectedPeaks = "!No selected peaks !";
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
@@ -40,21 +41,16 @@ float entry(const std::vector<float>& list, int i) {
   return i >= 1 && i < static_cast<int>(list.size()) ? list[at(i)] : 0.0f;
 }
 
-// Whether a position of the X space shown gives a line a spacing, in the spaces the indexing
-// programs take (d, and 2theta of constant-wavelength data), by the rule of the selected points
-// file (files::has_every_points_value) with the current pattern's wavelength (a wavelength typed
-// in the dialog is the pattern's by then): no d of 0, no 2theta of 0 (its d is infinite) and no d
-// below half the wavelength (it has no 2theta). A 2theta of 0 has no d whether the wavelength is
-// known or not. In the other spaces and kinds, which the indexing programs refuse, any finite
-// position passes.
+// Whether a position of the X space shown gives a line a spacing, by the rule of the selected
+// points file (files::has_every_points_value; a wavelength typed in the indexing programs'
+// dialogs is the pattern's by then): no d of 0, no 2theta of 0 (its d is infinite) and no d below
+// half the wavelength (it has no 2theta). A 2theta of 0 has no d whether the wavelength is known
+// or not.
 bool has_spacing(const grv_def& grv, float x) {
-  if (!std::isfinite(x)) return false;
-  const int space = grv.pattern_counters.x_space;
-  const bool two_theta =
-      space == kRawSpace && shell::raw_data_kind(grv) == shell::data_kind::constant_wavelength;
-  if (space != kDSpace && !two_theta) return true;
+  const bool two_theta = grv.pattern_counters.x_space == kRawSpace &&
+                         shell::raw_data_kind(grv) == shell::data_kind::constant_wavelength;
   if (two_theta && std::sin(std::numbers::pi * static_cast<double>(x) / 360.0) == 0) return false;
-  return files::has_every_points_value(grv, grv.pattern_counters.current_pattern, x);
+  return files::has_every_points_value(grv, x);
 }
 
 }  // namespace
@@ -70,25 +66,46 @@ std::vector<float> selected_positions(const grv_def& grv) {
   return positions;
 }
 
-peak_list current_peak_list(const grv_def& grv) {
+peak_list selected_points_list(const grv_def& grv) {
   peak_list list;
+  for (const float x : selected_positions(grv))
+    (has_spacing(grv, x) ? list.position : list.left_out).push_back(x);
+  return list;
+}
+
+peak_list current_peak_list(const grv_def& grv) {
   // A peak or point without a spacing is left out (has_spacing); so is one with no abscissa in
-  // the X space shown.
+  // the X space shown, which is no position at all.
+  if (grv.analysis_state.nb_peaks <= 0) return selected_points_list(grv);
+  peak_list list;
+  list.automatic = true;
   const int peaks =
       std::min(grv.analysis_state.nb_peaks, static_cast<int>(grv.peak_position.size()) - 1);
-  if (grv.analysis_state.nb_peaks > 0) {
-    list.automatic = true;
-    for (int i = 1; i <= peaks; ++i) {
-      if (!has_spacing(grv, grv.peak_position[at(i)])) continue;
-      list.position.push_back(grv.peak_position[at(i)]);
-      list.intensity.push_back(entry(grv.peak_intensity, i));
-      list.background.push_back(entry(grv.peak_background, i));
+  for (int i = 1; i <= peaks; ++i) {
+    const float x = grv.peak_position[at(i)];
+    if (!std::isfinite(x)) continue;
+    if (!has_spacing(grv, x)) {
+      list.left_out.push_back(x);
+      continue;
     }
-    return list;
+    list.position.push_back(x);
+    list.intensity.push_back(entry(grv.peak_intensity, i));
+    list.background.push_back(entry(grv.peak_background, i));
   }
-  for (const float x : selected_positions(grv))
-    if (has_spacing(grv, x)) list.position.push_back(x);
   return list;
+}
+
+shell::command_outcome refuse_empty_list(grv_def& grv, const peak_list& list,
+                                         std::string_view none) {
+  if (list.left_out.empty()) {
+    warn(std::string(none));
+  } else {
+    const std::string text = files::no_points_value_message(
+        grv, list.automatic ? "peaks" : "selected points", list.left_out);
+    warn(text);
+    shell::log_warning(grv, text);
+  }
+  return shell::command_outcome::refused;
 }
 
 std::string data_name(const grv_def& grv) {
@@ -280,16 +297,18 @@ shell::command_outcome write_indexing_input(
     const std::function<std::vector<std::string>(const dialog_rows&, const peak_list&)>& take) {
   const peak_list peaks = current_peak_list(grv);
   using shell::command_outcome;
-  if (peaks.count() == 0) {
-    warn("!No selected peaks !");
-    return command_outcome::refused;
-  }
+  // Positions that were there but have no line are named as such once the X space is one the
+  // file types. (A wavelength typed in the dialog moves the positions with their 2theta, which it
+  // cannot take away.)
+  if (peaks.count() == 0 && peaks.left_out.empty())
+    return refuse_empty_list(grv, peaks, kNoSelectedPeaks);
   if (const std::optional<std::string> text =
           untyped_positions_message(grv, kDSpace, "spacing data type")) {
     warn(*text);
     shell::log_warning(grv, *text);
     return command_outcome::refused;
   }
+  if (peaks.count() == 0) return refuse_empty_list(grv, peaks, kNoSelectedPeaks);
   platform::Window& guide = grv.text_windows.*program.guide_window;
   if (grv.pattern_counters.help_switch != 0) {
     program.show_guide(grv);

@@ -18,17 +18,26 @@ namespace plotter::analysis::detail {
 using shell::grv_def;
 
 // The current list of peak positions: the automatic peak list (with intensities and backgrounds)
-// while the peak search's list is valid, otherwise the selected points (selected_positions). Both
-// stand in the X space shown: the automatic list follows the curve that shows it through the
+// while the peak search's list is valid, otherwise the selected points (selected_points_list).
+// Both stand in the X space shown: the automatic list follows the curve that shows it through the
 // X-space conversions. A position with no value in that space is left out, and so is one that
-// gives a line no spacing: a 2theta of 0, whose d is infinite, a d of 0, or a d below half the
-// wavelength, which has no 2theta; the selected points file leaves out the same points.
+// has no line in the selected points file (files::has_every_points_value), the one rule of the
+// points file and the programs' inputs: a 2theta of 0, whose d is infinite, a d of 0, or a d
+// below half the wavelength, which has no 2theta. Those are kept apart in `left_out`, for the
+// message that the list would hold none (refuse_empty_list).
 struct peak_list {
   bool automatic = false;
   std::vector<float> position, intensity, background;
+  std::vector<float> left_out;
   int count() const { return static_cast<int>(position.size()); }
 };
 peak_list current_peak_list(const grv_def& grv);
+// The selected points as a list of peak positions, by the same rule.
+peak_list selected_points_list(const grv_def& grv);
+// A list that holds no position: the message `none` when it had none to take, else that the
+// positions left out have no line (files::no_points_value_message), in the log too; refused.
+shell::command_outcome refuse_empty_list(grv_def& grv, const peak_list& list,
+                                         std::string_view none);
 
 // The selected points alone: the X values of the points picked in the selected-points mode, in
 // the slot after the loaded patterns; none once another curve took their place.
@@ -139,7 +148,8 @@ struct indexing_program {
 // The course of both indexing-program writers over the current peak list: without a position
 // the message "!No selected peaks !"; in an X space whose positions no spacing data type names
 // (Q, sin(theta)/lambda, 1/d, the raw space of time-of-flight or energy data) a message naming
-// the space to show, and nothing more; the guide while the help-files switch is on; the dialog
+// the space to show, and nothing more; when every position was left out, that they have no line
+// (refuse_empty_list); the guide while the help-files switch is on; the dialog
 // that `build` makes; after OK the lines that `take` gives from its items, written to the file
 // named after the current pattern in the current folder, and the message that it was created;
 // the guide closed in the end, also after Cancel. Refused when it says why it cannot write,

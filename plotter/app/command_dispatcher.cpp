@@ -291,7 +291,7 @@ command_outcome select_background_points(grv_def& grv) {
   log_command(grv, " > Select background points");
   shell::analysis_state_record& a = grv.analysis_state;
   a.end_mouse_modes();
-  if (const command_outcome saved = files::write_points_file(grv); saved != command_outcome::done)
+  if (const command_outcome saved = files::offer_points_file(grv); saved != command_outcome::done)
     return saved;
   a.background_mode = 1;
   a.fit_click_count = 0;
@@ -307,7 +307,7 @@ command_outcome select_points(grv_def& grv) {
   log_command(grv, " > Select points");
   shell::analysis_state_record& a = grv.analysis_state;
   a.end_mouse_modes();
-  if (const command_outcome saved = files::write_background_file(grv);
+  if (const command_outcome saved = files::offer_background_file(grv);
       saved != command_outcome::done)
     return saved;
   a.points_mode = 1;
@@ -405,8 +405,8 @@ command_outcome integration(grv_def& grv) {
   return command_outcome::done;
 }
 
-// The pattern that the fit takes: the current one, shown, when it is a loaded data file's (not a
-// curve made of others, a profile file's or a fit result's), else 0.
+// The pattern that the fit takes: the current one (shown, as the dispatcher sees to) when it is a
+// loaded data file's (not a curve made of others, a profile file's or a fit result's), else 0.
 int fitted_data_pattern(const grv_def& grv) {
   const int current = grv.pattern_counters.current_pattern;
   if (current < 1 || current > grv.pattern_counters.pattern_count ||
@@ -416,7 +416,7 @@ int fitted_data_pattern(const grv_def& grv) {
   const int format = grv.Format_fichier[s];
   if (format < 1 || format > shell::kFormatCount || format == shell::kFormatProfileFile ||
       format == shell::kFormatFitResult ||
-      (grv.search_pattern[s] != 0 && grv.search_pattern[s] != current) || grv.trace_pattern[s] == 0)
+      (grv.search_pattern[s] != 0 && grv.search_pattern[s] != current))
     return 0;
   return current;
 }
@@ -642,6 +642,28 @@ bool changes_no_point(int id) {
       return true;
     default:
       return in(33, 39) || in(85, 89) || in(92, 97);
+  }
+}
+
+// The commands that act on the current pattern: Save Zuz file without a calculated curve (it
+// then writes the current pattern), the peak and background searches, the background and
+// selected points picked on it, the DICVOL and TREOR inputs (named after it, their wavelength its
+// own), its derivative and smoothed curves, the centroid, the integration, the profile fit, and
+// Reload data file without a fit result (it then loads the current pattern's file). While no
+// pattern is shown the dispatcher refuses them all alike (shell::current_pattern_shown). The
+// others act on every pattern shown (the options, Multiply, the sum and average, the plot and its
+// files), on every pattern loaded (the X spaces), on a list or points of their own (Save peaks,
+// background or selected points, the Cobrante input, Add and Remove peaks, a fit result
+// reloaded, the profile files), or on no pattern.
+bool acts_on_current_pattern(const grv_def& grv, int id) {
+  switch (id) {
+    case 19: return grv.pattern_counters.extra_curves != 1;
+    case 610: return grv.reflection_state.tvx_loaded == 0;
+    case 41: case 43: case 44: case 46: case 48: case 49: case 65: case 66: case 67: case 68:
+    case 69:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -1049,8 +1071,14 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
 // finds the list as edited, and one that does not finish gives the mode back with every click as
 // it was. Taking the edits changes points, so the session is then kept whole. A command that
 // finished leaves a shown pattern the current one (keep_current_pattern_shown); one that took away
-// what the mode in force works on ends it and says so (follow_mouse_mode).
+// what the mode in force works on ends it and says so (follow_mouse_mode). A command that acts on
+// the current pattern runs only while it is shown (acts_on_current_pattern).
 int handle_menu_command(grv_def& grv, int id, platform::Window) {
+  // A command of the current pattern while no pattern is shown says so, and does nothing else.
+  if (acts_on_current_pattern(grv, id) && !shell::current_pattern_shown(grv)) {
+    grv.last_outcome = cannot_act(grv, shell::kNoPatternShown);
+    return kHandled;
+  }
   if (needs_no_keeping(id)) {
     grv.last_outcome = run_command(grv, id);
     return grv.last_outcome ? kHandled : kNotHandled;

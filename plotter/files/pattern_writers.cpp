@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/fixed_format.h"
@@ -97,6 +98,21 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text.append(line).push_back('\n');
   return text;
+}
+
+// Pending points none of which has a line of their file: that is said, in the log too, and no
+// file of none is written (nothing is asked); refused.
+command_outcome refuse_points_without_lines(grv_def& grv, std::string_view what,
+                                            const std::vector<float>& left_out) {
+  const std::string why = no_points_value_message(grv, what, left_out);
+  platform::message_box(why, "", platform::kStyleExclamation);
+  shell::log_warning(grv, why);
+  return command_outcome::refused;
+}
+
+// An offer of pending points that cannot be written (refused, and said so) is passed over.
+command_outcome passed_over_when_refused(command_outcome saved) {
+  return saved == command_outcome::refused ? command_outcome::done : saved;
 }
 
 // ---- The points file
@@ -202,6 +218,16 @@ std::vector<double> points_values(int space, data_kind kind, double v, double x)
   }
 }
 
+// The d of a position in X space 2 to 5.
+double d_of_position(int space, double x) {
+  switch (space) {
+    case 2: return 2.0 * kPi / x;
+    case 3: return x;
+    case 4: return 1.0 / (2.0 * x);
+    default: return 1.0 / x;
+  }
+}
+
 // The pattern whose wavelength or p1 converts the points: the current pattern when one data file
 // was read, else the first loaded pattern that is plotted (the current one when none is).
 int reference_pattern(const grv_def& grv) {
@@ -235,10 +261,30 @@ std::optional<double> raw_abscissa(const grv_def& grv, int j, double x) {
 
 }  // namespace
 
-bool has_every_points_value(const grv_def& grv, int j, double x) {
+bool has_every_points_value(const grv_def& grv, double x) {
   const data_kind kind = kind_of_data(grv);
   const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
-  return has_every_value(points_values(space, kind, conversion_value(grv, j, kind), x));
+  return has_every_value(
+      points_values(space, kind, conversion_value(grv, reference_pattern(grv), kind), x));
+}
+
+std::string no_points_value_message(const grv_def& grv, std::string_view what,
+                                    const std::vector<float>& positions) {
+  const data_kind kind = kind_of_data(grv);
+  const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
+  const double v = conversion_value(grv, reference_pattern(grv), kind);
+  // A d of 2theta data that the wavelength cannot reach: not 0 (that has no Q), below half the
+  // wavelength.
+  const auto below_half = [&](float x) {
+    const double d = d_of_position(space, x);
+    return std::isfinite(d) && d != 0 && std::fabs(v / (2.0 * d)) > 1.0;
+  };
+  if (kind == data_kind::wavelength && space != 1 && v >= kTiny &&
+      std::any_of(positions.begin(), positions.end(), below_half))
+    return "! The " + std::string(what) +
+           " have no 2Theta: their d-spacings lie below half the wavelength (" +
+           shell::format_number_text(static_cast<float>(v / 2.0)) + " A) !";
+  return "! The " + std::string(what) + " have no d or no Q: they lie at 0 !";
 }
 
 command_outcome write_peak_file(grv_def& grv) {
@@ -280,36 +326,44 @@ shell::command_outcome write_background_file(grv_def& grv) {
   // another curve took their place.
   const int j = shell::pending_background_curve(grv);
   if (j == 0) return command_outcome::done;
-  const std::optional<chosen_file> file = file_for_pending_points(
-      grv, pending, "Save background points ?", {"Save as background file (*.BGR)", "*.BGR; *.BF"});
-  if (!file) return pending > 0 ? command_outcome::done : command_outcome::cancelled;
   const int n = points_of(grv, j);
-  const std::string head = " background:  positions   intensity: ";
-  const std::string rule(38, '-');
   // The positions in the data's own space, whatever X space is shown: the file reads back as
-  // data wherever it is read.
-  std::vector<std::string> points;
-  for (int i = 1; i <= n; ++i) {
+  // data wherever it is read. None without the wavelength or p1 that converts them.
+  std::optional<std::vector<std::string>> points(std::in_place);
+  std::vector<float> left_out;
+  for (int i = 1; i <= n && points; ++i) {
     if (!has_abscissa(grv, i, j)) continue;
     const std::optional<double> x = raw_abscissa(grv, j, grv.X(i, j));
     if (!x) {
-      grv.file_status.io_status = 1;
-      report_file_problem(grv, file->path,
-                          "The positions cannot be written in 2theta, t.o.f. or energy without "
-                          "the wavelength or p1 of the pattern; the file is left as it was.");
-      return command_outcome::failed;
+      points.reset();
+    } else if (!std::isfinite(*x)) {
+      // A point that has no position there is left out, as one without abscissa.
+      left_out.push_back(grv.X(i, j));
+    } else {
+      points->push_back(xy_line(*x, grv.Y(i, j)));
     }
-    // A point that has no position there is left out, as one without abscissa.
-    if (!std::isfinite(*x)) continue;
-    points.push_back(xy_line(*x, grv.Y(i, j)));
   }
+  if (points && points->empty() && !left_out.empty())
+    return refuse_points_without_lines(grv, "background points", left_out);
+  const std::optional<chosen_file> file = file_for_pending_points(
+      grv, pending, "Save background points ?", {"Save as background file (*.BGR)", "*.BGR; *.BF"});
+  if (!file) return pending > 0 ? command_outcome::done : command_outcome::cancelled;
+  if (!points) {
+    grv.file_status.io_status = 1;
+    report_file_problem(grv, file->path,
+                        "The positions cannot be written in 2theta, t.o.f. or energy without "
+                        "the wavelength or p1 of the pattern; the file is left as it was.");
+    return command_outcome::failed;
+  }
+  const std::string head = " background:  positions   intensity: ";
+  const std::string rule(38, '-');
   std::vector<std::string> lines = {head, rule};
-  lines.insert(lines.end(), points.begin(), points.end());
+  lines.insert(lines.end(), points->begin(), points->end());
   if (!write_or_report(grv, *file, joined(lines), true)) return command_outcome::failed;
 
   const std::string ten(kTenBlanks);
   std::vector<std::string> log = {ten + " background file: " + file->name, ten + head, ten + rule};
-  log.insert(log.end(), points.begin(), points.end());
+  log.insert(log.end(), points->begin(), points->end());
   shell::append_to_log(grv, log);
   pending = 0;
   return command_outcome::done;
@@ -321,22 +375,19 @@ shell::command_outcome write_points_file(grv_def& grv) {
   // place.
   const int j = shell::pending_points_curve(grv);
   if (j == 0) return command_outcome::done;
-  const std::optional<chosen_file> file = file_for_pending_points(
-      grv, pending, "Save selected points ?", {"Save selected points (.PIC)", "*.PIC"});
-  if (!file) return pending > 0 ? command_outcome::done : command_outcome::cancelled;
   const data_kind kind = kind_of_data(grv);
   const double v = conversion_value(grv, reference_pattern(grv), kind);
   const int space = std::clamp(grv.pattern_counters.x_space, 1, 5);
-  const std::string header =
-      shell::padded(points_header(space, kind, space != 1 || v >= kTiny), kPointsHeaderLength);
-  const std::string rule(80, '-');
-
   const int n = points_of(grv, j);
   std::vector<std::string> points;
+  std::vector<float> left_out;
   for (int i = 1; i <= n; ++i) {
     if (!has_abscissa(grv, i, j)) continue;
     std::vector<double> values = points_values(space, kind, v, grv.X(i, j));
-    if (!has_every_value(values)) continue;
+    if (!has_every_value(values)) {
+      left_out.push_back(grv.X(i, j));
+      continue;
+    }
     values.push_back(grv.Y(i, j));
     std::string line = common::fmt("(1X,I3)", kept_apart(i));
     for (const double value : values) {
@@ -345,6 +396,14 @@ shell::command_outcome write_points_file(grv_def& grv) {
     }
     points.push_back(line);
   }
+  if (points.empty() && !left_out.empty())
+    return refuse_points_without_lines(grv, "selected points", left_out);
+  const std::optional<chosen_file> file = file_for_pending_points(
+      grv, pending, "Save selected points ?", {"Save selected points (.PIC)", "*.PIC"});
+  if (!file) return pending > 0 ? command_outcome::done : command_outcome::cancelled;
+  const std::string header =
+      shell::padded(points_header(space, kind, space != 1 || v >= kTiny), kPointsHeaderLength);
+  const std::string rule(80, '-');
   std::vector<std::string> lines = {header, rule};
   lines.insert(lines.end(), points.begin(), points.end());
   if (!write_or_report(grv, *file, joined(lines), true)) return command_outcome::failed;
@@ -356,8 +415,16 @@ shell::command_outcome write_points_file(grv_def& grv) {
   return command_outcome::done;
 }
 
+command_outcome offer_background_file(grv_def& grv) {
+  return passed_over_when_refused(write_background_file(grv));
+}
+
+command_outcome offer_points_file(grv_def& grv) {
+  return passed_over_when_refused(write_points_file(grv));
+}
+
 command_outcome offer_pending_points(grv_def& grv) {
-  for (const auto offer : {write_background_file, write_points_file})
+  for (const auto offer : {offer_background_file, offer_points_file})
     if (const command_outcome saved = offer(grv); saved != command_outcome::done) return saved;
   return command_outcome::done;
 }

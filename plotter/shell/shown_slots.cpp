@@ -33,12 +33,23 @@ bool linked(const grv_def& grv, int j) {
   return j >= 1 && at(j) < grv.search_pattern.size() && grv.search_pattern[at(j)] != 0;
 }
 
+// The loaded patterns, at most the slots the arrays hold.
+int loaded_slots(const grv_def& grv) {
+  const int slots = static_cast<int>(grv.trace_pattern.size()) - 1;
+  return std::min(grv.pattern_counters.pattern_count, slots);
+}
+
 }  // namespace
 
+bool current_pattern_shown(const grv_def& grv) {
+  const int current = grv.pattern_counters.current_pattern;
+  return current >= 1 && current <= loaded_slots(grv) && plotted(grv, current);
+}
+
 void keep_current_pattern_shown(grv_def& grv) {
+  if (current_pattern_shown(grv)) return;
   pattern_counters_record& c = grv.pattern_counters;
-  const int n = std::min(c.pattern_count, static_cast<int>(grv.trace_pattern.size()) - 1);
-  if (c.current_pattern >= 1 && c.current_pattern <= n && plotted(grv, c.current_pattern)) return;
+  const int n = loaded_slots(grv);
   for (int j = 1; j <= n; ++j) {
     if (!plotted(grv, j)) continue;
     c.current_pattern = j;

@@ -64,6 +64,15 @@ inline int excluded_region_count(const grv_def& grv) {
 // while no loaded pattern is shown. The dispatcher calls it after every command that finished.
 void keep_current_pattern_shown(grv_def& grv);
 
+// Whether the current pattern is a loaded pattern shown: after every command that finished it
+// is, unless no loaded pattern is shown (keep_current_pattern_shown). The dispatcher runs a
+// command that acts on the current pattern only then; while no pattern is shown it refuses every
+// such command alike, with kNoPatternShown, before the command asks or changes anything (a curve
+// calculated from the patterns may be shown, none of them).
+bool current_pattern_shown(const grv_def& grv);
+inline constexpr const char* kNoPatternShown =
+    "! No pattern is shown: open a file, or tick one in Select files !";
+
 // ---- A slot filled anew
 
 // Slot j takes a new file or a new curve: it starts without the values of what stood there, its

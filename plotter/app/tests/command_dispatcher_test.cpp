@@ -46,7 +46,7 @@ TEST_F(Dispatcher, AScriptedSequenceOfCommandsGivesTheExactLog) {
   command(39);  // cancelled
   command(45);
   command(47);
-  command(48);
+  command(48);  // no pattern shown: refused, as every command of the current pattern is
   command(410);
   command(28);
   command(31);
@@ -54,10 +54,10 @@ TEST_F(Dispatcher, AScriptedSequenceOfCommandsGivesTheExactLog) {
   command(83);
   command(212);
   command(15);
-  command(41);
+  command(41);  // no pattern shown
   command(52);
-  command(68);
-  command(69);
+  command(68);  // no pattern shown
+  command(69);  // no pattern shown
   command(912);
   command(92);
   command(107);
@@ -220,7 +220,8 @@ TEST(IntegrationFileNames, FromTheTitleUpToItsFirstDotInTheCurrentFolder) {
 
 TEST_F(Dispatcher, IntegrationAppendsTheHeaderToItsFileAndLeavesItOpen) {
   start();
-  grv.pattern_counters.current_pattern = 1;
+  grv.pattern_counters.current_pattern = grv.pattern_counters.pattern_count = 1;
+  grv.trace_pattern[1] = 1;
   grv.Titre_fichier[1] = "SAMPLE.DAT";
   write_text("SAMPLE.INT", "earlier line\n");
   command(68);
@@ -390,6 +391,7 @@ TEST_F(Dispatcher, ViewFileShowsTheChosenFileAndTakesItsFolder) {
 TEST_F(Dispatcher, ProfileFittingWithTheHelpSwitchShowsItsGuideSection) {
   start("! HELP FILES:\n  Y\n");
   write_text(folder + "graventa.ins", "6.9 Profile fitting\n pick the peaks\n6.10 Reload\n");
+  load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
   command(69);
   EXPECT_EQ(platform::scroll_lines(grv.text_windows.guide_window),
             (std::vector<std::string>{"6.9 Profile fitting", " pick the peaks"}));

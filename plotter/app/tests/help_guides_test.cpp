@@ -159,6 +159,7 @@ TEST_F(HelpGuides, EverySectionAskedForIsInTheGuide) {
                                  {"dialog \"Format of the data file\" cancel"})});
   cases.push_back({"4.1 Automatic peak search", "4.4 Select background ",
                    section_after(plot::set_peak_search_options, {"dialog \"*\" cancel"})});
+  load_two_peak_pattern(grv, scratch.path() + "pattern.xy");
   cases.push_back({"6.9 Profile fitting", "6.10 Reload",
                    section_after([](shell::grv_def& g) { handle_menu_command(g, 69, g.main_window.window); }, {})});
   // Editing a fit input file shows its section once the file is chosen, before the editor runs.

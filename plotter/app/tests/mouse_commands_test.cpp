@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/fixed_format.h"
 #include "platform/fatal.h"
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
@@ -57,7 +58,60 @@ class MouseCommands : public ProgramTest {
     plot::redraw_plot(grv);
   }
   void click(int kind, float X, float Y) { click_at(grv, kind, X, Y); }
+
+  // The X and Y columns of a data file, its comment lines passed over.
+  static std::vector<std::pair<double, double>> columns(const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    for (const std::string& line : platform::split_lines(text)) {
+      double x = 0, y = 0;
+      if (line.find('!') == std::string::npos && std::sscanf(line.c_str(), "%lf %lf", &x, &y) == 2)
+        points.emplace_back(x, y);
+    }
+    return points;
+  }
+  // The PbSO4 X-ray pattern of the examples saved as pbso4x.xy, and its counts halved as b.xy, in
+  // the scratch folder; the session then reset. Returns pbso4x.xy's points.
+  std::vector<std::pair<double, double>> save_pbso4x_and_half() {
+    const std::string w = scratch.path();
+    const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.XRA";
+    answered(11, {"dialog \"Format of the data file\" ok check 15=1",
+                  "open \"Select a data file:\" " + gsas, "dialog \"Type of GSAS data\" ok"});
+    answered(19, {"save \"Select a file name to save the data:\" " + w + "pbso4x.xy"});
+    const std::vector<std::pair<double, double>> pbso4x = columns(read_text(w + "pbso4x.xy"));
+    EXPECT_EQ(pbso4x.size(), 6001u);
+    std::string half;
+    for (const auto& [x, y] : pbso4x) half += std::to_string(x) + " " + std::to_string(y / 2) + "\n";
+    write_text(w + "b.xy", half);
+    command(18);
+    return pbso4x;
+  }
+  // A file of the scratch folder opened as X, Y data.
+  void open_xy(const std::string& name) {
+    answered(11, {"dialog \"Format of the data file\" ok check 3=1",
+                  "open \"Select a data file:\" " + scratch.path() + name});
+  }
+  // The PbSO4 pattern saved and opened alone, shown in an X space (the command of the space: 53
+  // d, 55 1/d) with the wavelength 1.5406 and the X window from xmin to xmax.
+  void pbso4x_shown_in(int space, const std::string& xmin, const std::string& xmax) {
+    start();
+    save_pbso4x_and_half();
+    open_xy("pbso4x.xy");
+    answered(space, {"dialog \"Enter wavelength\" ok edit 2=1.5406"});
+    answered(21, {"dialog \"Select X plot extrema:\" ok edit 2=" + xmin + " edit 4=" + xmax});
+  }
+  // Points picked in the selected-points mode at these X, the right click at X = end.
+  void pick_points(std::initializer_list<float> X, float end) {
+    command(46);
+    for (const float x : X) click(platform::kMouseLeftClick, x, 100);
+    click(platform::kMouseRightClick, end, 100);
+    ASSERT_EQ(grv.analysis_state.nb_selected_points, static_cast<int>(X.size()));
+  }
 };
+
+// What every file of points picked at d below half the wavelength 1.5406 says.
+constexpr const char* kNoTwoTheta =
+    "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
+    "(0.7703 A) !";
 
 // The peak and background lists of the searches, edited with the mouse.
 class PeakListCommands : public ProgramTest {
@@ -1040,31 +1094,11 @@ TEST_F(PeakListCommands, AModeEndsAndSaysSoWhenItsPatternOrListIsHiddenOrNoLonge
 TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
   start();
   const std::string w = scratch.path();
-  const std::string gsas = std::string(SUITE_SOURCE_DIR) + "/examples/pbso4/PBSO4.XRA";
-  answered(11, {"dialog \"Format of the data file\" ok check 15=1",
-                "open \"Select a data file:\" " + gsas, "dialog \"Type of GSAS data\" ok"});
-  answered(19, {"save \"Select a file name to save the data:\" " + w + "pbso4x.xy"});
-  // The X and Y columns of a data file, its comment lines passed over.
-  const auto columns = [](const std::string& text) {
-    std::vector<std::pair<double, double>> points;
-    for (const std::string& line : platform::split_lines(text)) {
-      double x = 0, y = 0;
-      if (line.find('!') == std::string::npos && std::sscanf(line.c_str(), "%lf %lf", &x, &y) == 2)
-        points.emplace_back(x, y);
-    }
-    return points;
-  };
-  const std::vector<std::pair<double, double>> pbso4x = columns(read_text(w + "pbso4x.xy"));
+  const std::vector<std::pair<double, double>> pbso4x = save_pbso4x_and_half();
   ASSERT_EQ(pbso4x.size(), 6001u);
-  std::string half;
-  for (const auto& [x, y] : pbso4x) half += std::to_string(x) + " " + std::to_string(y / 2) + "\n";
-  write_text(w + "b.xy", half);
-
-  const std::string format = "dialog \"Format of the data file\" ok check 3=1";
-  command(18);
-  answered(11, {format, "open \"Select a data file:\" " + w + "pbso4x.xy"});
+  open_xy("pbso4x.xy");
   answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
-  answered(11, {format, "open \"Select a data file:\" " + w + "b.xy"});
+  open_xy("b.xy");
   const shell::pattern_counters_record& c = grv.pattern_counters;
   ASSERT_EQ(c.pattern_count, 2);
   EXPECT_EQ(grv.trace_pattern[1], 0);
@@ -1108,6 +1142,138 @@ TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
   // Reload data file: b.xy's file.
   answered(610, {});
   EXPECT_EQ(grv.Nom_fichier[1], w + "b.xy");
+}
+
+// Every command that acts on the current pattern refuses while no pattern is shown, with one
+// message, and changes and writes nothing: pbso4x.xy and b.xy opened, both unticked in Select
+// files. The integration started on the hidden pbso4x.xy, and its two clicks wrote a line of
+// 10.00 160.00 ... to pbso4x.INT; Select points took a click on the empty plot, which Save
+// selected points wrote to the .PIC. Six others refused, each in words of its own (the search and
+// the derivative "run on one pattern loaded alone", the fit's pattern "is no data file's", ...).
+// Once a pattern is ticked again, the integration acts on it.
+TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternIsShown) {
+  start();
+  const std::string w = scratch.path();
+  save_pbso4x_and_half();
+  open_xy("pbso4x.xy");
+  open_xy("b.xy");
+  answered(14, {"dialog \"Select files to plot\" ok check 1=0 check 2=0"});
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+  ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 0);
+  const std::string refusal = "message \"" + std::string(shell::kNoPatternShown) + "\" ok";
+  const kept_state files = kept_files(w);
+
+  // The sequences, the clicks as the user gives them.
+  answered(68, {refusal});
+  for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
+  click(platform::kMouseRightClick, 21, 100);
+  answered(46, {refusal});
+  click(platform::kMouseLeftClick, 20.6f, 100);
+  click(platform::kMouseRightClick, 21, 100);
+  answered(47, {"message \"!No selected points !\" ok"});
+  const kept_state files_after = kept_files(w);
+  EXPECT_TRUE(files_after == files) << "files written:\n" << difference(files, files_after);
+
+  // Every command of the current pattern, with nothing asked but the one message.
+  for (const int id : {19, 41, 43, 44, 46, 48, 49, 65, 66, 67, 68, 69, 610}) {
+    SCOPED_TRACE("command " + std::to_string(id));
+    const kept_state before = kept_state_of(grv);
+    EXPECT_EQ(answered(id, {refusal}), 1);
+    EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+    const kept_state after = kept_state_of(grv);
+    EXPECT_TRUE(after == before) << "the session changed:\n" << difference(before, after);
+    const std::string said = log();
+    EXPECT_TRUE(said.ends_with(" => " + std::string(shell::kNoPatternShown) + "\n \n"))
+        << said.substr(said.size() - std::min<std::size_t>(said.size(), 300));
+  }
+  const kept_state files_at_end = kept_files(w);
+  EXPECT_TRUE(files_at_end == files) << "files written:\n" << difference(files, files_at_end);
+
+  // pbso4x.xy ticked again: the integration acts on it.
+  answered(14, {"dialog \"Select files to plot\" ok check 1=1"});
+  command(68);
+  EXPECT_EQ(grv.analysis_state.integration_mode, 1);
+  EXPECT_TRUE(std::filesystem::exists(w + "pbso4x.INT"));
+  click(platform::kMouseRightClick, 21, 100);
+}
+
+// Points picked in d below half the wavelength (0.7703 for 1.5406) have no 2theta: DICVOL, TREOR
+// and Save selected points say so, in one message, and write nothing; the offer of Reset says so
+// and passes them over. DICVOL and TREOR said "!No selected peaks !" though two points were picked,
+// and Save selected points wrote a .PIC of its header alone without a word.
+TEST_F(MouseCommands, PointsPickedWithoutA2ThetaAreSaidSoAndNoFileIsWritten) {
+  pbso4x_shown_in(53, "0.5", "3");
+  const std::string w = scratch.path();
+  const std::string why = kNoTwoTheta;
+  pick_points({0.6f, 0.7f}, 2);
+  const kept_state files = kept_files(w);
+  for (const int id : {48, 49, 47}) {
+    SCOPED_TRACE("command " + std::to_string(id));
+    answered(id, {"message \"" + why + "\" ok"});
+    EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+  }
+  const kept_state files_after = kept_files(w);
+  EXPECT_TRUE(files_after == files) << "files written:\n" << difference(files, files_after);
+  EXPECT_FALSE(std::filesystem::exists("pbso4x.dic") || std::filesystem::exists("pbso4x.inp"));
+  const std::string warned = " => WARNING: " + why + "\n \n";
+  std::size_t count = 0;
+  for (std::size_t at = log().find(warned); at != std::string::npos; at = log().find(warned, at + 1))
+    ++count;
+  EXPECT_EQ(count, 3u) << log();
+  EXPECT_EQ(grv.analysis_state.nb_selected_points, 2) << "the points stay pending";
+  // Reset offers them: it says so, asks nothing, and resets.
+  answered(18, {"message \"" + why + "\" ok"});
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 0);
+}
+
+// In 1/d, the Cobrante input holds the points that the .PIC of the same points holds: a point of
+// 2theta and one below half the wavelength picked, each file lists the first alone, and the search
+// program reads it back. The Cobrante input listed both (1/d 1.4, whose d of 0.714 has no 2theta).
+TEST_F(MouseCommands, TheCobranteInputAndThePointsFileHoldTheSamePoints) {
+  pbso4x_shown_in(55, "0.2", "1.6");
+  const std::string w = scratch.path();
+  pick_points({0.5f, 1.4f}, 1);
+
+  answered(410, {"dialog \"Input parameters for Cobrante\" ok",
+                 "dialog \"Input parameters for Cobrante\" ok",
+                 "save \"Save as Cobrante input file\" " + w + "points.sat",
+                 "message \"points.sat has been created\" ok"});
+  const std::vector<std::string> sat = platform::split_lines(read_text(w + "points.sat"));
+  ASSERT_GE(sat.size(), 7u);
+  const float picked = grv.X(1, 2);  // the first point, where the click put it
+  ASSERT_NEAR(picked, 0.5f, 0.002f);
+  EXPECT_EQ(sat[2].substr(0, 5), "    1") << "NOBS: " << sat[2];
+  EXPECT_EQ(sat[5], "! 1/d (A-1)");
+  EXPECT_EQ(sat[6], common::fmt("(F9.5)", picked));
+  EXPECT_EQ(sat[7][0], '!') << "one observed line";
+  // The search program reads the file, the point with it.
+  write_text(w + "enter.script", "line \n");
+  {
+    platform::testing::SavedEnvironment saved({"KIT_SCRIPT"});
+    platform::set_environment("KIT_SCRIPT", w + "enter.script");
+    ASSERT_EQ(platform::run_program({COBRANTE_PATH, "points"}, w).exit_status, 0);
+  }
+  const std::vector<std::string> result = platform::split_lines(read_text(w + "points.cbr"));
+  const std::string echoed = common::fmt("(F6.4)", picked);
+  EXPECT_TRUE(std::any_of(result.begin(), result.end(), [&](const std::string& l) {
+    return l.rfind("     ", 0) == 0 && l.compare(16, echoed.size(), echoed) == 0;
+  })) << read_text(w + "points.cbr");
+
+  answered(47, {"message \"Save selected points ?\" yes", "save \"*\" " + w + "points.PIC"});
+  const std::vector<std::string> pic = platform::split_lines(read_text(w + "points.PIC"));
+  ASSERT_EQ(pic.size(), 3u) << read_text(w + "points.PIC");
+  EXPECT_NEAR(std::stod(pic[2].substr(5)), picked, 1e-5) << pic[2];
+
+  // The point below half the wavelength alone: the input says so, as the .PIC does, and the file
+  // stays as it was.
+  pick_points({1.4f}, 1);
+  const std::string sat_before = read_text(w + "points.sat");
+  const std::string why = kNoTwoTheta;
+  answered(410, {"message \"" + why + "\" ok"});
+  EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+  answered(47, {"message \"" + why + "\" ok"});
+  EXPECT_EQ(read_text(w + "points.sat"), sat_before);
+  EXPECT_EQ(platform::split_lines(read_text(w + "points.PIC")).size(), 3u);
 }
 
 // Removing every point of the list, ended by the right click or by a command that finishes,

@@ -162,32 +162,41 @@ TEST_F(PatternWriters, PointsFilesOfEveryXSpaceAndDataKindMatchTheGoldenFiles) {
 // Points next to 0 get the values of the exact relations in every column (a guard made every
 // divisor up to 1e-6 give 0); a point that has no value in one of the columns (the d of a 2theta
 // of 0, the Q of a d of 0, the 2theta of a d below half the wavelength) is left out of the points
-// file, and one without a position in the data's own space out of the background file.
+// file, and one without a position in the data's own space out of the background file. Points
+// none of which has a line are no file: the writer says why, asks nothing, writes nothing and
+// keeps them pending (it wrote a file of the header alone, and said nothing).
 TEST_F(PatternWriters, PointsNextToZeroGetTheirTrueValuesAndNoColumnIsWithoutOne) {
   constexpr double pi = std::numbers::pi, lambda = 1.5406, p1 = 5000;
   const auto sine = [&](double two_theta) { return std::sin(pi * two_theta / 360); };
+  const char* const at_zero = "! The selected points have no d or no Q: they lie at 0 !";
+  const char* const no_two_theta =
+      "! The selected points have no 2Theta: their d-spacings lie below half the wavelength "
+      "(0.7703 A) !";
   struct row {
     int space, kind;  // kind: 0 constant wavelength, 1 time of flight, 2 energy
     float x;
     std::vector<double> values;  // the columns after the point's number; none: left out
+    const char* why = nullptr;   // then the message
   };
   const row rows[] = {
       // 2theta 5e-5 degree: d of 1.8e6 angstroms, Q = 4 pi sin(theta) / lambda.
       {1, 0, 5e-5f, {5e-5, lambda / (2 * sine(5e-5)), 4 * pi * sine(5e-5) / lambda, sine(5e-5) / lambda}},
-      {1, 0, 0.0f, {}},                                        // no d
-      {1, 2, 0.0f, {}},                                        // an energy of 0: no d
+      {1, 0, 0.0f, {}, at_zero},                               // no d
+      {1, 2, 0.0f, {}, at_zero},                               // an energy of 0: no d
       {2, 1, 1e-7f, {1e-7, 2 * pi * 1e7, 1e-7 / (4 * pi), p1 * 2 * pi * 1e7}},
-      {2, 1, 0.0f, {}},                                        // a Q of 0: no d, no t.o.f.
-      {2, 0, 0.0f, {}},                                        // no d
+      {2, 1, 0.0f, {}, at_zero},                               // a Q of 0: no d, no t.o.f.
+      {2, 0, 0.0f, {}, at_zero},                               // no d
       {3, 1, 5e-7f, {5e-7, 2 * pi / 5e-7, 1e6, p1 * 5e-7}},
-      {3, 0, 5e-7f, {}},                                       // no 2theta for |d| <= 1e-6
-      {3, 0, 0.5f, {}},                                        // d < lambda / 2: no 2theta
+      {3, 0, 5e-7f, {}, no_two_theta},                         // no 2theta for |d| <= 1e-6
+      {3, 0, 0.5f, {}, no_two_theta},                          // d < lambda / 2: no 2theta
       {5, 1, 1e-7f, {1e-7, 2 * pi * 1e-7, 1e7, p1 * 1e7}},
   };
   // One point picked at x in the X space on data of the kind, saved by the writer to a new file
-  // named so; the file's lines.
+  // named so; the file's lines. With `why`, the writer refuses with that message and keeps the
+  // point pending, and no file is made: no lines.
   const auto saved = [&](int kind, int space, float x, const std::string& title, int& pending,
-                         shell::command_outcome (*writer)(shell::grv_def&), const std::string& name) {
+                         shell::command_outcome (*writer)(shell::grv_def&), const std::string& name,
+                         const char* why) {
     data_and_points({x}, {100}, title);
     grv.pattern_counters.x_space = space;
     grv.reflection_state.cw_data = kind == 0;
@@ -198,17 +207,27 @@ TEST_F(PatternWriters, PointsNextToZeroGetTheirTrueValuesAndNoColumnIsWithoutOne
     pending = 1;
     const std::string path = scratch.path() + name;
     std::filesystem::remove(path);
-    run({"message \"*\" yes", "save \"*\" " + path}, [&] { writer(grv); });
-    return platform::split_lines(read_text(path));
+    if (why == nullptr) {
+      run({"message \"*\" yes", "save \"*\" " + path}, [&] { writer(grv); });
+      return platform::split_lines(read_text(path));
+    }
+    shell::command_outcome outcome = shell::command_outcome::done;
+    const std::string shown = run({"message \"*\" ok"}, [&] { outcome = writer(grv); });
+    EXPECT_NE(shown.find(why), std::string::npos) << shown;
+    EXPECT_EQ(outcome, shell::command_outcome::refused);
+    EXPECT_EQ(pending, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    return std::vector<std::string>{};
   };
   for (const row& r : rows) {
     const std::string where = "X space " + std::to_string(r.space) + ", kind " +
                               std::to_string(r.kind) + ", x " + std::to_string(r.x);
+    SCOPED_TRACE(where);
     const std::vector<std::string> lines =
         saved(r.kind, r.space, r.x, shell::kSelectedPointsTitle,
-              grv.analysis_state.nb_selected_points, write_points_file, "near_zero.PIC");
-    ASSERT_EQ(lines.size(), r.values.empty() ? 2u : 3u) << where;
+              grv.analysis_state.nb_selected_points, write_points_file, "near_zero.PIC", r.why);
     if (r.values.empty()) continue;
+    ASSERT_EQ(lines.size(), 3u);
     std::istringstream fields(lines[2]);
     int number = 0;
     fields >> number;
@@ -229,11 +248,14 @@ TEST_F(PatternWriters, PointsNextToZeroGetTheirTrueValuesAndNoColumnIsWithoutOne
     double raw;  // 0: left out
   } backgrounds[] = {{1, 2, 1e-7f, 2 * pi * p1 / 1e-7}, {0, 3, 0.5f, 0}};
   for (const auto& b : backgrounds) {
-    const std::vector<std::string> lines =
-        saved(b.kind, b.space, b.x, shell::kBackgroundPointsTitle,
-              grv.analysis_state.nb_background_points, write_background_file, "near_zero.BGR");
-    ASSERT_EQ(lines.size(), b.raw == 0 ? 2u : 3u) << b.x;
+    const std::vector<std::string> lines = saved(
+        b.kind, b.space, b.x, shell::kBackgroundPointsTitle,
+        grv.analysis_state.nb_background_points, write_background_file, "near_zero.BGR",
+        b.raw == 0 ? "! The background points have no 2Theta: their d-spacings lie below half the "
+                     "wavelength (0.7703 A) !"
+                   : nullptr);
     if (b.raw == 0) continue;
+    ASSERT_EQ(lines.size(), 3u) << b.x;
     double x = 0, y = 0;
     std::istringstream(lines[2]) >> x >> y;
     EXPECT_NEAR(x, b.raw, 1e-6 * b.raw) << lines[2];
