@@ -261,6 +261,26 @@ TEST_F(FitJob, TwoJobsOfOneFileAddUpInTheListingAndTheLastOneStaysInTheNewFile) 
   EXPECT_EQ(grv.nombre_de_points[5], 1) << "the result of the last job is loaded";
 }
 
+// A data file in a folder deeper than the 256 characters of a fixed field: the job's five files
+// stand beside it and the result is loaded from there. The folder cut short to a field put them in
+// a folder above it, each named with the cut end of the folder's path before "pattern".
+TEST_F(FitJob, AFitOfDataInADeepFolderWritesItsFilesBesideTheData) {
+  const std::string deep =
+      scratch.path() + std::string(120, 'b') + "/" + std::string(120, 'c') + "/subsub/more/";
+  ASSERT_TRUE(platform::make_folder(deep));
+  ASSERT_TRUE(platform::copy_file(data_path(), deep + "pattern.xy"));
+  write_text(deep + "job.pik", job_head("Deep", 2, 2) + job_body());
+  platform::queue_script_line("open \"Select Profile fitting input file\" " + deep + "job.pik");
+  platform::queue_script_line("open \"Select a data file:\" " + deep + "pattern.xy");
+  grv.analysis_state.fit_job_flag = 1;
+  EXPECT_EQ(start_profile_fitting(grv), shell::command_outcome::done);
+  grv.analysis_state.fit_job_flag = 0;
+  for (const std::string ext : {".out", ".SUM", ".REF", ".new", ".tvx"})
+    EXPECT_TRUE(platform::file_exists(deep + "pattern" + ext)) << ext;
+  EXPECT_EQ(grv.program_paths.working_folder, deep);
+  EXPECT_EQ(grv.Nom_fichier[1], deep + "pattern.tvx");
+}
+
 TEST_F(FitJob, AFitSetUpOnTheScreenLeavesItsCurvesAndDeletesOnlyItsOwnPeakFiles) {
   // The pattern loaded, two peaks picked (as the mouse set-up leaves them).
   grv.file_names.current_file = data_path();
