@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "plotter/analysis/tests/analysis_testing.h"
 #include "plotter/analysis/tests/fit_testing.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/plot_routines.h"
 
 namespace plotter::analysis {
@@ -280,6 +283,50 @@ TEST_F(FitJob, AFitOfDataInADeepFolderWritesItsFilesBesideTheData) {
   EXPECT_EQ(grv.program_paths.working_folder, deep);
   EXPECT_EQ(grv.Nom_fichier[1], deep + "pattern.tvx");
 }
+
+#ifdef KALTRIX_PATH
+// The tof example's job run by kaltrix, whose Pcr 2 writes its refined control file as tof.new, and
+// beside it data named after the job, tof.xy, fitted from an input file. The fit's input file
+// replaced tof.new without a word. Now the fit asks: No keeps every file of the folder as it was
+// and fits nothing (the command is refused); Yes lets the fit write its own tof.new; a tof.new
+// that a fit wrote is replaced without a question.
+TEST_F(FitJob, AFitAsksBeforeItsNewReplacesTheRefinedControlFileOfKaltrix) {
+  write_text("tof.dat", files::testing::example_file("tof", "tof.dat"));
+  ASSERT_TRUE(files::testing::run_kaltrix("tof", files::testing::example_file("tof", "tof.pcr")));
+  ASSERT_TRUE(read_text(scratch.path() + "tof.new").starts_with("COMM")) << "kaltrix's control file";
+  ASSERT_TRUE(platform::copy_file(data_path(), scratch.path() + "tof.xy"));
+  write_text(scratch.path() + "job.pik", job_head("Two peaks", 2, 2) + job_body());
+  const auto fit = [&](const std::vector<std::string>& answers) {
+    platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                                "job.pik");
+    platform::queue_script_line("open \"Select a data file:\" " + scratch.path() + "tof.xy");
+    for (const std::string& a : answers) platform::queue_script_line(a);
+    grv.analysis_state.fit_job_flag = 1;
+    const shell::command_outcome outcome = start_profile_fitting(grv);
+    grv.analysis_state.fit_job_flag = 0;
+    return outcome;
+  };
+  const auto folder_files = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+      if (entry.path().filename() != "graventa.log")
+        files[entry.path().filename().string()] = read_text(entry.path().string());
+    return files;
+  };
+  const std::string question =
+      "message \"The file tof.new exists and was not written by a profile fit. Replace it with "
+      "the input file of this fit ?\" ";
+  const std::map<std::string, std::string> before = folder_files();
+  EXPECT_EQ(fit({question + "no"}), shell::command_outcome::refused);
+  EXPECT_TRUE(folder_files() == before) << "a file of the folder changed";
+  EXPECT_EQ(fit({question + "yes"}), shell::command_outcome::done);
+  const std::string fitted = read_text(scratch.path() + "tof.new");
+  EXPECT_TRUE(fitted.starts_with(" => TITLE: tof.xy\n")) << fitted;
+  EXPECT_EQ(before.at("tof.pcr"), read_text(scratch.path() + "tof.pcr"));
+  // The fit's own tof.new: no question (one left unanswered would answer No).
+  EXPECT_EQ(fit({}), shell::command_outcome::done);
+}
+#endif
 
 TEST_F(FitJob, AFitSetUpOnTheScreenLeavesItsCurvesAndDeletesOnlyItsOwnPeakFiles) {
   // The pattern loaded, two peaks picked (as the mouse set-up leaves them).
