@@ -632,19 +632,39 @@ bool written_by_a_fit(const std::string& path) {
 }
 
 // The job's ".new" is replaced by its input file unasked only where nothing stands, or a fit's
-// input file, or a device or FIFO (written where it stands, nothing replaced). Any other file of
-// that name (kaltrix's refined control file of a job named as the data) is the user's to give up,
-// as a ".pik" is to the copy of "Fit with .PIK": false when the user keeps it.
-bool may_replace_new_file(grv_def& grv, const std::string& path) {
+// input file, or a device or FIFO (written where it stands, nothing replaced).
+bool replaceable_unasked(const std::string& path) {
   const platform::FileStart standing = platform::file_start(path);
-  if (!standing.stood || !standing.regular || written_by_a_fit(path)) return true;
+  return !standing.stood || !standing.regular || written_by_a_fit(path);
+}
+
+// Any other file at the job's ".new" (kaltrix's refined control file of a job named as the data)
+// is the user's to give up, as a ".pik" is to the copy of "Fit with .PIK": false when the user
+// keeps it.
+bool may_replace_new_file(grv_def& grv, const std::string& path) {
+  grv.fit_job.new_file_given_up = false;
+  if (replaceable_unasked(path)) return true;
   const int answer = platform::message_box(
       "The file " + file_name_of(path) +
           " exists and was not written by a profile fit. Replace it with the input file of "
           "this fit ?",
       "Profile fitting input file", platform::kStyleYesNo);
   grv.analysis_state.message_answer = answer;
-  return answer == platform::kAnswerYes;
+  grv.fit_job.new_file_given_up = answer == platform::kAnswerYes;
+  return grv.fit_job.new_file_given_up;
+}
+
+// Just before the job's pair goes in place: a file that another program wrote at its ".new" while
+// the fit ran (where nothing stood, or a fit's, when the job began) is kept, and the job fails,
+// saying so.
+bool new_file_still_replaceable(grv_def& grv, const std::string& path) {
+  if (grv.fit_job.new_file_given_up || replaceable_unasked(path)) return true;
+  fit_warning(grv,
+              " ! " + file_name_of(path) +
+                  " was written by another program while the fit ran, and no fit wrote it: it "
+                  "is kept, and the profile fit has failed !",
+              "Profile fitting");
+  return false;
 }
 
 }  // namespace
@@ -698,14 +718,16 @@ shell::command_outcome run_profile_fit_job(grv_def& grv) {
   if (!open_fit_files(grv, job.base)) return command_outcome::failed;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
   // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; what
-  // the job's other files hold sent to them; then the two result files in place together; then the
-  // convergence in the listing, and the files closed. A file that fails at any of these steps
-  // fails the job, whose failure is then its last word, and leaves the earlier ".new" and ".tvx".
+  // the job's other files hold sent to them; then the two result files in place together, unless
+  // another program wrote a file at the ".new" meanwhile; then the convergence in the listing, and
+  // the files closed. A file that fails at any of these steps fails the job, whose failure is then
+  // its last word, and leaves the earlier ".new" and ".tvx".
   // The window and the log say convergence only once all this stands.
   platform::FileSetReplacement results(grv.fit_job.set_reads);
   bool fitted = run.fitted && prepare_fit_results(grv, results);
   if (fitted) flush_fit_files(grv);
-  fitted = fitted && put_fit_results_in_place(grv, results);
+  fitted = fitted && new_file_still_replaceable(grv, job.base + ".new") &&
+           put_fit_results_in_place(grv, results);
   if (fitted && run.converged) write_fit_listing_whole(grv, {"", kFitConvergenceLine, ""});
   const bool written = close_fit_files(grv);
   if (fitted) fitted = settle_fit_results(grv, results);

@@ -506,6 +506,8 @@ struct fit_job_record {
   int source = 0;          // 1 set up on the screen, 2 from the automatic peak list, 3 input file
   bool files_failed = false;  // a file of the job could not take its text: the job has failed
   bool files_unopened = false;  // a file of the job could not be opened: the job did not run
+  // The user let the job's ".new" replace the file that stood there, which no fit wrote.
+  bool new_file_given_up = false;
   // What stood at the names of the job's ".SUM", ".REF" and ".out" as it opened them: a file that
   // cannot take the job's text is taken back to it, and left as it was.
   std::vector<std::pair<std::string, platform::FileStart>> file_starts;

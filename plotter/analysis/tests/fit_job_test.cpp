@@ -328,6 +328,36 @@ TEST_F(FitJob, AFitAsksBeforeItsNewReplacesTheRefinedControlFileOfKaltrix) {
 }
 #endif
 
+// kaltrix writes its control file at the job's ".new" while the fit runs, where a fit's stood when
+// the fit began (no question then): the fit, about to put its pair in place, keeps it and fails,
+// saying so, and leaves the earlier ".tvx".
+TEST_F(FitJob, ANewThatAnotherProgramWritesWhileTheFitRunsIsKept) {
+  write_text(scratch.path() + "job.pik", job_head("Two peaks", 2, 2) + job_body());
+  fit_with_pik(scratch.path() + "job.pik");
+  const std::string earlier_result = read_text(scratch.path() + "pattern.tvx");
+  ASSERT_FALSE(earlier_result.empty());
+  static std::string control, target;
+  control = files::testing::example_file("tof", "tof.pcr");
+  target = scratch.path() + "pattern.new";
+  // At the first step of the pair's replacement, once the fit has fitted.
+  platform::on_file_set_step_for_testing(+[] {
+    if (read_text(target) != control) write_text(target, control);
+  });
+  platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                              "job.pik");
+  platform::queue_script_line("open \"Select a data file:\" " + data_path());
+  platform::queue_script_line(
+      "message \"pattern.new was written by another program while the fit ran\" ok");
+  grv.analysis_state.fit_job_flag = 1;
+  const shell::command_outcome outcome = start_profile_fitting(grv);
+  grv.analysis_state.fit_job_flag = 0;
+  platform::on_file_set_step_for_testing(nullptr);
+  EXPECT_EQ(outcome, shell::command_outcome::failed);
+  EXPECT_EQ(read_text(target), control);
+  EXPECT_EQ(read_text(scratch.path() + "pattern.tvx"), earlier_result);
+  EXPECT_NE(log_text().find("pattern.new was written by another program"), std::string::npos);
+}
+
 TEST_F(FitJob, AFitSetUpOnTheScreenLeavesItsCurvesAndDeletesOnlyItsOwnPeakFiles) {
   // The pattern loaded, two peaks picked (as the mouse set-up leaves them).
   grv.file_names.current_file = data_path();
