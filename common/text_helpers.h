@@ -7,8 +7,6 @@
 
 namespace common {
 
-inline constexpr std::size_t kPathLength = 256;
-
 // Length of a text without its trailing blanks (only ' ' counts as a blank).
 std::size_t trimmed_length(std::string_view text);
 // The text without its trailing blanks.
@@ -19,10 +17,13 @@ std::string_view trim_left(std::string_view text);
 std::string_view trim(std::string_view text);
 
 // Splits a path at its last separator ('\' or '/') into the folder (ending with its separator,
-// empty when there is none) and the name. Outputs keep at most name_length and folder_length
-// leading characters. The folder is taken before the name, so `name` may alias `path`.
+// empty when there is none) and the name, each whole: a folder or name cut short would name
+// another file. A caller that wants a field of fixed width gives name_length and folder_length,
+// and the outputs keep that many leading characters. The folder is taken before the name, so
+// `name` may alias `path`.
 void split_path(const std::string& path, std::string& name, std::string& folder,
-                std::size_t name_length = kPathLength, std::size_t folder_length = kPathLength);
+                std::size_t name_length = std::string::npos,
+                std::size_t folder_length = std::string::npos);
 
 // Letters a-z become A-Z (to_upper_case) or A-Z become a-z (to_lower_case); nothing else changes.
 void to_upper_case(std::string& text);

@@ -5,13 +5,11 @@
 
 namespace platform {
 
-std::optional<std::string> read_folder_file(const std::string& path, std::size_t line_length,
-                                            char separator) {
+std::optional<std::string> read_folder_file(const std::string& path, char separator) {
   std::string text;
   if (!read_text_file(path, text) || text.empty()) return std::nullopt;
   std::string line = text.substr(0, text.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > line_length) line.resize(line_length);
   std::string folder(common::trim(line));
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += separator;
   return folder;

@@ -13,11 +13,10 @@ namespace platform {
 
 inline constexpr const char* kFolderFileName = "graventa.dir";
 
-// The folder of the file's first line: at most `line_length` characters of it, left-adjusted,
+// The folder of the file's first line, whole (a folder cut short would be another), left-adjusted,
 // without trailing blanks, with `separator` appended when it is not blank and does not already
 // end with '\' or '/'. Nothing when the file cannot be opened or holds no line.
-std::optional<std::string> read_folder_file(const std::string& path, std::size_t line_length,
-                                            char separator);
+std::optional<std::string> read_folder_file(const std::string& path, char separator);
 
 // Replaces the file's content with one line, the folder without trailing blanks. The file is
 // written through a temporary file and renamed into place, so a failed write leaves the old

@@ -17,8 +17,6 @@
 namespace rurivaded {
 namespace {
 
-constexpr std::size_t kCommandLength = 80;
-constexpr std::size_t kFolderLineLength = 80;
 constexpr float kPerSixty = 0.016666668f;
 
 bool ends_with_separator(std::string_view text) {
@@ -33,8 +31,7 @@ std::string read_remembered_folder(std::string& folder_file) {
   if (value.empty()) return {};
   folder_file = value + (ends_with_separator(value) ? "" : "\\") + platform::kFolderFileName;
   if (!platform::file_exists(folder_file)) return {};
-  const std::optional<std::string> folder =
-      platform::read_folder_file(folder_file, kFolderLineLength, '\\');
+  const std::optional<std::string> folder = platform::read_folder_file(folder_file, '\\');
   if (!folder) platform::fatal_stop("I/O error: cannot read the first line, file " + folder_file);
   return *folder;
 }
@@ -60,9 +57,8 @@ void write_cpu_time(cobrante_job& job, float start) {
 
 void run_rurivaded_search(cobrante_job& job) {
   platform::seed_random(kTrialCellSeed);
-  std::string command(common::trim_left(platform::command_line()));
-  if (command.size() > kCommandLength) command.resize(kCommandLength);
-  command = std::string(common::trim_right(command));
+  // The whole line: a base name cut short would name another file.
+  const std::string command(common::trim(platform::command_line()));
 
   job.window = platform::create_report_window("Cobrante");
   window_line(job, "   *******************************************");
@@ -73,11 +69,7 @@ void run_rurivaded_search(cobrante_job& job) {
   std::string remembered = read_remembered_folder(folder_file);
 
   if (!command.empty()) {
-    // A line that fills the whole field without a blank leaves no base name.
-    const std::size_t blank = command.find(' ');
-    const std::string base =
-        blank != std::string::npos ? command.substr(0, blank)
-                                   : (command.size() < kCommandLength ? command : std::string());
+    const std::string base = command.substr(0, command.find(' '));
     job.input_name = base + ".sat";
     // The plotting program writes its search input as "*.SAT": take the name in any case.
     if (!base.empty() && !platform::file_exists(job.input_name)) {

@@ -34,6 +34,17 @@ TEST(SplitPath, NameMayBeThePathItself) {
   EXPECT_EQ(folder, "c:\\work\\");
 }
 
+// A folder or name longer than the 256 characters of a fixed field stays whole: cut, it would
+// name another file.
+TEST(SplitPath, LongFolderAndNameStayWhole) {
+  const std::string folder = "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/";
+  const std::string file = std::string(250, 'c') + ".xy";
+  std::string name, found;
+  common::split_path(folder + file, name, found);
+  EXPECT_EQ(found, folder);
+  EXPECT_EQ(name, file);
+}
+
 TEST(SplitPath, ShortOutputsKeepLeadingCharacters) {
   std::string name, folder;
   common::split_path("/abcdef/ghijkl", name, folder, 3, 4);

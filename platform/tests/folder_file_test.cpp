@@ -10,29 +10,29 @@
 
 namespace {
 
-TEST(FolderFile, FirstLineIsCutLeftAdjustedAndEndsWithASeparator) {
+// The first line whole, however long: a folder cut short would be another one.
+TEST(FolderFile, FirstLineIsWholeLeftAdjustedAndEndsWithASeparator) {
   platform::testing::ScratchFolder scratch;
   struct Case {
-    const char* content;
-    std::size_t length;
+    std::string content;
     char separator;
     std::optional<std::string> folder;
   };
+  const std::string deep = "/" + std::string(150, 'a') + "/" + std::string(150, 'b');
   const Case cases[] = {
-      {"   c:\\work   \nsecond line\n", 80, '\\', "c:\\work\\"},
-      {"/home/user/data/\r\n", 80, '\\', "/home/user/data/"},
-      {"/home/user/data\n", 80, '/', "/home/user/data/"},
-      {"c:\\folder\\", 80, '/', "c:\\folder\\"},
-      {"   \n", 80, '/', ""},
-      {"/abcdefgh\n", 5, '/', "/abcd/"},
-      {"", 80, '/', std::nullopt},
+      {"   c:\\work   \nsecond line\n", '\\', "c:\\work\\"},
+      {"/home/user/data/\r\n", '\\', "/home/user/data/"},
+      {"/home/user/data\n", '/', "/home/user/data/"},
+      {"c:\\folder\\", '/', "c:\\folder\\"},
+      {"   \n", '/', ""},
+      {deep + "\n", '/', deep + "/"},
+      {"", '/', std::nullopt},
   };
   for (const Case& c : cases) {
     std::ofstream("graventa.dir", std::ios::binary) << c.content;
-    EXPECT_EQ(platform::read_folder_file("graventa.dir", c.length, c.separator), c.folder)
-        << c.content;
+    EXPECT_EQ(platform::read_folder_file("graventa.dir", c.separator), c.folder) << c.content;
   }
-  EXPECT_EQ(platform::read_folder_file("absent.dir", 80, '/'), std::nullopt);
+  EXPECT_EQ(platform::read_folder_file("absent.dir", '/'), std::nullopt);
 }
 
 TEST(FolderFile, RewritingReplacesTheWholeFileWithOneLine) {

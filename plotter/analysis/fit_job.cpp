@@ -1,6 +1,7 @@
 // The profile-fit job (see profile_fit.h).
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <span>
@@ -652,9 +653,55 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
   return run;
 }
 
+// A fit's input file, known by its first two lines, which only a fit writes so (fit_input_lines).
+bool written_by_a_fit(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string title, header;
+  return platform::read_bounded_line(in, title) == platform::LineRead::line &&
+         platform::read_bounded_line(in, header) == platform::LineRead::line &&
+         title.starts_with(kFitInputTitle) && common::trim_right(header) == kFitInputHeader;
+}
+
+// The job's ".new" is replaced by its input file unasked only where nothing stands, or a fit's
+// input file, or a device or FIFO (written where it stands, nothing replaced).
+bool replaceable_unasked(const std::string& path) {
+  const platform::FileStart standing = platform::file_start(path);
+  return !standing.stood || !standing.regular || written_by_a_fit(path);
+}
+
+// Any other file at the job's ".new" (kaltrix's refined control file of a job named as the data)
+// is the user's to give up, as a ".pik" is to the copy of "Fit with .PIK": false when the user
+// keeps it.
+bool may_replace_new_file(grv_def& grv, const std::string& path) {
+  grv.fit_job.new_file_given_up = false;
+  if (replaceable_unasked(path)) return true;
+  const int answer = platform::message_box(
+      "The file " + file_name_of(path) +
+          " exists and was not written by a profile fit. Replace it with the input file of "
+          "this fit ?",
+      "Profile fitting input file", platform::kStyleYesNo);
+  grv.analysis_state.message_answer = answer;
+  grv.fit_job.new_file_given_up = answer == platform::kAnswerYes;
+  return grv.fit_job.new_file_given_up;
+}
+
+// Just before the job's pair goes in place: a file that another program wrote at its ".new" while
+// the fit ran (where nothing stood, or a fit's, when the job began) is kept, and the job fails,
+// saying so.
+bool new_file_still_replaceable(grv_def& grv, const std::string& path) {
+  if (grv.fit_job.new_file_given_up || replaceable_unasked(path)) return true;
+  fit_warning(grv,
+              " ! " + file_name_of(path) +
+                  " was written by another program while the fit ran, and no fit wrote it: it "
+                  "is kept, and the profile fit has failed !",
+              "Profile fitting");
+  return false;
+}
+
 }  // namespace
 
-bool run_profile_fit_job(grv_def& grv) {
+shell::command_outcome run_profile_fit_job(grv_def& grv) {
+  using shell::command_outcome;
   shell::fit_control_record& c = grv.fit_control;
   shell::fit_job_record& job = grv.fit_job;
   const bool fit_result_loaded = grv.reflection_state.tvx_loaded != 0;
@@ -688,28 +735,34 @@ bool run_profile_fit_job(grv_def& grv) {
                     std::to_string(c.Nbac) +
                     " background points (at most 100 peaks and 2 to 30 background points) !",
                 "Profile fitting");
-    return false;
+    return command_outcome::failed;
   }
 
   // 2. The job's files (a folder where they cannot be written is named, and nothing is fitted),
   // and 3.-10. the fit. A replacement of the pair that an earlier fit left unfinished is finished
   // first.
   files::recover_fit_results(grv, job.base + ".new");
-  if (!open_fit_files(grv, job.base)) return false;
+  // Nothing of the job is written before the user lets its ".new" replace another program's (for
+  // the jobs of an input file, which fit one data file, read_pik_file asked before them).
+  if (job.source != kSourceInputFile && !may_replace_new_file(grv, job.base + ".new"))
+    return command_outcome::refused;
+  if (!open_fit_files(grv, job.base)) return command_outcome::failed;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
   // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; what
-  // the job's other files hold sent to them; then the two result files in place together; then the
-  // convergence in the listing, and the files closed. A file that fails at any of these steps
-  // fails the job, whose failure is then its last word, and leaves the earlier ".new" and ".tvx".
+  // the job's other files hold sent to them; then the two result files in place together, unless
+  // another program wrote a file at the ".new" meanwhile; then the convergence in the listing, and
+  // the files closed. A file that fails at any of these steps fails the job, whose failure is then
+  // its last word, and leaves the earlier ".new" and ".tvx".
   // The window and the log say convergence only once all this stands.
   platform::FileSetReplacement results(grv.fit_job.set_reads);
   bool fitted = run.fitted && prepare_fit_results(grv, results);
   if (fitted) flush_fit_files(grv);
-  fitted = fitted && put_fit_results_in_place(grv, results);
+  fitted = fitted && new_file_still_replaceable(grv, job.base + ".new") &&
+           put_fit_results_in_place(grv, results);
   if (fitted && run.converged) write_fit_listing_whole(grv, {"", kFitConvergenceLine, ""});
   const bool written = close_fit_files(grv);
   if (fitted) fitted = settle_fit_results(grv, results);
-  if (!fitted || !written) return false;
+  if (!fitted || !written) return command_outcome::failed;
   if (run.converged) {
     write_fit_window(grv, {kFitConvergenceLine});
     shell::append_to_log(grv, {kFitConvergenceLine, " "});
@@ -733,7 +786,7 @@ bool run_profile_fit_job(grv_def& grv) {
     platform::message_box(" ! " + note + " !", "Profile fitting", platform::kStyleExclamation);
   }
   if (!note.empty()) shell::log_warning(grv, note);
-  return true;
+  return command_outcome::done;
 }
 
 bool read_pik_job(grv_def& grv, std::string& message, std::string& fault_text, int& fault_line) {
@@ -820,6 +873,11 @@ pik_outcome read_pik_file(grv_def& grv) {
   grv.file_names.current_file = *data;
   grv.file_names.data_file_name = data_name;
   grv.format_codes.current_format = format;
+  // The jobs' ".new", that of the data file, replaces another program's file only when the user
+  // agrees: asked once for all the jobs, before anything is written (the copy too).
+  const std::string new_file = up_to_first_dot(*data) + ".new";
+  files::recover_fit_results(grv, new_file);
+  if (!may_replace_new_file(grv, new_file)) return pik_outcome::refused;
 
   // 5. Every job of the file (read again: it may have changed meanwhile), from its copy.
   if (copy) {
@@ -851,7 +909,8 @@ pik_outcome read_pik_file(grv_def& grv) {
     // The result files hold the last job's result: the last job decides whether it is loaded.
     // Files that could not be opened cannot be for the next job either, which writes to the same:
     // the jobs end, with the one word said.
-    outcome = run_profile_fit_job(grv) ? pik_outcome::fitted : pik_outcome::abandoned;
+    outcome = run_profile_fit_job(grv) == shell::command_outcome::done ? pik_outcome::fitted
+                                                                        : pik_outcome::abandoned;
     if (grv.fit_control.Cont == 0 || grv.fit_job.files_unopened) break;
   }
   grv.units.close(kFitInputUnit);
@@ -919,11 +978,10 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
       shell::show_status_bar(grv, grv.status_items.status_item_count);
     } else {
       grv.fit_job.source = kSourceScreen;
-      if (run_profile_fit_job(grv)) {
+      outcome = run_profile_fit_job(grv);
+      if (outcome == command_outcome::done) {
         plot::calc_fit_plot_extrema(grv);
         a.fit_started = 1;
-      } else {
-        outcome = command_outcome::failed;
       }
       a.fit_mode = 0;
       shell::set_default_status_bar(grv);
@@ -938,6 +996,7 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
     // 2. From an input file.
     const pik_outcome read = read_pik_file(grv);
     if (read == pik_outcome::cancelled) return command_outcome::cancelled;
+    if (read == pik_outcome::refused) return command_outcome::refused;
     if (read != pik_outcome::fitted) return command_outcome::failed;
   } else {
     // 3. From the automatic peak list.
@@ -956,7 +1015,8 @@ shell::command_outcome start_profile_fitting(grv_def& grv) {
       p.value[kFitW] = code == 7 ? own.res_w : preset.W;
     }
     grv.fit_job.source = kSourcePeakList;
-    if (!run_profile_fit_job(grv)) return command_outcome::failed;
+    if (const command_outcome ran = run_profile_fit_job(grv); ran != command_outcome::done)
+      return ran;
   }
 
   // 4. Load the fit result (the plot reset first for an input file's), unless it cannot be read

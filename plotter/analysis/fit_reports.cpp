@@ -392,8 +392,8 @@ std::vector<std::string> fit_input_lines(const grv_def& grv, double chi2) {
   const shell::fit_control_record& c = grv.fit_control;
   const shell::fit_parameters_record& p = grv.fit_parameters;
   std::vector<std::string> lines{
-      " => TITLE: " + std::string(common::trim(grv.fit_job.data_name)),
-      "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr",
+      std::string(kFitInputTitle) + std::string(common::trim(grv.fit_job.data_name)),
+      std::string(kFitInputHeader),
       readable_line({{c.Ang_init, 10, 4},
                      {c.Ang_fin, 10, 4},
                      {c.Nbac, 6, -1},

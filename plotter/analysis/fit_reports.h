@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plotter/shell/grv_def.h"
@@ -43,7 +44,12 @@ std::vector<std::string> fit_result_lines(shell::grv_def& grv, int points,
                                           std::span<const float> observed,
                                           std::span<const float> calculated);
 
-// The lines of the rewritten input file (".new") with the final chi-square.
+// The lines of the rewritten input file (".new") with the final chi-square. Its first two lines,
+// the title after kFitInputTitle and then kFitInputHeader, are those of a fit's ".new" alone:
+// another program's ".new" of the same name (kaltrix's control file) starts otherwise.
 std::vector<std::string> fit_input_lines(const shell::grv_def& grv, double chi2);
+inline constexpr std::string_view kFitInputTitle = " => TITLE: ";
+inline constexpr std::string_view kFitInputHeader =
+    "! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Inte  Inst  Jobt  Cont Weight Corr Constr";
 
 }  // namespace plotter::analysis

@@ -21,11 +21,13 @@ namespace plotter::analysis {
 // too when the result cannot be shown (a result that is not a regular file, as a FIFO that
 // another program reads, is not read back), which is said: the fit's values stay, as its ".new"
 // holds them; cancelled at a dialog of the set-up or of the input file; refused when the set-up
-// holds no peak; failed when the fit failed.
+// holds no peak, and when the user keeps a ".new" that no fit wrote (run_profile_fit_job); failed
+// when the fit failed.
 shell::command_outcome start_profile_fitting(shell::grv_def& grv);
 
 // "Fit with .PIK": asks for the input file and the data file and runs every job of the file.
-enum class pik_outcome { cancelled, abandoned, fitted };
+// Refused: the user kept the ".new" of the data file, which no fit wrote, and nothing is fitted.
+enum class pik_outcome { cancelled, refused, abandoned, fitted };
 pik_outcome read_pik_file(shell::grv_def& grv);
 
 // Reads the next job of the input file open on the fit-input unit into fit_control and
@@ -34,10 +36,14 @@ bool read_pik_job(shell::grv_def& grv, std::string& message, std::string& fault_
                   int& fault_line);
 
 // Runs one job from fit_control, fit_parameters and nb_fit_peaks; fit_job.source tells where it
-// was set up (1 screen, 2 automatic peak list, 3 input file). False when it ended without
-// fitting (its message was shown, and is the last line of the fit's window and listing): its
-// ".new" and ".tvx" are then as they were. The data reloaded for the fit stay in slot 1.
-bool run_profile_fit_job(shell::grv_def& grv);
+// was set up (1 screen, 2 automatic peak list, 3 input file). Done when it fitted. Failed when it
+// ended without fitting (its message was shown, and is the last line of the fit's window and
+// listing): its ".new" and ".tvx" are then as they were. Refused, before its files are opened
+// and its data read again, when a file that no fit wrote stands at its ".new" (kaltrix's control
+// file of a job named as the data) and the user answers No to replacing it; read_pik_file asks
+// this for the jobs of an input file, once before them. The data reloaded for the fit stay
+// in slot 1.
+shell::command_outcome run_profile_fit_job(shell::grv_def& grv);
 
 // The format code of the data format of an input file's `Inst` (0 when it has none).
 int fit_instrument_format(int inst);

@@ -16,7 +16,7 @@ std::string file_in_folder(std::string_view folder, std::string_view name) {
 
 std::string take_folder_of(shell::grv_def& grv, const std::string& path) {
   std::string name, folder;
-  common::split_path(path, name, folder, std::string::npos, std::string::npos);
+  common::split_path(path, name, folder);
   grv.program_paths.working_folder = folder;
   return name;
 }

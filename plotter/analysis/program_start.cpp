@@ -64,7 +64,7 @@ bool select_program_arguments(grv_def& grv, int slot, program_command_line& line
       return false;
     }
     std::string folder;
-    common::split_path(*chosen, name, folder, std::string::npos, std::string::npos);
+    common::split_path(*chosen, name, folder);
     grv.program_paths.working_folder = folder;
     grv.plot_options.dialog_confirmed = 1;
   }

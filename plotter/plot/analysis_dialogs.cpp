@@ -114,7 +114,9 @@ shell::command_outcome run_dos_command(grv_def& grv) {
   const int button = platform::DIALOG_BOX(d, "DOS command:", grv.main_window.window, 200);
   detail::fill_blank(d[1].text, " ");
   if (button == platform::kAnswerOk) {
-    last = d[1].text.substr(0, shell::kDosCommandLength);
+    // The whole line typed runs, and is the one the dialog opens with next: a line cut short
+    // could act on another file than the one named.
+    last = d[1].text;
     const std::string command(common::trim_right(last));
     if (!common::trim(command).empty()) platform::run_command(command);
   }

@@ -39,7 +39,6 @@ inline constexpr std::size_t kUserNameLength = 16;      // user_prog_name
 inline constexpr std::size_t kCurveDescriptionLength = 128;
 inline constexpr std::size_t kSettingsLineLength = 132; // significant characters of a settings line
 inline constexpr std::size_t kFitTitleLength = 132;
-inline constexpr std::size_t kDosCommandLength = 64;
 
 // ---- Fixed sizes
 inline constexpr int kFormatCount = 16;         // data format codes 1..16
@@ -507,6 +506,8 @@ struct fit_job_record {
   int source = 0;          // 1 set up on the screen, 2 from the automatic peak list, 3 input file
   bool files_failed = false;  // a file of the job could not take its text: the job has failed
   bool files_unopened = false;  // a file of the job could not be opened: the job did not run
+  // The user let the job's ".new" replace the file that stood there, which no fit wrote.
+  bool new_file_given_up = false;
   // What stood at the names of the job's ".SUM", ".REF" and ".out" as it opened them: a file that
   // cannot take the job's text is taken back to it, and left as it was.
   std::vector<std::pair<std::string, platform::FileStart>> file_starts;
@@ -563,7 +564,7 @@ struct dialog_memory_record {
   platform::Dialog format_dialog;  // built at the first call of choose_data_format
   // Item records that other dialogs keep between calls, by the routine's name.
   std::map<std::string, platform::Dialog> kept_dialogs;
-  std::string last_dos_command;     // 64 characters
+  std::string last_dos_command;     // the whole line last typed
   float x_multiplier = 0, y_multiplier = 0;  // last applied by the multiply command
   int smoothing_passes = 0;
   cobrante_dialog_values cobrante;

@@ -413,8 +413,7 @@ void read_remembered_folder(grv_def& grv) {
   std::optional<std::string> folder;
   if (platform::read_text_file(paths.folder_file_path, text) && !text.empty()) {
     const std::string first = text.substr(0, text.find_first_of("\r\n"));
-    folder = platform::read_folder_file(paths.folder_file_path, kSettingsLineLength,
-                                        folder_separator(first));
+    folder = platform::read_folder_file(paths.folder_file_path, folder_separator(first));
   }
   paths.working_folder = folder.value_or(std::string());
 }

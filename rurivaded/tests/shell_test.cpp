@@ -137,12 +137,25 @@ TEST(CobranteRun, CancelledDialogOrMissingInputStopsWithoutResultFile) {
   }
 }
 
-TEST(CobranteRun, NamesCutLikeTheirFixedFields) {
+// A base name and a remembered folder longer than the 80 characters of their fields are taken
+// whole: a base name cut to none searched ".sat" and wrote ".cbr", and the folder file was
+// rewritten with a folder cut short.
+TEST(CobranteRun, LongNamesAreWholeAndANameWithoutDotGivesCbr) {
   platform::testing::ScratchFolder scratch;
-  // No blank within the 80 characters kept of the command line: no base name.
+  write_text(".sat", small_input(0, "1 1 2"));
   const run_outcome long_line = run_cobrante({std::string(85, 'a')}, {});
   EXPECT_TRUE(long_line.stopped);
-  EXPECT_EQ(long_line.stop_message, "File not found: .sat");
+  EXPECT_EQ(long_line.stop_message, "File not found: " + std::string(85, 'a') + ".sat");
+  EXPECT_FALSE(platform::file_exists(".cbr"));
+  const std::string folder = "/" + std::string(100, 'f') + "/";
+  write_text("graventa.dir", folder + "\n");
+  write_text("test.sat", small_input(0, "1 1 2"));
+  platform::set_environment("GRAVENTA", scratch.path());
+  const run_outcome named = run_cobrante({"test"});
+  platform::unset_environment("GRAVENTA");
+  ASSERT_FALSE(named.stopped) << named.stop_message;
+  EXPECT_EQ(read_text("graventa.dir"), folder + "\n");
+  platform::delete_file(".sat");
   // A chosen file without a dot gives the result name ".cbr".
   write_text("noext", small_input(0, "1 1 2"));
   const run_outcome chosen = run_cobrante({}, {"open \"*\" " + scratch.path() + "noext", "line "});

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "plotter/analysis/tests/analysis_testing.h"
 #include "plotter/analysis/tests/fit_testing.h"
 #include "plotter/files/data_loader.h"
+#include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/plot_routines.h"
 
 namespace plotter::analysis {
@@ -259,6 +262,100 @@ TEST_F(FitJob, TwoJobsOfOneFileAddUpInTheListingAndTheLastOneStaysInTheNewFile) 
   const std::string new_file = read_text(scratch.path() + "pattern.new");
   EXPECT_NE(new_file.find("  29.0000   32.0000     2     1"), std::string::npos) << new_file;
   EXPECT_EQ(grv.nombre_de_points[5], 1) << "the result of the last job is loaded";
+}
+
+// A data file in a folder deeper than the 256 characters of a fixed field: the job's five files
+// stand beside it and the result is loaded from there. The folder cut short to a field put them in
+// a folder above it, each named with the cut end of the folder's path before "pattern".
+TEST_F(FitJob, AFitOfDataInADeepFolderWritesItsFilesBesideTheData) {
+  const std::string deep =
+      scratch.path() + std::string(120, 'b') + "/" + std::string(120, 'c') + "/subsub/more/";
+  ASSERT_TRUE(platform::make_folder(deep));
+  ASSERT_TRUE(platform::copy_file(data_path(), deep + "pattern.xy"));
+  write_text(deep + "job.pik", job_head("Deep", 2, 2) + job_body());
+  platform::queue_script_line("open \"Select Profile fitting input file\" " + deep + "job.pik");
+  platform::queue_script_line("open \"Select a data file:\" " + deep + "pattern.xy");
+  grv.analysis_state.fit_job_flag = 1;
+  EXPECT_EQ(start_profile_fitting(grv), shell::command_outcome::done);
+  grv.analysis_state.fit_job_flag = 0;
+  for (const std::string ext : {".out", ".SUM", ".REF", ".new", ".tvx"})
+    EXPECT_TRUE(platform::file_exists(deep + "pattern" + ext)) << ext;
+  EXPECT_EQ(grv.program_paths.working_folder, deep);
+  EXPECT_EQ(grv.Nom_fichier[1], deep + "pattern.tvx");
+}
+
+#ifdef KALTRIX_PATH
+// The tof example's job run by kaltrix, whose Pcr 2 writes its refined control file as tof.new, and
+// beside it data named after the job, tof.xy, fitted from an input file. The fit's input file
+// replaced tof.new without a word. Now the fit asks: No keeps every file of the folder as it was
+// and fits nothing (the command is refused); Yes lets the fit write its own tof.new; a tof.new
+// that a fit wrote is replaced without a question.
+TEST_F(FitJob, AFitAsksBeforeItsNewReplacesTheRefinedControlFileOfKaltrix) {
+  write_text("tof.dat", files::testing::example_file("tof", "tof.dat"));
+  ASSERT_TRUE(files::testing::run_kaltrix("tof", files::testing::example_file("tof", "tof.pcr")));
+  ASSERT_TRUE(read_text(scratch.path() + "tof.new").starts_with("COMM")) << "kaltrix's control file";
+  ASSERT_TRUE(platform::copy_file(data_path(), scratch.path() + "tof.xy"));
+  write_text(scratch.path() + "job.pik", job_head("Two peaks", 2, 2) + job_body());
+  const auto fit = [&](const std::vector<std::string>& answers) {
+    platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                                "job.pik");
+    platform::queue_script_line("open \"Select a data file:\" " + scratch.path() + "tof.xy");
+    for (const std::string& a : answers) platform::queue_script_line(a);
+    grv.analysis_state.fit_job_flag = 1;
+    const shell::command_outcome outcome = start_profile_fitting(grv);
+    grv.analysis_state.fit_job_flag = 0;
+    return outcome;
+  };
+  const auto folder_files = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+      if (entry.path().filename() != "graventa.log")
+        files[entry.path().filename().string()] = read_text(entry.path().string());
+    return files;
+  };
+  const std::string question =
+      "message \"The file tof.new exists and was not written by a profile fit. Replace it with "
+      "the input file of this fit ?\" ";
+  const std::map<std::string, std::string> before = folder_files();
+  EXPECT_EQ(fit({question + "no"}), shell::command_outcome::refused);
+  EXPECT_TRUE(folder_files() == before) << "a file of the folder changed";
+  EXPECT_EQ(fit({question + "yes"}), shell::command_outcome::done);
+  const std::string fitted = read_text(scratch.path() + "tof.new");
+  EXPECT_TRUE(fitted.starts_with(" => TITLE: tof.xy\n")) << fitted;
+  EXPECT_EQ(before.at("tof.pcr"), read_text(scratch.path() + "tof.pcr"));
+  // The fit's own tof.new: no question (one left unanswered would answer No).
+  EXPECT_EQ(fit({}), shell::command_outcome::done);
+}
+#endif
+
+// kaltrix writes its control file at the job's ".new" while the fit runs, where a fit's stood when
+// the fit began (no question then): the fit, about to put its pair in place, keeps it and fails,
+// saying so, and leaves the earlier ".tvx".
+TEST_F(FitJob, ANewThatAnotherProgramWritesWhileTheFitRunsIsKept) {
+  write_text(scratch.path() + "job.pik", job_head("Two peaks", 2, 2) + job_body());
+  fit_with_pik(scratch.path() + "job.pik");
+  const std::string earlier_result = read_text(scratch.path() + "pattern.tvx");
+  ASSERT_FALSE(earlier_result.empty());
+  static std::string control, target;
+  control = files::testing::example_file("tof", "tof.pcr");
+  target = scratch.path() + "pattern.new";
+  // At the first step of the pair's replacement, once the fit has fitted.
+  platform::on_file_set_step_for_testing(+[] {
+    if (read_text(target) != control) write_text(target, control);
+  });
+  platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                              "job.pik");
+  platform::queue_script_line("open \"Select a data file:\" " + data_path());
+  platform::queue_script_line(
+      "message \"pattern.new was written by another program while the fit ran\" ok");
+  grv.analysis_state.fit_job_flag = 1;
+  const shell::command_outcome outcome = start_profile_fitting(grv);
+  grv.analysis_state.fit_job_flag = 0;
+  platform::on_file_set_step_for_testing(nullptr);
+  EXPECT_EQ(outcome, shell::command_outcome::failed);
+  EXPECT_EQ(read_text(target), control);
+  EXPECT_EQ(read_text(scratch.path() + "pattern.tvx"), earlier_result);
+  EXPECT_NE(log_text().find("pattern.new was written by another program"), std::string::npos);
 }
 
 TEST_F(FitJob, AFitSetUpOnTheScreenLeavesItsCurvesAndDeletesOnlyItsOwnPeakFiles) {

@@ -23,6 +23,7 @@
 #include "platform/kit_script.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "plotter/analysis/fit_reports.h"
 #include "plotter/app/command_support.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
@@ -171,6 +172,8 @@ class UnfinishedCommands : public ProgramTest {
         {"instrm11.buf", "instrm11.dat\ninstrm11.dat\n"},
         {"job.pik", kTwoPeakJob},
         {"fresh.new", kTwoPeakJob},
+        // A refinement control file, as kaltrix writes "<job>.new" of a job with Pcr 2.
+        {"control.new", read_text(std::string(SUITE_SOURCE_DIR) + "/examples/tof/tof.pcr")},
         {"counters.mcd", read_text(std::string(SUITE_SOURCE_DIR) +
                                    "/plotter/files/tests/fixtures/format14.mcd")},
         {"instrm11.dat", read_text(std::string(SUITE_SOURCE_DIR) +
@@ -406,9 +409,12 @@ class UnfinishedCommands : public ProgramTest {
     if (what == "gone") std::filesystem::remove(path);
     if (what == "spoilt") write_text(path, "these are no numbers\n");
     if (what == "link") {
-      // A link to the file of the same name with the extension ".new", which exists.
+      // A link to the file of the same name with the extension ".new", which exists: the input
+      // file of an earlier fit.
       const std::string target = path.substr(0, path.rfind('.')) + ".new";
-      if (!std::filesystem::exists(target)) write_text(target, "an earlier input\n");
+      if (!std::filesystem::exists(target))
+        write_text(target, std::string(analysis::kFitInputTitle) + "pattern.xy\n" +
+                               std::string(analysis::kFitInputHeader) + "\n");
       std::filesystem::remove(path);
       std::filesystem::create_symlink(std::filesystem::path(target).filename(), path);
     }
@@ -528,6 +534,8 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
   const std::string format_xy = "dialog \"Format of the data file\" ok check 3=1";
   const std::string peak_search_ok = "dialog \"\" ok edit 2=0.5 edit 6=0.3";
   const std::string pik = "open \"Select Profile fitting input file\" ";
+  const std::string keep_new =
+      "message \"pattern.new exists and was not written by a profile fit\" no";
   const std::string quit = "message \"Do you really want to quit Graventa?\" yes";
   std::vector<row> rows = {
       // File menu.
@@ -865,6 +873,19 @@ TEST_F(UnfinishedCommands, EveryWayACommandEndsWithoutItsWorkLeavesTheSessionAsI
        {pik + w + "job.pik", "open \"Select a data file:\" " + w + "broken.xy",
         "message \"*\" ok"},
        ending::fit_failed},
+      // A ".new" of the data's name that no fit wrote, kept by the user: from an input file, the
+      // peak list and the set-up on the screen, which goes on with its clicks.
+      {611, before::peaks,
+       {pik + w + "job.pik", "open \"Select a data file:\" " + w + "pattern.xy", keep_new},
+       ending::refused, "replaced pattern.new control.new"},
+      {611, before::peaks,
+       {pik + w + "fresh.new", "open \"Select a data file:\" " + w + "pattern.xy", keep_new},
+       ending::refused, "replaced pattern.new control.new"},
+      {69, before::peaks, {"dialog \"Select your diffractometer\" ok check 3=1", keep_new},
+       ending::refused, "replaced pattern.new control.new"},
+      {kRightClick, before::fit_clicked,
+       {"dialog \"Starting parameters for profile fitting\" ok", keep_new}, ending::refused,
+       "replaced pattern.new control.new"},
       // Profile file menu.
       {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "gone job_1.prf"},
       {73, before::profile, {"message \"*\" ok"}, ending::unreadable, "spoilt job_1.prf"},

@@ -260,18 +260,27 @@ TEST_F(Dialogs, PeakSearchOptionsAndTheDoubletWavelengths) {
   EXPECT_EQ(grv.longueur_onde[2], 1.540598f) << "single peaks keep the wavelength";
 }
 
-TEST_F(Dialogs, CommandLineRunsCutTo64AndIsLoggedAfterCancelToo) {
+// A line longer than the 64 characters the command kept once runs whole: touch of a 70-character
+// name made a file of its first 58 characters. The next use opens with the whole line, which an OK
+// runs again as typed; a Cancel runs nothing and logs it too.
+TEST_F(Dialogs, CommandLineRunsWholeIsKeptWholeAndIsLoggedAfterCancelToo) {
   platform::testing::ScratchFolder folder;
   log_into(grv, folder.path());
-  const std::string name(60, 'a');
-  answer(R"x(dialog "DOS command:" ok edit 2="touch )x" + name + "bcdefgh\"");
+  const std::string name(70, 'a');
+  const std::string line = "touch " + name;
+  answer(R"(dialog "DOS command:" ok edit 2=")" + line + "\"");
   run_dos_command(grv);
-  EXPECT_EQ(grv.dialog_memory.last_dos_command, "touch " + name.substr(0, 58));
-  EXPECT_TRUE(platform::file_exists(folder.path() + name.substr(0, 58)));
+  EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
+  EXPECT_TRUE(platform::file_exists(folder.path() + name));
+  EXPECT_FALSE(platform::file_exists(folder.path() + name.substr(0, 58)));
+  ASSERT_TRUE(platform::delete_file(folder.path() + name));
+  answer(R"(dialog "DOS command:" ok)");
+  run_dos_command(grv);
+  EXPECT_TRUE(platform::file_exists(folder.path() + name)) << "the line shown runs as it was typed";
   answer(R"(dialog "DOS command:" cancel edit 2=ls)");
   run_dos_command(grv);
-  EXPECT_EQ(log_lines_of(grv), (std::vector<std::string>{"          touch " + name.substr(0, 58),
-                                                         "          touch " + name.substr(0, 58)}));
+  EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
+  EXPECT_EQ(log_lines_of(grv), std::vector<std::string>(3, std::string(10, ' ') + line));
 }
 
 }  // namespace

@@ -602,11 +602,11 @@ TEST_F(Settings, RememberedFolderIsReadOnlyInTheProgramFolderAndGetsItsSeparator
     EXPECT_EQ(fresh.program_paths.working_folder, c.folder) << c.content;
     EXPECT_EQ(fresh.program_paths.folder_file_path, scratch.path() + "graventa.dir");
   }
-  // A line longer than 132 characters is cut.
+  // A line longer than the 132 characters of a settings line is the folder whole.
   write_text(scratch.path() + "graventa.dir", "/" + std::string(140, 'a') + "\n");
-  grv_def cut;
-  start_up(cut, scratch.path());
-  EXPECT_EQ(cut.program_paths.working_folder, "/" + std::string(131, 'a') + "/");
+  grv_def deep;
+  start_up(deep, scratch.path());
+  EXPECT_EQ(deep.program_paths.working_folder, "/" + std::string(140, 'a') + "/");
   // Without GRAVENTA the file of the current folder is not read.
   write_text("graventa.dir", "/elsewhere\n");
   grv_def unset;
