@@ -172,18 +172,29 @@ bool read_free_data(data_lines& r, data_read_checks checks,
   return false;
 }
 
-std::size_t free_values::read(std::span<float> targets) { return read_values<false>(targets); }
+std::size_t free_values::read(std::span<float> targets) {
+  return read_values<false>(targets, targets.size());
+}
+
+std::size_t free_values::read(std::span<float> targets, std::size_t count) {
+  return read_values<false>(targets, count);
+}
 
 std::size_t free_values::read_record(std::span<float> targets) {
-  return read_values<true>(targets);
+  return read_values<true>(targets, targets.size());
+}
+
+std::size_t free_values::read_record(std::span<float> targets, std::size_t count) {
+  return read_values<true>(targets, count);
 }
 
 template <bool kRecord>
-std::size_t free_values::read_values(std::span<float> targets) {
+std::size_t free_values::read_values(std::span<float> targets, std::size_t count) {
   std::size_t n = 0;
+  float passed = 0;  // a value read past the targets
   std::string_view line;
   if constexpr (kRecord) rest_ = {};
-  while (n < targets.size()) {
+  while (n < count) {
     if (!lines_.next_line(line)) {
       if constexpr (kRecord)
         if (n == 0) first_line_ = 0;
@@ -197,7 +208,7 @@ std::size_t free_values::read_values(std::span<float> targets) {
       if (first != std::string_view::npos && (line[first] == '!' || line[first] == '#')) continue;
     }
     bool after_value = false;
-    while (n < targets.size()) {
+    while (n < count) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
       if (i == line.size()) break;
       const auto bad = [&](std::string_view text, const std::string& reason) {
@@ -218,18 +229,19 @@ std::size_t free_values::read_values(std::span<float> targets) {
       // otherwise.
       const char lead = word[0] == '-' && word.size() > 1 ? word[1] : word[0];
       const bool plain = (lead >= '0' && lead <= '9') || lead == '.';
-      const auto [end, ec] = plain ? std::from_chars(word.data(), word.data() + word.size(), targets[n])
+      float& target = n < targets.size() ? targets[n] : passed;
+      const auto [end, ec] = plain ? std::from_chars(word.data(), word.data() + word.size(), target)
                                    : std::from_chars_result{word.data(), std::errc::invalid_argument};
       if (ec != std::errc() || end != word.data() + word.size()) {
         std::string reason;
-        if (!common::convert_field(word, common::in_arg::target::f32, &targets[n], 0, reason))
+        if (!common::convert_field(word, common::in_arg::target::f32, &target, 0, reason))
           bad(word, reason);
       }
       ++n;
       after_value = true;
     }
     if constexpr (kRecord)
-      if (n == targets.size()) rest_ = line.substr(i);
+      if (n == count) rest_ = line.substr(i);
   }
   return n;
 }
