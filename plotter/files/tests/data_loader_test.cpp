@@ -258,6 +258,16 @@ std::string tof_xy_file() {
   }
   return text;
 }
+// GSAS ALT records of constant bins (format 13): 8 times of flight from 5000 microseconds.
+std::string alt_file() {
+  std::string text = "BANK 1 8 2 CONST 5000 20 0 0 ALT\n";
+  char group[32];
+  for (int i = 0; i < 8; ++i) {
+    std::snprintf(group, sizeof group, "%8d%7.4f%5.3f", 32 * (5000 + 20 * i), 10.0 + i, 1.0);
+    text += group + std::string(i % 4 == 3 ? "\n" : "");
+  }
+  return text;
+}
 // A K5A scan (format 15) of `points` points from 10 degrees and a last one cut to three numbers
 // (no line end after it).
 std::string k5a_cut_file(int points) {
@@ -323,7 +333,8 @@ const outcome kMixed = refused("can not be midex with time of flight data");
 // their reading (the tof example as format 7 as 14,990 points, a D2B file without its -1000 line
 // as pattern 71 of 2,490 points), and so did the cut files of formats 2 and 8 and format 4's
 // last angle above 180; format 2 took times of flight as 2theta and joined them to 2theta
-// patterns, and the other formats took abscissae that no 2theta has.
+// patterns, as GSAS ALT records of constant bins did, and the other formats took abscissae that
+// no 2theta has.
 const whole_file kWholeFiles[] = {
     // Blank lines after the last record, or a line of blanks, are no records.
     {"blank.00", 16, t3b_file() + "\n\n",
@@ -369,6 +380,9 @@ const whole_file kWholeFiles[] = {
      {loads_tof(201), kMixed, loads_tof(201), kMixed, kMixed}},
     {"angles.dat", 2, "20 0.5 120\n" + numbered_lines(201, 10, " %d"),
      {loads(201), loads(201), kMixed, loads_warned(100), loads(201)}},
+    // GSAS ALT records of constant bins take their kind by the same rule.
+    {"alt.gsa", 13, alt_file(),
+     {loads_tof(8), kMixed, loads_tof(8), kMixed, kMixed}},
     // The formats of 2theta only: an abscissa that no 2theta has, past Max_Points too.
     {"tof1.dat", 3, "5000 20 9000\n" + numbered_lines(201, 10, " 1%6d"),
      {refused("tof1.dat is no INSTRM=1 file: its abscissa 5000 is no 2theta"),
