@@ -151,6 +151,10 @@ bool read_data_items(data_lines& r, std::string_view layout, data_read_checks ch
 bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
                      std::span<const common::in_arg> targets);
 
+// The same for a line already taken from the lines (the last one read).
+bool read_line_items(data_lines& r, std::string_view line, const common::layout& layout,
+                     data_read_checks checks, std::span<const common::in_arg> targets);
+
 template <class... T>
 bool read_data_record(data_lines& r, std::string_view layout, data_read_checks checks,
                       T&&... targets) {
@@ -209,13 +213,15 @@ class free_values {
   bool passed_over() const;
 
  private:
-  template <bool kRecord>
-  std::size_t read_values(std::span<float> targets, std::size_t count);
+  template <bool kRecord, bool kPast>
+  std::size_t read_values(std::span<float> targets);
 
   data_lines& lines_;
   bool pass_comments_;
   int first_line_ = 0;
   std::string_view rest_;  // of the last line of the last record read, after its last value
+  std::size_t past_count_ = 0;  // the values of a read past its targets
+  float past_value_ = 0;        // the last value read past them
 };
 
 // The column's points 1..count as a span.

@@ -436,12 +436,13 @@ void read_format16_body(pattern_reading& c) {
   // record (as after the last one).
   const std::span<float> y = c.y();
   int points = 0;
-  for (std::string_view next; c.lines().next_line(next);) {
-    if (next.find_first_not_of(" \t") == std::string_view::npos) continue;
-    c.lines().backspace();
+  const common::layout& record = common::as_layout("(I3,8F9.0)");
+  for (std::string_view text; c.lines().next_line(text);) {
+    if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
     int number = 0;
     std::array<float, 8> v{};
-    if (!formats::read_data_record(c.lines(), "(I3,8F9.0)", kReaderChecks, number, v)) break;
+    const std::array<common::in_arg, 2> items{common::in_arg(number), common::in_arg(v)};
+    if (!formats::read_line_items(c.lines(), text, record, kReaderChecks, items)) break;
     for (int k = 0; k < 8; ++k)
       if (points + k < c.max_points()) y[points + k] = v[k];
     points += 8;

@@ -97,14 +97,21 @@ inline constexpr int kMostPointsALine = 10;
 template <class... Column>
 int read_point_lines(pattern_reading& c, std::string_view layout, int per_line, int count,
                      std::span<Column>... columns) {
+  // The lines whose points every column has room for, read straight into them.
+  const int room = std::min({static_cast<int>(columns.size())...});
+  const int in_room = count <= room ? count : room - room % per_line;
+  const int read = formats::read_point_lines(c.lines(), layout, per_line, in_room, kReaderChecks,
+                                             columns.first(static_cast<std::size_t>(in_room))...);
+  if (read < in_room || in_room == count) return read;
+  // The others through the values of one line, of which each column keeps what it has room for.
   const common::layout& compiled = common::as_layout(layout);
   std::tuple<std::array<Column, kMostPointsALine>...> line{};
   std::vector<common::in_arg> items;
   const auto keep = [](const auto& values, auto column, int first, int n) {
-    const int room = static_cast<int>(column.size()) - first;
-    std::copy_n(values.begin(), std::clamp(room, 0, n), column.begin() + std::min(first, static_cast<int>(column.size())));
+    const int size = static_cast<int>(column.size());
+    if (first < size) std::copy_n(values.begin(), std::min(n, size - first), column.begin() + first);
   };
-  for (int first = 0; first < count; first += per_line) {
+  for (int first = in_room; first < count; first += per_line) {
     const int n = std::min({per_line, kMostPointsALine, count - first});
     items.clear();
     std::apply([&](auto&... values) {

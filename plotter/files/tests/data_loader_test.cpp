@@ -301,6 +301,8 @@ const char* setup_name(setup s) {
   return "";
 }
 
+void PrintTo(setup s, std::ostream* os) { *os << setup_name(s); }
+
 // What a file does in a set-up: loads that many points (of times of flight, with the Max_Points
 // warning), or is refused with that text.
 struct outcome {
@@ -315,6 +317,9 @@ outcome loads_warned(int points) { return {points, false, true, ""}; }
 outcome refused(std::string text) { return {0, false, false, std::move(text)}; }
 
 struct whole_file {
+  friend void PrintTo(const whole_file& f, std::ostream* os) {
+    *os << f.name << " as format " << f.format;
+  }
   const char* name;
   int format;
   std::string text;
