@@ -258,6 +258,20 @@ std::string tof_xy_file() {
   }
   return text;
 }
+// A fit result (format 12) that announces `points` points without peaks and is cut in the middle
+// of its point line `held`.
+std::string fit_result_cut_file(int points, int held) {
+  std::string text = " Fit\n => Data file name: pattern.xy\n => Instrm        :    1\n"
+                     " => Lambda(1&2)   :  1.54056  1.54439\n => Numb.of.points:" +
+                     std::to_string(points) + "\n => Numb.of.peaks :        0\n    2Theta\n";
+  char line[64];
+  for (int i = 0; i < held; ++i) {
+    std::snprintf(line, sizeof line, "%10.4f%10.2f%10.2f%10.2f%10.2f\n", 10.0 + 0.1 * i, 100.0,
+                  90.0, 10.0, 5.0);
+    text += line;
+  }
+  return text.substr(0, text.size() - 30);
+}
 // GSAS ALT records of constant bins (format 13): 8 times of flight from 5000 microseconds.
 std::string alt_file() {
   std::string text = "BANK 1 8 2 CONST 5000 20 0 0 ALT\n";
@@ -368,6 +382,12 @@ const whole_file kWholeFiles[] = {
     {"cut.dat", 2, "10.0 0.1 29.9\n" + numbered_lines(150, 10, " %d") + " 1",
      {refused("cut.dat is cut: it ends in the middle of its line 17"), refused("line 17"), kMixed,
       refused("line 17"), refused("line 17")}},
+    {"cut.gsa", 13, "BANK 1 200 20 CONST 1000 5 0 0 STD\n" + numbered_lines(150, 10, " 1%6d") + " 1   1",
+     {refused("cut.gsa is cut: it ends in the middle of its line 17"), refused("line 17"),
+      refused("line 17"), refused("line 17"), refused("line 17")}},
+    {"cut.tvx", 12, fit_result_cut_file(150, 121),
+     {refused("cut.tvx is cut: it ends in the middle of its line 128"), refused("line 128"),
+      refused("line 128"), refused("line 128"), refused("line 128")}},
     // Format 8: counts that go on along their line, past Max_Points too.
     {"dmc.dat", 8,
      "DMC\n2\n10.0 0.1 29.9\n" + numbered_lines(203, 7, " %d") + numbered_lines(200, 10, " 9"),
