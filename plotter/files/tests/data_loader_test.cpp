@@ -341,6 +341,12 @@ struct whole_file {
 };
 
 const outcome kMixed = refused("can not be midex with time of flight data");
+// Refused in every set-up with that text.
+std::array<outcome, std::size(kSetups)> refused_everywhere(const std::string& text) {
+  std::array<outcome, std::size(kSetups)> outcomes;
+  outcomes.fill(refused(text));
+  return outcomes;
+}
 
 // The set-ups: nothing loaded; a 2theta pattern loaded; a pattern of times of flight loaded;
 // Max_Points 100 with room for every slot (a counter file does not make the arrays anew) and a
@@ -418,6 +424,27 @@ const whole_file kWholeFiles[] = {
      {refused("tof.uxd is no UXD file: its abscissa 5000 is no 2theta"),
       refused("abscissa 5000"), refused("abscissa 5000"), refused("abscissa 5000"),
       refused("abscissa 5000")}},
+    {"tof5.dat", 5,
+     "5000 20 5180\n" + numbered_lines(10, 10, "%8d") + numbered_lines(10, 10, "%8d"),
+     refused_everywhere("tof5.dat is no INSTRM=4 file: its abscissa 5000 is no 2theta")},
+    {"tof6.dat", 6,
+     "title\n2\n3\n    10      0.000     0.000    0       0.0       0.0\n5000 20 5180\n" +
+         numbered_lines(10, 10, " %d"),
+     refused_everywhere("tof6.dat is no INSTRM=5 file: its abscissa 5000 is no 2theta")},
+    {"tof8.dat", 8,
+     "DMC\n2\n5000 20 5180\n" + numbered_lines(10, 10, " %d") + numbered_lines(10, 10, " %d"),
+     refused_everywhere("tof8.dat is no INSTRM=8 file: its abscissa 5000 is no 2theta")},
+    {"tof10.dat", 10, "1\n2\n3\n4\n5000 20 5180\n" + numbered_lines(10, 5, "   1.0%10d"),
+     refused_everywhere("tof10.dat is no INSTRM=11 file: its abscissa 5000 is no 2theta")},
+    {"far.mcd", 14,
+     "M70 file\n2\n3\n4\n5\n6\n7\n" +
+         ("0 0 200 220 240 260 280 300 320\n" + numbered_lines(70, 10, " %d")) +
+         ("0 0 200 220 240 260 280 300 320\n" + numbered_lines(70, 10, " %d")),
+     refused_everywhere("far.mcd is no M70 counter file: its abscissa 200 is no 2theta")},
+    {"far.k5a", 15, "K5A scan\nFILE far.k5a\n3\n4\n5\n6\n7\n8\n9\n500000 0 0 0 100\n500002 0 0 0 101\n",
+     refused_everywhere("far.k5a is no K5A file: its abscissa 5000 is no 2theta")},
+    {"far.00", 16, t3b_file().replace(t3b_file().find("22000"), 5, "60000"),
+     refused_everywhere("far.00 is no T3B/T5B file: its abscissa 380.4")},
     {"far.dat", 7, d2b_file(300, true).replace(34, 8, " 150.000"),
      {refused("far.dat is no INSTRM=6 file: its abscissa 299.45"), refused("299.45"),
       refused("299.45"), refused("299.45"), refused("299.45")}},
