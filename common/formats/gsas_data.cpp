@@ -86,7 +86,8 @@ int read_gsas_std_records(data_lines& r, int count, data_read_checks checks,
 
 int read_gsas_esd_records(data_lines& r, int count, data_read_checks checks, std::span<float> y,
                           std::span<float> sigma) {
-  return read_point_lines(r, kGsasEsdRecord, kGsasEsdPoints, count, checks, y.first(count), sigma.first(count));
+  return read_point_lines(r, kGsasEsdRecord, kGsasEsdPoints, count, checks, y.first(count),
+                          sigma.first(count));
 }
 
 int read_gsas_alt_records(data_lines& r, int count, data_read_checks checks, std::span<float> x,

@@ -355,7 +355,7 @@ void read_format14_body(pattern_reading& c) {
                                    line_text(record_line));
       const auto [first, last] = std::minmax_element(head.begin() + 2, head.end());
       lowest = in_file == 0 ? *first : std::min(lowest, *first);
-      highest = std::max(in_file == 0 ? *last : highest, *last) ;
+      highest = in_file == 0 ? *last : std::max(highest, *last);
       if (in_file >= c.max_points()) continue;
       heads.push_back(head);
       intensities.insert(intensities.end(), record.begin(), record.end());

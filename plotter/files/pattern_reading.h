@@ -109,7 +109,8 @@ int read_point_lines(pattern_reading& c, std::string_view layout, int per_line, 
   std::vector<common::in_arg> items;
   const auto keep = [](const auto& values, auto column, int first, int n) {
     const int size = static_cast<int>(column.size());
-    if (first < size) std::copy_n(values.begin(), std::min(n, size - first), column.begin() + first);
+    if (first < size)
+      std::copy_n(values.begin(), std::min(n, size - first), column.begin() + first);
   };
   for (int first = in_room; first < count; first += per_line) {
     const int n = std::min({per_line, kMostPointsALine, count - first});

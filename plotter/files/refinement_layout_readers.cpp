@@ -302,7 +302,8 @@ void read_free_format_body(pattern_reading& c) {
   float thmin = 0, step = 0, thmax = 0;
   read_free_format_header(c, thmin, step, thmax);
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
-  const int held = read_free_values(c, c.y().first(static_cast<std::size_t>(g.points)), g.announced);
+  const int held =
+      read_free_values(c, c.y().first(static_cast<std::size_t>(g.points)), g.announced);
   const int count = std::min(held, g.points);
   set_grid_abscissae(c, g, count);
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(c.y()[i]);
@@ -518,7 +519,8 @@ void read_instrm8_body(pattern_reading& c) {
   // points it has room for.
   formats::free_values reader(c.lines());
   const auto read_block = [&](std::span<float> values, int wanted, const char* what) {
-    const std::span<float> room = values.first(static_cast<std::size_t>(std::min(wanted, g.points)));
+    const std::span<float> room =
+        values.first(static_cast<std::size_t>(std::min(wanted, g.points)));
     const int read = static_cast<int>(reader.read_record(room, static_cast<std::size_t>(wanted)));
     if (read == wanted && reader.passed_over())
       c.refuse_as_no("INSTRM=8 file", "its line " + std::to_string(c.lines().lines_read()) +
