@@ -91,10 +91,11 @@ void read_uxd_body(pattern_reading& c) {
       break;
     }
   }
-  // The counts of the whole file; the slot takes those it has room for.
-  const int held = read_free_values(c, c.y().first(static_cast<std::size_t>(count)), announced);
+  // The counts; the slot takes those it has room for.
+  const int held = read_free_values(c, c.y().first(static_cast<std::size_t>(count)),
+                                    points_to_read(c, announced, count));
   set_scan(c, start, step, std::min(held, count));
-  take_angles(c, "UXD file", scan_ends(start, step, held));
+  take_angles(c, "UXD file", scan_ends(start, step, announced));
   tell_short_file(c, announced, held);
 }
 
@@ -130,11 +131,12 @@ void read_fit_result_body(pattern_reading& c) {
   if (points > c.max_points() || peaks > c.max_points()) warn_max_points(grv);
   const int room = c.max_points();
   // The five curves and the peak values, kept until the whole file is read; its lines past the
-  // room of the slots are read and not kept.
+  // room of the slots are read (and not kept) where it is cut.
+  const int to_read = points_to_read(c, points, room);
   std::array<std::vector<float>, 6> x, y;  // curves 1..5
   std::vector<float> intensity, fwhm, eta;
   int read = 0;
-  for (int k = 1; k <= points; ++k) {
+  for (int k = 1; k <= to_read; ++k) {
     std::array<float, 5> v{};
     float position = 0, field = 0, area = 0, width = 0, mixing = 0;
     const bool ok = k <= peaks ? formats::read_data_record(
@@ -212,8 +214,10 @@ void read_gsas_body(pattern_reading& c) {
   const std::span<float> x = c.x();
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  // The records of the whole bank are read; the slot takes the points it has room for.
+  // The records of the bank (past the room where the file is cut); the slot takes the points it
+  // has room for.
   const std::size_t room = static_cast<std::size_t>(n);
+  const int to_read = points_to_read(c, bank.NCHAN, n);
   int count = 0, held = 0;
   float start = 0, step = 0, end = 0;
   if (type == "STD" || type == "ESD") {
@@ -232,7 +236,7 @@ void read_gsas_body(pattern_reading& c) {
     if (type == "STD") {
       std::vector<int> counters(static_cast<std::size_t>(n));
       const int read = read_point_lines(c, formats::kGsasStdRecord, formats::kGsasStdPoints,
-                                        bank.NCHAN, std::span<int>(counters), y.first(room));
+                                        to_read, std::span<int>(counters), y.first(room));
       held = points_held(c, read, formats::kGsasStdPoints, 8);
       count = std::min(held, n);
       for (int i = 0; i < count; ++i) {
@@ -242,7 +246,7 @@ void read_gsas_body(pattern_reading& c) {
       }
     } else {
       const int read = read_point_lines(c, formats::kGsasEsdRecord, formats::kGsasEsdPoints,
-                                        bank.NCHAN, y.first(room), sigma.first(room));
+                                        to_read, y.first(room), sigma.first(room));
       held = points_held(c, read, formats::kGsasEsdPoints, 16);
       count = std::min(held, n);
       for (int i = 0; i < count; ++i) sigma[i] = floor_sigma(sigma[i]);
@@ -254,7 +258,7 @@ void read_gsas_body(pattern_reading& c) {
       c.refuse(" => Only BINTYP=RALF or CONST is allowed for ALT data",
                " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
     const int read = read_point_lines(c, formats::kGsasAltRecord, formats::kGsasAltPoints,
-                                      bank.NCHAN, x.first(room), y.first(room),
+                                      to_read, x.first(room), y.first(room),
                                       sigma.first(room));
     held = points_held(c, read, formats::kGsasAltPoints, 20);
     count = std::min(held, n);

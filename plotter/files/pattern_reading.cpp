@@ -102,6 +102,10 @@ int grid_point_count(float thmin, float step, float thmax) {
   return formats::range_point_count(thmin, step, thmax, 1.5f);
 }
 
+int points_to_read(pattern_reading& c, int announced, int room) {
+  return announced <= room || cut_line(c) == 0 ? std::min(announced, room) : announced;
+}
+
 int cut_line(pattern_reading& c) {
   const std::string_view text = c.grv.units.text(shell::kDataUnit);
   if (text.empty() || text.back() == '\n') return 0;

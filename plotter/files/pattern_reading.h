@@ -89,6 +89,12 @@ std::string no_kind_text(const std::string& path, std::string_view kind, std::st
 // the file held before its end.
 int read_free_values(pattern_reading& c, std::span<float> values, int count);
 
+// The points to read of a file whose header announces `announced` points when its slot has room
+// for `room`: past the room only where the file ends in the middle of a line (cut_line), the one
+// thing its points past the room can still tell, whether it was cut before the points announced
+// (tell_short_file). A file is judged by the grid of its header, not by the points it holds.
+int points_to_read(pattern_reading& c, int announced, int room);
+
 // Up to `count` points of a layout of fixed fields, `per_line` a line (at most 10), the values of
 // a point side by side (column 1, column 2 ...): each column keeps the points it has room for, and
 // the others are read and not kept, so that a file is judged whole. Returns the points read:

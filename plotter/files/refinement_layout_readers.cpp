@@ -63,8 +63,8 @@ struct grid {
   int announced = 0;
 };
 
-// The first and the last abscissa of the `count` points of the grid that the file holds (the
-// whole file, whatever the slot takes), for the judgement of the file's kind.
+// The first and the last abscissa of the first `count` points of the grid (the grid the header
+// announces, whatever the slot takes), for the judgement of the file's kind.
 struct grid_ends {
   std::array<float, 2> x{};
   int count = 0;
@@ -302,15 +302,15 @@ void read_free_format_body(pattern_reading& c) {
   float thmin = 0, step = 0, thmax = 0;
   read_free_format_header(c, thmin, step, thmax);
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
-  const int held =
-      read_free_values(c, c.y().first(static_cast<std::size_t>(g.points)), g.announced);
+  const int held = read_free_values(c, c.y().first(static_cast<std::size_t>(g.points)),
+                                    points_to_read(c, g.announced, g.points));
   const int count = std::min(held, g.points);
   set_grid_abscissae(c, g, count);
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(c.y()[i]);
   finish_slot(c, count);
   // Times of flight (the free format of the refinement program holds them too) or 2theta, by the
-  // abscissae of the whole file.
-  check_data_kind(c, ends_of(g, held).span(), false);
+  // abscissae of the file's grid.
+  check_data_kind(c, ends_of(g, g.announced).span(), false);
   tell_short_file(c, g.announced, held);
 }
 
@@ -319,7 +319,8 @@ void read_instrm1_body(pattern_reading& c) {
   read_free(c, thmin, step, thmax);
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: THmin <= THmax ! ");
   std::vector<float> counters(static_cast<std::size_t>(g.points));
-  const int read = read_point_lines(c, "(10(F2.0,F6.0))", 10, g.announced,
+  const int read = read_point_lines(c, "(10(F2.0,F6.0))", 10,
+                                    points_to_read(c, g.announced, g.points),
                                     std::span<float>(counters),
                                     c.y().first(static_cast<std::size_t>(g.points)));
   const int held = points_held(c, read, 10, 8);
@@ -327,7 +328,7 @@ void read_instrm1_body(pattern_reading& c) {
   store_counted(c, counters, count);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  take_angles(c, "INSTRM=1 file", ends_of(g, held).span());
+  take_angles(c, "INSTRM=1 file", ends_of(g, g.announced).span());
   tell_short_file(c, g.announced, held);
 }
 
@@ -393,10 +394,10 @@ void read_instrm4_body(pattern_reading& c) {
   const std::span<float> sigma = c.sigma();
   // Blocks of a line of ten counts and a line of their ten standard deviations; the counts of
   // a block whose line of standard deviations is missing are kept. The last block of the file
-  // holds the values its lines hold. The blocks are read to the count announced; the slot takes
-  // the points it has room for.
+  // holds the values its lines hold. The slot takes the points it has room for.
+  const int to_read = points_to_read(c, g.announced, g.points);
   int count = 0, sigmas = 0;
-  while (count < g.announced) {
+  while (count < to_read) {
     std::array<float, 10> counts{}, deviations{};
     if (!read_record(c, "(10F8.0)", counts)) break;
     const int counts_line = c.lines().lines_read();
@@ -406,7 +407,7 @@ void read_instrm4_body(pattern_reading& c) {
       held = std::min(points_on_line(c, counts_line, 8), 10);
       if (with_sigmas) held_sigmas = std::min(points_on_line(c, counts_line + 1, 8), held);
     }
-    for (int k = 0; k < held && count < g.announced; ++k, ++count) {
+    for (int k = 0; k < held && count < to_read; ++k, ++count) {
       const bool sigma_read = k < held_sigmas;
       if (sigma_read) ++sigmas;
       if (count >= g.points) continue;
@@ -425,7 +426,7 @@ void read_instrm4_body(pattern_reading& c) {
   }
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  take_angles(c, "INSTRM=4 file", ends_of(g, in_file).span());
+  take_angles(c, "INSTRM=4 file", ends_of(g, g.announced).span());
   tell_short_file(c, g.announced, in_file, sigmas);
 }
 
@@ -440,14 +441,16 @@ void read_instrm5_body(pattern_reading& c) {
   const grid g = make_grid(c, thmin, step, thmax, " => ! THmin <= THmax !");
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  // The counts of the whole file, then their standard deviations (the slot takes those it has
-  // room for).
-  const int held = read_free_values(c, y.first(static_cast<std::size_t>(g.points)), g.announced);
+  // The counts, then their standard deviations, which follow all of them (the slot takes those it
+  // has room for).
+  const int held =
+      read_free_values(c, y.first(static_cast<std::size_t>(g.points)),
+                       flag != 0 ? g.announced : points_to_read(c, g.announced, g.points));
   const int count = std::min(held, g.points);
   // Standard deviations from the file (flag s), else (and for those the file does not hold)
   // from the counts and the monitors.
   const int sigmas_read =
-      flag != 0 ? read_point_lines(c, "(10F8.2)", 10, held,
+      flag != 0 ? read_point_lines(c, "(10F8.2)", 10, points_to_read(c, held, count),
                                    sigma.first(static_cast<std::size_t>(count)))
                 : 0;
   const int sigmas = points_held(c, sigmas_read, 10, 8);
@@ -456,7 +459,7 @@ void read_instrm5_body(pattern_reading& c) {
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(f * y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  take_angles(c, "INSTRM=5 file", ends_of(g, held).span());
+  take_angles(c, "INSTRM=5 file", ends_of(g, g.announced).span());
   tell_short_file(c, g.announced, held, flag != 0 ? sigmas : -1);
 }
 
@@ -535,7 +538,7 @@ void read_instrm8_body(pattern_reading& c) {
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  take_angles(c, "INSTRM=8 file", ends_of(g, held).span());
+  take_angles(c, "INSTRM=8 file", ends_of(g, g.announced).span());
   tell_short_file(c, g.announced, held, sigmas);
 }
 
@@ -546,7 +549,9 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
   std::vector<float> times(static_cast<std::size_t>(g.points));
   const std::span<float> y = c.y();
-  const int read = read_point_lines(c, "(5(F6.0,F10.0))", 5, g.announced, std::span<float>(times),
+  const int read = read_point_lines(c, "(5(F6.0,F10.0))", 5,
+                                    points_to_read(c, g.announced, g.points),
+                                    std::span<float>(times),
                                     y.first(static_cast<std::size_t>(g.points)));
   const int held = points_held(c, read, 5, 16);
   const int count = std::min(held, g.points);
@@ -563,7 +568,7 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  take_angles(c, "INSTRM=11 file", ends_of(g, held).span());
+  take_angles(c, "INSTRM=11 file", ends_of(g, g.announced).span());
   tell_short_file(c, g.announced, held);
 }
 
