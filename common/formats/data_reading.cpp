@@ -144,13 +144,11 @@ bool read_data_items(data_lines& r, std::string_view layout, data_read_checks ch
   return read_data_items(r, common::as_layout(layout), checks, targets);
 }
 
-bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
-                     std::span<const common::in_arg> targets) {
-  std::string_view line;
-  if (!r.next_line(line)) {
-    on_fault(r, checks.end_of_file, true, "end of file");
-    return false;
-  }
+namespace {
+
+// The items of a line read by the layout, with the checks of a bad value.
+inline bool line_items(data_lines& r, std::string_view line, const common::layout& layout,
+                       data_read_checks checks, std::span<const common::in_arg> targets) {
   try {
     common::read_items(layout, line, targets);
   } catch (const common::field_error& e) {
@@ -158,6 +156,23 @@ bool read_data_items(data_lines& r, const common::layout& layout, data_read_chec
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
+                     std::span<const common::in_arg> targets) {
+  std::string_view line;
+  if (!r.next_line(line)) {
+    on_fault(r, checks.end_of_file, true, "end of file");
+    return false;
+  }
+  return line_items(r, line, layout, checks, targets);
+}
+
+bool read_line_items(data_lines& r, std::string_view line, const common::layout& layout,
+                     data_read_checks checks, std::span<const common::in_arg> targets) {
+  return line_items(r, line, layout, checks, targets);
 }
 
 bool read_free_data(data_lines& r, data_read_checks checks,
@@ -172,18 +187,42 @@ bool read_free_data(data_lines& r, data_read_checks checks,
   return false;
 }
 
-std::size_t free_values::read(std::span<float> targets) { return read_values<false>(targets); }
-
-std::size_t free_values::read_record(std::span<float> targets) {
-  return read_values<true>(targets);
+std::size_t free_values::read(std::span<float> targets) {
+  return read_values<false, false>(targets);
 }
 
-template <bool kRecord>
+std::size_t free_values::read(std::span<float> targets, std::size_t count) {
+  if (count <= targets.size()) return read_values<false, false>(targets.first(count));
+  past_count_ = count;
+  return read_values<false, true>(targets);
+}
+
+std::size_t free_values::read_record(std::span<float> targets) {
+  return read_values<true, false>(targets);
+}
+
+std::size_t free_values::read_record(std::span<float> targets, std::size_t count) {
+  if (count <= targets.size()) return read_values<true, false>(targets.first(count));
+  past_count_ = count;
+  return read_values<true, true>(targets);
+}
+
+// The target of value n: past the targets (kPast), a value that is not kept.
+template <bool kPast>
+float& kept_or_passed(std::span<float> targets, std::size_t n, float& passed) {
+  if constexpr (kPast)
+    if (n >= targets.size()) return passed;
+  return targets[n];
+}
+
+// kPast: past_count_ values are read, and those past the targets are not kept.
+template <bool kRecord, bool kPast>
 std::size_t free_values::read_values(std::span<float> targets) {
+  const std::size_t count = kPast ? past_count_ : targets.size();
   std::size_t n = 0;
   std::string_view line;
   if constexpr (kRecord) rest_ = {};
-  while (n < targets.size()) {
+  while (n < count) {
     if (!lines_.next_line(line)) {
       if constexpr (kRecord)
         if (n == 0) first_line_ = 0;
@@ -197,7 +236,7 @@ std::size_t free_values::read_values(std::span<float> targets) {
       if (first != std::string_view::npos && (line[first] == '!' || line[first] == '#')) continue;
     }
     bool after_value = false;
-    while (n < targets.size()) {
+    while (n < count) {
       while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
       if (i == line.size()) break;
       const auto bad = [&](std::string_view text, const std::string& reason) {
@@ -218,18 +257,20 @@ std::size_t free_values::read_values(std::span<float> targets) {
       // otherwise.
       const char lead = word[0] == '-' && word.size() > 1 ? word[1] : word[0];
       const bool plain = (lead >= '0' && lead <= '9') || lead == '.';
-      const auto [end, ec] = plain ? std::from_chars(word.data(), word.data() + word.size(), targets[n])
+      const auto [end, ec] = plain ? std::from_chars(word.data(), word.data() + word.size(),
+                                                     kept_or_passed<kPast>(targets, n, past_value_))
                                    : std::from_chars_result{word.data(), std::errc::invalid_argument};
       if (ec != std::errc() || end != word.data() + word.size()) {
         std::string reason;
-        if (!common::convert_field(word, common::in_arg::target::f32, &targets[n], 0, reason))
+        if (!common::convert_field(word, common::in_arg::target::f32,
+                                   &kept_or_passed<kPast>(targets, n, past_value_), 0, reason))
           bad(word, reason);
       }
       ++n;
       after_value = true;
     }
     if constexpr (kRecord)
-      if (n == targets.size()) rest_ = line.substr(i);
+      if (n == count) rest_ = line.substr(i);
   }
   return n;
 }

@@ -151,6 +151,10 @@ bool read_data_items(data_lines& r, std::string_view layout, data_read_checks ch
 bool read_data_items(data_lines& r, const common::layout& layout, data_read_checks checks,
                      std::span<const common::in_arg> targets);
 
+// The same for a line already taken from the lines (the last one read).
+bool read_line_items(data_lines& r, std::string_view line, const common::layout& layout,
+                     data_read_checks checks, std::span<const common::in_arg> targets);
+
 template <class... T>
 bool read_data_record(data_lines& r, std::string_view layout, data_read_checks checks,
                       T&&... targets) {
@@ -197,21 +201,27 @@ class free_values {
   // Fills the targets and returns how many were read: all, or fewer when the file ends first.
   // A value that is not a number stops the reading as an unchecked read (the field and the line).
   std::size_t read(std::span<float> targets);
+  // The same read of `count` values, of which those past the targets are read and not kept (a
+  // file read whole whose points past the slot's room still tell its layout).
+  std::size_t read(std::span<float> targets, std::size_t count);
   // The same for a record of a layout that ends it with its line: of the last such read,
   // first_line() is the line of its first value (0 when it read none), and passed_over() tells
   // whether its last line went on after its last value (with more than blanks or a comma).
   std::size_t read_record(std::span<float> targets);
+  std::size_t read_record(std::span<float> targets, std::size_t count);
   int first_line() const { return first_line_; }
   bool passed_over() const;
 
  private:
-  template <bool kRecord>
+  template <bool kRecord, bool kPast>
   std::size_t read_values(std::span<float> targets);
 
   data_lines& lines_;
   bool pass_comments_;
   int first_line_ = 0;
   std::string_view rest_;  // of the last line of the last record read, after its last value
+  std::size_t past_count_ = 0;  // the values of a read past its targets
+  float past_value_ = 0;        // the last value read past them
 };
 
 // The column's points 1..count as a span.
@@ -233,6 +243,14 @@ struct gsas_bank {
 // Decodes the items of a "BANK" line; an item that cannot be read as its kind stops the reading
 // as an unchecked read.
 gsas_bank decode_gsas_bank_line(data_lines& r, std::string_view line);
+
+// The layouts of the records of a GSAS bank and the points a line of each holds.
+inline constexpr std::string_view kGsasStdRecord = "(10(I2,F6.0))";
+inline constexpr int kGsasStdPoints = 10;
+inline constexpr std::string_view kGsasEsdRecord = "(10F8.0)";
+inline constexpr int kGsasEsdPoints = 5;
+inline constexpr std::string_view kGsasAltRecord = "(4(F8.0,F7.4,F5.4))";
+inline constexpr int kGsasAltPoints = 4;
 
 // The points of a GSAS bank, `count` of them from the line after the "BANK" line; each returns
 // the points read (fewer only where the checks let the end of the file end the data).

@@ -80,18 +80,19 @@ gsas_bank decode_gsas_bank_line(data_lines& r, std::string_view line) {
 
 int read_gsas_std_records(data_lines& r, int count, data_read_checks checks,
                           std::span<int> counters, std::span<float> y) {
-  return read_point_lines(r, "(10(I2,F6.0))", 10, count, checks, counters.first(count),
+  return read_point_lines(r, kGsasStdRecord, kGsasStdPoints, count, checks, counters.first(count),
                           y.first(count));
 }
 
 int read_gsas_esd_records(data_lines& r, int count, data_read_checks checks, std::span<float> y,
                           std::span<float> sigma) {
-  return read_point_lines(r, "(10F8.0)", 5, count, checks, y.first(count), sigma.first(count));
+  return read_point_lines(r, kGsasEsdRecord, kGsasEsdPoints, count, checks, y.first(count),
+                          sigma.first(count));
 }
 
 int read_gsas_alt_records(data_lines& r, int count, data_read_checks checks, std::span<float> x,
                           std::span<float> y, std::span<float> sigma) {
-  return read_point_lines(r, "(4(F8.0,F7.4,F5.4))", 4, count, checks, x.first(count),
+  return read_point_lines(r, kGsasAltRecord, kGsasAltPoints, count, checks, x.first(count),
                           y.first(count), sigma.first(count));
 }
 

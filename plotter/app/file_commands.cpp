@@ -299,10 +299,11 @@ command_outcome open_data_file(grv_def& grv) {
       reset_for = format;
       break;
     }
-    // A counter file takes every slot from the first, as a file of several columns does: it
-    // mixes with nothing loaded.
-    if (format == shell::kFormatGsas || format == shell::kFormatXY ||
-        format == shell::kFormatCounterFile || grv.reflection_state.tof_data == 0)
+    // A format that may hold times of flight tells the kind by the file's abscissae. A counter
+    // file takes every slot from the first, as a file of several columns does: it mixes with
+    // nothing loaded.
+    if (shell::may_hold_times_of_flight(format) || format == shell::kFormatCounterFile ||
+        grv.reflection_state.tof_data == 0)
       break;
     const std::string text = files::mixed_kinds_text(
         "A file of format " + std::to_string(format) + " (" +

@@ -43,6 +43,12 @@ void set_scan(pattern_reading& c, float start, float step, int count) {
   c.grv.nombre_de_points[c.slot] = count;
 }
 
+// The first and the last abscissa of a scan of `count` points (none, or one, for fewer).
+std::vector<float> scan_ends(float start, float step, int count) {
+  if (count <= 1) return std::vector<float>(static_cast<std::size_t>(std::max(count, 0)), start);
+  return {start, start + step * static_cast<float>(count - 1)};
+}
+
 // One value of a keyword line, in free format; a blank text leaves it.
 template <class T>
 void read_keyword_value(pattern_reading& c, std::string_view text, T& value) {
@@ -65,7 +71,7 @@ std::string_view text_after(const std::string& line, char mark) {
 
 void read_uxd_body(pattern_reading& c) {
   float start = 0, step = 0;
-  int count = 0;
+  int count = 0, announced = 0;
   std::string line;
   for (;;) {
     if (!c.read_line(line)) c.refuse("! Erroneous format !", " => ! Erroneous format !");
@@ -77,16 +83,20 @@ void read_uxd_body(pattern_reading& c) {
     } else if (line.starts_with("_STEPSIZE=")) {
       read_keyword_value(c, value, step);
     } else if (line.starts_with("_STEPCOUNT=")) {
-      read_keyword_value(c, value, count);
-      count = c.limit_points(std::max(count, 0));
+      read_keyword_value(c, value, announced);
+      announced = std::max(announced, 0);
+      count = c.limit_points(announced);
       c.grv.program_paths.header_point_count = count;
     } else if (line.starts_with("_COUNTS")) {
       break;
     }
   }
-  const int read = read_free_values(c, c.y(), count);
-  set_scan(c, start, step, read);
-  tell_short_file(c, count, read);
+  // The counts; the slot takes those it has room for.
+  const int held = read_free_values(c, c.y().first(static_cast<std::size_t>(count)),
+                                    points_to_read(c, announced, count));
+  set_scan(c, start, step, std::min(held, count));
+  take_angles(c, "UXD file", scan_ends(start, step, announced));
+  tell_short_file(c, announced, held);
 }
 
 // ---- Format 12
@@ -119,13 +129,14 @@ void read_fit_result_body(pattern_reading& c) {
   int peaks = read_count_line(c, before + 6, "peaks");
   c.read_line(line);
   if (points > c.max_points() || peaks > c.max_points()) warn_max_points(grv);
-  points = std::min(points, c.max_points());
-  peaks = std::min(peaks, c.max_points());
-  // The five curves and the peak values, kept until the whole file is read.
+  const int room = c.max_points();
+  // The five curves and the peak values, kept until the whole file is read; its lines past the
+  // room of the slots are read (and not kept) where it is cut.
+  const int to_read = points_to_read(c, points, room);
   std::array<std::vector<float>, 6> x, y;  // curves 1..5
   std::vector<float> intensity, fwhm, eta;
   int read = 0;
-  for (int k = 1; k <= points; ++k) {
+  for (int k = 1; k <= to_read; ++k) {
     std::array<float, 5> v{};
     float position = 0, field = 0, area = 0, width = 0, mixing = 0;
     const bool ok = k <= peaks ? formats::read_data_record(
@@ -134,6 +145,8 @@ void read_fit_result_body(pattern_reading& c) {
                                : formats::read_data_record(c.lines(), "(F10.4,4F10.2)",
                                                            kReaderChecks, v);
     if (!ok) break;
+    read = k;
+    if (k > room) continue;
     for (int j = 1; j <= 4; ++j) {
       x[j].push_back(v[0]);
       y[j].push_back(v[j]);
@@ -145,9 +158,9 @@ void read_fit_result_body(pattern_reading& c) {
       fwhm.push_back(width);
       eta.push_back(mixing);
     }
-    read = k;
   }
   if (read == 0) refuse_fit_result(c, "it holds no point");
+  const int kept = std::min(read, room);
   // The result is of the kind of the data fitted, which its abscissae show by the one rule.
   check_data_kind(c, x[1], true);
   grv.plot_legends.main_title = std::string(common::trim_right(title));
@@ -156,9 +169,10 @@ void read_fit_result_body(pattern_reading& c) {
   for (int j = 1; j <= 5; ++j) {
     std::copy(x[j].begin(), x[j].end(), grv.X.slot(j).begin());
     std::copy(y[j].begin(), y[j].end(), grv.Y.slot(j).begin());
-    grv.nombre_de_points[j] = j < 5 ? read : peaks_read;
+    grv.nombre_de_points[j] = j < 5 ? kept : peaks_read;
   }
   tell_short_file(c, points, read);
+  peaks = std::min(peaks, room);
   shell::allocate_list(grv.fit_peak_intensity, peaks);
   shell::allocate_list(grv.fit_peak_fwhm, peaks);
   shell::allocate_list(grv.fit_peak_eta, peaks);
@@ -200,7 +214,11 @@ void read_gsas_body(pattern_reading& c) {
   const std::span<float> x = c.x();
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  int count = 0;
+  // The records of the bank (past the room where the file is cut); the slot takes the points it
+  // has room for.
+  const std::size_t room = static_cast<std::size_t>(n);
+  const int to_read = points_to_read(c, bank.NCHAN, n);
+  int count = 0, held = 0;
   float start = 0, step = 0, end = 0;
   if (type == "STD" || type == "ESD") {
     if (bins != "CONST") {
@@ -217,16 +235,20 @@ void read_gsas_body(pattern_reading& c) {
     end = start + step * static_cast<float>(n - 1);
     if (type == "STD") {
       std::vector<int> counters(static_cast<std::size_t>(n));
-      const int read = formats::read_gsas_std_records(c.lines(), n, kReaderChecks, counters, y);
-      count = points_held(c, read, 10, 8);
+      const int read = read_point_lines(c, formats::kGsasStdRecord, formats::kGsasStdPoints,
+                                        to_read, std::span<int>(counters), y.first(room));
+      held = points_held(c, read, formats::kGsasStdPoints, 8);
+      count = std::min(held, n);
       for (int i = 0; i < count; ++i) {
         if (y[i] < 1.0e-5f) y[i] = 1.0f;
         const float counted = counters[i] < 1 ? 1.0f : static_cast<float>(counters[i]);
         sigma[i] = floor_sigma(std::sqrt(std::fabs(y[i] / counted)));
       }
     } else {
-      const int read = formats::read_gsas_esd_records(c.lines(), n, kReaderChecks, y, sigma);
-      count = points_held(c, read, 5, 16);
+      const int read = read_point_lines(c, formats::kGsasEsdRecord, formats::kGsasEsdPoints,
+                                        to_read, y.first(room), sigma.first(room));
+      held = points_held(c, read, formats::kGsasEsdPoints, 16);
+      count = std::min(held, n);
       for (int i = 0; i < count; ++i) sigma[i] = floor_sigma(sigma[i]);
     }
     for (int i = 0; i < count; ++i) x[i] = start + step * static_cast<float>(i);
@@ -235,8 +257,11 @@ void read_gsas_body(pattern_reading& c) {
     if (!ralf && bins != "CONST")
       c.refuse(" => Only BINTYP=RALF or CONST is allowed for ALT data",
                " => Problem: only BINTYP=RALF or CONST is allowed for ALT data");
-    const int read = formats::read_gsas_alt_records(c.lines(), n, kReaderChecks, x, y, sigma);
-    count = points_held(c, read, 4, 20);
+    const int read = read_point_lines(c, formats::kGsasAltRecord, formats::kGsasAltPoints,
+                                      to_read, x.first(room), y.first(room),
+                                      sigma.first(room));
+    held = points_held(c, read, formats::kGsasAltPoints, 20);
+    count = std::min(held, n);
     for (int i = 0; i < count; ++i) {
       sigma[i] = floor_sigma(sigma[i]);
       x[i] /= 32.0f;
@@ -268,6 +293,8 @@ void read_gsas_body(pattern_reading& c) {
     } else {
       start = bank.COEFFS[1];
       step = bank.COEFFS[2];
+      // Times of flight (32 times them, as in RALF bins) or 2theta, by the one rule.
+      check_data_kind(c, x.first(static_cast<std::size_t>(count)), false);
     }
   } else {
     c.refuse(" => Only DATTYP=STD, ESD or ALT is allowed in a GSAS-file",
@@ -276,7 +303,7 @@ void read_gsas_body(pattern_reading& c) {
   keep_range(grv, start, step, end);
   grv.program_paths.header_point_count = n;
   grv.nombre_de_points[c.slot] = count;
-  tell_short_file(c, n, count);
+  tell_short_file(c, bank.NCHAN, held);
 }
 
 // ---- Format 14
@@ -300,13 +327,18 @@ void read_format14_body(pattern_reading& c) {
   // and the 70 intensities on the lines after it, kept until the whole file is read. Each ends
   // with its line: a record that goes on along a line, or that the file ends in, is not of the
   // layout (the lines of another format, a file cut).
+  // The records past the room of the slots are read to the end of the file, each judged the same,
+  // and not kept.
   std::vector<std::array<float, 9>> heads;
   std::vector<float> intensities;
   std::array<float, kCounters> record{};
   formats::free_values reader(c.lines());
   const auto line_text = [](int number) { return "line " + std::to_string(number); };
+  int in_file = 0;
+  // The least and the greatest abscissa of the counters of every record.
+  float lowest = 0, highest = 0;
   try {
-    while (static_cast<int>(heads.size()) < c.max_points()) {
+    for (;; ++in_file) {
       std::array<float, 9> head{};
       const std::size_t head_read = reader.read_record(head);
       if (head_read == 0) break;
@@ -327,6 +359,10 @@ void read_format14_body(pattern_reading& c) {
         refuse_counter_file(c, "its " + line_text(c.lines().lines_read()) +
                                    " holds more than the 70 counts of the record of " +
                                    line_text(record_line));
+      const auto [first, last] = std::minmax_element(head.begin() + 2, head.end());
+      lowest = in_file == 0 ? *first : std::min(lowest, *first);
+      highest = in_file == 0 ? *last : std::max(highest, *last);
+      if (in_file >= c.max_points()) continue;
       heads.push_back(head);
       intensities.insert(intensities.end(), record.begin(), record.end());
     }
@@ -336,6 +372,10 @@ void read_format14_body(pattern_reading& c) {
   const int records = static_cast<int>(heads.size());
   // The 70 slots are written only for a file that loads.
   if (records < 2) c.refuse(point_count_text(records), point_count_log(records));
+  const float spread = kCounterSpacing * static_cast<float>(kCountersPerBank - 1);
+  const std::array<float, 2> ends{lowest, highest + spread};
+  take_angles(c, "M70 counter file", ends, true);
+  if (in_file > records) warn_max_points(grv);
   for (int s = 1; s <= kCounters; ++s) {
     const int bank = (s - 1) / kCountersPerBank;
     const int counter = (s - 1) % kCountersPerBank;
@@ -363,20 +403,29 @@ void read_format15_body(pattern_reading& c) {
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
   formats::free_values reader(c.lines());
-  int count = 0;
-  while (count < c.max_points()) {
+  // The points to the end of the file, each judged the same; the slot takes those it has room for.
+  int count = 0, in_file = 0;
+  float lowest = 0, highest = 0;
+  for (;; ++in_file) {
     std::array<float, 5> v{};
     const std::size_t read = reader.read_record(v);
     if (read == 0) break;
-    // A point that the file ends in: the file was cut.
+    // A point that the file ends in before its five numbers: the file was cut.
     if (read < v.size())
       c.refuse_as_no("K5A file", "it ends in the middle of the point of its line " +
                                      std::to_string(reader.first_line()));
-    x[count] = v[0] * 0.01f;
+    const float angle = v[0] * 0.01f;
+    lowest = in_file == 0 ? angle : std::min(lowest, angle);
+    highest = in_file == 0 ? angle : std::max(highest, angle);
+    if (count >= c.max_points()) continue;
+    x[count] = angle;
     y[count] = v[4];
     sigma[count] = counting_sigma(v[4]);
     ++count;
   }
+  if (in_file > count) warn_max_points(c.grv);
+  const std::array<float, 2> ends{lowest, highest};
+  take_angles(c, "K5A file", std::span<const float>(ends).first(std::min(in_file, 2)));
   const float start = count > 0 ? x[0] : 0.0f;
   const float end = count > 0 ? x[count - 1] : 0.0f;
   keep_range(c.grv, start, count > 1 ? (end - start) / static_cast<float>(count - 1) : 0.0f, end);
@@ -389,13 +438,17 @@ void read_format16_body(pattern_reading& c) {
   std::string line;
   if (c.read_line(line, 70)) c.grv.plot_legends.main_title = std::string(common::trim_right(line));
   for (int k = 2; k <= 7; ++k) c.read_line(line);
-  // Records of a number and eight intensities up to the end of the file.
+  // Records of a number and eight intensities up to the end of the file; a blank line is no
+  // record (as after the last one).
   const std::span<float> y = c.y();
   int points = 0;
-  for (;;) {
+  const common::layout& record = common::as_layout("(I3,8F9.0)");
+  for (std::string_view text; c.lines().next_line(text);) {
+    if (text.find_first_not_of(" \t") == std::string_view::npos) continue;
     int number = 0;
     std::array<float, 8> v{};
-    if (!formats::read_data_record(c.lines(), "(I3,8F9.0)", kReaderChecks, number, v)) break;
+    const std::array<common::in_arg, 2> items{common::in_arg(number), common::in_arg(v)};
+    if (!formats::read_line_items(c.lines(), text, record, kReaderChecks, items)) break;
     for (int k = 0; k < 8; ++k)
       if (points + k < c.max_points()) y[points + k] = v[k];
     points += 8;
@@ -424,6 +477,7 @@ void read_format16_body(pattern_reading& c) {
              " => ! Erroneous format: NPTS = " + std::to_string(points) + " (400 or 800) !");
   }
   set_scan(c, start, step, c.limit_points(points));
+  take_angles(c, "T3B/T5B file", scan_ends(start, step, points));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "plotter/files/file_problems.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::files {
 
@@ -97,7 +98,8 @@ std::string mixed_kinds_text(std::string_view what, shell::data_kind its, shell:
 
 int read_free_values(pattern_reading& c, std::span<float> values, int count) {
   formats::free_values reader(c.lines());
-  return static_cast<int>(reader.read(values.first(static_cast<std::size_t>(std::max(count, 0)))));
+  const std::size_t wanted = static_cast<std::size_t>(std::max(count, 0));
+  return static_cast<int>(reader.read(values.first(std::min(wanted, values.size())), wanted));
 }
 
 std::string point_count_text(int count) {
@@ -112,6 +114,10 @@ int grid_point_count(float thmin, float step, float thmax) {
   return formats::range_point_count(thmin, step, thmax, 1.5f);
 }
 
+int points_to_read(pattern_reading& c, int announced, int room) {
+  return announced <= room || cut_line(c) == 0 ? std::min(announced, room) : announced;
+}
+
 int cut_line(pattern_reading& c) {
   const std::string_view text = c.grv.units.text(shell::kDataUnit);
   if (text.empty() || text.back() == '\n') return 0;
@@ -122,7 +128,8 @@ int cut_line(pattern_reading& c) {
 }
 
 void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas) {
-  if (counts >= announced && (sigmas < 0 || sigmas >= counts)) return;
+  const auto whole = [&] { return counts >= announced && (sigmas < 0 || sigmas >= counts); };
+  if (whole()) return;
   if (const int line = cut_line(c); line > 0) {
     std::string name, folder;
     common::split_path(c.file_name(), name, folder);
@@ -130,6 +137,12 @@ void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas) 
         "! " + name + " is cut: it ends in the middle of its line " + std::to_string(line) + " !";
     c.refuse(text, " => " + text);
   }
+  // Told of what the slot takes: the points past its room are not loaded (warn_max_points said
+  // so), and a file that holds the points the slot takes is whole for it.
+  announced = std::min(announced, c.max_points());
+  counts = std::min(counts, c.max_points());
+  if (sigmas >= 0) sigmas = std::min(sigmas, c.max_points());
+  if (whole()) return;
   std::string text = "! " + c.file_name() + " ends early: " + std::to_string(announced) +
                      " points announced, " + std::to_string(counts) + " read";
   if (sigmas >= 0 && sigmas < counts)
@@ -176,6 +189,14 @@ void check_data_kind(pattern_reading& c, std::span<const float> x, bool from_fir
     const std::string text = mixed_kinds_text(name_without_folder(c.file_name()), kind, loaded);
     c.refuse(text, " => " + text);
   }
+}
+
+void take_angles(pattern_reading& c, std::string_view kind, std::span<const float> x,
+                 bool from_first) {
+  const auto no_angle = [](float v) { return !(std::fabs(v) <= shell::kLargestAngle); };
+  if (const auto at = std::find_if(x.begin(), x.end(), no_angle); at != x.end())
+    c.refuse_as_no(kind, "its abscissa " + shell::format_number_text(*at) + " is no 2theta");
+  check_data_kind(c, x, from_first);
 }
 
 }  // namespace plotter::files

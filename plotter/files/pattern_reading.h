@@ -4,12 +4,17 @@
 // with the line and the field at fault).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
+#include "common/fixed_format.h"
 #include "common/formats/data_reading.h"
 #include "plotter/shell/grv_def.h"
 #include "plotter/shell/pattern_coefficients.h"
@@ -88,20 +93,64 @@ std::string name_without_folder(const std::string& path);
 // its folder).
 std::string mixed_kinds_text(std::string_view what, shell::data_kind its, shell::data_kind other);
 
-// Up to `count` values in one free-format read into the first of `values`; returns how many the
-// file held before its end.
+// Up to `count` values in one free-format read, the first of them into `values` and those past
+// its end read and not kept (a file is judged whole, whatever room its slot has); returns how many
+// the file held before its end.
 int read_free_values(pattern_reading& c, std::span<float> values, int count);
+
+// The points to read of a file whose header announces `announced` points when its slot has room
+// for `room`: past the room only where the file ends in the middle of a line (cut_line), the one
+// thing its points past the room can still tell, whether it was cut before the points announced
+// (tell_short_file). A file is judged by the grid of its header, not by the points it holds.
+int points_to_read(pattern_reading& c, int announced, int room);
+
+// Up to `count` points of a layout of fixed fields, `per_line` a line (at most 10), the values of
+// a point side by side (column 1, column 2 ...): each column keeps the points it has room for, and
+// the others are read and not kept, so that a file is judged whole. Returns the points read:
+// `count`, or fewer where the file ends (the line at the end gives none).
+inline constexpr int kMostPointsALine = 10;
+template <class... Column>
+int read_point_lines(pattern_reading& c, std::string_view layout, int per_line, int count,
+                     std::span<Column>... columns) {
+  // The lines whose points every column has room for, read straight into them.
+  const int room = std::min({static_cast<int>(columns.size())...});
+  const int in_room = count <= room ? count : room - room % per_line;
+  const int read = formats::read_point_lines(c.lines(), layout, per_line, in_room, kReaderChecks,
+                                             columns.first(static_cast<std::size_t>(in_room))...);
+  if (read < in_room || in_room == count) return read;
+  // The others through the values of one line, of which each column keeps what it has room for.
+  const common::layout& compiled = common::as_layout(layout);
+  std::tuple<std::array<Column, kMostPointsALine>...> line{};
+  std::vector<common::in_arg> items;
+  const auto keep = [](const auto& values, auto column, int first, int n) {
+    const int size = static_cast<int>(column.size());
+    if (first < size)
+      std::copy_n(values.begin(), std::min(n, size - first), column.begin() + first);
+  };
+  for (int first = in_room; first < count; first += per_line) {
+    const int n = std::min({per_line, kMostPointsALine, count - first});
+    items.clear();
+    std::apply([&](auto&... values) {
+      for (int k = 0; k < n; ++k) (items.emplace_back(values[k]), ...);
+    }, line);
+    if (!formats::read_data_items(c.lines(), compiled, kReaderChecks, items)) return first;
+    std::apply([&](const auto&... values) { (keep(values, columns, first, n), ...); }, line);
+  }
+  return count;
+}
 
 // The refusal of a pattern of fewer than two points: "! Erroneous format: NPTS = 1 ! " and its
 // log line " => ! Erroneous format: NPTS = 1 !" (with the count in place of 1).
 std::string point_count_text(int count);
 std::string point_count_log(int count);
 
-// A file that ends before the points its header announces: the points it holds are loaded and
-// one message (box and log) names the file, the announced and the read number of points, and
-// how many of these came with their standard deviation when the file ends among those (sigmas
-// below 0: the layout holds none). One that ends there in the middle of a line (cut_line) was
-// cut, its last value perhaps a part of one: it is refused, with that line.
+// A file that ends before the points its header announces (the counts of the whole file, past
+// the slot's room too): the points it holds are loaded and one message (box and log) names the
+// file, the announced and the read number of points that the slot takes, and how many of these
+// came with their standard deviation when the file ends among those (sigmas below 0: the layout
+// holds none); a file that holds every point the slot takes is not told. One that ends before
+// them in the middle of a line (cut_line) was cut, its last value perhaps a part of one: it is
+// refused, with that line.
 void tell_short_file(pattern_reading& c, int announced, int counts, int sigmas = -1);
 // The number of the file's last line when the file ends in the middle of it (no line end after
 // it, and more than blanks on it), else 0.
@@ -127,6 +176,13 @@ int points_on_line(pattern_reading& c, int number, int point_width);
 // takes every slot from the first (the columns of a multi-column file, a fit result:
 // `from_first`), bring their own kind.
 void check_data_kind(pattern_reading& c, std::span<const float> x, bool from_first);
+
+// The abscissae of a file of a format of 2theta only (all its points, or the first and the last of
+// a regular grid), judged whole: one that no 2theta has (beyond 180 degrees, either way) is no
+// point of the format, and the file is refused with its name, "! NAME is no KIND: its abscissa X
+// is no 2theta !". Else the file takes its kind by the one rule (check_data_kind).
+void take_angles(pattern_reading& c, std::string_view kind, std::span<const float> x,
+                 bool from_first = false);
 
 // A standard deviation (or a count) not above 1E-5 becomes 1.
 inline float floor_sigma(float value) { return value <= 1.0e-5f ? 1.0f : value; }

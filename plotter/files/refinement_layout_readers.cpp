@@ -54,12 +54,28 @@ void read_main_title(pattern_reading& c, std::size_t length = shell::kNameLength
   if (c.read_line(line, length)) c.grv.plot_legends.main_title = std::string(common::trim_right(line));
 }
 
-// THmin, step and THmax as a header gives them, with the point count of the grid (limited to
-// Max_Points); the header values are kept for the file information.
+// THmin, step and THmax as a header gives them, with the point count of the grid: the count the
+// header announces, and that count limited to Max_Points (the points the slot takes); the header
+// values are kept for the file information.
 struct grid {
   float thmin = 0, step = 0, thmax = 0;
   int points = 0;
+  int announced = 0;
 };
+
+// The first and the last abscissa of the first `count` points of the grid (the grid the header
+// announces, whatever the slot takes), for the judgement of the file's kind.
+struct grid_ends {
+  std::array<float, 2> x{};
+  int count = 0;
+  std::span<const float> span() const { return std::span<const float>(x).first(count); }
+};
+grid_ends ends_of(const grid& g, int count) {
+  grid_ends e;
+  e.x = {g.thmin, g.step * static_cast<float>(std::max(count, 1) - 1) + g.thmin};
+  e.count = std::clamp(count, 0, 2);
+  return e;
+}
 
 void keep_header(pattern_reading& c, const grid& g) {
   shell::program_paths_record& paths = c.grv.program_paths;
@@ -73,9 +89,10 @@ void keep_header(pattern_reading& c, const grid& g) {
 // it checks), when the step is not positive or when fewer than 2 points result.
 grid make_grid(pattern_reading& c, float thmin, float step, float thmax, const char* order_log) {
   if (order_log != nullptr && thmax <= thmin) c.refuse(kThminAboveThmax, order_log);
-  grid g{thmin, step, thmax, 0};
+  grid g{thmin, step, thmax, 0, 0};
   if (!(step > 0)) c.refuse(kBadRange, kBadRangeLog);
-  g.points = c.limit_points(grid_point_count(thmin, step, thmax));
+  g.announced = grid_point_count(thmin, step, thmax);
+  g.points = c.limit_points(g.announced);
   if (g.points < 2) c.refuse(kBadRange, kBadRangeLog);
   keep_header(c, g);
   return g;
@@ -119,8 +136,43 @@ bool more_data(pattern_reading& c) {
   return false;
 }
 
+// Past the room of the slots, the points not kept still tell the kind of the file by the one rule:
+// over times of flight, where the abscissae kept all stay within 180, a later one above 180 makes
+// the file times of flight. The points are read on only then, up to that one, whose abscissa is
+// kept for the judgement (0 when there is none, or none is needed). More points follow the room:
+// warn_max_points.
+float read_past_room(pattern_reading& c, formats::free_values& reader, std::span<float> point,
+                     std::span<const float> kept_x) {
+  const auto angle = [](float v) { return v <= kLargestAngle; };
+  bool more = false;
+  float later = 0;
+  if (shell::raw_data_kind(c.grv) == shell::data_kind::time_of_flight &&
+      std::all_of(kept_x.begin(), kept_x.end(), angle)) {
+    for (;;) {
+      const std::size_t read = reader.read(point);
+      more = more || read > 0;
+      if (read < point.size()) break;
+      if (!angle(point[0])) {
+        later = point[0];
+        break;
+      }
+    }
+  }
+  if (more || more_data(c)) warn_max_points(c.grv);
+  return later;
+}
+
+// The file's kind by the one rule, from the abscissae kept or, with a later one past the room of
+// the slots (read_past_room), from the first of them and that one.
+void check_xy_data_kind(pattern_reading& c, std::span<const float> kept_x, float later,
+                        bool from_first) {
+  const std::array<float, 2> first_and_later{kept_x.empty() ? 0.0f : kept_x.front(), later};
+  check_data_kind(c, later == 0 || kept_x.empty() ? kept_x : first_and_later, from_first);
+}
+
 // Points of `per_point` values, one free-format read each, into the slot; returns the count.
-int read_xy_points(pattern_reading& c, int per_point) {
+// `later`: read_past_room's abscissa.
+int read_xy_points(pattern_reading& c, int per_point, float& later) {
   const std::span<float> x = c.x();
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
@@ -135,7 +187,9 @@ int read_xy_points(pattern_reading& c, int per_point) {
     sigma[count] = per_point == 3 ? floor_sigma(values[2]) : counting_sigma(values[1]);
     ++count;
   }
-  if (count == c.max_points() && more_data(c)) warn_max_points(c.grv);
+  later = 0;
+  if (count == c.max_points())
+    later = read_past_room(c, reader, point, x.first(static_cast<std::size_t>(count)));
   return count;
 }
 
@@ -152,7 +206,7 @@ void read_xy_columns(pattern_reading& c, int columns, bool titled) {
     for (int j = 0; j <= columns; ++j) stage[j].push_back(values[j]);
     ++count;
   }
-  if (count == c.max_points() && more_data(c)) warn_max_points(grv);
+  const float later = count == c.max_points() ? read_past_room(c, reader, values, stage[0]) : 0;
   // The columns replace the slots only when the file is loaded.
   if (count < 2) c.refuse(point_count_text(count), point_count_log(count));
   // The columns take the slots from the first in place of every file loaded, as they would after
@@ -167,7 +221,7 @@ void read_xy_columns(pattern_reading& c, int columns, bool titled) {
     if (titled) grv.plot_legends.main_title = title;
     grv.pattern_counters.files_read = grv.pattern_counters.current_pattern = 1;
   }
-  check_data_kind(c, stage[0], true);
+  check_xy_data_kind(c, stage[0], later, true);
   grv.analysis_state.multi_column_file = 1;
   grv.pattern_counters.pattern_count = columns;
   for (int j = 1; j <= columns; ++j) {
@@ -207,8 +261,9 @@ void read_xy_body(pattern_reading& c) {
     read_xy_columns(c, std::min(items - 1, grv.program_paths.Max_Patterns), titled);
     return;
   }
-  const int count = read_xy_points(c, items);
-  check_data_kind(c, c.x().first(static_cast<std::size_t>(count)), false);
+  float later = 0;
+  const int count = read_xy_points(c, items, later);
+  check_xy_data_kind(c, c.x().first(static_cast<std::size_t>(count)), later, false);
   finish_slot(c, count);
 }
 
@@ -247,11 +302,16 @@ void read_free_format_body(pattern_reading& c) {
   float thmin = 0, step = 0, thmax = 0;
   read_free_format_header(c, thmin, step, thmax);
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
-  const int count = read_free_values(c, c.y(), g.points);
+  const int held = read_free_values(c, c.y().first(static_cast<std::size_t>(g.points)),
+                                    points_to_read(c, g.announced, g.points));
+  const int count = std::min(held, g.points);
   set_grid_abscissae(c, g, count);
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(c.y()[i]);
   finish_slot(c, count);
-  tell_short_file(c, g.points, count);
+  // Times of flight (the free format of the refinement program holds them too) or 2theta, by the
+  // abscissae of the file's grid.
+  check_data_kind(c, ends_of(g, g.announced).span(), false);
+  tell_short_file(c, g.announced, held);
 }
 
 void read_instrm1_body(pattern_reading& c) {
@@ -259,14 +319,17 @@ void read_instrm1_body(pattern_reading& c) {
   read_free(c, thmin, step, thmax);
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: THmin <= THmax ! ");
   std::vector<float> counters(static_cast<std::size_t>(g.points));
-  const int read = formats::read_point_lines(c.lines(), "(10(F2.0,F6.0))", 10, g.points,
-                                             kReaderChecks, std::span<float>(counters),
-                                             c.y().first(static_cast<std::size_t>(g.points)));
-  const int count = points_held(c, read, 10, 8);
+  const int read = read_point_lines(c, "(10(F2.0,F6.0))", 10,
+                                    points_to_read(c, g.announced, g.points),
+                                    std::span<float>(counters),
+                                    c.y().first(static_cast<std::size_t>(g.points)));
+  const int held = points_held(c, read, 10, 8);
+  const int count = std::min(held, g.points);
   store_counted(c, counters, count);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  tell_short_file(c, g.points, count);
+  take_angles(c, "INSTRM=1 file", ends_of(g, g.announced).span());
+  tell_short_file(c, g.announced, held);
 }
 
 void read_instrm3_body(pattern_reading& c) {
@@ -277,18 +340,19 @@ void read_instrm3_body(pattern_reading& c) {
   skip_lines(c, 1);
   std::array<float, 9> values{};
   read_free(c, values);
-  grid g{values[2], values[8], 0, 0};
+  grid g{values[2], values[8], 0, 0, 0};
   if (g.thmin > kLargestAngle)
     c.refuse("! Erroneous format: THmin > 180.00 !", " => ! Erroneous format: THmin > 180.00 !");
   if (!(g.step > 0)) c.refuse(kBadRange, kBadRangeLog);
-  int announced = 0;
-  read_record(c, "(I4)", announced);
-  g.points = c.limit_points(std::max(announced, 0));
-  // Lines of ten pairs: a line that cannot be read gives its points no count (then 1).
+  read_record(c, "(I4)", g.announced);
+  g.announced = std::max(g.announced, 0);
+  g.points = c.limit_points(g.announced);
+  // Lines of ten pairs: a line that cannot be read gives its points no count (then 1). The lines
+  // are read to the count announced; the slot takes the points it has room for.
   std::vector<float> counters(static_cast<std::size_t>(g.points));
   const std::span<float> y = c.y();
   int count = 0;
-  while (count < g.points) {
+  while (count < g.announced) {
     std::string_view pairs;
     if (!c.lines().next_line(pairs)) break;
     std::array<int, 10> n{};
@@ -299,35 +363,41 @@ void read_instrm3_body(pattern_reading& c) {
       n.fill(0);
       v.fill(0);
     }
-    for (int k = 0; k < 10 && count < g.points; ++k, ++count) {
+    for (int k = 0; k < 10 && count < g.announced; ++k, ++count) {
+      if (count >= g.points) continue;
       counters[count] = static_cast<float>(n[k]);
       y[count] = v[k];
     }
   }
-  count = points_held(c, count, 10, 10);
+  const int held = points_held(c, count, 10, 10);
+  count = std::min(held, g.points);
   store_counted(c, counters, count);
   set_grid_abscissae(c, g, count);
   g.thmax = count > 0 ? c.x()[count - 1] : g.thmin;
   keep_header(c, g);
-  if (g.thmax > kLargestAngle)
+  const grid_ends ends = ends_of(g, held);
+  if (ends.x[1] > kLargestAngle)
     c.refuse("! Erroneous format: THmax > 180.00 !", " => ! Erroneous format: THmax > 180.00 !");
   finish_slot(c, count);
-  tell_short_file(c, g.points, count);
+  take_angles(c, "INSTRM=3 file", ends.span());
+  tell_short_file(c, g.announced, held);
 }
 
 void read_instrm4_body(pattern_reading& c) {
   float thmin = 0, step = 0, thmax = 0;
   read_free(c, thmin, step, thmax);
-  grid g{thmin, step, thmax, 0};
-  g.points = c.limit_points(std::max(grid_point_count(thmin, step, thmax), 0));
+  grid g{thmin, step, thmax, 0, 0};
+  g.announced = std::max(grid_point_count(thmin, step, thmax), 0);
+  g.points = c.limit_points(g.announced);
   keep_header(c, g);
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
   // Blocks of a line of ten counts and a line of their ten standard deviations; the counts of
   // a block whose line of standard deviations is missing are kept. The last block of the file
-  // holds the values its lines hold.
+  // holds the values its lines hold. The slot takes the points it has room for.
+  const int to_read = points_to_read(c, g.announced, g.points);
   int count = 0, sigmas = 0;
-  while (count < g.points) {
+  while (count < to_read) {
     std::array<float, 10> counts{}, deviations{};
     if (!read_record(c, "(10F8.0)", counts)) break;
     const int counts_line = c.lines().lines_read();
@@ -337,14 +407,17 @@ void read_instrm4_body(pattern_reading& c) {
       held = std::min(points_on_line(c, counts_line, 8), 10);
       if (with_sigmas) held_sigmas = std::min(points_on_line(c, counts_line + 1, 8), held);
     }
-    for (int k = 0; k < held && count < g.points; ++k, ++count) {
+    for (int k = 0; k < held && count < to_read; ++k, ++count) {
       const bool sigma_read = k < held_sigmas;
+      if (sigma_read) ++sigmas;
+      if (count >= g.points) continue;
       y[count] = counts[k];
       sigma[count] = sigma_read ? deviations[k] : counting_sigma(counts[k]);
-      if (sigma_read) ++sigmas;
     }
     if (!with_sigmas) break;
   }
+  const int in_file = count;
+  count = std::min(count, g.points);
   // Point 1 is taken as read; a later count below 1E-5 takes the count before it.
   if (count > 0) sigma[0] = floor_sigma(sigma[0]);
   for (int i = 1; i < count; ++i) {
@@ -353,7 +426,8 @@ void read_instrm4_body(pattern_reading& c) {
   }
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  tell_short_file(c, g.points, count, sigmas);
+  take_angles(c, "INSTRM=4 file", ends_of(g, g.announced).span());
+  tell_short_file(c, g.announced, in_file, sigmas);
 }
 
 void read_instrm5_body(pattern_reading& c) {
@@ -367,20 +441,26 @@ void read_instrm5_body(pattern_reading& c) {
   const grid g = make_grid(c, thmin, step, thmax, " => ! THmin <= THmax !");
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
-  const int count = read_free_values(c, y, g.points);
+  // The counts, then their standard deviations, which follow all of them (the slot takes those it
+  // has room for).
+  const int held =
+      read_free_values(c, y.first(static_cast<std::size_t>(g.points)),
+                       flag != 0 ? g.announced : points_to_read(c, g.announced, g.points));
+  const int count = std::min(held, g.points);
   // Standard deviations from the file (flag s), else (and for those the file does not hold)
   // from the counts and the monitors.
-  const int sigmas_read = flag != 0 ? formats::read_point_lines(
-                                          c.lines(), "(10F8.2)", 10, count, kReaderChecks,
-                                          sigma.first(static_cast<std::size_t>(count)))
-                                    : 0;
+  const int sigmas_read =
+      flag != 0 ? read_point_lines(c, "(10F8.2)", 10, points_to_read(c, held, count),
+                                   sigma.first(static_cast<std::size_t>(count)))
+                : 0;
   const int sigmas = points_held(c, sigmas_read, 10, 8);
   const float f = m1 <= 1.0f || m2 <= 1.0f ? 1.0f : (m1 / m2) * (m1 / m2);
   for (int i = 0; i < count; ++i)
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(f * y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  tell_short_file(c, g.points, count, flag != 0 ? sigmas : -1);
+  take_angles(c, "INSTRM=5 file", ends_of(g, g.announced).span());
+  tell_short_file(c, g.announced, held, flag != 0 ? sigmas : -1);
 }
 
 void read_instrm6_body(pattern_reading& c) {
@@ -394,24 +474,27 @@ void read_instrm6_body(pattern_reading& c) {
   const float f = b < 1.0f ? 1.0f : a / b;
   // Lines of ten pairs up to the line whose first count is -1000; the line before it gives no
   // point. A file that ends before that line is not of the layout (the pairs of another format, a
-  // file cut).
+  // file cut), however many lines the slot has room for: the lines are read to that line, and the
+  // slot takes the first Max_Points/10 of them (the last of which then gives no point either).
   const int line_limit = c.max_points() / 10;
   std::vector<float> counters(static_cast<std::size_t>(line_limit) * 10);
   const std::span<float> y = c.y();
   int lines = 0;
-  while (lines < line_limit) {
+  for (;; ++lines) {
     std::array<int, 10> n{};
     std::array<float, 10> v{};
     if (!formats::read_data_items(c.lines(), "(10(I2,F6.0))", kReaderChecks, pair_items(n, v)))
       c.refuse_as_no("INSTRM=6 file", "no line of -1000 ends its counts");
     if (std::fabs(v[0] + 1000.0f) <= 0.001f) break;
+    if (lines >= line_limit) continue;
     for (int k = 0; k < 10; ++k) {
       counters[10 * lines + k] = static_cast<float>(n[k]);
       y[10 * lines + k] = v[k];
     }
-    ++lines;
   }
-  const int count = std::max(10 * lines - 10, 0);
+  const int in_file = std::max(10 * lines - 10, 0);
+  const int count = std::max(10 * std::min(lines, line_limit) - 10, 0);
+  if (in_file > count) warn_max_points(c.grv);
   const std::span<float> sigma = c.sigma();
   for (int i = 0; i < count; ++i) {
     if (y[i] < 1.0e-6f) y[i] = 1.0f;
@@ -423,6 +506,7 @@ void read_instrm6_body(pattern_reading& c) {
   keep_header(c, g);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
+  take_angles(c, "INSTRM=6 file", ends_of(g, in_file).span());
 }
 
 void read_instrm8_body(pattern_reading& c) {
@@ -434,25 +518,28 @@ void read_instrm8_body(pattern_reading& c) {
   const std::span<float> y = c.y();
   const std::span<float> sigma = c.sigma();
   // The counts of the range, then their standard deviations from the next line: each ends with
-  // its line (a line that goes on is of another layout), unless Max_Points cut the range.
-  const bool whole = grid_point_count(thmin, step, thmax) == g.points;
+  // its line (a line that goes on is of another layout). Both are read whole; the slot takes the
+  // points it has room for.
   formats::free_values reader(c.lines());
   const auto read_block = [&](std::span<float> values, int wanted, const char* what) {
-    const std::span<float> block = values.first(static_cast<std::size_t>(wanted));
-    const int read = static_cast<int>(reader.read_record(block));
-    if (whole && read == wanted && reader.passed_over())
+    const std::span<float> room =
+        values.first(static_cast<std::size_t>(std::min(wanted, g.points)));
+    const int read = static_cast<int>(reader.read_record(room, static_cast<std::size_t>(wanted)));
+    if (read == wanted && reader.passed_over())
       c.refuse_as_no("INSTRM=8 file", "its line " + std::to_string(c.lines().lines_read()) +
                                           " goes on after the last of its " +
                                           std::to_string(wanted) + " " + what);
     return read;
   };
-  const int count = read_block(y, g.points, "counts");
-  const int sigmas = read_block(sigma, count, "standard deviations");
+  const int held = read_block(y, g.announced, "counts");
+  const int sigmas = read_block(sigma, held, "standard deviations");
+  const int count = std::min(held, g.points);
   for (int i = 0; i < count; ++i)
     sigma[i] = i < sigmas ? floor_sigma(sigma[i]) : counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  tell_short_file(c, g.points, count, sigmas);
+  take_angles(c, "INSTRM=8 file", ends_of(g, g.announced).span());
+  tell_short_file(c, g.announced, held, sigmas);
 }
 
 void read_instrm11_body(pattern_reading& c, bool normalised) {
@@ -462,10 +549,12 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   const grid g = make_grid(c, thmin, step, thmax, " => Problem: ! THmin <= THmax ! ");
   std::vector<float> times(static_cast<std::size_t>(g.points));
   const std::span<float> y = c.y();
-  const int read =
-      formats::read_point_lines(c.lines(), "(5(F6.0,F10.0))", 5, g.points, kReaderChecks,
-                                std::span<float>(times), y.first(static_cast<std::size_t>(g.points)));
-  const int count = points_held(c, read, 5, 16);
+  const int read = read_point_lines(c, "(5(F6.0,F10.0))", 5,
+                                    points_to_read(c, g.announced, g.points),
+                                    std::span<float>(times),
+                                    y.first(static_cast<std::size_t>(g.points)));
+  const int held = points_held(c, read, 5, 16);
+  const int count = std::min(held, g.points);
   if (normalised) {
     double time_sum = 0;
     for (int i = 0; i < count; ++i) {
@@ -479,7 +568,8 @@ void read_instrm11_body(pattern_reading& c, bool normalised) {
   for (int i = 0; i < count; ++i) c.sigma()[i] = counting_sigma(y[i]);
   set_grid_abscissae(c, g, count);
   finish_slot(c, count);
-  tell_short_file(c, g.points, count);
+  take_angles(c, "INSTRM=11 file", ends_of(g, g.announced).span());
+  tell_short_file(c, g.announced, held);
 }
 
 }  // namespace

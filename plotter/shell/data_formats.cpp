@@ -34,4 +34,9 @@ const data_format& default_data_format(int code) {
   return kFormats[code - 1];
 }
 
+bool may_hold_times_of_flight(int code) {
+  return code == kFormatXY || code == kFormatFreeFormat || code == kFormatProfileFile ||
+         code == kFormatFitResult || code == kFormatGsas;
+}
+
 }  // namespace plotter::shell

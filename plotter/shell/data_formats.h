@@ -18,4 +18,9 @@ struct data_format {
 // The format of code 1..16.
 const data_format& default_data_format(int code);
 
+// Whether a file of the format may hold times of flight, which its abscissae tell by the one rule
+// of the data kind: X,Y data (1), the free format (2), a fit result (12) and GSAS data (13); a
+// profile file (11) gives its kind in its header. The others hold 2theta only.
+bool may_hold_times_of_flight(int code);
+
 }  // namespace plotter::shell

@@ -83,6 +83,7 @@ inline constexpr int kIntegrationUnit = 55;  // integration results, open while 
 
 // ---- Data format codes with a meaning of their own
 inline constexpr int kFormatXY = 1;
+inline constexpr int kFormatFreeFormat = 2;
 inline constexpr int kFormatProfileFile = 11;
 inline constexpr int kFormatFitResult = 12;
 inline constexpr int kFormatGsas = 13;

@@ -287,6 +287,48 @@ TEST_F(DataKindCommands, AFileWhoseAbscissaeOrReaderSayAnotherKindTakesIt) {
   EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
 }
 
+// The free format (2) takes its kind by the one rule, as X,Y data do: the tof example's data
+// without their title line (5,000 to 40,000 microseconds) come on the t.o.f. axis and Q asks for
+// p1 (2 pi 12000 / 10000 at 10000); a second such file joins them, where the format dialog refused
+// format 2 over times of flight; beside 2theta (the rutile example's data without their title
+// line) they are refused, and the session stays as it was. Before they came as 2theta of 5,000 to
+// 40,000 degrees, Q asked for a wavelength, and they joined the 2theta pattern.
+TEST_F(DataKindCommands, TheFreeFormatTakesItsKindByTheOneRule) {
+  start();
+  const auto without_title = [&](const std::string& job) {
+    const std::string text =
+        read_text(std::string(SUITE_SOURCE_DIR) + "/examples/" + job + "/" + job + ".dat");
+    const std::string path = scratch.path() + job + "_plot.dat";
+    write_text(path, text.substr(text.find('\n') + 1));
+    return path;
+  };
+  const std::string tof = without_title("tof"), rutile = without_title("rutile");
+  const std::string format2 = "dialog \"Format of the data file\" ok check 4=1";
+  answered(11, {format2, "open \"Select a data file:\" " + tof});
+  ASSERT_EQ(shell::raw_data_kind(grv), data_kind::time_of_flight);
+  EXPECT_EQ(grv.plot_legends.x_legend, "t.o.f. (microsec.)");
+  expect_q_from_p1(12000, 1, 10000, 2 * M_PI * 12000 / 10000);
+  answered(11, {format2, "open \"Select a data file:\" " + tof});
+  EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done);
+  EXPECT_EQ(grv.pattern_counters.pattern_count, 2);
+
+  shell::reset_session(grv);
+  answered(11, {format2, "open \"Select a data file:\" " + rutile});
+  ASSERT_EQ(shell::raw_data_kind(grv), data_kind::constant_wavelength);
+  const kept_state before = kept_state_of(grv);
+  for (const std::string& line :
+       {format2, "open \"Select a data file:\" " + tof,
+        std::string("message \"! tof_plot.dat is time of flight data: it can not be mixed with "
+                    "constant wavelength data !\" ok")})
+    platform::queue_script_line(line);
+  command(11);
+  EXPECT_EQ(platform::pending_script_entries(), 0u) << "the file was not refused";
+  platform::kit_script().reset();
+  EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
+  const kept_state after = kept_state_of(grv);
+  EXPECT_EQ(before, after) << difference(before, after);
+}
+
 // Times of flight of 1000 to 9000 microseconds over energies of 5 to 60 keV (the kind given in the
 // X data space dialog): listed in a buffer file they come as times of flight, on the t.o.f. axis,
 // and Q at 2000 with p1 5000 is 2 pi 5000 / 2000 = 5 pi = 15.70796, not the energy relation's

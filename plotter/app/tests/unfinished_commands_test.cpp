@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -1008,6 +1009,24 @@ std::string measured_pattern_as(const std::string& layout) {
   return text;
 }
 
+// The tof example's pattern as X,Y data (1751 points from 5000 microseconds), and its free
+// format with 10 pairs a line as format 3 reads them.
+std::string tof_pattern_as(const std::string& layout) {
+  const std::string dat = read_text(std::string(SUITE_SOURCE_DIR) + "/examples/tof/tof.dat");
+  std::istringstream counts(dat.substr(dat.find('\n', dat.find('\n') + 1) + 1));
+  std::string text = layout == "X,Y" ? "" : "5000 20 40000\n";
+  char field[32];
+  int i = 0;
+  for (int count = 0; counts >> count; ++i) {
+    if (layout == "X,Y")
+      std::snprintf(field, sizeof field, "%10.2f %8d\n", 5000.0 + 20.0 * i, count);
+    else
+      std::snprintf(field, sizeof field, " 1%6d%s", count, i % 10 == 9 ? "\n" : "");
+    text += field;
+  }
+  return layout == "X,Y" ? text : text + "\n";
+}
+
 // The text cut in the middle of its line `line` (its first half kept, no line end after it).
 std::string cut_in_line(const std::string& text, int line) {
   std::size_t start = 0;
@@ -1038,6 +1057,9 @@ std::string first_lines(const std::string& text, int count) {
 // points, and formats 7, 8 and 15 took theirs, all without a word; format 4 and 8 loaded a cut
 // file with its last value cut too; Reload of a fit result become a text said "! Problem !"; a
 // short text as a fit result named its line 3 for the count of points, which belongs on line 5.
+// The tof example's X,Y data as format 7, more lines than Max_Points lets it read, came as 14,990
+// points (the reading stopped before the end line could be missed), also from a buffer file, and
+// its times of flight as format 3 as 2theta of 5000 to 40000 degrees.
 TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsRefused) {
   const std::string text =
       "Measurement notes\nSample: PbSO4\nDiffractometer: D2\nDate: 12 March\n"
@@ -1059,6 +1081,7 @@ TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsR
   const std::string no_record = " is no M70 counter file: its line 8 holds more than the 9 "
                                 "numbers that begin a record";
   const std::string no_end = " is no INSTRM=6 file: no line of -1000 ends its counts";
+  const std::string tof_xy = tof_pattern_as("X,Y");
   const std::string t3b_said =
       "t3b.00 is no M70 counter file: its line 16 holds more than the 70 counts of the record of "
       "line 8";
@@ -1098,6 +1121,9 @@ TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsR
       {8, "cut.dat", cut_in_line(dmc, 60), "cut.dat is cut: it ends in the middle of its line 60"},
       {15, "cut.k5a", cut_in_line(scan, 13),
        "cut.k5a is no K5A file: it ends in the middle of the point of its line 13"},
+      {7, "tof.xy", tof_xy, "tof.xy" + no_end},
+      {3, "tof.dat", tof_pattern_as("INSTRM=1"),
+       "tof.dat is no INSTRM=1 file: its abscissa 5000 is no 2theta"},
   };
   // The same through the other commands that load a file: Reload of a counter file or a fit
   // result that another file has since replaced, and a buffer file that lists one.
@@ -1120,10 +1146,14 @@ TEST_F(UnfinishedCommands, AFileOfAnotherKindOpenedAsAFitResultOrAProfileFileIsR
       {12, before::peaks, "t3b.00", t3b,
        {"open \"*\" " + w + "t3b.buf", "dialog \"Format of the data file\" ok check 16=1"},
        t3b_said},
+      {12, before::fit_result, "tof.xy", tof_xy,
+       {"open \"*\" " + w + "tof.buf", "dialog \"Format of the data file\" ok check 9=1"},
+       "tof.xy" + no_end},
   };
   start();
   make_fixtures();
   fixtures.push_back({"t3b.buf", "t3b.00\n"});
+  fixtures.push_back({"tof.buf", "tof.xy\n"});
   const auto refused_as_before = [&](int action, const std::vector<std::string>& answers,
                                      const std::string& said) {
     prepare("gone program/graventa.dir");
