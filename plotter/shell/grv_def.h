@@ -507,9 +507,6 @@ struct fit_job_record {
   int source = 0;          // 1 set up on the screen, 2 from the automatic peak list, 3 input file
   bool files_failed = false;  // a file of the job could not take its text: the job has failed
   bool files_unopened = false;  // a file of the job could not be opened: the job did not run
-  // What stood at the names of the job's ".SUM", ".REF" and ".out" as it opened them: a file that
-  // cannot take the job's text is taken back to it, and left as it was.
-  std::vector<std::pair<std::string, platform::FileStart>> file_starts;
   // The rewritten input (".new") and the fit result (".tvx") of the job's last final report, put
   // on disk together once the job has written everything else.
   std::string new_text, result_text;
