@@ -379,9 +379,9 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
   u.writing = true;
   u.loaded = false;
   if (!u.out)
-    io_failure(open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
-                               : std::string("cannot write"),
-               u, unit);
+    write_failed(open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
+                                 : std::string("cannot write"),
+                 u, unit);
 }
 
 void FileUnits::write_line(int unit, std::string_view line) {
@@ -404,13 +404,14 @@ void FileUnits::write_now(Unit& u, int unit, std::string_view line) {
   errno = 0;
   u.out.write(line.data(), static_cast<std::streamsize>(line.size()));
   u.out.put('\n');
-  if (!u.out) {
-    // A file that a stop leaves is let go at once: its take-back (for a program that goes on)
-    // comes before anything else.
-    const int error = errno;
-    if (!taking_back_) u.out.unlock();
-    io_failure("cannot write", u, unit, error);
-  }
+  if (!u.out) write_failed("cannot write", u, unit, errno);
+}
+
+void FileUnits::write_failed(const std::string& what, Unit& u, int unit, int error_number) {
+  // The file of a write that a stop leaves is let go at once; a take-back (for a program that
+  // goes on) comes before anything else.
+  if (!taking_back_) u.out.unlock();
+  io_failure(what, u, unit, error_number);
 }
 
 FileUnits::HeldLines::HeldLines(FileUnits& units)

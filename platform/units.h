@@ -217,6 +217,8 @@ class FileUnits {
   void write_all_held_lines();
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;
+  // The same for a write that failed as its text went out.
+  [[noreturn]] void write_failed(const std::string& what, Unit& u, int unit, int error_number = 0);
   template <class Call>
   std::optional<std::string> failure_of(int unit, Call&& call);
   // What the unit added to its file where it stands goes (FileAddition::take_back).

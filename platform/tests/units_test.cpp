@@ -2064,7 +2064,7 @@ bool waits_for_lock(int fd) {
 // goes after that program's text), and a write that fails (a file-size limit) from the failure
 // until its take-back, so that no other program's addition comes between the two. Another
 // descriptor of the file finds it free, then locked, then free again, and the take-back leaves
-// the earlier text and the other program's.
+// the earlier text and the other program's. A write that stops the program lets the file go.
 TEST(FileUnits, AnAdditionHoldsItsFileLockedAsItWritesAndUntilItsTakeBack) {
   platform::testing::ScratchFolder scratch;
   const std::string earlier = "the earlier listing\n", others = "another program's text\n";
@@ -2099,11 +2099,21 @@ TEST(FileUnits, AnAdditionHoldsItsFileLockedAsItWritesAndUntilItsTakeBack) {
         found += lock();
         const std::optional<std::string> left = added->take_back();
         found += ", " + left.value_or("taken back") + ", " + lock();
+        // A write that stops the program (as kaltrix stops) takes nothing back: its file is let
+        // go at once, while the stop is shown.
+        platform::FileUnits units;
+        if (!units.open(7, "pattern.out", platform::FileStatus::append)) return found;
+        try {
+          units.write_line(7, std::string(std::size_t{1} << 17, 'y'));
+          found += ", not stopped";
+        } catch (const platform::FatalStop&) {
+          found += ", stopped, " + lock();
+        }
         return found;
       });
   ASSERT_TRUE(seen.has_value());
-  EXPECT_EQ(*seen, "waited, written, free, failed, locked, taken back, free");
-  EXPECT_EQ(read_all("pattern.out"), earlier + others);
+  EXPECT_EQ(*seen, "waited, written, free, failed, locked, taken back, free, stopped, free");
+  EXPECT_EQ(read_all("pattern.out").substr(0, earlier.size() + others.size()), earlier + others);
 }
 
 TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {
