@@ -244,6 +244,8 @@ void FileUnits::begin_addition(int unit) {
 std::optional<std::string> FileUnits::take_back(int unit) {
   auto it = units_.find(unit);
   if (it == units_.end()) return std::nullopt;
+  // Its lines held back go nowhere either.
+  std::erase_if(held_, [unit](const HeldLine& h) { return h.unit == unit && !h.box; });
   Unit u = std::move(it->second);
   units_.erase(it);
   left_as_it_stands_.clear();

@@ -172,8 +172,8 @@ class FileUnits {
   // What the unit writes from now on is a new addition to its file: a failure takes back no
   // further than what the unit has sent to the file so far (flush_or_failure()).
   void begin_addition(int unit);
-  // Closes the unit, taking back what it added to its file as a failure of those calls does;
-  // nothing when taken back, else why the file is left as it stands.
+  // Closes the unit, taking back what it added to its file as a failure of those calls does (its
+  // lines held back are dropped); nothing when taken back, else why the file is left as it stands.
   std::optional<std::string> take_back(int unit);
 
   // Test seam: the next time the file unit written on `path` (as opened) sends what it holds to
