@@ -280,6 +280,8 @@ class HeldAtStep {
     char byte = 0;
     return ::poll(&wait, 1, 60000) == 1 && ::read(held_[0], &byte, 1) == 1;
   }
+  // The child's process, until it has ended (-1 then).
+  pid_t pid() const { return child_; }
   // Lets it go on, and waits for its end: its exit status, or -1 when it did not end normally.
   int go_on() {
     if (child_ <= 0) return -1;

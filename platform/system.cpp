@@ -390,26 +390,6 @@ std::string write_problem(const std::string& path, int error) {
   return problem + ": its folder " + named + " cannot be written";
 }
 
-FileStart file_start(const std::string& path) {
-  const std::string target = replacement_target(normalise_path(path));
-  struct stat info {};
-  if (::stat(target.c_str(), &info) != 0) return {.stood = errno != ENOENT};
-  const bool regular = S_ISREG(info.st_mode);
-  return {.stood = true, .regular = regular,
-          .size = regular ? static_cast<std::uintmax_t>(info.st_size) : 0};
-}
-
-void take_back_addition(const std::string& path, const FileStart& start) {
-  const std::string target = replacement_target(normalise_path(path));
-  struct stat info {};
-  if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-  std::error_code ec;
-  if (!start.stood)
-    fs::remove(target, ec);
-  else if (start.regular && static_cast<std::uintmax_t>(info.st_size) > start.size)
-    fs::resize_file(target, start.size, ec);
-}
-
 namespace detail {
 
 int open_new_file(const std::string& path, mode_t mode) {

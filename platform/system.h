@@ -73,19 +73,6 @@ bool file_writable(const std::string& path);
 // when it is the folder that cannot be written ("Permission denied: its folder /home/me/rutile/
 // cannot be written"), since the file itself may well be writable.
 std::string write_problem(const std::string& path, int error);
-// What stands at a file's name (a link followed to its final target) before a program adds to it
-// where it stands, so that an addition that fails can be taken back: a regular file of `size`
-// bytes, something else, or nothing.
-struct FileStart {
-  bool stood = true;
-  bool regular = false;
-  std::uintmax_t size = 0;
-};
-FileStart file_start(const std::string& path);
-// Takes back what was added to the file since `start`: a regular file where nothing stood is
-// removed, one that stood is cut back to its size then; a file of another kind (a FIFO, a
-// device) is left as it is.
-void take_back_addition(const std::string& path, const FileStart& start);
 // The temporary file of a rewrite, beside the file that it replaces. Where the file system
 // allows, it has no name while it is written, so that a program ended on the way leaves nothing
 // of it; it is named only to be put in place, at the first free name of target + ".tmp~",

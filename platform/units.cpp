@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -17,9 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file stream copies a text shorter than a kilobyte into its buffer, but hands a longer one
-// (as a record of many lines often is) to the system at once, with a write of its own.
-constexpr std::size_t kBufferedPiece = 1023;
+// Opens the file where it stands for a unit's writes (FileAddition): the stream fails, errno
+// telling why, when it cannot.
+void open_addition(WriteStream& out, const std::string& path, FileAddition::Start start) {
+  std::optional<FileAddition> added = FileAddition::open(path, start);
+  const int error = errno;
+  if (added)
+    out.open(std::move(*added));
+  else
+    out.setstate(std::ios::failbit);
+  errno = error;
+}
 
 }  // namespace
 
@@ -79,7 +88,17 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     // A deferred replacement of the same file gives way to this one.
     drop_deferred(target);
   }
-  if (exists) {
+  // A regular file added to, or emptied, where it stands is opened now (made when missing), and
+  // knows from then on what its unit wrote to it (FileAddition).
+  std::optional<FileAddition> added;
+  if (written_now && !node) {
+    added = FileAddition::open(p, status == FileStatus::replace ? FileAddition::Start::emptied
+                                                                : FileAddition::Start::at_end);
+    if (!added) {
+      last_error_ = write_problem(replacement_target(p), errno);
+      return false;
+    }
+  } else if (exists) {
     std::ifstream probe(p);
     if (!probe) {
       last_error_ = std::strerror(errno);
@@ -107,6 +126,7 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   u.status = status;
   u.atomic = atomic;
   u.target = target;
+  if (added) u.out.open(std::move(*added));
   if (status == FileStatus::replace || node) start_writing(u, unit, std::move(node));
   return true;
 }
@@ -158,22 +178,31 @@ void FileUnits::io_failure(const std::string& what, const Unit& u, int unit,
 template <class Call>
 std::optional<std::string> FileUnits::failure_of(int unit, Call&& call) {
   failure_.clear();
+  left_as_it_stands_.clear();
+  taking_back_ = true;
   try {
     call();
+    taking_back_ = false;
     return std::nullopt;
   } catch (const FatalStop&) {
+    taking_back_ = false;
     if (failure_.empty()) throw;  // not a failed read or write
   }
   std::string failure = std::move(failure_);
   if (auto it = units_.find(unit); it != units_.end()) {
     Unit u = std::move(it->second);
     units_.erase(it);
+    take_back(u);
     try {
       finish(u, unit, false);
     } catch (const FatalStop&) {  // the failure is given already
     }
   }
   return failure;
+}
+
+void FileUnits::take_back(Unit& u) {
+  if (std::optional<std::string> left = u.out.take_back()) left_as_it_stands_ = std::move(*left);
 }
 
 std::optional<std::string> FileUnits::open_or_failure(int unit, const std::string& path,
@@ -205,6 +234,25 @@ std::optional<std::string> FileUnits::flush_or_failure(int unit) {
 
 std::optional<std::string> FileUnits::close_or_failure(int unit) {
   return failure_of(unit, [&] { close(unit); });
+}
+
+void FileUnits::begin_addition(int unit) {
+  Unit& u = unit_or_stop(unit);
+  if (u.kind == Kind::file) u.out.begin_addition();
+}
+
+std::optional<std::string> FileUnits::take_back(int unit) {
+  auto it = units_.find(unit);
+  if (it == units_.end()) return std::nullopt;
+  // Its lines held back go nowhere either.
+  std::erase_if(held_, [unit](const HeldLine& h) { return h.unit == unit && !h.box; });
+  Unit u = std::move(it->second);
+  units_.erase(it);
+  left_as_it_stands_.clear();
+  take_back(u);
+  u.out.drop();
+  if (left_as_it_stands_.empty()) return std::nullopt;
+  return left_as_it_stands_;
 }
 
 void FileUnits::fail_next_write_out_for_testing(const std::string& path, int error_number) {
@@ -307,7 +355,7 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
     }
   }
   if (appending && (!u.atomic || u.in_place)) {
-    if (!u.in_place) u.out.open(u.path, std::ios::app);
+    if (!u.in_place && !u.out.is_open()) open_addition(u.out, u.path, FileAddition::Start::at_end);
   } else {
     // A sequential write replaces what follows the current position.
     if (u.position.line() > 0 || appending) load(u, unit);
@@ -319,8 +367,8 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
       if (fd < 0) io_failure("cannot write (" + write_problem(u.target, errno) + ")", u, unit);
       u.temporary = std::move(*temporary);
       u.out.open(fd);
-    } else if (!u.in_place) {
-      u.out.open(u.path, std::ios::trunc);
+    } else if (!u.in_place && !u.out.is_open()) {
+      open_addition(u.out, u.path, FileAddition::Start::emptied);
     }
     if (u.text) {
       common::line_cursor kept(*u.text);
@@ -333,9 +381,9 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
   u.writing = true;
   u.loaded = false;
   if (!u.out)
-    io_failure(open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
-                               : std::string("cannot write"),
-               u, unit);
+    write_failed(open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
+                                 : std::string("cannot write"),
+                 u, unit);
 }
 
 void FileUnits::write_line(int unit, std::string_view line) {
@@ -356,12 +404,16 @@ void FileUnits::write_now(Unit& u, int unit, std::string_view line) {
   }
   if (!u.writing) start_writing(u, unit);
   errno = 0;
-  for (std::size_t at = 0; at < line.size(); at += kBufferedPiece) {
-    const std::size_t piece = std::min(kBufferedPiece, line.size() - at);
-    u.out.write(line.data() + at, static_cast<std::streamsize>(piece));
-  }
+  u.out.write(line.data(), static_cast<std::streamsize>(line.size()));
   u.out.put('\n');
-  if (!u.out) io_failure("cannot write", u, unit, errno);
+  if (!u.out) write_failed("cannot write", u, unit, errno);
+}
+
+void FileUnits::write_failed(const std::string& what, Unit& u, int unit, int error_number) {
+  // The file of a write that a stop leaves is let go at once; a take-back (for a program that
+  // goes on) comes before anything else.
+  if (!taking_back_) u.out.unlock();
+  io_failure(what, u, unit, error_number);
 }
 
 FileUnits::HeldLines::HeldLines(FileUnits& units)
@@ -425,17 +477,22 @@ void FileUnits::write_held_lines(int unit) {
 
 void FileUnits::finish(Unit& u, int unit, bool keep) {
   if (!u.writing) return;
-  // A buffered write that finds the disk full fails only here, when the buffer goes out.
+  // A buffered write that finds the disk full fails only here, when the buffer goes out. The test
+  // seam fails it once the text has gone out, before the close: a file written where it stands is
+  // still open to be taken back.
   errno = 0;
-  u.out.close();
-  bool failed = u.out.fail();
-  int error_number = failed ? errno : 0;
-  if (const int injected = injected_write_out_error(u); injected != 0) {
-    failed = true;
-    error_number = injected;
-  }
+  const int injected = injected_write_out_error(u);
+  if (injected == 0)
+    u.out.close();
+  else
+    u.out.flush();
+  bool failed = injected != 0 || u.out.fail();
+  const int error_number = injected != 0 ? injected : failed ? errno : 0;
   u.writing = false;
   if (!u.atomic || u.in_place) {
+    if (failed && taking_back_) take_back(u);
+    // Nothing more goes out of a failed write; its file is let go.
+    if (failed) u.out.drop();
     if (failed && keep) io_failure("cannot write", u, unit, error_number);
     return;
   }
@@ -452,6 +509,7 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
     return;
   }
   // The target stays as it was; a failed rewrite is reported, never taken for a finished one.
+  u.out.drop();
   u.temporary.discard();
   if (keep) io_failure("cannot write", u, unit, error_number);
 }

@@ -41,10 +41,13 @@ class FileUnits {
   // replaced (the write stops with an error). The temporary file is made new when the first line
   // goes out (see platform::create_temporary_file: without a name while it is written, so that a
   // run killed on the way leaves none), and nothing standing at its names is removed, opened or
-  // followed. A device,
-  // FIFO or socket is written in place instead (see platform::written_in_place), by any unit,
-  // through one open of it that does not wait for a FIFO's reader (a FIFO that no program reads
-  // stops the first write with that reason). Returns false when the file cannot be opened.
+  // followed. A device, FIFO or socket is written in place instead (see
+  // platform::written_in_place), by any unit, through one open of it that does not wait for a
+  // FIFO's reader (a FIFO that no program reads stops the first write with that reason). Any other
+  // unit writes its regular file where it stands, through a platform::FileAddition: each time its
+  // text goes out the file is held locked, as the suite's other writers hold it, and the unit
+  // knows what it added (a file opened to be added to, or emptied, is opened, and made when
+  // missing, at once). Returns false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.
   void open_or_stop(int unit, const std::string& path, FileStatus status, bool atomic = false);
@@ -146,8 +149,13 @@ class FileUnits {
   // For a program that goes on after a failed write (the plotting program): open(), write_line()
   // and close() of a file unit, but a failure that would stop the program comes back as its
   // reason instead, as the stop gives it ("cannot write (No space left on device)"; a file that
-  // cannot be opened: "cannot open (" and last_error() ")"), and the unit is closed: what went
-  // out stays, an atomic unit's target as it was. Nothing comes back on success.
+  // cannot be opened: "cannot open (" and last_error() ")"), and the unit is closed. An atomic
+  // unit's target stays as it was; what a unit added to a file where it stands since its open (or
+  // since begin_addition()) is taken back, under the file's lock, while the file is still the one
+  // it wrote to and still ends where the unit's last write left it: a file that the unit made
+  // goes, one that stood is cut back to where it ended. Otherwise the file is left as it stands,
+  // and left_as_it_stands() says why. A file refused at its open is never touched. Nothing comes
+  // back on success.
   std::optional<std::string> open_or_failure(int unit, const std::string& path, FileStatus status,
                                              bool atomic = false);
   std::optional<std::string> write_line_or_failure(int unit, std::string_view line);
@@ -156,6 +164,17 @@ class FileUnits {
   // still replaced only at its close. Nothing for a unit that is not a file being written.
   std::optional<std::string> flush_or_failure(int unit);
   std::optional<std::string> close_or_failure(int unit);
+  // Why the file of the last failure of those calls (or of take_back()) was left as it stands
+  // rather than taken back: "another program has added to the file since", "another program has
+  // changed the file since" or "the file has been replaced or removed since"; empty when it was
+  // taken back, or when the unit had written nothing.
+  const std::string& left_as_it_stands() const { return left_as_it_stands_; }
+  // What the unit writes from now on is a new addition to its file: a failure takes back no
+  // further than what the unit has sent to the file so far (flush_or_failure()).
+  void begin_addition(int unit);
+  // Closes the unit, taking back what it added to its file as a failure of those calls does (its
+  // lines held back are dropped); nothing when taken back, else why the file is left as it stands.
+  std::optional<std::string> take_back(int unit);
 
   // Test seam: the next time the file unit written on `path` (as opened) sends what it holds to
   // the file, at a flush or at its close, the write fails as on a full disk, with the error number
@@ -198,12 +217,18 @@ class FileUnits {
   void write_all_held_lines();
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
                                int error_number = 0) const;
+  // The same for a write that failed as its text went out.
+  [[noreturn]] void write_failed(const std::string& what, Unit& u, int unit, int error_number = 0);
   template <class Call>
   std::optional<std::string> failure_of(int unit, Call&& call);
+  // What the unit added to its file where it stands goes (FileAddition::take_back).
+  void take_back(Unit& u);
 
   std::map<int, Unit> units_;
   std::string last_error_;
   mutable std::string failure_;  // the reason of the last stop for a failed read or write
+  bool taking_back_ = false;  // during a call that gives its failure back: additions taken back
+  std::string left_as_it_stands_;
   int long_line_ = 0;
   struct Deferred {
     std::string target;

@@ -1,10 +1,16 @@
 #include "platform/write_stream.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/system.h"
+#include "platform/system_detail.h"
 
 namespace platform {
 namespace {
@@ -13,26 +19,214 @@ namespace {
 // kilobytes in every cycle of a refinement.
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 16;
 
-// A put area over a descriptor: full, it goes out in one write (or as many as the system takes
-// to accept it all). A write that fails fails the stream, errno telling why, and keeps what it
-// did not write; a FIFO whose reader has gone fails with EPIPE, the programs ignoring SIGPIPE.
+// Waits for the file's lock, as every writer of the suite holds it only for a write-out and its
+// take-back. A file system that keeps no locks (ENOLCK) is written without.
+void lock_file(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+void unlock_file(int fd) {
+  const int error = errno;
+  ::flock(fd, LOCK_UN);
+  errno = error;
+}
+
+}  // namespace
+
+std::optional<FileAddition> FileAddition::open(const std::string& path, Start start) {
+  FileAddition added;
+  added.target_ = replacement_target(normalise_path(path));
+  const char* const name = added.target_.c_str();
+  // Not waiting, should a FIFO have taken the file's place.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  // Made new where nothing stands, so that the addition knows the file for its own; a file that
+  // goes between the two opens is made anew.
+  for (int attempt = 0; added.fd_ < 0 && attempt < 3; ++attempt) {
+    added.fd_ = ::open(name, kFlags | O_CREAT | O_EXCL, 0666);
+    added.made_ = added.fd_ >= 0;
+    if (added.fd_ < 0 && errno == EEXIST) added.fd_ = ::open(name, kFlags);
+    if (added.fd_ < 0 && errno != ENOENT) break;
+  }
+  if (added.fd_ < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(added.fd_, &info) != 0) return std::nullopt;
+  // A file without any write permission is write-protected, for the superuser too.
+  const bool refused =
+      !S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  if (refused) {
+    if (added.made_) detail::remove_if_still(added.target_, info.st_dev, info.st_ino);
+    added.made_ = false;
+    errno = S_ISREG(info.st_mode) ? EACCES : EINVAL;
+    return std::nullopt;
+  }
+  ::fcntl(added.fd_, F_SETFL, ::fcntl(added.fd_, F_GETFL) & ~O_NONBLOCK);
+  added.device_ = info.st_dev;
+  added.node_ = info.st_ino;
+  added.start_ = added.end_ = info.st_size;
+  if (start == Start::emptied && info.st_size > 0) {
+    lock_file(added.fd_);
+    const bool emptied = ::ftruncate(added.fd_, 0) == 0;
+    unlock_file(added.fd_);
+    if (!emptied) return std::nullopt;
+    added.start_ = added.end_ = 0;
+  }
+  return added;
+}
+
+FileAddition::FileAddition(FileAddition&& other) noexcept { *this = std::move(other); }
+
+FileAddition& FileAddition::operator=(FileAddition&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    target_ = std::move(other.target_);
+    device_ = other.device_;
+    node_ = other.node_;
+    made_ = other.made_;
+    start_ = other.start_;
+    end_ = other.end_;
+    others_ = other.others_;
+  }
+  return *this;
+}
+
+FileAddition::~FileAddition() { close(); }
+
+bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  if (fd_ < 0) {
+    errno = EBADF;
+    return false;
+  }
+  lock_file(fd_);
+  struct stat now {};
+  if (::fstat(fd_, &now) == 0 && now.st_size != end_) {
+    // Another program has written to the file since this addition's last write-out: before any
+    // of this addition's text, the addition simply begins after it; after some, the text of this
+    // addition is no longer the file's end.
+    if (end_ == start_) {
+      made_ = false;
+      start_ = now.st_size;
+    } else {
+      others_ = true;
+    }
+    end_ = now.st_size;
+  }
+  bool whole = true;
+  while (written < size) {
+    const ssize_t wrote = ::write(fd_, data + written, size - written);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      whole = false;
+      break;
+    }
+    written += static_cast<std::size_t>(wrote);
+  }
+  end_ += static_cast<off_t>(written);
+  // A write that failed keeps the lock for its take-back.
+  if (whole) unlock_file(fd_);
+  return whole;
+}
+
+void FileAddition::begin() {
+  start_ = end_;
+  made_ = false;
+  others_ = false;
+}
+
+std::optional<std::string> FileAddition::take_back() {
+  const bool wrote = made_ || end_ != start_;
+  // Closed after its last write (its close failed): opened again to be looked at.
+  if (fd_ < 0 && wrote) fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  std::optional<std::string> left;
+  if (wrote) {
+    if (fd_ >= 0) lock_file(fd_);
+    struct stat held {};
+    if (fd_ < 0 || ::fstat(fd_, &held) != 0 || held.st_dev != device_ || held.st_ino != node_ ||
+        !detail::still_the_file(target_, device_, node_))
+      left = "the file has been replaced or removed since";
+    else if (others_ || held.st_size > end_)
+      left = "another program has added to the file since";
+    else if (held.st_size != end_)
+      left = "another program has changed the file since";
+    else if (!made_ || ::unlink(target_.c_str()) != 0)
+      // A file made whose name cannot go (its folder no longer writable) is at least emptied.
+      ::ftruncate(fd_, made_ ? 0 : start_);
+  }
+  close();
+  return left;
+}
+
+void FileAddition::unlock() {
+  if (fd_ >= 0) unlock_file(fd_);
+}
+
+bool FileAddition::close() {
+  if (fd_ < 0) return true;
+  return ::close(std::exchange(fd_, -1)) == 0;
+}
+
+namespace {
+
+// A put area over a descriptor, or over a file added to where it stands: full, it goes out in one
+// write (or as many as the system takes to accept it all). A write that fails fails the stream,
+// errno telling why, and keeps what it did not write; a FIFO whose reader has gone fails with
+// EPIPE, the programs ignoring SIGPIPE.
 class DescriptorBuffer : public std::streambuf {
  public:
   DescriptorBuffer(int descriptor, char* room, std::size_t size) : descriptor_(descriptor) {
+    setp(room, room + size);
+  }
+  DescriptorBuffer(FileAddition addition, char* room, std::size_t size)
+      : addition_(std::move(addition)) {
     setp(room, room + size);
   }
   DescriptorBuffer(const DescriptorBuffer&) = delete;
   DescriptorBuffer& operator=(const DescriptorBuffer&) = delete;
   ~DescriptorBuffer() override { close(); }
 
-  // Writes what is held and closes the descriptor: false when either fails (errno says why).
+  // Writes what is held and closes the descriptor: false when either fails (errno says why). An
+  // addition that fails is kept for its take-back: open, its file locked, after a failed write.
   bool close() {
+    if (addition_) {
+      if (!write_held() || !addition_->close()) return false;
+      addition_.reset();
+      return true;
+    }
     if (descriptor_ < 0) return true;
     const bool written = write_held();
     const int write_error = errno;
     const bool closed = ::close(std::exchange(descriptor_, -1)) == 0;
     if (!written) errno = write_error;
     return written && closed;
+  }
+
+  std::optional<std::string> take_back() {
+    if (!addition_) return std::nullopt;
+    setp(pbase(), epptr());  // what is held goes nowhere
+    std::optional<std::string> left = addition_->take_back();
+    addition_.reset();
+    return left;
+  }
+
+  void begin_addition() {
+    if (addition_) addition_->begin();
+  }
+
+  // Over a file added to where it stands; after close(), only one that failed, kept for its
+  // take-back.
+  bool is_addition() const { return addition_.has_value(); }
+
+  void unlock() {
+    if (addition_) addition_->unlock();
+  }
+
+  // Closes without writing what is held.
+  void drop() {
+    setp(pbase(), epptr());
+    addition_.reset();
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
   }
 
  protected:
@@ -50,24 +244,36 @@ class DescriptorBuffer : public std::streambuf {
     const char* at = pbase();
     const char* const end = pptr();
     bool written = true;
-    while (at < end) {
-      const ssize_t wrote = ::write(descriptor_, at, static_cast<std::size_t>(end - at));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        written = false;
-        break;
+    if (addition_) {
+      // Nothing held, nothing locked.
+      if (at < end) {
+        std::size_t sent = 0;
+        written = addition_->write_out(at, static_cast<std::size_t>(end - at), sent);
+        at += sent;
       }
-      at += wrote;
+    } else {
+      while (at < end) {
+        const ssize_t wrote = ::write(descriptor_, at, static_cast<std::size_t>(end - at));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+          written = false;
+          break;
+        }
+        at += wrote;
+      }
     }
     // What went out leaves the buffer; what did not stays at its start.
     const auto left = static_cast<std::size_t>(end - at);
+    const int error = errno;
     std::memmove(pbase(), at, left);
     setp(pbase(), epptr());
     pbump(static_cast<int>(left));
+    errno = error;
     return written;
   }
 
-  int descriptor_;
+  int descriptor_ = -1;
+  std::optional<FileAddition> addition_;
 };
 
 }  // namespace
@@ -77,42 +283,62 @@ WriteStream::WriteStream() : std::ostream(nullptr) {}
 WriteStream::WriteStream(WriteStream&& other) noexcept
     : std::ostream(std::move(other)),
       room_(std::move(other.room_)),
-      file_(std::move(other.file_)),
-      node_(std::move(other.node_)) {
-  set_rdbuf(other.rdbuf() == &other.file_ ? static_cast<std::streambuf*>(&file_) : node_.get());
-  other.set_rdbuf(&other.file_);
+      buffer_(std::move(other.buffer_)) {
+  set_rdbuf(buffer_.get());
+  other.set_rdbuf(nullptr);
 }
 
 void WriteStream::take_room() {
-  if (room_) return;
-  room_ = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
-  // Set before the file is first opened; kept by its later opens.
-  file_.pubsetbuf(room_.get(), static_cast<std::streamsize>(kWriteBuffer));
-}
-
-void WriteStream::open(const std::string& path, std::ios::openmode mode) {
-  take_room();
-  rdbuf(&file_);
-  if (file_.open(path, mode | std::ios::out) == nullptr) setstate(std::ios::failbit);
+  if (!room_) room_ = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
 }
 
 void WriteStream::open(int descriptor) {
   take_room();
-  node_ = std::make_unique<DescriptorBuffer>(descriptor, room_.get(), kWriteBuffer);
-  rdbuf(node_.get());
+  buffer_ = std::make_unique<DescriptorBuffer>(descriptor, room_.get(), kWriteBuffer);
+  rdbuf(buffer_.get());
+}
+
+void WriteStream::open(FileAddition addition) {
+  take_room();
+  buffer_ = std::make_unique<DescriptorBuffer>(std::move(addition), room_.get(), kWriteBuffer);
+  rdbuf(buffer_.get());
 }
 
 bool WriteStream::close() {
-  bool closed = true;
-  if (node_) {
-    closed = static_cast<DescriptorBuffer&>(*node_).close();
-    set_rdbuf(&file_);
-    node_.reset();
-  } else if (file_.is_open()) {
-    closed = file_.close() != nullptr;
-  }
+  if (!buffer_) return true;
+  auto& buffer = static_cast<DescriptorBuffer&>(*buffer_);
+  const bool closed = buffer.close();
+  const int error = errno;
   if (!closed) setstate(std::ios::failbit);
+  if (!buffer.is_addition()) {
+    set_rdbuf(nullptr);
+    buffer_.reset();
+  }
+  errno = error;
   return closed;
+}
+
+std::optional<std::string> WriteStream::take_back() {
+  if (!buffer_ || !static_cast<DescriptorBuffer&>(*buffer_).is_addition()) return std::nullopt;
+  std::optional<std::string> kept = static_cast<DescriptorBuffer&>(*buffer_).take_back();
+  set_rdbuf(nullptr);
+  buffer_.reset();
+  return kept;
+}
+
+void WriteStream::unlock() {
+  if (buffer_) static_cast<DescriptorBuffer&>(*buffer_).unlock();
+}
+
+void WriteStream::drop() {
+  if (!buffer_) return;
+  static_cast<DescriptorBuffer&>(*buffer_).drop();
+  set_rdbuf(nullptr);
+  buffer_.reset();
+}
+
+void WriteStream::begin_addition() {
+  if (buffer_) static_cast<DescriptorBuffer&>(*buffer_).begin_addition();
 }
 
 }  // namespace platform

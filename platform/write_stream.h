@@ -1,16 +1,71 @@
-// The stream a file unit writes through: one std::ostream over one buffer of its own, a
-// std::filebuf for a file it opens by name, or a buffer over a descriptor opened already: of a
-// device or FIFO (platform::open_in_place), so that such a node is never opened a second time, or
-// of a rewrite's temporary file (platform::create_temporary_file), never opened by its name.
+// The stream a file unit writes through: one std::ostream over a buffer of its own, over a
+// descriptor opened already: of a regular file written where it stands (platform::FileAddition),
+// of a device or FIFO (platform::open_in_place), so that such a node is never opened a second
+// time, or of a rewrite's temporary file (platform::create_temporary_file), never opened by its
+// name.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 namespace platform {
+
+// A regular file written where it stands through a descriptor of its own, every write going to
+// its end: an addition to what it holds, or its text written anew once it is emptied. Every
+// write-out holds the file locked (flock) as the suite's other writers hold it for theirs, so that
+// no other addition comes between the look at where the file ends, the write, and the take-back of
+// a write that fails. The addition knows what is its own: where the file ended as it began (or
+// that it made the file), and where its last write-out left the file's end.
+class FileAddition {
+ public:
+  enum class Start {
+    at_end,   // what the file holds stays; the addition follows it
+    emptied,  // the file is emptied (under the lock) and written anew
+  };
+  // Opens the file at `path` (a link followed to its final target), made when missing. A file
+  // that is not regular or that has no write permission (for the superuser too) is refused as it
+  // is; nothing then, errno telling why (EACCES for a write-protected file).
+  static std::optional<FileAddition> open(const std::string& path, Start start);
+  FileAddition(FileAddition&& other) noexcept;
+  FileAddition& operator=(FileAddition&& other) noexcept;
+  FileAddition(const FileAddition&) = delete;
+  FileAddition& operator=(const FileAddition&) = delete;
+  ~FileAddition();
+
+  // Writes the bytes at the file's end; `written` tells how many went out. False, errno telling
+  // why, when a write fails: the file then stays locked until take_back() or close(), so that
+  // nothing comes between the failure and its take-back.
+  bool write_out(const char* data, std::size_t size, std::size_t& written);
+  // A new addition begins after what this one has written so far: a take-back goes no further.
+  void begin();
+  // Takes back what this addition wrote, while the file is still the one it wrote to and still
+  // ends where its last write left it: a file it made goes, one that stood is cut back to where
+  // it ended. Otherwise the file is left as it stands, and the words come back: "another program
+  // has added to the file since", "another program has changed the file since" or "the file has
+  // been replaced or removed since". The descriptor is closed.
+  std::optional<std::string> take_back();
+  // Lets the lock go that a failed write kept.
+  void unlock();
+  // Closes the descriptor (releasing the lock); false, errno telling why, when the close fails.
+  bool close();
+
+ private:
+  FileAddition() = default;
+
+  int fd_ = -1;
+  std::string target_;  // the file's name, links followed
+  dev_t device_ = 0;
+  ino_t node_ = 0;
+  bool made_ = false;   // the addition made the file
+  off_t start_ = 0;     // where the file ended as the addition began
+  off_t end_ = 0;       // where the addition's last write-out left the file's end
+  bool others_ = false;  // another program added to the file after this addition's text
+};
 
 class WriteStream : public std::ostream {
  public:
@@ -18,22 +73,35 @@ class WriteStream : public std::ostream {
   WriteStream(WriteStream&& other) noexcept;
   WriteStream& operator=(WriteStream&&) = delete;
 
-  // Opens the file by name as std::ofstream::open does: the stream fails when it cannot.
-  void open(const std::string& path, std::ios::openmode mode);
   // Writes through the open descriptor, which the stream now owns.
   void open(int descriptor);
-  // Writes what the buffer holds and closes the file or the descriptor; false when either fails,
-  // errno then telling why. A stream that is not open closes without failing.
+  // Writes to the file where it stands, each write-out locked (FileAddition).
+  void open(FileAddition addition);
+  bool is_open() const { return buffer_ != nullptr; }
+  // Writes what the buffer holds and closes the descriptor; false when either fails, errno then
+  // telling why. A stream that is not open closes without failing. An addition whose write failed
+  // keeps its descriptor, and the file locked, for take_back().
   bool close();
+  // For a stream over a FileAddition: what the buffer holds is dropped, and what the addition
+  // wrote is taken back (FileAddition::take_back: the words when it is left as it stands); the
+  // stream is closed. Nothing for another stream.
+  std::optional<std::string> take_back();
+  // For a stream over a FileAddition: a new addition begins after what the stream has sent to the
+  // file (FileAddition::begin). Nothing for another stream.
+  void begin_addition();
+  // For a stream over a FileAddition whose write failed: the file is no longer held locked, as
+  // no take-back follows at once.
+  void unlock();
+  // Closes the stream without writing what it holds.
+  void drop();
 
  private:
   void take_room();
 
   // The room of the buffer, taken at the first open and kept by the later ones; it must outlive
-  // both buffers.
+  // the buffer.
   std::unique_ptr<char[]> room_;
-  std::filebuf file_;
-  std::unique_ptr<std::streambuf> node_;  // a buffer over a descriptor, while one is written
+  std::unique_ptr<std::streambuf> buffer_;  // over a descriptor, while one is written
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -39,6 +40,7 @@
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/tests/piecewise_reads.h"
+#include "platform/write_stream.h"
 
 namespace {
 
@@ -1972,6 +1974,146 @@ TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
   std::signal(SIGPIPE, broken_pipe);
   // A stop that is no failed write stops as before.
   EXPECT_THROW(units.write_line_or_failure(47, "never opened"), platform::FatalStop);
+}
+
+// Two programs add to one file (two units of one program here, each with a descriptor of its
+// own), and the first fails at a write (a file-size limit) after the second has added its text:
+// the first takes its addition back only while the file still ends where the first's last write
+// left it, and is still the file it wrote to. Otherwise it leaves the file as it stands, the
+// second's text whole, and says why; with nothing between, its addition goes (the file too, where
+// it made it). The take-back cut the file back to where it stood before the first began, the
+// second's text with it, removed it whole where the first had made it, and cut the file that had
+// taken the written one's name.
+TEST(FileUnits, ATakeBackCutsOnlyWhatItsOwnAdditionWrote) {
+  namespace fs = std::filesystem;
+  using platform::FileStatus;
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier = "the earlier listing\n";
+  const std::string first(999, 'a'), second(2999, 'b'), failing(3999, 'c');
+  const std::string another = "another program's file\n";
+  enum class Between { nothing, an_addition, a_replacement };
+  struct Case {
+    const char* name;
+    bool earlier;  // a file stood before the first began
+    Between between;
+    std::string after;  // what the file holds after the failure; nothing: no file
+    const char* left;   // why the file was left as it stands; "": taken back
+  };
+  const Case cases[] = {
+      {"an addition between, an earlier file", true, Between::an_addition,
+       earlier + first + "\n" + second + "\n", "another program has added to the file since"},
+      {"an addition between, no earlier file", false, Between::an_addition,
+       first + "\n" + second + "\n", "another program has added to the file since"},
+      {"nothing between, an earlier file", true, Between::nothing, earlier, ""},
+      {"nothing between, no earlier file", false, Between::nothing, "", ""},
+      {"the file replaced between", true, Between::a_replacement, another,
+       "the file has been replaced or removed since"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("pattern.out");
+    if (c.earlier) write_all("pattern.out", earlier);
+    // The first's write fails at the file's end after the second, or within its own text.
+    const rlim_t limit = (c.earlier ? earlier.size() : 0) + first.size() + 1 +
+                         (c.between == Between::an_addition ? second.size() + 1 : 100);
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(limit, [&]() -> std::string {
+          platform::FileUnits one, two;
+          if (one.open_or_failure(1, "pattern.out", FileStatus::append) ||
+              one.write_line_or_failure(1, first) || one.flush_or_failure(1))
+            return "the first's text did not go out";
+          if (c.between == Between::an_addition &&
+              (two.open_or_failure(2, "pattern.out", FileStatus::append) ||
+               two.write_line_or_failure(2, second) || two.close_or_failure(2)))
+            return "the second's text did not go out";
+          if (c.between == Between::a_replacement) {
+            write_all("pattern.out.new", another);
+            fs::rename("pattern.out.new", "pattern.out");
+          }
+          std::optional<std::string> failure = one.write_line_or_failure(1, failing);
+          if (!failure) failure = one.flush_or_failure(1);
+          return failure.value_or("no failure") + "; " + one.left_as_it_stands();
+        });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "cannot write (" + std::string(std::strerror(EFBIG)) + "); " + c.left);
+    if (c.after.empty())
+      EXPECT_FALSE(fs::exists("pattern.out"));
+    else
+      EXPECT_EQ(read_all("pattern.out"), c.after);
+  }
+}
+
+// A program that waits for the lock of a file: the system's table of locks shows it waiting for
+// the file `fd` holds open (within a minute).
+bool waits_for_lock(int fd) {
+  struct stat held {};
+  if (::fstat(fd, &held) != 0) return false;
+  const std::string node = ":" + std::to_string(held.st_ino) + " ";
+  for (int look = 0; look < 60000; ++look) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+      if (line.find("-> FLOCK") != std::string::npos && line.find(node) != std::string::npos)
+        return true;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// An addition holds its file locked (flock) as every writer of the suite does: each write-out
+// while it writes (one that comes while another program holds the lock waits for it, and then
+// goes after that program's text), and a write that fails (a file-size limit) from the failure
+// until its take-back, so that no other program's addition comes between the two. Another
+// descriptor of the file finds it free, then locked, then free again, and the take-back leaves
+// the earlier text and the other program's. A write that stops the program lets the file go.
+TEST(FileUnits, AnAdditionHoldsItsFileLockedAsItWritesAndUntilItsTakeBack) {
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier = "the earlier listing\n", others = "another program's text\n";
+  write_all("pattern.out", earlier);
+  const std::optional<std::string> seen = platform::testing::in_child_with_file_size_limit(
+      earlier.size() + others.size() + 10, [&] {
+        const int other = ::open("pattern.out", O_WRONLY | O_APPEND | O_CLOEXEC);
+        const auto lock = [other] {
+          if (::flock(other, LOCK_EX | LOCK_NB) != 0) return std::string("locked");
+          ::flock(other, LOCK_UN);
+          return std::string("free");
+        };
+        std::optional<platform::FileAddition> added =
+            platform::FileAddition::open("pattern.out", platform::FileAddition::Start::at_end);
+        if (!added) return std::string("not opened");
+        ::flock(other, LOCK_EX);
+        bool written = false;
+        std::thread adding([&] {
+          std::size_t sent = 0;
+          written = added->write_out("five\n", 5, sent);
+        });
+        std::string found = waits_for_lock(other) ? "waited" : "did not wait";
+        if (::write(other, others.data(), others.size()) != static_cast<ssize_t>(others.size()))
+          return std::string("the other program's text did not go out");
+        ::flock(other, LOCK_UN);
+        adding.join();
+        found += written ? ", written, " : ", failed, ";
+        found += lock();
+        const std::string more(100, 'x');
+        std::size_t sent = 0;
+        found += added->write_out(more.data(), more.size(), sent) ? ", written, " : ", failed, ";
+        found += lock();
+        const std::optional<std::string> left = added->take_back();
+        found += ", " + left.value_or("taken back") + ", " + lock();
+        // A write that stops the program (as kaltrix stops) takes nothing back: its file is let
+        // go at once, while the stop is shown.
+        platform::FileUnits units;
+        if (!units.open(7, "pattern.out", platform::FileStatus::append)) return found;
+        try {
+          units.write_line(7, std::string(std::size_t{1} << 17, 'y'));
+          found += ", not stopped";
+        } catch (const platform::FatalStop&) {
+          found += ", stopped, " + lock();
+        }
+        return found;
+      });
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_EQ(*seen, "waited, written, free, failed, locked, taken back, free, stopped, free");
+  EXPECT_EQ(read_all("pattern.out").substr(0, earlier.size() + others.size()), earlier + others);
 }
 
 TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {

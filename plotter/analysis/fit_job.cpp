@@ -1,4 +1,6 @@
 // The profile-fit job (see profile_fit.h).
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -665,8 +667,10 @@ bool written_by_a_fit(const std::string& path) {
 // The job's ".new" is replaced by its input file unasked only where nothing stands, or a fit's
 // input file, or a device or FIFO (written where it stands, nothing replaced).
 bool replaceable_unasked(const std::string& path) {
-  const platform::FileStart standing = platform::file_start(path);
-  return !standing.stood || !standing.regular || written_by_a_fit(path);
+  struct stat standing {};
+  const std::string target = platform::replacement_target(platform::normalise_path(path));
+  return ::stat(target.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode) ||
+         written_by_a_fit(path);
 }
 
 // Any other file at the job's ".new" (kaltrix's refined control file of a job named as the data)

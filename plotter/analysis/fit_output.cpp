@@ -46,50 +46,49 @@ std::string text_of(const std::vector<std::string>& lines) {
   return text;
 }
 
-// A file of the job that could not take its text, named with the reason in a "! Problem !" box
-// once for the job: one that fails after the job has failed (another file of the same full disk,
-// as it takes the failure) is named in the log, and in the window by the caller.
-void tell_job_file_failure(shell::grv_def& grv, const std::string& path, const std::string& reason) {
+// A file of the job that could not take its text, named with the reason and the consequence in a
+// "! Problem !" box once for the job: one that fails after the job has failed (another file of the
+// same full disk, as it takes the failure) is named in the log, and in the window by the caller.
+void tell_job_file_failure(shell::grv_def& grv, const std::string& path, const std::string& reason,
+                           const std::string& consequence) {
   if (fit_files_written(grv))
-    files::report_write_failure(grv, path, reason, kFitFails);
+    files::report_write_failure(grv, path, reason, consequence);
   else
-    shell::log_message(grv, path + ": " + shell::failure_text(reason, kFitFails));
-}
-
-// A file of the job that could not take its text (closed by then) is taken back to what stood
-// before the job: what the job added to it goes, and a file that the job made goes.
-void take_back_job_file(shell::grv_def& grv, const std::string& path) {
-  const std::string name = platform::normalise_path(path);
-  for (const auto& [file, start] : grv.fit_job.file_starts)
-    if (file == name) platform::take_back_addition(file, start);
+    shell::log_message(grv, path + ": " + shell::failure_text(reason, consequence));
 }
 
 // The failure as the last word of each file of the job that is open (the listing, ".SUM" and
-// ".REF"), between blank lines. A file that cannot take it is named, closed and taken back.
+// ".REF"), between blank lines. A file that cannot take it is named, and its unit has closed it
+// and taken back what the job added to it.
 void end_job_files_with(shell::grv_def& grv, const std::string& line) {
   for (const int unit : kFitFileUnits) {
     if (!grv.units.is_open(unit)) continue;
     const std::string path = grv.units.file_name(unit);
     for (const std::string& text : {std::string(), line, std::string()})
       if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, text)) {
-        tell_job_file_failure(grv, path, *failure);
-        take_back_job_file(grv, path);
+        tell_job_file_failure(grv, path, *failure, shell::unit_failure_consequence(grv, kFitFails));
         break;
       }
   }
 }
 
-// A file of the job that could not take its text (the unit's reason, as "cannot write (...)"):
-// named (tell_job_file_failure), taken back to what stood before the job, and the job has
-// failed. The failure is the fit's last word in its message window and in each file of the job
-// that still takes text.
-void fit_file_failed(shell::grv_def& grv, const std::string& path, const std::string& reason) {
-  tell_job_file_failure(grv, path, reason);
-  take_back_job_file(grv, path);
+// A file of the job that could not take its text (the reason, as "cannot write (...)"; what
+// follows for the job, with what is left of a job file that its unit could not take back): named
+// (tell_job_file_failure), and the job has failed. The failure is the fit's last word in its
+// message window and in each file of the job that still takes text.
+void fit_file_failed(shell::grv_def& grv, const std::string& path, const std::string& reason,
+                     const std::string& consequence = kFitFails) {
+  tell_job_file_failure(grv, path, reason, consequence);
   grv.fit_job.files_failed = true;
-  const std::string line = " => " + file_name_of(path) + ": " + shell::failure_text(reason, kFitFails);
+  const std::string line =
+      " => " + file_name_of(path) + ": " + shell::failure_text(reason, consequence);
   write_fit_window(grv, {line});
   end_job_files_with(grv, line);
+}
+
+// A job file whose unit failed, closed by then, and what the job added to it taken back.
+void job_file_failed(shell::grv_def& grv, const std::string& path, const std::string& reason) {
+  fit_file_failed(grv, path, reason, shell::unit_failure_consequence(grv, kFitFails));
 }
 
 // Result files that could not be put back as they were hold the failed fit's text: said, so that
@@ -106,7 +105,7 @@ void on_fit_files(shell::grv_def& grv, Call&& call) {
   for (const int unit : kFitFileUnits) {
     if (!grv.units.is_open(unit)) continue;
     const std::string path = grv.units.file_name(unit);
-    if (const std::optional<std::string> failure = call(unit)) fit_file_failed(grv, path, *failure);
+    if (const std::optional<std::string> failure = call(unit)) job_file_failed(grv, path, *failure);
   }
 }
 
@@ -124,7 +123,7 @@ void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string
   const std::string path = grv.units.file_name(unit);
   for (const std::string& line : lines)
     if (const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, line)) {
-      fit_file_failed(grv, path, *failure);
+      job_file_failed(grv, path, *failure);
       return;
     }
 }
@@ -138,18 +137,15 @@ bool open_fit_files(shell::grv_def& grv, const std::string& base) {
   grv.fit_job.files_unopened = false;
   grv.fit_job.new_text.clear();
   grv.fit_job.result_text.clear();
-  std::vector<std::pair<std::string, platform::FileStart>>& starts = grv.fit_job.file_starts;
-  starts.clear();
   for (const auto& [unit, extension] : {std::pair{kFitSummaryUnit, ".SUM"},
                                         std::pair{kFitReflectionUnit, ".REF"},
                                         std::pair{kFitListingUnit, ".out"}}) {
     const std::string path = platform::normalise_path(base + extension);
-    starts.emplace_back(path, platform::file_start(path));
     if (const std::optional<std::string> failure =
             grv.units.open_or_failure(unit, path, platform::FileStatus::append)) {
-      // Nothing is written yet: the files opened are closed, those made go again.
-      for (const int opened : kFitFileUnits) grv.units.close(opened);
-      for (const auto& [file, start] : starts) platform::take_back_addition(file, start);
+      // Nothing is written yet: the files opened are closed, those made go again; the file
+      // refused is left as it is.
+      for (const int opened : kFitFileUnits) grv.units.take_back(opened);
       files::report_write_failure(grv, path, *failure, kFitNotRun);
       grv.fit_job.files_unopened = true;
       return false;
@@ -226,7 +222,7 @@ void write_fit_listing_whole(shell::grv_def& grv, const std::vector<std::string>
   if (!grv.units.is_open(kFitListingUnit) || !fit_files_written(grv)) return;
   flush_fit_files(grv);
   if (!fit_files_written(grv)) return;
-  // A listing that fails on the way is taken back whole (fit_file_failed).
+  // A listing that fails on the way is taken back with the rest of the job's text by its unit.
   write_fit_listing(grv, lines);
   flush_fit_files(grv);
 }

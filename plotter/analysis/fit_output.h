@@ -37,18 +37,19 @@ void write_fit_window(shell::grv_def& grv, const std::vector<std::string>& lines
 // Appends the lines to one of the job's files (the listing, ".SUM" or ".REF") while it is open (a
 // fit run without job files writes nowhere). A file that cannot take them is named in a
 // "! Problem !" box with the reason, closed and left as it stood before the job (what the job
-// added goes, and a file that the job made goes), and the job fails (fit_files_written); the
+// added goes, and a file that the job made goes), unless another program has written to it since
+// (left as it stands then, and the box says so), and the job fails (fit_files_written); the
 // failure is then the last line of the fit's message window and of its other files, and
 // nothing more of the job is written to them.
 void write_fit_file(shell::grv_def& grv, int unit, const std::vector<std::string>& lines);
 // The same to the listing.
 void write_fit_listing(shell::grv_def& grv, const std::vector<std::string>& lines);
 
-// Opens the job's ".SUM", ".REF" and ".out" (base + extension) for appending, noting what stood
-// at each name; one that cannot be opened (a folder, a write-protected file, for the superuser
-// too, a FIFO that no program reads) is named with the reason, and that the fit did not run, in
-// one "! Problem !" box: none is left open, those the opening made go again, and files_unopened
-// is set. False then. No result file is held yet.
+// Opens the job's ".SUM", ".REF" and ".out" (base + extension) for appending; one that cannot be
+// opened (a folder, a write-protected file, for the superuser too, a FIFO that no program reads)
+// is named with the reason, and that the fit did not run, in one "! Problem !" box: it is left
+// as it is, none is left open, those the opening made go again, and files_unopened is set. False
+// then. No result file is held yet.
 bool open_fit_files(shell::grv_def& grv, const std::string& base);
 // True while every file of the job has taken what was written to it.
 bool fit_files_written(const shell::grv_def& grv);

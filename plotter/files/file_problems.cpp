@@ -26,10 +26,20 @@ void report_write_failure(shell::grv_def& grv, const std::string& path, const st
   report_file_problem(grv, path, shell::failure_text(reason, consequence));
 }
 
+namespace {
+
+// A unit's failure reported under its file's name, with what is left of the file.
+void report_unit_failure(shell::grv_def& grv, const std::string& path, const std::string& failure,
+                         const std::string& consequence) {
+  report_write_failure(grv, path, failure, shell::unit_failure_consequence(grv, consequence));
+}
+
+}  // namespace
+
 bool open_or_report(shell::grv_def& grv, int unit, const std::string& path,
                     platform::FileStatus status, const std::string& consequence, bool atomic) {
   const std::optional<std::string> failure = grv.units.open_or_failure(unit, path, status, atomic);
-  if (failure) report_write_failure(grv, path, *failure, consequence);
+  if (failure) report_unit_failure(grv, path, *failure, consequence);
   return !failure;
 }
 
@@ -37,7 +47,7 @@ bool write_or_report(shell::grv_def& grv, int unit, std::string_view line,
                      const std::string& consequence) {
   const std::string path = grv.units.file_name(unit);
   const std::optional<std::string> failure = grv.units.write_line_or_failure(unit, line);
-  if (failure) report_write_failure(grv, path, *failure, consequence);
+  if (failure) report_unit_failure(grv, path, *failure, consequence);
   return !failure;
 }
 
@@ -50,7 +60,7 @@ bool reported_if_failed(shell::grv_def& grv, int unit, const std::string& conseq
   if (!grv.units.is_open(unit)) return true;
   const std::string path = grv.units.file_name(unit);
   const std::optional<std::string> failure = call();
-  if (failure) report_write_failure(grv, path, *failure, consequence);
+  if (failure) report_unit_failure(grv, path, *failure, consequence);
   return !failure;
 }
 
@@ -83,29 +93,22 @@ bool holds_nothing(const std::string& path) {
 bool open_integration_file(shell::grv_def& grv, const std::string& name, integration_header header,
                            const std::string& consequence) {
   const bool with_header = header == integration_header::always || holds_nothing(name);
-  const platform::FileStart start = platform::file_start(name);
   // The header goes out at once, so that the file holds all that is written to it between
-  // integrations (write_integration_line).
-  if (open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
-                     consequence) &&
-      (!with_header ||
-       (write_or_report(grv, shell::kIntegrationUnit, kIntegrationHeader, consequence) &&
-        flush_or_report(grv, shell::kIntegrationUnit, consequence))))
-    return true;
-  platform::take_back_addition(name, start);
-  return false;
+  // integrations (write_integration_line). A failure takes back what the opening added.
+  return open_or_report(grv, shell::kIntegrationUnit, name, platform::FileStatus::append,
+                        consequence) &&
+         (!with_header ||
+          (write_or_report(grv, shell::kIntegrationUnit, kIntegrationHeader, consequence) &&
+           flush_or_report(grv, shell::kIntegrationUnit, consequence)));
 }
 
 bool write_integration_line(shell::grv_def& grv, const std::string& line,
                             const std::string& consequence) {
   if (!grv.units.is_open(shell::kIntegrationUnit)) return true;
-  const std::string path = grv.units.file_name(shell::kIntegrationUnit);
-  const platform::FileStart start = platform::file_start(path);
-  if (write_or_report(grv, shell::kIntegrationUnit, line, consequence) &&
-      flush_or_report(grv, shell::kIntegrationUnit, consequence))
-    return true;
-  platform::take_back_addition(path, start);
-  return false;
+  // A failure takes back the line, and nothing of before it.
+  grv.units.begin_addition(shell::kIntegrationUnit);
+  return write_or_report(grv, shell::kIntegrationUnit, line, consequence) &&
+         flush_or_report(grv, shell::kIntegrationUnit, consequence);
 }
 
 void close_integration_file(shell::grv_def& grv) {

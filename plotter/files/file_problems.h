@@ -51,12 +51,14 @@ enum class integration_header { always, when_new };
 // Opens the integration results file for appending on its unit, with the header line as `header`
 // says, sent to the file at once. False when it cannot be opened or the header written (named,
 // with the consequence); the unit is then closed, and the file left as it stood (one that the
-// opening made goes again).
+// opening made goes again), unless another program has written to it since (said with the
+// consequence). A file refused at its opening is never touched.
 bool open_integration_file(shell::grv_def& grv, const std::string& name, integration_header header,
                            const std::string& consequence);
 // Adds one integration's line to the results file open on its unit, sent to the file at once (true,
 // doing nothing, when none is open). False when the file cannot take it whole (named, with the
-// consequence): the unit is then closed, and the file left as it was before the line.
+// consequence): the unit is then closed, and the file left as it was before the line, unless
+// another program has written to it since.
 bool write_integration_line(shell::grv_def& grv, const std::string& line,
                             const std::string& consequence);
 

@@ -24,25 +24,25 @@ std::string two_digits(int value) {
 void stop_logging(grv_def& grv, const std::string& reason) {
   grv.program_paths.log_failed = 1;
   grv.analysis_state.message_answer = platform::message_box(
-      "! Problem !\n" + failure_text(reason, "nothing more is logged until Graventa starts again"),
+      "! Problem !\n" +
+          failure_text(reason, unit_failure_consequence(
+                                   grv, "nothing more is logged until Graventa starts again")),
       grv.pattern_counters.log_file_name);
 }
 
-// An entry that the log cannot take whole is taken back: the log is left as it stood before it
-// (one that the entry made goes). A log started anew (`replace`) has nothing of before to keep.
+// An entry that the log cannot take whole is taken back by its unit: the log is left as it stood
+// before it (one that the entry made goes), unless another program has written to it since. A
+// log started anew (`replace`) has nothing of before to keep; one refused at its open is left as
+// it is.
 template <class Lines>
 void write_lines(grv_def& grv, const Lines& lines, platform::FileStatus status) {
   if (!logging_on(grv)) return;
   const std::string& path = grv.pattern_counters.log_file_name;
-  platform::FileStart start = platform::file_start(path);
-  if (status == platform::FileStatus::replace) start.size = 0;
   std::optional<std::string> failure = grv.units.open_or_failure(kLogUnit, path, status);
   for (auto line = std::begin(lines); !failure && line != std::end(lines); ++line)
     failure = grv.units.write_line_or_failure(kLogUnit, *line);
   if (!failure) failure = grv.units.close_or_failure(kLogUnit);
-  if (!failure) return;
-  platform::take_back_addition(path, start);
-  stop_logging(grv, *failure);
+  if (failure) stop_logging(grv, *failure);
 }
 
 }  // namespace
@@ -50,6 +50,12 @@ void write_lines(grv_def& grv, const Lines& lines, platform::FileStatus status) 
 std::string failure_text(std::string_view reason, std::string_view consequence) {
   return common::upper_copy(reason.substr(0, 1)) + std::string(reason.substr(1)) + ": " +
          std::string(consequence) + ".";
+}
+
+std::string unit_failure_consequence(const grv_def& grv, std::string_view consequence) {
+  const std::string& left = grv.units.left_as_it_stands();
+  if (left.empty()) return std::string(consequence);
+  return std::string(consequence) + "; " + left + ", so it is left as it stands";
 }
 
 void show_file_problem(grv_def& grv, const std::string& title, const std::string& detail) {

@@ -25,6 +25,11 @@ std::string padded(std::string_view text, std::size_t length);
 // A failed write as a message says it: the reason as the file units give it, capitalised, and
 // what follows from it ("Cannot write (No space left on device): the profile fit has failed.").
 std::string failure_text(std::string_view reason, std::string_view consequence);
+// What follows from the failure of a file unit just given back by grv.units, with why its file
+// was left as it stands where what the unit wrote could not be taken back
+// (platform::FileUnits::left_as_it_stands): "the profile fit has failed; another program has
+// added to the file since, so it is left as it stands".
+std::string unit_failure_consequence(const grv_def& grv, std::string_view consequence);
 
 // The "! Problem !" box under a file's name (the title), with the detail on a line of its own
 // when one is given; the answer goes to message_answer. With logging on, the log receives

@@ -509,9 +509,6 @@ struct fit_job_record {
   bool files_unopened = false;  // a file of the job could not be opened: the job did not run
   // The user let the job's ".new" replace the file that stood there, which no fit wrote.
   bool new_file_given_up = false;
-  // What stood at the names of the job's ".SUM", ".REF" and ".out" as it opened them: a file that
-  // cannot take the job's text is taken back to it, and left as it was.
-  std::vector<std::pair<std::string, platform::FileStart>> file_starts;
   // The rewritten input (".new") and the fit result (".tvx") of the job's last final report, put
   // on disk together once the job has written everything else.
   std::string new_text, result_text;

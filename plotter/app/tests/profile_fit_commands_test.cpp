@@ -4,6 +4,7 @@
 // the X spaces of the pattern and of the curve of its peaks after a search.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +67,13 @@ class ProfileFitCommands : public ProgramTest {
     answered(41, {"dialog \"\" ok edit 2=0.5 edit 6=0.3" + button,
                   "message \"peaks have been found\" ok"});
     ASSERT_EQ(grv.Titre_fichier[2], "peaks");
+  }
+  // After a Reset, the two-peak pattern at pattern.xy with its counts times `counts`, and the
+  // automatic peak search over it.
+  void search_pattern_of_counts(double counts) {
+    command(18);
+    load_pattern_text(grv, scratch.path() + "pattern.xy", two_peak_pattern_text(1, counts));
+    search_peaks();
   }
   // What the session shows: the slots counted with their titles, files, points and abscissae,
   // the plot window and the extrema, the automatic peak list, the fit result flag.
@@ -1660,19 +1668,14 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
   namespace fs = std::filesystem;
   const std::string base = scratch.path() + "pattern";
   start();
-  const auto search = [&](double counts) {
-    command(18);
-    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, counts));
-    search_peaks();
-  };
-  search(1);
+  search_pattern_of_counts(1);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
-  search(3);
+  search_pattern_of_counts(3);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string first_new = read_text(base + ".new"), first_tvx = read_text(base + ".tvx");
   ASSERT_NE(first_tvx, earlier_tvx);
-  search(2);
+  search_pattern_of_counts(2);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string second_new = read_text(base + ".new"), second_tvx = read_text(base + ".tvx");
   int steps = 0;
@@ -1681,7 +1684,7 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
     ASSERT_LT(step, 40);
     write_text(base + ".new", earlier_new);
     write_text(base + ".tvx", earlier_tvx);
-    search(3);
+    search_pattern_of_counts(3);
     platform::testing::HeldAtStep first(step, [&] {
       grv.program_paths.log_switch = 0;
       return fit_peaks_found().find("Convergence Reached") == std::string::npos ? 1 : 0;
@@ -1695,7 +1698,7 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
     // The first's pair stands whole (its records going): the second comes after it.
     const bool first_whole =
         read_text(base + ".new") == first_new && read_text(base + ".tvx") == first_tvx;
-    search(2);
+    search_pattern_of_counts(2);
     const std::string said = fit_peaks_found();
     EXPECT_EQ(first.go_on(), 0);
     const bool fitted = said.find("Convergence Reached") != std::string::npos;
@@ -1713,6 +1716,48 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
       EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
   }
   EXPECT_GT(steps, 8) << "every step was reached";
+}
+
+// Two fits of one pattern add to its listing. The first, held once it has written its pair beside
+// the pattern (before the pair goes in place), fails at its next write to the listing: a file-size
+// limit is put on it at the listing's size once the second fit has run whole. The second's
+// listing stays whole in pattern.out, with an earlier listing or none, and the first says in its
+// one box that the listing is left as it stands since another program has added to it. The first
+// cut pattern.out back to where it stood before the first began, the second's listing with it,
+// and removed the whole file where none stood.
+TEST_F(ProfileFitCommands, AFitThatFailsLeavesWhatAnotherFitAddedToTheListingSince) {
+  namespace fs = std::filesystem;
+  const std::string base = scratch.path() + "pattern";
+  start();
+  const std::string kept = "Cannot write (" + std::string(std::strerror(EFBIG)) +
+                           "): the profile fit has failed; another program has added to the file "
+                           "since, so it is left as it stands.";
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "an earlier listing" : "no listing before");
+    for (const char* extension : {".out", ".SUM", ".REF", ".new", ".tvx"})
+      fs::remove(base + extension);
+    if (earlier) {
+      search_pattern_of_counts(1);
+      ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+    }
+    search_pattern_of_counts(3);
+    // Held at the second step of its pair: both of its files written, neither in place.
+    platform::testing::HeldAtStep first(2, [&] {
+      platform::fail_refused_writes();
+      grv.program_paths.log_switch = 0;
+      const std::string said = fit_peaks_found();
+      const bool one_box = said.find("! Problem !") == said.rfind("! Problem !");
+      return said.find(kept) != std::string::npos && one_box ? 0 : 1;
+    });
+    ASSERT_TRUE(first.held());
+    search_pattern_of_counts(2);
+    ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+    const std::string listing = read_text(base + ".out");
+    const rlimit limit{listing.size(), listing.size()};
+    ASSERT_EQ(::prlimit(first.pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
+    EXPECT_EQ(first.go_on(), 0) << "the first fit said why it left the listing as it stands once";
+    EXPECT_EQ(read_text(base + ".out"), listing);
+  }
 }
 
 // A fit whose results cannot go in place says so last, with the cause, and never speaks of

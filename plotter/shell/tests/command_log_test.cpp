@@ -92,20 +92,23 @@ TEST_F(CommandLog, FieldsArePaddedOrCutToTheirLength) {
 }
 
 // A log that cannot be written (its folder is gone; a FIFO whose reader has left after the
-// banner, as "cat" leaves; a write-protected log, for the superuser too) is named once, with the
-// reason, and nothing more is logged: the commands go on without a box at every entry, where the
-// first failure used to end the program. The write-protected log stays as it was: the superuser's
-// entries were added to it without a word.
+// banner, as "cat" leaves; a write-protected log, for the superuser too, at an entry or at the
+// start, which begins the log anew) is named once, with the reason, and nothing more is logged:
+// the commands go on without a box at every entry, where the first failure used to end the
+// program. The write-protected log stays byte for byte: the superuser's entries were added to it
+// without a word, and the start refused it and then emptied it.
 TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
   struct Case {
     const char* folder;
     const char* reason;
+    bool started = false;  // the start's banner is the first thing written
   };
   const std::string earlier = "the log of the previous run\n";
   for (const Case& c : {Case{"gone", "Cannot open (No such file or directory)"},
                         Case{"fifo", "Cannot open (no program reads the FIFO)"},
-                        Case{"protected", "Cannot open (write-protected)"}}) {
-    SCOPED_TRACE(c.folder);
+                        Case{"protected", "Cannot open (write-protected)"},
+                        Case{"protected", "Cannot open (write-protected)", true}}) {
+    SCOPED_TRACE(std::string(c.folder) + (c.started ? ", at the start" : ""));
     grv_def state;  // a fresh start for each case
     write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
     start_up(state, scratch.path());
@@ -119,11 +122,15 @@ TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
       write_start_banner(state);
       ::close(reader);
     } else if (std::string(c.folder) == "protected") {
-      std::filesystem::create_directory(scratch.path() + c.folder);
+      std::filesystem::create_directories(scratch.path() + c.folder);
+      if (std::filesystem::exists(path))
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
       write_text(path, earlier);
       std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     }
     const std::string said = messages_shown([&] {
+      if (c.started) write_start_banner(state);
       log_command(state, " > Print current plot");
       log_command(state, " > Plot hidden parts");
       log_warning(state, "! No data on screen!");
