@@ -646,6 +646,9 @@ class RecordRecovery {
     for (const record_member& m : members_) result_.paths.push_back(folder_ + m.name);
     look();
     if (names_.past_bound()) return past_bound();
+    // The set is this recovery's to act on now: locked, no other program replacing its files, and
+    // what each of its names holds seen.
+    set_step();
     const bool complete = record.whole && !record.undo;
     if (!record.whole) return clear();
     if (complete ? can_complete() : can_undo()) return complete ? this->complete() : undo();

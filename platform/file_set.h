@@ -258,7 +258,8 @@ bool write_files_together(std::vector<FileText> files, FileSetFailure* failure =
 // given, or by their names alone (without their folders) when `names_only`.
 std::string file_set_names(const std::vector<std::string>& paths, bool names_only = false);
 // Test seam: called at every step of a set's replacement and recovery (each file, record, rename
-// or second name made or removed), so that a test may stop the program at each in turn.
+// or second name made or removed, and a recovery's set once it has looked at its files, before
+// it acts on them), so that a test may stop the program at each in turn.
 void on_file_set_step_for_testing(void (*step)());
 
 }  // namespace platform

@@ -443,27 +443,7 @@ TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
   EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
 }
 
-// Standard output that does something when a text first passes through it, and keeps nothing:
-// with the main window's lines echoed there, " => START Date:" passes once the run has opened its
-// control file, long before it rewrites that file.
-class OutputThatActsOn : public std::streambuf {
- public:
-  OutputThatActsOn(std::string text, std::function<void()> act)
-      : text_(std::move(text)), act_(std::move(act)) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof()) || !act_) return traits_type::not_eof(c);
-    seen_.push_back(traits_type::to_char_type(c));
-    if (seen_.ends_with(text_)) std::exchange(act_, nullptr)();
-    if (seen_.size() > 4 * text_.size()) seen_.erase(0, seen_.size() - text_.size());
-    return c;
-  }
-
- private:
-  std::string text_, seen_;
-  std::function<void()> act_;
-};
+using platform::testing::OutputThatActsOn;
 
 // What someone puts at the name of the control file's temporary file while a refinement runs (a
 // link to a file of the user's, a dangling link, a FIFO that a program reads) is not written
