@@ -576,6 +576,7 @@ class RecordRecovery {
       for (const record_member& m : live.members) names.push_back(m.name);
       result_.problem = "another program is replacing " +
                         (names.empty() ? std::string("its files") : file_set_names(names));
+      result_.to_another_program = true;
       return ignored();
     }
     // The replacement may have ended while the record was read, its name gone or taken again;
@@ -617,6 +618,7 @@ class RecordRecovery {
       for (const record_member& m : members_)
         if (std::optional<std::string> another = being_replaced(folder_ + m.name, own, true)) {
           result_.problem = std::move(*another);
+          result_.to_another_program = true;
           return ignored();
         }
     }

@@ -123,13 +123,15 @@ struct FileSetFailure {
 // - ignored: not a record of a set that can be finished here (a link, a FIFO, a folder, another
 //   user's file, a file too large, one that is not a whole record, that names a path, does not
 //   list the file asked about or gives more text than a set holds, or whose files do not hold
-//   the texts it records), or the record of a replacement that another program is making now:
-//   nothing was done, and it stays.
+//   the texts it records), or the record of a replacement that another program is making now,
+//   or of a set whose files another program is replacing now (`to_another_program`): nothing
+//   was done, and it stays.
 // `done` says what was done to which file, in order ("job.new.tmp~ renamed job.new",
 // "job.new.old~ removed"), the names in `folder`.
 struct FileSetRecovery {
   enum Outcome { none, completed, undone, cleared, failed, ignored };
   Outcome outcome = none;
+  bool to_another_program = false;  // ignored: another program is replacing the files now
   std::string folder;               // the record's folder, from the root, with its final '/'
   std::string record;               // the record's path (folder and name)
   std::vector<std::string> paths;   // the set's files (folder and name); empty when ignored

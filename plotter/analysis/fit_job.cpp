@@ -663,7 +663,7 @@ bool run_profile_fit_job(grv_def& grv) {
   // 2. The job's files (a folder where they cannot be written is named, and nothing is fitted),
   // and 3.-10. the fit. A replacement of the pair that an earlier fit left unfinished is finished
   // first.
-  files::recover_fit_results(grv, job.base + ".new");
+  files::recover_fit_results(grv, job.base + ".new", true);
   if (!open_fit_files(grv, job.base)) return false;
   const fit_run run = fit_in_job_files(grv, title, data_path, format, fit_result_loaded);
   // 11. The ".new" and ".tvx" of the last final report, each written whole beside its file; what
@@ -736,8 +736,8 @@ pik_outcome read_pik_file(grv_def& grv) {
       {{"Profile fitting input files", "*.PIK;*.new"}});
   if (!chosen) return pik_outcome::cancelled;
   std::string path = *chosen;
-  // A ".new" is one of a fit's pair of result files.
-  files::recover_fit_results(grv, path);
+  // A ".new" is one of a fit's pair of result files (the pair that the fit of its data writes).
+  files::recover_fit_results(grv, path, true);
 
   // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
   // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.

@@ -1649,6 +1649,22 @@ bool exchange_at(exchange_moment moment) {
   return tvx_waits && (moment == exchange_moment::written ? new_waits : !new_waits);
 }
 
+// What a fit that gives way to another program's replacement of its pair says: the one box of a
+// fit that fails, naming the cause, and no other for it (the start of the fit leaving that
+// program's record to it said the same in a box of its own).
+void expect_giving_way_in_one_box(const std::string& said) {
+  const std::string failure = "! Problem !\nCannot write (another program is replacing pattern.new "
+                              "and pattern.tvx): the profile fit has failed.";
+  std::size_t boxes = 0;
+  for (std::size_t at = said.find(failure); at != std::string::npos;
+       at = said.find(failure, at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << said;
+  EXPECT_EQ(said.find("is left as it stands: another program is replacing"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
+}
+
 // Two fits of one pattern take turns with its pair of results. The first is held at each step of
 // its .new and .tvx going in place (in a program of its own) while a second fit, of data with other
 // counts, runs whole: after both the pair is the first fit's whole pair, or the second's put in
@@ -1701,9 +1717,7 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
     const bool fitted = said.find("Convergence Reached") != std::string::npos;
     EXPECT_EQ(fitted, !record_stands) << said;
     if (record_stands) {
-      EXPECT_NE(said.find("another program is replacing pattern.new and pattern.tvx"),
-                std::string::npos)
-          << said;
+      expect_giving_way_in_one_box(said);
       EXPECT_EQ(grv.reflection_state.tvx_loaded, 0);
     }
     const bool second_after = fitted && first_whole;
@@ -1713,6 +1727,49 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
       EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
   }
   EXPECT_GT(steps, 8) << "every step was reached";
+}
+
+// A fit that gives way to another program's replacement of its pair says so in one box, however
+// it is started (each in a session of its own, the pattern loaded afresh): from the search's
+// peaks, set up with the mouse, or "Fit with .PIK" of the pair's .new; it writes neither file of
+// the pair. Its start named that program's record in a box of its own before.
+TEST_F(ProfileFitCommands, AFitThatGivesWayToAnotherProgramSaysSoInOneBox) {
+  const std::string base = scratch.path() + "pattern";
+  start_with_pattern();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  const struct {
+    const char* name;
+    std::function<std::string()> fit;
+  } fits[] = {
+      {"the fit of the search's peaks", [&] { return fit_search_peaks(); }},
+      {"the fit set up with the mouse", [&] { return fit_with_the_mouse(); }},
+      {"Fit with .PIK of the pair's .new",
+       [&] {
+         platform::queue_script_line("open \"Select Profile fitting input file\" " + base +
+                                     ".new");
+         platform::queue_script_line("open \"Select a data file:\" " + base + ".xy");
+         return shell::testing::messages_shown([this] { command(611); });
+       }},
+  };
+  for (const auto& f : fits) {
+    SCOPED_TRACE(f.name);
+    platform::FileSetReplacement another;
+    ASSERT_TRUE(another.prepare(
+        {{base + ".new", "another input\n"}, {base + ".tvx", "another result\n"}}, nullptr, true));
+    const std::optional<std::string> said = platform::testing::in_child_within(20, [&] {
+      grv.program_paths.log_switch = 0;
+      command(18);
+      load_two_peak_pattern(grv, base + ".xy");
+      const std::string shown = f.fit();
+      return platform::pending_script_entries() == 0 ? shown : "answers left unasked: " + shown;
+    });
+    ASSERT_TRUE(said.has_value()) << "the fit did not end within 20 s";
+    expect_giving_way_in_one_box(*said);
+    another.discard();
+    EXPECT_EQ(read_text(base + ".new"), earlier_new);
+    EXPECT_EQ(read_text(base + ".tvx"), earlier_tvx);
+  }
 }
 
 // A fit whose results cannot go in place says so last, with the cause, and never speaks of
