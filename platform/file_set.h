@@ -41,6 +41,9 @@ namespace platform {
 // from its making: create_temporary_file), and fails instead, saying so; so does the rewrite of a
 // single file (TemporaryFile::put_in_place). Whichever of two looks second sees the other, as each
 // holds its names locked before it looks, so that the files are always one program's whole set.
+// The look tests the lock of every record and temporary file beside the files at that moment,
+// whatever this run's recoveries found of them before: a record that a recovery left as it
+// stands may have been taken up by another program's recovery since.
 //
 // The next use of any of the files (recover_file_set) finishes what a record tells, so that the set
 // is either all earlier or all new, never mixed. It looks only at the family's names of the record
@@ -91,19 +94,6 @@ struct FileSetReads {
   };
   std::map<File, std::optional<Sum>> sums;  // nothing: the file could not be read
   std::uint64_t bytes = 0;
-  // The records that these recoveries found unlocked and left as they stand: a program locks a
-  // record from its making, and takes up none it did not make, so that a replacement that looks
-  // for another program's (put_in_place) passes over these unopened. Each is known by its device
-  // and node and the time its status last changed, which a new file given its numbers once it is
-  // gone does not have.
-  struct Record {
-    dev_t device = 0;
-    ino_t node = 0;
-    time_t changed = 0;
-    long changed_ns = 0;
-    bool operator==(const Record&) const = default;
-  };
-  std::vector<Record> records_left;
 };
 // Why a set was not put in place: the file at fault (its path as given) and the reason. When a
 // rename failed after others had been made and an earlier file could not be put back,

@@ -1772,6 +1772,84 @@ TEST_F(ProfileFitCommands, AFitThatGivesWayToAnotherProgramSaysSoInOneBox) {
   }
 }
 
+// A record that another program holds locked is that program's, whatever a fit found of it
+// before. D is the record of a fit killed between its two renames (the .new new, the .tvx not
+// yet), Z another program's replacement of the pair, standing. Fit X leaves D to Z and is held
+// while it fits; Z ends, putting nothing in place; the load of the .tvx (Y) takes D up and is held
+// before it completes it. X then gives way to Y, in one box, and Y completes D, whose whole pair
+// the pair then is. X passed over D as a record that its recovery had left, though Y held it: it
+// said "Convergence Reached!", and Y's rename then put the dead fit's .tvx beside X's .new.
+TEST_F(ProfileFitCommands, AFitGivesWayToARecordThatAnotherProgramHoldsThoughItsStartLeftIt) {
+  namespace fs = std::filesystem;
+  using platform::testing::HeldAtStep;
+  const std::string base = scratch.path() + "pattern";
+  exchange_base = base;
+  start();
+  const auto search = [&](double counts) {
+    command(18);
+    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, counts));
+    search_peaks();
+  };
+  search(1);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  search(2);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string d_new = read_text(base + ".new"), d_tvx = read_text(base + ".tvx");
+  ASSERT_NE(d_tvx, earlier_tvx);
+  write_text(base + ".new", earlier_new);
+  write_text(base + ".tvx", earlier_tvx);
+  search(2);
+  ASSERT_TRUE(platform::testing::killed_in_child([&] {
+    grv.program_paths.log_switch = 0;
+    platform::on_file_set_step_for_testing(+[] {
+      if (exchange_at(exchange_moment::between_renames)) ::raise(SIGKILL);
+    });
+    fit_peaks_found();
+  }));
+  ASSERT_EQ(read_text(base + ".new"), d_new);
+  ASSERT_EQ(read_text(base + ".tvx"), earlier_tvx);
+  HeldAtStep z(0, [&] {
+    platform::FileSetReplacement set;
+    if (!set.prepare({{base + ".new", "Z's input\n"}, {base + ".tvx", "Z's result\n"}}, nullptr,
+                     true))
+      return 1;
+    HeldAtStep::hold_here();
+    return 0;
+  });
+  ASSERT_TRUE(z.held());
+  // X, held at its first cycle (its start, and its look at the pair's records, done); what it
+  // said goes to pattern.said.
+  search(3);
+  HeldAtStep x(0, [&] {
+    grv.program_paths.log_switch = 0;
+    platform::testing::OutputThatActsOn slow("=> Cycle No.:", HeldAtStep::hold_here,
+                                             std::cout.rdbuf());
+    std::streambuf* const output = std::cout.rdbuf(&slow);
+    const std::string said = fit_peaks_found();
+    std::cout.rdbuf(output);
+    write_text(base + ".said", said);
+    return said.find("Convergence Reached") == std::string::npos ? 1 : 0;
+  });
+  ASSERT_TRUE(x.held());
+  EXPECT_EQ(z.go_on(), 0);
+  HeldAtStep y(1, [&] {
+    platform::queue_script_line("dialog \"Format of the data file\" ok check 14=1");
+    platform::queue_script_line("open \"Select a data file:\" " + base + ".tvx");
+    shell::testing::messages_shown([this] { command(11); });
+    return grv.reflection_state.tvx_loaded == 1 ? 0 : 1;
+  });
+  ASSERT_TRUE(y.held());
+  EXPECT_EQ(x.go_on(), 1);
+  EXPECT_EQ(y.go_on(), 0);
+  expect_giving_way_in_one_box(read_text(base + ".said"));
+  fs::remove(base + ".said");
+  EXPECT_EQ(read_text(base + ".new"), d_new);
+  EXPECT_EQ(read_text(base + ".tvx"), d_tvx);
+  for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+    EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
+}
+
 // A fit whose results cannot go in place says so last, with the cause, and never speaks of
 // convergence: its .tvx a link to its .new, a rename that fails, a FIFO at the .tvx whose reader
 // leaves, its listing at its file-size limit. The .new and .tvx stay the earlier fit's and the
@@ -2149,10 +2227,7 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
   EXPECT_EQ(boxes(said), 1u) << said;
   EXPECT_EQ(count(said, ".set~ is left as it stands: "), 20u) << said;
   EXPECT_EQ(member.opens(), 1) << "member.dat is read once";
-  const std::size_t left = grv.fit_job.set_reads.records_left.size();
-  EXPECT_EQ(left, 20u);
   EXPECT_EQ(boxes(open_result()), 0u);
-  EXPECT_EQ(grv.fit_job.set_reads.records_left.size(), left) << "a record left is noted once";
 
   // A session that has read all but 64 KiB of its bound (member.dat not among what it read), its
   // records not named before: they are named as left unread, and member.dat is not read.
