@@ -67,6 +67,13 @@ class ProfileFitCommands : public ProgramTest {
                   "message \"peaks have been found\" ok"});
     ASSERT_EQ(grv.Titre_fichier[2], "peaks");
   }
+  // The automatic peak search on the two-peak pattern, its counts multiplied by `counts`, written
+  // to `path` and loaded after a Reset.
+  void search_afresh(const std::string& path, double counts) {
+    command(18);
+    load_pattern_text(grv, path, two_peak_pattern_text(1, counts));
+    search_peaks();
+  }
   // What the session shows: the slots counted with their titles, files, points and abscissae,
   // the plot window and the extrema, the automatic peak list, the fit result flag.
   std::string session() {
@@ -1676,11 +1683,7 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
   namespace fs = std::filesystem;
   const std::string base = scratch.path() + "pattern";
   start();
-  const auto search = [&](double counts) {
-    command(18);
-    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, counts));
-    search_peaks();
-  };
+  const auto search = [&](double counts) { search_afresh(base + ".xy", counts); };
   search(1);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
@@ -1785,11 +1788,7 @@ TEST_F(ProfileFitCommands, AFitGivesWayToARecordThatAnotherProgramHoldsThoughIts
   const std::string base = scratch.path() + "pattern";
   exchange_base = base;
   start();
-  const auto search = [&](double counts) {
-    command(18);
-    load_pattern_text(grv, base + ".xy", two_peak_pattern_text(1, counts));
-    search_peaks();
-  };
+  const auto search = [&](double counts) { search_afresh(base + ".xy", counts); };
   search(1);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
