@@ -294,7 +294,9 @@ class HeldAtStep {
     // A byte to the child that stands held, not the pipe's end alone: a program started after
     // this one holds the pipe too.
     const char byte = 'g';
-    if (held_seen_) [[maybe_unused]] const ssize_t sent = ::write(go_on_[1], &byte, 1);
+    if (held_seen_) {
+      [[maybe_unused]] const ssize_t sent = ::write(go_on_[1], &byte, 1);
+    }
     ::close(go_on_[1]);
     ::close(held_[0]);
     int status = 0;

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
-#include <functional>
 #include <optional>
 #include <streambuf>
 #include <string>

@@ -1076,7 +1076,7 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
 // control file is read by the run's recovery alone, in a run that reads and rewrites the control
 // file. The look for another program's replacement before the rewrite opens it once more, to
 // test its lock, and reads nothing of it. It was read at each open of the control file.
-TEST_F(Kaltrix, ARunLooksAtTheRecordsOfItsFilesOnce) {
+TEST_F(Kaltrix, ARunReadsTheRecordsOfItsFilesOnce) {
   copy_rutile(rewrite_flags(0));
   write_text_file("rutile.pcr.set~", "not a record\n");
   platform::testing::OpensWatched record("rutile.pcr.set~");
