@@ -436,19 +436,11 @@ int read_record(const std::string& path, std::string& text, std::string& problem
   return fd;
 }
 
-// A file known by its device and node numbers: one held open, or (`timed`) one known by the
-// time its status last changed too, since a file removed may give its numbers to the next one
-// made.
+// A file known by its device and node numbers, held open (so that no other file takes them).
 struct file_id {
   dev_t dev = 0;
   ino_t ino = 0;
-  bool timed = false;
-  time_t changed = 0;
-  long changed_ns = 0;
-  bool is(const struct stat& info) const {
-    return info.st_dev == dev && info.st_ino == ino &&
-           (!timed || (info.st_ctim.tv_sec == changed && info.st_ctim.tv_nsec == changed_ns));
-  }
+  bool is(const struct stat& info) const { return info.st_dev == dev && info.st_ino == ino; }
 };
 
 // Whether the name `path` is, now, a file that another program holds locked while it replaces
@@ -558,11 +550,6 @@ class RecordRecovery {
     for (const record_name& r : records_) ::close(r.fd);  // the lock goes with the first
   }
 
-  // The record was found unlocked (no program replacing its files): what it stays as, when it is
-  // left, is no other program's.
-  bool unlocked() const { return unlocked_; }
-  int record_descriptor() const { return records_.empty() ? -1 : records_.front().fd; }
-
   FileSetRecovery run() {
     std::string text;
     const int record_fd = read_record(result_.record, text, result_.problem, reads_);
@@ -576,12 +563,12 @@ class RecordRecovery {
       for (const record_member& m : live.members) names.push_back(m.name);
       result_.problem = "another program is replacing " +
                         (names.empty() ? std::string("its files") : file_set_names(names));
+      result_.to_another_program = true;
       return ignored();
     }
     // The replacement may have ended while the record was read, its name gone or taken again;
     // locked now, its text stands as it is read again.
     if (!detail::still_the_file(result_.record, record_fd)) return FileSetRecovery{};
-    unlocked_ = true;
     if (!read_counted_record_text(record_fd, text, reads_)) {
       result_.problem = text.empty() ? std::string(kPastTheBound)
                                      : "it is larger than a record of a set can be";
@@ -617,6 +604,7 @@ class RecordRecovery {
       for (const record_member& m : members_)
         if (std::optional<std::string> another = being_replaced(folder_ + m.name, own, true)) {
           result_.problem = std::move(*another);
+          result_.to_another_program = true;
           return ignored();
         }
     }
@@ -646,6 +634,9 @@ class RecordRecovery {
     for (const record_member& m : members_) result_.paths.push_back(folder_ + m.name);
     look();
     if (names_.past_bound()) return past_bound();
+    // The set is this recovery's to act on now: locked, no other program replacing its files, and
+    // what each of its names holds seen.
+    set_step();
     const bool complete = record.whole && !record.undo;
     if (!record.whole) return clear();
     if (complete ? can_complete() : can_undo()) return complete ? this->complete() : undo();
@@ -859,7 +850,6 @@ class RecordRecovery {
   std::string folder_, name_;
   int k_;
   FileSetReads& reads_;
-  bool unlocked_ = false;
   FileSetRecovery result_;
   std::vector<record_member> members_;
   std::vector<seen> seen_;
@@ -896,17 +886,6 @@ std::vector<FileSetRecovery> recover_file_set(const std::string& path, FileSetRe
     if (::lstat(family_name(asked, k, kRecordSuffix).c_str(), &there) != 0) continue;
     RecordRecovery record(folder, name, k, reads);
     FileSetRecovery recovery = record.run();
-    struct stat left {};
-    if ((recovery.outcome == FileSetRecovery::ignored ||
-         recovery.outcome == FileSetRecovery::failed) &&
-        record.unlocked() && ::fstat(record.record_descriptor(), &left) == 0) {
-      // Noted once, however often the run's uses find it.
-      const FileSetReads::Record seen{left.st_dev, left.st_ino, left.st_ctim.tv_sec,
-                                      left.st_ctim.tv_nsec};
-      if (std::find(reads.records_left.begin(), reads.records_left.end(), seen) ==
-          reads.records_left.end())
-        reads.records_left.push_back(seen);
-    }
     // (none: the record went while it was read, its replacement done)
     if (recovery.outcome != FileSetRecovery::none) found.push_back(std::move(recovery));
   }
@@ -1253,8 +1232,6 @@ std::optional<std::string> FileSetReplacement::replaced_by_another() const {
   // This set's own records and temporary files, which it holds locked itself.
   std::vector<file_id> own;
   for (const RecordName& name : record_names_) own.push_back({name.dev, name.ino});
-  for (const FileSetReads::Record& left : reads_->records_left)
-    own.push_back({left.device, left.node, true, left.changed, left.changed_ns});
   for (const Entry& e : entries_) {
     struct stat made {};
     if (e.temporary.handle() >= 0 && ::fstat(e.temporary.handle(), &made) == 0)

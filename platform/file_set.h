@@ -41,6 +41,9 @@ namespace platform {
 // from its making: create_temporary_file), and fails instead, saying so; so does the rewrite of a
 // single file (TemporaryFile::put_in_place). Whichever of two looks second sees the other, as each
 // holds its names locked before it looks, so that the files are always one program's whole set.
+// The look tests the lock of every record and temporary file beside the files at that moment,
+// whatever this run's recoveries found of them before: a record that a recovery left as it
+// stands may have been taken up by another program's recovery since.
 //
 // The next use of any of the files (recover_file_set) finishes what a record tells, so that the set
 // is either all earlier or all new, never mixed. It looks only at the family's names of the record
@@ -91,19 +94,6 @@ struct FileSetReads {
   };
   std::map<File, std::optional<Sum>> sums;  // nothing: the file could not be read
   std::uint64_t bytes = 0;
-  // The records that these recoveries found unlocked and left as they stand: a program locks a
-  // record from its making, and takes up none it did not make, so that a replacement that looks
-  // for another program's (put_in_place) passes over these unopened. Each is known by its device
-  // and node and the time its status last changed, which a new file given its numbers once it is
-  // gone does not have.
-  struct Record {
-    dev_t device = 0;
-    ino_t node = 0;
-    time_t changed = 0;
-    long changed_ns = 0;
-    bool operator==(const Record&) const = default;
-  };
-  std::vector<Record> records_left;
 };
 // Why a set was not put in place: the file at fault (its path as given) and the reason. When a
 // rename failed after others had been made and an earlier file could not be put back,
@@ -123,13 +113,15 @@ struct FileSetFailure {
 // - ignored: not a record of a set that can be finished here (a link, a FIFO, a folder, another
 //   user's file, a file too large, one that is not a whole record, that names a path, does not
 //   list the file asked about or gives more text than a set holds, or whose files do not hold
-//   the texts it records), or the record of a replacement that another program is making now:
-//   nothing was done, and it stays.
+//   the texts it records), or the record of a replacement that another program is making now,
+//   or of a set whose files another program is replacing now (`to_another_program`): nothing
+//   was done, and it stays.
 // `done` says what was done to which file, in order ("job.new.tmp~ renamed job.new",
 // "job.new.old~ removed"), the names in `folder`.
 struct FileSetRecovery {
   enum Outcome { none, completed, undone, cleared, failed, ignored };
   Outcome outcome = none;
+  bool to_another_program = false;  // ignored: another program is replacing the files now
   std::string folder;               // the record's folder, from the root, with its final '/'
   std::string record;               // the record's path (folder and name)
   std::vector<std::string> paths;   // the set's files (folder and name); empty when ignored
@@ -258,7 +250,8 @@ bool write_files_together(std::vector<FileText> files, FileSetFailure* failure =
 // given, or by their names alone (without their folders) when `names_only`.
 std::string file_set_names(const std::vector<std::string>& paths, bool names_only = false);
 // Test seam: called at every step of a set's replacement and recovery (each file, record, rename
-// or second name made or removed), so that a test may stop the program at each in turn.
+// or second name made or removed, and a recovery's set once it has looked at its files, before
+// it acts on them), so that a test may stop the program at each in turn.
 void on_file_set_step_for_testing(void (*step)());
 
 }  // namespace platform

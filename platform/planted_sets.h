@@ -239,7 +239,7 @@ inline std::vector<PlantedSet> planted_sets() {
 // A program held at one step of a set's replacement: `call` (which gives the child's exit status)
 // runs in a child process that stops at the `step`-th step of a set's replacement or recovery
 // (on_file_set_step_for_testing) until the test lets it go on, so that another program may use
-// the files meanwhile.
+// the files meanwhile. With `step` 0 it stops only where the call itself says (hold_here).
 class HeldAtStep {
  public:
   template <class Call>
@@ -255,13 +255,10 @@ class HeldAtStep {
     ::close(go_on_[1]);
     steps_to_go() = step;
     ends() = {held_[1], go_on_[0]};
-    platform::on_file_set_step_for_testing(+[] {
-      if (--steps_to_go() != 0) return;
-      char byte = 'h';
-      if (::write(ends().first, &byte, 1) != 1) ::_exit(120);
-      while (::read(ends().second, &byte, 1) < 0 && errno == EINTR) {
-      }
-    });
+    if (step > 0)
+      platform::on_file_set_step_for_testing(+[] {
+        if (--steps_to_go() == 0) hold_here();
+      });
     int status = 120;
     try {
       status = call();
@@ -272,19 +269,36 @@ class HeldAtStep {
   HeldAtStep(const HeldAtStep&) = delete;
   HeldAtStep& operator=(const HeldAtStep&) = delete;
   ~HeldAtStep() { go_on(); }
+  // In the child: stands here until the test lets it go on, as at its step (once: the child
+  // goes on at once after that).
+  static void hold_here() {
+    auto& [held_end, go_on_end] = ends();
+    if (held_end < 0) return;
+    char byte = 'h';
+    if (::write(std::exchange(held_end, -1), &byte, 1) != 1) ::_exit(120);
+    while (::read(go_on_end, &byte, 1) < 0 && errno == EINTR) {
+    }
+  }
   // True once the child stands at its step; false when it ended before it (a replacement of
   // fewer steps) or did not come to it within a minute.
   bool held() {
     if (child_ <= 0) return false;
     pollfd wait{held_[0], POLLIN, 0};
     char byte = 0;
-    return ::poll(&wait, 1, 60000) == 1 && ::read(held_[0], &byte, 1) == 1;
+    held_seen_ = ::poll(&wait, 1, 60000) == 1 && ::read(held_[0], &byte, 1) == 1;
+    return held_seen_;
   }
   // The child's process, until it has ended (-1 then).
   pid_t pid() const { return child_; }
   // Lets it go on, and waits for its end: its exit status, or -1 when it did not end normally.
   int go_on() {
     if (child_ <= 0) return -1;
+    // A byte to the child that stands held, not the pipe's end alone: a program started after
+    // this one holds the pipe too.
+    const char byte = 'g';
+    if (held_seen_) {
+      [[maybe_unused]] const ssize_t sent = ::write(go_on_[1], &byte, 1);
+    }
     ::close(go_on_[1]);
     ::close(held_[0]);
     int status = 0;
@@ -303,6 +317,7 @@ class HeldAtStep {
     return fds;
   }
   pid_t child_ = -1;
+  bool held_seen_ = false;
   int held_[2] = {-1, -1};
   int go_on_[2] = {-1, -1};
 };

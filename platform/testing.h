@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <thread>
 #include <utility>
@@ -433,13 +435,44 @@ std::optional<long> peak_growth_kib(Call&& call) {
   return peak_resident_kib() - before;
 }
 
-// The opens of a file, watched (inotify) from now on, each counted apart: its closes are watched
-// too, so that no two opens that come one after the other are told as one event.
+// Standard output that does something when a text first passes through it, and passes what it
+// is given on to `also` (when given; else keeps nothing): with the main window's lines echoed
+// there, " => START Date:" passes once a run has opened its control file, long before it rewrites
+// that file.
+class OutputThatActsOn : public std::streambuf {
+ public:
+  OutputThatActsOn(std::string text, std::function<void()> act, std::streambuf* also = nullptr)
+      : text_(std::move(text)), act_(std::move(act)), also_(also) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (also_ != nullptr && traits_type::eq_int_type(also_->sputc(traits_type::to_char_type(c)),
+                                                     traits_type::eof()))
+      return traits_type::eof();
+    if (!act_) return c;
+    seen_.push_back(traits_type::to_char_type(c));
+    if (seen_.ends_with(text_)) std::exchange(act_, nullptr)();
+    if (seen_.size() > 4 * text_.size()) seen_.erase(0, seen_.size() - text_.size());
+    return c;
+  }
+  int sync() override { return also_ != nullptr ? also_->pubsync() : 0; }
+
+ private:
+  std::string text_, seen_;
+  std::function<void()> act_;
+  std::streambuf* also_;
+};
+
+// The opens of a file and the reads of its text, watched (inotify) from now on, each open counted
+// apart: its closes are watched too, so that no two opens that come one after the other are told
+// as one event. Reads that come one after the other within an open are told as one.
 class OpensWatched {
  public:
   explicit OpensWatched(const std::string& path)
       : watch_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (watch_ >= 0 && ::inotify_add_watch(watch_, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    if (watch_ >= 0 &&
+        ::inotify_add_watch(watch_, path.c_str(), IN_OPEN | IN_CLOSE | IN_ACCESS) < 0) {
       ::close(watch_);
       watch_ = -1;
     }
@@ -452,19 +485,28 @@ class OpensWatched {
   bool watching() const { return watch_ >= 0; }
   // The opens since the watch began, or since the last call.
   int opens() {
-    int opened = 0;
+    take_events();
+    return std::exchange(opens_, 0);
+  }
+  // The reads since the watch began, or since the last call.
+  int reads() {
+    take_events();
+    return std::exchange(reads_, 0);
+  }
+
+ private:
+  void take_events() {
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; watch_ >= 0 && (got = ::read(watch_, buffer, sizeof buffer)) > 0;)
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        opened += (event->mask & IN_OPEN) != 0;
+        opens_ += (event->mask & IN_OPEN) != 0;
+        reads_ += (event->mask & IN_ACCESS) != 0;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
-    return opened;
   }
-
- private:
   int watch_;
+  int opens_ = 0, reads_ = 0;
 };
 
 }  // namespace platform::testing

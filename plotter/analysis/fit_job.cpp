@@ -745,7 +745,7 @@ shell::command_outcome run_profile_fit_job(grv_def& grv) {
   // 2. The job's files (a folder where they cannot be written is named, and nothing is fitted),
   // and 3.-10. the fit. A replacement of the pair that an earlier fit left unfinished is finished
   // first.
-  files::recover_fit_results(grv, job.base + ".new");
+  files::recover_fit_results(grv, job.base + ".new", true);
   // Nothing of the job is written before the user lets its ".new" replace another program's (for
   // the jobs of an input file, which fit one data file, read_pik_file asked before them).
   if (job.source != kSourceInputFile && !may_replace_new_file(grv, job.base + ".new"))
@@ -824,8 +824,8 @@ pik_outcome read_pik_file(grv_def& grv) {
       {{"Profile fitting input files", "*.PIK;*.new"}});
   if (!chosen) return pik_outcome::cancelled;
   std::string path = *chosen;
-  // A ".new" is one of a fit's pair of result files.
-  files::recover_fit_results(grv, path);
+  // A ".new" is one of a fit's pair of result files (the pair that the fit of its data writes).
+  files::recover_fit_results(grv, path, true);
 
   // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
   // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.
@@ -880,7 +880,7 @@ pik_outcome read_pik_file(grv_def& grv) {
   // The jobs' ".new", that of the data file, replaces another program's file only when the user
   // agrees: asked once for all the jobs, before anything is written (the copy too).
   const std::string new_file = up_to_first_dot(*data) + ".new";
-  files::recover_fit_results(grv, new_file);
+  files::recover_fit_results(grv, new_file, true);
   if (!may_replace_new_file(grv, new_file)) return pik_outcome::refused;
 
   // 5. Every job of the file (read again: it may have changed meanwhile), from its copy.

@@ -521,7 +521,7 @@ std::optional<fit_result_source> read_fit_result_source(grv_def&, const std::str
   return source;
 }
 
-void recover_fit_results(grv_def& grv, const std::string& path) {
+void recover_fit_results(grv_def& grv, const std::string& path, bool for_a_fit) {
   std::vector<std::string> pair{path};
   const std::size_t dot = path.rfind('.');
   if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
@@ -534,7 +534,7 @@ void recover_fit_results(grv_def& grv, const std::string& path) {
   for (const std::string& file : pair)
     for (platform::FileSetRecovery& recovery :
          platform::recover_file_set(file, grv.fit_job.set_reads))
-      found.push_back(std::move(recovery));
+      if (!for_a_fit || !recovery.to_another_program) found.push_back(std::move(recovery));
   tell_fit_results_recoveries(grv, found);
 }
 

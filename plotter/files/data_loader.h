@@ -68,8 +68,10 @@ std::optional<fit_result_source> read_fit_result_source(shell::grv_def& grv,
 // (platform::FileSetReads).
 // Given either file of a pair (its name ending ".new" or ".tvx", in any case), the records of
 // both are looked at: a program ended before the second file's record was made leaves a record
-// beside the first alone.
-void recover_fit_results(shell::grv_def& grv, const std::string& path);
+// beside the first alone. At the start of a fit (`for_a_fit`), a record left to another program
+// that is replacing the pair now is not named: the fit's own replacement of the pair gives way to
+// that program, and says so in the fit's one box, or comes after it once it is done.
+void recover_fit_results(shell::grv_def& grv, const std::string& path, bool for_a_fit = false);
 void tell_fit_results_recoveries(shell::grv_def& grv,
                                  const std::vector<platform::FileSetRecovery>& recoveries);
 

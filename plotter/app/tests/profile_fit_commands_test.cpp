@@ -68,11 +68,11 @@ class ProfileFitCommands : public ProgramTest {
                   "message \"peaks have been found\" ok"});
     ASSERT_EQ(grv.Titre_fichier[2], "peaks");
   }
-  // After a Reset, the two-peak pattern at pattern.xy with its counts times `counts`, and the
-  // automatic peak search over it.
-  void search_pattern_of_counts(double counts) {
+  // The automatic peak search on the two-peak pattern, its counts multiplied by `counts`, written
+  // to `path` and loaded after a Reset.
+  void search_afresh(const std::string& path, double counts) {
     command(18);
-    load_pattern_text(grv, scratch.path() + "pattern.xy", two_peak_pattern_text(1, counts));
+    load_pattern_text(grv, path, two_peak_pattern_text(1, counts));
     search_peaks();
   }
   // What the session shows: the slots counted with their titles, files, points and abscissae,
@@ -1657,6 +1657,22 @@ bool exchange_at(exchange_moment moment) {
   return tvx_waits && (moment == exchange_moment::written ? new_waits : !new_waits);
 }
 
+// What a fit that gives way to another program's replacement of its pair says: the one box of a
+// fit that fails, naming the cause, and no other for it (the start of the fit leaving that
+// program's record to it said the same in a box of its own).
+void expect_giving_way_in_one_box(const std::string& said) {
+  const std::string failure = "! Problem !\nCannot write (another program is replacing pattern.new "
+                              "and pattern.tvx): the profile fit has failed.";
+  std::size_t boxes = 0;
+  for (std::size_t at = said.find(failure); at != std::string::npos;
+       at = said.find(failure, at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << said;
+  EXPECT_EQ(said.find("is left as it stands: another program is replacing"), std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("Convergence Reached"), std::string::npos) << said;
+}
+
 // Two fits of one pattern take turns with its pair of results. The first is held at each step of
 // its .new and .tvx going in place (in a program of its own) while a second fit, of data with other
 // counts, runs whole: after both the pair is the first fit's whole pair, or the second's put in
@@ -1668,14 +1684,15 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
   namespace fs = std::filesystem;
   const std::string base = scratch.path() + "pattern";
   start();
-  search_pattern_of_counts(1);
+  const auto search = [&](double counts) { search_afresh(base + ".xy", counts); };
+  search(1);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
-  search_pattern_of_counts(3);
+  search(3);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string first_new = read_text(base + ".new"), first_tvx = read_text(base + ".tvx");
   ASSERT_NE(first_tvx, earlier_tvx);
-  search_pattern_of_counts(2);
+  search(2);
   ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
   const std::string second_new = read_text(base + ".new"), second_tvx = read_text(base + ".tvx");
   int steps = 0;
@@ -1684,7 +1701,7 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
     ASSERT_LT(step, 40);
     write_text(base + ".new", earlier_new);
     write_text(base + ".tvx", earlier_tvx);
-    search_pattern_of_counts(3);
+    search(3);
     platform::testing::HeldAtStep first(step, [&] {
       grv.program_paths.log_switch = 0;
       return fit_peaks_found().find("Convergence Reached") == std::string::npos ? 1 : 0;
@@ -1698,15 +1715,13 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
     // The first's pair stands whole (its records going): the second comes after it.
     const bool first_whole =
         read_text(base + ".new") == first_new && read_text(base + ".tvx") == first_tvx;
-    search_pattern_of_counts(2);
+    search(2);
     const std::string said = fit_peaks_found();
     EXPECT_EQ(first.go_on(), 0);
     const bool fitted = said.find("Convergence Reached") != std::string::npos;
     EXPECT_EQ(fitted, !record_stands) << said;
     if (record_stands) {
-      EXPECT_NE(said.find("another program is replacing pattern.new and pattern.tvx"),
-                std::string::npos)
-          << said;
+      expect_giving_way_in_one_box(said);
       EXPECT_EQ(grv.reflection_state.tvx_loaded, 0);
     }
     const bool second_after = fitted && first_whole;
@@ -1729,6 +1744,7 @@ TEST_F(ProfileFitCommands, AFitThatFailsLeavesWhatAnotherFitAddedToTheListingSin
   namespace fs = std::filesystem;
   const std::string base = scratch.path() + "pattern";
   start();
+  const auto search = [&](double counts) { search_afresh(base + ".xy", counts); };
   const std::string kept = "Cannot write (" + std::string(std::strerror(EFBIG)) +
                            "): the profile fit has failed; another program has added to the file "
                            "since, so it is left as it stands.";
@@ -1737,10 +1753,10 @@ TEST_F(ProfileFitCommands, AFitThatFailsLeavesWhatAnotherFitAddedToTheListingSin
     for (const char* extension : {".out", ".SUM", ".REF", ".new", ".tvx"})
       fs::remove(base + extension);
     if (earlier) {
-      search_pattern_of_counts(1);
+      search(1);
       ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
     }
-    search_pattern_of_counts(3);
+    search(3);
     // Held at the second step of its pair: both of its files written, neither in place.
     platform::testing::HeldAtStep first(2, [&] {
       platform::fail_refused_writes();
@@ -1750,7 +1766,7 @@ TEST_F(ProfileFitCommands, AFitThatFailsLeavesWhatAnotherFitAddedToTheListingSin
       return said.find(kept) != std::string::npos && one_box ? 0 : 1;
     });
     ASSERT_TRUE(first.held());
-    search_pattern_of_counts(2);
+    search(2);
     ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
     const std::string listing = read_text(base + ".out");
     const rlimit limit{listing.size(), listing.size()};
@@ -1758,6 +1774,123 @@ TEST_F(ProfileFitCommands, AFitThatFailsLeavesWhatAnotherFitAddedToTheListingSin
     EXPECT_EQ(first.go_on(), 0) << "the first fit said why it left the listing as it stands once";
     EXPECT_EQ(read_text(base + ".out"), listing);
   }
+}
+
+// A fit that gives way to another program's replacement of its pair says so in one box, however
+// it is started (each in a session of its own, the pattern loaded afresh): from the search's
+// peaks, set up with the mouse, or "Fit with .PIK" of the pair's .new; it writes neither file of
+// the pair. Its start named that program's record in a box of its own before.
+TEST_F(ProfileFitCommands, AFitThatGivesWayToAnotherProgramSaysSoInOneBox) {
+  const std::string base = scratch.path() + "pattern";
+  start_with_pattern();
+  ASSERT_NE(fit_search_peaks().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  const struct {
+    const char* name;
+    std::function<std::string()> fit;
+  } fits[] = {
+      {"the fit of the search's peaks", [&] { return fit_search_peaks(); }},
+      {"the fit set up with the mouse", [&] { return fit_with_the_mouse(); }},
+      {"Fit with .PIK of the pair's .new",
+       [&] {
+         platform::queue_script_line("open \"Select Profile fitting input file\" " + base +
+                                     ".new");
+         platform::queue_script_line("open \"Select a data file:\" " + base + ".xy");
+         return shell::testing::messages_shown([this] { command(611); });
+       }},
+  };
+  for (const auto& f : fits) {
+    SCOPED_TRACE(f.name);
+    platform::FileSetReplacement another;
+    ASSERT_TRUE(another.prepare(
+        {{base + ".new", "another input\n"}, {base + ".tvx", "another result\n"}}, nullptr, true));
+    const std::optional<std::string> said = platform::testing::in_child_within(20, [&] {
+      grv.program_paths.log_switch = 0;
+      command(18);
+      load_two_peak_pattern(grv, base + ".xy");
+      const std::string shown = f.fit();
+      return platform::pending_script_entries() == 0 ? shown : "answers left unasked: " + shown;
+    });
+    ASSERT_TRUE(said.has_value()) << "the fit did not end within 20 s";
+    expect_giving_way_in_one_box(*said);
+    another.discard();
+    EXPECT_EQ(read_text(base + ".new"), earlier_new);
+    EXPECT_EQ(read_text(base + ".tvx"), earlier_tvx);
+  }
+}
+
+// A record that another program holds locked is that program's, whatever a fit found of it
+// before. D is the record of a fit killed between its two renames (the .new new, the .tvx not
+// yet), Z another program's replacement of the pair, standing. Fit X leaves D to Z and is held
+// while it fits; Z ends, putting nothing in place; the load of the .tvx (Y) takes D up and is held
+// before it completes it. X then gives way to Y, in one box, and Y completes D, whose whole pair
+// the pair then is. X passed over D as a record that its recovery had left, though Y held it: it
+// said "Convergence Reached!", and Y's rename then put the dead fit's .tvx beside X's .new.
+TEST_F(ProfileFitCommands, AFitGivesWayToARecordThatAnotherProgramHoldsThoughItsStartLeftIt) {
+  namespace fs = std::filesystem;
+  using platform::testing::HeldAtStep;
+  const std::string base = scratch.path() + "pattern";
+  exchange_base = base;
+  start();
+  const auto search = [&](double counts) { search_afresh(base + ".xy", counts); };
+  search(1);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string earlier_new = read_text(base + ".new"), earlier_tvx = read_text(base + ".tvx");
+  search(2);
+  ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+  const std::string d_new = read_text(base + ".new"), d_tvx = read_text(base + ".tvx");
+  ASSERT_NE(d_tvx, earlier_tvx);
+  write_text(base + ".new", earlier_new);
+  write_text(base + ".tvx", earlier_tvx);
+  search(2);
+  ASSERT_TRUE(platform::testing::killed_in_child([&] {
+    grv.program_paths.log_switch = 0;
+    platform::on_file_set_step_for_testing(+[] {
+      if (exchange_at(exchange_moment::between_renames)) ::raise(SIGKILL);
+    });
+    fit_peaks_found();
+  }));
+  ASSERT_EQ(read_text(base + ".new"), d_new);
+  ASSERT_EQ(read_text(base + ".tvx"), earlier_tvx);
+  HeldAtStep z(0, [&] {
+    platform::FileSetReplacement set;
+    if (!set.prepare({{base + ".new", "Z's input\n"}, {base + ".tvx", "Z's result\n"}}, nullptr,
+                     true))
+      return 1;
+    HeldAtStep::hold_here();
+    return 0;
+  });
+  ASSERT_TRUE(z.held());
+  // X, held at its first cycle (its start, and its look at the pair's records, done); what it
+  // said goes to pattern.said.
+  search(3);
+  HeldAtStep x(0, [&] {
+    grv.program_paths.log_switch = 0;
+    platform::testing::OutputThatActsOn slow("=> Cycle No.:", HeldAtStep::hold_here,
+                                             std::cout.rdbuf());
+    std::streambuf* const output = std::cout.rdbuf(&slow);
+    const std::string said = fit_peaks_found();
+    std::cout.rdbuf(output);
+    write_text(base + ".said", said);
+    return said.find("Convergence Reached") == std::string::npos ? 1 : 0;
+  });
+  ASSERT_TRUE(x.held());
+  EXPECT_EQ(z.go_on(), 0);
+  HeldAtStep y(1, [&] {
+    platform::queue_script_line("dialog \"Format of the data file\" ok check 14=1");
+    platform::queue_script_line("open \"Select a data file:\" " + base + ".tvx");
+    shell::testing::messages_shown([this] { command(11); });
+    return grv.reflection_state.tvx_loaded == 1 ? 0 : 1;
+  });
+  ASSERT_TRUE(y.held());
+  EXPECT_EQ(x.go_on(), 1);
+  EXPECT_EQ(y.go_on(), 0);
+  expect_giving_way_in_one_box(read_text(base + ".said"));
+  fs::remove(base + ".said");
+  EXPECT_EQ(read_text(base + ".new"), d_new);
+  EXPECT_EQ(read_text(base + ".tvx"), d_tvx);
+  for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+    EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
 }
 
 // A fit whose results cannot go in place says so last, with the cause, and never speaks of
@@ -2137,10 +2270,7 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
   EXPECT_EQ(boxes(said), 1u) << said;
   EXPECT_EQ(count(said, ".set~ is left as it stands: "), 20u) << said;
   EXPECT_EQ(member.opens(), 1) << "member.dat is read once";
-  const std::size_t left = grv.fit_job.set_reads.records_left.size();
-  EXPECT_EQ(left, 20u);
   EXPECT_EQ(boxes(open_result()), 0u);
-  EXPECT_EQ(grv.fit_job.set_reads.records_left.size(), left) << "a record left is noted once";
 
   // A session that has read all but 64 KiB of its bound (member.dat not among what it read), its
   // records not named before: they are named as left unread, and member.dat is not read.

@@ -443,27 +443,7 @@ TEST_F(Kaltrix, WriteProtectedControlFileIsKeptAndALinksTargetIsRewritten) {
   EXPECT_NE(text_of_file("jobs/rutile.pcr"), before);
 }
 
-// Standard output that does something when a text first passes through it, and keeps nothing:
-// with the main window's lines echoed there, " => START Date:" passes once the run has opened its
-// control file, long before it rewrites that file.
-class OutputThatActsOn : public std::streambuf {
- public:
-  OutputThatActsOn(std::string text, std::function<void()> act)
-      : text_(std::move(text)), act_(std::move(act)) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof()) || !act_) return traits_type::not_eof(c);
-    seen_.push_back(traits_type::to_char_type(c));
-    if (seen_.ends_with(text_)) std::exchange(act_, nullptr)();
-    if (seen_.size() > 4 * text_.size()) seen_.erase(0, seen_.size() - text_.size());
-    return c;
-  }
-
- private:
-  std::string text_, seen_;
-  std::function<void()> act_;
-};
+using platform::testing::OutputThatActsOn;
 
 // What someone puts at the name of the control file's temporary file while a refinement runs (a
 // link to a file of the user's, a dangling link, a FIFO that a program reads) is not written
@@ -889,6 +869,78 @@ TEST_F(Kaltrix, TwoRunsOfOneJobTakeTurnsWithTheFilesTheyReplaceTogether) {
   EXPECT_GT(steps, 8) << "every step was reached";
 }
 
+// A record that another program holds locked is that program's, whatever a run found of it
+// before. D is the record of a run killed between its two renames (the reflection file new, the
+// control file not yet), Z another program's replacement of the same pair, standing. Run X leaves
+// D to Z ("another program is replacing rutile1.hkl and rutile.pcr") and is held before its own
+// set; Z ends, putting nothing in place; run Y takes D up and is held before it completes it.
+// X then gives way to Y: it stops saying that another program is replacing the pair, and Y
+// completes D, whose whole set the pair then is. X passed over D as a record that its recovery
+// had left, though Y held it: X put its set in place and ended 0, and Y's rename then put D's
+// control file beside X's reflection file, without a word.
+TEST_F(Kaltrix, ARunGivesWayToARecordThatAnotherRunHoldsThoughItsRecoveryLeftIt) {
+  namespace fs = std::filesystem;
+  using platform::testing::HeldAtStep;
+  const file_pair earlier = make_pair_replaced_together();
+  ASSERT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  const file_pair d_set = pair_on_disk();
+  put_pair(earlier);
+  ASSERT_TRUE(platform::testing::killed_in_child([] {
+    platform::on_file_set_step_for_testing(+[] {
+      std::string record;
+      platform::read_whole_file("rutile.pcr.set~", record);
+      if (record.ends_with("whole\n") && !fs::exists("rutile1.hkl.tmp~")) ::raise(SIGKILL);
+    });
+    run_kaltrix({"rutile"}, "");
+  }));
+  ASSERT_EQ(pair_on_disk(), (file_pair{d_set.hkl, earlier.pcr}));
+  HeldAtStep z(0, [] {
+    platform::FileSetReplacement set;
+    if (!set.prepare({{"rutile1.hkl", "Z's reflections\n"}, {"rutile.pcr", "Z's control file\n"}},
+                     nullptr, true))
+      return 1;
+    HeldAtStep::hold_here();
+    return 0;
+  });
+  ASSERT_TRUE(z.held());
+  // X, held once it has refined (its recovery done), before its set; what it said goes to x.said.
+  HeldAtStep x(0, [] {
+    OutputThatActsOn slow(" => END   Date:", HeldAtStep::hold_here);
+    std::streambuf* const output = std::cout.rdbuf(&slow);
+    const program_run run = run_kaltrix({"rutile"}, "", [](refinement_job&) {
+      platform::set_scroll_echo(true);
+    });
+    std::cout.rdbuf(output);
+    std::string said;
+    for (const std::string& message : messages_of(run.window)) said += message + "\n";
+    write_text_file("x.said", said + run.stopped);
+    return run.status;
+  });
+  ASSERT_TRUE(x.held());
+  EXPECT_EQ(z.go_on(), 0);
+  // Y, a run that stops after its cycles (its profile file cannot be written), so that it replaces
+  // nothing itself: held once it has taken D up.
+  fs::remove("rutile.prf");
+  platform::make_folder("rutile.prf");
+  HeldAtStep y(1, [] { return run_kaltrix({"rutile"}, "").status; });
+  ASSERT_TRUE(y.held());
+  EXPECT_EQ(x.go_on(), 1);
+  EXPECT_NE(y.go_on(), 0);
+  fs::remove("rutile.prf");
+  const std::string x_said = text_of_file("x.said");
+  fs::remove("x.said");
+  EXPECT_NE(x_said.find("rutile.pcr.set~ is left as it stands: another program is replacing "
+                        "rutile1.hkl and rutile.pcr; no file was changed"),
+            std::string::npos)
+      << x_said;
+  EXPECT_NE(x_said.find("I/O error: cannot replace (another program is replacing rutile1.hkl and "
+                        "rutile.pcr), file "),
+            std::string::npos)
+      << x_said;
+  EXPECT_EQ(pair_on_disk(), d_set);
+  EXPECT_EQ(replacement_names_left(), Lines{});
+}
+
 // A file of the two that cannot be replaced at the end (a folder put at the control file's name
 // once the run has read it): the run stops saying that both are left as they were, and the
 // reflection file, which comes first, is. It used to be replaced before the control file's rename
@@ -1020,17 +1072,19 @@ TEST_F(Kaltrix, ARunLeavesWhatNoReplacementOfItsFilesMadeAsItStands) {
   }
 }
 
-// A run looks at the records beside each of its files once: a record left as it stands beside
-// the control file is opened once in a run that reads and rewrites the control file. It was
-// opened at each open of the control file and again before the rewrite.
-TEST_F(Kaltrix, ARunLooksAtTheRecordsOfItsFilesOnce) {
+// A run reads the records beside each of its files once: a record left as it stands beside the
+// control file is read by the run's recovery alone, in a run that reads and rewrites the control
+// file. The look for another program's replacement before the rewrite opens it once more, to
+// test its lock, and reads nothing of it. It was read at each open of the control file.
+TEST_F(Kaltrix, ARunReadsTheRecordsOfItsFilesOnce) {
   copy_rutile(rewrite_flags(0));
-  write_text_file("rutile.pcr.set~", "");
+  write_text_file("rutile.pcr.set~", "not a record\n");
   platform::testing::OpensWatched record("rutile.pcr.set~");
   ASSERT_TRUE(record.watching());
   const program_run run = run_kaltrix({"rutile"}, end_of_one_job);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(record.opens(), 1);
+  EXPECT_EQ(record.reads(), 1);
+  EXPECT_EQ(record.opens(), 2) << "the recovery's, and the look's before the rewrite";
   EXPECT_NE(text_of_file("rutile.pcr").find(rewrite_flags(0)), std::string::npos);
 }
 
