@@ -378,6 +378,7 @@ bool file_writable(const std::string& path) {
 }
 
 std::string write_problem(const std::string& path, int error) {
+  if (error == EBUSY) return "another program holds it locked";
   std::string problem = std::strerror(error);
   if (error != EACCES && error != EPERM && error != EROFS) return problem;
   const std::size_t slash = path.rfind('/');

@@ -71,7 +71,8 @@ bool file_writable(const std::string& path);
 // The reason (errno `error`) for which a file at `path`, or the temporary file beside it that
 // rewrites it, could not be made or opened for writing: the system's words, and the folder named
 // when it is the folder that cannot be written ("Permission denied: its folder /home/me/rutile/
-// cannot be written"), since the file itself may well be writable.
+// cannot be written"), since the file itself may well be writable; EBUSY, a file whose lock
+// another program holds (write_stream.h), is "another program holds it locked".
 std::string write_problem(const std::string& path, int error);
 // The temporary file of a rewrite, beside the file that it replaces. Where the file system
 // allows, it has no name while it is written, so that a program ended on the way leaves nothing

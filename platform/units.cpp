@@ -166,7 +166,9 @@ FileUnits::Unit& FileUnits::unit_or_stop(int unit) {
 void FileUnits::io_failure(const std::string& what, const Unit& u, int unit,
                            int error_number) const {
   failure_ = what;
-  if (error_number != 0) failure_ += " (" + std::string(std::strerror(error_number)) + ")";
+  if (error_number != 0)
+    failure_ += " (" + (error_number == EBUSY ? write_problem(u.path, error_number)
+                                              : std::string(std::strerror(error_number))) + ")";
   std::string text =
       "I/O error: " + failure_ + ", file " + u.path + ", unit " + std::to_string(unit);
   if (u.atomic && !u.in_place) text += ": the file is left as it was";

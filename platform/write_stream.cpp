@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/system.h"
@@ -19,10 +21,24 @@ namespace {
 // kilobytes in every cycle of a refinement.
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 16;
 
-// Waits for the file's lock, as every writer of the suite holds it only for a write-out and its
-// take-back. A file system that keeps no locks (ENOLCK) is written without.
-void lock_file(int fd) {
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+// How long a writer waits for its file's lock (set_lock_wait_for_testing).
+std::chrono::milliseconds lock_wait{kLockWait};
+
+// Takes the file's lock, waiting for it as every writer of the suite holds it only for a
+// write-out and its take-back; a lock held longer than kLockWait is another program's, which this
+// one does not wait for without end: false, errno EBUSY. A file system that keeps no locks
+// (ENOLCK) is written without.
+bool lock_file(int fd) {
+  const auto until = std::chrono::steady_clock::now() + lock_wait;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= until) {
+      errno = EBUSY;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 
@@ -33,6 +49,8 @@ void unlock_file(int fd) {
 }
 
 }  // namespace
+
+void set_lock_wait_for_testing(std::chrono::milliseconds wait) { lock_wait = wait; }
 
 std::optional<FileAddition> FileAddition::open(const std::string& path, Start start) {
   FileAddition added;
@@ -65,7 +83,7 @@ std::optional<FileAddition> FileAddition::open(const std::string& path, Start st
   added.node_ = info.st_ino;
   added.start_ = added.end_ = info.st_size;
   if (start == Start::emptied && info.st_size > 0) {
-    lock_file(added.fd_);
+    if (!lock_file(added.fd_)) return std::nullopt;
     const bool emptied = ::ftruncate(added.fd_, 0) == 0;
     unlock_file(added.fd_);
     if (!emptied) return std::nullopt;
@@ -99,7 +117,7 @@ bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& wr
     errno = EBADF;
     return false;
   }
-  lock_file(fd_);
+  if (!lock_file(fd_)) return false;
   struct stat now {};
   if (::fstat(fd_, &now) == 0 && now.st_size != end_) {
     // Another program has written to the file since this addition's last write-out: before any
@@ -141,10 +159,11 @@ std::optional<std::string> FileAddition::take_back() {
   if (fd_ < 0 && wrote) fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   std::optional<std::string> left;
   if (wrote) {
-    if (fd_ >= 0) lock_file(fd_);
     struct stat held {};
-    if (fd_ < 0 || ::fstat(fd_, &held) != 0 || held.st_dev != device_ || held.st_ino != node_ ||
-        !detail::still_the_file(target_, device_, node_))
+    if (fd_ >= 0 && !lock_file(fd_))
+      left = "another program holds the file locked";
+    else if (fd_ < 0 || ::fstat(fd_, &held) != 0 || held.st_dev != device_ ||
+             held.st_ino != node_ || !detail::still_the_file(target_, device_, node_))
       left = "the file has been replaced or removed since";
     else if (others_ || held.st_size > end_)
       left = "another program has added to the file since";

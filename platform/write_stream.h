@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -14,6 +15,13 @@
 #include <string>
 
 namespace platform {
+
+// The longest a writer waits for another to let its file's lock go: the suite's writers hold it
+// for a write-out and its take-back, so a lock held longer is some other program's. Past it the
+// write fails, errno EBUSY ("another program holds it locked").
+inline constexpr std::chrono::milliseconds kLockWait{10000};
+// Tests set a shorter wait.
+void set_lock_wait_for_testing(std::chrono::milliseconds wait);
 
 // A regular file written where it stands through a descriptor of its own, every write going to
 // its end: an addition to what it holds, or its text written anew once it is emptied. Every
@@ -38,7 +46,8 @@ class FileAddition {
   ~FileAddition();
 
   // Writes the bytes at the file's end; `written` tells how many went out. False, errno telling
-  // why, when a write fails: the file then stays locked until take_back() or close(), so that
+  // why, when a write fails or when another program holds the file locked past kLockWait (EBUSY,
+  // nothing written): the file then stays locked until take_back() or close(), so that
   // nothing comes between the failure and its take-back.
   bool write_out(const char* data, std::size_t size, std::size_t& written);
   // A new addition begins after what this one has written so far: a take-back goes no further.
@@ -46,8 +55,8 @@ class FileAddition {
   // Takes back what this addition wrote, while the file is still the one it wrote to and still
   // ends where its last write left it: a file it made goes, one that stood is cut back to where
   // it ended. Otherwise the file is left as it stands, and the words come back: "another program
-  // has added to the file since", "another program has changed the file since" or "the file has
-  // been replaced or removed since". The descriptor is closed.
+  // has added to the file since", "another program has changed the file since", "the file has
+  // been replaced or removed since" or "another program holds the file locked". The descriptor is closed.
   std::optional<std::string> take_back();
   // Lets the lock go that a failed write kept.
   void unlock();

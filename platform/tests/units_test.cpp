@@ -14,7 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -2043,22 +2045,6 @@ TEST(FileUnits, ATakeBackCutsOnlyWhatItsOwnAdditionWrote) {
   }
 }
 
-// A program that waits for the lock of a file: the system's table of locks shows it waiting for
-// the file `fd` holds open (within a minute).
-bool waits_for_lock(int fd) {
-  struct stat held {};
-  if (::fstat(fd, &held) != 0) return false;
-  const std::string node = ":" + std::to_string(held.st_ino) + " ";
-  for (int look = 0; look < 60000; ++look) {
-    std::ifstream locks("/proc/locks");
-    for (std::string line; std::getline(locks, line);)
-      if (line.find("-> FLOCK") != std::string::npos && line.find(node) != std::string::npos)
-        return true;
-    ::usleep(1000);
-  }
-  return false;
-}
-
 // An addition holds its file locked (flock) as every writer of the suite does: each write-out
 // while it writes (one that comes while another program holds the lock waits for it, and then
 // goes after that program's text), and a write that fails (a file-size limit) from the failure
@@ -2082,11 +2068,15 @@ TEST(FileUnits, AnAdditionHoldsItsFileLockedAsItWritesAndUntilItsTakeBack) {
         if (!added) return std::string("not opened");
         ::flock(other, LOCK_EX);
         bool written = false;
+        std::atomic<bool> returned = false;
         std::thread adding([&] {
           std::size_t sent = 0;
           written = added->write_out("five\n", 5, sent);
+          returned = true;
         });
-        std::string found = waits_for_lock(other) ? "waited" : "did not wait";
+        // Still waiting a while later (a write-out takes well under that), within its wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string found = returned ? "did not wait" : "waited";
         if (::write(other, others.data(), others.size()) != static_cast<ssize_t>(others.size()))
           return std::string("the other program's text did not go out");
         ::flock(other, LOCK_UN);
@@ -2114,6 +2104,45 @@ TEST(FileUnits, AnAdditionHoldsItsFileLockedAsItWritesAndUntilItsTakeBack) {
   ASSERT_TRUE(seen.has_value());
   EXPECT_EQ(*seen, "waited, written, free, failed, locked, taken back, free, stopped, free");
   EXPECT_EQ(read_all("pattern.out").substr(0, earlier.size() + others.size()), earlier + others);
+}
+
+// A lock that another program holds past the writer's wait (a program of the suite holds it for
+// a write-out and its take-back only) is not waited for without end: the addition, the file
+// emptied for a text written anew, and a take-back each give up, naming why, and the file keeps
+// what it held. Once let go, the file takes the addition.
+TEST(FileUnits, ALockThatAnotherProgramKeepsIsWaitedForNoLongerThanTheWait) {
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier = "the earlier listing\n";
+  write_all("pattern.out", earlier);
+  const int other = ::open("pattern.out", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  platform::set_lock_wait_for_testing(std::chrono::milliseconds(50));
+  platform::FileUnits units;
+  ASSERT_TRUE(units.open(7, "pattern.out", platform::FileStatus::append));
+  EXPECT_EQ(units.write_line_or_failure(7, "an addition"), std::nullopt);
+  EXPECT_EQ(units.close_or_failure(7), "cannot write (another program holds it locked)");
+  EXPECT_FALSE(units.open(8, "pattern.out", platform::FileStatus::replace));
+  EXPECT_EQ(units.last_error(), "another program holds it locked");
+  std::optional<platform::FileAddition> added =
+      platform::FileAddition::open("pattern.out", platform::FileAddition::Start::at_end);
+  ASSERT_TRUE(added.has_value());
+  std::size_t sent = 0;
+  EXPECT_FALSE(added->write_out("more\n", 5, sent));
+  EXPECT_EQ(errno, EBUSY);
+  EXPECT_EQ(sent, 0u);
+  EXPECT_EQ(read_all("pattern.out"), earlier);
+  ::flock(other, LOCK_UN);
+  EXPECT_TRUE(added->write_out("more\n", 5, sent));
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_EQ(added->take_back(), "another program holds the file locked");
+  EXPECT_EQ(read_all("pattern.out"), earlier + "more\n");
+  ::close(other);
+  ASSERT_TRUE(units.open(7, "pattern.out", platform::FileStatus::append));
+  EXPECT_EQ(units.write_line_or_failure(7, "an addition"), std::nullopt);
+  EXPECT_EQ(units.close_or_failure(7), std::nullopt);
+  EXPECT_EQ(read_all("pattern.out"), earlier + "more\nan addition\n");
+  platform::set_lock_wait_for_testing(platform::kLockWait);
 }
 
 TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {
