@@ -1,12 +1,14 @@
 // The profile-fit job (see profile_fit.h).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <new>
 #include <optional>
 #include <span>
+#include <sstream>
 #include <utility>
 #include <string>
 #include <vector>
@@ -655,22 +657,28 @@ fit_run fit_in_job_files(grv_def& grv, const std::string& title, std::string dat
   return run;
 }
 
-// A fit's input file, known by its first two lines, which only a fit writes so (fit_input_lines).
-bool written_by_a_fit(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string title, header;
-  return platform::read_bounded_line(in, title) == platform::LineRead::line &&
-         platform::read_bounded_line(in, header) == platform::LineRead::line &&
-         title.starts_with(kFitInputTitle) && common::trim_right(header) == kFitInputHeader;
-}
-
-// The job's ".new" is replaced by its input file unasked only where nothing stands, or a fit's
-// input file, or a device or FIFO (written where it stands, nothing replaced).
+// The job's ".new" is replaced by its input file unasked only where nothing stands, or a device
+// or FIFO (written where it stands, nothing replaced), or a fit's input file, known by its first
+// two lines, which only a fit writes so (fit_input_lines). The look opens no FIFO that took the
+// file's place meanwhile, and waits for nothing.
 bool replaceable_unasked(const std::string& path) {
-  struct stat standing {};
   const std::string target = platform::replacement_target(platform::normalise_path(path));
-  return ::stat(target.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode) ||
-         written_by_a_fit(path);
+  struct stat standing {};
+  if (::stat(target.c_str(), &standing) != 0 || !S_ISREG(standing.st_mode)) return true;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // The two lines of a fit, its title within a line of the file's layout, come first.
+  std::string head(2 * platform::kMaxLineLength, '\0');
+  const bool regular = ::fstat(fd, &standing) == 0 && S_ISREG(standing.st_mode);
+  const ssize_t got = regular ? ::read(fd, head.data(), head.size()) : 0;
+  ::close(fd);
+  if (!regular) return true;
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::istringstream lines(head);
+  std::string title, header;
+  return platform::read_bounded_line(lines, title) == platform::LineRead::line &&
+         platform::read_bounded_line(lines, header) == platform::LineRead::line &&
+         title.starts_with(kFitInputTitle) && common::trim_right(header) == kFitInputHeader;
 }
 
 // Any other file at the job's ".new" (kaltrix's refined control file of a job named as the data)
