@@ -329,15 +329,19 @@ void show_mode_prompt(grv_def& grv, const char* prompt) {
 
 // The mode edits the list of a search (or the fitted peaks of a fit result) and nothing else:
 // without one, the slots hold loaded patterns, a calculated curve or picked points, and the
-// command says so and starts no mode.
+// command says so and starts no mode. It edits the list only while it is shown, as Select files
+// that hides it ends the mode: a hidden list starts none.
 command_outcome edit_peak_list(grv_def& grv, bool add) {
   shell::analysis_state_record& a = grv.analysis_state;
   log_command(grv, add ? " > Add reflexions to the automatic peaks list:"
                        : " > Remove reflexions from the automatic peaks list:");
-  if (plot::edited_list_slot(grv) == 0) {
+  const int list = plot::edited_list_slot(grv);
+  if (list == 0) {
     message(grv, "!No automatic peaks/background points list !", "", platform::kStyleExclamation);
     return command_outcome::refused;
   }
+  if (!shell::plotted(grv, list))
+    return cannot_act(grv, "! The list to edit is hidden: tick it in Select files !");
   a.end_mouse_modes();
   a.remove_mode = add ? 0 : 1;
   a.add_mode = add ? 1 : 0;

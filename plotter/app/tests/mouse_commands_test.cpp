@@ -952,6 +952,35 @@ TEST_F(PeakListCommands, AModeEndsAndSaysSoWithTheDataItWorksOn) {
   }
 }
 
+// Add and Remove peaks edit the list of a search only while it is shown: over the list hidden in
+// Select files, each says so, starts no mode and changes nothing; shown again, the list takes a
+// peak. The mode started on the hidden list, and its clicks went into it.
+TEST_F(PeakListCommands, AddAndRemovePeaksRefuseAListThatIsHidden) {
+  const std::string w = scratch.path();
+  start();
+  load_pattern_text(grv, w + "pbso4x.xy", two_peak_pattern_text());
+  search_two_peaks();
+  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+  answered(14, {"dialog \"Select files to plot\" ok check 1=1 check 2=0"});
+  const kept_state before = kept_state_of(grv);
+  for (const int id : {411, 412}) {
+    SCOPED_TRACE(id);
+    answered(id, {"message \"! The list to edit is hidden: tick it in Select files !\" ok"});
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
+    EXPECT_EQ(grv.analysis_state.add_mode + grv.analysis_state.remove_mode, 0);
+    click_at(grv, platform::kMouseLeftClick, 31.2f, 100);
+    const kept_state after = kept_state_of(grv);
+    EXPECT_EQ(before, after) << difference(before, after);
+  }
+  answered(14, {"dialog \"Select files to plot\" ok check 1=1 check 2=1"});
+  const int listed = grv.nombre_de_points[2];
+  command(411);
+  EXPECT_EQ(grv.analysis_state.add_mode, 1);
+  click_at(grv, platform::kMouseLeftClick, 31.2f, 100);
+  click_at(grv, platform::kMouseRightClick, 31.2f, 100);
+  EXPECT_EQ(grv.nombre_de_points[2], listed + 1);
+}
+
 // A mode works on one pattern, the current one when it started (its points, its integrations and
 // results file, its fit set-up), or on one list, and only while it is shown: Select files that
 // hides it, or that makes another pattern the current one, ends the mode and says why, and the
