@@ -166,8 +166,8 @@ class FileUnits {
   std::optional<std::string> close_or_failure(int unit);
   // Why the file of the last failure of those calls (or of take_back()) was left as it stands
   // rather than taken back: "another program has added to the file since", "another program has
-  // changed the file since" or "the file has been replaced or removed since"; empty when it was
-  // taken back, or when the unit had written nothing.
+  // changed the file since", "the file has been replaced or removed since" or "another program
+  // holds the file locked"; empty when it was taken back, or when the unit had written nothing.
   const std::string& left_as_it_stands() const { return left_as_it_stands_; }
   // What the unit writes from now on is a new addition to its file: a failure takes back no
   // further than what the unit has sent to the file so far (flush_or_failure()).
