@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/file_set.h"
+#include "platform/write_stream.h"
 
 namespace platform::testing {
 
@@ -238,12 +239,14 @@ inline std::vector<PlantedSet> planted_sets() {
 
 // A program held at one step of a set's replacement: `call` (which gives the child's exit status)
 // runs in a child process that stops at the `step`-th step of a set's replacement or recovery
-// (on_file_set_step_for_testing) until the test lets it go on, so that another program may use
-// the files meanwhile. With `step` 0 it stops only where the call itself says (hold_here).
+// (on_file_set_step_for_testing), or of an addition to a file where it stands
+// (on_file_addition_step_for_testing), until the test lets it go on, so that another program may
+// use the files meanwhile. With `step` 0 it stops only where the call itself says (hold_here).
 class HeldAtStep {
  public:
+  enum class Steps { of_sets, of_additions };
   template <class Call>
-  HeldAtStep(int step, Call&& call) {
+  HeldAtStep(int step, Call&& call, Steps steps = Steps::of_sets) {
     if (::pipe(held_) != 0 || ::pipe(go_on_) != 0) return;
     child_ = ::fork();
     if (child_ != 0) {
@@ -255,10 +258,9 @@ class HeldAtStep {
     ::close(go_on_[1]);
     steps_to_go() = step;
     ends() = {held_[1], go_on_[0]};
-    if (step > 0)
-      platform::on_file_set_step_for_testing(+[] {
-        if (--steps_to_go() == 0) hold_here();
-      });
+    if (step > 0 && steps == Steps::of_sets) platform::on_file_set_step_for_testing(step_reached);
+    if (step > 0 && steps == Steps::of_additions)
+      platform::on_file_addition_step_for_testing(step_reached);
     int status = 120;
     try {
       status = call();
@@ -269,6 +271,11 @@ class HeldAtStep {
   HeldAtStep(const HeldAtStep&) = delete;
   HeldAtStep& operator=(const HeldAtStep&) = delete;
   ~HeldAtStep() { go_on(); }
+  // In the child: one step reached, held at its step (for a call that sets a seam of its own and
+  // still counts its steps).
+  static void step_reached() {
+    if (--steps_to_go() == 0) hold_here();
+  }
   // In the child: stands here until the test lets it go on, as at its step (once: the child
   // goes on at once after that).
   static void hold_here() {

@@ -24,22 +24,11 @@ constexpr std::size_t kWriteBuffer = std::size_t{1} << 16;
 // How long a writer waits for its file's lock (set_lock_wait_for_testing).
 std::chrono::milliseconds lock_wait{kLockWait};
 
-// Takes the file's lock, waiting for it as every writer of the suite holds it only for a
-// write-out and its take-back; a lock held longer than kLockWait is another program's, which this
-// one does not wait for without end: false, errno EBUSY. A file system that keeps no locks
-// (ENOLCK) is written without.
-bool lock_file(int fd) {
-  const auto until = std::chrono::steady_clock::now() + lock_wait;
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;
-    if (std::chrono::steady_clock::now() >= until) {
-      errno = EBUSY;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+void (*addition_step)() = nullptr;
+
+// One step of an addition done (see on_file_addition_step_for_testing).
+void step() {
+  if (addition_step != nullptr) addition_step();
 }
 
 void unlock_file(int fd) {
@@ -48,44 +37,90 @@ void unlock_file(int fd) {
   errno = error;
 }
 
+// The file at `name` is the one open at `fd`, links followed: a write-out to `fd` lands in the
+// file at the name.
+bool at_its_name(int fd, const std::string& name) {
+  struct stat held {}, there {};
+  return ::fstat(fd, &held) == 0 && ::stat(name.c_str(), &there) == 0 &&
+         held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
 }  // namespace
 
 void set_lock_wait_for_testing(std::chrono::milliseconds wait) { lock_wait = wait; }
 
+void on_file_addition_step_for_testing(void (*step)()) { addition_step = step; }
+
+bool FileAddition::open_target() {
+  const char* const name = target_.c_str();
+  // Not waiting, should a FIFO have taken the file's place.
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  // Made new where nothing stands, so that the addition knows the file it made; a file that goes
+  // between the two opens is made anew.
+  made_ = false;
+  for (int attempt = 0; fd_ < 0 && attempt < 3; ++attempt) {
+    fd_ = ::open(name, kFlags | O_CREAT | O_EXCL, 0666);
+    made_ = fd_ >= 0;
+    if (fd_ < 0 && errno == EEXIST) fd_ = ::open(name, kFlags);
+    if (fd_ < 0 && errno != ENOENT) break;
+  }
+  if (fd_ < 0) return false;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    close();
+    return false;
+  }
+  // A file without any write permission is write-protected, for the superuser too.
+  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (made_) detail::remove_if_still(target_, info.st_dev, info.st_ino);
+    made_ = false;
+    close();
+    errno = S_ISREG(info.st_mode) ? EACCES : EINVAL;
+    return false;
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  device_ = info.st_dev;
+  node_ = info.st_ino;
+  looked_ = false;
+  return true;
+}
+
+bool FileAddition::lock() {
+  const auto until = std::chrono::steady_clock::now() + (waited_ ? std::chrono::milliseconds(0)
+                                                                 : lock_wait);
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;  // a file system that keeps no locks (ENOLCK)
+    if (std::chrono::steady_clock::now() >= until) {
+      waited_ = true;
+      errno = EBUSY;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  locked_ = true;
+  return true;
+}
+
+void FileAddition::look() {
+  struct stat now {};
+  const off_t size = ::fstat(fd_, &now) == 0 ? now.st_size : 0;
+  made_ = made_ && size == 0;
+  start_ = end_ = size;
+  looked_ = true;
+}
+
 std::optional<FileAddition> FileAddition::open(const std::string& path, Start start) {
   FileAddition added;
   added.target_ = replacement_target(normalise_path(path));
-  const char* const name = added.target_.c_str();
-  // Not waiting, should a FIFO have taken the file's place.
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
-  // Made new where nothing stands, so that the addition knows the file for its own; a file that
-  // goes between the two opens is made anew.
-  for (int attempt = 0; added.fd_ < 0 && attempt < 3; ++attempt) {
-    added.fd_ = ::open(name, kFlags | O_CREAT | O_EXCL, 0666);
-    added.made_ = added.fd_ >= 0;
-    if (added.fd_ < 0 && errno == EEXIST) added.fd_ = ::open(name, kFlags);
-    if (added.fd_ < 0 && errno != ENOENT) break;
-  }
-  if (added.fd_ < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(added.fd_, &info) != 0) return std::nullopt;
-  // A file without any write permission is write-protected, for the superuser too.
-  const bool refused =
-      !S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  if (refused) {
-    if (added.made_) detail::remove_if_still(added.target_, info.st_dev, info.st_ino);
-    added.made_ = false;
-    errno = S_ISREG(info.st_mode) ? EACCES : EINVAL;
-    return std::nullopt;
-  }
-  ::fcntl(added.fd_, F_SETFL, ::fcntl(added.fd_, F_GETFL) & ~O_NONBLOCK);
-  added.device_ = info.st_dev;
-  added.node_ = info.st_ino;
-  added.start_ = added.end_ = info.st_size;
-  if (start == Start::emptied && info.st_size > 0) {
-    if (!lock_file(added.fd_)) return std::nullopt;
-    const bool emptied = ::ftruncate(added.fd_, 0) == 0;
-    unlock_file(added.fd_);
+  if (!added.open_target()) return std::nullopt;
+  step();
+  if (start == Start::emptied) {
+    if (!added.lock()) return std::nullopt;
+    added.look();
+    const bool emptied = added.start_ == 0 || ::ftruncate(added.fd_, 0) == 0;
+    added.unlock();
     if (!emptied) return std::nullopt;
     added.start_ = added.end_ = 0;
   }
@@ -102,9 +137,12 @@ FileAddition& FileAddition::operator=(FileAddition&& other) noexcept {
     device_ = other.device_;
     node_ = other.node_;
     made_ = other.made_;
+    looked_ = other.looked_;
     start_ = other.start_;
     end_ = other.end_;
     others_ = other.others_;
+    locked_ = std::exchange(other.locked_, false);
+    waited_ = other.waited_;
   }
   return *this;
 }
@@ -117,19 +155,33 @@ bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& wr
     errno = EBADF;
     return false;
   }
-  if (!lock_file(fd_)) return false;
-  struct stat now {};
-  if (::fstat(fd_, &now) == 0 && now.st_size != end_) {
-    // Another program has written to the file since this addition's last write-out: before any
-    // of this addition's text, the addition simply begins after it; after some, the text of this
-    // addition is no longer the file's end.
-    if (end_ == start_) {
-      made_ = false;
-      start_ = now.st_size;
-    } else {
-      others_ = true;
+  step();
+  if (!lock()) return false;
+  // The file at the name takes the text: where another program's take-back removed the file this
+  // addition opened (or it was renamed or replaced), the name is opened again, and the text
+  // written so far is no longer in the file at the name.
+  for (int attempt = 0; !at_its_name(fd_, target_); ++attempt) {
+    close();
+    if (attempt == 3 || !open_target()) return false;
+    others_ = false;
+    if (!lock()) return false;
+  }
+  if (!looked_) {
+    look();
+  } else {
+    struct stat now {};
+    if (::fstat(fd_, &now) == 0 && now.st_size != end_) {
+      // Another program has written to the file since this addition's last write-out: before any
+      // of this addition's text, the addition simply begins after it; after some, the text of
+      // this addition is no longer the file's end.
+      if (end_ == start_) {
+        made_ = false;
+        start_ = now.st_size;
+      } else {
+        others_ = true;
+      }
+      end_ = now.st_size;
     }
-    end_ = now.st_size;
   }
   bool whole = true;
   while (written < size) {
@@ -143,45 +195,54 @@ bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& wr
   }
   end_ += static_cast<off_t>(written);
   // A write that failed keeps the lock for its take-back.
-  if (whole) unlock_file(fd_);
+  if (whole) unlock();
+  step();
   return whole;
 }
 
 void FileAddition::begin() {
-  start_ = end_;
+  // Before the first look, that look decides where the new addition starts.
+  if (looked_) start_ = end_;
   made_ = false;
   others_ = false;
 }
 
 std::optional<std::string> FileAddition::take_back() {
-  const bool wrote = made_ || end_ != start_;
+  // Nothing written and nothing looked at: only a file made by the open, should it be empty.
+  const bool wrote = looked_ ? made_ || end_ != start_ : made_;
+  step();
   // Closed after its last write (its close failed): opened again to be looked at.
   if (fd_ < 0 && wrote) fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   std::optional<std::string> left;
   if (wrote) {
     struct stat held {};
-    if (fd_ >= 0 && !lock_file(fd_))
+    if (fd_ >= 0 && !locked_ && !lock())
       left = "another program holds the file locked";
     else if (fd_ < 0 || ::fstat(fd_, &held) != 0 || held.st_dev != device_ ||
              held.st_ino != node_ || !detail::still_the_file(target_, device_, node_))
       left = "the file has been replaced or removed since";
-    else if (others_ || held.st_size > end_)
+    else if (!looked_ && held.st_size != 0)
+      ;  // another program's text in a file that this addition only made: it stays
+    else if (looked_ && (others_ || held.st_size > end_))
       left = "another program has added to the file since";
-    else if (held.st_size != end_)
+    else if (looked_ && held.st_size != end_)
       left = "another program has changed the file since";
     else if (!made_ || ::unlink(target_.c_str()) != 0)
       // A file made whose name cannot go (its folder no longer writable) is at least emptied.
       ::ftruncate(fd_, made_ ? 0 : start_);
   }
   close();
+  step();
   return left;
 }
 
 void FileAddition::unlock() {
-  if (fd_ >= 0) unlock_file(fd_);
+  if (fd_ >= 0 && locked_) unlock_file(fd_);
+  locked_ = false;
 }
 
 bool FileAddition::close() {
+  locked_ = false;
   if (fd_ < 0) return true;
   return ::close(std::exchange(fd_, -1)) == 0;
 }

@@ -22,13 +22,24 @@ namespace platform {
 inline constexpr std::chrono::milliseconds kLockWait{10000};
 // Tests set a shorter wait.
 void set_lock_wait_for_testing(std::chrono::milliseconds wait);
+// Test seam: called at every step of an addition (its open; each write-out before it takes the
+// lock, and once it is done; a failed write, its file still locked; a take-back before it looks
+// and once it is done), so that a test may stop the program at each in turn.
+void on_file_addition_step_for_testing(void (*step)());
 
 // A regular file written where it stands through a descriptor of its own, every write going to
 // its end: an addition to what it holds, or its text written anew once it is emptied. Every
 // write-out holds the file locked (flock) as the suite's other writers hold it for theirs, so that
 // no other addition comes between the look at where the file ends, the write, and the take-back of
-// a write that fails. The addition knows what is its own: where the file ended as it began (or
-// that it made the file), and where its last write-out left the file's end.
+// a write that fails.
+//
+// The addition knows what is its own from its first look under the lock (its first write-out, or
+// the emptying of a file written anew): a file is its own to remove only when the addition made it
+// and it was empty at that look; otherwise what the file held then stays, and the addition's text
+// begins after it. Its last write-out tells where it left the file's end. A write-out finds the
+// file still at its name before it writes, under the lock: a file that another program's take-back
+// removed (or that was renamed or replaced) is left to its fate, and the name is opened again, so
+// that every addition's text lands in the file at the name.
 class FileAddition {
  public:
   enum class Start {
@@ -45,18 +56,21 @@ class FileAddition {
   FileAddition& operator=(const FileAddition&) = delete;
   ~FileAddition();
 
-  // Writes the bytes at the file's end; `written` tells how many went out. False, errno telling
-  // why, when a write fails or when another program holds the file locked past kLockWait (EBUSY,
-  // nothing written): the file then stays locked until take_back() or close(), so that
+  // Writes the bytes at the end of the file at its name; `written` tells how many went out. False,
+  // errno telling why, when a write fails, when the name no longer leads to a regular file that
+  // may be written, or when another program holds the file locked past kLockWait (EBUSY, nothing
+  // written): after a failed write the file stays locked until take_back() or close(), so that
   // nothing comes between the failure and its take-back.
   bool write_out(const char* data, std::size_t size, std::size_t& written);
   // A new addition begins after what this one has written so far: a take-back goes no further.
   void begin();
   // Takes back what this addition wrote, while the file is still the one it wrote to and still
-  // ends where its last write left it: a file it made goes, one that stood is cut back to where
-  // it ended. Otherwise the file is left as it stands, and the words come back: "another program
-  // has added to the file since", "another program has changed the file since", "the file has
-  // been replaced or removed since" or "another program holds the file locked". The descriptor is closed.
+  // ends where its last write left it: a file that is its own goes, one that stood is cut back to
+  // where it ended. Otherwise the file is left as it stands, and the words come back: "another
+  // program has added to the file since", "another program has changed the file since", "the file
+  // has been replaced or removed since" or "another program holds the file locked". An addition
+  // waits for the lock once: after a wait that ran out, its take-back only tries the lock. The
+  // descriptor is closed.
   std::optional<std::string> take_back();
   // Lets the lock go that a failed write kept.
   void unlock();
@@ -65,15 +79,26 @@ class FileAddition {
 
  private:
   FileAddition() = default;
+  // Opens the file at target_ (made when missing: made_), refusing what is no regular file that
+  // may be written; false, errno telling why.
+  bool open_target();
+  // Takes the file's lock (locked_): waiting for it up to kLockWait, only once an addition; false,
+  // errno EBUSY, when another program keeps it.
+  bool lock();
+  // The first look under the lock: what the file holds now is not the addition's.
+  void look();
 
   int fd_ = -1;
   std::string target_;  // the file's name, links followed
   dev_t device_ = 0;
   ino_t node_ = 0;
-  bool made_ = false;   // the addition made the file
-  off_t start_ = 0;     // where the file ended as the addition began
-  off_t end_ = 0;       // where the addition's last write-out left the file's end
+  bool made_ = false;    // the addition made the file (its own when empty at the first look)
+  bool looked_ = false;  // the first look under the lock is done
+  off_t start_ = 0;      // where the file ended at the first look
+  off_t end_ = 0;        // where the addition's last write-out left the file's end
   bool others_ = false;  // another program added to the file after this addition's text
+  bool locked_ = false;  // the file is held locked (after a failed write)
+  bool waited_ = false;  // a wait for the lock ran out: the addition waits no more
 };
 
 class WriteStream : public std::ostream {

@@ -1983,9 +1983,10 @@ TEST(FileUnits, AFailedWriteComesBackAsItsReasonAndClosesTheUnit) {
 // the first takes its addition back only while the file still ends where the first's last write
 // left it, and is still the file it wrote to. Otherwise it leaves the file as it stands, the
 // second's text whole, and says why; with nothing between, its addition goes (the file too, where
-// it made it). The take-back cut the file back to where it stood before the first began, the
-// second's text with it, removed it whole where the first had made it, and cut the file that had
-// taken the written one's name.
+// it made it). A file put at the name meanwhile takes the failing write, which goes from it
+// again. The take-back cut the file back to where it stood before the first began, the second's
+// text with it, removed it whole where the first had made it, and cut the file that had taken the
+// written one's name.
 TEST(FileUnits, ATakeBackCutsOnlyWhatItsOwnAdditionWrote) {
   namespace fs = std::filesystem;
   using platform::FileStatus;
@@ -2008,8 +2009,9 @@ TEST(FileUnits, ATakeBackCutsOnlyWhatItsOwnAdditionWrote) {
        first + "\n" + second + "\n", "another program has added to the file since"},
       {"nothing between, an earlier file", true, Between::nothing, earlier, ""},
       {"nothing between, no earlier file", false, Between::nothing, "", ""},
-      {"the file replaced between", true, Between::a_replacement, another,
-       "the file has been replaced or removed since"},
+      // The failing write goes to the file at the name, which is another program's: what it
+      // wrote there goes.
+      {"the file replaced between", true, Between::a_replacement, another, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2143,6 +2145,172 @@ TEST(FileUnits, ALockThatAnotherProgramKeepsIsWaitedForNoLongerThanTheWait) {
   EXPECT_EQ(units.close_or_failure(7), std::nullopt);
   EXPECT_EQ(read_all("pattern.out"), earlier + "more\nan addition\n");
   platform::set_lock_wait_for_testing(platform::kLockWait);
+}
+
+// Two programs add to one file where it stands, each in three write-outs of a line; one of them
+// fails at its third (a file-size limit at the file's size) and takes back what it added. The
+// first is held at every step of its addition (its open, each write-out before and after it, the
+// failure with its file locked, its take-back), and the second, started then, runs whole or is
+// held in turn at each of its own steps while the first goes on to its end; then the second goes
+// on. Whatever the order, the file at the name ends holding the earlier text, every line of a
+// program that did not fail once and whole, and of the program that failed nothing, or each of
+// its lines once where another program's text came after it (the file then left as it stands).
+// The first, made the file and held before its first write, took the second's text for its own
+// and removed the file with it at its take-back; a program that had opened the file before
+// another's take-back removed it wrote its whole text into the removed file.
+TEST(FileUnits, AnotherProgramsTextLandsInTheFileAtItsNameWhateverTheOrder) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier = "the earlier listing\n";
+  const auto lines_of = [](char program) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= 3; ++k)
+      lines.push_back(std::string(1, program) + "'s line " + std::to_string(k) + "\n");
+    return lines;
+  };
+  // One program: what it said goes to <program>.said.
+  const auto program = [&](char name, bool fails) {
+    platform::fail_refused_writes();
+    platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+    platform::FileUnits units;
+    std::optional<std::string> failure =
+        units.open_or_failure(1, "pattern.out", platform::FileStatus::append);
+    const std::vector<std::string> lines = lines_of(name);
+    for (std::size_t k = 0; k < lines.size() && !failure; ++k) {
+      if (fails && k + 1 == lines.size()) {
+        struct stat there {};
+        const rlim_t size = ::stat("pattern.out", &there) == 0 ? there.st_size : 0;
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      failure = units.write_line_or_failure(1, lines[k].substr(0, lines[k].size() - 1));
+      if (!failure) failure = units.flush_or_failure(1);
+    }
+    if (!failure) failure = units.close_or_failure(1);
+    std::ofstream(std::string(1, name) + ".said")
+        << (failure ? "failed; " + units.left_as_it_stands() + " (" + *failure + ")" : "whole");
+    return 0;
+  };
+  const auto said = [&](char name) {
+    const std::string text = read_all(std::string(1, name) + ".said");
+    fs::remove(std::string(1, name) + ".said");
+    return text;
+  };
+  // The file holds the earlier text, then each line of a program whole, once or not at all (not
+  // at all for a program that took its addition back, once for one that ended whole), and
+  // nothing else.
+  const auto expect_file = [&](bool with_earlier, const std::string& first_said,
+                               const std::string& second_said) {
+    const std::string text = read_all("pattern.out");
+    std::size_t held = 0;
+    if (with_earlier) {
+      EXPECT_TRUE(text.starts_with(earlier)) << text;
+      held += earlier.size();
+    }
+    for (const auto& [name, outcome] : {std::pair{'X', first_said}, std::pair{'Y', second_said}}) {
+      for (const std::string& line : lines_of(name)) {
+        const std::size_t at = text.find(line);
+        const bool once = at != std::string::npos && text.find(line, at + 1) == std::string::npos;
+        if (at != std::string::npos) held += line.size();
+        if (outcome == "whole")
+          EXPECT_TRUE(once) << line << " is not whole once in " << text;
+        else if (outcome.starts_with("failed;  ("))
+          EXPECT_EQ(at, std::string::npos) << line << " was not taken back from " << text;
+        else
+          EXPECT_TRUE(at == std::string::npos || once) << line << " in " << text;
+      }
+    }
+    EXPECT_EQ(text.size(), held) << text;
+  };
+  for (const bool with_earlier : {false, true}) {
+    for (const char failing : {'X', 'Y'}) {
+      SCOPED_TRACE(std::string(with_earlier ? "an earlier file, " : "no earlier file, ") +
+                   failing + " fails");
+      int first_steps = 0;
+      for (int j = 1; first_steps == j - 1; ++j) {
+        ASSERT_LT(j, 20);
+        int second_steps = 0;
+        for (int k = 0;; ++k) {
+          SCOPED_TRACE("the first held at its step " + std::to_string(j) +
+                       ", the second at its step " + std::to_string(k));
+          ASSERT_LT(k, 20);
+          fs::remove("pattern.out");
+          if (with_earlier) write_all("pattern.out", earlier);
+          Held first(j, [&] { return program('X', failing == 'X'); }, Held::Steps::of_additions);
+          if (!first.held()) {
+            EXPECT_EQ(first.go_on(), 0);
+            said('X');
+            break;
+          }
+          first_steps = j;
+          bool second_held = true;
+          if (k == 0) {
+            Held second(0, [&] { return program('Y', failing == 'Y'); });
+            EXPECT_EQ(second.go_on(), 0);
+            EXPECT_EQ(first.go_on(), 0);
+          } else {
+            Held second(k, [&] { return program('Y', failing == 'Y'); },
+                        Held::Steps::of_additions);
+            second_held = second.held();
+            if (second_held) second_steps = k;
+            // Not held: it has run whole already, as at k = 0.
+            if (!second_held) {
+              EXPECT_EQ(second.go_on(), 0);
+            }
+            EXPECT_EQ(first.go_on(), 0);
+            EXPECT_EQ(second.go_on(), second_held ? 0 : -1);
+          }
+          const std::string first_said = said('X'), second_said = said('Y');
+          expect_file(with_earlier, first_said, second_said);
+          // The program that did not fail ended whole unless the other held the file locked.
+          const std::string& whole = failing == 'X' ? second_said : first_said;
+          EXPECT_TRUE(whole == "whole" || whole.find("locked") != std::string::npos) << whole;
+          if (!second_held) break;
+        }
+        if (j == 1) {
+          EXPECT_GE(second_steps, 7) << "every step of the second was reached";
+        }
+      }
+      EXPECT_GE(first_steps, 7) << "every step of the first was reached";
+    }
+  }
+}
+
+// A failed addition waits for its file's lock once: once a wait has run out (another program
+// keeps the lock), its take-back tries the lock and, finding it kept, leaves the file as it
+// stands at once, rather than wait again. The other program lets the lock go a while after the
+// take-back began (well within a second wait): the addition still stands. The take-back waited a
+// second time, and cut the file.
+TEST(FileUnits, AFailedAdditionWaitsForTheLockOnce) {
+  platform::testing::ScratchFolder scratch;
+  const std::string earlier = "the earlier listing\n";
+  write_all("pattern.out", earlier);
+  platform::set_lock_wait_for_testing(std::chrono::milliseconds(2000));
+  std::optional<platform::FileAddition> added =
+      platform::FileAddition::open("pattern.out", platform::FileAddition::Start::at_end);
+  ASSERT_TRUE(added.has_value());
+  std::size_t sent = 0;
+  ASSERT_TRUE(added->write_out("mine\n", 5, sent));
+  static int other = -1;
+  other = ::open("pattern.out", O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  EXPECT_FALSE(added->write_out("more\n", 5, sent));
+  EXPECT_EQ(errno, EBUSY);
+  static std::thread letting_go;
+  platform::on_file_addition_step_for_testing(+[] {
+    if (letting_go.joinable()) return;
+    letting_go = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      ::flock(other, LOCK_UN);
+    });
+  });
+  EXPECT_EQ(added->take_back(), "another program holds the file locked");
+  platform::on_file_addition_step_for_testing(nullptr);
+  letting_go.join();
+  ::close(other);
+  platform::set_lock_wait_for_testing(platform::kLockWait);
+  EXPECT_EQ(read_all("pattern.out"), earlier + "mine\n");
 }
 
 TEST(FileUnits, FolderIsRefusedAndTheTextIsTheFile) {
