@@ -139,6 +139,11 @@ int open_regular(const std::string& path, struct stat* info = nullptr) {
   return fd;
 }
 
+// A file as its text is read: another text, or another file at the name, gives another key.
+FileSetReads::File file_read(const struct stat& there) {
+  return {there.st_dev, there.st_ino, there.st_size, there.st_mtim.tv_sec, there.st_mtim.tv_nsec};
+}
+
 // What stands at a name of a set, held against a text that the record says it holds.
 enum class Holds { missing, text, other };
 
@@ -197,8 +202,7 @@ class NamesSeen {
   // The checksum of the file at `path` (nothing when it cannot be read), with a descriptor of it
   // when it was opened (-1 when the checksum was known).
   std::pair<std::optional<text_sum>, int> sum_of(const std::string& path, const struct stat& there) {
-    const FileSetReads::File key{there.st_dev, there.st_ino, there.st_size, there.st_mtim.tv_sec,
-                                 there.st_mtim.tv_nsec};
+    const FileSetReads::File key = file_read(there);
     const auto known = reads_.sums.find(key);
     if (known != reads_.sums.end()) {
       if (!known->second) return {std::nullopt, -1};
@@ -1041,6 +1045,75 @@ bool FileSetReplacement::rewrite_records() {
   return true;
 }
 
+bool FileSetReplacement::keep_what_stands(Entry& e) {
+  // What stood when the set began may have gone or been replaced since (another program's set put
+  // in place meanwhile): the put-back restores what the rename replaces, decided now. The record
+  // says it before the second name is made.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const record_member before{e.name, e.existed, e.record_k, e.temporary_k, e.kept_k,
+                               {}, {e.old_size, e.old_sum}};
+    struct stat there {};
+    int fd = -1;
+    e.existed = ::lstat(e.target.c_str(), &there) == 0 || errno != ENOENT;
+    if (e.existed) fd = open_regular(e.target, &there);
+    if (fd >= 0 && !(e.kept_k >= 0 && e.old_file == file_read(there))) {
+      // Another file, or another text: summed now. One that cannot be read is not kept, as at
+      // the set's start.
+      const std::optional<text_sum> sum = sum_of_descriptor(fd);
+      if (sum) {
+        e.old_size = sum->size;
+        e.old_sum = sum->sum;
+        e.old_file = file_read(there);
+        if (e.kept_k < 0) e.kept_k = free_family_name(e.target, kKeptSuffix);
+      } else {
+        ::close(std::exchange(fd, -1));
+      }
+    }
+    if (fd < 0) {
+      e.kept_k = -1;  // nothing there, or nothing that can be kept
+      e.old_size = e.old_sum = 0;
+    }
+    const record_member now{e.name, e.existed, e.record_k, e.temporary_k, e.kept_k,
+                            {}, {e.old_size, e.old_sum}};
+    if (!(now == before) && !rewrite_records()) {
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    if (fd < 0) return true;
+    for (;;) {
+      const std::string kept = family_name(e.target, e.kept_k, kKeptSuffix);
+      if (::link(e.target.c_str(), kept.c_str()) == 0) {
+        struct stat made {};
+        const bool named = ::lstat(kept.c_str(), &made) == 0;
+        if (named && made.st_dev == there.st_dev && made.st_ino == there.st_ino) {
+          e.kept = true;
+          e.kept_file = fd;
+          set_step();
+          return true;
+        }
+        // Another file took the name between the look and the link: looked at again.
+        if (named) detail::remove_if_still(kept, made.st_dev, made.st_ino);
+        break;
+      }
+      if (errno == ENOENT) break;  // the file went meanwhile: looked at again
+      // Another program took the name: the next free one, or no second name at all.
+      e.kept_k = errno == EEXIST ? next_free_family_name(e.target, kKeptSuffix, e.kept_k) : -1;
+      if (!rewrite_records()) {
+        ::close(fd);
+        return false;
+      }
+      if (e.kept_k < 0) {
+        ::close(fd);
+        return true;
+      }
+    }
+    ::close(fd);
+  }
+  // The name keeps changing: nothing is kept of it.
+  e.kept_k = -1;
+  return rewrite_records();
+}
+
 bool FileSetReplacement::take_next_name(Entry& e, int& k, std::string_view suffix) {
   k = next_free_family_name(e.target, suffix, k);
   return k >= 0 && rewrite_records();
@@ -1055,12 +1128,14 @@ bool FileSetReplacement::record_and_name(FileSetFailure* failure) {
     if (e.existed) {
       // An earlier file that cannot be read is not kept under a second name: the set can be
       // completed, not undone, once the renames have begun.
-      const int fd = open_regular(e.target);
+      struct stat there {};
+      const int fd = open_regular(e.target, &there);
       const std::optional<text_sum> sum = fd >= 0 ? sum_of_descriptor(fd) : std::nullopt;
       if (fd >= 0) ::close(fd);
       if (sum) {
         e.old_size = sum->size;
         e.old_sum = sum->sum;
+        e.old_file = file_read(there);
         e.kept_k = free_family_name(e.target, kKeptSuffix);
       }
     }
@@ -1272,23 +1347,10 @@ bool FileSetReplacement::put_in_place(FileSetFailure* failure) {
     placed_ = true;
     return true;
   }
-  // The earlier files, kept under a second name to be put back should a rename fail (the next
-  // free one where another program took the name meanwhile, or none when none is left: the
-  // records say which).
-  for (Entry* e : renamed) {
-    while (e->existed && e->kept_k >= 0) {
-      const std::string kept = family_name(e->target, e->kept_k, kKeptSuffix);
-      if (::link(e->target.c_str(), kept.c_str()) == 0) {
-        e->kept = true;
-        e->kept_file = open_regular(kept);
-        set_step();
-        break;
-      }
-      // Another program took the name: the next free one, or no second name at all.
-      e->kept_k = errno == EEXIST ? next_free_family_name(e->target, kKeptSuffix, e->kept_k) : -1;
-      if (!rewrite_records()) return fail(*e, reason_of(errno, "cannot write its record"));
-    }
-  }
+  // What stands at each name now, kept under a second name to be put back should a rename fail
+  // or the set be put back.
+  for (Entry* e : renamed)
+    if (!keep_what_stands(*e)) return fail(*e, reason_of(errno, "cannot write its record"));
   if (!append_to_records(records_, kRecordWhole))
     return fail(*renamed[0], reason_of(errno, "cannot write its record"));
   set_step();

@@ -19,7 +19,9 @@ namespace platform {
 // Files that belong together, replaced as one: each new text written whole to a temporary file
 // of its own beside its file (as create_temporary_file makes one: without a name while it is
 // written), and none put in place before all are written; then all are renamed into place, one
-// after the other, each earlier file kept under a second name until the set stands.
+// after the other, each earlier file kept under a second name until the set stands. The earlier
+// file is what stands at the name as the renames begin (not as the set began: another program's
+// set may have been put in place meanwhile), and a put-back restores that.
 //
 // The replacement survives the program's end at any moment: before any file of the set is named,
 // a record of the set is made beside each of its files. A record is made whole before it takes
@@ -197,10 +199,13 @@ class FileSetReplacement {
     TemporaryFile temporary;   // of a file renamed into place
     int node = -1;             // a device, FIFO or socket written in place
     std::string text;          // what is written to it
+    // Something stands at the name: as the set began, and from put_in_place on, as the rename
+    // finds it (what a put-back restores).
     bool existed = false;
     bool kept = false;  // the earlier file has its second name, while the renames are made
     int record_k = 0, temporary_k = 0, kept_k = -1;  // the family's names taken (-1: none)
     std::uint64_t new_size = 0, new_sum = 0, old_size = 0, old_sum = 0;
+    FileSetReads::File old_file;  // the earlier file as its text was summed
     // The files made, held open: the earlier file under its second name, and the new one (the
     // temporary file, renamed), so that a name is removed or renamed back only while it is still
     // that file.
@@ -224,6 +229,10 @@ class FileSetReplacement {
   std::string record_text(const std::string& folder) const;
   // Writes the records again, once a file of the set has taken another name of its family.
   bool rewrite_records();
+  // Before the renames: what stands at the file's name now is what a put-back restores, kept
+  // under its second name with its text recorded, or nothing. False, errno telling why, when the
+  // records cannot be written again.
+  bool keep_what_stands(Entry& e);
   // Gives a file the next free name of a family after its k-th, where another program took that
   // one first: false when none is free (k then -1) or the records cannot be written again.
   bool take_next_name(Entry& e, int& k, std::string_view suffix);

@@ -1465,6 +1465,82 @@ TEST(System, AReplacementRemovesOnlyTheNamesThatAreStillItsOwn) {
   for (const std::string& name : left) EXPECT_EQ(read_all(name), "another program's\n") << name;
 }
 
+// A set put back restores what stood at each name when it renamed over it, decided then: the
+// set, held at each step of its replacement while another program's set of the same files is put
+// in place whole, then goes on and is put back (as a fit whose listing fails once its pair stands),
+// or is ended as its put-back begins and its next use undoes it. The files are after both the
+// other program's whole pair where it put its pair in place, and otherwise what stood before both
+// (nothing, or the earlier pair), never mixed; nothing is left beside them. The set decided at its
+// start that nothing stood: its renames replaced the other program's pair without keeping it, and
+// its put-back removed both files; where an earlier pair stood, its record named the earlier texts
+// for the second names that held the other's, and the next use could not undo it.
+TEST(System, ASetPutBackRestoresWhatStoodWhenItRenamedOverIt) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  platform::testing::ScratchFolder scratch;
+  const auto pair = [] {
+    const auto text = [](const char* name) { return fs::exists(name) ? read_all(name) : "none\n"; };
+    return text("job.new") + text("job.tvx");
+  };
+  const auto left = [] {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      if (e.path().string().ends_with("~")) names.push_back(e.path().filename().string());
+    return names;
+  };
+  for (const bool earlier : {false, true}) {
+    for (const bool ended : {false, true}) {
+      SCOPED_TRACE(std::string(earlier ? "an earlier pair" : "no pair before") +
+                   (ended ? ", ended as its put-back begins" : ", put back"));
+      int steps = 0;
+      for (int step = 1;; ++step) {
+        SCOPED_TRACE("held at its step " + std::to_string(step));
+        ASSERT_LT(step, 40);
+        fs::remove("job.new");
+        fs::remove("job.tvx");
+        if (earlier) {
+          write_all("job.new", "earlier input\n");
+          write_all("job.tvx", "earlier result\n");
+        }
+        const std::string before = pair();
+        Held first(step, [ended] {
+          platform::FileSetReplacement set;
+          if (!set.prepare({{"job.new", "first input\n"}, {"job.tvx", "first result\n"}}) ||
+              !set.put_in_place())
+            return 1;
+          if (ended)
+            platform::on_file_set_step_for_testing(+[] {
+              if (read_all("job.new.set~").ends_with("undo\n")) ::raise(SIGKILL);
+            });
+          return set.put_back() ? 0 : 2;
+        });
+        // Past its last step, it runs whole alone.
+        const bool held = first.held();
+        if (held) steps = step;
+        const bool second_placed =
+            held && platform::write_files_together(
+                        {{"job.new", "second input\n"}, {"job.tvx", "second result\n"}});
+        const std::string after_second = pair();
+        const int status = first.go_on();
+        if (ended) {
+          platform::FileSetReads reads;
+          for (const char* name : {"job.new", "job.tvx"})
+            for (const platform::FileSetRecovery& r : platform::recover_file_set(name, reads))
+              EXPECT_NE(r.outcome, platform::FileSetRecovery::failed) << r.problem;
+        }
+        EXPECT_TRUE(status == 0 || status == 1 || (ended && status == -1)) << status;
+        EXPECT_EQ(pair(), second_placed ? after_second : before);
+        if (second_placed) {
+          EXPECT_EQ(after_second, "second input\nsecond result\n");
+        }
+        EXPECT_EQ(left(), std::vector<std::string>{});
+        if (!held) break;
+      }
+      EXPECT_GT(steps, 8) << "every step was reached";
+    }
+  }
+}
+
 // A set whose earlier files cannot all be put back (a rename that fails as it is undone: a folder
 // put at a file's name) keeps its record and the second names that hold the earlier texts, so
 // that the next use of its files says what they hold, and does not lose an earlier text. The
