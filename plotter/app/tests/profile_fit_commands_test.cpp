@@ -1733,6 +1733,85 @@ TEST_F(ProfileFitCommands, TwoFitsOfOnePatternTakeTurnsWithItsPair) {
   EXPECT_GT(steps, 8) << "every step was reached";
 }
 
+// A fit that fails once its pair stands (its last listing line cannot be written) puts back what
+// stood at the pair's names when it renamed over them. The first fit is held at each step of its
+// pair while a second fit, of data with other counts, runs whole; then the first goes on where its
+// listing may not grow past what it holds, and fails (or ends well, held once its last line was
+// written). The pair is after both the second's whole pair where the second put it in place, the
+// first's where the first ended well, and otherwise what stood before both: no pair, or the
+// earlier one. The first, held once its temporary files were written and before its records,
+// decided at its start that no pair stood: it replaced the second's pair without keeping it, and
+// its put-back removed both files, saying nothing.
+TEST_F(ProfileFitCommands, AFailedFitPutsBackThePairThatStoodWhenItReplacedIt) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  const std::string base = scratch.path() + "pattern";
+  start();
+  const auto search = [&](double counts) { search_afresh(base + ".xy", counts); };
+  const auto pair = [&] {
+    const auto text = [&](const char* extension) {
+      return fs::exists(base + extension) ? read_text(base + extension) : std::string("(none)");
+    };
+    return text(".new") + text(".tvx");
+  };
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "an earlier pair" : "no pair before");
+    if (earlier) {
+      search(1);
+      ASSERT_NE(fit_peaks_found().find("Convergence Reached"), std::string::npos);
+    }
+    const std::string earlier_new = earlier ? read_text(base + ".new") : "";
+    const std::string earlier_tvx = earlier ? read_text(base + ".tvx") : "";
+    int steps = 0;
+    for (int step = 1; steps == step - 1; ++step) {
+      SCOPED_TRACE("the first held at its step " + std::to_string(step));
+      ASSERT_LT(step, 40);
+      for (const char* extension : {".new", ".tvx", ".out", ".SUM", ".REF"})
+        fs::remove(base + extension);
+      if (earlier) {
+        write_text(base + ".new", earlier_new);
+        write_text(base + ".tvx", earlier_tvx);
+      }
+      const std::string before = pair();
+      search(3);
+      Held first(step, [&] {
+        platform::fail_refused_writes();
+        grv.program_paths.log_switch = 0;
+        if (grv.Diffractometer[1] == 0)
+          platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+        return shell::testing::messages_shown_through_pipe([&] { command(69); })
+                           .find("Convergence Reached") == std::string::npos
+                   ? 1
+                   : 0;
+      });
+      if (!first.held()) {
+        EXPECT_EQ(first.go_on(), 0);
+        break;
+      }
+      steps = step;
+      search(2);
+      const bool second_fitted = fit_peaks_found().find("Convergence Reached") != std::string::npos;
+      const std::string after_second = pair();
+      // No file of the first may grow past what its listing holds now: its last line fails.
+      const rlim_t listing = fs::exists(base + ".out") ? fs::file_size(base + ".out") : 0;
+      const rlimit limit{listing, listing};
+      ASSERT_EQ(::prlimit(first.pid(), RLIMIT_FSIZE, &limit, nullptr), 0);
+      // Held once its last line was written (its set going), it ends well, with its pair.
+      const int status = first.go_on();
+      const std::string now = pair();
+      const auto named = [&](const std::string& text) -> std::string {
+        if (text == before) return "what stood before";
+        return text == after_second ? "what stood after the second" : "another pair";
+      };
+      EXPECT_EQ(named(now), named(status == 0 || second_fitted ? after_second : before))
+          << "the first ended " << status << ", the second " << (second_fitted ? "fitted" : "gave way");
+      for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
+        EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
+    }
+    EXPECT_GT(steps, 8) << "every step was reached";
+  }
+}
+
 // Two fits of one pattern add to its listing. The first, held once it has written its pair beside
 // the pattern (before the pair goes in place), fails at its next write to the listing: a file-size
 // limit is put on it at the listing's size once the second fit has run whole. The second's
@@ -1773,6 +1852,140 @@ TEST_F(ProfileFitCommands, AFitThatFailsLeavesWhatAnotherFitAddedToTheListingSin
     ASSERT_EQ(::prlimit(first.pid(), RLIMIT_FSIZE, &limit, nullptr), 0) << std::strerror(errno);
     EXPECT_EQ(first.go_on(), 0) << "the first fit said why it left the listing as it stands once";
     EXPECT_EQ(read_text(base + ".out"), listing);
+  }
+}
+
+// Two fits of one pattern (of two data files of its name, pattern.xy and pattern.x2, so that
+// neither changes the other's data) add to its listing, summary and reflection list (.out, .SUM,
+// .REF), each file opened as the fit starts and written as it goes. The first is held at every
+// step of its additions, and then:
+// - the second runs whole, and the first goes on where no file may grow, and fails (or ends,
+//   held after its last write): the files stay as the second left them, what the first had
+//   written before it, then the second's text;
+// - the second is held once it has opened its files, before it writes, while the first goes on
+//   and fails (or ends, held after its last write); then the second goes on: the files hold the
+//   second's whole text (after the first's where the first ended well);
+// - the second runs whole where no file may grow, and fails; then the first goes on: the files
+//   hold the first's whole text.
+// With an earlier text in each file or none. The first, failing, took back a file that it had
+// made while the second had it open, and the second then wrote its whole text into the removed
+// file, leaving none.
+TEST_F(ProfileFitCommands, EachFitsTextLandsInTheFilesAtTheirNamesWhicheverFails) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  const std::string base = scratch.path() + "pattern";
+  const std::vector<std::string> files{base + ".SUM", base + ".REF", base + ".out"};
+  start();
+  const auto texts = [&] {
+    std::vector<std::string> held;
+    for (const std::string& f : files) held.push_back(fs::exists(f) ? read_text(f) : "");
+    return held;
+  };
+  const auto remove_files = [&] {
+    for (const std::string& f : files) fs::remove(f);
+    for (const char* extension : {".new", ".tvx"}) fs::remove(base + extension);
+  };
+  const auto fits = [&](const std::string& said) {
+    return said.find("Convergence Reached") != std::string::npos;
+  };
+  // The first fits pattern.xy, with three times the counts, the second pattern.x2, with twice.
+  const auto search = [&](bool first) {
+    search_afresh(base + (first ? ".xy" : ".x2"), first ? 3 : 2);
+  };
+  const auto added_alone = [&](bool first) {
+    remove_files();
+    search(first);
+    EXPECT_TRUE(fits(fit_peaks_found()));
+    return texts();
+  };
+  const std::vector<std::string> first_text = added_alone(true), second_text = added_alone(false);
+  // A fit in a program held at its step `step` of its additions.
+  const auto held_fit = [&](bool first, int step) {
+    search(first);
+    return std::make_unique<Held>(
+        step,
+        [&] {
+          platform::fail_refused_writes();
+          grv.program_paths.log_switch = 0;
+          // Said through a pipe, which a file-size limit does not cut.
+          if (grv.Diffractometer[1] == 0)
+            platform::queue_script_line("dialog \"Select your diffractometer\" ok check 3=1");
+          return fits(shell::testing::messages_shown_through_pipe([&] { command(69); })) ? 0 : 1;
+        },
+        Held::Steps::of_additions);
+  };
+  const rlimit none{0, 0};
+  const auto joined = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    for (std::size_t k = 0; k < a.size(); ++k) a[k] += b[k];
+    return a;
+  };
+  enum class Mode { second_whole, second_held, second_fails };
+  for (const bool earlier : {false, true}) {
+    for (const Mode mode : {Mode::second_whole, Mode::second_held, Mode::second_fails}) {
+      SCOPED_TRACE(std::string(earlier ? "earlier files" : "no files before") + ", the second " +
+                   (mode == Mode::second_whole  ? "whole"
+                    : mode == Mode::second_held ? "held"
+                                                : "failing"));
+      int steps = 0;
+      for (int step = 1; steps == step - 1; ++step) {
+        SCOPED_TRACE("the first held at its step " + std::to_string(step));
+        ASSERT_LT(step, 60);
+        remove_files();
+        std::vector<std::string> before(files.size(), "");
+        if (earlier)
+          for (std::size_t k = 0; k < files.size(); ++k) {
+            before[k] = "an earlier text of " + files[k] + "\n";
+            write_text(files[k], before[k]);
+          }
+        const std::unique_ptr<Held> first = held_fit(true, step);
+        if (!first->held()) {
+          EXPECT_EQ(first->go_on(), 0);
+          break;
+        }
+        steps = step;
+        const std::vector<std::string> at_hold = texts();
+        if (mode == Mode::second_whole) {
+          // It gives way where the first is putting its pair in place, and ends its files with
+          // why.
+          search(false);
+          const std::string said = fit_peaks_found();
+          const std::vector<std::string> after_second = texts();
+          if (fits(said)) {
+            EXPECT_EQ(after_second, joined(at_hold, second_text));
+          } else {
+            EXPECT_NE(said.find("another program is replacing"), std::string::npos) << said;
+          }
+          // Held past its last write, it ends well; otherwise it fails.
+          ASSERT_EQ(::prlimit(first->pid(), RLIMIT_FSIZE, &none, nullptr), 0);
+          const int first_status = first->go_on();
+          EXPECT_TRUE(first_status == 0 || first_status == 1) << first_status;
+          EXPECT_EQ(texts(), after_second);
+        } else if (mode == Mode::second_held) {
+          // Held at its third step: its three files opened, nothing written.
+          const std::unique_ptr<Held> second = held_fit(false, 3);
+          ASSERT_TRUE(second->held());
+          ASSERT_EQ(::prlimit(first->pid(), RLIMIT_FSIZE, &none, nullptr), 0);
+          const int first_status = first->go_on();
+          EXPECT_EQ(second->go_on(), 0);
+          EXPECT_EQ(texts(), first_status == 0
+                                 ? joined(joined(before, first_text), second_text)
+                                 : joined(before, second_text))
+              << "the first ended " << first_status;
+        } else {
+          search(false);
+          const std::optional<std::string> said =
+              platform::testing::in_child_with_file_size_limit(0, [&] {
+                grv.program_paths.log_switch = 0;
+                return fit_peaks_found();
+              });
+          ASSERT_TRUE(said.has_value());
+          EXPECT_FALSE(fits(*said)) << *said;
+          EXPECT_EQ(first->go_on(), 0);
+          EXPECT_EQ(texts(), joined(before, first_text));
+        }
+      }
+      EXPECT_GT(steps, 8) << "every step was reached";
+    }
   }
 }
 
