@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "platform/fatal.h"
 #include "platform/kit.h"
+#include "platform/planted_sets.h"
 #include "platform/testing.h"
+#include "platform/write_stream.h"
 #include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::shell {
@@ -107,7 +113,7 @@ TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
   for (const Case& c : {Case{"gone", "Cannot open (No such file or directory)"},
                         Case{"fifo", "Cannot open (no program reads the FIFO)"},
                         Case{"protected", "Cannot open (write-protected)"},
-                        Case{"protected", "Cannot open (write-protected)", true}}) {
+                        Case{"protected", "Write-protected, not replaced", true}}) {
     SCOPED_TRACE(std::string(c.folder) + (c.started ? ", at the start" : ""));
     grv_def state;  // a fresh start for each case
     write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
@@ -147,17 +153,21 @@ TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
 
 // An entry that the log cannot take whole (a file-size limit, as under `ulimit -f`, in a child)
 // is taken back: no log is left where there was none (a limit of 0), and an earlier log keeps
-// what it held, however much of the entry the limit let through. The first left an empty log, the
-// second the first bytes of the entry.
+// what it held, however much of the entry the limit let through; so does a start that cannot
+// write its banner. The first left an empty log, the second the first bytes of the entry, the
+// third an empty log.
 TEST_F(CommandLog, AnEntryThatTheLogCannotTakeWholeLeavesItAsItStood) {
   struct Case {
     const char* name;
     std::string earlier;  // none when empty
     rlim_t limit;
+    bool started = false;  // the start's banner comes first
   };
   const std::string earlier(1000, 'x');
-  for (const Case& c : {Case{"no earlier log, a limit of 0", "", 0},
-                        Case{"an earlier log, a limit within the entry", earlier + "\n", 1010}}) {
+  for (const Case& c : {Case{"no earlier log, a limit of 0", "", 0, true},
+                        Case{"an earlier log, a limit within the entry", earlier + "\n", 1010},
+                        Case{"an earlier log, its start under a limit of 0", earlier + "\n", 0,
+                             true}}) {
     SCOPED_TRACE(c.name);
     grv_def state;  // a fresh start for each case
     write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
@@ -168,7 +178,7 @@ TEST_F(CommandLog, AnEntryThatTheLogCannotTakeWholeLeavesItAsItStood) {
     const std::optional<std::string> said =
         platform::testing::in_child_with_file_size_limit(c.limit, [&] {
           return messages_shown_through_pipe([&] {
-            if (c.earlier.empty()) write_start_banner(state);
+            if (c.started) write_start_banner(state);
             log_command(state, " > Plot hidden parts, a command of the log");
           });
         });
@@ -180,6 +190,106 @@ TEST_F(CommandLog, AnEntryThatTheLogCannotTakeWholeLeavesItAsItStood) {
       EXPECT_FALSE(std::filesystem::exists(path));
     } else {
       EXPECT_EQ(read_text(path), c.earlier);
+    }
+  }
+}
+
+// Two programs log to one log, each three entries; the first cannot take its first or its third
+// (no file may grow past the log's size then), and takes it back. The first is held at every step of its
+// entries (their opens, write-outs, the failure, the take-back), and the second runs whole, or is
+// held at the open of its first entry while the first goes on; then the second goes on. The log
+// then holds the earlier text and every entry logged once and whole, and nothing of the entry that
+// failed. The first, having made the log and held before its first write, took the second's
+// entries there for its own and removed the log with them; a program whose entry had opened the
+// log wrote it into the log that the other's take-back had removed.
+TEST_F(CommandLog, EveryProgramsEntryLandsInTheLogAtItsNameWhateverTheOrder) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  const std::string earlier = "the log of another run\n";
+  write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
+  grv_def first_state, second_state;
+  start_up(first_state, scratch.path());
+  start_up(second_state, scratch.path());
+  const std::string path = first_state.pattern_counters.log_file_name;
+  const auto entry = [](char program, int k) {
+    return std::string(" > ") + program + "'s command " + std::to_string(k);
+  };
+  // A program's three entries, of which the `fails`-th (if any) cannot be taken: its exit status
+  // is the number logged.
+  const auto program = [&](grv_def& state, char name, int fails) {
+    platform::fail_refused_writes();
+    platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+    int logged = 0;
+    for (int k = 1; k <= 3 && logging_on(state); ++k) {
+      if (k == fails) {
+        struct stat there {};
+        const rlim_t size = ::stat(path.c_str(), &there) == 0 ? there.st_size : 0;
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      messages_shown_through_pipe([&] { log_command(state, entry(name, k)); });
+      if (logging_on(state)) ++logged;
+    }
+    return logged;
+  };
+  const auto expect_log = [&](bool with_earlier, int first_logged, int second_logged) {
+    const std::string text = fs::exists(path) ? read_text(path) : "";
+    std::size_t held = 0;
+    if (with_earlier) {
+      EXPECT_TRUE(text.starts_with(earlier)) << text;
+      held += earlier.size();
+    }
+    for (const auto& [name, count] : {std::pair{'X', first_logged}, std::pair{'Y', second_logged}})
+      for (int k = 1; k <= 3; ++k) {
+        const std::string line = " \n" + entry(name, k) + "\n";
+        const std::size_t at = text.find(line);
+        if (k <= count) {
+          EXPECT_TRUE(at != std::string::npos && text.find(line, at + 1) == std::string::npos)
+              << entry(name, k) << " is not whole once in " << text;
+          held += line.size();
+        } else {
+          EXPECT_EQ(at, std::string::npos) << entry(name, k) << " was not taken back: " << text;
+        }
+      }
+    EXPECT_EQ(text.size(), held) << text;
+  };
+  for (const auto& [with_earlier, second_held, failing] :
+       {std::tuple{false, false, 1}, std::tuple{false, false, 3}, std::tuple{false, true, 1},
+        std::tuple{false, true, 3}, std::tuple{true, false, 1}, std::tuple{true, false, 3},
+        std::tuple{true, true, 1}, std::tuple{true, true, 3}}) {
+    {
+      SCOPED_TRACE(std::string(with_earlier ? "an earlier log" : "no log before") +
+                   (second_held ? ", the second held at its first open" : ", the second whole") +
+                   ", the first's entry " + std::to_string(failing) + " failing");
+      int steps = 0;
+      for (int step = 1; steps == step - 1; ++step) {
+        SCOPED_TRACE("the first held at its step " + std::to_string(step));
+        ASSERT_LT(step, 30);
+        fs::remove(path);
+        if (with_earlier) write_text(path, earlier);
+        Held first(step, [&] { return program(first_state, 'X', failing); },
+                   Held::Steps::of_additions);
+        if (!first.held()) {
+          EXPECT_EQ(first.go_on(), failing - 1);
+          break;
+        }
+        steps = step;
+        int first_logged = -1, second_logged = -1;
+        if (second_held) {
+          Held second(1, [&] { return program(second_state, 'Y', 0); },
+                      Held::Steps::of_additions);
+          ASSERT_TRUE(second.held());
+          first_logged = first.go_on();
+          second_logged = second.go_on();
+        } else {
+          Held second(0, [&] { return program(second_state, 'Y', 0); });
+          second_logged = second.go_on();
+          first_logged = first.go_on();
+        }
+        EXPECT_EQ(first_logged, failing - 1);
+        expect_log(with_earlier, first_logged, second_logged);
+      }
+      EXPECT_GE(steps, failing == 1 ? 3 : 8) << "every step was reached";
     }
   }
 }
