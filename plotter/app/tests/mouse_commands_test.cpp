@@ -2,9 +2,12 @@
 // the clicks that follow land in the mode the command started, and the right click ends it.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +24,9 @@
 #include "platform/kit.h"
 #include "platform/kit_backend.h"
 #include "platform/kit_script.h"
+#include "platform/planted_sets.h"
 #include "platform/testing.h"
+#include "platform/write_stream.h"
 #include "plotter/app/tests/app_testing.h"
 #include "plotter/app/tests/kept_state.h"
 #include "plotter/files/tests/prf_testing.h"
@@ -256,6 +261,98 @@ TEST_F(MouseCommands, AnIntegrationFileThatCannotTakeItsLinesWholeIsLeftAsItStoo
       EXPECT_EQ(read_text(file), c.earlier);
     }
     TearDown();
+  }
+}
+
+// Two programs integrate one pattern into its results file. The first cannot write its results
+// (no file may grow past the file's size as it begins: it fails at the header of a file that holds
+// nothing, else at its line) and takes them back; it is held at every step of its additions while
+// the second runs whole, or is held itself at its file's open. The file then holds what the second
+// alone would have made of it: its header and its line after an earlier text or none. The first,
+// having made the file and held before its first write, took the second's text for its own and
+// removed the file with it; the second, held at its open, wrote into the file that the first's
+// take-back had removed, leaving none.
+TEST_F(MouseCommands, TheIntegrationsOfAnotherProgramLandInTheFileAtItsName) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  start_with_pattern();
+  grv.program_paths.log_switch = 0;
+  const std::string file = scratch.path() + "INT";
+  const std::string earlier = "an earlier integration\n";
+  const auto integrate = [&] {
+    return shell::testing::messages_shown_through_pipe([&] {
+      command(68);
+      click(platform::kMouseLeftClick, 4, 20);
+      click(platform::kMouseLeftClick, 16, 20);
+      click(platform::kMouseRightClick, 10, 50);
+    });
+  };
+  const auto alone = [&](const std::string& before) {
+    fs::remove(file);
+    if (!before.empty()) write_text(file, before);
+    integrate();
+    return read_text(file);
+  };
+  const std::string from_none = alone(""), after_earlier = alone(earlier);
+  ASSERT_EQ(after_earlier.substr(0, earlier.size()), earlier);
+  // The first: no file may grow past the size of the file as it begins.
+  const auto failing = [&] {
+    platform::fail_refused_writes();
+    platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+    const rlim_t size = fs::exists(file) ? fs::file_size(file) : 0;
+    const rlimit limit{size, size};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    integrate();
+    return 0;
+  };
+  for (const bool with_earlier : {false, true}) {
+    for (const bool second_held : {false, true}) {
+      SCOPED_TRACE(std::string(with_earlier ? "an earlier file" : "no file before") +
+                   (second_held ? ", the second held at its open" : ", the second whole"));
+      int steps = 0;
+      for (int step = 1; steps == step - 1; ++step) {
+        SCOPED_TRACE("the first held at its step " + std::to_string(step));
+        ASSERT_LT(step, 30);
+        fs::remove(file);
+        if (with_earlier) write_text(file, earlier);
+        Held first(step, failing, Held::Steps::of_additions);
+        if (!first.held()) {
+          EXPECT_EQ(first.go_on(), 0);
+          break;
+        }
+        steps = step;
+        if (second_held) {
+          Held second(
+              1,
+              [&] {
+                integrate();
+                return 0;
+              },
+              Held::Steps::of_additions);
+          ASSERT_TRUE(second.held());
+          EXPECT_EQ(first.go_on(), 0);
+          EXPECT_EQ(second.go_on(), 0);
+          ASSERT_TRUE(fs::exists(file));
+          EXPECT_EQ(read_text(file), with_earlier ? after_earlier : from_none);
+        } else {
+          // Where the first holds the file locked (its write failed, before its take-back), the
+          // second gives up, saying so, and writes nothing.
+          platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+          const bool locked =
+              integrate().find("another program holds it locked") != std::string::npos;
+          platform::set_lock_wait_for_testing(platform::kLockWait);
+          EXPECT_EQ(first.go_on(), 0);
+          if (locked) {
+            EXPECT_EQ(fs::exists(file) ? read_text(file) : "(none)",
+                      with_earlier ? earlier : "(none)");
+          } else {
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_EQ(read_text(file), with_earlier ? after_earlier : from_none);
+          }
+        }
+      }
+      EXPECT_GE(steps, 3) << "every step was reached";
+    }
   }
 }
 

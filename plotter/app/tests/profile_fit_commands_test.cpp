@@ -1804,7 +1804,8 @@ TEST_F(ProfileFitCommands, AFailedFitPutsBackThePairThatStoodWhenItReplacedIt) {
         return text == after_second ? "what stood after the second" : "another pair";
       };
       EXPECT_EQ(named(now), named(status == 0 || second_fitted ? after_second : before))
-          << "the first ended " << status << ", the second " << (second_fitted ? "fitted" : "gave way");
+          << "the first ended " << status << ", the second "
+          << (second_fitted ? "fitted" : "gave way");
       for (const fs::directory_entry& e : fs::directory_iterator(scratch.path()))
         EXPECT_FALSE(e.path().string().ends_with("~")) << e.path() << " is left";
     }

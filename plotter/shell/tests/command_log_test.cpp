@@ -195,11 +195,11 @@ TEST_F(CommandLog, AnEntryThatTheLogCannotTakeWholeLeavesItAsItStood) {
 }
 
 // Two programs log to one log, each three entries; the first cannot take its first or its third
-// (no file may grow past the log's size then), and takes it back. The first is held at every step of its
-// entries (their opens, write-outs, the failure, the take-back), and the second runs whole, or is
-// held at the open of its first entry while the first goes on; then the second goes on. The log
-// then holds the earlier text and every entry logged once and whole, and nothing of the entry that
-// failed. The first, having made the log and held before its first write, took the second's
+// (no file may grow past the log's size then), and takes it back. The first is held at every step
+// of its entries (their opens, write-outs, the failure, the take-back), and the second runs whole,
+// or is held at the open of its first entry while the first goes on; then the second goes on. The
+// log then holds the earlier text and every entry logged once and whole, and nothing of the entry
+// that failed. The first, having made the log and held before its first write, took the second's
 // entries there for its own and removed the log with them; a program whose entry had opened the
 // log wrote it into the log that the other's take-back had removed.
 TEST_F(CommandLog, EveryProgramsEntryLandsInTheLogAtItsNameWhateverTheOrder) {

@@ -3,11 +3,15 @@
 // request and fatal stops.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +33,8 @@
 #include "platform/planted_sets.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/units.h"
+#include "platform/write_stream.h"
 #include "refine/job/main_routine.h"
 #include "refine/job/tests/calculated_job_fixture.h"
 #include "refine/records/tests/job_fixture.h"
@@ -864,6 +870,146 @@ TEST_F(Kaltrix, TwoRunsOfOneJobTakeTurnsWithTheFilesTheyReplaceTogether) {
     }
     EXPECT_EQ(first.go_on(), 0);
     EXPECT_EQ(pair_on_disk(), second.status == 0 && first_whole ? after_later : later);
+    EXPECT_EQ(replacement_names_left(), Lines{});
+  }
+  EXPECT_GT(steps, 8) << "every step was reached";
+}
+
+// The listing of a run named after a pattern is shared with another program's additions (the
+// profile fit of graventa writes its listing to the same "<name>.out"). That program adds three
+// lines to rutile.out and fails at its third (no file may grow past the listing's size then),
+// taking back what it added; it is held at every step of its addition while the run runs whole,
+// or while the run is held at its first open and then goes on. The file at the name then holds
+// the run's whole listing (its clock lines aside), and after it at most the other program's lines
+// that it left as they stand, with or without an earlier listing. The other program, having made
+// the file and held before its first write, took the run's listing for its own and removed it; a
+// run that had opened the listing before the other's take-back removed it wrote its whole listing
+// into the removed file, leaving none.
+TEST_F(Kaltrix, ItsListingLandsInTheFileAtItsNameThoughAnotherProgramAddingToItFails) {
+  namespace fs = std::filesystem;
+  using Held = platform::testing::HeldAtStep;
+  copy_rutile(rewrite_flags(0, 0));
+  // The listing without its clock lines.
+  const auto unclocked = [](const std::string& text) {
+    std::string kept;
+    for (const std::string& line : platform::split_lines(text))
+      if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos)
+        kept += line + "\n";
+    return kept;
+  };
+  const auto other_line = [](int k) { return "another program's line " + std::to_string(k); };
+  const auto other = [&] {
+    platform::fail_refused_writes();
+    platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+    platform::FileUnits units;
+    std::optional<std::string> failure =
+        units.open_or_failure(1, "rutile.out", platform::FileStatus::append);
+    for (int k = 1; k <= 3 && !failure; ++k) {
+      if (k == 3) {
+        const rlim_t size = fs::exists("rutile.out") ? fs::file_size("rutile.out") : 0;
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      failure = units.write_line_or_failure(1, other_line(k));
+      if (!failure) failure = units.flush_or_failure(1);
+    }
+    if (!failure) failure = units.close_or_failure(1);
+    return failure ? 0 : 1;
+  };
+  ASSERT_EQ(run_kaltrix({"rutile"}, end_of_one_job).status, 0);
+  const std::string listing = unclocked(text_of_file("rutile.out"));
+  // The run's whole listing, then nothing but lines of the other program's.
+  const auto expect_listing_whole = [&] {
+    const std::string text = unclocked(text_of_file("rutile.out"));
+    ASSERT_TRUE(text.starts_with(listing)) << text.size() << " bytes, not the listing";
+    std::string rest = text.substr(listing.size());
+    for (int k = 1; k <= 3; ++k) {
+      const std::string line = other_line(k) + "\n";
+      if (const std::size_t at = rest.find(line); at != std::string::npos) rest.erase(at, line.size());
+    }
+    EXPECT_EQ(rest, "");
+  };
+  for (const bool earlier : {false, true}) {
+    for (const bool run_held : {false, true}) {
+      SCOPED_TRACE(std::string(earlier ? "an earlier listing" : "no listing before") +
+                   (run_held ? ", the run held at its first open" : ", the run whole"));
+      int steps = 0;
+      for (int step = 1; steps == step - 1; ++step) {
+        SCOPED_TRACE("the other program held at its step " + std::to_string(step));
+        ASSERT_LT(step, 30);
+        fs::remove("rutile.out");
+        if (earlier) write_text_file("rutile.out", "an earlier listing\n");
+        Held first(step, other, Held::Steps::of_additions);
+        if (!first.held()) {
+          EXPECT_EQ(first.go_on(), 0);
+          break;
+        }
+        steps = step;
+        if (run_held) {
+          Held run(1, [] { return run_kaltrix({"rutile"}, end_of_one_job).status; },
+                   Held::Steps::of_additions);
+          ASSERT_TRUE(run.held());
+          EXPECT_EQ(first.go_on(), 0);
+          EXPECT_EQ(run.go_on(), 0);
+          expect_listing_whole();
+          continue;
+        }
+        // Where the other program holds the file locked (its write failed, before its
+        // take-back), the run stops, saying so.
+        const int held = ::open("rutile.out", O_RDONLY | O_CLOEXEC);
+        const bool locked = held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) != 0;
+        if (held >= 0) ::close(held);
+        platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+        const program_run run = run_kaltrix({"rutile"}, locked ? "" : end_of_one_job);
+        platform::set_lock_wait_for_testing(platform::kLockWait);
+        EXPECT_EQ(first.go_on(), 0);
+        if (locked) {
+          EXPECT_NE(run.stopped.find("another program holds it locked"), std::string::npos)
+              << run.stopped;
+        } else {
+          EXPECT_EQ(run.status, 0) << run.stopped;
+          expect_listing_whole();
+        }
+      }
+      EXPECT_GE(steps, 8) << "every step was reached";
+    }
+  }
+}
+
+// A run whose set cannot be put in place whole (its control file's rename fails: its temporary
+// file taken away between the renames) puts back what stood at each name when it renamed over it.
+// The run is held at each step of its set while another run of the job runs whole; then it goes
+// on, and fails. The pair is after both the other run's whole set where that run put it in place,
+// and otherwise what stood before both; nothing is left beside them.
+TEST_F(Kaltrix, ARunWhoseSetFailsPutsBackWhatStoodWhenItRenamedOverIt) {
+  using Held = platform::testing::HeldAtStep;
+  const file_pair earlier = make_pair_replaced_together();
+  int steps = 0;
+  for (int step = 1; steps == step - 1; ++step) {
+    SCOPED_TRACE("the first run held at its step " + std::to_string(step));
+    ASSERT_LT(step, 40);
+    put_pair(earlier);
+    Held first(step, [] {
+      platform::on_file_set_step_for_testing(+[] {
+        Held::step_reached();
+        std::string record;
+        platform::read_whole_file("rutile.pcr.set~", record);
+        if (record.ends_with("whole\n") && !std::filesystem::exists("rutile1.hkl.tmp~"))
+          std::filesystem::remove("rutile.pcr.tmp~");
+      });
+      return run_kaltrix({"rutile"}, "").status;
+    });
+    if (!first.held()) {
+      EXPECT_NE(first.go_on(), 0);
+      break;
+    }
+    steps = step;
+    const bool record_stands = std::filesystem::exists("rutile1.hkl.set~") ||
+                               std::filesystem::exists("rutile.pcr.set~");
+    const program_run second = run_kaltrix({"rutile"}, record_stands ? "" : end_of_one_job);
+    const file_pair after_second = pair_on_disk();
+    EXPECT_NE(first.go_on(), 0);
+    EXPECT_EQ(pair_on_disk(), second.status == 0 ? after_second : earlier);
     EXPECT_EQ(replacement_names_left(), Lines{});
   }
   EXPECT_GT(steps, 8) << "every step was reached";
