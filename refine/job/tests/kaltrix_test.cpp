@@ -889,11 +889,12 @@ TEST_F(Kaltrix, ItsListingLandsInTheFileAtItsNameThoughAnotherProgramAddingToItF
   namespace fs = std::filesystem;
   using Held = platform::testing::HeldAtStep;
   copy_rutile(rewrite_flags(0, 0));
-  // The listing without its clock lines.
+  // The listing without its clock lines (the dates, and the processor time in minutes).
   const auto unclocked = [](const std::string& text) {
     std::string kept;
     for (const std::string& line : platform::split_lines(text))
-      if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos)
+      if (line.find("Date:") == std::string::npos && line.find("Time:") == std::string::npos &&
+          line.find(" minutes") == std::string::npos)
         kept += line + "\n";
     return kept;
   };
@@ -925,7 +926,8 @@ TEST_F(Kaltrix, ItsListingLandsInTheFileAtItsNameThoughAnotherProgramAddingToItF
     std::string rest = text.substr(listing.size());
     for (int k = 1; k <= 3; ++k) {
       const std::string line = other_line(k) + "\n";
-      if (const std::size_t at = rest.find(line); at != std::string::npos) rest.erase(at, line.size());
+      if (const std::size_t at = rest.find(line); at != std::string::npos)
+        rest.erase(at, line.size());
     }
     EXPECT_EQ(rest, "");
   };
