@@ -26,14 +26,16 @@ test: build
 
 # Builds the programs the example runs (kaltrix only, headless: no test, benchmark or window
 # backend) in a build tree of its own that looks for no test package, and refines the rutile
-# example in a scratch folder under the build tree.
+# example in a scratch folder, EXAMPLE_RUN (under the build tree unless named).
 EXAMPLE_BUILD ?= $(BUILD)/example-build
+EXAMPLE_RUN ?= $(BUILD)/example-run
 EXAMPLE_PROGRAMS = kaltrix
 example:
 	@cmake -S . -B $(EXAMPLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DSUITE_TESTS=OFF -DSUITE_WINDOWED=OFF \
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(EXAMPLE_BUILD) -j $(JOBS) --target $(EXAMPLE_PROGRAMS)
-	@./examples/run-example $(EXAMPLE_BUILD)/refine/app/kaltrix $(BUILD)/example-run
+	@RUN_EXAMPLE_ELSEWHERE='run make example EXAMPLE_RUN=<a new or an empty folder>' \
+	  ./examples/run-example $(EXAMPLE_BUILD)/refine/app/kaltrix $(EXAMPLE_RUN)
 
 # The programs and the files they come with, in $(BUILD)/distribution.
 distribution: configure
