@@ -522,6 +522,9 @@ command_outcome reload_data_file(grv_def& grv) {
         grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
     file = grv.Nom_fichier[current];
     format = grv.Format_fichier[current];
+    // A calculated curve names no file: there is none to read again.
+    if (common::trim(file).empty())
+      return cannot_act(grv, "! The pattern to reload is a calculated curve: it has no file !");
   } else if (const command_outcome found =
                  fit_result_source(grv, grv.file_names.current_file, file, format);
              found != command_outcome::done) {
