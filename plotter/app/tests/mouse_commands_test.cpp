@@ -1259,6 +1259,28 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternOfCoun
   }
 }
 
+// Select files with nothing ticked draws the plot again: it left both patterns drawn, and the
+// box of the next command of the current pattern, "No pattern is shown", stood over them.
+TEST_F(MouseCommands, SelectFilesWithNothingTickedDrawsNoPattern) {
+  start();
+  save_pbso4x_and_half();
+  open_xy("pbso4x.xy");
+  open_xy("b.xy");
+  // The segments drawn: a pattern of 6001 points draws thousands, the frame and its graduations a
+  // few tens.
+  const auto segments = [&] {
+    std::size_t count = 0;
+    for (const platform::DrawCommand& d : platform::display_list(grv.main_window.window))
+      count += d.op == platform::DrawCommand::kLine;
+    return count;
+  };
+  ASSERT_GT(segments(), 2000u);
+  answered(14, {"dialog \"Select files to plot\" ok check 2=0"});
+  ASSERT_GT(segments(), 2000u) << "pbso4x.xy shown alone";
+  answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+  EXPECT_LT(segments(), 200u) << "nothing ticked: the patterns are still drawn";
+}
+
 // A calculated curve left shown alone is the current pattern, and every command of the current
 // pattern acts on it: pbso4x.xy smoothed, then unticked in Select files. Every one of them said
 // "! No pattern is shown ..." while the curve stood on the screen (the profile fit refuses it in
