@@ -68,9 +68,9 @@ inline int excluded_region_count(const grv_def& grv) {
 bool shown_pattern_of_counts(const grv_def& grv, int j);
 
 // The current pattern, which the commands of one pattern act on, is a shown pattern of counts:
-// when it is not (a file opened while every pattern was hidden took another slot, Select files
-// left a peak list or other marks first), the first shown pattern of counts becomes the current
-// one. Nothing changes while none is shown. The dispatcher calls it after every command that
+// when it is not (a file opened while every pattern was hidden took another slot, a command hid
+// it), the first shown pattern of counts becomes the current one, as the first one ticked in
+// Select files does. Nothing changes while none is shown. The dispatcher calls it after every command that
 // finished.
 void keep_current_pattern_shown(grv_def& grv);
 

@@ -1245,6 +1245,10 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternOfCoun
     answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
     ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 1);
     refuses_every_command({});
+    // Save peaks names the pattern searched, which stays the current one: it named the list.
+    answered(42, {"save \"*\" " + w + "list.aps"});
+    EXPECT_TRUE(read_text(w + "list.aps").starts_with("! data file: pbso4x.xy\n"))
+        << read_text(w + "list.aps").substr(0, 80);
   }
   {
     // The points stand where a calculated curve would, after the loaded pattern; Save data writes
