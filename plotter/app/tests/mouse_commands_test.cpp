@@ -1334,7 +1334,12 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
          ASSERT_EQ(saved.size(), smoothed.size());
          EXPECT_NEAR(saved[3000].second, smoothed[3000], 0.01);
        }},
-      {41, {"dialog \"\" ok", search}, {},
+      {41, {"dialog \"\" ok", search},
+       [&] {
+         // A search called off leaves the calculated curve where it stood.
+         answered(41, {"dialog \"\" cancel"});
+         EXPECT_TRUE(c.pattern_count == 1 && c.extra_curves == 1) << "the curve stays extra";
+       },
        [&] {
          EXPECT_EQ(shell::found_peaks_curve(grv), 3);
          curve_after(shell::kPeakSearchTitle);
