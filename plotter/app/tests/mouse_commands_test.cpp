@@ -1217,7 +1217,7 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternOfCoun
     ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
     ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 0);
     const kept_state files = kept_files(w);
-    // The sequences, the clicks as the user gives them.
+    // The testers' sequences, the clicks as the user gives them.
     answered(68, {refusal});
     for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
     click(platform::kMouseRightClick, 21, 100);
