@@ -62,9 +62,9 @@ command_outcome refuse(grv_def& grv, const std::string& text, const std::string&
 constexpr const char* kNoCurrentPattern = "! The curve shown is no loaded pattern !";
 constexpr const char* kNoFreeSlot = "! No free slot left for a new curve (Max_Patterns) !";
 
-// Puts the points into the extra slot with its title and shows it. The curve is made on the
-// pattern whose abscissae it carries: it takes that pattern's wavelength and p1, and whatever the
-// pattern is given later.
+// Puts the points into the extra slot with its title and shows it, a curve of no file. The curve is
+// made on the pattern whose abscissae it carries: it takes that pattern's wavelength and p1, and
+// whatever the pattern is given later.
 void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std::vector<float>& y,
                  const std::string& title, int pattern) {
   const int count = static_cast<int>(x.size());
@@ -74,6 +74,7 @@ void store_curve(grv_def& grv, int slot, const std::vector<float>& x, const std:
   }
   grv.nombre_de_points[slot] = count;
   grv.Titre_fichier[slot] = title;
+  grv.Nom_fichier[slot].clear();
   shell::start_slot_afresh(grv, slot);
   shell::link_curve(grv, slot, pattern);
   shell::set_slot_origin(grv, slot, shell::kMadeInSession);

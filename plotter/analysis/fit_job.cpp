@@ -518,7 +518,8 @@ std::vector<unwritten_file> show_result_curves(grv_def& grv, const fit_points& p
       lines.push_back(point_line(x.back(), y.back()));
     }
     write(folder + "peaks.xy", lines);
-    put_result_curve(grv, ++slot, "peaks positions", folder + "peaks.xy", x, y, {8, 2.5f, 0, 32768});
+    put_result_curve(grv, ++slot, shell::kFitPeakPositionsTitle, folder + "peaks.xy", x, y,
+                     {8, 2.5f, 0, 32768});
   }
   // The curves are the fitted pattern's: its wavelength and p1 are theirs.
   for (int j = 2; j <= slot; ++j) shell::link_curve(grv, j, 1);

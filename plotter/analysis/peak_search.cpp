@@ -485,7 +485,8 @@ shell::command_outcome run_peak_search(grv_def& grv) {
                                    peaks.background[at(k)]));
   if (auto failed = write_lines_file(platform::current_folder() + "peak.aps", lines))
     unwritten.push_back(std::move(*failed));
-  append_extra_pattern(grv, peaks.position, peaks.intensity, "peaks", {1, 0.0f, 4, kRed}, true);
+  append_extra_pattern(grv, peaks.position, peaks.intensity, shell::kPeakSearchTitle,
+                       {1, 0.0f, 4, kRed}, true);
   const platform::Window window =
       results_window(grv.text_windows.peak_search_window, kPeakResultsTitle, false);
   platform::WRITE_SCROLL_LINE(window, " ");

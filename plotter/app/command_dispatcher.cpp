@@ -658,13 +658,29 @@ bool changes_no_point(int id) {
 // others act on every pattern shown (the options, Multiply, the sum and average, the plot and its
 // files), on every pattern loaded (the X spaces), on a list or points of their own (Save peaks,
 // background or selected points, the Cobrante input, Add and Remove peaks, a fit result
-// reloaded, the profile files), or on no pattern.
+// reloaded, the profile files), or on no pattern. The current pattern is a shown pattern of counts
+// (shell::shown_pattern_of_counts): a file's data or a curve calculated from them, never a peak
+// list or other marks.
 bool acts_on_current_pattern(const grv_def& grv, int id) {
   switch (id) {
     case 19: return grv.pattern_counters.extra_curves != 1;
     case 610: return grv.reflection_state.tvx_loaded == 0;
     case 41: case 43: case 44: case 46: case 48: case 49: case 65: case 66: case 67: case 68:
     case 69:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The commands of the current pattern that put a curve of their own after the loaded patterns: the
+// searches' curves, the background and selected points picked on it, the integration's limits, its
+// derivative and smoothed curves. A calculated curve that is the current pattern joins the loaded
+// patterns before them (shell::put_current_curve_among_patterns), so that their curve does not
+// take its place.
+bool puts_curve_after_patterns(int id) {
+  switch (id) {
+    case 41: case 43: case 44: case 46: case 65: case 66: case 68:
       return true;
     default:
       return false;
@@ -1096,6 +1112,7 @@ int handle_menu_command(grv_def& grv, int id, platform::Window) {
   const mode_before before{plot::mode_in_force(grv),
                            editing ? plot::edited_list_kind(grv) : plot::list_kind::none,
                            grv.pattern_counters.current_pattern};
+  if (puts_curve_after_patterns(id)) shell::put_current_curve_among_patterns(grv);
   const std::optional<command_outcome> outcome = run_command(grv, id);
   grv.last_outcome = outcome;
   // An id handed back to the kit did nothing here: the mode goes on as it was.

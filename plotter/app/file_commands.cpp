@@ -452,7 +452,7 @@ command_outcome select_files(grv_def& grv) {
     if (const command_outcome chosen = plot::select_detectors_to_plot(grv);
         chosen != command_outcome::done)
       return chosen;
-    if (c.files_read > 0) redraw(grv);
+    redraw(grv);
     return command_outcome::done;
   }
   if (c.pattern_count > kMaxSelectableFiles) {
@@ -463,7 +463,8 @@ command_outcome select_files(grv_def& grv) {
   plot::select_files_to_plot(grv);
   if (grv.plot_options.file_selection_confirmed == 0) return command_outcome::cancelled;
   shell::update_menu_state(grv);
-  if (c.files_read > 0) redraw(grv);
+  // Drawn again with nothing ticked too: the window no longer shows the patterns unticked.
+  redraw(grv);
   std::vector<std::string> lines;
   for (int slot = 1; slot <= c.pattern_count + c.extra_curves; ++slot) {
     const std::size_t s = static_cast<std::size_t>(slot);
@@ -522,6 +523,9 @@ command_outcome reload_data_file(grv_def& grv) {
         grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
     file = grv.Nom_fichier[current];
     format = grv.Format_fichier[current];
+    // A calculated curve names no file: there is none to read again.
+    if (common::trim(file).empty())
+      return cannot_act(grv, "! The pattern to reload is a calculated curve: it has no file !");
   } else if (const command_outcome found =
                  fit_result_source(grv, grv.file_names.current_file, file, format);
              found != command_outcome::done) {

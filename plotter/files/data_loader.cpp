@@ -207,7 +207,7 @@ void set_titles(grv_def& grv, int format, int p) {
   if (kind.prf_loaded != 0) {
     grv.file_names.prf_file_name = name_and_folder(grv, grv.Nom_fichier[1]);
     if (kind.prf_single_crystal == 0 && count == 4) {
-      name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", "Bragg_position"});
+      name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", shell::kBraggPositionTitle});
       for (int j = 1; j <= 4; ++j) grv.Format_fichier[j] = shell::kFormatProfileFile;
     } else if (kind.prf_single_crystal != 0 && count == 3) {
       name_slots({"F2obs", "F2calc", "F2obs-F2calc"});
@@ -219,7 +219,8 @@ void set_titles(grv_def& grv, int format, int p) {
   } else if (kind.tvx_loaded != 0) {
     grv.file_names.data_file_name = name_and_folder(grv, grv.Nom_fichier[1]);
     if (count == 5) {
-      name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", "Background_points", "Bragg_position"});
+      name_slots({"Yobs", "Ycalc", "Yobs-Ycalc", shell::kFitBackgroundPointsTitle,
+                  shell::kBraggPositionTitle});
       for (int j = 1; j <= 5; ++j) grv.Format_fichier[j] = shell::kFormatFitResult;
     } else {
       name_slot_p();

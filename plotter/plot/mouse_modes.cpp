@@ -914,7 +914,7 @@ void on_mouse_add_peaks(grv_def& grv, platform::Window window, const platform::M
   if (const int e = extra_slot(grv); e != 0) {
     const int k = ++grv.program_paths.nb_edited_points;
     store_point(grv, e, k, p.X, p.Y);
-    show_extra_slot(grv, e, k, "_");
+    show_extra_slot(grv, e, k, shell::kEditedPointsTitle);
     const curve_options shown = options_of_slot(grv, t);
     const curve_option_refs o = option_refs_of_slot(grv, e);
     o.style = list.peaks ? 4 : shown.style;
@@ -961,7 +961,7 @@ void on_mouse_remove_peaks(grv_def& grv, platform::Window window,
   }
   if (marked == 0) return;
   shell::mark_points_changed(grv, t);
-  show_extra_slot(grv, e, edited, "_");
+  show_extra_slot(grv, e, edited, shell::kEditedPointsTitle);
   const curve_options shown = options_of_slot(grv, t);
   const curve_option_refs o = option_refs_of_slot(grv, e);
   o.color = grv.main_window.plot_background_color;

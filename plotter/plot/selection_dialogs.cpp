@@ -8,6 +8,7 @@
 #include "common/fixed_format.h"
 #include "plotter/plot/dialog_support.h"
 #include "plotter/plot/plot_points.h"
+#include "plotter/shell/shown_slots.h"
 
 namespace plotter::plot {
 
@@ -69,14 +70,17 @@ void select_files_to_plot(grv_def& grv) {
     return;
   }
   counters.files_read = 0;
-  bool first = true;
   for (int k = 1; k <= n; ++k) {
     const int ticked = d[at(k - 1)].state != 0 ? 1 : 0;
     set_trace(grv, k, ticked);
-    if (ticked == 0) continue;
-    ++counters.files_read;
-    if (first) counters.current_pattern = k;
-    first = false;
+    counters.files_read += ticked;
+  }
+  // The first pattern of counts ticked is the current one: a peak list or other marks ticked
+  // before it are none, and with none ticked the current pattern stays (hidden).
+  for (int k = 1; k <= n; ++k) {
+    if (!shell::shown_pattern_of_counts(grv, k)) continue;
+    counters.current_pattern = k;
+    break;
   }
   grv.plot_options.file_selection_confirmed = 1;
 }

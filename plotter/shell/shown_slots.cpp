@@ -1,10 +1,13 @@
 // The slots and what each holds (see shown_slots.h).
 #include "plotter/shell/shown_slots.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <span>
 
 #include "plotter/shell/data_formats.h"
+#include "plotter/shell/text_windows.h"
 
 namespace plotter::shell {
 
@@ -33,28 +36,46 @@ bool linked(const grv_def& grv, int j) {
   return j >= 1 && at(j) < grv.search_pattern.size() && grv.search_pattern[at(j)] != 0;
 }
 
-// The loaded patterns, at most the slots the arrays hold.
-int loaded_slots(const grv_def& grv) {
-  const int slots = static_cast<int>(grv.trace_pattern.size()) - 1;
-  return std::min(grv.pattern_counters.pattern_count, slots);
-}
-
 }  // namespace
 
+bool shown_pattern_of_counts(const grv_def& grv, int j) {
+  if (j < 1 || j > last_slot(grv) || !plotted(grv, j) || at(j) >= grv.Titre_fichier.size() ||
+      at(j) >= grv.slot_origin.size() || at(j) >= grv.Format_fichier.size())
+    return false;
+  const auto titled_one_of = [&](std::initializer_list<std::string_view> titles) {
+    return std::ranges::find(titles, std::string_view(grv.Titre_fichier[at(j)])) != titles.end();
+  };
+  // The marks that the session makes are curves of its own, told by their titles; a file of the
+  // same name holds counts.
+  if (grv.slot_origin[at(j)] == kMadeInSession)
+    return !titled_one_of({kPeakSearchTitle, kBackgroundSearchTitle, kBackgroundPointsTitle,
+                           kSelectedPointsTitle, kIntegrationLimitsTitle, kSelectedHklTitle,
+                           kEditedPointsTitle, kFitPeakPositionsTitle});
+  const int format = grv.Format_fichier[at(j)];
+  return (format != kFormatProfileFile && format != kFormatFitResult) ||
+         !titled_one_of({kBraggPositionTitle, kFitBackgroundPointsTitle});
+}
+
 bool current_pattern_shown(const grv_def& grv) {
-  const int current = grv.pattern_counters.current_pattern;
-  return current >= 1 && current <= loaded_slots(grv) && plotted(grv, current);
+  return shown_pattern_of_counts(grv, grv.pattern_counters.current_pattern);
 }
 
 void keep_current_pattern_shown(grv_def& grv) {
   if (current_pattern_shown(grv)) return;
-  pattern_counters_record& c = grv.pattern_counters;
-  const int n = loaded_slots(grv);
-  for (int j = 1; j <= n; ++j) {
-    if (!plotted(grv, j)) continue;
-    c.current_pattern = j;
+  for (int j = 1; j <= last_slot(grv); ++j) {
+    if (!shown_pattern_of_counts(grv, j)) continue;
+    grv.pattern_counters.current_pattern = j;
     return;
   }
+}
+
+void put_current_curve_among_patterns(grv_def& grv) {
+  pattern_counters_record& c = grv.pattern_counters;
+  if (c.extra_curves != 1 || c.current_pattern != c.pattern_count + 1 || !current_pattern_shown(grv))
+    return;
+  c.pattern_count += 1;
+  c.extra_curves = 0;
+  c.free_slot = c.pattern_count + 1 < grv.program_paths.Max_Patterns ? 1 : 0;
 }
 
 finite_span finite_span_of(const grv_def& grv, const point_table<float>& values, int j) {

@@ -58,20 +58,38 @@ inline int excluded_region_count(const grv_def& grv) {
 
 // ---- The current pattern
 
-// The current pattern, which the commands of one pattern act on, is a shown one: when it is not
-// (a file opened while every pattern was hidden took another slot), the first loaded pattern
-// shown becomes the current one, as the first file ticked in Select files does. Nothing changes
-// while no loaded pattern is shown. The dispatcher calls it after every command that finished.
+// Whether slot j, among the loaded patterns and the extra curve after them, is shown and holds a
+// pattern of counts: a file's data, or a curve calculated from them (a sum, difference or
+// average, a derivative or smoothed curve, the curves of a profile file or of a fit). Marks are
+// no such pattern: the lists of the searches (their peaks or background points), points picked
+// with the mouse (background or selected points, integration limits, reflections, the points of
+// a list being edited), the peak positions of a fit, and the reflections and background points of
+// a profile file or a fit result. The one routine that says what the current pattern may be.
+bool shown_pattern_of_counts(const grv_def& grv, int j);
+
+// The current pattern, which the commands of one pattern act on, is a shown pattern of counts:
+// when it is not (a file opened while every pattern was hidden took another slot, a command hid
+// it), the first shown pattern of counts becomes the current one, as the first one ticked in
+// Select files does. Nothing changes while none is shown. The dispatcher calls it after every command that
+// finished.
 void keep_current_pattern_shown(grv_def& grv);
 
-// Whether the current pattern is a loaded pattern shown: after every command that finished it
-// is, unless no loaded pattern is shown (keep_current_pattern_shown). The dispatcher runs a
-// command that acts on the current pattern only then; while no pattern is shown it refuses every
-// such command alike, with kNoPatternShown, before the command asks or changes anything (a curve
-// calculated from the patterns may be shown, none of them).
+// Whether the current pattern is a shown pattern of counts: after every command that finished it
+// is, unless none is shown (keep_current_pattern_shown). The dispatcher runs a command that acts
+// on the current pattern only then; while none is shown it refuses every such command alike, with
+// kNoPatternShown, before the command asks or changes anything (a peak list or other marks may be
+// shown, no pattern of counts).
 bool current_pattern_shown(const grv_def& grv);
 inline constexpr const char* kNoPatternShown =
     "! No pattern is shown: open a file, or tick one in Select files !";
+
+// A command of the current pattern that puts a curve of its own after the loaded patterns (a
+// search's curve, points picked, integration limits, a derivative or smoothed curve) while the
+// current pattern is the calculated curve there (slot n + 1, shown alone): the calculated curve
+// first joins the loaded patterns (n + 1 of them, no extra curve), so that the new curve comes
+// after it and does not take its place. A slot is left for the new curve while Max_Patterns
+// allows one.
+void put_current_curve_among_patterns(grv_def& grv);
 
 // ---- A slot filled anew
 
@@ -95,12 +113,22 @@ int found_peaks_curve(const grv_def& grv);
 // loaded patterns).
 int found_background_curve(const grv_def& grv);
 
-// The title of the curve of a background search.
+// The titles of the curves of a peak search and of a background search.
+inline constexpr const char* kPeakSearchTitle = "peaks";
 inline constexpr const char* kBackgroundSearchTitle = "background";
 // The titles of the curves that the mouse modes make in the slot after the loaded patterns.
 inline constexpr const char* kBackgroundPointsTitle = "background_points";
 inline constexpr const char* kSelectedPointsTitle = "selected_points";
 inline constexpr const char* kIntegrationLimitsTitle = "integration_limits";
+// The title of the points added to or removed from a list, shown after the loaded patterns while
+// Add or Remove peaks edits it.
+inline constexpr const char* kEditedPointsTitle = "_";
+// The title of the peak positions among the curves of a fit's result.
+inline constexpr const char* kFitPeakPositionsTitle = "peaks positions";
+// The titles of the reflections of a profile file or a fit result, and of a fit result's
+// background points.
+inline constexpr const char* kBraggPositionTitle = "Bragg_position";
+inline constexpr const char* kFitBackgroundPointsTitle = "Background_points";
 
 // The slot after the loaded patterns while it is shown and holds the curve titled `title` that a
 // mouse mode made there (background or selected points, integration limits); 0 once another

@@ -1270,57 +1270,249 @@ TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
   EXPECT_EQ(grv.Nom_fichier[1], w + "b.xy");
 }
 
-// Every command that acts on the current pattern refuses while no pattern is shown, with one
-// message, and changes and writes nothing: pbso4x.xy and b.xy opened, both unticked in Select
-// files. The integration started on the hidden pbso4x.xy, and its two clicks wrote a line of
-// 10.00 160.00 ... to pbso4x.INT; Select points took a click on the empty plot, which Save
-// selected points wrote to the .PIC. Six others refused, each in words of its own (the search and
-// the derivative "run on one pattern loaded alone", the fit's pattern "is no data file's", ...).
-// Once a pattern is ticked again, the integration acts on it.
-TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternIsShown) {
+// The commands that act on the current pattern (Save data acts on it while no calculated curve
+// stands after the loaded patterns).
+constexpr int kCommandsOfTheCurrentPattern[] = {19, 41, 43, 44, 46, 48, 49, 65, 66, 67, 68, 69, 610};
+
+// Every command that acts on the current pattern refuses while no pattern of counts is shown, with
+// one message, and changes and writes nothing: pbso4x.xy and b.xy opened and both unticked in
+// Select files; pbso4x.xy's peak list left shown alone; the points picked on pbso4x.xy left shown
+// alone. With both unticked, the integration started on the hidden pbso4x.xy, and its two clicks
+// wrote a line of 10.00 160.00 ... to pbso4x.INT; Select points took a click on the empty plot,
+// which Save selected points wrote to the .PIC; six others refused, each in words of its own. The
+// peak list, which Select files made the current pattern, was searched: its 70 sticks gave 7
+// peaks, rewriting peak.aps and backgrd.xy; DICVOL and TREOR wrote peaks.dic and peaks.inp from
+// it, the integration a file named INT. Once a pattern is ticked again, the integration acts on it.
+TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternRefusesWhileNoPatternOfCountsIsShown) {
   start();
   const std::string w = scratch.path();
   save_pbso4x_and_half();
+  const std::string refusal = "message \"" + std::string(shell::kNoPatternShown) + "\" ok";
+  const auto refuses_every_command = [&](std::initializer_list<int> passed_over) {
+    const kept_state files = kept_files(w);
+    for (const int id : kCommandsOfTheCurrentPattern) {
+      if (std::ranges::find(passed_over, id) != passed_over.end()) continue;
+      SCOPED_TRACE("command " + std::to_string(id));
+      const kept_state before = kept_state_of(grv);
+      EXPECT_EQ(answered(id, {refusal}), 1);
+      EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+      const kept_state after = kept_state_of(grv);
+      EXPECT_TRUE(after == before) << "the session changed:\n" << difference(before, after);
+      const std::string said = log();
+      EXPECT_TRUE(said.ends_with(" => " + std::string(shell::kNoPatternShown) + "\n \n"))
+          << said.substr(said.size() - std::min<std::size_t>(said.size(), 300));
+    }
+    const kept_state files_at_end = kept_files(w);
+    EXPECT_TRUE(files_at_end == files) << "files written:\n" << difference(files, files_at_end);
+  };
+
+  {
+    SCOPED_TRACE("both files unticked");
+    open_xy("pbso4x.xy");
+    open_xy("b.xy");
+    answered(14, {"dialog \"Select files to plot\" ok check 1=0 check 2=0"});
+    ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
+    ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 0);
+    const kept_state files = kept_files(w);
+    // The testers' sequences, the clicks as the user gives them.
+    answered(68, {refusal});
+    for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
+    click(platform::kMouseRightClick, 21, 100);
+    answered(46, {refusal});
+    click(platform::kMouseLeftClick, 20.6f, 100);
+    click(platform::kMouseRightClick, 21, 100);
+    answered(47, {"message \"!No selected points !\" ok"});
+    const kept_state files_after = kept_files(w);
+    EXPECT_TRUE(files_after == files) << "files written:\n" << difference(files, files_after);
+    refuses_every_command({});
+
+    // pbso4x.xy ticked again: the integration acts on it.
+    answered(14, {"dialog \"Select files to plot\" ok check 1=1"});
+    command(68);
+    EXPECT_EQ(grv.analysis_state.integration_mode, 1);
+    EXPECT_TRUE(std::filesystem::exists(w + "pbso4x.INT"));
+    click(platform::kMouseRightClick, 21, 100);
+  }
+  {
+    SCOPED_TRACE("the peak list alone");
+    command(18);
+    open_xy("pbso4x.xy");
+    answered(41, {"dialog \"\" ok", "message \"peaks have been found\" ok"});
+    ASSERT_EQ(shell::found_peaks_curve(grv), 2);
+    answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+    ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 1);
+    refuses_every_command({});
+    // Save peaks names the pattern searched, which stays the current one: it named the list.
+    answered(42, {"save \"*\" " + w + "list.aps"});
+    EXPECT_TRUE(read_text(w + "list.aps").starts_with("! data file: pbso4x.xy\n"))
+        << read_text(w + "list.aps").substr(0, 80);
+  }
+  {
+    // The points stand where a calculated curve would, after the loaded pattern; Save data writes
+    // them there, as it writes every curve that stands after the loaded patterns.
+    SCOPED_TRACE("the points picked alone");
+    command(18);
+    open_xy("pbso4x.xy");
+    pick_points({20.6f, 21.2f}, 21);
+    answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+    ASSERT_NE(shell::picked_curve(grv, shell::kSelectedPointsTitle), 0);
+    refuses_every_command({19});
+  }
+}
+
+// Select files with nothing ticked draws the plot again: it left both patterns drawn, and the
+// box of the next command of the current pattern, "No pattern is shown", stood over them.
+TEST_F(MouseCommands, SelectFilesWithNothingTickedDrawsNoPattern) {
+  start();
+  save_pbso4x_and_half();
   open_xy("pbso4x.xy");
   open_xy("b.xy");
-  answered(14, {"dialog \"Select files to plot\" ok check 1=0 check 2=0"});
-  ASSERT_EQ(grv.pattern_counters.pattern_count, 2);
-  ASSERT_TRUE(grv.trace_pattern[1] == 0 && grv.trace_pattern[2] == 0);
-  const std::string refusal = "message \"" + std::string(shell::kNoPatternShown) + "\" ok";
-  const kept_state files = kept_files(w);
+  // The segments drawn: a pattern of 6001 points draws thousands, the frame and its graduations a
+  // few tens.
+  const auto segments = [&] {
+    std::size_t count = 0;
+    for (const platform::DrawCommand& d : platform::display_list(grv.main_window.window))
+      count += d.op == platform::DrawCommand::kLine;
+    return count;
+  };
+  ASSERT_GT(segments(), 2000u);
+  answered(14, {"dialog \"Select files to plot\" ok check 2=0"});
+  ASSERT_GT(segments(), 2000u) << "pbso4x.xy shown alone";
+  answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+  EXPECT_LT(segments(), 200u) << "nothing ticked: the patterns are still drawn";
+}
 
-  // The sequences, the clicks as the user gives them.
-  answered(68, {refusal});
-  for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
-  click(platform::kMouseRightClick, 21, 100);
-  answered(46, {refusal});
-  click(platform::kMouseLeftClick, 20.6f, 100);
-  click(platform::kMouseRightClick, 21, 100);
-  answered(47, {"message \"!No selected points !\" ok"});
-  const kept_state files_after = kept_files(w);
-  EXPECT_TRUE(files_after == files) << "files written:\n" << difference(files, files_after);
-
-  // Every command of the current pattern, with nothing asked but the one message.
-  for (const int id : {19, 41, 43, 44, 46, 48, 49, 65, 66, 67, 68, 69, 610}) {
-    SCOPED_TRACE("command " + std::to_string(id));
-    const kept_state before = kept_state_of(grv);
-    EXPECT_EQ(answered(id, {refusal}), 1);
-    EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
-    const kept_state after = kept_state_of(grv);
-    EXPECT_TRUE(after == before) << "the session changed:\n" << difference(before, after);
-    const std::string said = log();
-    EXPECT_TRUE(said.ends_with(" => " + std::string(shell::kNoPatternShown) + "\n \n"))
-        << said.substr(said.size() - std::min<std::size_t>(said.size(), 300));
+// A calculated curve left shown alone is the current pattern, and every command of the current
+// pattern acts on it: pbso4x.xy smoothed, then unticked in Select files. Every one of them said
+// "! No pattern is shown ..." while the curve stood on the screen (the profile fit refuses it in
+// its own words, as it refuses every curve that is no data file's). The commands that put a curve
+// of their own after the loaded patterns (the searches, the points picked, the integration's
+// limits, the derivative and smoothed curves) put it after the calculated curve, which stays.
+TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShownAlone) {
+  start();
+  const std::string w = scratch.path();
+  save_pbso4x_and_half();
+  struct row {
+    int id;
+    std::vector<std::string> answers;
+    std::function<void()> before;  // none when empty
+    std::function<void()> check;
+  };
+  const shell::pattern_counters_record& c = grv.pattern_counters;
+  std::vector<float> smoothed;  // the counts of the calculated curve
+  // The calculated curve stands shown in its slot, as made.
+  const auto curve_stays = [&](int slot) {
+    const std::size_t s = static_cast<std::size_t>(slot);
+    EXPECT_EQ(grv.Titre_fichier[s], "smoothed_curve");
+    EXPECT_EQ(grv.trace_pattern[s], 1);
+    EXPECT_EQ(c.current_pattern, slot);
+    ASSERT_EQ(grv.nombre_de_points[s], static_cast<int>(smoothed.size()));
+    for (int i = 1; i <= grv.nombre_de_points[s]; ++i)
+      if (grv.Y(i, slot) != smoothed[static_cast<std::size_t>(i - 1)]) {
+        ADD_FAILURE() << "point " << i << " of the calculated curve changed";
+        break;
+      }
+  };
+  // The curve that the command put after the calculated curve, made on it.
+  const auto curve_after = [&](const char* title) {
+    const int after = shell::last_slot(grv);
+    EXPECT_EQ(after, 3);
+    EXPECT_EQ(grv.Titre_fichier[static_cast<std::size_t>(after)], title);
+    curve_stays(2);
+  };
+  const auto clicks = [&] {
+    for (const float X : {20.6f, 21.2f}) click(platform::kMouseLeftClick, X, 100);
+  };
+  const std::string search = "message \"peaks have been found\" ok";
+  const row rows[] = {
+      {19, {"save \"Select a file name to save the data:\" " + w + "smoothed.xy"}, {},
+       [&] {
+         const std::vector<std::pair<double, double>> saved = columns(read_text(w + "smoothed.xy"));
+         ASSERT_EQ(saved.size(), smoothed.size());
+         EXPECT_NEAR(saved[3000].second, smoothed[3000], 0.01);
+       }},
+      {41, {"dialog \"\" ok", search},
+       [&] {
+         // A search called off leaves the calculated curve where it stood.
+         answered(41, {"dialog \"\" cancel"});
+         EXPECT_TRUE(c.pattern_count == 1 && c.extra_curves == 1) << "the curve stays extra";
+       },
+       [&] {
+         EXPECT_EQ(shell::found_peaks_curve(grv), 3);
+         curve_after(shell::kPeakSearchTitle);
+         EXPECT_TRUE(std::filesystem::exists(w + "peak.aps"));
+       }},
+      {43, {"dialog \"\" ok"}, {},
+       [&] {
+         EXPECT_EQ(shell::found_background_curve(grv), 3);
+         curve_after(shell::kBackgroundSearchTitle);
+       }},
+      {44, {}, {},
+       [&] {
+         clicks();
+         curve_after(shell::kBackgroundPointsTitle);
+         EXPECT_EQ(grv.analysis_state.nb_background_points, 2);
+       }},
+      {46, {}, {},
+       [&] {
+         clicks();
+         curve_after(shell::kSelectedPointsTitle);
+         EXPECT_EQ(grv.analysis_state.nb_selected_points, 2);
+       }},
+      {48,
+       {"dialog \"Input parameters for DICVOL\" ok", "message \"file has been created\" ok"},
+       [&] { answered(41, {"dialog \"\" ok", search}); },
+       [&] {
+         EXPECT_TRUE(read_text(w + "smoothed_curve.dic").starts_with("! DATA FILE: smoothed_curve"));
+       }},
+      {49,
+       {"dialog \"Input parameters for TREOR\" ok", "message \"file has been created\" ok"},
+       [&] { answered(41, {"dialog \"\" ok", search}); },
+       [&] { EXPECT_TRUE(std::filesystem::exists(w + "smoothed_curve.inp")); }},
+      {65, {}, {}, [&] { curve_after("derivative_curve"); }},
+      {66, {"dialog \"\" ok edit 2=3"}, {}, [&] { curve_after("smoothed_curve"); }},
+      {67, {}, {},
+       [&] {
+         EXPECT_NE(log().find("=> CENTROID:"), std::string::npos);
+         curve_stays(2);
+       }},
+      {68, {}, {},
+       [&] {
+         clicks();
+         curve_after(shell::kIntegrationLimitsTitle);
+         const std::vector<std::string> lines = platform::split_lines(read_text(w + "INT"));
+         EXPECT_EQ(lines.size(), 2u) << "the header and one integration";
+         click(platform::kMouseRightClick, 21, 100);
+       }},
+      {610, {"message \"! The pattern to reload is a calculated curve\" ok"}, {},
+       [&] {
+         EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+         curve_stays(2);
+       }},
+      {69, {"message \"! The pattern to fit is no data file's\" ok"}, {},
+       [&] {
+         EXPECT_EQ(grv.last_outcome, shell::command_outcome::refused);
+         curve_stays(2);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE("command " + std::to_string(r.id));
+    command(18);
+    for (const char* name : {"peak.aps", "INT", "smoothed.xy"}) std::filesystem::remove(w + name);
+    open_xy("pbso4x.xy");
+    answered(66, {"dialog \"\" ok edit 2=3"});
+    answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
+    ASSERT_EQ(c.pattern_count + c.extra_curves, 2);
+    smoothed.assign(&grv.Y(1, 2), &grv.Y(1, 2) + grv.nombre_de_points[2]);
+    curve_stays(2);
+    if (r.before) r.before();
+    const std::size_t logged = log().size();
+    for (const std::string& line : r.answers) platform::queue_script_line(line);
+    command(r.id);
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "answers left unused";
+    EXPECT_EQ(log().find(shell::kNoPatternShown, logged), std::string::npos) << "refused";
+    r.check();
   }
-  const kept_state files_at_end = kept_files(w);
-  EXPECT_TRUE(files_at_end == files) << "files written:\n" << difference(files, files_at_end);
-
-  // pbso4x.xy ticked again: the integration acts on it.
-  answered(14, {"dialog \"Select files to plot\" ok check 1=1"});
-  command(68);
-  EXPECT_EQ(grv.analysis_state.integration_mode, 1);
-  EXPECT_TRUE(std::filesystem::exists(w + "pbso4x.INT"));
-  click(platform::kMouseRightClick, 21, 100);
 }
 
 // Points picked in d below half the wavelength (0.7703 for 1.5406) have no 2theta: DICVOL, TREOR
