@@ -61,6 +61,12 @@ std::string fixed_length(std::string_view text, std::size_t n) {
   return s;
 }
 
+std::string name_field(std::string_view name, std::size_t n) {
+  std::string s(name);
+  if (s.size() < n) s.resize(n, ' ');
+  return s;
+}
+
 std::string with_trailing_separator(std::string_view folder) {
   std::string s(folder);
   if (!s.empty() && s.back() != '/' && s.back() != '\\') s += '/';

@@ -34,6 +34,10 @@ std::string lower_copy(std::string_view text);
 // The text cut or padded with blanks to n characters, as a text field of fixed length holds it.
 std::string fixed_length(std::string_view text, std::size_t n);
 
+// A name in a field of n characters: padded with blanks to n, and whole when longer (a name cut
+// short would name another file).
+std::string name_field(std::string_view name, std::size_t n);
+
 // Adds a '/' to a non-empty folder that does not already end with a separator.
 std::string with_trailing_separator(std::string_view folder);
 

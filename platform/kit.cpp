@@ -421,16 +421,25 @@ void WRITE_SCROLL_LINE(Window window, const std::string& text, bool end_line) {
 
 std::string READ_SCROLL_LINE(Window window) {
   window_state(window);
-  std::string line;
-  {
-    ModalScope modal;
-    line = backend().read_scroll_line(window);
+  for (;;) {
+    TypedLine typed;
+    {
+      ModalScope modal;
+      typed = backend().read_scroll_line(window);
+    }
+    WindowState& w = window_state(window);
+    if (typed.length <= kMaxLineLength) {
+      append_scroll_text(w, typed.text);
+      w.line_open = false;
+      return typed.text;
+    }
+    // Taken whole or not at all: a line cut short would name another file or folder.
+    w.line_open = false;
+    WRITE_SCROLL_LINE(window, " !! The line typed is " + std::to_string(typed.length) +
+                                  " characters long, more than the " +
+                                  std::to_string(kMaxLineLength) +
+                                  " characters a line can hold: type it again");
   }
-  if (line.size() > 256) line.resize(256);
-  WindowState& w = window_state(window);
-  append_scroll_text(w, line);
-  w.line_open = false;
-  return line;
 }
 
 void SET_SCROLL_POSITION(Window window, int line, int column) {

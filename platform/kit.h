@@ -74,7 +74,7 @@ enum ItemKind : int {
   kItemNo = 7,
   kItemButton = 10,   // custom button; returns the item's `id`
   kItemLabel = 20,    // a static text
-  kItemEdit = 21,     // edit field of 256 characters
+  kItemEdit = 21,     // edit field (its text taken whole)
   kItemCheck = 22,    // check box
   kItemRadio = 23,    // radio button of the item's `group`
   kItemList = 24,     // list box of `choices`
@@ -248,7 +248,9 @@ std::string load_icon(const std::string& name);
 // Appends a text to the window's scrolling text; without end_line the next text continues the
 // line. Headless: also written to standard output (set_scroll_echo).
 void WRITE_SCROLL_LINE(Window window, const std::string& text, bool end_line = true);
-// Waits for a line typed into the window (at most 256 characters) and appends it to the text.
+// Waits for a line typed into the window and appends it to the text. The line is taken whole, up
+// to kMaxLineLength characters as a line of a file; a longer one is refused with a line that
+// names its length, and the window waits for the line again.
 // Headless: answered by a script line `line <text>`, else read from standard input.
 std::string READ_SCROLL_LINE(Window window);
 // Scrolls the text so that `line` (1-based) is the first line shown and `column` (1-based) the

@@ -4,7 +4,9 @@
 // so every backend shows the same state.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <string>
 
 #include "platform/font_metrics.h"
 #include "platform/kit.h"
@@ -21,6 +23,14 @@ struct LockKeys {
 // indices say which indicators are Num Lock and Caps Lock (an index below 0 or past the mask is
 // an indicator the keyboard does not have).
 LockKeys lock_keys_from_indicators(unsigned mask, int num_lock_index, int caps_lock_index);
+
+// A line typed into a window: its length in characters, and its text when it is no longer than
+// kMaxLineLength (the kit refuses a longer one, so a backend need not hold it: the headless one
+// passes over the rest of an endless line without holding it).
+struct TypedLine {
+  std::string text;
+  std::size_t length = 0;
+};
 
 class Backend {
  public:
@@ -53,7 +63,7 @@ class Backend {
   // was printed, for the user (see END_PRINT).
   virtual std::string print_page(Window) { return ""; }
   virtual void scroll_line(Window window, const std::string& text, bool end_line) = 0;
-  virtual std::string read_scroll_line(Window window) = 0;
+  virtual TypedLine read_scroll_line(Window window) = 0;
   // Runs a dialog of a least width and height in dialog units (0 when not given). A backend
   // overrides one of the two; the one without height is for backends that do not lay dialogs out.
   virtual int dialog_box(Dialog& dialog, const std::string& title, Window owner, int width,

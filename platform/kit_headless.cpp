@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
-#include <limits>
 #include <map>
 #include <sstream>
 
@@ -18,6 +17,29 @@
 
 namespace platform {
 namespace {
+
+// A line of standard input up to its "\n" (or "\r\n"), counted whole; its text is held only up
+// to kMaxLineLength characters and one more, so that the rest of an endless line is passed over,
+// never held. The end of the input gives an empty line.
+TypedLine read_typed_line(std::istream& in) {
+  TypedLine typed;
+  std::streambuf* buffer = in.good() ? in.rdbuf() : nullptr;
+  if (buffer == nullptr) return typed;
+  int last = 0;
+  for (int c; (c = buffer->sbumpc()) != '\n';) {
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(typed.length > 0 ? std::ios::eofbit : std::ios::eofbit | std::ios::failbit);
+      break;
+    }
+    ++typed.length;
+    last = c;
+    if (typed.text.size() <= kMaxLineLength) typed.text.push_back(static_cast<char>(c));
+  }
+  if (last == '\r') --typed.length;
+  if (typed.length <= kMaxLineLength) typed.text.resize(typed.length);
+  else typed.text.clear();
+  return typed;
+}
 
 // The texts of a drawing as terminal lines: texts at one height form one line, each placed at its
 // horizontal position on an 80-column line (never over the text before it), lines from the top
@@ -121,17 +143,12 @@ class HeadlessBackend : public Backend {
     std::cout.flush();
   }
 
-  std::string read_scroll_line(Window window) override {
+  TypedLine read_scroll_line(Window window) override {
     if (const auto e = kit_script().take("line", window_title(window), "a typed line")) {
       if (echo_) std::cout << e->rest << '\n';
-      return e->rest;
+      return {e->rest, e->rest.size()};
     }
-    std::string line;
-    const LineRead read = read_bounded_line(std::cin, line);
-    // A typed line is short: the rest of an endless one is passed over, never held.
-    if (read == LineRead::too_long)
-      std::cin.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    return line;
+    return read_typed_line(std::cin);
   }
 
   int message_box(const std::string& text, const std::string& title, int style) override {

@@ -934,6 +934,11 @@ void set_program_waiter(ProgramWaiter* waiter) { program_waiter() = waiter; }
 
 int run_program(const std::vector<std::string>& argv) { return run_program(argv, "").exit_status; }
 
+std::size_t longest_argument() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return 32 * static_cast<std::size_t>(page > 0 ? page : 4096) - 1;
+}
+
 int run_command(const std::string& command) {
   const auto comspec = get_environment("COMSPEC");
   if (comspec && !comspec->empty()) return run_program({*comspec, "/c", command});

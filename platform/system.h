@@ -237,5 +237,8 @@ void set_program_waiter(ProgramWaiter* waiter);
 // Runs a command through the command interpreter (COMSPEC when set, with "/c"; else /bin/sh -c)
 // and waits for its end; returns its exit status, or -1 when it could not be started.
 int run_command(const std::string& command);
+// The most characters that one argument of a program started can hold (the system gives each
+// argument 32 pages, its final zero included): the longest command run_command can hand over.
+std::size_t longest_argument();
 
 }  // namespace platform

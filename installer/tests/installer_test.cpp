@@ -310,6 +310,24 @@ TEST_F(InstallRun, OnlyOneVariableSetAsksForTheOtherFolder) {
   EXPECT_EQ(text.find("GRAVENTA"), std::string::npos) << "GRAVENTA was set: " << text;
 }
 
+// Folders typed with 280 characters are taken whole: the installer made folders of their first
+// 256 and put the suite there.
+TEST_F(InstallRun, LongTypedFoldersAreTakenWhole) {
+  const auto folder_of = [&](char letter) {
+    const std::size_t rest = 280 - root.size() - 1;
+    return root + std::string(rest / 2, letter) + "/" + std::string(rest - rest / 2, letter);
+  };
+  const std::string vl = folder_of('v'), grv = folder_of('g');
+  ASSERT_EQ(vl.size(), 280u);
+  run({vl, grv, ""});
+  expect_installed(vl, grv);
+  EXPECT_EQ(last_state.refinement_folder, vl);
+  EXPECT_EQ(last_state.plotting_folder, grv);
+  EXPECT_FALSE(fs::exists(vl.substr(0, 256)));
+  EXPECT_FALSE(fs::exists(grv.substr(0, 256)));
+  EXPECT_NE(read_text(profile).find("export VELTRANE='" + vl + "'\n"), std::string::npos);
+}
+
 TEST_F(InstallRun, AFolderNameWithControlCharactersIsAskedAgain) {
   const std::vector<std::string> lines = run({"bad\tname", root + "vl", root + "grv", ""});
   EXPECT_EQ(count(lines, " !! A directory name can not hold control characters: please type it again"), 1);

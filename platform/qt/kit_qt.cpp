@@ -50,6 +50,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -214,6 +215,7 @@ class ScrollText : public QWidget {
     f.setPointSizeF(font.size > 0 ? font.size + 1 : 9);
     output->setFont(f);
     input = new QLineEdit(this);
+    input->setMaxLength(std::numeric_limits<int>::max());  // a typed line is never cut
     input->setFont(f);
     input->setEnabled(false);
     input->setVisible(!shows_file);
@@ -564,9 +566,9 @@ class QtBackend : public Backend {
     pump(false);
   }
 
-  std::string read_scroll_line(Window window) override {
+  TypedLine read_scroll_line(Window window) override {
     QtWindow* w = find(window);
-    if (!w || !w->text) return "";
+    if (!w || !w->text) return {};
     ScrollText* text = w->text;
     const bool prompt = !text->partial.isEmpty();
     if (prompt) {
@@ -578,7 +580,7 @@ class QtBackend : public Backend {
       screenshot(window);
       text->input->clear();
       show_typed_line(*text, qt_text(e->rest), prompt);
-      return e->rest;
+      return {e->rest, e->rest.size()};
     }
     text->input->setEnabled(true);
     text->input->setFocus();
@@ -596,13 +598,17 @@ class QtBackend : public Backend {
     screenshot(window);
     if (!entered && find(window)) loop.exec();
     line_loop_ = nullptr;
+    std::string line = typed.toStdString();
+    // A line longer than the kit takes is not shown: the kit refuses it in a line of its own.
+    const std::size_t length = line.size();
+    if (length > kMaxLineLength) line.clear();
     if (find(window)) {
       QObject::disconnect(connection);
       text->input->clear();
       text->input->setEnabled(false);
-      show_typed_line(*text, typed, prompt);
+      if (length <= kMaxLineLength) show_typed_line(*text, typed, prompt);
     }
-    return typed.toStdString();
+    return {line, length};
   }
 
   int message_box(const std::string& text, const std::string& given_title, int style) override {
@@ -665,7 +671,7 @@ class QtBackend : public Backend {
         case kItemLabel: widgets[i] = new QLabel(caption, page); break;
         case kItemEdit: {
           auto* e = new QLineEdit(qt_text(item.text), page);
-          e->setMaxLength(256);
+          e->setMaxLength(std::numeric_limits<int>::max());  // the text typed is never cut
           widgets[i] = e;
           break;
         }

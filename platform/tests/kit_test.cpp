@@ -9,6 +9,8 @@
 #include "platform/tests/kit_fixtures.h"
 
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -327,6 +329,59 @@ TEST_F(KitTest, ScrollTextAndTypedLines) {
   EXPECT_EQ(platform::READ_SCROLL_LINE(w), "pbso4 data");
   platform::WRITE_SCROLL_LINE(w, "next");
   EXPECT_EQ(platform::scroll_lines(w), (std::vector<std::string>{" => Give the code: pbso4 data", "next"}));
+}
+
+// A typed line is taken whole, scripted or from standard input, up to the 16384 characters that a
+// line of a file may hold too (a "\r\n" end is no part of it); a longer one is refused naming its
+// length, and the window waits for the line again. (The kit cut every typed line to 256
+// characters: a folder or code typed in full named another one.)
+TEST_F(KitTest, ATypedLineIsTakenWholeOrRefusedNamingItsLength) {
+  const std::size_t most = platform::kMaxLineLength;
+  const std::string name = "/home/me/" + std::string(291, 'n');  // 300 characters
+  const std::string refusal = " !! The line typed is 20000 characters long, more than the 16384 "
+                              "characters a line can hold: type it again";
+  struct Case {
+    const char* what;
+    std::string script;  // the typed lines as a script's answers, or
+    std::string input;   // as standard input
+    std::string taken;
+    std::vector<std::string> shown;  // the window's lines after the prompt " => Folder: "
+  };
+  const std::vector<Case> cases = {
+      {"scripted, 300 characters", "line " + name, "", name, {" => Folder: " + name}},
+      {"standard input, 300 characters", "", name + "\n", name, {" => Folder: " + name}},
+      {"standard input, the most a line holds, ended by \\r\\n", "",
+       std::string(most, 'x') + "\r\n", std::string(most, 'x'),
+       {" => Folder: " + std::string(most, 'x')}},
+      {"standard input, too long, then a line", "",
+       std::string(20000, 'x') + "\n" + name + "\n", name,
+       {" => Folder: ", refusal, name}},
+      {"standard input, one character too long, at its end", "", std::string(most + 1, 'x'), "",
+       {" => Folder: ",
+        " !! The line typed is 16385 characters long, more than the 16384 characters a line can "
+        "hold: type it again",
+        ""}},
+  };
+  std::streambuf* const standard_input = std::cin.rdbuf();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::use_headless_backend();
+    platform::set_scroll_echo(false);
+    std::istringstream input(c.input);
+    std::cin.rdbuf(input.rdbuf());
+    std::cin.clear();
+    if (!c.script.empty()) platform::queue_script_line(c.script);
+    platform::WindowOptions o;
+    o.scroll_text = true;
+    const platform::Window w = platform::create_window(o);
+    platform::WRITE_SCROLL_LINE(w, " => Folder: ", false);
+    const std::string taken = platform::READ_SCROLL_LINE(w);
+    std::cin.rdbuf(standard_input);
+    std::cin.clear();
+    EXPECT_EQ(taken.size(), c.taken.size());
+    EXPECT_TRUE(taken == c.taken);
+    EXPECT_EQ(platform::scroll_lines(w), c.shown);
+  }
 }
 
 // A long run writes millions of lines: the window keeps only its latest ones, in order, with the

@@ -820,7 +820,7 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
     case 111: {
       const command_outcome outcome = files::write_plot_file(grv);
       log_command(grv, " > Save current plot as a Graventa file: " +
-                           padded(grv.file_names.grv_file_name, shell::kNameLength));
+                           common::name_field(grv.file_names.grv_file_name, shell::kNameLength));
       return outcome;
     }
     case 112:

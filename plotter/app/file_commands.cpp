@@ -47,7 +47,7 @@ void log_format_and_file(grv_def& grv) {
                                         grv.format_codes.current_format, 0, shell::kFormatCount))],
                                     shell::kFormatTextLength);
   const std::string file = std::string(kLogDetail) +
-                           "file name: " + padded(grv.file_names.current_file, shell::kNameLength);
+                           "file name: " + common::name_field(grv.file_names.current_file, shell::kNameLength);
   shell::append_to_log(grv, {format, file});
 }
 
@@ -57,7 +57,7 @@ void log_reload(grv_def& grv) {
       std::string(kLogDetail) + "format   : " + i_text(3, grv.format_codes.current_format);
   const std::string name = std::string(kLogDetail) + "file name: ";
   const std::string file =
-      std::string(kLogDetail) + padded(grv.file_names.current_file, shell::kNameLength);
+      std::string(kLogDetail) + common::name_field(grv.file_names.current_file, shell::kNameLength);
   shell::append_to_log(grv, {format, name, file});
 }
 
@@ -93,7 +93,7 @@ command_outcome load_listed_files(grv_def& grv, bool own_formats,
       grv.format_codes.current_format = grv.Format_fichier[s];
     else
       shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                                 padded(grv.file_names.current_file, shell::kNameLength)});
+                                 common::name_field(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     if (grv.file_status.read_ok == 0) return files::load_outcome(grv);
     if (!own_formats && listed > 1 && grv.analysis_state.multi_column_file != 0) {
@@ -365,7 +365,7 @@ command_outcome open_buffer_file(grv_def& grv) {
   if (!path) return command_outcome::cancelled;
   split_into_working_folder(grv, *path);
   shell::append_to_log(
-      grv, {std::string(kLogDetail) + "buffer file name: " + padded(*path, shell::kNameLength)});
+      grv, {std::string(kLogDetail) + "buffer file name: " + common::name_field(*path, shell::kNameLength)});
   const std::optional<std::vector<std::string>> names = files::read_buffer_list(grv, *path);
   if (!names) return command_outcome::failed;
   platform::FileFilter filter;
@@ -390,7 +390,7 @@ command_outcome open_buffer_file(grv_def& grv) {
     // One file comes as Open data file brings it, with every slot it fills.
     grv.file_names.current_file = names->front();
     shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                               padded(grv.file_names.current_file, shell::kNameLength)});
+                               common::name_field(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     loaded = files::load_outcome(grv);
     c.free_slot = c.pattern_count != grv.program_paths.Max_Patterns ? 1 : 0;
@@ -415,7 +415,7 @@ command_outcome open_plot_file(grv_def& grv) {
   split_into_working_folder(grv, *path);
   grv.file_names.current_file = *path;
   shell::append_to_log(
-      grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
+      grv, {std::string(kLogDetail) + "file name: " + common::name_field(*path, shell::kNameLength)});
   const files::plot_file_curves kept = files::read_plot_file(grv);
   shell::analysis_state_record& a = grv.analysis_state;
   if (grv.file_status.read_ok == 0) {
@@ -509,7 +509,7 @@ command_outcome view_file(grv_def& grv) {
   options.height = 0.5;
   platform::create_window(options);
   shell::append_to_log(
-      grv, {std::string(kLogDetail) + "file name: " + padded(*path, shell::kNameLength)});
+      grv, {std::string(kLogDetail) + "file name: " + common::name_field(*path, shell::kNameLength)});
   return command_outcome::done;
 }
 

@@ -113,14 +113,26 @@ shell::command_outcome run_dos_command(grv_def& grv) {
   platform::SET_DIALOG_ITEM(d, 5, platform::kItemCancel, "");
   const int button = platform::DIALOG_BOX(d, "DOS command:", grv.main_window.window, 200);
   detail::fill_blank(d[1].text, " ");
+  std::string refusal;
   if (button == platform::kAnswerOk) {
     // The whole line typed runs, and is the one the dialog opens with next: a line cut short
-    // could act on another file than the one named.
+    // could act on another file than the one named. One longer than the interpreter can be
+    // handed runs nothing, and says so.
     last = d[1].text;
     const std::string command(common::trim_right(last));
-    if (!common::trim(command).empty()) platform::run_command(command);
+    if (command.size() > platform::longest_argument())
+      refusal = "! The command is " + std::to_string(command.size()) +
+                " characters long, more than the " + std::to_string(platform::longest_argument()) +
+                " characters a command line can hold: it is not run !";
+    else if (!common::trim(command).empty())
+      platform::run_command(command);
   }
   shell::append_to_log(grv, {std::string(10, ' ') + std::string(common::trim_right(last))});
+  if (!refusal.empty()) {
+    platform::message_box(refusal, "DOS command:", platform::kStyleExclamation);
+    shell::log_message(grv, refusal);
+    return shell::command_outcome::refused;
+  }
   return button == platform::kAnswerOk ? shell::command_outcome::done
                                        : shell::command_outcome::cancelled;
 }

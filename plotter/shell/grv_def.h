@@ -31,7 +31,7 @@
 namespace plotter::shell {
 
 // ---- Lengths of the fixed text fields
-inline constexpr std::size_t kNameLength = 256;         // file names, titles, paths, commands
+inline constexpr std::size_t kNameLength = 256;         // titles; the field of a name (names whole)
 inline constexpr std::size_t kFormatTextLength = 32;    // File_extension, File_type
 inline constexpr std::size_t kHklLength = 16;           // hkl "( h k l)"
 inline constexpr std::size_t kVectorTextLength = 32;    // vecteur_k "[kx ky kz]"
@@ -377,7 +377,7 @@ struct text_windows_record {
   std::optional<std::string> folder_to_remember;
 };
 
-// Eight names of 256 characters.
+// Eight names, each whole.
 struct file_names_record {
   std::string prf_file_name;   // the loaded profile file, without folder
   std::string data_file_name;  // the data file (also the loaded fit-result file), without folder
@@ -415,7 +415,7 @@ struct status_items_record {
   bool operator==(const status_items_record&) const = default;
 };
 
-// The last file edited per kind (names of 256 characters).
+// The last file edited per kind (whole names).
 struct last_edited_files_record {
   std::string pik_file, inp_file, sat_file, dic_file;
   std::string pcr_file;  // also the control file of the refinement launch

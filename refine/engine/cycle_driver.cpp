@@ -30,13 +30,6 @@ namespace {
 
 constexpr int kFinalPass = 123;
 constexpr int kRangeFactor = 6000;  // a range is stored as first + 6000 x last
-constexpr int kLineLength = 80;
-
-std::string line_of_80(std::string text) {
-  if (text.size() > kLineLength) text.resize(kLineLength);
-  return text;
-}
-
 // Writes the records of a formatted text (separated by '\n') to the listing.
 void write_listing_records(refinement_job& job, const std::string& text) {
   std::size_t start = 0;
@@ -576,11 +569,11 @@ cycle_state start_cycles(const refinement_job& job, int n) {
   s.n = n;
   s.previous_shift.assign(n + 1, 0.0f);
   s.solver_work = common::normal_solver_work(std::max(n, 1));
-  s.control_line =
-      line_of_80(" Control file *.pcr: " + std::string(common::trim_right(job.job_code)));
+  // The names stand whole: the window cuts its lines at its width, the cyclic mode's log keeps them.
+  s.control_line = " Control file *.pcr: " + std::string(common::trim_right(job.job_code));
   for (int p = 1; p <= pattern_count(job); ++p) {
-    s.pattern_lines[p] = line_of_80(common::fmt(
-        "(A,I3,2X,A)", " Pattern: ", p, std::string(common::trim_right(job.data_file_names[p]))));
+    s.pattern_lines[p] = common::fmt("(A,I3,2X,A)", " Pattern: ", p,
+                                     std::string(common::trim_right(job.data_file_names[p])));
     s.analytic_background[p] = has_analytic_background(job.pattern_control[p]) ? 1 : 0;
   }
   return s;

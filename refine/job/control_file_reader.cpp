@@ -24,13 +24,11 @@ using namespace refine::crystal;
 
 namespace {
 
-constexpr int file_name_length = code_length;
-
 std::string left_adjusted(std::string_view text) { return std::string(common::trim_left(text)); }
 
-std::string fixed_text(std::string_view text, std::size_t length) {
-  return std::string(common::trim_right(text.substr(0, std::min(text.size(), length))));
-}
+// A file name as typed or read: whole, however long (cut short it would name another file),
+// without its trailing blanks.
+std::string file_name_text(std::string_view text) { return std::string(common::trim_right(text)); }
 
 // Title line: "FREE" or "COMM" in the first four columns are removed.
 void read_title(refinement_job& job) {
@@ -88,7 +86,7 @@ void ask_data_file_name(refinement_job& job) {
                          false);
   std::string answer;
   job.units.read_line(main_window_unit, answer);
-  answer = fixed_text(answer, file_name_length);
+  answer = file_name_text(answer);
   job.data_file_names[1] = answer.empty() ? std::string(common::trim_right(job.job_code)) : answer;
 }
 
@@ -146,7 +144,7 @@ void read_data_file_names(refinement_job& job) {
       ++job.line_reader.line_count;
       line = left_adjusted(line);
     } while (line.starts_with('!'));
-    job.data_file_names[p] = fixed_text(line, file_name_length);
+    job.data_file_names[p] = file_name_text(line);
   }
 }
 
@@ -192,7 +190,7 @@ void read_resolution_file_name(refinement_job& job, int p) {
       stop_program(job, " Error reading the name of resolution file");
     ++job.line_reader.line_count;
   } while (line.starts_with('!'));
-  job.resolution_file_names[p] = fixed_text(line, file_name_length);
+  job.resolution_file_names[p] = file_name_text(line);
 }
 
 // A count above its capacity: the count, the capacity and the stop.

@@ -27,6 +27,12 @@ pcr_line numbered(std::string_view text, int pattern, int width) {
   return pcr_line(text).i(pattern, width);
 }
 
+// A file name in its field, padded to the field's width and whole when longer: the reader takes
+// the whole line as the name.
+pcr_line file_name_line(const std::string& name) {
+  return pcr_line().a(common::name_field(name, code_length));
+}
+
 // Title, file comment, main flags, data and resolution file names, output flags.
 void write_head(pcr_output& out) {
   refinement_job& job = out.job;
@@ -61,13 +67,13 @@ void write_head(pcr_output& out) {
       out.put(flags);
     }
     out.put("!File names of data(patterns) files");
-    for (int p = 1; p <= n; ++p) out.put(pcr_line().a(job.data_file_names[p], code_length));
+    for (int p = 1; p <= n; ++p) out.put(file_name_line(job.data_file_names[p]));
   }
   out.put("!");
   for (int p = 1; p <= n; ++p) {
     if (job.pattern_control[p].Res == 0) continue;
     out.put(numbered("!  Resolution file for Pattern# ", p, 3));
-    out.put(pcr_line().a(job.resolution_file_names[p], code_length));
+    out.put(file_name_line(job.resolution_file_names[p]));
   }
   if (n == 1) {
     const auto& c = job.pattern_control[1];

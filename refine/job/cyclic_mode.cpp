@@ -21,8 +21,6 @@ using namespace refine::records;
 
 namespace {
 
-constexpr int prefix_length = 16;
-
 std::string typed_line(refinement_job& job) {
   std::string line;
   job.units.read_line(main_window_unit, line);
@@ -80,9 +78,10 @@ void run_cyclic_mode(refinement_job& job, const std::function<void(refinement_jo
 
   write_message(job, "  ==> Give the code of data files (yy for yynnn.dat,uxd,acq)  ");
   write_message(job, std::string(31, ' ') + "(<cr> =" + shown + "): ");
+  // The code is taken whole, however long: cut short it would name another series of files.
   std::string data_code(common::trim_right(typed_line(job)));
   if (data_code.empty()) data_code = code;
-  const std::string prefix(common::trim_right(data_code.substr(0, std::min<std::size_t>(data_code.size(), prefix_length))));
+  const std::string prefix = data_code;
   job.data_file_names[1] = data_code;
 
   const int first_number = typed_number(job, "  ==> Number of the starting *.dat file: ");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/fixed_format.h"
+#include "common/text_helpers.h"
 #include "refine/engine/engine_services.h"
 #include "refine/output/point_file_values.h"
 #include "refine/records/file_lines.h"
@@ -55,7 +56,7 @@ void write_xydata(refinement_job& job, int p) {
   const float zero = job.global_parameters[1][p];
   std::string text = "XYDATA\n";
   text += "Zero-corrected difference pattern + background of:" +
-          fixed_length(job.job_code, code_length) + '\n';
+          common::name_field(job.job_code, code_length) + '\n';
   text += common::fmt_kept_apart("(A,F12.4)", "INTER   1.0  1.0  0", pc.Step) + '\n';
   text += common::fmt_kept_apart("(A,F12.4)", "TEMP  ", pc.Tsample) + '\n';
   text += "2Theta/TOF/E(KeV)     Intensity         Sigma\n";
@@ -86,8 +87,8 @@ void write_background_file(refinement_job& job, int p) {
       values[i - 1] = ppl == 2 ? b : pt.point_yobs[p][i] - pt.point_ycalc[p][i] - b;
     }
     const std::string heading =
-        ppl == 2 ? std::string("  Background of: ") + fixed_length(job.data_file_names[p], code_length)
-                 : std::string("  Difference of: ") + fixed_length(job.job_code, code_length);
+        ppl == 2 ? "  Background of: " + common::name_field(job.data_file_names[p], code_length)
+                 : "  Difference of: " + common::name_field(job.job_code, code_length);
     write_values(job, p, heading, values);
   }
   job.units.close(background_file_unit);

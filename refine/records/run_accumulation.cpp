@@ -45,7 +45,8 @@ void write_run_accumulation_header(refinement_job& job) {
   line(common::fmt_in_width("(A,A70)", "TITL ", job.job_title));
   line("FILES => PCR-file : " + std::string(common::trim_right(job.job_code)));
   std::string names = "FILES => DAT-files: ";
-  for (int p = 1; p <= n; ++p) names += common::fmt_in_width("(A255)", job.data_file_names[p]);
+  // Each name in its field of 255 characters, and whole when longer.
+  for (int p = 1; p <= n; ++p) names += common::name_field(job.data_file_names[p], code_length);
   line(names);
   line(common::fmt_in_width("(A,A70)", "DATE & TIME ", job.run_clock.date_time_text));
   line("REM      NPHASE      IDUM      IASG      NRELL   ICRYG");

@@ -25,9 +25,11 @@
 #include <QToolButton>
 #include <QWindow>
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/system.h"
@@ -103,6 +105,64 @@ TEST_F(QtKitTest, TypedLineReachesReadScrollLine) {
   }
   if (folder) platform::set_environment("KIT_SCREENSHOT_DIR", *folder);
   else platform::unset_environment("KIT_SCREENSHOT_DIR");
+}
+
+// Types the lines in turn into the window's input line, each once the window waits for a line
+// (the line is enabled and empty).
+void type_lines(platform::Window w, const std::vector<std::string>& lines) {
+  auto* timer = new QTimer;
+  timer->setInterval(5);
+  auto left = std::make_shared<std::deque<std::string>>(lines.begin(), lines.end());
+  QObject::connect(timer, &QTimer::timeout, [timer, w, left] {
+    auto* input = platform::qt_widget(w)->findChild<QLineEdit*>();
+    if (!input || !input->isEnabled() || !input->text().isEmpty()) return;
+    input->setText(QString::fromStdString(left->front()));
+    left->pop_front();
+    if (left->empty()) {
+      timer->stop();
+      timer->deleteLater();
+    }
+    QTest::keyClick(input, Qt::Key_Return);
+  });
+  timer->start();
+}
+
+// A line typed into the window, or into a dialog's edit field, is taken whole: the kit cut a
+// typed line to 256 characters, and so did the edit field. A line longer than the 16384
+// characters a line can hold is refused naming its length, and the window waits for it again.
+TEST_F(QtKitTest, TypedLinesAndEditFieldsAreTakenWhole) {
+  const std::string name = "/home/me/" + std::string(291, 'n');  // 300 characters
+  platform::WindowOptions o;
+  o.title = "Install";
+  o.scroll_text = true;
+  const platform::Window w = platform::create_window(o);
+  platform::WRITE_SCROLL_LINE(w, " => Folder: ", false);
+  type_lines(w, {name});
+  EXPECT_EQ(platform::READ_SCROLL_LINE(w), name);
+  EXPECT_EQ(platform::scroll_lines(w).back(), " => Folder: " + name);
+
+  type_lines(w, {std::string(20000, 'x'), "short"});
+  EXPECT_EQ(platform::READ_SCROLL_LINE(w), "short");
+  const std::vector<std::string>& lines = platform::scroll_lines(w);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            " !! The line typed is 20000 characters long, more than the 16384 characters a line "
+            "can hold: type it again");
+  EXPECT_EQ(lines.back(), "short");
+
+  platform::Dialog d;
+  platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Enter DOS command: ");
+  platform::SET_DIALOG_ITEM(d, 2, platform::kItemEdit, "", "");
+  platform::SET_DIALOG_ITEM(d, 3, platform::kItemOk, "OK");
+  when_modal([name](QWidget* box) {
+    auto* edit = box->findChild<QLineEdit*>("item2");
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QString::fromStdString("ls " + name));
+    for (auto* b : box->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+  });
+  EXPECT_EQ(platform::DIALOG_BOX(d, "DOS command:"), platform::kAnswerOk);
+  EXPECT_EQ(d[1].text, "ls " + name);
 }
 
 TEST_F(QtKitTest, MouseClickReachesHandlerInFractions) {

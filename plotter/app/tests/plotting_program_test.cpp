@@ -156,6 +156,37 @@ TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
   }
 }
 
+// A data file in a deep folder is named whole in the command log, where its name was cut to the
+// 256 characters of its field; a shorter name still fills that field.
+TEST(PlottingProgram, TheLogNamesALoadedFileWhole) {
+  platform::testing::ScratchFolder scratch;
+  platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"});
+  const std::string deep = scratch.path() + std::string(150, 'd') + "/" + std::string(150, 'e') + "/";
+  std::filesystem::create_directories(deep);
+  std::ofstream(scratch.path() + "graventa.set") << "! LOG FILE:\n  Y\n";
+  std::ofstream(deep + "pattern.dat") << testing::two_peak_pattern_text();
+  std::ofstream(scratch.path() + "pattern.dat") << testing::two_peak_pattern_text();
+  std::ofstream(scratch.path() + "answers")
+      << "command 11\ndialog \"Format of the data file\" ok\nopen \"*\" " << deep << "pattern.dat\n"
+      << "command 11\ndialog \"Format of the data file\" ok\nopen \"*\" " << scratch.path()
+      << "pattern.dat\n"
+      << "close \"" << shell::kMainWindowTitle << "\"\n"
+      << "message \"Do you really want to quit\" yes\n";
+  platform::set_environment("KIT_HEADLESS", "1");
+  platform::set_environment("KIT_SCRIPT", scratch.path() + "answers");
+  platform::set_environment("GRAVENTA", scratch.path());
+  const platform::ProgramRun run = platform::run_program({GRAVENTA_PATH}, "");
+  EXPECT_EQ(run.exit_status, 0) << run.message;
+  std::string log;
+  ASSERT_TRUE(platform::read_text_file(scratch.path() + "graventa.log", log));
+  const std::string detail = "          file name: ";
+  EXPECT_NE(log.find(detail + deep + "pattern.dat\n"), std::string::npos) << log;
+  const std::string near = scratch.path() + "pattern.dat";
+  EXPECT_NE(log.find(detail + near + std::string(256 - near.size(), ' ') + "\n"),
+            std::string::npos)
+      << log;
+}
+
 // A session of the program itself, without windows, in `folder` (its settings folder too): Save
 // settings, answered by the message that names `said`, then quit.
 void script_save_settings(const std::string& folder, const std::string& said) {

@@ -2769,7 +2769,9 @@ class KitActingAtAMessage : public platform::Backend {
   void scroll_line(platform::Window w, const std::string& text, bool end) override {
     inner_->scroll_line(w, text, end);
   }
-  std::string read_scroll_line(platform::Window w) override { return inner_->read_scroll_line(w); }
+  platform::TypedLine read_scroll_line(platform::Window w) override {
+    return inner_->read_scroll_line(w);
+  }
   int dialog_box(platform::Dialog& d, const std::string& title, platform::Window owner, int width,
                  int height) override {
     return inner_->dialog_box(d, title, owner, width, height);

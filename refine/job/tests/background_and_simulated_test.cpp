@@ -184,6 +184,35 @@ TEST_F(BackgroundFileTest, DifferenceFileReadBackWithTheIdentityWritesItsValuesA
   }
 }
 
+// A code longer than its field of 255 characters (a file in a deep folder) stands whole in the
+// heading of every layout: it was cut to 255.
+TEST_F(BackgroundFileTest, HeadingsHoldLongCodesWhole) {
+  const std::string folder = std::string(150, 'f') + "/" + std::string(150, 'g') + "/";
+  std::filesystem::create_directories(folder);
+  job.job_code = folder + "abc";
+  job.data_file_names[1] = folder + "dat";
+  struct Case {
+    int ppl;
+    std::size_t line;
+    std::string heading;
+  };
+  const Case cases[] = {
+      {2, 0, "Background of: " + folder + "dat"},
+      {3, 0, "Difference of: " + folder + "abc"},
+      {4, 1, "Zero-corrected difference pattern + background of:" + folder + "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ppl);
+    job.pattern_control[1].Ppl = c.ppl;
+    write_background_file(job, 1);
+    const std::vector<std::string> lines = file_lines(folder + "dat.bac");
+    ASSERT_GT(lines.size(), c.line);
+    const std::string& line = lines[c.line];
+    ASSERT_GE(line.size(), c.heading.size());
+    EXPECT_EQ(line.substr(line.size() - c.heading.size()), c.heading);
+  }
+}
+
 TEST_F(BackgroundFileTest, XydataLayoutIsZeroCorrectedAndReadsBackAsXyData) {
   job.pattern_control[1].Ppl = 4;
   job.pattern_control[1].Tsample = 293.0f;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/fatal.h"
 #include "platform/testing.h"
@@ -512,6 +513,33 @@ TEST(ReadControlFile, ResolutionFileNameAfterItsComments) {
   EXPECT_EQ(job->resolution_file_names[1], "  inst.irf");
   EXPECT_EQ(job->pattern_control[1].Npr, 8);
   EXPECT_EQ(job->line_reader.line_count, 8);  // seven lines, then the count line looked for
+  EXPECT_TRUE(has_line(file_lines("run.out"), padded(" => Title of data: Instrument", 19 + 40)));
+}
+
+// Names longer than their 255 characters are taken whole: the data file typed when the control
+// file names none, written whole in the run-accumulation file, and the resolution file that the
+// control file names (a file in a deep folder; cut, the name was another file's, or none).
+TEST(ReadControlFile, LongNamesAreTakenWhole) {
+  platform::testing::ScratchFolder scratch;
+  const std::string folder = std::string(150, 'f') + "/" + std::string(150, 'g') + "/";
+  std::filesystem::create_directories(folder);
+  const std::string data = folder + "my_data", resolution = folder + "inst.irf";
+  ASSERT_GT(data.size(), 300u);
+
+  auto asked = job_for("T\n0 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0 1 0 0 0 0 0\n"
+                       "1.54 1.54 0 0 8 0 0 0 0\n1 0.1 1 1 1 1 10 0.02 100 0 0\n");
+  asked->data_file_names[1].clear();
+  platform::queue_script_line("line " + data);
+  read_global_section(*asked);
+  EXPECT_EQ(asked->data_file_names[1], data);
+  asked->units.close_all();
+  EXPECT_TRUE(has_line(file_lines("run.rpa"), "FILES => DAT-files: " + data));
+
+  write_text_file(resolution, "Instrument\n0 0 0.01 0 0 0.02\n0 0 0.01 0 0 0.02\n");
+  auto job = read_head("Res\n0 7 1 0 0 0 0 0 0 0 0 1 0 0 0 0 0\n" + resolution +
+                       "\n0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n1.54 1.54 0 0 8 0 0 0 0\n"
+                       "1 0.1 1 1 1 1 10 0.02 100 0 0\n");
+  EXPECT_EQ(job->resolution_file_names[1], resolution);
   EXPECT_TRUE(has_line(file_lines("run.out"), padded(" => Title of data: Instrument", 19 + 40)));
 }
 

@@ -393,6 +393,30 @@ TEST(ControlFileWriterText, FieldsAsTheReaderGaveThem) {
                          "   22.00   38.00"}));
 }
 
+// Data-file names longer than their field of 255 characters (files in a deep folder) are read and
+// written whole, and read back whole: the reader and the writer cut them to 255 characters, and
+// the job read the data of another file or none. A shorter name still fills its field.
+TEST(ControlFileWriterText, LongDataFileNamesAreReadAndWrittenWhole) {
+  platform::testing::ScratchFolder scratch;
+  const std::string folder = std::string(150, 'f') + "/" + std::string(150, 'g') + "/";
+  std::filesystem::create_directories(folder);
+  const std::string p1 = folder + "p1";  // 303 characters
+  write_text_file(p1 + ".dat", two_patterns.data_files[0].second);
+  write_text_file("p2.dat", two_patterns.data_files[1].second);
+  write_text_file("run.pcr", replaced(two_patterns.pcr, "\np1\n", "\n" + p1 + "\n"));
+  auto job = read_whole_control_file("run", {p1, "p2"});
+  EXPECT_EQ(job->data_file_names[1], p1);
+  write_control_file(*job, 100, 100, 22.0f, 38.0f);
+  job->units.close_all();
+  std::filesystem::rename("run.new", "run.pcr");
+  const Lines lines = file_lines("run.pcr");
+  EXPECT_TRUE(has_line(lines, p1));
+  EXPECT_TRUE(has_line(lines, "p2" + std::string(253, ' ')));
+  auto again = read_whole_control_file("run", {p1, "p2"});
+  EXPECT_EQ(again->data_file_names[1], p1);
+  EXPECT_EQ(again->data_file_names[2], "p2");
+}
+
 // A value too wide for its field is written in a wider field with a blank before it, and a
 // value that fills its field is kept apart from the one before it: both read back.
 TEST(ControlFileWriterText, WideValuesAreWidenedAndReadBack) {

@@ -126,6 +126,43 @@ TEST(CyclicMode, DescendingNumbersWithTheControlFileCode) {
   EXPECT_EQ(single.data_codes, (Lines{"run4"}));
 }
 
+// The typed codes are taken whole: a control-file code of 266 characters (a deep folder, which
+// cut to 256 characters named the neighbour "rutile" there) and a data code of 17 characters (cut
+// to 16 it named another series). Whatever a cut name would take stands beside the file named.
+TEST(CyclicMode, TypedCodesAreTakenWhole) {
+  platform::testing::ScratchFolder scratch;
+  const std::string folder = std::string(124, 'd') + "/" + std::string(124, 'e');
+  std::filesystem::create_directories(folder);
+  const std::string long_code = folder + "/rutile_abcdefghi";  // 266 characters
+  ASSERT_EQ(long_code.size(), 266u);
+  for (const char* name : {"ab1.dat", "abcdefghijklmnop1.dat", "abcdefghijklmnopq1.dat"})
+    write_text_file(name, "x\n");
+  struct Case {
+    const char* what;
+    std::string control_code, data_code, log, series;
+  };
+  const std::vector<Case> cases = {
+      {"a control-file code of 266 characters", long_code, "ab", long_code + ".log", "ab1"},
+      {"a data code of 17 characters", "run", "abcdefghijklmnopq", "run.log",
+       "abcdefghijklmnopq1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_run run;
+    auto job = run_series({c.control_code, c.data_code, "1", "1"}, std::ref(run));
+    EXPECT_EQ(job->job_code, c.control_code);
+    EXPECT_EQ(run.data_codes, Lines{c.series});
+    const Lines log = file_lines(c.log);
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        " => Analysis of data files of code: " + c.data_code),
+              log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        " => The code of the starting *.pcr file is:" + c.control_code),
+              log.end());
+  }
+  EXPECT_FALSE(platform::file_exists(folder + "/rutile.log"));
+}
+
 TEST(CyclicMode, FailedDeletionIsReportedInTheLog) {
   platform::testing::ScratchFolder scratch;
   write_text_file("x1.dat", "x\n");

@@ -1437,6 +1437,33 @@ TEST_F(Kaltrix, ASimulatedPatternPastTheIntRangeDrawsEveryCountNearItsMean) {
   EXPECT_EQ(points, n);
 }
 
+// The cyclic mode refines the files named by the codes as they were typed: a control-file code of
+// 266 characters (the program read the control file of its first 256, "rutile" in that folder,
+// and wrote its log there) and a data code of 17 characters (it refined the series of its first
+// 16, "abcdefghijklmnop1.dat", saying nothing). The files of the cut names stand beside them. The
+// log names the control file whole at each cycle (its line was cut to 80 characters).
+TEST_F(Kaltrix, TheCyclicModeTakesTypedCodesWhole) {
+  const std::string folder = std::string(124, 'd') + "/" + std::string(124, 'e');
+  std::filesystem::create_directories(folder);
+  const std::string code = folder + "/rutile_abcdefghi";
+  ASSERT_EQ(code.size(), 266u);
+  copy_rutile(rewrite_flags(0), folder + "/rutile.pcr");
+  copy_rutile(rewrite_flags(0), code + ".pcr");
+  std::filesystem::copy_file("rutile.dat", "abcdefghijklmnop1.dat");
+  std::filesystem::copy_file("rutile.dat", "abcdefghijklmnopq1.dat");
+  const program_run run = run_kaltrix(
+      {"cyc"}, "line " + code + "\nline abcdefghijklmnopq\nline 1\nline 1\nmessage \" END\" ok\n");
+  EXPECT_EQ(run.status, 0) << run.stopped;
+  EXPECT_EQ(count_starting(run.window, " =>          ##### abcdefghijklmnopq1: Chi2 = "), 1);
+  EXPECT_EQ(count_starting(run.window, " =>          ##### abcdefghijklmnop1:"), 0);
+  const Lines log = file_lines(code + ".log");
+  EXPECT_EQ(count_starting(log, " => Analysis of data files of code: abcdefghijklmnopq"), 1);
+  EXPECT_EQ(count_starting(log, " => The code of the starting *.pcr file is:" + code), 1);
+  EXPECT_GE(std::count(log.begin(), log.end(), " => Control file *.pcr: " + code), 1);
+  EXPECT_FALSE(platform::file_exists(folder + "/rutile.log"));
+  EXPECT_FALSE(platform::file_exists(folder + "/rutile.rpa"));
+}
+
 // Eps 0 makes the convergence threshold of every shift 1E-7: the quotient of the first shift by
 // it passes its F8.2 field. The line of each cycle but the last says it as a number, widened as
 // the listing widens it, on the screen and in the log of the cyclic mode.

@@ -510,7 +510,7 @@ class RecordingBackend : public platform::Backend {
     return answer;
   }
   void scroll_line(platform::Window, const std::string&, bool) override {}
-  std::string read_scroll_line(platform::Window) override { return {}; }
+  platform::TypedLine read_scroll_line(platform::Window) override { return {}; }
   int message_box(const std::string&, const std::string&, int) override { return platform::kAnswerOk; }
   std::optional<std::string> open_file(const std::string&, const std::string&,
                                        const std::vector<platform::FileFilter>&,
