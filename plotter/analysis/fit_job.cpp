@@ -691,7 +691,7 @@ bool may_replace_new_file(grv_def& grv, const std::string& path) {
       "The file " + file_name_of(path) +
           " exists and was not written by a profile fit. Replace it with the input file of "
           "this fit ?",
-      "Profile fitting input file", platform::kStyleYesNo);
+      "Profile fitting input file", platform::kStyleYesNo | platform::kStyleDefaultNo);
   grv.analysis_state.message_answer = answer;
   grv.fit_job.new_file_given_up = answer == platform::kAnswerYes;
   return grv.fit_job.new_file_given_up;
