@@ -128,6 +128,18 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(normalise_path(path), ec);
 }
 
+std::string whole_path(const std::string& path) {
+  const std::string normal = normalise_path(path);
+  return normal.starts_with('/') ? normal : current_folder() + normal;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(normalise_path(a).c_str(), &first) == 0 &&
+         ::stat(normalise_path(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 std::optional<std::string> find_file_ignoring_case(const std::string& path) {
   if (file_exists(path)) return path;
   const std::string normal = normalise_path(path);

@@ -33,6 +33,12 @@ bool set_current_folder(const std::string& folder);
 std::uint64_t current_folder_changes();
 std::optional<std::string> current_folder_at(std::uint64_t changes);
 bool file_exists(const std::string& path);
+// The path made whole in the current folder (one from '/' as it is); nothing else of it changes,
+// so that it names what the path named there, links and "." and ".." alike.
+std::string whole_path(const std::string& path);
+// Whether two paths name one file, known by its device and inode whatever the spelling of either
+// path ("./tof.xy", "/home/me/tof.xy", a link to it); false when either cannot be looked at.
+bool same_file(const std::string& a, const std::string& b);
 // The file a path names, its name matched without regard to letter case when no file has it
 // exactly ("job.PRF" finds "job.prf"; the folder part must match exactly); nothing when none
 // matches. Of several case variants the first in byte order is taken.

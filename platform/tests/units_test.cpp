@@ -2541,6 +2541,20 @@ TEST(System, ProgramsAndCommands) {
   EXPECT_TRUE(platform::file_exists("a b; rm command.out"));
 }
 
+// A file is known by what it is, however a path spells it; a file that is not there is none.
+TEST(System, SameFileWhateverThePathsSpelling) {
+  platform::testing::ScratchFolder scratch;
+  { std::ofstream("data.xy") << "1 2\n"; }
+  { std::ofstream("other.xy") << "1 2\n"; }
+  std::filesystem::create_symlink("data.xy", "link.xy");
+  const std::string whole = platform::whole_path("data.xy");
+  EXPECT_EQ(whole, scratch.path() + "data.xy");
+  EXPECT_TRUE(platform::same_file("./data.xy", whole));
+  EXPECT_TRUE(platform::same_file(scratch.path() + "link.xy", "data.xy"));
+  EXPECT_FALSE(platform::same_file("data.xy", "other.xy"));
+  EXPECT_FALSE(platform::same_file("gone.xy", "gone.xy"));
+}
+
 TEST(System, ClockAndCalendar) {
   platform::testing::ScratchFolder scratch;
   platform::DateTime t{2026, 12, 31, 23, 59, 58, 125};
