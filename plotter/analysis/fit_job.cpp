@@ -853,7 +853,39 @@ pik_outcome read_pik_file(grv_def& grv) {
   // A ".new" is one of a fit's pair of result files (the pair that the fit of its data writes).
   files::recover_fit_results(grv, path, true);
 
-  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
+  // 2. First pass: every job of the file, so that a file that is no fit's input (kaltrix's
+  // control file, say) is refused, named with its line at fault, before anything is asked or
+  // copied. The data format is the first job's. A line longer than any of the file's lines can be
+  // (a file without line ends) stops the reading there.
+  if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
+    files::report_write_failure(grv, path, "cannot open (" + grv.units.last_error() + ")",
+                                "nothing is fitted");
+    return pik_outcome::abandoned;
+  }
+  std::string fault_message = "! Unknown format !";
+  std::optional<pik_fault> fault;
+  int inst = 0;
+  if (!grv.units.read_file(kFitInputUnit)) fault = long_line_fault(grv);
+  for (bool first = true; !fault; first = false) {
+    pik_fault read;
+    if (!read_pik_job(grv, fault_message, read.text, read.line)) fault = read;
+    else if (first) inst = grv.fit_control.Inst;
+    if (grv.fit_control.Cont == 0) break;
+  }
+  grv.units.close(kFitInputUnit);
+  if (fault) {
+    report_pik_fault(grv, fault_message, path, *fault);
+    return pik_outcome::abandoned;
+  }
+  const int format = fit_instrument_format(inst);
+  if (format == 0) {
+    platform::message_box("!  Format non compatible with Graventa ! ", "",
+                          platform::kStyleExclamation);
+    shell::log_message(grv, "!  Format non compatible with Graventa ! ");
+    return pik_outcome::abandoned;
+  }
+
+  // 3. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
   // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.
   std::string name = file_name_of(path);
   const std::size_t dot = name.find('.');
@@ -861,34 +893,12 @@ pik_outcome read_pik_file(grv_def& grv) {
   if (dot != std::string::npos && common::lower_copy(name.substr(dot)) == ".new") {
     copy = folder_of(path) + name.substr(0, dot) + ".pik";
     if (platform::file_exists(*copy) &&
-        platform::message_box("The file " + file_name_of(*copy) + " exists. Replace it with a copy of " +
-                                  name + " ?",
-                              "Profile fitting input file", platform::kStyleYesNo) !=
+        platform::message_box("The file " + file_name_of(*copy) +
+                                  " exists. Replace it with a copy of " + name + " ?",
+                              "Profile fitting input file",
+                              platform::kStyleYesNo | platform::kStyleDefaultNo) !=
             platform::kAnswerYes)
       return pik_outcome::cancelled;
-  }
-
-  // 3. First pass: the title and the header up to Inst.
-  if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
-    files::report_write_failure(grv, path, "cannot open (" + grv.units.last_error() + ")",
-                                "nothing is fitted");
-    return pik_outcome::abandoned;
-  }
-  // A line longer than any of the file's lines can be (a file without line ends) stops the
-  // reading there.
-  std::optional<pik_fault> fault =
-      grv.units.read_file(kFitInputUnit) ? read_job_header(grv) : long_line_fault(grv);
-  grv.units.close(kFitInputUnit);
-  if (fault) {
-    report_pik_fault(grv, "! Unknown format !", path, *fault);
-    return pik_outcome::abandoned;
-  }
-  const int format = fit_instrument_format(grv.fit_control.Inst);
-  if (format == 0) {
-    platform::message_box("!  Format non compatible with Graventa ! ", "",
-                          platform::kStyleExclamation);
-    shell::log_message(grv, "!  Format non compatible with Graventa ! ");
-    return pik_outcome::abandoned;
   }
 
   // 4. The data file.
