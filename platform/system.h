@@ -222,8 +222,11 @@ struct ProgramRun {
 // Starts argv[0] (found by find_program) with the argument vector, in `folder` (the current folder
 // when empty), and waits for its end without a time limit. No shell: every argument reaches the
 // program as it is. While it waits, a windowed kit keeps the windows painted but delivers no user
-// input, and commands wait until the program has ended (see ProgramWaiter).
-ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder);
+// input, and commands wait until the program has ended (see ProgramWaiter). The messages name the
+// program by argv[0], and once it has started by `ran` when given (the line that a command
+// interpreter runs).
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder,
+                       const std::string& ran = "");
 // The same in the current folder; returns the exit status, or -1 when the program could not be
 // started or did not end normally.
 int run_program(const std::vector<std::string>& argv);
@@ -241,7 +244,9 @@ class ProgramWaiter {
 };
 void set_program_waiter(ProgramWaiter* waiter);
 // Runs a command through the command interpreter (COMSPEC when set, with "/c"; else /bin/sh -c)
-// and waits for its end; returns its exit status, or -1 when it could not be started.
-int run_command(const std::string& command);
+// in the current folder and waits for its end, as run_program does: the messages name the
+// interpreter when it cannot be started, and the command once it ran ("The program "false" ended
+// with status 1").
+ProgramRun run_command(const std::string& command);
 
 }  // namespace platform

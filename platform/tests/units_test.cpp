@@ -2533,7 +2533,7 @@ TEST(System, ProgramsAndCommands) {
   EXPECT_EQ(platform::run_program({"sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(platform::run_program({"/no/such/program"}), -1);
   platform::unset_environment("COMSPEC");
-  EXPECT_EQ(platform::run_command("echo hi > command.out"), 0);
+  EXPECT_EQ(platform::run_command("echo hi > command.out").exit_status, 0);
   EXPECT_EQ(read_all("command.out"), "hi\n");
   // An argument is passed as it is, never through a shell.
   EXPECT_EQ(platform::run_program({"touch", "a b; rm command.out"}), 0);

@@ -195,6 +195,42 @@ TEST_F(OutsidePrograms, AMissingProgramIsNamedAndNothingChanges) {
   EXPECT_THAT(log(), HasSubstr(" => Cannot start the program \"no-such-search-program\""));
 }
 
+// The DOS command (91) whose line does not end well says so as the other programs started do: the
+// line is named with its exit status or signal in a message box and in the log, after the line
+// that the log holds, and the command fails; so does a command interpreter that cannot be
+// started. The dialog opens with that line the next time. Nothing was said.
+TEST_F(OutsidePrograms, ADosCommandThatEndsBadlyIsNamedInABoxAndTheLog) {
+  platform::testing::SavedEnvironment comspec{"COMSPEC"};
+  struct case_t {
+    const char* line;
+    const char* interpreter;  // COMSPEC, none when empty
+    const char* said;
+    const char* answered;  // the box by a part of its text (a script's match holds no quote)
+  };
+  const case_t cases[] = {
+      {"false", "", "The program \"false\" ended with status 1", "ended with status 1"},
+      {"kill -9 $$", "", "The program \"kill -9 $$\" was stopped by signal 9", "signal 9"},
+      {"true", "no-such-interpreter", "Cannot start the program \"no-such-interpreter\"",
+       "no-such-interpreter"},
+  };
+  start();
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (*c.interpreter != 0)
+      platform::set_environment("COMSPEC", c.interpreter);
+    else
+      platform::unset_environment("COMSPEC");
+    const std::string said = shell::testing::messages_shown([&] {
+      answered(91, {"dialog \"DOS command:\" ok edit 2=\"" + std::string(c.line) + "\"",
+                    "message \"" + std::string(c.answered) + "\" ok"});
+    });
+    EXPECT_THAT(said, HasSubstr("! " + std::string(c.said)));
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::failed);
+    EXPECT_THAT(log(), HasSubstr(std::string(10, ' ') + c.line + "\n => " + c.said));
+    EXPECT_EQ(grv.dialog_memory.last_dos_command, c.line);
+  }
+}
+
 }  // namespace
 }  // namespace plotter::app
 

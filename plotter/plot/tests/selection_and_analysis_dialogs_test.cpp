@@ -3,6 +3,7 @@
 // command line), answered by script lines.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -262,23 +263,23 @@ TEST_F(Dialogs, PeakSearchOptionsAndTheDoubletWavelengths) {
 
 // A line longer than the 64 characters the command kept once runs whole: touch of a 70-character
 // name made a file of its first 58 characters. The next use opens with the whole line, which an OK
-// runs again as typed; a Cancel runs nothing and logs it too.
+// gives again as typed; a Cancel gives nothing and logs the line too.
 TEST_F(Dialogs, CommandLineRunsWholeIsKeptWholeAndIsLoggedAfterCancelToo) {
   platform::testing::ScratchFolder folder;
   log_into(grv, folder.path());
   const std::string name(70, 'a');
   const std::string line = "touch " + name;
   answer(R"(dialog "DOS command:" ok edit 2=")" + line + "\"");
-  run_dos_command(grv);
+  std::optional<std::string> asked = ask_dos_command(grv);
+  ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
+  EXPECT_EQ(platform::run_command(*asked).exit_status, 0);
   EXPECT_TRUE(platform::file_exists(folder.path() + name));
   EXPECT_FALSE(platform::file_exists(folder.path() + name.substr(0, 58)));
-  ASSERT_TRUE(platform::delete_file(folder.path() + name));
   answer(R"(dialog "DOS command:" ok)");
-  run_dos_command(grv);
-  EXPECT_TRUE(platform::file_exists(folder.path() + name)) << "the line shown runs as it was typed";
+  EXPECT_EQ(ask_dos_command(grv), line) << "the line shown is given as it was typed";
   answer(R"(dialog "DOS command:" cancel edit 2=ls)");
-  run_dos_command(grv);
+  EXPECT_EQ(ask_dos_command(grv), std::nullopt);
   EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
   EXPECT_EQ(log_lines_of(grv), std::vector<std::string>(3, std::string(10, ' ') + line));
 }
