@@ -923,8 +923,8 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
       break;
     }
     if (done < 0 && errno != EINTR) {
-      run.message =
-          "The end of the program \"" + started + "\" could not be awaited: " + std::strerror(errno);
+      run.message = "The end of the program \"" + started +
+                    "\" could not be awaited: " + std::strerror(errno);
       break;
     }
     if (done == 0) {

@@ -219,7 +219,8 @@ TEST_F(KitTest, DefaultsWithoutScript) {
 // name. Another box takes the answer without a button as acknowledged.
 TEST_F(KitTest, AQuestionThatDefaultsToNoTakesNoFromAnAnswerWithoutAButton) {
   const int style = platform::kStyleYesNo | platform::kStyleDefaultNo;
-  platform::queue_script_text("message \"Replace it\"\nmessage \"Replace it\" yes\nmessage \"Done\"\n");
+  platform::queue_script_text(
+      "message \"Replace it\"\nmessage \"Replace it\" yes\nmessage \"Done\"\n");
   EXPECT_EQ(platform::message_box("Replace it ?", "", style), platform::kAnswerNo);
   EXPECT_EQ(platform::message_box("Replace it ?", "", style), platform::kAnswerYes);
   EXPECT_EQ(platform::message_box("Done", ""), platform::kAnswerOk);

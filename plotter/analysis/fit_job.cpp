@@ -395,8 +395,9 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
   // its drawing style and the slots after it (the curve of the peaks searched on it), as a column
   // of a file of several columns does: a result that is not shown leaves them as they were.
   const shell::pattern_counters_record shown = counters;
-  const bool same_file = shown.pattern_count >= 1 &&
-                         same_data_file(file_of_slot(grv, 1), grv.Format_fichier[1], data_path, format);
+  const bool same_file =
+      shown.pattern_count >= 1 &&
+      same_data_file(file_of_slot(grv, 1), grv.Format_fichier[1], data_path, format);
   const curve_style style = style_of(grv, 1);
   counters.pattern_count = 0;
   counters.files_read = 0;

@@ -80,7 +80,8 @@ TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
 
 // Enter presses a question's default button: Yes, or No for a question of kStyleDefaultNo.
 TEST_F(QtKitTest, EnterPressesTheQuestionsDefaultButton) {
-  for (const int style : {platform::kStyleYesNo, platform::kStyleYesNo | platform::kStyleDefaultNo}) {
+  const int default_no = platform::kStyleYesNo | platform::kStyleDefaultNo;
+  for (const int style : {platform::kStyleYesNo, default_no}) {
     SCOPED_TRACE(style);
     when_modal([](QWidget* box) {
       QTest::keyClick(box, Qt::Key_Return);

@@ -340,7 +340,7 @@ TEST_F(FitJob, AFitAsksBeforeItsNewReplacesTheRefinedControlFileOfKaltrix) {
 TEST_F(FitJob, KaltrixsControlFileChosenAsTheInputIsRefusedBeforeAnyQuestionOrCopy) {
   write_text("tof.dat", files::testing::example_file("tof", "tof.dat"));
   ASSERT_TRUE(files::testing::run_kaltrix("tof", files::testing::example_file("tof", "tof.pcr")));
-  ASSERT_TRUE(read_text(scratch.path() + "tof.new").starts_with("COMM")) << "kaltrix's control file";
+  ASSERT_TRUE(read_text(scratch.path() + "tof.new").starts_with("COMM"));
   ASSERT_TRUE(platform::copy_file(data_path(), scratch.path() + "tof.xy"));
   std::map<std::string, std::string> before;
   for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
