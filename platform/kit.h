@@ -55,6 +55,9 @@ constexpr int kMouseLeftBox = 32768;  // the end of a box dragged with the left 
 constexpr int kStyleOk = 0;
 constexpr int kStyleYesNo = 36;       // question with Yes and No
 constexpr int kStyleExclamation = 48;
+// Added to a question's style: No is its default button, the one that Enter presses (Yes
+// otherwise), for a question whose Yes gives up something of the user's.
+constexpr int kStyleDefaultNo = 256;
 constexpr int kAnswerOk = 1;
 constexpr int kAnswerCancel = 2;
 constexpr int kAnswerYes = 6;
@@ -286,7 +289,8 @@ int DIALOG_BOX(Dialog& dialog, const std::string& title, Window owner = 0, int w
                int height = 0);
 // Shows a message box; returns the button pressed (kAnswerOk, kAnswerYes, kAnswerNo).
 // Headless: printed to standard output, answered by `message "<text>" ok|yes|no`; without an
-// answer it is acknowledged (a Yes/No question answers No).
+// answer it is acknowledged (a Yes/No question answers No). A script's answer without a button
+// is the box's default: ok, or no for a question of kStyleDefaultNo.
 int message_box(const std::string& text, const std::string& title = "", int style = kStyleOk);
 // Dialogs and message boxes are modal: while one is open, the program's windows take no input.
 // A window given here is the exception, the help shown beside a dialog: it can be scrolled and
@@ -490,6 +494,8 @@ namespace platform {
 //   command ["<window>"] <id>             timer ["<window>"] <id>
 //   mouse "<window>" move|left|right|box <x> <y> [<x2> <y2>]
 //   close "<window>"
+// A message line without a button gives the box's default answer: ok, or no for a question whose
+// default button is No (kStyleDefaultNo).
 // <match> must occur in the title or the text of the question it answers ("*" matches any);
 // an answer that does not match the question asked stops the program with both named. <window>
 // is part of an open window's title: the window of that very title, else the main window (the

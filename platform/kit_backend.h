@@ -151,8 +151,16 @@ DialogLayout layout_dialog(const Dialog& dialog, int width, int height,
 Font dialog_font();
 double dialog_text_units(const std::string& text);
 
-// A message box style that asks Yes or No (rather than one that is acknowledged).
-inline bool is_yes_no(int style) { return style == kStyleYesNo || style == 4 || style == 35 || style == 3; }
+// A message box style that asks Yes or No (rather than one that is acknowledged), whichever its
+// default button.
+inline bool is_yes_no(int style) {
+  const int asked = style & ~kStyleDefaultNo;
+  return asked == kStyleYesNo || asked == 4 || asked == 35 || asked == 3;
+}
+// A question whose default button (Enter, or a script's answer without a button) is No.
+inline bool defaults_to_no(int style) { return is_yes_no(style) && (style & kStyleDefaultNo) != 0; }
+// The answer that a script's message line without a button gives the box.
+inline const char* script_default_answer(int style) { return defaults_to_no(style) ? "no" : "ok"; }
 // The title a window, dialog or message box shows: its own without the blanks around it, or the
 // program's name when it has none.
 std::string shown_title(const std::string& title);

@@ -128,6 +128,18 @@ bool file_exists(const std::string& path) {
   return fs::is_regular_file(normalise_path(path), ec);
 }
 
+std::string whole_path(const std::string& path) {
+  const std::string normal = normalise_path(path);
+  return normal.starts_with('/') ? normal : current_folder() + normal;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return ::stat(normalise_path(a).c_str(), &first) == 0 &&
+         ::stat(normalise_path(b).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 std::optional<std::string> find_file_ignoring_case(const std::string& path) {
   if (file_exists(path)) return path;
   const std::string normal = normalise_path(path);
@@ -852,7 +864,8 @@ std::optional<std::string> find_program(const std::string& name) {
   return std::nullopt;
 }
 
-ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder) {
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder,
+                       const std::string& ran) {
   ProgramRun run;
   if (argv.empty() || argv[0].empty()) {
     run.message = "Cannot start a program: no program was named";
@@ -897,6 +910,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
     return run;
   }
   run.started = true;
+  const std::string& started = ran.empty() ? name : ran;
   int status = 0;
   ProgramWaiter* waiter = program_waiter();
   if (waiter) waiter->begin();
@@ -909,7 +923,8 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
       break;
     }
     if (done < 0 && errno != EINTR) {
-      run.message = "The end of the program \"" + name + "\" could not be awaited: " + std::strerror(errno);
+      run.message = "The end of the program \"" + started +
+                    "\" could not be awaited: " + std::strerror(errno);
       break;
     }
     if (done == 0) {
@@ -922,10 +937,11 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::string& 
   if (WIFEXITED(status)) {
     run.exit_status = WEXITSTATUS(status);
     if (run.exit_status != 0)
-      run.message = "The program \"" + name + "\" ended with status " + std::to_string(run.exit_status);
+      run.message =
+          "The program \"" + started + "\" ended with status " + std::to_string(run.exit_status);
   } else if (WIFSIGNALED(status)) {
-    run.message = "The program \"" + name + "\" was stopped by signal " + std::to_string(WTERMSIG(status)) +
-                  " (" + ::strsignal(WTERMSIG(status)) + ")";
+    run.message = "The program \"" + started + "\" was stopped by signal " +
+                  std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
   }
   return run;
 }
@@ -939,10 +955,10 @@ std::size_t longest_argument() {
   return 32 * static_cast<std::size_t>(page > 0 ? page : 4096) - 1;
 }
 
-int run_command(const std::string& command) {
+ProgramRun run_command(const std::string& command) {
   const auto comspec = get_environment("COMSPEC");
-  if (comspec && !comspec->empty()) return run_program({*comspec, "/c", command});
-  return run_program({"/bin/sh", "-c", command});
+  if (comspec && !comspec->empty()) return run_program({*comspec, "/c", command}, "", command);
+  return run_program({"/bin/sh", "-c", command}, "", command);
 }
 
 }  // namespace platform

@@ -33,6 +33,12 @@ bool set_current_folder(const std::string& folder);
 std::uint64_t current_folder_changes();
 std::optional<std::string> current_folder_at(std::uint64_t changes);
 bool file_exists(const std::string& path);
+// The path made whole in the current folder (one from '/' as it is); nothing else of it changes,
+// so that it names what the path named there, links and "." and ".." alike.
+std::string whole_path(const std::string& path);
+// Whether two paths name one file, known by its device and inode whatever the spelling of either
+// path ("./tof.xy", "/home/me/tof.xy", a link to it); false when either cannot be looked at.
+bool same_file(const std::string& a, const std::string& b);
 // The file a path names, its name matched without regard to letter case when no file has it
 // exactly ("job.PRF" finds "job.prf"; the folder part must match exactly); nothing when none
 // matches. Of several case variants the first in byte order is taken.
@@ -216,8 +222,11 @@ struct ProgramRun {
 // Starts argv[0] (found by find_program) with the argument vector, in `folder` (the current folder
 // when empty), and waits for its end without a time limit. No shell: every argument reaches the
 // program as it is. While it waits, a windowed kit keeps the windows painted but delivers no user
-// input, and commands wait until the program has ended (see ProgramWaiter).
-ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder);
+// input, and commands wait until the program has ended (see ProgramWaiter). The messages name the
+// program by argv[0], and once it has started by `ran` when given (the line that a command
+// interpreter runs).
+ProgramRun run_program(const std::vector<std::string>& argv, const std::string& folder,
+                       const std::string& ran = "");
 // The same in the current folder; returns the exit status, or -1 when the program could not be
 // started or did not end normally.
 int run_program(const std::vector<std::string>& argv);
@@ -235,8 +244,10 @@ class ProgramWaiter {
 };
 void set_program_waiter(ProgramWaiter* waiter);
 // Runs a command through the command interpreter (COMSPEC when set, with "/c"; else /bin/sh -c)
-// and waits for its end; returns its exit status, or -1 when it could not be started.
-int run_command(const std::string& command);
+// in the current folder and waits for its end, as run_program does: the messages name the
+// interpreter when it cannot be started, and the command once it ran ("The program "false" ended
+// with status 1").
+ProgramRun run_command(const std::string& command);
 // The most characters that one argument of a program started can hold (the system gives each
 // argument 32 pages, its final zero included): the longest command run_command can hand over.
 std::size_t longest_argument();

@@ -623,12 +623,13 @@ class QtBackend : public Backend {
                 : yes_no                   ? QMessageBox::Question
                                            : QMessageBox::Information);
     box.setStandardButtons(yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    if (defaults_to_no(style)) box.setDefaultButton(QMessageBox::No);
     // The box lays itself out; a spacer across its grid keeps it as wide as its title.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
       grid->addItem(new QSpacerItem(title_width(title), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
                     grid->rowCount(), 0, 1, grid->columnCount());
     const int answer = run_modal(box, "message " + title, title, scripted.has_value());
-    if (scripted) return script_button(*scripted);
+    if (scripted) return script_button(*scripted, script_default_answer(style));
     if (yes_no) return answer == QMessageBox::Yes ? kAnswerYes : kAnswerNo;
     return kAnswerOk;
   }

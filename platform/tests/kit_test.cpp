@@ -216,6 +216,19 @@ TEST_F(KitTest, DefaultsWithoutScript) {
   EXPECT_LT(platform::choose_colour(platform::kRed, "Colour"), 0);
 }
 
+// A question whose default button is No (kStyleDefaultNo) takes No from a script's answer that
+// names no button, as Enter gives it in a window, and from no answer at all; Yes is given only by
+// name. Another box takes the answer without a button as acknowledged.
+TEST_F(KitTest, AQuestionThatDefaultsToNoTakesNoFromAnAnswerWithoutAButton) {
+  const int style = platform::kStyleYesNo | platform::kStyleDefaultNo;
+  platform::queue_script_text(
+      "message \"Replace it\"\nmessage \"Replace it\" yes\nmessage \"Done\"\n");
+  EXPECT_EQ(platform::message_box("Replace it ?", "", style), platform::kAnswerNo);
+  EXPECT_EQ(platform::message_box("Replace it ?", "", style), platform::kAnswerYes);
+  EXPECT_EQ(platform::message_box("Done", ""), platform::kAnswerOk);
+  EXPECT_EQ(platform::message_box("Replace it ?", "", style), platform::kAnswerNo);
+}
+
 // The colour chooser opens at the caller's colour: an answer of OK, or none at all, keeps it, as
 // OK without a pick does in the chooser; a value replaces it; Cancel (or a negative value) gives
 // a negative result, and so does a chooser that no script answers.

@@ -2777,12 +2777,26 @@ TEST(System, ProgramsAndCommands) {
   EXPECT_EQ(platform::run_program({"sh", "-c", "exit 3"}), 3);
   EXPECT_EQ(platform::run_program({"/no/such/program"}), -1);
   platform::unset_environment("COMSPEC");
-  EXPECT_EQ(platform::run_command("echo hi > command.out"), 0);
+  EXPECT_EQ(platform::run_command("echo hi > command.out").exit_status, 0);
   EXPECT_EQ(read_all("command.out"), "hi\n");
   // An argument is passed as it is, never through a shell.
   EXPECT_EQ(platform::run_program({"touch", "a b; rm command.out"}), 0);
   EXPECT_TRUE(platform::file_exists("command.out"));
   EXPECT_TRUE(platform::file_exists("a b; rm command.out"));
+}
+
+// A file is known by what it is, however a path spells it; a file that is not there is none.
+TEST(System, SameFileWhateverThePathsSpelling) {
+  platform::testing::ScratchFolder scratch;
+  { std::ofstream("data.xy") << "1 2\n"; }
+  { std::ofstream("other.xy") << "1 2\n"; }
+  std::filesystem::create_symlink("data.xy", "link.xy");
+  const std::string whole = platform::whole_path("data.xy");
+  EXPECT_EQ(whole, scratch.path() + "data.xy");
+  EXPECT_TRUE(platform::same_file("./data.xy", whole));
+  EXPECT_TRUE(platform::same_file(scratch.path() + "link.xy", "data.xy"));
+  EXPECT_FALSE(platform::same_file("data.xy", "other.xy"));
+  EXPECT_FALSE(platform::same_file("gone.xy", "gone.xy"));
 }
 
 TEST(System, ClockAndCalendar) {

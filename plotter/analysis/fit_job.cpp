@@ -326,20 +326,37 @@ void take_data_of_fit_result(grv_def& grv, const std::string& result, std::strin
   }
 }
 
+// The file that slot j's data were read from: by the whole path that the loader read it at, so
+// that a name given from the current folder names it still once another folder is current; by
+// its name for a slot that no file filled.
+std::string file_of_slot(const grv_def& grv, int j) {
+  const std::string& loaded = grv.loaded_from[at(j)];
+  return loaded.empty() ? grv.Nom_fichier[at(j)] : loaded;
+}
+
+// Whether the data file at `path`, read in `format`, is the file `shown` read in
+// `shown_format`: the same file by what it is (its device and inode), however either path spells
+// it (from the current folder, whole, through a link). A file that cannot be looked at is no
+// file's.
+bool same_data_file(const std::string& shown, int shown_format, const std::string& path,
+                    int format) {
+  return shown_format == format && platform::same_file(std::string(common::trim(shown)),
+                                                       std::string(common::trim(path)));
+}
+
 // Whether the data file at `path`, read in the format, is the file of the pattern shown (the
-// current pattern), known by its name as the pattern holds it: for a fit result shown, the data
-// file that the result names; for a file of several intensity columns, only while its first
-// column is the current pattern, the column that the file read again puts into slot 1.
+// current pattern): for a fit result shown, the data file that the result names beside it; for
+// a file of several intensity columns, only while its first column is the current pattern, the
+// column that the file read again puts into slot 1.
 bool file_of_pattern_shown(grv_def& grv, const std::string& path, int format) {
   const int c = current_slot(grv);
-  std::string shown = grv.Nom_fichier[at(c)];
+  std::string shown = file_of_slot(grv, c);
   int shown_format = grv.Format_fichier[at(c)];
   if (grv.reflection_state.tvx_loaded != 0)
-    take_data_of_fit_result(grv, grv.Nom_fichier[1], shown, shown_format);
+    take_data_of_fit_result(grv, file_of_slot(grv, 1), shown, shown_format);
   else if (grv.analysis_state.multi_column_file != 0 && c != 1)
     return false;
-  return shown_format == format && platform::normalise_path(std::string(common::trim(shown))) ==
-                                       platform::normalise_path(std::string(common::trim(path)));
+  return same_data_file(shown, shown_format, path, format);
 }
 
 // Loads the job's data again into slot 1 (or, for a job on a column of the multicolumn file
@@ -378,8 +395,9 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
   // its drawing style and the slots after it (the curve of the peaks searched on it), as a column
   // of a file of several columns does: a result that is not shown leaves them as they were.
   const shell::pattern_counters_record shown = counters;
-  const bool same_file = shown.pattern_count >= 1 && grv.Nom_fichier[1] == data_path &&
-                         grv.Format_fichier[1] == format;
+  const bool same_file =
+      shown.pattern_count >= 1 &&
+      same_data_file(file_of_slot(grv, 1), grv.Format_fichier[1], data_path, format);
   const curve_style style = style_of(grv, 1);
   counters.pattern_count = 0;
   counters.files_read = 0;
@@ -692,7 +710,7 @@ bool may_replace_new_file(grv_def& grv, const std::string& path) {
       "The file " + file_name_of(path) +
           " exists and was not written by a profile fit. Replace it with the input file of "
           "this fit ?",
-      "Profile fitting input file", platform::kStyleYesNo);
+      "Profile fitting input file", platform::kStyleYesNo | platform::kStyleDefaultNo);
   grv.analysis_state.message_answer = answer;
   grv.fit_job.new_file_given_up = answer == platform::kAnswerYes;
   return grv.fit_job.new_file_given_up;
@@ -727,11 +745,12 @@ shell::command_outcome run_profile_fit_job(grv_def& grv) {
     data_path = grv.file_names.current_file;
     title = file_name_of(data_path);
   } else if (fit_result_loaded) {
-    data_path = folder_of(grv.Nom_fichier[1]) + grv.file_names.data_file_name;
+    data_path = folder_of(file_of_slot(grv, 1)) + grv.file_names.data_file_name;
     title = grv.file_names.data_file_name;
   } else {
+    // The file of the pattern shown as it was read, whatever folder is current now.
     const int s = current_slot(grv);
-    data_path = grv.Nom_fichier[at(s)];
+    data_path = file_of_slot(grv, s);
     format = grv.Format_fichier[at(s)];
     grv.file_names.data_file_name = file_name_of(data_path);
     title = grv.Titre_fichier[at(s)];
@@ -836,7 +855,39 @@ pik_outcome read_pik_file(grv_def& grv) {
   // A ".new" is one of a fit's pair of result files (the pair that the fit of its data writes).
   files::recover_fit_results(grv, path, true);
 
-  // 2. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
+  // 2. First pass: every job of the file, so that a file that is no fit's input (kaltrix's
+  // control file, say) is refused, named with its line at fault, before anything is asked or
+  // copied. The data format is the first job's. A line longer than any of the file's lines can be
+  // (a file without line ends) stops the reading there.
+  if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
+    files::report_write_failure(grv, path, "cannot open (" + grv.units.last_error() + ")",
+                                "nothing is fitted");
+    return pik_outcome::abandoned;
+  }
+  std::string fault_message = "! Unknown format !";
+  std::optional<pik_fault> fault;
+  int inst = 0;
+  if (!grv.units.read_file(kFitInputUnit)) fault = long_line_fault(grv);
+  for (bool first = true; !fault; first = false) {
+    pik_fault read;
+    if (!read_pik_job(grv, fault_message, read.text, read.line)) fault = read;
+    else if (first) inst = grv.fit_control.Inst;
+    if (grv.fit_control.Cont == 0) break;
+  }
+  grv.units.close(kFitInputUnit);
+  if (fault) {
+    report_pik_fault(grv, fault_message, path, *fault);
+    return pik_outcome::abandoned;
+  }
+  const int format = fit_instrument_format(inst);
+  if (format == 0) {
+    platform::message_box("!  Format non compatible with Graventa ! ", "",
+                          platform::kStyleExclamation);
+    shell::log_message(grv, "!  Format non compatible with Graventa ! ");
+    return pik_outcome::abandoned;
+  }
+
+  // 3. A ".new" is fitted from a ".pik" copy, so that the job can write its own ".new". The copy
   // is made once the fit runs, after the data file is chosen: a Cancel before leaves none.
   std::string name = file_name_of(path);
   const std::size_t dot = name.find('.');
@@ -844,34 +895,12 @@ pik_outcome read_pik_file(grv_def& grv) {
   if (dot != std::string::npos && common::lower_copy(name.substr(dot)) == ".new") {
     copy = folder_of(path) + name.substr(0, dot) + ".pik";
     if (platform::file_exists(*copy) &&
-        platform::message_box("The file " + file_name_of(*copy) + " exists. Replace it with a copy of " +
-                                  name + " ?",
-                              "Profile fitting input file", platform::kStyleYesNo) !=
+        platform::message_box("The file " + file_name_of(*copy) +
+                                  " exists. Replace it with a copy of " + name + " ?",
+                              "Profile fitting input file",
+                              platform::kStyleYesNo | platform::kStyleDefaultNo) !=
             platform::kAnswerYes)
       return pik_outcome::cancelled;
-  }
-
-  // 3. First pass: the title and the header up to Inst.
-  if (!grv.units.open(kFitInputUnit, path, platform::FileStatus::old_file)) {
-    files::report_write_failure(grv, path, "cannot open (" + grv.units.last_error() + ")",
-                                "nothing is fitted");
-    return pik_outcome::abandoned;
-  }
-  // A line longer than any of the file's lines can be (a file without line ends) stops the
-  // reading there.
-  std::optional<pik_fault> fault =
-      grv.units.read_file(kFitInputUnit) ? read_job_header(grv) : long_line_fault(grv);
-  grv.units.close(kFitInputUnit);
-  if (fault) {
-    report_pik_fault(grv, "! Unknown format !", path, *fault);
-    return pik_outcome::abandoned;
-  }
-  const int format = fit_instrument_format(grv.fit_control.Inst);
-  if (format == 0) {
-    platform::message_box("!  Format non compatible with Graventa ! ", "",
-                          platform::kStyleExclamation);
-    shell::log_message(grv, "!  Format non compatible with Graventa ! ");
-    return pik_outcome::abandoned;
   }
 
   // 4. The data file.

@@ -79,16 +79,35 @@ shell::command_outcome choose_program_arguments(grv_def& grv, int slot, program_
   return shell::command_outcome::cancelled;
 }
 
+shell::command_outcome program_run_outcome(grv_def& grv, const platform::ProgramRun& run,
+                                           const std::string& program) {
+  if (run.started && run.exit_status == 0) return shell::command_outcome::done;
+  report_start_problem(grv, run.message.empty() ? "The program \"" + program +
+                                                      "\" did not end normally"
+                                                : run.message);
+  return shell::command_outcome::failed;
+}
+
 shell::command_outcome run_program_line(grv_def& grv, program_command_line line) {
   line.command = std::string(common::trim(line.command));
   std::vector<std::string> argv{platform::normalise_path(line.command)};
   argv.insert(argv.end(), line.arguments.begin(), line.arguments.end());
-  const platform::ProgramRun run = platform::run_program(argv, start_folder(grv));
-  if (run.started && run.exit_status == 0) return shell::command_outcome::done;
-  report_start_problem(grv, run.message.empty() ? "The program \"" + line.command +
-                                                      "\" did not end normally"
-                                                : run.message);
-  return shell::command_outcome::failed;
+  return program_run_outcome(grv, platform::run_program(argv, start_folder(grv)), line.command);
+}
+
+shell::command_outcome run_dos_command(grv_def& grv, const std::string& line) {
+  if (common::trim(line).empty()) return shell::command_outcome::done;
+  // One longer than the interpreter can be handed runs nothing, and says so.
+  if (line.size() > platform::longest_argument()) {
+    const std::string refusal = "! The command is " + std::to_string(line.size()) +
+                                " characters long, more than the " +
+                                std::to_string(platform::longest_argument()) +
+                                " characters a command line can hold: it is not run !";
+    platform::message_box(refusal, "DOS command:", platform::kStyleExclamation);
+    shell::log_message(grv, refusal);
+    return shell::command_outcome::refused;
+  }
+  return program_run_outcome(grv, platform::run_command(line), line);
 }
 
 shell::command_outcome start_program(grv_def& grv, int slot, program_command_line line,

@@ -2,12 +2,14 @@
 // dialogs and the start itself. Every program is started directly with an argument vector, in
 // the working folder, and waited for: no command interpreter and no batch file come between, so
 // no file or folder name can change what runs. A program named without a folder is looked up
-// beside graventa and then in the folders of PATH, never in the data folder.
+// beside graventa and then in the folders of PATH, never in the data folder. The DOS command
+// alone runs the line the user typed through the command interpreter.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
 
@@ -46,11 +48,24 @@ shell::command_outcome choose_program_arguments(shell::grv_def& grv, int slot,
                                                 program_command_line& line,
                                                 shell::table<std::string, 3>& names);
 
+// How a program run ended, as every start says it: done when the program ran and ended with
+// status 0; otherwise failed, and a message box and the log name the program and what went wrong
+// (not found, not startable, its exit status or signal: the run's message, or `program` "did not
+// end normally").
+shell::command_outcome program_run_outcome(shell::grv_def& grv, const platform::ProgramRun& run,
+                                           const std::string& program);
+
 // Runs the command line and waits until the program has ended. It runs in the working folder
-// (the current folder when the working folder is not an existing folder). Done when it ran and
-// ended with status 0; otherwise failed, and a message box and the log name the program and what
-// went wrong (not found, not startable, its exit status or signal).
+// (the current folder when the working folder is not an existing folder). Its end is told by
+// program_run_outcome.
 shell::command_outcome run_program_line(shell::grv_def& grv, program_command_line line);
+
+// The DOS command: runs the line typed through the command interpreter (platform::run_command)
+// in the current folder and waits for its end, told by program_run_outcome, which names the
+// line ("The program "false" ended with status 1") or the interpreter that cannot be started. A
+// blank line runs nothing and is done; one longer than a command line can hold runs nothing and
+// is refused, naming its length and that limit.
+shell::command_outcome run_dos_command(shell::grv_def& grv, const std::string& line);
 
 // Both: the file arguments, then the program. A Cancel at an argument's chooser starts nothing.
 shell::command_outcome start_program(shell::grv_def& grv, int slot, program_command_line line,

@@ -14,6 +14,7 @@
 #include "plotter/analysis/peak_search.h"
 #include "plotter/analysis/profile_fit.h"
 #include "plotter/analysis/program_commands.h"
+#include "plotter/analysis/program_start.h"
 #include "plotter/app/command_support.h"
 #include "plotter/app/file_commands.h"
 #include "plotter/app/x_space_commands.h"
@@ -622,12 +623,14 @@ std::optional<command_outcome> ranged_command(grv_def& grv, int id) {
 
 // The commands that cannot end without their work and change nothing they could leave half
 // made: switch flips, the toolbar's navigation and frame steps, the windows of information and
-// help. They run without keeping the session, and leave a mouse mode as it was.
+// help, and the DOS command, whose line is the dialog's to keep however the program it starts
+// ends. They run without keeping the session, and leave a mouse mode as it was.
 bool needs_no_keeping(int id) {
   auto in = [id](int first, int last) { return id >= first && id <= last; };
   switch (id) {
     case 16: case 17: case 25: case 27: case 29: case 67: case 71: case 72: case 74: case 81:
-    case 84: case 106: case 107: case 108: case 109: case 210: case 211: case 2013: case 2014:
+    case 84: case 91: case 106: case 107: case 108: case 109: case 210: case 211: case 2013:
+    case 2014:
       return true;
     default:
       return in(101, 105) || in(201, 209) || in(2010, 2012);
@@ -642,7 +645,7 @@ bool changes_no_point(int id) {
   switch (id) {
     case 14: case 15: case 19: case 110: case 111: case 112: case 113: case 114: case 115:
     case 21: case 22: case 26: case 28: case 31: case 32: case 212: case 310: case 42: case 44:
-    case 45: case 46: case 47: case 410: case 411: case 412: case 68: case 82: case 83: case 91:
+    case 45: case 46: case 47: case 410: case 411: case 412: case 68: case 82: case 83:
       return true;
     default:
       return in(33, 39) || in(85, 89) || in(92, 97);
@@ -1031,9 +1034,11 @@ std::optional<command_outcome> run_command(grv_def& grv, int id) {
       flip_and_redraw(grv, o.write_negative_graduations, " > Write Y negative graduations",
                       " > Don't write Y negative graduations");
       break;
-    case 91:
+    case 91: {
       log_command(grv, " > Enter a DOS command to execute: ");
-      return plot::run_dos_command(grv);
+      const std::optional<std::string> line = plot::ask_dos_command(grv);
+      return line ? analysis::run_dos_command(grv, *line) : command_outcome::cancelled;
+    }
     case 98:
       log_command(grv, " > Run Rietveld Veltrane program");
       // The launch resets the session itself when it loads the run's profile file.

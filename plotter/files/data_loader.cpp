@@ -400,13 +400,16 @@ void load_data_file(grv_def& grv, const std::optional<prf_place>& in_place) {
     return;
   }
 
-  // The slots filled start without the values of what stood there, and take the file's. The
-  // profile file shown, read again in its slots, stays shown as it was.
+  // The slots filled start without the values of what stood there, and take the file's, and the
+  // file itself by its whole path. The profile file shown, read again in its slots, stays shown as
+  // it was.
   const int filled = first_filled_slot(grv, format, p);
+  const std::string whole = platform::whole_path(file);
   for (int j = filled; j <= last; ++j) {
     const int shown = grv.trace_pattern[static_cast<std::size_t>(j)];
     shell::start_slot_afresh(grv, j);
     if (in_place) grv.trace_pattern[static_cast<std::size_t>(j)] = shown;
+    grv.loaded_from[static_cast<std::size_t>(j)] = whole;
   }
   record_slot_values(grv, format, p, filled, last);
   // And they draw in their own style, the settings', not in that of a curve that stood there;

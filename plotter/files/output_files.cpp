@@ -31,7 +31,8 @@ std::optional<chosen_file> choose_file_to_save(shell::grv_def& grv, const std::s
 bool may_write_completed_name(const std::string& path) {
   if (!platform::file_exists(path)) return true;
   return platform::message_box(path + " already exists.\nDo you want to replace it?", "",
-                               platform::kStyleYesNo) == platform::kAnswerYes;
+                               platform::kStyleYesNo | platform::kStyleDefaultNo) ==
+         platform::kAnswerYes;
 }
 
 namespace {

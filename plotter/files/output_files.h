@@ -31,7 +31,8 @@ std::optional<chosen_file> choose_file_to_save(shell::grv_def& grv, const std::s
 
 // A chosen path completed with an extension: true when the completed file may be written, that
 // is when it does not exist or the user agrees in a Yes/No question to replace it (the save
-// dialog asked only about the name as typed).
+// dialog asked only about the name as typed); No is the question's default, as in the save
+// dialog's own.
 bool may_write_completed_name(const std::string& path);
 
 // Writes the text into the file, after what the file holds when `append` is set (a missing file

@@ -1,13 +1,13 @@
 // The dialogs that ask for the parameters of the analysis commands (smoothing passes, the
-// thresholds and doublet mode of the peak search, the background threshold) and for a command
-// line that the program runs through the command interpreter.
+// thresholds and doublet mode of the peak search, the background threshold) and for the line of
+// the DOS command.
 #include "plotter/plot/analysis_dialogs.h"
 
+#include <optional>
 #include <string>
 #include <type_traits>
 
 #include "common/text_helpers.h"
-#include "platform/system.h"
 #include "plotter/plot/dialog_support.h"
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/help_windows.h"
@@ -103,7 +103,7 @@ void set_peak_search_options(grv_def& grv) {
   grv.plot_options.dialog_confirmed = 1;
 }
 
-shell::command_outcome run_dos_command(grv_def& grv) {
+std::optional<std::string> ask_dos_command(grv_def& grv) {
   std::string& last = grv.dialog_memory.last_dos_command;
   platform::Dialog d;
   platform::SET_DIALOG_ITEM(d, 1, platform::kItemLabel, "Enter DOS command: ");
@@ -113,28 +113,12 @@ shell::command_outcome run_dos_command(grv_def& grv) {
   platform::SET_DIALOG_ITEM(d, 5, platform::kItemCancel, "");
   const int button = platform::DIALOG_BOX(d, "DOS command:", grv.main_window.window, 200);
   detail::fill_blank(d[1].text, " ");
-  std::string refusal;
-  if (button == platform::kAnswerOk) {
-    // The whole line typed runs, and is the one the dialog opens with next: a line cut short
-    // could act on another file than the one named. One longer than the interpreter can be
-    // handed runs nothing, and says so.
-    last = d[1].text;
-    const std::string command(common::trim_right(last));
-    if (command.size() > platform::longest_argument())
-      refusal = "! The command is " + std::to_string(command.size()) +
-                " characters long, more than the " + std::to_string(platform::longest_argument()) +
-                " characters a command line can hold: it is not run !";
-    else if (!common::trim(command).empty())
-      platform::run_command(command);
-  }
+  // The whole line typed runs, and is the one the dialog opens with next: a line cut short
+  // could act on another file than the one named.
+  if (button == platform::kAnswerOk) last = d[1].text;
   shell::append_to_log(grv, {std::string(10, ' ') + std::string(common::trim_right(last))});
-  if (!refusal.empty()) {
-    platform::message_box(refusal, "DOS command:", platform::kStyleExclamation);
-    shell::log_message(grv, refusal);
-    return shell::command_outcome::refused;
-  }
-  return button == platform::kAnswerOk ? shell::command_outcome::done
-                                       : shell::command_outcome::cancelled;
+  if (button != platform::kAnswerOk) return std::nullopt;
+  return std::string(common::trim_right(last));
 }
 
 }  // namespace plotter::plot

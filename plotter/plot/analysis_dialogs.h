@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "plotter/shell/command_outcome.h"
 #include "plotter/shell/grv_def.h"
@@ -26,8 +28,10 @@ constexpr const kalpha_doublet* doublet_of_mode(int mode) {
 // another X space than the raw one its abscissae are re-expressed for it, and the caller redraws.
 void set_peak_search_options(shell::grv_def& grv);
 void ask_background_threshold(shell::grv_def& grv);
-// Cancelled when the dialog was cancelled.
-shell::command_outcome run_dos_command(shell::grv_def& grv);
+// The dialog of the DOS command: the line to run, without its trailing blanks, which the dialog
+// opens with the next time; nothing after Cancel. The log takes the line (the last one run after
+// Cancel) either way.
+std::optional<std::string> ask_dos_command(shell::grv_def& grv);
 // The number of smoothing passes, read and written (unchanged after Cancel); sets
 // dialog_confirmed.
 void ask_smoothing_iterations(shell::grv_def& grv, int& passes);

@@ -607,6 +607,11 @@ struct grv_def {
                                            // kMadeInSession, kFileChanged), set where the slot
                                            // is filled: a plot file keeps by it alone what no
                                            // file gives back (changed_points.h)
+  std::vector<std::string> loaded_from;    // P: the whole path of the file that the data loader
+                                           // read into the slot, made whole in the folder
+                                           // current then (platform::whole_path), so that it
+                                           // stays that file whatever folder is current since;
+                                           // empty for a slot that no file filled
   // Current drawing options of each pattern, and the same as read from the settings file.
   std::vector<int> pattern_color, marker_type;
   std::vector<float> marker_size;

@@ -19,8 +19,8 @@ namespace {
 
 // The per-slot arrays (Max_Patterns entries each). A new per-slot array of grv_def is added here
 // once, and the session keeps it.
-constexpr std::vector<std::string> grv_def::*kPerSlotTexts[] = {&grv_def::Nom_fichier,
-                                                               &grv_def::Titre_fichier};
+constexpr std::vector<std::string> grv_def::*kPerSlotTexts[] = {
+    &grv_def::Nom_fichier, &grv_def::Titre_fichier, &grv_def::loaded_from};
 constexpr std::vector<int> grv_def::*kPerSlotIntegers[] = {
     &grv_def::Format_fichier,       &grv_def::Instrm_fichier,    &grv_def::nombre_de_points,
     &grv_def::sigma_pat,            &grv_def::Diffractometer,    &grv_def::search_pattern,

@@ -62,6 +62,7 @@ void allocate_arrays(grv_def& grv) {
   allocate(grv, grv.p1, P, "p1");
   allocate(grv, grv.search_pattern, P, "search_pattern");
   allocate(grv, grv.slot_origin, P, "slot_origin");
+  allocate(grv, grv.loaded_from, P, "loaded_from");
   allocate(grv, grv.pattern_color, P, "pattern_color");
   allocate(grv, grv.marker_type, P, "marker_type");
   allocate(grv, grv.marker_size, P, "marker_size");
@@ -140,6 +141,7 @@ void release_arrays(grv_def& grv) {
   release(grv.p1);
   release(grv.search_pattern);
   release(grv.slot_origin);
+  release(grv.loaded_from);
   release(grv.pattern_color);
   release(grv.marker_type);
   release(grv.marker_size);

@@ -24,7 +24,8 @@ bool has_values(const grv_def& grv, int j) {
                                   grv.slot_origin.size(), grv.Instrm_fichier.size(),
                                   grv.sigma_pat.size(), grv.Diffractometer.size(),
                                   grv.Moniteur.size(), grv.Xmin.size(), grv.Xmax.size(),
-                                  grv.Ymin.size(), grv.Ymax.size(), grv.trace_pattern.size()});
+                                  grv.Ymin.size(), grv.Ymax.size(), grv.trace_pattern.size(),
+                                  grv.loaded_from.size()});
   return j >= 1 && at(j) < n;
 }
 
@@ -105,6 +106,7 @@ void start_slot_afresh(grv_def& grv, int j) {
   grv.p1[s] = 0;
   grv.search_pattern[s] = 0;
   grv.slot_origin[s] = kFileAsRead;
+  grv.loaded_from[s].clear();
   grv.Instrm_fichier[s] = kNoInstrumentCode;
   grv.sigma_pat[s] = 0;
   grv.Diffractometer[s] = 0;

@@ -95,9 +95,10 @@ void put_current_curve_among_patterns(grv_def& grv);
 
 // Slot j takes a new file or a new curve: it starts without the values of what stood there, its
 // wavelength and p1, the pattern its curve was made on, the mark of points changed, its
-// instrument code, standard deviations flag, diffractometer, monitor and extrema, and shown (a
-// pattern hidden there does not hide what takes its place). Its file name, title, format, points
-// and drawing options are the filler's to set. Every loader and every
+// instrument code, standard deviations flag, diffractometer, monitor and extrema, the file that
+// the loader read into it (loaded_from), and shown (a pattern hidden there does not hide what
+// takes its place). Its file name, title, format, points and drawing options are the filler's to
+// set. Every loader and every
 // command that puts a new file or curve into a slot calls it, before it gives the slot values of
 // its own (a link, a wavelength, a mark); a slot beyond the arrays is passed over.
 void start_slot_afresh(grv_def& grv, int j);

@@ -80,6 +80,22 @@ TEST_F(QtKitTest, DialogAnsweredThroughItsWidgets) {
   EXPECT_EQ(d[2].state, 1);
 }
 
+// Enter presses a question's default button: Yes, or No for a question of kStyleDefaultNo.
+TEST_F(QtKitTest, EnterPressesTheQuestionsDefaultButton) {
+  const int default_no = platform::kStyleYesNo | platform::kStyleDefaultNo;
+  for (const int style : {platform::kStyleYesNo, default_no}) {
+    SCOPED_TRACE(style);
+    when_modal([](QWidget* box) {
+      QTest::keyClick(box, Qt::Key_Return);
+      if (!box->isVisible()) return;
+      ADD_FAILURE() << "Enter pressed no button";
+      static_cast<QDialog*>(box)->reject();
+    });
+    EXPECT_EQ(platform::message_box("Replace it ?", "Question", style),
+              style == platform::kStyleYesNo ? platform::kAnswerYes : platform::kAnswerNo);
+  }
+}
+
 // Also with screenshots on: the screenshot taken as the window waits lets events through, and a
 // line entered then must not be lost.
 TEST_F(QtKitTest, TypedLineReachesReadScrollLine) {

@@ -27,6 +27,7 @@
 #include "plotter/files/data_loader.h"
 #include "plotter/files/tests/prf_testing.h"
 #include "plotter/plot/plot_routines.h"
+#include "plotter/shell/tests/shell_testing.h"
 
 namespace plotter::analysis {
 namespace {
@@ -209,6 +210,9 @@ TEST_F(FitJob, FittingTheNewFileAgainReproducesTheResult) {
   EXPECT_EQ(read_text(scratch.path() + "pattern.pik"), "kept\n");
 }
 
+// Every job of the file is read before anything is asked (the data file too) or fitted: a file
+// with a fault in the body of a job used to have its data file asked for, and its jobs before the
+// fault fitted.
 TEST_F(FitJob, AMalformedInputFileIsNamedWithItsLineAndNothingIsFitted) {
   struct bad_file {
     std::string text, message, where;
@@ -225,12 +229,13 @@ TEST_F(FitJob, AMalformedInputFileIsNamedWithItsLineAndNothingIsFitted) {
        "line 16"},
       {head + "29.0 100.0 1\n", "! Unknown format !", "the file ends before a background line"},
       {head + descending, "! Unknown format !", "do not ascend"},
+      // A fault of the second job: the first one is not fitted either (it was).
+      {job_head("First", 2, 2, 1) + job_body() + "Second\n  29.0 32.0 2 two\n",
+       "! Unknown format !", "line 20"},
   };
   for (const bad_file& c : cases) {
     write_text(scratch.path() + "bad.pik", c.text);
-    const bool header_fault = c.where == "line 2";
-    fit_with_pik(scratch.path() + "bad.pik", {}, !header_fault,
-                 {"message \"" + c.where + "\" ok"});
+    fit_with_pik(scratch.path() + "bad.pik", {}, false, {"message \"" + c.where + "\" ok"});
     EXPECT_FALSE(platform::file_exists(scratch.path() + "pattern.out")) << c.where;
     EXPECT_EQ(grv.reflection_state.tvx_loaded, 0) << c.where;
     const std::string log = log_text();
@@ -325,6 +330,38 @@ TEST_F(FitJob, AFitAsksBeforeItsNewReplacesTheRefinedControlFileOfKaltrix) {
   EXPECT_EQ(before.at("tof.pcr"), read_text(scratch.path() + "tof.pcr"));
   // The fit's own tof.new: no question (one left unanswered would answer No).
   EXPECT_EQ(fit({}), shell::command_outcome::done);
+}
+
+// kaltrix's refined control file tof.new chosen as the input file of "Fit with .PIK" is no fit's
+// input: it is refused, named with its line at fault, before any question and before any copy,
+// and no file of the folder changes. It used to be read only up to its header, which reads as a
+// fit's: the data file was asked for, then whether tof.new might be replaced by the fit's input
+// (itself), then it was copied to tof.pik, and that copy was refused.
+TEST_F(FitJob, KaltrixsControlFileChosenAsTheInputIsRefusedBeforeAnyQuestionOrCopy) {
+  write_text("tof.dat", files::testing::example_file("tof", "tof.dat"));
+  ASSERT_TRUE(files::testing::run_kaltrix("tof", files::testing::example_file("tof", "tof.pcr")));
+  ASSERT_TRUE(read_text(scratch.path() + "tof.new").starts_with("COMM"));
+  ASSERT_TRUE(platform::copy_file(data_path(), scratch.path() + "tof.xy"));
+  std::map<std::string, std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+    before[entry.path().filename().string()] = read_text(entry.path().string());
+  platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                              "tof.new");
+  grv.analysis_state.fit_job_flag = 1;
+  shell::command_outcome outcome = shell::command_outcome::done;
+  const std::string shown =
+      shell::testing::messages_shown([&] { outcome = start_profile_fitting(grv); });
+  grv.analysis_state.fit_job_flag = 0;
+  EXPECT_EQ(outcome, shell::command_outcome::failed);
+  EXPECT_EQ(shown, "[Profile fitting input file] ! Unknown format !\ntof.new, line 4: Nbac = 1, "
+                   "at least 2\n");
+  EXPECT_FALSE(platform::file_exists(scratch.path() + "tof.pik"));
+  std::map<std::string, std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path()))
+    if (entry.path().filename() != "graventa.log")
+      after[entry.path().filename().string()] = read_text(entry.path().string());
+  before.erase("graventa.log");
+  EXPECT_TRUE(after == before) << "a file of the folder changed";
 }
 #endif
 

@@ -128,9 +128,11 @@ class DataKindCommands : public ProgramTest {
                   30.01 * factor, 420 * factor, 30.76 * factor, 950 * factor);
     return std::string(text);
   }
-  // Fit with .PIK (611) of the job of that factor on the data file: its result is loaded.
-  void fit_with_pik(double factor, const std::string& data) {
-    const std::string job = scratch.path() + "job.pik";
+  // Fit with .PIK (611) of the job of that factor on the data file: its result is loaded. The
+  // job's file stands in `job_folder` (the scratch folder when empty), which its file dialog
+  // makes the current folder.
+  void fit_with_pik(double factor, const std::string& data, const std::string& job_folder = "") {
+    const std::string job = (job_folder.empty() ? scratch.path() : job_folder) + "job.pik";
     write_text(job, pik_job(factor));
     answered(611, {"open \"Select Profile fitting input file\" " + job,
                    "open \"Select a data file:\" " + data});
@@ -514,9 +516,12 @@ class CoefficientsStayWithTheirData : public DataKindCommands,
   }
   // The file opened alone (format 1), taken in the kind of the X data space dialog's button
   // (none: by its abscissae), and given `answer` by the question of Q, back in the raw space.
-  void given(const std::string& name, const std::string& kind_button, const std::string& answer) {
+  // `where` names the file's folder as the file dialog gives it (the whole path when empty).
+  void given(const std::string& name, const std::string& kind_button, const std::string& answer,
+             const std::string& where = "") {
     shell::reset_session(grv);
-    answered(11, {kFormatXY, "open \"Select a data file:\" " + path(name)});
+    const std::string chosen = where.empty() ? path(name) : where + name;
+    answered(11, {kFormatXY, "open \"Select a data file:\" " + chosen});
     if (!kind_button.empty())
       answered(51, {"dialog \"Select the X data space:\" ok " + kind_button});
     answered(52, {answer});
@@ -535,6 +540,10 @@ constexpr const char* kWavelength = "dialog \"Enter wavelength\" ok edit 2=";
 
 void tof_given_5000(CoefficientsStayWithTheirData& t) {
   t.given("tof.xy", "", std::string(kP1) + "5000");
+}
+// The same file named from the current folder, the scratch folder.
+void tof_given_5000_as_dot_slash(CoefficientsStayWithTheirData& t) {
+  t.given("tof.xy", "", std::string(kP1) + "5000", "./");
 }
 void energies_given_71_13(CoefficientsStayWithTheirData& t) {
   t.given("degrees.xy", "check 3=1", std::string(kP1) + "71.13");
@@ -569,6 +578,29 @@ const replacement kReplacements[] = {
        t.fit_with_pik(190, t.path("tof.xy"));
      },
      true, kTof, 5700},
+    // The file shown is known by what it is, not by how its name is spelt: chosen as ./tof.xy,
+    // by its whole path or through a link, it is the same file and keeps its p1; they used to
+    // ask for it again. A file of the same spelling in another folder, once a file dialog has
+    // changed the current folder, is another file: it used to take the p1 unasked.
+    {"Fit with PIK of the file shown chosen as dot slash", tof_given_5000,
+     [](Stay& t) { t.fit_with_pik(190, "./tof.xy"); }, true, kTof, 5700},
+    {"Fit with PIK of the file shown by dot slash chosen by its whole path",
+     tof_given_5000_as_dot_slash, [](Stay& t) { t.fit_with_pik(190, t.path("tof.xy")); }, true,
+     kTof, 5700},
+    {"Fit with PIK of the file shown chosen through a link", tof_given_5000,
+     [](Stay& t) {
+       std::filesystem::create_symlink(t.path("tof.xy"), t.path("link.xy"));
+       t.fit_with_pik(190, t.path("link.xy"));
+     },
+     true, kTof, 5700},
+    {"Fit with PIK of another file of the same name after a change of folder",
+     tof_given_5000_as_dot_slash,
+     [](Stay& t) {
+       std::filesystem::create_directory(t.path("other"));
+       std::filesystem::copy_file(t.path("other_tof.xy"), t.path("other/tof.xy"));
+       t.fit_with_pik(190, "./tof.xy", t.path("other/"));
+     },
+     false, kTof, 5700},
     {"Fit with PIK of another file of times of flight", tof_given_5000,
      [](Stay& t) { t.fit_with_pik(190, t.path("other_tof.xy")); }, false, kTof, 5700},
     {"Fit with PIK of another file of 2theta", angles_given_1_2,

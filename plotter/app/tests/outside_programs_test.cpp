@@ -195,6 +195,61 @@ TEST_F(OutsidePrograms, AMissingProgramIsNamedAndNothingChanges) {
   EXPECT_THAT(log(), HasSubstr(" => Cannot start the program \"no-such-search-program\""));
 }
 
+// The DOS command (91) whose line does not end well says so as the other programs started do: the
+// line is named with its exit status or signal in a message box and in the log, after the line
+// that the log holds, and the command fails; so does a command interpreter that cannot be
+// started. The dialog opens with that line the next time. Nothing was said.
+TEST_F(OutsidePrograms, ADosCommandThatEndsBadlyIsNamedInABoxAndTheLog) {
+  platform::testing::SavedEnvironment comspec{"COMSPEC"};
+  struct case_t {
+    const char* line;
+    const char* interpreter;  // COMSPEC, none when empty
+    const char* said;
+    const char* answered;  // the box by a part of its text (a script's match holds no quote)
+  };
+  const case_t cases[] = {
+      {"false", "", "The program \"false\" ended with status 1", "ended with status 1"},
+      {"kill -9 $$", "", "The program \"kill -9 $$\" was stopped by signal 9", "signal 9"},
+      {"true", "no-such-interpreter", "Cannot start the program \"no-such-interpreter\"",
+       "no-such-interpreter"},
+  };
+  start();
+  for (const case_t& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (*c.interpreter != 0)
+      platform::set_environment("COMSPEC", c.interpreter);
+    else
+      platform::unset_environment("COMSPEC");
+    const std::string said = shell::testing::messages_shown([&] {
+      answered(91, {"dialog \"DOS command:\" ok edit 2=\"" + std::string(c.line) + "\"",
+                    "message \"" + std::string(c.answered) + "\" ok"});
+    });
+    EXPECT_THAT(said, HasSubstr("! " + std::string(c.said)));
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::failed);
+    EXPECT_THAT(log(), HasSubstr(std::string(10, ' ') + c.line + "\n => " + c.said));
+    EXPECT_EQ(grv.dialog_memory.last_dos_command, c.line);
+  }
+}
+
+// A line longer than a command line can hold (an argument of a program started holds 32 pages of
+// the system) is refused with its length and that limit, and runs nothing: it used to be passed
+// to the command interpreter, which could not start, and the command said nothing. The dialog
+// opens with the whole line the next time.
+TEST_F(OutsidePrograms, ADosCommandTooLongToRunIsRefusedNamingItsLength) {
+  start();
+  const std::string line = "touch made; echo " + std::string(200000, 'a');
+  const std::string refusal = "! The command is " + std::to_string(line.size()) +
+                              " characters long, more than the " +
+                              std::to_string(platform::longest_argument()) +
+                              " characters a command line can hold: it is not run !";
+  answered(91, {"dialog \"DOS command:\" ok edit 2=\"" + line + "\"",
+                "message \"" + refusal + "\" ok"});
+  EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
+  EXPECT_FALSE(platform::file_exists(scratch.path() + "made"));
+  EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
+  EXPECT_THAT(log(), HasSubstr(" => " + refusal));
+}
+
 }  // namespace
 }  // namespace plotter::app
 

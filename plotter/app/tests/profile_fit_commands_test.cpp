@@ -2667,7 +2667,8 @@ TEST_F(ProfileFitCommands, AFitWhoseFilesCannotTakeItsTextWholeLeavesThemAsTheyS
 }
 
 // "Fit with .PIK" cancelled in either of its file dialogs, or failed (its .SUM a folder, its .tvx
-// write-protected, too few points in its range), leaves the session as it was: the pattern and
+// write-protected, too few points in its range, an input file that is no fit's), leaves the
+// session as it was: the pattern and
 // the search's peaks shown, on the same window, and a peak search then searches it. Cancel used
 // to empty the session, and a failed fit to leave the data listed but never drawn (Xmin 1e9,
 // Xmax -1e9), or nothing at all.
@@ -2679,6 +2680,7 @@ TEST_F(ProfileFitCommands, FitWithPikCancelledOrFailedLeavesTheSessionAsItWas) {
   few.replace(few.find("29.0 100 1\n32.0 100 1"), 21, "30.0 100 1\n30.005 100 1");
   write_text(narrow, few);
   const std::string tvx = scratch.path() + "pattern.tvx", sum = scratch.path() + "pattern.SUM";
+  const std::string control = scratch.path() + "tof.new";
   const std::string chosen = "open \"Select Profile fitting input file\" ";
   const std::string data = "open \"Select a data file:\" " + scratch.path() + "pattern.xy";
   struct case_t {
@@ -2702,6 +2704,22 @@ TEST_F(ProfileFitCommands, FitWithPikCancelledOrFailedLeavesTheSessionAsItWas) {
        [&] { std::filesystem::remove(tvx); }},
       {"too few points", {chosen + narrow, data, "message \"2 points for 10 refined parameters\" ok"},
        [] {}, [] {}},
+      // kaltrix's control file of the tof example, as kaltrix's Pcr 2 writes it beside its data:
+      // refused at once, before its data file is asked for and before any copy.
+      {"kaltrix's control file chosen as the input",
+       {chosen + control, "message \"tof.new, line 3: Nbac = 1, at least 2\" ok"},
+       [&] {
+         write_text(control,
+                    read_text(std::string(SUITE_SOURCE_DIR) + "/examples/tof/tof.pcr"));
+         write_text(scratch.path() + "tof.xy", two_peak_pattern_text());
+       },
+       [&] {
+         EXPECT_FALSE(std::filesystem::exists(scratch.path() + "tof.pik"));
+         EXPECT_EQ(read_text(control),
+                   read_text(std::string(SUITE_SOURCE_DIR) + "/examples/tof/tof.pcr"));
+         std::filesystem::remove(control);
+         std::filesystem::remove(scratch.path() + "tof.xy");
+       }},
   };
   start_with_pattern();
   search_peaks();

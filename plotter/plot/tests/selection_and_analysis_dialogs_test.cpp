@@ -3,7 +3,7 @@
 // command line), answered by script lines.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -263,47 +263,25 @@ TEST_F(Dialogs, PeakSearchOptionsAndTheDoubletWavelengths) {
 
 // A line longer than the 64 characters the command kept once runs whole: touch of a 70-character
 // name made a file of its first 58 characters. The next use opens with the whole line, which an OK
-// runs again as typed; a Cancel runs nothing and logs it too.
+// gives again as typed; a Cancel gives nothing and logs the line too.
 TEST_F(Dialogs, CommandLineRunsWholeIsKeptWholeAndIsLoggedAfterCancelToo) {
   platform::testing::ScratchFolder folder;
   log_into(grv, folder.path());
   const std::string name(70, 'a');
   const std::string line = "touch " + name;
   answer(R"(dialog "DOS command:" ok edit 2=")" + line + "\"");
-  run_dos_command(grv);
+  std::optional<std::string> asked = ask_dos_command(grv);
+  ASSERT_TRUE(asked.has_value());
   EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
+  EXPECT_EQ(platform::run_command(*asked).exit_status, 0);
   EXPECT_TRUE(platform::file_exists(folder.path() + name));
   EXPECT_FALSE(platform::file_exists(folder.path() + name.substr(0, 58)));
-  ASSERT_TRUE(platform::delete_file(folder.path() + name));
   answer(R"(dialog "DOS command:" ok)");
-  run_dos_command(grv);
-  EXPECT_TRUE(platform::file_exists(folder.path() + name)) << "the line shown runs as it was typed";
+  EXPECT_EQ(ask_dos_command(grv), line) << "the line shown is given as it was typed";
   answer(R"(dialog "DOS command:" cancel edit 2=ls)");
-  run_dos_command(grv);
+  EXPECT_EQ(ask_dos_command(grv), std::nullopt);
   EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
   EXPECT_EQ(log_lines_of(grv), std::vector<std::string>(3, std::string(10, ' ') + line));
-}
-
-// A line longer than a command line can hold (an argument of a program started holds 32 pages of
-// the system) is refused with its length and that limit, and runs nothing: it used to be passed
-// to the command interpreter, which could not start, and the command said nothing. The dialog
-// opens with the whole line the next time.
-TEST_F(Dialogs, ACommandLineTooLongToRunIsRefusedNamingItsLength) {
-  platform::testing::ScratchFolder folder;
-  log_into(grv, folder.path());
-  const std::string line = "touch made; echo " + std::string(200000, 'a');
-  const std::string refusal = "! The command is " + std::to_string(line.size()) +
-                              " characters long, more than the " +
-                              std::to_string(platform::longest_argument()) +
-                              " characters a command line can hold: it is not run !";
-  answer(R"(dialog "DOS command:" ok edit 2=")" + line + "\"");
-  answer("message \"" + refusal + "\" ok");
-  EXPECT_EQ(run_dos_command(grv), shell::command_outcome::refused);
-  EXPECT_EQ(platform::pending_script_entries(), 0u) << "no refusal was shown";
-  EXPECT_FALSE(platform::file_exists(folder.path() + "made"));
-  EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
-  const std::vector<std::string> log = log_lines_of(grv);
-  EXPECT_NE(std::find(log.begin(), log.end(), " => " + refusal), log.end());
 }
 
 }  // namespace

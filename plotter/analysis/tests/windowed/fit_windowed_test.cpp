@@ -4,14 +4,22 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
+#include "plotter/analysis/analysis_routines.h"
 #include "plotter/analysis/fit_model.h"
 #include "plotter/analysis/fit_setup_dialogs.h"
+#include "plotter/analysis/profile_fit.h"
 #include "plotter/analysis/tests/analysis_testing.h"
+#include "plotter/analysis/tests/fit_testing.h"
 #include "plotter/analysis/tests/windowed/modal_answers.h"
+#include "plotter/plot/plot_routines.h"
 
 namespace plotter::analysis {
 namespace {
@@ -93,6 +101,59 @@ TEST_F(FitWindowed, ThePresetsAndTheUsersOwnResolution) {
   EXPECT_EQ(grv.Diffractometer[1], 7);
   EXPECT_EQ(grv.fit_parameters.value[kFitU], 0.1f);
   EXPECT_EQ(grv.analysis_state.res_w, 0.02f);
+}
+
+// A file at the fit's ".new" that no fit wrote (kaltrix's control file of a job named as the
+// data) is replaced only on the user's Yes: Enter, the default button, keeps it and fits nothing.
+// Enter answered Yes, and the fit replaced the file.
+TEST_F(FitWindowed, EnterKeepsANewThatNoFitWrote) {
+  install_analysis_routines(grv);
+  plot::install_plot_routines(grv);
+  grv.program_paths.working_folder = scratch.path();
+  const std::vector<test_peak> peaks = {{30.0, 400, 0.20, 0.3}, {30.75, 1000, 0.22, 0.55}};
+  std::string data;
+  char line[64];
+  for (const double x : linspace(29.0, 32.0, 601)) {
+    const double y = synthetic_value(x, peaks, 100, 0);
+    std::snprintf(line, sizeof line, "%.4f %.3f %.4f\n", x, y, std::sqrt(y));
+    data += line;
+  }
+  std::ofstream(scratch.path() + "pattern.xy") << data;
+  std::ofstream(scratch.path() + "job.pik")
+      << "Two peaks\n  29.0  32.0  2  2  20  1  10  2  0  0  50.  0\n1.540598 1.54439\n"
+         "0 0\n0 0\n0 0\n0 0\n0 0\n0.04 0\n0 0\n0 0\n0 0\n29.0 100 1\n32.0 100 1\n"
+         "30.02 450 0.0 0.35 1 1 1 1\n30.74 900 0.03 0.5 1 1 1 1\n";
+  const std::string control = "COMM kaltrix's control file of the job\n";
+  std::ofstream(scratch.path() + "pattern.new") << control;
+  platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                              "job.pik");
+  platform::queue_script_line("open \"Select a data file:\" " + scratch.path() + "pattern.xy");
+  answers->add([](QWidget* box) {
+    auto* question = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(question->text().toStdString().find("pattern.new exists and was not written by a "
+                                                  "profile fit"),
+              std::string::npos);
+    save_picture(box, "new file question");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    if (box->isVisible()) {
+      ADD_FAILURE() << "Enter pressed no button";
+      question->reject();
+    }
+  });
+  // A fit that went on would end with its "Convergence Reached!" box: acknowledged, so that the
+  // test ends, and then not left unused.
+  answers->add(acknowledge);
+  grv.analysis_state.fit_job_flag = 1;
+  EXPECT_EQ(start_profile_fitting(grv), shell::command_outcome::refused);
+  grv.analysis_state.fit_job_flag = 0;
+  EXPECT_FALSE(answers->done()) << "the fit went on";
+  answers.emplace();
+  std::string kept;
+  platform::read_whole_file(scratch.path() + "pattern.new", kept);
+  EXPECT_EQ(kept, control);
+  EXPECT_FALSE(platform::file_exists(scratch.path() + "pattern.tvx"));
 }
 
 }  // namespace
