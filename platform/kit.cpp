@@ -78,10 +78,14 @@ KitState& state() {
   return s;
 }
 
+// Kept out of the way of window_state, which every operation of the kit calls.
+[[noreturn, gnu::cold, gnu::noinline]] void no_such_window(Window window) {
+  platform::fatal_stop("window kit: no window with handle " + std::to_string(window));
+}
+
 WindowState& window_state(Window window) {
   auto it = state().windows.find(window);
-  if (it == state().windows.end())
-    platform::fatal_stop("window kit: no window with handle " + std::to_string(window));
+  if (it == state().windows.end()) no_such_window(window);
   return it->second;
 }
 
