@@ -37,11 +37,11 @@ void unlock_file(int fd) {
   errno = error;
 }
 
-// The file at `name` is the one open at `fd`, links followed: a write-out to `fd` lands in the
-// file at the name.
+// The file at `name` (the final target of the name given, no link) is the one open at `fd`: a
+// write-out to `fd` lands in the file at the name.
 bool at_its_name(int fd, const std::string& name) {
   struct stat held {}, there {};
-  return ::fstat(fd, &held) == 0 && ::stat(name.c_str(), &there) == 0 &&
+  return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &there) == 0 &&
          held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
@@ -51,10 +51,11 @@ void set_lock_wait_for_testing(std::chrono::milliseconds wait) { lock_wait = wai
 
 void on_file_addition_step_for_testing(void (*step)()) { addition_step = step; }
 
-bool FileAddition::open_target() {
+bool FileAddition::open_target(bool found) {
   const char* const name = target_.c_str();
-  // Not waiting, should a FIFO have taken the file's place.
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK;
+  // Not waiting, should a FIFO have taken the file's place, and not through a link put at the
+  // name (the name is the final target of the one given).
+  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
   // Made new where nothing stands, so that the addition knows the file it made; a file that goes
   // between the two opens is made anew.
   made_ = false;
@@ -70,8 +71,10 @@ bool FileAddition::open_target() {
     close();
     return false;
   }
-  // A file without any write permission is write-protected, for the superuser too.
-  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  // A file without any write permission is write-protected, for the superuser too; one found at
+  // the name in place of the file the addition opened is written only when it is the user's own.
+  const bool others = found && !made_ && info.st_uid != ::geteuid();
+  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || others) {
     if (made_) detail::remove_if_still(target_, info.st_dev, info.st_ino);
     made_ = false;
     close();
@@ -114,7 +117,7 @@ void FileAddition::look() {
 std::optional<FileAddition> FileAddition::open(const std::string& path, Start start) {
   FileAddition added;
   added.target_ = replacement_target(normalise_path(path));
-  if (!added.open_target()) return std::nullopt;
+  if (!added.open_target(false)) return std::nullopt;
   step();
   if (start == Start::emptied) {
     if (!added.lock()) return std::nullopt;
@@ -162,7 +165,7 @@ bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& wr
   // written so far is no longer in the file at the name.
   for (int attempt = 0; !at_its_name(fd_, target_); ++attempt) {
     close();
-    if (attempt == 3 || !open_target()) return false;
+    if (attempt == 3 || !open_target(true)) return false;
     others_ = false;
     if (!lock()) return false;
   }

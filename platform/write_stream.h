@@ -39,7 +39,8 @@ void on_file_addition_step_for_testing(void (*step)());
 // begins after it. Its last write-out tells where it left the file's end. A write-out finds the
 // file still at its name before it writes, under the lock: a file that another program's take-back
 // removed (or that was renamed or replaced) is left to its fate, and the name is opened again, so
-// that every addition's text lands in the file at the name.
+// that every addition's text lands in the file at the name; only a regular file of the user's own
+// is written there (never through a link, nor a FIFO), and anything else fails the write.
 class FileAddition {
  public:
   enum class Start {
@@ -80,8 +81,9 @@ class FileAddition {
  private:
   FileAddition() = default;
   // Opens the file at target_ (made when missing: made_), refusing what is no regular file that
-  // may be written; false, errno telling why.
-  bool open_target();
+  // may be written, and a file `found` at the name in place of the one opened before that is not
+  // the user's own; false, errno telling why.
+  bool open_target(bool found);
   // Takes the file's lock (locked_): waiting for it up to kLockWait, only once an addition; false,
   // errno EBUSY, when another program keeps it.
   bool lock();

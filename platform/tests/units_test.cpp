@@ -2353,6 +2353,53 @@ TEST(FileUnits, AnotherProgramsTextLandsInTheFileAtItsNameWhateverTheOrder) {
   }
 }
 
+// What takes the name of a file being added to, once the file has gone (another program's
+// take-back removed it), is written only when it is a regular file of the user's own: a link put
+// at the name (to a file of the user's), a FIFO that a program reads, or another user's file
+// fails the write and is left as it is; a file of the user's own takes the text.
+TEST(FileUnits, WhatTakesTheNameOfAFileAddedToIsWrittenOnlyWhenItIsTheUsersOwn) {
+  namespace fs = std::filesystem;
+  using platform::testing::Planted;
+  platform::testing::ScratchFolder scratch;
+  enum class Taking { link, fifo, others_file, own_file };
+  for (const Taking taking : {Taking::link, Taking::fifo, Taking::others_file, Taking::own_file}) {
+    SCOPED_TRACE(static_cast<int>(taking));
+    if (taking == Taking::others_file && ::geteuid() != 0) continue;  // only root gives files away
+    for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    std::optional<platform::FileAddition> added =
+        platform::FileAddition::open("pattern.out", platform::FileAddition::Start::at_end);
+    ASSERT_TRUE(added.has_value());
+    std::size_t sent = 0;
+    ASSERT_TRUE(added->write_out("one\n", 4, sent));
+    fs::remove("pattern.out");
+    std::optional<platform::testing::PlantedAtName> planted;
+    const std::string others = "another user's file\n";
+    switch (taking) {
+      case Taking::link: planted.emplace(Planted::link, "pattern.out"); break;
+      case Taking::fifo: planted.emplace(Planted::fifo, "pattern.out"); break;
+      case Taking::others_file:
+        write_all("pattern.out", others);
+        fs::permissions("pattern.out", fs::perms::all);
+        ASSERT_EQ(::chown("pattern.out", 65534, 65534), 0);
+        break;
+      case Taking::own_file: write_all("pattern.out", "the user's\n"); break;
+    }
+    ASSERT_TRUE(!planted || planted->ready());
+    const bool written = added->write_out("two\n", 4, sent);
+    added->close();
+    EXPECT_EQ(written, taking == Taking::own_file);
+    if (planted) {
+      EXPECT_EQ(planted->harm(), "");
+    }
+    if (taking == Taking::others_file) {
+      EXPECT_EQ(read_all("pattern.out"), others);
+    }
+    if (taking == Taking::own_file) {
+      EXPECT_EQ(read_all("pattern.out"), "the user's\ntwo\n");
+    }
+  }
+}
+
 // A failed addition waits for its file's lock once: once a wait has run out (another program
 // keeps the lock), its take-back tries the lock and, finding it kept, leaves the file as it
 // stands at once, rather than wait again. The other program lets the lock go a while after the
