@@ -46,8 +46,9 @@ void log_format_and_file(grv_def& grv) {
                              padded(grv.File_type[static_cast<std::size_t>(std::clamp(
                                         grv.format_codes.current_format, 0, shell::kFormatCount))],
                                     shell::kFormatTextLength);
-  const std::string file = std::string(kLogDetail) +
-                           "file name: " + common::name_field(grv.file_names.current_file, shell::kNameLength);
+  const std::string file =
+      std::string(kLogDetail) + "file name: " +
+      common::name_field(grv.file_names.current_file, shell::kNameLength);
   shell::append_to_log(grv, {format, file});
 }
 
@@ -57,7 +58,8 @@ void log_reload(grv_def& grv) {
       std::string(kLogDetail) + "format   : " + i_text(3, grv.format_codes.current_format);
   const std::string name = std::string(kLogDetail) + "file name: ";
   const std::string file =
-      std::string(kLogDetail) + common::name_field(grv.file_names.current_file, shell::kNameLength);
+      std::string(kLogDetail) +
+      common::name_field(grv.file_names.current_file, shell::kNameLength);
   shell::append_to_log(grv, {format, name, file});
 }
 
@@ -92,8 +94,9 @@ command_outcome load_listed_files(grv_def& grv, bool own_formats,
     if (own_formats)
       grv.format_codes.current_format = grv.Format_fichier[s];
     else
-      shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                                 common::name_field(grv.file_names.current_file, shell::kNameLength)});
+      shell::append_to_log(
+          grv, {std::string(kLogDetail) + "file name: " +
+                common::name_field(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     if (grv.file_status.read_ok == 0) return files::load_outcome(grv);
     if (!own_formats && listed > 1 && grv.analysis_state.multi_column_file != 0) {
@@ -365,7 +368,8 @@ command_outcome open_buffer_file(grv_def& grv) {
   if (!path) return command_outcome::cancelled;
   split_into_working_folder(grv, *path);
   shell::append_to_log(
-      grv, {std::string(kLogDetail) + "buffer file name: " + common::name_field(*path, shell::kNameLength)});
+      grv, {std::string(kLogDetail) + "buffer file name: " +
+            common::name_field(*path, shell::kNameLength)});
   const std::optional<std::vector<std::string>> names = files::read_buffer_list(grv, *path);
   if (!names) return command_outcome::failed;
   platform::FileFilter filter;
@@ -389,8 +393,9 @@ command_outcome open_buffer_file(grv_def& grv) {
   if (names->size() == 1) {
     // One file comes as Open data file brings it, with every slot it fills.
     grv.file_names.current_file = names->front();
-    shell::append_to_log(grv, {std::string(kLogDetail) + "file name: " +
-                               common::name_field(grv.file_names.current_file, shell::kNameLength)});
+    shell::append_to_log(
+        grv, {std::string(kLogDetail) + "file name: " +
+              common::name_field(grv.file_names.current_file, shell::kNameLength)});
     files::load_data_file(grv);
     loaded = files::load_outcome(grv);
     c.free_slot = c.pattern_count != grv.program_paths.Max_Patterns ? 1 : 0;
@@ -415,7 +420,8 @@ command_outcome open_plot_file(grv_def& grv) {
   split_into_working_folder(grv, *path);
   grv.file_names.current_file = *path;
   shell::append_to_log(
-      grv, {std::string(kLogDetail) + "file name: " + common::name_field(*path, shell::kNameLength)});
+      grv, {std::string(kLogDetail) + "file name: " +
+            common::name_field(*path, shell::kNameLength)});
   const files::plot_file_curves kept = files::read_plot_file(grv);
   shell::analysis_state_record& a = grv.analysis_state;
   if (grv.file_status.read_ok == 0) {
@@ -509,7 +515,8 @@ command_outcome view_file(grv_def& grv) {
   options.height = 0.5;
   platform::create_window(options);
   shell::append_to_log(
-      grv, {std::string(kLogDetail) + "file name: " + common::name_field(*path, shell::kNameLength)});
+      grv, {std::string(kLogDetail) + "file name: " +
+            common::name_field(*path, shell::kNameLength)});
   return command_outcome::done;
 }
 

@@ -663,7 +663,7 @@ std::string plot_file_text(grv_def& grv, const std::string& folder, std::string*
       " Frame width [0.2-0.8]:          " + shell::readable_real(f.frame_width, 3, 2),
       " Hidden part / 3Dlines step:     " +
           common::fmt("(2(2X,I3))", o.hidden_parts_shown != 0 ? 0 : 1, kept_apart(o.lines3d_step)),
-      " Data directory:                 " + shell::padded(folder, std::max(folder.size(), shell::kNameLength)),
+      " Data directory:                 " + common::name_field(folder, shell::kNameLength),
       kSeparator,
       std::string(kRowHeader)};
   const std::vector<int> rows = slots_in_plot_order(grv);

@@ -72,7 +72,8 @@ void keep_current_pattern_shown(grv_def& grv) {
 
 void put_current_curve_among_patterns(grv_def& grv) {
   pattern_counters_record& c = grv.pattern_counters;
-  if (c.extra_curves != 1 || c.current_pattern != c.pattern_count + 1 || !current_pattern_shown(grv))
+  if (c.extra_curves != 1 || c.current_pattern != c.pattern_count + 1 ||
+      !current_pattern_shown(grv))
     return;
   c.pattern_count += 1;
   c.extra_curves = 0;

@@ -70,8 +70,8 @@ bool shown_pattern_of_counts(const grv_def& grv, int j);
 // The current pattern, which the commands of one pattern act on, is a shown pattern of counts:
 // when it is not (a file opened while every pattern was hidden took another slot, a command hid
 // it), the first shown pattern of counts becomes the current one, as the first one ticked in
-// Select files does. Nothing changes while none is shown. The dispatcher calls it after every command that
-// finished.
+// Select files does. Nothing changes while none is shown. The dispatcher calls it after every
+// command that finished.
 void keep_current_pattern_shown(grv_def& grv);
 
 // Whether the current pattern is a shown pattern of counts: after every command that finished it

@@ -569,7 +569,8 @@ cycle_state start_cycles(const refinement_job& job, int n) {
   s.n = n;
   s.previous_shift.assign(n + 1, 0.0f);
   s.solver_work = common::normal_solver_work(std::max(n, 1));
-  // The names stand whole: the window cuts its lines at its width, the cyclic mode's log keeps them.
+  // The names stand whole: the window cuts its lines at its width, the cyclic mode's log keeps
+  // them.
   s.control_line = " Control file *.pcr: " + std::string(common::trim_right(job.job_code));
   for (int p = 1; p <= pattern_count(job); ++p) {
     s.pattern_lines[p] = common::fmt("(A,I3,2X,A)", " Pattern: ", p,

@@ -1272,7 +1272,8 @@ TEST_F(MouseCommands, AFileOpenedWhileEveryPatternIsHiddenIsTheCurrentOne) {
 
 // The commands that act on the current pattern (Save data acts on it while no calculated curve
 // stands after the loaded patterns).
-constexpr int kCommandsOfTheCurrentPattern[] = {19, 41, 43, 44, 46, 48, 49, 65, 66, 67, 68, 69, 610};
+constexpr int kCommandsOfTheCurrentPattern[] = {19, 41, 43, 44, 46, 48, 49,
+                                                 65, 66, 67, 68, 69, 610};
 
 // Every command that acts on the current pattern refuses while no pattern of counts is shown, with
 // one message, and changes and writes nothing: pbso4x.xy and b.xy opened and both unticked in
@@ -1463,7 +1464,8 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
        {"dialog \"Input parameters for DICVOL\" ok", "message \"file has been created\" ok"},
        [&] { answered(41, {"dialog \"\" ok", search}); },
        [&] {
-         EXPECT_TRUE(read_text(w + "smoothed_curve.dic").starts_with("! DATA FILE: smoothed_curve"));
+         EXPECT_TRUE(
+             read_text(w + "smoothed_curve.dic").starts_with("! DATA FILE: smoothed_curve"));
        }},
       {49,
        {"dialog \"Input parameters for TREOR\" ok", "message \"file has been created\" ok"},

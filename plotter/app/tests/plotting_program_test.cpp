@@ -161,7 +161,8 @@ TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
 TEST(PlottingProgram, TheLogNamesALoadedFileWhole) {
   platform::testing::ScratchFolder scratch;
   platform::testing::SavedEnvironment saved({"KIT_HEADLESS", "KIT_SCRIPT", "GRAVENTA"});
-  const std::string deep = scratch.path() + std::string(150, 'd') + "/" + std::string(150, 'e') + "/";
+  const std::string deep =
+      scratch.path() + std::string(150, 'd') + "/" + std::string(150, 'e') + "/";
   std::filesystem::create_directories(deep);
   std::ofstream(scratch.path() + "graventa.set") << "! LOG FILE:\n  Y\n";
   std::ofstream(deep + "pattern.dat") << testing::two_peak_pattern_text();
