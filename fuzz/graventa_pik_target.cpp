@@ -37,7 +37,7 @@ std::vector<std::string> read_jobs(grv_def& grv, const std::string& path) {
     int line = 0;
     if (!plotter::analysis::read_pik_job(grv, message, fault, line)) break;
     texts.push_back(new_file_text(grv));
-    if (grv.fit_control.Cont == 0) break;
+    if (!plotter::analysis::pik_job_follows(grv)) break;
   }
   grv.units.close(plotter::analysis::kFitInputUnit);
   return texts;

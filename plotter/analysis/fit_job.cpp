@@ -831,6 +831,14 @@ bool read_pik_job(grv_def& grv, std::string& message, std::string& fault_text, i
   return false;
 }
 
+bool pik_job_follows(grv_def& grv) {
+  if (grv.fit_control.Cont == 0) return false;
+  std::string line;
+  if (!read_pik_line(grv, kFitInputUnit, line)) return false;
+  grv.units.backspace(kFitInputUnit);
+  return true;
+}
+
 namespace {
 
 // Copies an input file to another name, which is replaced whole or left as it was: a copy that
@@ -872,7 +880,7 @@ pik_outcome read_pik_file(grv_def& grv) {
     pik_fault read;
     if (!read_pik_job(grv, fault_message, read.text, read.line)) fault = read;
     else if (first) inst = grv.fit_control.Inst;
-    if (grv.fit_control.Cont == 0) break;
+    if (!fault && !pik_job_follows(grv)) break;
   }
   grv.units.close(kFitInputUnit);
   if (fault) {
@@ -953,7 +961,7 @@ pik_outcome read_pik_file(grv_def& grv) {
     // the jobs end, with the one word said.
     outcome = run_profile_fit_job(grv) == shell::command_outcome::done ? pik_outcome::fitted
                                                                         : pik_outcome::abandoned;
-    if (grv.fit_control.Cont == 0 || grv.fit_job.files_unopened) break;
+    if (grv.fit_job.files_unopened || !pik_job_follows(grv)) break;
   }
   grv.units.close(kFitInputUnit);
   return outcome;

@@ -35,6 +35,12 @@ pik_outcome read_pik_file(shell::grv_def& grv);
 bool read_pik_job(shell::grv_def& grv, std::string& message, std::string& fault_text,
                   int& fault_line);
 
+// After a job read: whether another follows, as its `Cont` says, before the file ends. A file
+// that ends after a job whose `Cont` says that another follows ends its jobs there: a fit's ".new"
+// holds its job with `Cont` as read, and the ".new" of the first of several jobs, when the next
+// one does not fit, holds that job alone.
+bool pik_job_follows(shell::grv_def& grv);
+
 // Runs one job from fit_control, fit_parameters and nb_fit_peaks; fit_job.source tells where it
 // was set up (1 screen, 2 automatic peak list, 3 input file). Done when it fitted. Failed when it
 // ended without fitting (its message was shown, and is the last line of the fit's window and

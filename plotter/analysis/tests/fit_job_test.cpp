@@ -269,6 +269,46 @@ TEST_F(FitJob, TwoJobsOfOneFileAddUpInTheListingAndTheLastOneStaysInTheNewFile) 
   EXPECT_EQ(grv.nombre_de_points[5], 1) << "the result of the last job is loaded";
 }
 
+// A fit's own ".new" is a fit input, read as such: that of two jobs whose second stops (no data
+// point in its range) holds the first job alone, with its Cont 1, and the file's end ends its
+// jobs, as it does for the first job of the fuzz fixture two_jobs.pik alone. Both were refused
+// before any fit ("the file ends before the title"); earlier still, the job was fitted and then
+// refused all the same.
+TEST_F(FitJob, AFitsOwnNewOfTheFirstOfTwoJobsIsFittedAgain) {
+  std::string beyond = job_head("Beyond the data", 2, 1);
+  beyond.replace(beyond.find("29.0  32.0"), 10, "40.0  45.0");
+  write_text(scratch.path() + "two.pik",
+             job_head("First job", 2, 2, 1) + job_body() + beyond +
+                 "40.0 100.0 1\n45.0 100.0 1\n42.0 450.0 0.0 0.35 1 1 1 1\n");
+  fit_with_pik(scratch.path() + "two.pik", {}, true,
+               {"message \"Convergence Reached\" ok", "message \"No data point\" ok"});
+  const std::string written = read_text(scratch.path() + "pattern.new");
+  ASSERT_NE(written.find("  29.0000   32.0000     2     2    20     1    10     2     1"),
+            std::string::npos)
+      << "the first job, with its Cont 1:\n" << written;
+
+  write_text(scratch.path() + "first.pik",
+             read_text(std::string(SUITE_SOURCE_DIR) +
+                       "/fuzz/corpus/graventa_pik/first_of_two_jobs.new"));
+
+  for (const std::string input : {"pattern.new", "first.pik"}) {
+    std::filesystem::remove(scratch.path() + "pattern.tvx");
+    grv.reflection_state.tvx_loaded = 0;
+    platform::queue_script_line("open \"Select Profile fitting input file\" " + scratch.path() +
+                                input);
+    platform::queue_script_line("open \"Select a data file:\" " + data_path());
+    grv.analysis_state.fit_job_flag = 1;
+    shell::command_outcome outcome = shell::command_outcome::failed;
+    const std::string shown =
+        shell::testing::messages_shown([&] { outcome = start_profile_fitting(grv); });
+    grv.analysis_state.fit_job_flag = 0;
+    EXPECT_EQ(outcome, shell::command_outcome::done) << input << ": " << shown;
+    EXPECT_EQ(shown.find("Unknown format"), std::string::npos) << input << ": " << shown;
+    EXPECT_EQ(grv.reflection_state.tvx_loaded, 1) << input;
+    EXPECT_TRUE(platform::file_exists(scratch.path() + "pattern.tvx")) << input;
+  }
+}
+
 // A data file in a folder deeper than the 256 characters of a fixed field: the job's five files
 // stand beside it and the result is loaded from there. The folder cut short to a field put them in
 // a folder above it, each named with the cut end of the folder's path before "pattern".
