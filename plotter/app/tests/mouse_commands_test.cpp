@@ -237,7 +237,7 @@ TEST_F(MouseCommands, AnIntegrationFileThatCannotTakeItsLinesWholeIsLeftAsItStoo
     SCOPED_TRACE(c.name);
     SetUp();
     start_with_pattern();
-    const std::string file = scratch.path() + "INT";
+    const std::string file = scratch.path() + "data.INT";
     std::filesystem::remove(file);
     if (!c.earlier.empty()) write_text(file, c.earlier);
     const std::optional<std::string> said =
@@ -277,7 +277,7 @@ TEST_F(MouseCommands, TheIntegrationsOfAnotherProgramLandInTheFileAtItsName) {
   using Held = platform::testing::HeldAtStep;
   start_with_pattern();
   grv.program_paths.log_switch = 0;
-  const std::string file = scratch.path() + "INT";
+  const std::string file = scratch.path() + "data.INT";
   const std::string earlier = "an earlier integration\n";
   const auto integrate = [&] {
     return shell::testing::messages_shown_through_pipe([&] {
@@ -1482,8 +1482,11 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
        [&] {
          clicks();
          curve_after(shell::kIntegrationLimitsTitle);
-         const std::vector<std::string> lines = platform::split_lines(read_text(w + "INT"));
+         // Its results go to the file named after it, as its DICVOL input is.
+         const std::vector<std::string> lines =
+             platform::split_lines(read_text(w + "smoothed_curve.INT"));
          EXPECT_EQ(lines.size(), 2u) << "the header and one integration";
+         EXPECT_FALSE(std::filesystem::exists(w + "INT"));
          click(platform::kMouseRightClick, 21, 100);
        }},
       {610, {"message \"! The pattern to reload is a calculated curve\" ok"}, {},
@@ -1500,7 +1503,7 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
   for (const row& r : rows) {
     SCOPED_TRACE("command " + std::to_string(r.id));
     command(18);
-    for (const char* name : {"peak.aps", "INT", "smoothed.xy"}) std::filesystem::remove(w + name);
+    for (const char* name : {"peak.aps", "smoothed_curve.INT", "smoothed.xy"}) std::filesystem::remove(w + name);
     open_xy("pbso4x.xy");
     answered(66, {"dialog \"\" ok edit 2=3"});
     answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
