@@ -282,6 +282,27 @@ std::string shown_title(const std::string& title) {
   return program;
 }
 
+std::string message_box_text(const std::string& text) {
+  constexpr std::size_t kLines = 16, kCharacters = 600;
+  std::string shown = text;
+  if (static_cast<std::size_t>(std::ranges::count(shown, '\n')) >= kLines) {
+    // The first and the last lines, kLines - 1 of them, around a line of "...".
+    std::size_t head = 0, tail = shown.size();
+    for (std::size_t k = 0; k < kLines / 2; ++k) head = shown.find('\n', head) + 1;
+    for (std::size_t k = 0; k < kLines / 2 - 1; ++k) tail = shown.rfind('\n', tail - 1);
+    shown = shown.substr(0, head) + "..." + shown.substr(tail);
+  }
+  if (shown.size() <= kCharacters) return shown;
+  // Cut between characters of UTF-8, never within one.
+  const auto starts_character = [&](std::size_t i) {
+    return (static_cast<unsigned char>(shown[i]) & 0xC0) != 0x80;
+  };
+  std::size_t head = kCharacters / 2, tail = shown.size() - kCharacters / 2;
+  while (head > 0 && !starts_character(head)) --head;
+  while (tail < shown.size() && !starts_character(tail)) ++tail;
+  return shown.substr(0, head) + " ... " + shown.substr(tail);
+}
+
 std::pair<int, int> Backend::client_size(Window window) {
   if (is_print_page(window)) return {kPageWidth, kPageHeight};
   const WindowOptions& o = window_options(window);
