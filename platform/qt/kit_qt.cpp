@@ -637,6 +637,12 @@ class QtBackend : public Backend {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(qt_text(title));
     box.setText(breakable_text(text));
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+      // Letters joined into one glyph (ff) would hide the breaks between them.
+      QFont font = label->font();
+      font.setStyleStrategy(QFont::PreferNoShaping);
+      label->setFont(font);
+    }
     const bool yes_no = is_yes_no(style);
     box.setIcon(style == kStyleExclamation ? QMessageBox::Warning
                 : yes_no                   ? QMessageBox::Question

@@ -482,13 +482,18 @@ TEST_F(QtKitTest, ADialogTallerThanTheScreenScrollsInsideIt) {
 }
 
 // A message box that quotes a text of any length (a command line of 3,300 characters, a file
-// name of as many without a blank) stays within the screen, its end and its button in view. The
+// name of as many without a blank, twenty long file names) stays within the screen, its end and its button in view. The
 // box grew with the text, taller than the screen.
 TEST_F(QtKitTest, AMessageBoxOfALongTextStaysWithinTheScreen) {
   std::string words;
   while (words.size() < 3300) words += " word";
+  std::string records;  // twenty files named, one a line
+  for (int k = 1; k <= 20; ++k)
+    records += "/" + std::string(200, 'f') + std::to_string(k) + ".set~ is left as it stands" +
+               (k < 20 ? "\n" : " !");
   const std::string texts[] = {"! The program \"echo" + words + "\" ended with status 1 !",
-                               "! ERROR OPENING THE /" + std::string(3300, 'd') + " FILE !"};
+                               "! ERROR OPENING THE /" + std::string(3300, 'd') + " FILE !",
+                               records};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 30));
     QRect box_area, room, button;
