@@ -282,6 +282,57 @@ std::string shown_title(const std::string& title) {
   return program;
 }
 
+namespace {
+
+// A line of a message box's text cut in its middle to at most `length` bytes, between characters
+// of UTF-8, never within one.
+std::string cut_line(const std::string& line, std::size_t length) {
+  if (line.size() <= length) return line;
+  const auto starts_character = [&](std::size_t i) {
+    return (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+  };
+  std::size_t head = length / 2, tail = line.size() - length / 2;
+  while (head > 0 && !starts_character(head)) --head;
+  while (tail < line.size() && !starts_character(tail)) ++tail;
+  return line.substr(0, head) + " ... " + line.substr(tail);
+}
+
+}  // namespace
+
+std::string message_box_text(const std::string& text) {
+  constexpr std::size_t kLineLength = 600, kRowLength = 75, kRows = 24;
+  std::vector<std::string> lines;
+  std::size_t rows = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(cut_line(text.substr(start, end - start), kLineLength));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  // The rows that a line wraps into in a box about kRowLength characters wide.
+  const auto rows_of = [](const std::string& line) {
+    return std::max<std::size_t>(1, (line.size() + kRowLength - 1) / kRowLength);
+  };
+  for (const std::string& line : lines) rows += rows_of(line);
+  std::size_t head = 0, tail = lines.size(), head_rows = 0, tail_rows = 0;
+  if (rows > kRows) {
+    // The first lines and the last ones, half the rows each, around a line of "...".
+    while (head < lines.size() && head_rows + rows_of(lines[head]) <= kRows / 2)
+      head_rows += rows_of(lines[head++]);
+    while (tail > head + 1 && tail_rows + rows_of(lines[tail - 1]) < kRows / 2)
+      tail_rows += rows_of(lines[--tail]);
+  }
+  std::string shown;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (k >= head && k < tail && rows > kRows) {
+      if (k == head) shown += (k == 0 ? "..." : "\n...");
+      continue;
+    }
+    shown += (k == 0 ? "" : "\n") + lines[k];
+  }
+  return shown;
+}
+
 std::pair<int, int> Backend::client_size(Window window) {
   if (is_print_page(window)) return {kPageWidth, kPageHeight};
   const WindowOptions& o = window_options(window);

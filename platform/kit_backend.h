@@ -165,6 +165,13 @@ inline const char* script_default_answer(int style) { return defaults_to_no(styl
 // program's name when it has none.
 std::string shown_title(const std::string& title);
 
+// The text a message box shows of the text given, bounded so that the box stays within the screen
+// whatever it quotes (a command line, a file name): the middle of a line past 600 bytes gives way
+// to " ... ", and, past 24 rows of about 75 characters, the middle lines to a line "...", so that
+// its start and its end (how a program ended, what became of a file) stay in view. A script's
+// answer matches the whole text.
+std::string message_box_text(const std::string& text);
+
 // The image of a loaded bitmap handle, or nullptr.
 struct ToolImage;
 const ToolImage* bitmap_image(int bitmap);

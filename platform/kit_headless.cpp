@@ -152,7 +152,7 @@ class HeadlessBackend : public Backend {
   }
 
   int message_box(const std::string& text, const std::string& title, int style) override {
-    if (echo_) std::cout << "[" << title << "] " << text << '\n';
+    if (echo_) std::cout << "[" << title << "] " << message_box_text(text) << '\n';
     if (const auto e = kit_script().take("message", shown_title(title), text))
       return script_button(*e, script_default_answer(style));
     return is_yes_no(style) ? kAnswerNo : kAnswerOk;

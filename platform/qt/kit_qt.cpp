@@ -117,6 +117,25 @@ int title_width(const std::string& title) {
          kFrameButtonsWidth + 2 * kTitleMargin;
 }
 
+// A message box's text, given a place to break its lines every 40 characters of a run without a
+// blank (a long file name): the box wraps its lines at blanks alone, and grew as wide as the run,
+// past the screen's edge. The place is a zero-width space, which shows nothing.
+QString breakable_text(const std::string& text) {
+  constexpr int kLongestRun = 40;
+  const QString given = qt_text(message_box_text(text));
+  QString shown;
+  int run = 0;
+  for (const QChar ch : given) {
+    run = ch.isSpace() ? 0 : run + 1;
+    if (run > kLongestRun) {
+      shown += QChar(0x200B);
+      run = 1;
+    }
+    shown += ch;
+  }
+  return shown;
+}
+
 // The window being closed, whose last picture is saved as it goes (the kit holds it closed by then).
 Window closing_window = 0;
 
@@ -617,7 +636,13 @@ class QtBackend : public Backend {
     const auto scripted = kit_script().take("message", title, text);
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(qt_text(title));
-    box.setText(qt_text(text));
+    box.setText(breakable_text(text));
+    if (auto* label = box.findChild<QLabel*>("qt_msgbox_label")) {
+      // Letters joined into one glyph (ff) would hide the breaks between them.
+      QFont font = label->font();
+      font.setStyleStrategy(QFont::PreferNoShaping);
+      label->setFont(font);
+    }
     const bool yes_no = is_yes_no(style);
     box.setIcon(style == kStyleExclamation ? QMessageBox::Warning
                 : yes_no                   ? QMessageBox::Question

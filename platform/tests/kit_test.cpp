@@ -204,6 +204,36 @@ TEST_F(KitTest, TitlesAreTrimmedAndUntitledOnesTakeTheProgramsName) {
   EXPECT_NE(shown.find("[      Format of the data file      ] Done"), std::string::npos) << shown;
 }
 
+// A message box quotes a text of any length within bounds: of 30 lines, the first 12 and the last
+// 11 around a line "..."; a line of 1,400 bytes, its start and its end, cut between characters. A
+// script's answer matches the whole text, a line left out of the box among it.
+TEST_F(KitTest, AMessageBoxShowsTheStartAndTheEndOfALongText) {
+  std::string lines, kept = "[Lines] ";
+  for (int k = 1; k <= 30; ++k) {
+    const std::string line = "line " + std::to_string(k) + (k < 30 ? "\n" : "");
+    lines += line;
+    if (k <= 12 || k >= 20) kept += line;
+    if (k == 12) kept += "...\n";
+  }
+  std::string letters = "a";  // the characters of two bytes start at odd offsets
+  for (int k = 0; k < 700; ++k) letters += "\xc3\xa9";  // é
+  letters += " END";
+  platform::queue_script_text("message \"line 15\" yes\n");
+  platform::set_scroll_echo(true);
+  testing::internal::CaptureStdout();
+  const int answer = platform::message_box(lines, "Lines", platform::kStyleYesNo);
+  platform::message_box(letters, "Letters");
+  const std::string shown = testing::internal::GetCapturedStdout();
+  platform::set_scroll_echo(false);
+  EXPECT_EQ(answer, platform::kAnswerYes);
+  kept += "\n";
+  EXPECT_EQ(shown.substr(0, kept.size()), kept);
+  const std::string box = shown.substr(std::min(kept.size(), shown.size()));
+  EXPECT_LT(box.size(), 700u);
+  EXPECT_TRUE(box.starts_with("[Letters] a\xc3\xa9") && box.ends_with("\xc3\xa9 END\n")) << box;
+  EXPECT_NE(box.find("\xc3\xa9 ... \xc3\xa9"), std::string::npos) << "cut within a character";
+}
+
 TEST_F(KitTest, DefaultsWithoutScript) {
   EXPECT_EQ(platform::message_box("done", "Info"), platform::kAnswerOk);
   EXPECT_EQ(platform::message_box("Continue?", "Question", platform::kStyleYesNo), platform::kAnswerNo);

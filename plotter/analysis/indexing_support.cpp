@@ -15,6 +15,7 @@
 #include "plotter/shell/command_log.h"
 #include "plotter/shell/pattern_coefficients.h"
 #include "plotter/shell/shown_slots.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::analysis::detail {
 
@@ -108,11 +109,10 @@ shell::command_outcome refuse_empty_list(grv_def& grv, const peak_list& list,
   return shell::command_outcome::refused;
 }
 
-std::string data_name(const grv_def& grv) {
+std::string file_named_after_current(const grv_def& grv, std::string_view extension) {
   const int c = grv.pattern_counters.current_pattern;
-  if (!valid_pattern(grv, c)) return {};
-  const std::string title(common::trim_right(grv.Titre_fichier[at(c)]));
-  return title.substr(0, title.find('.'));
+  return shell::file_named_after(valid_pattern(grv, c) ? grv.Titre_fichier[at(c)] : std::string(),
+                                 extension);
 }
 
 std::string plot_title(const grv_def& grv, std::size_t length) {
@@ -320,7 +320,7 @@ shell::command_outcome write_indexing_input(
   if (platform::DIALOG_BOX(rows.dialog(), program.dialog_title, grv.main_window.window) ==
       platform::kAnswerOk) {
     const std::vector<std::string> lines = take(rows, peaks);
-    const std::string file = data_name(grv) + program.extension;
+    const std::string file = file_named_after_current(grv, program.extension);
     grv.last_edited_files.*program.written_name = file;
     outcome = command_outcome::failed;
     if (write_file_lines(grv, file, lines)) {

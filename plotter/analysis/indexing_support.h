@@ -43,9 +43,8 @@ shell::command_outcome refuse_empty_list(grv_def& grv, const peak_list& list,
 // the slot after the loaded patterns; none once another curve took their place.
 std::vector<float> selected_positions(const grv_def& grv);
 
-// The current pattern's title up to, not including, its first "." (the whole title when it holds
-// none).
-std::string data_name(const grv_def& grv);
+// The file named after the current pattern with the extension (shell::file_named_after).
+std::string file_named_after_current(const grv_def& grv, std::string_view extension);
 
 // The first `length` characters of the plot's main title.
 std::string plot_title(const grv_def& grv, std::size_t length);

@@ -387,8 +387,8 @@ command_outcome integration(grv_def& grv) {
   log_command(grv, " > Integration calculation");
   const std::size_t current = static_cast<std::size_t>(std::clamp(
       grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Titre_fichier.size()) - 1));
-  const std::string name =
-      integration_file_name(grv.Titre_fichier.empty() ? std::string() : grv.Titre_fichier[current]);
+  const std::string name = shell::file_named_after(
+      grv.Titre_fichier.empty() ? std::string() : grv.Titre_fichier[current], ".INT");
   shell::analysis_state_record& a = grv.analysis_state;
   // The file of the integration mode in force, or of one that another command ended.
   files::close_integration_file(grv);
@@ -773,13 +773,6 @@ void not_implemented(grv_def& grv) {
 }
 
 }  // namespace
-
-std::string integration_file_name(const std::string& title) {
-  std::string name, folder;
-  common::split_path(title, name, folder);
-  const std::size_t dot = name.find('.');
-  return dot == std::string::npos ? std::string("INT") : name.substr(0, dot + 1) + "INT";
-}
 
 namespace {
 

@@ -13,8 +13,4 @@ namespace plotter::app {
 // 1. A command that fails ends with its message and leaves the data and the plot as they were.
 int handle_menu_command(shell::grv_def& grv, int id, platform::Window window);
 
-// The integration results file of a pattern title: the title's last path component up to and
-// including its first "." followed by "INT" ("INT" alone without a "."), in the current folder.
-std::string integration_file_name(const std::string& title);
-
 }  // namespace plotter::app

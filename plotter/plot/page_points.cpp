@@ -4,6 +4,7 @@
 #include "common/text_helpers.h"
 #include "platform/kit.h"
 #include "plotter/shell/command_log.h"
+#include "plotter/shell/utilities.h"
 
 namespace plotter::plot::detail {
 
@@ -15,9 +16,9 @@ std::string page_file_pattern(const grv_def& grv, std::string_view all, std::str
       j >= 1 && j < static_cast<int>(grv.Titre_fichier.size())
           ? std::string(common::trim(grv.Titre_fichier[static_cast<std::size_t>(j)]))
           : std::string();
-  const std::size_t dot = title.find('.');
-  return (dot == std::string::npos ? std::string() : title.substr(0, dot + 1)) +
-         std::string(extension);
+  std::string dotted(1, '.');
+  dotted += extension;
+  return shell::file_named_after(title, dotted);
 }
 
 shell::command_outcome save_page_file(grv_def& grv, const page_file_kind& kind,

@@ -69,12 +69,10 @@ void select_files_to_plot(grv_def& grv) {
     grv.plot_options.file_selection_confirmed = 0;
     return;
   }
-  counters.files_read = 0;
-  for (int k = 1; k <= n; ++k) {
-    const int ticked = d[at(k - 1)].state != 0 ? 1 : 0;
-    set_trace(grv, k, ticked);
-    counters.files_read += ticked;
-  }
+  for (int k = 1; k <= n; ++k) set_trace(grv, k, d[at(k - 1)].state != 0 ? 1 : 0);
+  // The patterns chosen, counted as the commands count them: a peak list or a calculated curve
+  // ticked beside a loaded pattern is none.
+  counters.files_read = shell::shown_patterns(grv);
   // The first pattern of counts ticked is the current one: a peak list or other marks ticked
   // before it are none, and with none ticked the current pattern stays (hidden).
   for (int k = 1; k <= n; ++k) {

@@ -57,6 +57,16 @@ bool shown_pattern_of_counts(const grv_def& grv, int j) {
          !titled_one_of({kBraggPositionTitle, kFitBackgroundPointsTitle});
 }
 
+int shown_patterns(const grv_def& grv) {
+  const pattern_counters_record& c = grv.pattern_counters;
+  int count = 0;
+  for (int j = 1; j <= std::min(c.pattern_count, last_slot(grv)); ++j)
+    count += shown_pattern_of_counts(grv, j) ? 1 : 0;
+  if (count == 0 && c.extra_curves == 1 && shown_pattern_of_counts(grv, c.pattern_count + 1))
+    count = 1;
+  return count;
+}
+
 bool current_pattern_shown(const grv_def& grv) {
   return shown_pattern_of_counts(grv, grv.pattern_counters.current_pattern);
 }

@@ -67,6 +67,14 @@ inline int excluded_region_count(const grv_def& grv) {
 // a profile file or a fit result. The one routine that says what the current pattern may be.
 bool shown_pattern_of_counts(const grv_def& grv, int j);
 
+// The number of patterns shown, as the commands count them (the one pattern that the searches,
+// the derivative and the smoothing act on, the two of the difference): the loaded patterns shown
+// that hold counts (a peak list or other marks are none), or, while none of them is shown, the
+// calculated curve after them shown alone, which is then the current pattern. A calculated curve
+// shown beside a loaded pattern is the extra curve, whose place the next curve made takes, and no
+// pattern of its own. Select files counts the patterns chosen (files_read) so.
+int shown_patterns(const grv_def& grv);
+
 // The current pattern, which the commands of one pattern act on, is a shown pattern of counts:
 // when it is not (a file opened while every pattern was hidden took another slot, a command hid
 // it), the first shown pattern of counts becomes the current one, as the first one ticked in

@@ -217,4 +217,10 @@ std::string readable_real(double x, int width, int decimals, char before) {
   return common::number_kept_apart('E', x, 16, 9, before);
 }
 
+std::string file_named_after(std::string_view title, std::string_view extension) {
+  std::string name, folder;
+  common::split_path(std::string(common::trim_right(title)), name, folder);
+  return name.substr(0, name.find('.')) + std::string(extension);
+}
+
 }  // namespace plotter::shell

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "plotter/shell/grv_def.h"
 
@@ -82,5 +83,11 @@ int point_before(const grv_def& grv, int i);
 
 // Removes every occurrence of ch from the text (a blank ch changes nothing).
 void remove_character(std::string& text, char ch);
+
+// The name of a file that a command writes after a pattern, in the current folder: the last
+// component of the pattern's title (blanks after it aside) up to its first "." (the whole of it
+// when it holds none), followed by the extension (".INT"). "SAMPLE.DAT" gives SAMPLE.INT, a
+// calculated curve "smoothed_curve" smoothed_curve.INT.
+std::string file_named_after(std::string_view title, std::string_view extension);
 
 }  // namespace plotter::shell

@@ -481,6 +481,42 @@ TEST_F(QtKitTest, ADialogTallerThanTheScreenScrollsInsideIt) {
   EXPECT_EQ(d[119].text, "7") << "an item scrolled into view is answered like any other";
 }
 
+// A message box that quotes a text of any length (a command line of 3,300 characters, a file
+// name of as many without a blank, twenty long file names) stays within the screen, its end and its button in view. The
+// box grew with the text, taller than the screen.
+TEST_F(QtKitTest, AMessageBoxOfALongTextStaysWithinTheScreen) {
+  std::string words;
+  while (words.size() < 3300) words += " word";
+  std::string records;  // twenty files named, one a line
+  for (int k = 1; k <= 20; ++k)
+    records += "/" + std::string(200, 'f') + std::to_string(k) + ".set~ is left as it stands" +
+               (k < 20 ? "\n" : " !");
+  const std::string texts[] = {"! The program \"echo" + words + "\" ended with status 1 !",
+                               "! ERROR OPENING THE /" + std::string(3300, 'd') + " FILE !",
+                               records};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 30));
+    QRect box_area, room, button;
+    QString shown;
+    when_modal([&](QWidget* box) {
+      box_area = box->frameGeometry();
+      room = box->screen()->availableGeometry();
+      for (auto* b : box->findChildren<QPushButton*>())
+        if (b->isVisible()) button = QRect(b->mapToGlobal(QPoint(0, 0)), b->size());
+      for (auto* l : box->findChildren<QLabel*>())
+        if (l->text().size() > shown.size()) shown = l->text().remove(QChar(0x200B));
+      // Closed once its picture is taken (KIT_SCREENSHOT_DIR).
+      QTimer::singleShot(100, box, [box] { static_cast<QDialog*>(box)->accept(); });
+    });
+    platform::message_box(text, "Graventa", platform::kStyleExclamation);
+    EXPECT_TRUE(room.contains(box_area)) << "box " << box_area.width() << "x" << box_area.height()
+                                         << ", screen " << room.width() << "x" << room.height();
+    EXPECT_TRUE(room.contains(button)) << "the button out of sight";
+    EXPECT_TRUE(shown.endsWith(QString::fromStdString(text.substr(text.size() - 20))))
+        << shown.toStdString();
+  }
+}
+
 // The help shown beside a dialog or message box scrolls while it is open (a click on its scroll
 // bar, through the window system as a user's click comes); the main window and a text window not
 // kept usable take no click until it closes, and then they do.

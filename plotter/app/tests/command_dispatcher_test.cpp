@@ -202,22 +202,6 @@ TEST(ProfileFileNames, TheNumberStandsBetweenTheLastUnderscoreAndTheExtension) {
   for (const row& r : rows) EXPECT_EQ(stepped_prf_file_name(r.name, r.index), r.stepped) << r.name;
 }
 
-TEST(IntegrationFileNames, FromTheTitleUpToItsFirstDotInTheCurrentFolder) {
-  struct row {
-    const char* title;
-    const char* file;
-  } rows[] = {
-      {"SAMPLE.DAT", "SAMPLE.INT"},
-      {"SAMPLE", "INT"},
-      {"a.b.c", "a.INT"},
-      {"../../etc/passwd", "INT"},
-      {"/tmp/x/run.dat", "run.INT"},
-      {"..\\up.xy", "up.INT"},
-      {"", "INT"},
-  };
-  for (const row& r : rows) EXPECT_EQ(integration_file_name(r.title), r.file) << r.title;
-}
-
 TEST_F(Dispatcher, IntegrationAppendsTheHeaderToItsFileAndLeavesItOpen) {
   start();
   grv.pattern_counters.current_pattern = grv.pattern_counters.pattern_count = 1;

@@ -237,7 +237,7 @@ TEST_F(MouseCommands, AnIntegrationFileThatCannotTakeItsLinesWholeIsLeftAsItStoo
     SCOPED_TRACE(c.name);
     SetUp();
     start_with_pattern();
-    const std::string file = scratch.path() + "INT";
+    const std::string file = scratch.path() + "data.INT";
     std::filesystem::remove(file);
     if (!c.earlier.empty()) write_text(file, c.earlier);
     const std::optional<std::string> said =
@@ -277,7 +277,7 @@ TEST_F(MouseCommands, TheIntegrationsOfAnotherProgramLandInTheFileAtItsName) {
   using Held = platform::testing::HeldAtStep;
   start_with_pattern();
   grv.program_paths.log_switch = 0;
-  const std::string file = scratch.path() + "INT";
+  const std::string file = scratch.path() + "data.INT";
   const std::string earlier = "an earlier integration\n";
   const auto integrate = [&] {
     return shell::testing::messages_shown_through_pipe([&] {
@@ -1482,8 +1482,11 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
        [&] {
          clicks();
          curve_after(shell::kIntegrationLimitsTitle);
-         const std::vector<std::string> lines = platform::split_lines(read_text(w + "INT"));
+         // Its results go to the file named after it, as its DICVOL input is.
+         const std::vector<std::string> lines =
+             platform::split_lines(read_text(w + "smoothed_curve.INT"));
          EXPECT_EQ(lines.size(), 2u) << "the header and one integration";
+         EXPECT_FALSE(std::filesystem::exists(w + "INT"));
          click(platform::kMouseRightClick, 21, 100);
        }},
       {610, {"message \"! The pattern to reload is a calculated curve\" ok"}, {},
@@ -1500,7 +1503,7 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
   for (const row& r : rows) {
     SCOPED_TRACE("command " + std::to_string(r.id));
     command(18);
-    for (const char* name : {"peak.aps", "INT", "smoothed.xy"}) std::filesystem::remove(w + name);
+    for (const char* name : {"peak.aps", "smoothed_curve.INT", "smoothed.xy"}) std::filesystem::remove(w + name);
     open_xy("pbso4x.xy");
     answered(66, {"dialog \"\" ok edit 2=3"});
     answered(14, {"dialog \"Select files to plot\" ok check 1=0"});
@@ -1515,6 +1518,52 @@ TEST_F(MouseCommands, EveryCommandOfTheCurrentPatternActsOnACalculatedCurveShown
     EXPECT_EQ(log().find(shell::kNoPatternShown, logged), std::string::npos) << "refused";
     r.check();
   }
+}
+
+// The patterns are counted one way, whether or not Select files has passed over the plot: a
+// calculated curve shown beside the loaded pattern it was made on, and a peak list beside it, are
+// no second pattern (a calculated curve shown alone is the one pattern). pbso4x.xy smoothed, or
+// searched, then Select files answered OK with every box as it stood: the peak search and the
+// smoothing said "one pattern loaded alone" of the plot that they had just acted on, and the
+// difference went past its own refusal to say "needs two patterns shown".
+TEST_F(MouseCommands, SelectFilesCountsThePatternsShownAsTheCommandsDo) {
+  start();
+  save_pbso4x_and_half();
+  const std::string search = "message \"peaks have been found\" ok";
+  const std::string smoothing = "dialog \"\" ok edit 2=3";
+  const std::string two = "message \"! The difference curve needs two patterns loaded !\" ok";
+  struct row {
+    const char* plot;
+    std::string made;  // the answer of the command that made the curve shown beside the pattern
+    int made_by, id;
+    std::vector<std::string> answers;
+    shell::command_outcome outcome;
+  };
+  const row rows[] = {
+      {"a smoothed curve", smoothing, 66, 41, {"dialog \"\" ok", search},
+       shell::command_outcome::done},
+      {"a smoothed curve", smoothing, 66, 66, {smoothing}, shell::command_outcome::done},
+      {"a smoothed curve", smoothing, 66, 62, {two}, shell::command_outcome::refused},
+      {"a peak list", "dialog \"\" ok", 41, 66, {smoothing}, shell::command_outcome::done},
+      {"a peak list", "dialog \"\" ok", 41, 62, {two}, shell::command_outcome::refused},
+  };
+  for (const row& r : rows)
+    for (const bool selected : {false, true}) {
+      SCOPED_TRACE(std::string(r.plot) + ", command " + std::to_string(r.id) +
+                   (selected ? " after Select files" : ""));
+      command(18);
+      open_xy("pbso4x.xy");
+      if (r.made_by == 41)
+        answered(41, {r.made, search});
+      else
+        answered(r.made_by, {r.made});
+      if (selected) answered(14, {"dialog \"Select files to plot\" ok"});
+      EXPECT_EQ(grv.pattern_counters.files_read, 1);
+      for (const std::string& line : r.answers) platform::queue_script_line(line);
+      command(r.id);
+      EXPECT_EQ(platform::pending_script_entries(), 0u) << "answers left unused";
+      EXPECT_EQ(grv.last_outcome, r.outcome);
+    }
 }
 
 // Points picked in d below half the wavelength (0.7703 for 1.5406) have no 2theta: DICVOL, TREOR

@@ -23,6 +23,8 @@ namespace {
 
 using namespace plotter::app::testing;
 using ::testing::HasSubstr;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
 
 constexpr int kRunRefinement = 98;
 constexpr int kRunCobrante = 911;
@@ -229,6 +231,25 @@ TEST_F(OutsidePrograms, ADosCommandThatEndsBadlyIsNamedInABoxAndTheLog) {
     EXPECT_THAT(log(), HasSubstr(std::string(10, ' ') + c.line + "\n => " + c.said));
     EXPECT_EQ(grv.dialog_memory.last_dos_command, c.line);
   }
+}
+
+// A failing command of 3,300 characters: its box shows the start of the line and how it ended,
+// within a bounded length, and the log keeps the whole line. The box quoted it whole, and in
+// windows grew taller than the screen, its status and OK out of sight.
+TEST_F(OutsidePrograms, TheBoxOfALongDosCommandThatEndsBadlyKeepsItsStatusInView) {
+  start();
+  std::string words;
+  while (words.size() < 3300) words += " word";
+  const std::string line = "echo" + words + " > /dev/null; false";
+  const std::string said = shell::testing::messages_shown([&] {
+    answered(91, {"dialog \"DOS command:\" ok edit 2=\"" + line + "\"",
+                  "message \"ended with status 1\" ok"});
+  });
+  EXPECT_TRUE(grv.last_outcome == shell::command_outcome::failed);
+  EXPECT_THAT(said, StartsWith("[Graventa] ! The program \"echo word word"));
+  EXPECT_THAT(said, EndsWith("> /dev/null; false\" ended with status 1 !\n"));
+  EXPECT_LT(said.size(), 1000u) << said;
+  EXPECT_THAT(log(), HasSubstr(" => The program \"" + line + "\" ended with status 1"));
 }
 
 // A line longer than a command line can hold (an argument of a program started holds 32 pages of

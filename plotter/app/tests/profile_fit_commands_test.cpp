@@ -2480,9 +2480,13 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
       ++times;
     return times;
   };
+  // The box names the first records and the last (a box of twenty long lines would stand taller
+  // than the screen); the log names them all.
+  std::size_t logged = log().size();
   const std::string said = open_result();
   EXPECT_EQ(boxes(said), 1u) << said;
-  EXPECT_EQ(count(said, ".set~ is left as it stands: "), 20u) << said;
+  EXPECT_GE(count(said, ".set~ is left as it stands: "), 4u) << said;
+  EXPECT_EQ(count(log().substr(logged), ".set~ is left as it stands: "), 20u);
   EXPECT_EQ(member.opens(), 1) << "member.dat is read once";
   EXPECT_EQ(boxes(open_result()), 0u);
 
@@ -2491,12 +2495,13 @@ TEST_F(ProfileFitCommands, OneUseOfThePairNamesItsRecordsInOneBoxAndReadsEachFil
   grv.fit_job.set_reads.bytes = platform::kMaxFileSetText - (1 << 16);
   grv.fit_job.set_reads.sums.clear();
   grv.fit_job.records_named.clear();
+  logged = log().size();
   const std::string past = open_result();
   EXPECT_EQ(boxes(past), 1u) << past;
-  EXPECT_EQ(count(past, ".set~ is left as it stands: reading it and its files would pass the 1 GiB "
-                        "that one run reads of sets; no file was changed"),
-            20u)
-      << past;
+  EXPECT_EQ(count(log().substr(logged),
+                  ".set~ is left as it stands: reading it and its files would pass the 1 GiB "
+                  "that one run reads of sets; no file was changed"),
+            20u);
   EXPECT_EQ(member.opens(), 0) << "member.dat was read past the bound";
 }
 

@@ -359,7 +359,7 @@ TEST_F(PageWriters, FilterOfOneDataFileIsNamedAfterItsTitle) {
   grv.pattern_counters.current_pattern = 1;
   EXPECT_EQ(detail::page_file_pattern(grv, "*.PS;*.EPS", "EPS"), "ni.EPS");
   grv.Titre_fichier[1] = "nickel";
-  EXPECT_EQ(detail::page_file_pattern(grv, "*.HGL", "HGL"), "HGL");
+  EXPECT_EQ(detail::page_file_pattern(grv, "*.HGL", "HGL"), "nickel.HGL");
   add_pattern(grv, {{0, 10}, {0, 10}, "cu.dat"});
   EXPECT_EQ(detail::page_file_pattern(grv, "*.PS;*.EPS", "EPS"), "*.PS;*.EPS");
 }

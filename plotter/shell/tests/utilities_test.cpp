@@ -250,5 +250,26 @@ TEST(Utilities, RemoveCharacterDropsEveryOccurrence) {
   }
 }
 
+// The files named after a pattern (the integration's results, the DICVOL and TREOR inputs, the
+// plot files' filter) take one name for one title, the calculated curves' among them: a title
+// without "." gave every such curve's integration the one file INT.
+TEST(Utilities, AFileNamedAfterAPatternTakesItsTitleUpToItsFirstDot) {
+  struct Case {
+    const char* title;
+    const char* extension;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"SAMPLE.DAT", ".INT", "SAMPLE.INT"},
+      {"smoothed_curve", ".INT", "smoothed_curve.INT"},
+      {"summed_curve   ", ".dic", "summed_curve.dic"},
+      {"a.b.c", ".inp", "a.inp"},
+      {"../../etc/passwd", ".INT", "passwd.INT"},
+      {"/tmp/x/run.dat", ".INT", "run.INT"},
+      {"..\\up.xy", ".INT", "up.INT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_named_after(c.title, c.extension), c.file) << c.title;
+}
+
 }  // namespace
 }  // namespace plotter::shell
