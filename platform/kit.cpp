@@ -10,6 +10,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fatal.h"
@@ -94,8 +95,14 @@ DisplayList& target(Paint paint) {
   return w.recording_active ? w.recording : w.committed;
 }
 
-void record(Paint paint, DrawCommand::Op op, std::vector<double> values, std::string text = {}) {
-  target(paint).push_back(DrawCommand{op, std::move(values), std::move(text)});
+// Made in its place in the list: a plot of many patterns records tens of thousands of commands,
+// most without text, whose text was moved twice (into a command, then into the list) for each.
+void record(Paint paint, DrawCommand::Op op, std::vector<double> values,
+            std::string_view text = {}) {
+  DrawCommand& c = target(paint).emplace_back();
+  c.op = op;
+  c.values = std::move(values);
+  if (!text.empty()) c.text = text;
 }
 
 void update_wait_cursor() {
