@@ -63,6 +63,17 @@ TEST(CobranteRun, BaseNameFindsTheInputInAnyLetterCase) {
   EXPECT_EQ(read_text("kq.cbr"), read_text(data_path("k_quarter.cbr")));
 }
 
+// The first argument is the base name whole, blanks and all: it used to be cut at its first
+// blank, so that "my kq" looked for my.sat.
+TEST(CobranteRun, TheFirstArgumentIsTheBaseNameWholeThoughItHoldsBlanks) {
+  platform::testing::ScratchFolder scratch;
+  write_text("my kq.sat", read_text(data_path("k_quarter.sat")));
+  const run_outcome run = run_cobrante({"my kq"});
+  ASSERT_FALSE(run.stopped) << run.stop_message;
+  EXPECT_EQ(read_text("my kq.cbr"), read_text(data_path("k_quarter.cbr")));
+  EXPECT_FALSE(platform::file_exists("my.cbr"));
+}
+
 // A small commensurate input with the search kind and maximum cell given.
 std::string small_input(int kvt, const std::string& maximum_cell) {
   return "Small input\n4 0.0005 5 2 3 " + std::to_string(kvt) +
