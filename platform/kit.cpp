@@ -542,6 +542,19 @@ int message_box(const std::string& text, const std::string& title, int style) {
   return backend().message_box(text, title, style);  // the terminal shows the title as given
 }
 
+namespace {
+
+// The file chosen is the one its name names from the folder current when it was given (a typed
+// or scripted answer may be relative: "../x.xy"): its path is made whole there, before its folder
+// becomes the current folder, from which the relative name would name another file.
+void take_chosen_folder(std::optional<std::string>& path) {
+  if (!path || path->find_first_not_of(' ') == std::string::npos) return;
+  *path = platform::whole_path(*path);
+  platform::set_current_folder(path->substr(0, path->find_last_of('/') + 1));
+}
+
+}  // namespace
+
 std::optional<std::string> open_file_dialog(const std::string& title, const std::string& folder,
                                             const std::vector<FileFilter>& filters,
                                             const std::string& file_name) {
@@ -550,10 +563,7 @@ std::optional<std::string> open_file_dialog(const std::string& title, const std:
     ModalScope modal;
     path = backend().open_file(shown_title(title), folder, filters, file_name);
   }
-  if (path) {
-    const std::size_t cut = path->find_last_of("/\\");
-    if (cut != std::string::npos) platform::set_current_folder(path->substr(0, cut + 1));
-  }
+  take_chosen_folder(path);
   return path;
 }
 
@@ -566,10 +576,7 @@ std::optional<std::string> save_file_dialog(const std::string& title, const std:
     ModalScope modal;
     path = backend().save_file(shown_title(title), folder, file_name, filters, ask_before_overwrite);
   }
-  if (path) {
-    const std::size_t cut = path->find_last_of("/\\");
-    if (cut != std::string::npos) platform::set_current_folder(path->substr(0, cut + 1));
-  }
+  take_chosen_folder(path);
   return path;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -15,5 +17,9 @@ namespace platform {
 void fail_refused_writes();
 
 int run_main(int argc, char** argv, const std::function<void()>& program);
+
+// The arguments after the program's name that run_main recorded, each whole as the program was
+// given it (platform::command_line joins them by blanks).
+const std::vector<std::string>& command_arguments();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 #include "platform/system_detail.h"
+#include "platform/program_main.h"
 
 #include <algorithm>
 #include <spawn.h>
@@ -54,6 +55,8 @@ void set_command_line(int argc, char** argv) {
 }
 
 void set_command_line(const std::vector<std::string>& arguments) { arguments_store() = arguments; }
+
+const std::vector<std::string>& command_arguments() { return arguments_store(); }
 
 std::string command_line() {
   std::string line;

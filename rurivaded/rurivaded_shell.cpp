@@ -8,6 +8,7 @@
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
 #include "platform/folder_file.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/window_line.h"
 #include "rurivaded/commensurate_search.h"
@@ -57,7 +58,9 @@ void write_cpu_time(cobrante_job& job, float start) {
 
 void run_rurivaded_search(cobrante_job& job) {
   platform::seed_random(kTrialCellSeed);
-  // The whole line: a base name cut short would name another file.
+  // The first argument is the base name, whole: cut short, at a blank or anywhere, it would name
+  // another file.
+  const std::vector<std::string>& arguments = platform::command_arguments();
   const std::string command(common::trim(platform::command_line()));
 
   job.window = platform::create_report_window("Cobrante");
@@ -69,7 +72,7 @@ void run_rurivaded_search(cobrante_job& job) {
   std::string remembered = read_remembered_folder(folder_file);
 
   if (!command.empty()) {
-    const std::string base = command.substr(0, command.find(' '));
+    const std::string& base = arguments.front();
     job.input_name = base + ".sat";
     // The plotting program writes its search input as "*.SAT": take the name in any case.
     if (!base.empty() && !platform::file_exists(job.input_name)) {

@@ -470,6 +470,28 @@ TEST_F(KitTest, OpenDialogSetsCurrentFolder) {
   EXPECT_THROW(platform::open_file_dialog("Select input PCR file:", start, {}), platform::FatalStop);
 }
 
+// A relative answer names the file as seen from the folder current when it was given: with a/sub
+// current, "../x.txt" is a/x.txt, which the dialog returns whole, its folder made current. The
+// dialog used to return "../x.txt" as given, which names x.txt two folders up once a is current.
+TEST_F(KitTest, ARelativeAnswerIsTheFileSeenFromTheFolderCurrentWhenItWasGiven) {
+  platform::testing::ScratchFolder scratch;
+  const std::string start = platform::current_folder();
+  platform::make_folder("a/sub");
+  for (const char* name : {"x.txt", "a/x.txt"}) std::ofstream(name) << name << "\n";
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    platform::set_current_folder(start + "a/sub/");
+    platform::queue_script_line(std::string(save ? "save" : "open") + " \"x\" ../x.txt");
+    const std::optional<std::string> path =
+        save ? platform::save_file_dialog("x", start, "", {})
+             : platform::open_file_dialog("x", start, {});
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->front(), '/') << *path;
+    EXPECT_TRUE(platform::same_file(*path, start + "a/x.txt")) << *path;
+    EXPECT_EQ(platform::current_folder(), start + "a/");
+  }
+}
+
 // The changes of the current folder are counted, and the folder current at an earlier count is
 // known: the one current then, that of the latest count being the folder now; a folder that
 // cannot be entered changes nothing, and a count too far back has no folder.

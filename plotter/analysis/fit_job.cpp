@@ -317,7 +317,7 @@ void take_data_of_fit_result(grv_def& grv, const std::string& result, std::strin
                              int& format) {
   const std::optional<files::fit_result_source> source = files::read_fit_result_source(grv, result);
   if (!source) return;
-  if (source->file) data_path = folder_of(result) + std::string(common::trim(*source->file));
+  if (source->file) data_path = files::fit_result_data_file(result, *source->file);
   if (source->format) {
     try {
       common::read_free(*source->format, format);
@@ -326,13 +326,7 @@ void take_data_of_fit_result(grv_def& grv, const std::string& result, std::strin
   }
 }
 
-// The file that slot j's data were read from: by the whole path that the loader read it at, so
-// that a name given from the current folder names it still once another folder is current; by
-// its name for a slot that no file filled.
-std::string file_of_slot(const grv_def& grv, int j) {
-  const std::string& loaded = grv.loaded_from[at(j)];
-  return loaded.empty() ? grv.Nom_fichier[at(j)] : loaded;
-}
+using shell::loaded_file;
 
 // Whether the data file at `path`, read in `format`, is the file `shown` read in
 // `shown_format`: the same file by what it is (its device and inode), however either path spells
@@ -350,10 +344,10 @@ bool same_data_file(const std::string& shown, int shown_format, const std::strin
 // column that the file read again puts into slot 1.
 bool file_of_pattern_shown(grv_def& grv, const std::string& path, int format) {
   const int c = current_slot(grv);
-  std::string shown = file_of_slot(grv, c);
+  std::string shown = loaded_file(grv, c);
   int shown_format = grv.Format_fichier[at(c)];
   if (grv.reflection_state.tvx_loaded != 0)
-    take_data_of_fit_result(grv, file_of_slot(grv, 1), shown, shown_format);
+    take_data_of_fit_result(grv, loaded_file(grv, 1), shown, shown_format);
   else if (grv.analysis_state.multi_column_file != 0 && c != 1)
     return false;
   return same_data_file(shown, shown_format, path, format);
@@ -397,7 +391,7 @@ int reload_data(grv_def& grv, const std::string& data_path, int format) {
   const shell::pattern_counters_record shown = counters;
   const bool same_file =
       shown.pattern_count >= 1 &&
-      same_data_file(file_of_slot(grv, 1), grv.Format_fichier[1], data_path, format);
+      same_data_file(loaded_file(grv, 1), grv.Format_fichier[1], data_path, format);
   const curve_style style = style_of(grv, 1);
   counters.pattern_count = 0;
   counters.files_read = 0;
@@ -745,12 +739,12 @@ shell::command_outcome run_profile_fit_job(grv_def& grv) {
     data_path = grv.file_names.current_file;
     title = file_name_of(data_path);
   } else if (fit_result_loaded) {
-    data_path = folder_of(file_of_slot(grv, 1)) + grv.file_names.data_file_name;
+    data_path = folder_of(loaded_file(grv, 1)) + grv.file_names.data_file_name;
     title = grv.file_names.data_file_name;
   } else {
     // The file of the pattern shown as it was read, whatever folder is current now.
     const int s = current_slot(grv);
-    data_path = file_of_slot(grv, s);
+    data_path = loaded_file(grv, s);
     format = grv.Format_fichier[at(s)];
     grv.file_names.data_file_name = file_name_of(data_path);
     title = grv.Titre_fichier[at(s)];

@@ -28,13 +28,13 @@ std::string start_folder(const grv_def& grv) {
   return platform::normalise_path(folder);
 }
 
+}  // namespace
+
 void report_start_problem(grv_def& grv, const std::string& text) {
   grv.analysis_state.message_answer =
       platform::message_box("! " + text + " !", "Graventa", platform::kStyleExclamation);
   shell::log_message(grv, text);
 }
-
-}  // namespace
 
 std::string command_line_text(const program_command_line& line) {
   std::string text = "\"" + line.command + "\"";

@@ -48,6 +48,10 @@ shell::command_outcome choose_program_arguments(shell::grv_def& grv, int slot,
                                                 program_command_line& line,
                                                 shell::table<std::string, 3>& names);
 
+// A program not started, or started in vain, said as every start says it: "! <text> !" in a box
+// titled "Graventa", and the text in the log.
+void report_start_problem(shell::grv_def& grv, const std::string& text);
+
 // How a program run ended, as every start says it: done when the program ran and ended with
 // status 0; otherwise failed, and a message box and the log name the program and what went wrong
 // (not found, not startable, its exit status or signal: the run's message, or `program` "did not

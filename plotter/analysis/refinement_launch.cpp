@@ -87,6 +87,25 @@ bool record_job(grv_def& grv, const std::string& control_code) {
                                "it is left as it was, and the refinement program is not started");
 }
 
+// A code that cannot reach the refinement program whole: it drops the blanks that end a code,
+// and the job code comes back through "veltrane.dir", whose line is read left-adjusted. So "my "
+// would run the job "my", and " my" show the profile file of "my". Such a code is refused, its
+// blank named, before anything is written or started; a blank inside a code reaches it whole.
+bool refuse_cut_code(grv_def& grv, const std::string& kind, const std::string& code,
+                     bool job_code) {
+  std::string where;
+  if (!code.empty() && code.back() == ' ')
+    where = "ends";
+  else if (job_code && !code.empty() && code.front() == ' ')
+    where = "begins";
+  else
+    return false;
+  report_start_problem(grv, "The " + kind + " \"" + code + "\" " + where +
+                                " with a blank, which the refinement program does not keep: "
+                                "it is not started");
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -111,6 +130,7 @@ shell::command_outcome run_refinement_program(grv_def& grv) {
   if (!chosen) return command_outcome::cancelled;
   control_file = take_folder_of(grv, *chosen);
   const std::string control_code = code_of(control_file);
+  if (refuse_cut_code(grv, "job code", control_code, true)) return command_outcome::refused;
 
   const std::optional<int> job = scan_control_file(grv, *chosen, control_file);
   if (!job) return command_outcome::failed;
@@ -119,6 +139,7 @@ shell::command_outcome run_refinement_program(grv_def& grv) {
     const std::optional<std::string> found = find_data_code(grv, control_code);
     if (!found) return command_outcome::cancelled;
     data_code = *found;
+    if (refuse_cut_code(grv, "data code", data_code, false)) return command_outcome::refused;
   }
 
   if (!record_job(grv, control_code)) return command_outcome::failed;

@@ -206,7 +206,7 @@ command_outcome fit_result_source(grv_def& grv, const std::string& path, std::st
     report_file_problem(grv, path);
     return command_outcome::failed;
   }
-  file = std::string(common::trim(source->file.value_or("")));
+  file = files::fit_result_data_file(path, source->file.value_or(""));
   return command_outcome::done;
 }
 
@@ -528,13 +528,13 @@ command_outcome reload_data_file(grv_def& grv) {
   if (grv.reflection_state.tvx_loaded == 0) {
     const std::size_t current = static_cast<std::size_t>(std::clamp(
         grv.pattern_counters.current_pattern, 0, static_cast<int>(grv.Nom_fichier.size()) - 1));
-    file = grv.Nom_fichier[current];
+    file = shell::loaded_file(grv, static_cast<int>(current));
     format = grv.Format_fichier[current];
     // A calculated curve names no file: there is none to read again.
     if (common::trim(file).empty())
       return cannot_act(grv, "! The pattern to reload is a calculated curve: it has no file !");
   } else if (const command_outcome found =
-                 fit_result_source(grv, grv.file_names.current_file, file, format);
+                 fit_result_source(grv, shell::loaded_file(grv, 1), file, format);
              found != command_outcome::done) {
     return found;
   }
@@ -560,7 +560,7 @@ command_outcome reload_data_file(grv_def& grv) {
 
 command_outcome reload_shown_prf_file(grv_def& grv) {
   log_command(grv, " > Reload PRF file");
-  const std::string file = grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : std::string();
+  const std::string file = grv.Nom_fichier.size() > 1 ? shell::loaded_file(grv, 1) : std::string();
   if (!readable_file(file)) {
     report_file_problem(grv, file);
     return command_outcome::failed;
@@ -581,7 +581,7 @@ command_outcome step_prf_file(grv_def& grv, bool next) {
   log_command(grv, next ? " > Load next PRF file" : " > Load previous PRF file");
   const int index = r.prf_index + (next ? 1 : -1);
   const std::string file =
-      stepped_prf_file_name(grv.Nom_fichier.size() > 1 ? grv.Nom_fichier[1] : "", index);
+      stepped_prf_file_name(grv.Nom_fichier.size() > 1 ? shell::loaded_file(grv, 1) : "", index);
   // A missing file is named before anything changes: the plot and the number stay.
   if (!readable_file(file)) {
     message(grv, " ! The " + trimmed(file) + "doesn't exist !");

@@ -482,6 +482,14 @@ void read_buffer_file(grv_def& grv) {
   if (names) take_buffer_list(grv, *names);
 }
 
+std::string fit_result_data_file(const std::string& result, std::string_view named) {
+  const std::string name(common::trim(named));
+  if (name.starts_with('/')) return name;
+  std::string file, folder;
+  common::split_path(result, file, folder);
+  return folder + name;
+}
+
 std::optional<fit_result_source> read_fit_result_source(grv_def&, const std::string& path) {
   // A device or a FIFO is not read: a FIFO would wait for a program to write it.
   if (platform::written_in_place(platform::replacement_target(platform::normalise_path(path))))

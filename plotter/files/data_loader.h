@@ -58,6 +58,9 @@ struct fit_result_source {
 };
 std::optional<fit_result_source> read_fit_result_source(shell::grv_def& grv,
                                                         const std::string& path);
+// The data file that the fit result at `result` names (`named`, its blanks around dropped):
+// beside the result, as the fit wrote it; a name from "/" as it is.
+std::string fit_result_data_file(const std::string& result, std::string_view named);
 
 // A fit's ".new" and ".tvx" are replaced together (platform::FileSetReplacement). Before either is
 // read, a replacement of the pair that a program left unfinished (ended while it was made) is

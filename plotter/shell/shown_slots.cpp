@@ -110,6 +110,12 @@ finite_span finite_span_of(const grv_def& grv, const point_table<float>& values,
   return span;
 }
 
+const std::string& loaded_file(const grv_def& grv, int j) {
+  const std::size_t s = static_cast<std::size_t>(j);
+  const std::string& loaded = grv.loaded_from[s];
+  return loaded.empty() ? grv.Nom_fichier[s] : loaded;
+}
+
 void start_slot_afresh(grv_def& grv, int j) {
   if (!has_values(grv, j)) return;
   const std::size_t s = at(j);

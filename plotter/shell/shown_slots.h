@@ -99,6 +99,12 @@ inline constexpr const char* kNoPatternShown =
 // allows one.
 void put_current_curve_among_patterns(grv_def& grv);
 
+// The file that slot j's data were read from: by the whole path that the loader read it at
+// (loaded_from), so that a name given from the folder current then names it still once another
+// folder is current; by its name for a slot that no file filled. Every command that reads a
+// loaded file again reads it here.
+const std::string& loaded_file(const grv_def& grv, int j);
+
 // ---- A slot filled anew
 
 // Slot j takes a new file or a new curve: it starts without the values of what stood there, its

@@ -5,6 +5,7 @@
 
 #include "common/text_helpers.h"
 #include "platform/fatal.h"
+#include "platform/program_main.h"
 #include "refine/job/blank_string.h"
 #include "refine/job/cyclic_mode.h"
 #include "refine/job/job_driver.h"
@@ -107,10 +108,11 @@ void obtain_job(refinement_job& job) {
     obtain_job_from_dialogs(job);
     return;
   }
-  const std::string line = state.command_line.substr(0, state.command_line_length);
-  const std::size_t blank = line.find(' ');
-  job.job_code = line.substr(0, blank);
-  job.data_file_names[1] = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+  // Each argument is one code, whole, whatever blanks it holds: the first the job code, the
+  // second the data code (blank without one). Split at a blank, "my job" would run the job "my".
+  const std::vector<std::string>& arguments = platform::command_arguments();
+  job.job_code = arguments.empty() ? std::string() : arguments[0];
+  job.data_file_names[1] = arguments.size() > 1 ? arguments[1] : std::string();
   state.job_code_length = static_cast<int>(job.job_code.size());
 }
 

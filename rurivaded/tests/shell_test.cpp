@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "platform/testing.h"
 #include "rurivaded/tests/cobrante_testing.h"
@@ -54,13 +55,19 @@ TEST(CobranteRun, PropagationVectorSatellitesMatchGoldenResultFile) {
   EXPECT_TRUE(has_line(run.window, "    0.2500    0.0000    0.2500      0.3788"));
 }
 
-// The plotting program saves the search input as "<base>.SAT"; the base name alone finds it.
-TEST(CobranteRun, BaseNameFindsTheInputInAnyLetterCase) {
-  platform::testing::ScratchFolder scratch;
-  write_text("kq.SAT", read_text(data_path("k_quarter.sat")));
-  const run_outcome run = run_cobrante({"kq"});
-  ASSERT_FALSE(run.stopped) << run.stop_message;
-  EXPECT_EQ(read_text("kq.cbr"), read_text(data_path("k_quarter.cbr")));
+// The plotting program saves the search input as "<base>.SAT"; the base name alone finds it. The
+// first argument is the base name whole, blanks and all: it used to be cut at its first blank, so
+// that "my kq" looked for my.sat.
+TEST(CobranteRun, TheFirstArgumentIsTheBaseNameWholeAndFindsTheInputInAnyLetterCase) {
+  for (const auto& [input, base] : {std::pair{"kq.SAT", "kq"}, std::pair{"my kq.sat", "my kq"}}) {
+    SCOPED_TRACE(input);
+    platform::testing::ScratchFolder scratch;
+    write_text(input, read_text(data_path("k_quarter.sat")));
+    const run_outcome run = run_cobrante({base});
+    ASSERT_FALSE(run.stopped) << run.stop_message;
+    EXPECT_EQ(read_text(std::string(base) + ".cbr"), read_text(data_path("k_quarter.cbr")));
+    EXPECT_FALSE(platform::file_exists("my.cbr"));
+  }
 }
 
 // A small commensurate input with the search kind and maximum cell given.

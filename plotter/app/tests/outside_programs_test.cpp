@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fatal.h"
 #include "platform/kit.h"
+#include "platform/kit_script.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "plotter/app/tests/app_testing.h"
@@ -108,6 +110,30 @@ TEST_F(OutsidePrograms, RefinementCommandRunsKaltrixAndPlotsItsProfileFile) {
         << i;
   EXPECT_EQ(grv.program_paths.previous_file, job + "rutile.prf");
   EXPECT_FALSE(platform::display_list(grv.main_window.window).empty()) << "the plot is drawn";
+}
+
+// The job "my job" is run whole, beside the job "my": kaltrix used to take the code apart at its
+// blank, run the job "my", replace the user's my.out and my.sum and stop on the data code.
+TEST_F(OutsidePrograms, AJobWhoseCodeHoldsABlankIsRunWhole) {
+  start_with_shipped_settings();
+  on_path({folder_of(KALTRIX_PATH)});
+  const std::string job = scratch.path() + "blanks/";
+  platform::make_folder(job);
+  const std::string example = std::string(SUITE_SOURCE_DIR) + "/examples/rutile/";
+  for (const char* name : {"my job", "my"}) {
+    write_text(job + name + ".pcr", read_text(example + "rutile.pcr"));
+    write_text(job + name + ".dat", read_text(example + "rutile.dat"));
+  }
+  for (const char* file : {"my.out", "my.sum"}) write_text(job + file, "the user's own\n");
+
+  answered(kRunRefinement, {"open \"Select Veltrane input file\" " + job + "my job.pcr"});
+
+  EXPECT_TRUE(grv.last_outcome == shell::command_outcome::done);
+  EXPECT_TRUE(platform::file_exists(job + "my job.out"));
+  EXPECT_EQ(grv.file_names.current_file, "my job.prf");
+  EXPECT_EQ(grv.file_status.read_ok, 1);
+  for (const char* file : {"my.out", "my.sum"})
+    EXPECT_EQ(read_text(job + file), "the user's own\n") << file;
 }
 
 TEST_F(OutsidePrograms, AJobOfTwoPatternsShowsItsFirstProfileFileAndStepsToTheNext) {
@@ -269,6 +295,47 @@ TEST_F(OutsidePrograms, ADosCommandTooLongToRunIsRefusedNamingItsLength) {
   EXPECT_FALSE(platform::file_exists(scratch.path() + "made"));
   EXPECT_EQ(grv.dialog_memory.last_dos_command, line);
   EXPECT_THAT(log(), HasSubstr(" => " + refusal));
+}
+
+// A code that cannot reach the refinement program whole is refused before anything is written or
+// started, naming its blank: the program drops the blanks that end a code, and the job code
+// comes back through "veltrane.dir", whose line is read left-adjusted, so that "my " would run the
+// job "my", and " my" show its profile file. A blank inside a code reaches it whole.
+TEST_F(OutsidePrograms, ACodeThatBeginsOrEndsWithABlankIsRefusedBeforeAnythingIsWritten) {
+  start("! RUN PROGRAMS:\n  Veltrane = no-such-refinement-program ! Veltrane ! Windows version\n");
+  const std::string prog = scratch.path() + "veltrane/";
+  platform::make_folder(prog);
+  write_text(prog + "veltrane.dir", "kept\nkept\n");
+  platform::set_environment("VELTRANE", prog);
+  const struct {
+    const char* control_file;
+    const char* data_file;  // chosen in the data dialog when not blank
+    const char* refusal;
+  } cases[] = {
+      {"my .pcr", "", "The job code \"my \" ends with a blank"},
+      {" my.pcr", "", "The job code \" my\" begins with a blank"},
+      {"mine.pcr", "data .dat", "The data code \"data \" ends with a blank"},
+  };
+  const std::string refusal_end =
+      ", which the refinement program does not keep: it is not started";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control_file);
+    write_text(scratch.path() + c.control_file, "T\n   0   5   1   0\n");
+    std::vector<std::string> answers{"open \"Select Veltrane input file\" " + scratch.path() +
+                                     c.control_file};
+    if (*c.data_file != 0) {
+      write_text(scratch.path() + c.data_file, "1 2\n");
+      answers.push_back("open \"Select Veltrane data file\" " + scratch.path() + c.data_file);
+    }
+    answers.push_back("message \"" + refusal_end.substr(2) + "\" ok");
+    for (const std::string& a : answers) platform::queue_script_line(a);
+    EXPECT_NO_THROW(command(kRunRefinement));
+    EXPECT_EQ(platform::pending_script_entries(), 0u) << "the refusal was not said";
+    platform::kit_script().reset();
+    EXPECT_TRUE(grv.last_outcome == shell::command_outcome::refused);
+    EXPECT_THAT(log(), HasSubstr(c.refusal + refusal_end));
+    EXPECT_EQ(read_text(prog + "veltrane.dir"), "kept\nkept\n");
+  }
 }
 
 }  // namespace

@@ -187,6 +187,30 @@ TEST_F(Kaltrix, SingleWordGivesTheJobCodeAsDataCodeAndJobsRepeatOnYes) {
   EXPECT_EQ(count_starting(file_lines("run.out"), " => PCR file code: run"), 1);  // rewritten
 }
 
+// Each argument is one code, whole, whatever blanks it holds: the first the job code, the
+// second the data code. The job "my job" used to run the other job "my" with the data code
+// "job", replacing my.out and my.sum.
+TEST_F(Kaltrix, EachArgumentIsOneCodeWholeThoughItHoldsBlanks) {
+  write_text_file("my job.pcr", minimal_pcr);
+  write_text_file("my.pcr", minimal_pcr);
+  const struct {
+    Lines arguments;
+    std::string data_code;
+  } cases[] = {{{"my job"}, "my job"}, {{"my job", "my data"}, "my data"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.size());
+    const program_run run = run_kaltrix(c.arguments, end_of_one_job);
+    EXPECT_EQ(run.status, 0) << run.stopped;
+    EXPECT_EQ(run.job->job_code, "my job");
+    EXPECT_EQ(run.job->data_file_names[1], c.data_code);
+    ASSERT_FALSE(run.window.empty());
+    EXPECT_EQ(run.window.back(), " => File : my job");
+    EXPECT_TRUE(platform::file_exists("my job.out"));
+    EXPECT_FALSE(platform::file_exists("my.out"));
+    EXPECT_FALSE(platform::file_exists("my.sum"));
+  }
+}
+
 TEST_F(Kaltrix, FolderFileFoundInTheCurrentFolderIsRewritten) {
   write_text_file("run.pcr", minimal_pcr);
   write_text_file("veltrane.dir", "   C:\\data   \nold\n");
