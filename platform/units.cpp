@@ -65,9 +65,10 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   // A node (a FIFO, a device) is written in place, and a rewrite makes no temporary file beside
   // it.
   const bool in_place = written_in_place(target);
-  // A file opened to be added to, or emptied, in place is written from the open: a write-protected
-  // one is refused, for the superuser too, as a rewrite refuses it; and a node is opened now, so
-  // that a FIFO that no program reads is refused at the open, not at the first line.
+  // A file opened to be added to, or written anew, in place is written from the open: a
+  // write-protected one is refused, for the superuser too, as a rewrite refuses it; and a node is
+  // opened now, so that a FIFO that no program reads is refused at the open, not at the first
+  // line.
   const bool written_now =
       !atomic && (status == FileStatus::append || status == FileStatus::replace);
   if (written_now && !in_place && !file_writable(p)) {
@@ -88,8 +89,8 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
     // A deferred replacement of the same file gives way to this one.
     drop_deferred(target);
   }
-  // A regular file added to, or emptied, where it stands is opened now (made when missing), and
-  // knows from then on what its unit wrote to it (FileAddition).
+  // A regular file added to, or written anew, where it stands is opened now (made when missing),
+  // and knows from then on what its unit wrote to it (FileAddition).
   std::optional<FileAddition> added;
   if (written_now && !node) {
     added = FileAddition::open(p, status == FileStatus::replace ? FileAddition::Start::emptied

@@ -23,7 +23,7 @@ enum class FileStatus {
   old_file,  // must exist
   new_file,  // must not exist; created
   unknown,   // opened when it exists, created when missing
-  replace,   // created, or emptied when it exists
+  replace,   // created, or written anew when it exists
   append,    // created when missing; writes go to its end
 };
 
@@ -46,7 +46,7 @@ class FileUnits {
   // FIFO's reader (a FIFO that no program reads stops the first write with that reason). Any other
   // unit writes its regular file where it stands, through a platform::FileAddition: each time its
   // text goes out the file is held locked, as the suite's other writers hold it, and the unit
-  // knows what it added (a file opened to be added to, or emptied, is opened, and made when
+  // knows what it added (a file opened to be added to, or written anew, is opened, and made when
   // missing, at once). Returns false when the file cannot be opened.
   bool open(int unit, const std::string& path, FileStatus status, bool atomic = false);
   // The same, but a failure stops the program with the error, the file and the unit.

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -43,6 +45,21 @@ bool at_its_name(int fd, const std::string& name) {
   struct stat held {}, there {};
   return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &there) == 0 &&
          held.st_dev == there.st_dev && held.st_ino == there.st_ino;
+}
+
+// Writes the bytes whole, at the file's end (`at` negative) or from `at`; `sent` tells how many
+// went out. False, errno telling why, when a write fails.
+bool write_whole(int fd, const char* data, std::size_t size, off_t at, std::size_t& sent) {
+  sent = 0;
+  while (sent < size) {
+    const ssize_t wrote =
+        at < 0 ? ::write(fd, data + sent, size - sent)
+               : ::pwrite(fd, data + sent, size - sent, at + static_cast<off_t>(sent));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    sent += static_cast<std::size_t>(wrote);
+  }
+  return true;
 }
 
 }  // namespace
@@ -120,12 +137,10 @@ std::optional<FileAddition> FileAddition::open(const std::string& path, Start st
   if (!added.open_target(false)) return std::nullopt;
   step();
   if (start == Start::emptied) {
+    // A file that another program keeps locked is refused now, as its first write-out would be.
     if (!added.lock()) return std::nullopt;
-    added.look();
-    const bool emptied = added.start_ == 0 || ::ftruncate(added.fd_, 0) == 0;
     added.unlock();
-    if (!emptied) return std::nullopt;
-    added.start_ = added.end_ = 0;
+    added.anew_ = true;
   }
   return added;
 }
@@ -146,6 +161,7 @@ FileAddition& FileAddition::operator=(FileAddition&& other) noexcept {
     others_ = other.others_;
     locked_ = std::exchange(other.locked_, false);
     waited_ = other.waited_;
+    anew_ = other.anew_;
   }
   return *this;
 }
@@ -169,38 +185,74 @@ bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& wr
     others_ = false;
     if (!lock()) return false;
   }
-  if (!looked_) {
-    look();
-  } else {
-    struct stat now {};
-    if (::fstat(fd_, &now) == 0 && now.st_size != end_) {
-      // Another program has written to the file since this addition's last write-out: before any
-      // of this addition's text, the addition simply begins after it; after some, the text of
-      // this addition is no longer the file's end.
-      if (end_ == start_) {
-        made_ = false;
-        start_ = now.st_size;
-      } else {
-        others_ = true;
-      }
-      end_ = now.st_size;
-    }
-  }
   bool whole = true;
-  while (written < size) {
-    const ssize_t wrote = ::write(fd_, data + written, size - written);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      whole = false;
-      break;
+  if (anew_) {
+    whole = write_anew(data, size, written);
+  } else {
+    if (!looked_) {
+      look();
+    } else {
+      struct stat now {};
+      if (::fstat(fd_, &now) == 0 && now.st_size != end_) {
+        // Another program has written to the file since this addition's last write-out: before
+        // any of this addition's text, the addition simply begins after it; after some, the text
+        // of this addition is no longer the file's end.
+        if (end_ == start_) {
+          made_ = false;
+          start_ = now.st_size;
+        } else {
+          others_ = true;
+        }
+        end_ = now.st_size;
+      }
     }
-    written += static_cast<std::size_t>(wrote);
+    whole = write_whole(fd_, data, size, -1, written);
+    end_ += static_cast<off_t>(written);
   }
-  end_ += static_cast<off_t>(written);
   // A write that failed keeps the lock for its take-back.
   if (whole) unlock();
   step();
   return whole;
+}
+
+// What goes past the file's end is added first, and cut back when the file cannot take it whole;
+// only then is the rest written over what the file holds, whose end beyond the text is cut away:
+// the text has its room before anything that stood is written over. A text longer than the process
+// may write to a file (a file-size limit) is refused before anything is written, as the system
+// would refuse the writes that make it.
+bool FileAddition::write_anew(const char* data, std::size_t size, std::size_t& written) {
+  look();
+  const off_t stood = start_;
+  const auto length = static_cast<off_t>(size);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    errno = EFBIG;
+    return false;
+  }
+  std::size_t sent = 0;
+  bool whole = length <= stood || write_whole(fd_, data + stood, size - stood, -1, sent);
+  if (whole) {
+    // Written from the start: a descriptor that adds writes only at the end.
+    const int flags = ::fcntl(fd_, F_GETFL);
+    whole = flags >= 0 && ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) == 0 &&
+            write_whole(fd_, data, static_cast<std::size_t>(std::min(length, stood)), 0, sent);
+    const int error = errno;
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags);
+    errno = error;
+    whole = whole && (length >= stood || ::ftruncate(fd_, length) == 0);
+  }
+  if (!whole) {
+    const int error = errno;
+    ::ftruncate(fd_, stood);
+    errno = error;
+    return false;
+  }
+  anew_ = false;
+  start_ = 0;
+  end_ = length;
+  written = size;
+  return true;
 }
 
 void FileAddition::begin() {
@@ -328,8 +380,9 @@ class DescriptorBuffer : public std::streambuf {
     const char* const end = pptr();
     bool written = true;
     if (addition_) {
-      // Nothing held, nothing locked.
-      if (at < end) {
+      // Nothing held, nothing locked; but a file written anew takes its text, even an empty one,
+      // at its first write-out.
+      if (at < end || addition_->starts_anew()) {
         std::size_t sent = 0;
         written = addition_->write_out(at, static_cast<std::size_t>(end - at), sent);
         at += sent;

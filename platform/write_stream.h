@@ -28,24 +28,25 @@ void set_lock_wait_for_testing(std::chrono::milliseconds wait);
 void on_file_addition_step_for_testing(void (*step)());
 
 // A regular file written where it stands through a descriptor of its own, every write going to
-// its end: an addition to what it holds, or its text written anew once it is emptied. Every
+// its end: an addition to what it holds, or its text written anew in place of what it held. Every
 // write-out holds the file locked (flock) as the suite's other writers hold it for theirs, so that
 // no other addition comes between the look at where the file ends, the write, and the take-back of
 // a write that fails.
 //
-// The addition knows what is its own from its first look under the lock (its first write-out, or
-// the emptying of a file written anew): a file is its own to remove only when the addition made it
-// and it was empty at that look; otherwise what the file held then stays, and the addition's text
-// begins after it. Its last write-out tells where it left the file's end. A write-out finds the
-// file still at its name before it writes, under the lock: a file that another program's take-back
-// removed (or that was renamed or replaced) is left to its fate, and the name is opened again, so
-// that every addition's text lands in the file at the name; only a regular file of the user's own
-// is written there (never through a link, nor a FIFO), and anything else fails the write.
+// The addition knows what is its own from its first look under the lock (its first write-out): a
+// file is its own to remove only when the addition made it and it was empty at that look;
+// otherwise what the file held then stays, and the addition's text begins after it (a file written
+// anew holds that text alone once it is in, and a take-back cuts it to nothing). Its last
+// write-out tells where it left the file's end. A write-out finds the file still at its name
+// before it writes, under the lock: a file that another program's take-back removed (or that was
+// renamed or replaced) is left to its fate, and the name is opened again, so that every addition's
+// text lands in the file at the name; only a regular file of the user's own is written there
+// (never through a link, nor a FIFO), and anything else fails the write.
 class FileAddition {
  public:
   enum class Start {
     at_end,   // what the file holds stays; the addition follows it
-    emptied,  // the file is emptied (under the lock) and written anew
+    emptied,  // the file is written anew (see write_out)
   };
   // Opens the file at `path` (a link followed to its final target), made when missing. A file
   // that is not regular or that has no write permission (for the superuser too) is refused as it
@@ -62,7 +63,14 @@ class FileAddition {
   // may be written, or when another program holds the file locked past kLockWait (EBUSY, nothing
   // written): after a failed write the file stays locked until take_back() or close(), so that
   // nothing comes between the failure and its take-back.
+  //
+  // The first write-out of a file written anew (Start::emptied; it may be of no bytes) makes them
+  // the file's whole text, or leaves what the file held byte for byte, nothing written: the file
+  // is emptied only once its new text is in, so that a start that the file cannot take (a
+  // file-size limit, a full disk) loses nothing, whether or not it is taken back.
   bool write_out(const char* data, std::size_t size, std::size_t& written);
+  // A file written anew whose first write-out is still to come: until then it holds what it held.
+  bool starts_anew() const { return anew_; }
   // A new addition begins after what this one has written so far: a take-back goes no further.
   void begin();
   // Takes back what this addition wrote, while the file is still the one it wrote to and still
@@ -89,6 +97,8 @@ class FileAddition {
   bool lock();
   // The first look under the lock: what the file holds now is not the addition's.
   void look();
+  // The first write-out of a file written anew, under the lock (see write_out).
+  bool write_anew(const char* data, std::size_t size, std::size_t& written);
 
   int fd_ = -1;
   std::string target_;  // the file's name, links followed
@@ -101,6 +111,7 @@ class FileAddition {
   bool others_ = false;  // another program added to the file after this addition's text
   bool locked_ = false;  // the file is held locked (after a failed write)
   bool waited_ = false;  // a wait for the lock ran out: the addition waits no more
+  bool anew_ = false;    // written anew, its first write-out still to come
 };
 
 class WriteStream : public std::ostream {

@@ -2123,6 +2123,78 @@ TEST(FileUnits, ATakeBackCutsOnlyWhatItsOwnAdditionWrote) {
   }
 }
 
+// A file written anew where it stands (a log's start, a listing) takes its new text whole, or
+// keeps what it held byte for byte, under a file-size limit: of 0; within the text where it is
+// longer than the earlier file, or shorter; for a program that goes on after the failure and for
+// one that stops (kaltrix). A text that fits the limit though the earlier file and the text
+// together would not is written, in the same file. No file is left where there was none. The file
+// was emptied as the start opened it: every earlier file was lost, left empty or, where the
+// program stopped, holding what of the new text the limit let through.
+TEST(FileUnits, AFileWrittenAnewTakesItsTextWholeOrKeepsWhatItHeld) {
+  namespace fs = std::filesystem;
+  platform::testing::ScratchFolder scratch;
+  const std::string text(499, 't');  // a line of 500 bytes
+  struct Case {
+    const char* name;
+    std::size_t earlier;  // the earlier file's size; 0: none
+    rlim_t limit;
+    bool stops = false;  // the program stops at the failure
+    bool written = false;
+  };
+  const Case cases[] = {
+      {"a limit of 0", 1000, 0},
+      {"a limit of 0, the program stops", 1000, 0, true},
+      {"no earlier file, a limit of 0", 0, 0},
+      {"a limit within the text, a shorter earlier file", 100, 300},
+      {"a limit within the text, a longer earlier file", 1000, 300},
+      {"a limit within the text, a longer earlier file, the program stops", 1000, 300, true},
+      {"a limit that the text fits, not with the earlier file", 1000, 600, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("listing.out");
+    const std::string earlier = c.earlier > 0 ? std::string(c.earlier - 1, 'e') + "\n" : "";
+    if (c.earlier > 0) write_all("listing.out", earlier);
+    struct stat before {};
+    const bool stood = ::stat("listing.out", &before) == 0;
+    const std::optional<std::string> said =
+        platform::testing::in_child_with_file_size_limit(c.limit, [&]() -> std::string {
+          platform::FileUnits units;
+          if (c.stops) {
+            try {
+              units.open_or_stop(1, "listing.out", platform::FileStatus::replace);
+              units.write_line(1, text);
+              units.close(1);
+              return "written";
+            } catch (const platform::FatalStop& stop) {
+              return stop.what();
+            }
+          }
+          std::optional<std::string> failure =
+              units.open_or_failure(1, "listing.out", platform::FileStatus::replace);
+          if (!failure) failure = units.write_line_or_failure(1, text);
+          if (!failure) failure = units.close_or_failure(1);
+          return failure.value_or("written");
+        });
+    ASSERT_TRUE(said.has_value());
+    if (c.written) {
+      EXPECT_EQ(*said, "written");
+      EXPECT_EQ(read_all("listing.out"), text + "\n");
+      struct stat after {};
+      ASSERT_EQ(::stat("listing.out", &after), 0);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "written where it stands";
+      continue;
+    }
+    EXPECT_NE(said->find("cannot write (" + std::string(std::strerror(EFBIG)) + ")"),
+              std::string::npos)
+        << *said;
+    if (stood)
+      EXPECT_EQ(read_all("listing.out"), earlier);
+    else
+      EXPECT_FALSE(fs::exists("listing.out"));
+  }
+}
+
 // An addition holds its file locked (flock) as every writer of the suite does: each write-out
 // while it writes (one that comes while another program holds the lock waits for it, and then
 // goes after that program's text), and a write that fails (a file-size limit) from the failure

@@ -32,14 +32,14 @@ void stop_logging(grv_def& grv, const std::string& reason) {
 
 // An entry that the log cannot take whole is taken back by its unit: the log is left as it stood
 // before it (one that the entry made goes), unless another program has written to it since. A
-// log started anew (`replace`) is replaced whole through a temporary file (`atomic`), so that a
-// start that fails leaves the earlier log as it was; one refused at its open is left as it is.
+// log started anew (`replace`) is written where it stands, keeping its owner, mode and names, and
+// takes its banner whole or keeps its earlier text byte for byte; one refused at its open is left
+// as it is.
 template <class Lines>
-void write_lines(grv_def& grv, const Lines& lines, platform::FileStatus status,
-                 bool atomic = false) {
+void write_lines(grv_def& grv, const Lines& lines, platform::FileStatus status) {
   if (!logging_on(grv)) return;
   const std::string& path = grv.pattern_counters.log_file_name;
-  std::optional<std::string> failure = grv.units.open_or_failure(kLogUnit, path, status, atomic);
+  std::optional<std::string> failure = grv.units.open_or_failure(kLogUnit, path, status);
   for (auto line = std::begin(lines); !failure && line != std::end(lines); ++line)
     failure = grv.units.write_line_or_failure(kLogUnit, *line);
   if (!failure) failure = grv.units.close_or_failure(kLogUnit);
@@ -119,7 +119,7 @@ std::vector<std::string> start_banner_lines(const platform::DateTime& t) {
 }
 
 void write_start_banner(grv_def& grv) {
-  write_lines(grv, start_banner_lines(platform::now()), platform::FileStatus::replace, true);
+  write_lines(grv, start_banner_lines(platform::now()), platform::FileStatus::replace);
 }
 
 }  // namespace plotter::shell

@@ -102,7 +102,7 @@ TEST(PlottingProgram, ASaveToAFifoWhoseReaderLeavesFailsAndTheSessionGoesOn) {
 // Files that a command writes through the program's units, each a FIFO that no program reads:
 // the command log (at the start banner), the integration results (command 68) and the fit's
 // summary (a fit of the peak search's list, which does not run). Each is named once, at its
-// opening (the log at its banner), with the reason and the program goes on to its normal end,
+// opening, with the reason and the program goes on to its normal end,
 // where the first write used to end the session with exit status 1 ("I/O error: cannot write (no
 // program reads the FIFO), file pattern.INT, unit 55").
 TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
@@ -132,9 +132,8 @@ TEST(PlottingProgram, AFileThatACommandCannotWriteIsNamedAndTheSessionGoesOn) {
     std::ofstream(scratch.path() + "pattern.dat") << testing::two_peak_pattern_text();
     ASSERT_EQ(::mkfifo((scratch.path() + c.fifo).c_str(), 0600), 0);
     std::ofstream answers(scratch.path() + "answers");
-    // The log's start replaces it whole, and finds no reader as it writes its banner.
     if (c.logged == nullptr)
-      answers << "message \"Cannot write (no program reads the FIFO): "
+      answers << "message \"" << no_reader
               << "nothing more is logged until Graventa starts again.\" ok\n";
     answers << "command 11\n"
             << "dialog \"Format of the data file\" ok\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +114,7 @@ TEST_F(CommandLog, ALogThatCannotBeWrittenIsNamedOnceAndLoggingStops) {
   for (const Case& c : {Case{"gone", "Cannot open (No such file or directory)"},
                         Case{"fifo", "Cannot open (no program reads the FIFO)"},
                         Case{"protected", "Cannot open (write-protected)"},
-                        Case{"protected", "Write-protected, not replaced", true}}) {
+                        Case{"protected", "Cannot open (write-protected)", true}}) {
     SCOPED_TRACE(std::string(c.folder) + (c.started ? ", at the start" : ""));
     grv_def state;  // a fresh start for each case
     write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
@@ -191,6 +192,89 @@ TEST_F(CommandLog, AnEntryThatTheLogCannotTakeWholeLeavesItAsItStood) {
     } else {
       EXPECT_EQ(read_text(path), c.earlier);
     }
+  }
+}
+
+// The start writes the log where it stands, whoever may write its folder: the user's own log in
+// a folder of another's, by its name or through a link in the user's own folder; a log of another
+// owner that the user's group may write; a log with a second name; and another user's log started
+// by the superuser. Each takes the banner in place of its earlier text, and keeps its node, owner,
+// group, mode and names; the link stays a link. The user is a child process given another user's
+// rights. Replaced through a temporary file beside it, the first three were not written at all
+// ("Permission denied: its folder ... cannot be written"), the fourth was split from its second
+// name and the fifth became the superuser's.
+TEST_F(CommandLog, TheStartWritesTheLogWhereItStandsAndKeepsWhoseItIs) {
+  namespace fs = std::filesystem;
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "the log and its folder are given other owners, which needs the superuser";
+  constexpr uid_t kUser = 65534, kOther = 65533;
+  constexpr gid_t kGroup = 65534;
+  std::size_t banner = 0;
+  for (const std::string& line : start_banner_lines({2026, 1, 1, 0, 0, 0}))
+    banner += line.size() + 1;
+  struct Case {
+    const char* name;
+    const char* log;               // the log's name, in the scratch folder
+    const char* file;              // the file it names
+    const char* second = nullptr;  // a second name of the file (a hard link)
+    uid_t owner = kUser;
+    mode_t mode = 0644;
+    bool user_folder = false;    // the folder of the log's name is the user's
+    bool by_user = true;         // else started by the superuser
+    std::size_t earlier = 2000;  // the earlier log's size, longer than the banner or shorter
+  };
+  const Case cases[] = {
+      {"the user's own log in another's folder", "theirs1/graventa.log", "theirs1/graventa.log"},
+      {"a link in the user's folder to the user's own log in another's folder",
+       "mine2/graventa.log", "theirs2/kept.log", nullptr, kUser, 0644, true},
+      {"another owner's log that the user's group may write", "theirs3/graventa.log",
+       "theirs3/graventa.log", nullptr, kOther, 0664},
+      {"a log with a second name, in the user's folder", "mine4/graventa.log",
+       "mine4/graventa.log", "mine4/second.log", kUser, 0644, true, true, 100},
+      {"another user's log, started by the superuser", "theirs5/graventa.log",
+       "theirs5/graventa.log", nullptr, kUser, 0640, false, false, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    grv_def state;  // a fresh start for each case
+    write_text(scratch.path() + "graventa.set", "! LOG FILE:\n  Y\n");
+    start_up(state, scratch.path());
+    const std::string log = scratch.path() + c.log, file = scratch.path() + c.file;
+    fs::create_directories(fs::path(log).parent_path());
+    fs::create_directories(fs::path(file).parent_path());
+    if (c.user_folder) {
+      ASSERT_EQ(::chown(fs::path(log).parent_path().c_str(), kUser, kGroup), 0);
+    }
+    const std::string earlier(c.earlier - 1, 'x');
+    write_text(file, earlier + "\n");
+    ASSERT_EQ(::chown(file.c_str(), c.owner, kGroup), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    if (log != file) fs::create_symlink(fs::relative(file, fs::path(log).parent_path()), log);
+    if (c.second != nullptr) fs::create_hard_link(file, scratch.path() + c.second);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    state.pattern_counters.log_file_name = log;
+    const std::optional<std::string> said = platform::testing::text_from_child(
+        [&] {
+          return !c.by_user || (::setgroups(1, &kGroup) == 0 && ::setgid(kGroup) == 0 &&
+                                ::setuid(kUser) == 0);
+        },
+        [&] { return messages_shown_through_pipe([&] { write_start_banner(state); }); });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "") << "nothing to say";
+    const std::string text = read_text(file);
+    EXPECT_EQ(text.size(), banner) << text.substr(0, 40);
+    EXPECT_NE(text.find("*                Graventa              *"), std::string::npos);
+    struct stat after {}, name {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_dev, before.st_dev);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file";
+    EXPECT_EQ(after.st_uid, before.st_uid) << "its owner";
+    EXPECT_EQ(after.st_gid, before.st_gid) << "its group";
+    EXPECT_EQ(after.st_mode, before.st_mode) << "its mode";
+    EXPECT_EQ(after.st_nlink, before.st_nlink) << "its names";
+    ASSERT_EQ(::lstat(log.c_str(), &name), 0);
+    EXPECT_EQ(S_ISLNK(name.st_mode), log != file) << "a link stays a link";
   }
 }
 
