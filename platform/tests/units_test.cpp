@@ -39,6 +39,7 @@
 #include "platform/file_set.h"
 #include "platform/kit.h"
 #include "platform/planted_sets.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/tests/piecewise_reads.h"
@@ -2459,6 +2460,36 @@ TEST(FileUnits, WhatTookTheNameOfAnAdditionIsRefusedInTheSuitesWordsAndNotOpened
     }
   }
   platform::set_lock_wait_for_testing(platform::kLockWait);
+}
+
+// A text added to a file begins on a line of its own: after a last line without its end, that
+// end comes first, and a failure takes it back with the text.
+TEST(FileUnits, AnAddedTextBeginsOnALineOfItsOwn) {
+  platform::testing::ScratchFolder scratch;
+  const struct {
+    std::optional<std::string> before;
+    std::string after;
+  } cases[] = {
+      {std::nullopt, "new\n"}, {"", "new\n"}, {"old\n", "old\nnew\n"}, {"old", "old\nnew\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.value_or("(none)"));
+    std::filesystem::remove("added.txt");
+    if (c.before) write_all("added.txt", *c.before);
+    EXPECT_FALSE(platform::add_to_file("added.txt", "new\n").has_value());
+    EXPECT_EQ(read_all("added.txt"), c.after);
+  }
+  write_all("added.txt", "old");
+  platform::fail_refused_writes();
+  rlimit kept{};
+  ::getrlimit(RLIMIT_FSIZE, &kept);
+  const rlimit limit{4, kept.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::optional<platform::AdditionFailure> failure = platform::add_to_file("added.txt", "new\n");
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, std::strerror(EFBIG));
+  EXPECT_EQ(failure->left, "");
+  EXPECT_EQ(read_all("added.txt"), "old");
 }
 
 // A failed addition waits for its file's lock once: once a wait has run out (another program
