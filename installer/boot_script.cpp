@@ -6,6 +6,7 @@
 #include "platform/window_line.h"
 #include "platform/fatal.h"
 #include "platform/system.h"
+#include "platform/write_stream.h"
 
 namespace installer {
 
@@ -91,15 +92,19 @@ void append_autoexec_lines(install_state& state, const std::vector<std::string>&
   }
 
   if (!added.empty()) {
-    // The file is written whole, its text and the new lines, or not at all; a FIFO or a device
-    // gets the new lines alone, and a FIFO that no program reads is refused at once.
-    if (!existing.empty() && existing.back() != '\n') existing += '\n';
-    std::string problem;
-    if (!platform::write_file_atomically(path, existing + added, &problem)) {
-      const std::string what = "to the start-up file " + path + ": " + problem;
-      state.startup_file_problem = "nothing added " + what;
+    // The new lines are added to the file's end whole, on a line of their own, or not at all;
+    // what another program adds meanwhile stays. A FIFO or a device gets them in place, and a
+    // FIFO that no program reads is refused at once.
+    if (const std::optional<platform::AdditionFailure> failure = platform::add_to_file(path, added)) {
+      // Lines that could not be taken back stay, and the words say why.
+      const bool taken_back = failure->left.empty();
+      const std::string what =
+          "the start-up file " + path + ": " + failure->problem +
+          (taken_back ? std::string() : "; " + failure->left + ", so it is left as it stands");
+      state.startup_file_problem = (taken_back ? "nothing added to " : "lines left in ") + what;
       write_window_line(state.window, "");
-      write_long_line(state.window, " >> Nothing added " + what);
+      write_long_line(state.window,
+                      (taken_back ? " >> Nothing added to " : " >> Lines left in ") + what);
       return;
     }
   }

@@ -23,9 +23,9 @@ std::string shell_quoted(const std::string& text);
 std::vector<std::string> boot_script_lines(const install_state& state, const std::string& group);
 
 // Appends the lines of the groups ("veltrane", "graventa") that the start-up file does not hold
-// yet, in one write that leaves the file as it was when it fails, and tells the user: one line
-// per group that sends them to log in again, or, when the file cannot be written, what was not
-// added and why (kept in the state's startup_file_problem).
+// yet to its end, in one write whose lines are taken back when it fails (platform::add_to_file),
+// and tells the user: one line per group that sends them to log in again, or, when the file
+// cannot be written, what was not added and why (kept in the state's startup_file_problem).
 void append_autoexec_lines(install_state& state, const std::vector<std::string>& groups);
 
 }  // namespace installer

@@ -410,10 +410,7 @@ int read_record(const std::string& path, std::string& text, std::string& problem
     return -1;
   }
   if (!S_ISREG(there.st_mode)) {
-    problem = S_ISLNK(there.st_mode)   ? "it is a symbolic link"
-              : S_ISDIR(there.st_mode) ? "it is a folder"
-              : S_ISFIFO(there.st_mode) ? "it is a FIFO"
-                                        : "it is not a regular file";
+    problem = detail::not_regular_file(there.st_mode);
     return -1;
   }
   struct stat info {};

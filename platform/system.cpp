@@ -408,6 +408,13 @@ std::string write_problem(const std::string& path, int error) {
 
 namespace detail {
 
+const char* not_regular_file(mode_t mode) {
+  return S_ISLNK(mode)    ? "it is a symbolic link"
+         : S_ISDIR(mode)  ? "it is a folder"
+         : S_ISFIFO(mode) ? "it is a FIFO"
+                          : "it is not a regular file";
+}
+
 int open_new_file(const std::string& path, mode_t mode) {
   return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                 mode);

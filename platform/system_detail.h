@@ -33,6 +33,10 @@ int open_unnamed_file(const std::string& folder, mode_t mode);
 // is replaced or followed). False, errno telling why, when it cannot.
 bool name_unnamed_file(int fd, const std::string& path);
 
+// Why a node that is not a regular file is not read or written as one, in the suite's words: "it
+// is a symbolic link", "it is a folder", "it is a FIFO", or "it is not a regular file".
+const char* not_regular_file(mode_t mode);
+
 // Removes the name `path` only while it is still the file that the descriptor `fd` holds open
 // (another program may have put a file of its own there since): false when it is not, or when
 // the removal fails.

@@ -19,9 +19,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Opens the file where it stands for a unit's writes (FileAddition): the stream fails, errno
-// telling why, when it cannot.
-void open_addition(WriteStream& out, const std::string& path, FileAddition::Start start) {
-  std::optional<FileAddition> added = FileAddition::open(path, start);
+// telling why, when it cannot, and what stands at the name when that is refused (`refused`).
+void open_addition(WriteStream& out, const std::string& path, FileAddition::Start start,
+                   std::string& refused) {
+  std::optional<FileAddition> added = FileAddition::open(path, start, &refused);
   const int error = errno;
   if (added)
     out.open(std::move(*added));
@@ -93,10 +94,13 @@ bool FileUnits::open(int unit, const std::string& path, FileStatus status, bool 
   // and knows from then on what its unit wrote to it (FileAddition).
   std::optional<FileAddition> added;
   if (written_now && !node) {
-    added = FileAddition::open(p, status == FileStatus::replace ? FileAddition::Start::emptied
-                                                                : FileAddition::Start::at_end);
+    std::string refused;
+    added = FileAddition::open(p,
+                               status == FileStatus::replace ? FileAddition::Start::emptied
+                                                             : FileAddition::Start::at_end,
+                               &refused);
     if (!added) {
-      last_error_ = write_problem(replacement_target(p), errno);
+      last_error_ = refused.empty() ? write_problem(replacement_target(p), errno) : refused;
       return false;
     }
   } else if (exists) {
@@ -164,10 +168,13 @@ FileUnits::Unit& FileUnits::unit_or_stop(int unit) {
   return it->second;
 }
 
-void FileUnits::io_failure(const std::string& what, const Unit& u, int unit,
-                           int error_number) const {
+void FileUnits::io_failure(const std::string& what, const Unit& u, int unit, int error_number,
+                           const std::string& refused) const {
   failure_ = what;
-  if (error_number != 0)
+  const std::string& refusal = refused.empty() ? u.out.refusal() : refused;
+  if (!refusal.empty())
+    failure_ += " (" + refusal + ")";
+  else if (error_number != 0)
     failure_ += " (" + (error_number == EBUSY ? write_problem(u.path, error_number)
                                               : std::string(std::strerror(error_number))) + ")";
   std::string text =
@@ -337,6 +344,7 @@ void FileUnits::go_to_line(int unit, std::size_t line) {
 
 void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> opened) {
   const bool appending = u.status == FileStatus::append;
+  std::string refused;  // what stood at the name, refused as the addition opened it
   if (u.atomic && !file_writable(u.target)) io_failure("write-protected, not replaced", u, unit);
   u.in_place = opened || written_in_place(u.target);
   // A file written where it stands is refused when write-protected, for the superuser too.
@@ -358,7 +366,8 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
     }
   }
   if (appending && (!u.atomic || u.in_place)) {
-    if (!u.in_place && !u.out.is_open()) open_addition(u.out, u.path, FileAddition::Start::at_end);
+    if (!u.in_place && !u.out.is_open())
+      open_addition(u.out, u.path, FileAddition::Start::at_end, refused);
   } else {
     // A sequential write replaces what follows the current position.
     if (u.position.line() > 0 || appending) load(u, unit);
@@ -371,7 +380,7 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
       u.temporary = std::move(*temporary);
       u.out.open(fd);
     } else if (!u.in_place && !u.out.is_open()) {
-      open_addition(u.out, u.path, FileAddition::Start::emptied);
+      open_addition(u.out, u.path, FileAddition::Start::emptied, refused);
     }
     if (u.text) {
       common::line_cursor kept(*u.text);
@@ -384,8 +393,9 @@ void FileUnits::start_writing(Unit& u, int unit, std::optional<InPlaceOpen> open
   u.writing = true;
   u.loaded = false;
   if (!u.out)
-    write_failed(open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
-                                 : std::string("cannot write"),
+    write_failed(!refused.empty()   ? "cannot write (" + refused + ")"
+                 : open_error != 0 ? "cannot write (" + write_problem(u.path, open_error) + ")"
+                                   : std::string("cannot write"),
                  u, unit);
 }
 
@@ -493,10 +503,12 @@ void FileUnits::finish(Unit& u, int unit, bool keep) {
   const int error_number = injected != 0 ? injected : failed ? errno : 0;
   u.writing = false;
   if (!u.atomic || u.in_place) {
+    // Said after the take-back, which closes the stream.
+    const std::string refused = failed ? u.out.refusal() : std::string();
     if (failed && taking_back_) take_back(u);
     // Nothing more goes out of a failed write; its file is let go.
     if (failed) u.out.drop();
-    if (failed && keep) io_failure("cannot write", u, unit, error_number);
+    if (failed && keep) io_failure("cannot write", u, unit, error_number, refused);
     return;
   }
   if (keep && !failed) {

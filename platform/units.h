@@ -215,8 +215,10 @@ class FileUnits {
   void write_held_lines(int unit);
   void end_holds();
   void write_all_held_lines();
+  // The failure's reason: what the unit's addition refused at the file's name (`refused`, or the
+  // stream's refusal), else the system's words for `error_number` (none for 0).
   [[noreturn]] void io_failure(const std::string& what, const Unit& u, int unit,
-                               int error_number = 0) const;
+                               int error_number = 0, const std::string& refused = {}) const;
   // The same for a write that failed as its text went out.
   [[noreturn]] void write_failed(const std::string& what, Unit& u, int unit, int error_number = 0);
   template <class Call>

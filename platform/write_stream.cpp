@@ -47,6 +47,16 @@ bool at_its_name(int fd, const std::string& name) {
          held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
+// Why what stands at the name (`info`) is not added to: not a regular file; another user's file
+// found in place of the one opened before (`found`); a file without any write permission (for the
+// superuser too). Nothing for a file that may be written.
+const char* refusal_of(const struct stat& info, bool found) {
+  if (!S_ISREG(info.st_mode)) return detail::not_regular_file(info.st_mode);
+  if (found && info.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "write-protected";
+  return nullptr;
+}
+
 // Writes the bytes whole, at the file's end (`at` negative) or from `at`; `sent` tells how many
 // went out. False, errno telling why, when a write fails.
 bool write_whole(int fd, const char* data, std::size_t size, off_t at, std::size_t& sent) {
@@ -72,7 +82,8 @@ bool FileAddition::open_target(bool found) {
   const char* const name = target_.c_str();
   // Not waiting, should a FIFO have taken the file's place, and not through a link put at the
   // name (the name is the final target of the one given).
-  constexpr int kFlags = O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+  const int kFlags = (line_start_ ? O_RDWR : O_WRONLY) | O_APPEND | O_NOCTTY | O_CLOEXEC |
+                     O_NONBLOCK | O_NOFOLLOW;
   // Made new where nothing stands, so that the addition knows the file it made; a file that goes
   // between the two opens is made anew.
   made_ = false;
@@ -82,19 +93,27 @@ bool FileAddition::open_target(bool found) {
     if (fd_ < 0 && errno == EEXIST) fd_ = ::open(name, kFlags);
     if (fd_ < 0 && errno != ENOENT) break;
   }
-  if (fd_ < 0) return false;
+  refusal_.clear();
   struct stat info {};
+  if (fd_ < 0) {
+    // What stands there may be the reason (a link, a folder, a FIFO that no program reads).
+    const int error = errno;
+    const char* why = ::lstat(name, &info) == 0 ? refusal_of(info, found) : nullptr;
+    if (why != nullptr) refusal_ = why;
+    errno = error;
+    return false;
+  }
   if (::fstat(fd_, &info) != 0) {
     close();
     return false;
   }
   // A file without any write permission is write-protected, for the superuser too; one found at
   // the name in place of the file the addition opened is written only when it is the user's own.
-  const bool others = found && !made_ && info.st_uid != ::geteuid();
-  if (!S_ISREG(info.st_mode) || (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || others) {
+  if (const char* why = refusal_of(info, found && !made_); why != nullptr) {
     if (made_) detail::remove_if_still(target_, info.st_dev, info.st_ino);
     made_ = false;
     close();
+    refusal_ = why;
     errno = S_ISREG(info.st_mode) ? EACCES : EINVAL;
     return false;
   }
@@ -131,10 +150,15 @@ void FileAddition::look() {
   looked_ = true;
 }
 
-std::optional<FileAddition> FileAddition::open(const std::string& path, Start start) {
+std::optional<FileAddition> FileAddition::open(const std::string& path, Start start,
+                                               std::string* refused) {
   FileAddition added;
   added.target_ = replacement_target(normalise_path(path));
-  if (!added.open_target(false)) return std::nullopt;
+  added.line_start_ = start == Start::on_a_line_of_its_own;
+  if (!added.open_target(false)) {
+    if (refused != nullptr) *refused = added.refusal_;
+    return std::nullopt;
+  }
   step();
   if (start == Start::emptied) {
     // A file that another program keeps locked is refused now, as its first write-out would be.
@@ -159,6 +183,8 @@ FileAddition& FileAddition::operator=(FileAddition&& other) noexcept {
     start_ = other.start_;
     end_ = other.end_;
     others_ = other.others_;
+    line_start_ = other.line_start_;
+    refusal_ = std::move(other.refusal_);
     locked_ = std::exchange(other.locked_, false);
     waited_ = other.waited_;
     anew_ = other.anew_;
@@ -206,8 +232,14 @@ bool FileAddition::write_out(const char* data, std::size_t size, std::size_t& wr
         end_ = now.st_size;
       }
     }
-    whole = write_whole(fd_, data, size, -1, written);
-    end_ += static_cast<off_t>(written);
+    // Before any text of this addition, a last line without its end gets one: the addition
+    // begins on a line of its own. The end is the addition's own, taken back with its text.
+    std::size_t ended = 0;
+    char last = '\n';
+    whole = (!line_start_ || end_ != start_ || end_ == 0 || ::pread(fd_, &last, 1, end_ - 1) != 1 ||
+             last == '\n' || write_whole(fd_, "\n", 1, -1, ended)) &&
+            write_whole(fd_, data, size, -1, written);
+    end_ += static_cast<off_t>(ended + written);
   }
   // A write that failed keeps the lock for its take-back.
   if (whole) unlock();
@@ -266,8 +298,15 @@ std::optional<std::string> FileAddition::take_back() {
   // Nothing written and nothing looked at: only a file made by the open, should it be empty.
   const bool wrote = looked_ ? made_ || end_ != start_ : made_;
   step();
-  // Closed after its last write (its close failed): opened again to be looked at.
-  if (fd_ < 0 && wrote) fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  // Closed after its last write (its close failed, or what took the name was refused): the name
+  // is opened again to be looked at, never through a link, and only the file written to is kept.
+  if (fd_ < 0 && wrote) {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    struct stat opened {};
+    if (fd_ >= 0 &&
+        (::fstat(fd_, &opened) != 0 || opened.st_dev != device_ || opened.st_ino != node_))
+      close();
+  }
   std::optional<std::string> left;
   if (wrote) {
     struct stat held {};
@@ -352,6 +391,11 @@ class DescriptorBuffer : public std::streambuf {
   // Over a file added to where it stands; after close(), only one that failed, kept for its
   // take-back.
   bool is_addition() const { return addition_.has_value(); }
+
+  const std::string& refusal() const {
+    static const std::string none;
+    return addition_ ? addition_->refusal() : none;
+  }
 
   void unlock() {
     if (addition_) addition_->unlock();
@@ -473,8 +517,47 @@ void WriteStream::drop() {
   buffer_.reset();
 }
 
+const std::string& WriteStream::refusal() const {
+  static const std::string none;
+  return buffer_ ? static_cast<const DescriptorBuffer&>(*buffer_).refusal() : none;
+}
+
 void WriteStream::begin_addition() {
   if (buffer_) static_cast<DescriptorBuffer&>(*buffer_).begin_addition();
+}
+
+std::optional<AdditionFailure> add_to_file(const std::string& path, std::string_view text) {
+  const auto failed = [](WriteStage stage, std::string problem, std::string left = {}) {
+    return std::optional<AdditionFailure>(
+        AdditionFailure{stage, std::move(problem), std::move(left)});
+  };
+  const std::string target = replacement_target(normalise_path(path));
+  if (!file_writable(target)) return failed(WriteStage::opening, "write-protected");
+  if (written_in_place(target)) {
+    const InPlaceOpen node = open_in_place(target);
+    if (node.outcome == InPlaceOpen::failed) return failed(WriteStage::opening, node.problem);
+    if (node.outcome == InPlaceOpen::opened) {
+      // A FIFO whose reader has gone fails the write (EPIPE: the programs ignore SIGPIPE).
+      const bool sent = detail::write_all(node.descriptor, text.data(), text.size());
+      const int error = errno;
+      ::close(node.descriptor);
+      if (sent) return std::nullopt;
+      return failed(WriteStage::writing, std::strerror(error));
+    }
+    // A regular file has taken the node's place, and is added to as one.
+  }
+  std::string refused;
+  std::optional<FileAddition> added =
+      FileAddition::open(target, FileAddition::Start::on_a_line_of_its_own, &refused);
+  if (!added)
+    return failed(WriteStage::opening, refused.empty() ? write_problem(target, errno) : refused);
+  std::size_t sent = 0;
+  if (added->write_out(text.data(), text.size(), sent) && added->close()) return std::nullopt;
+  const int error = errno;
+  std::string problem = !added->refusal().empty() ? added->refusal()
+                        : error == EBUSY          ? write_problem(target, error)
+                                                  : std::string(std::strerror(error));
+  return failed(WriteStage::writing, std::move(problem), added->take_back().value_or(""));
 }
 
 }  // namespace platform

@@ -13,6 +13,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+
+#include "platform/system.h"
 
 namespace platform {
 
@@ -47,11 +50,16 @@ class FileAddition {
   enum class Start {
     at_end,   // what the file holds stays; the addition follows it
     emptied,  // the file is written anew (see write_out)
+    // What the file holds stays, and the addition follows it on a line of its own: after a last
+    // line without its end, that end comes first (the file is opened for reading too).
+    on_a_line_of_its_own,
   };
   // Opens the file at `path` (a link followed to its final target), made when missing. A file
   // that is not regular or that has no write permission (for the superuser too) is refused as it
-  // is; nothing then, errno telling why (EACCES for a write-protected file).
-  static std::optional<FileAddition> open(const std::string& path, Start start);
+  // is; nothing then, errno telling why (EACCES for a write-protected file), and `refused` (when
+  // given) why in the words of refusal() where what stands at the name is the reason.
+  static std::optional<FileAddition> open(const std::string& path, Start start,
+                                          std::string* refused = nullptr);
   FileAddition(FileAddition&& other) noexcept;
   FileAddition& operator=(FileAddition&& other) noexcept;
   FileAddition(const FileAddition&) = delete;
@@ -71,6 +79,10 @@ class FileAddition {
   bool write_out(const char* data, std::size_t size, std::size_t& written);
   // A file written anew whose first write-out is still to come: until then it holds what it held.
   bool starts_anew() const { return anew_; }
+  // Why the last open or write-out refused what it found at the name, as the suite's other
+  // refusals say it: "it is a symbolic link", "it is a folder", "it is a FIFO", "it is not a
+  // regular file", "it belongs to another user" or "write-protected"; empty when it refused none.
+  const std::string& refusal() const { return refusal_; }
   // A new addition begins after what this one has written so far: a take-back goes no further.
   void begin();
   // Takes back what this addition wrote, while the file is still the one it wrote to and still
@@ -78,8 +90,10 @@ class FileAddition {
   // where it ended. Otherwise the file is left as it stands, and the words come back: "another
   // program has added to the file since", "another program has changed the file since", "the file
   // has been replaced or removed since" or "another program holds the file locked". An addition
-  // waits for the lock once: after a wait that ran out, its take-back only tries the lock. The
-  // descriptor is closed.
+  // waits for the lock once: after a wait that ran out, its take-back only tries the lock. One
+  // whose descriptor was closed (its close failed, or what took the name was refused) looks at
+  // the name again only where the file it wrote to stands there: nothing else is opened through
+  // it, nor waited for. The descriptor is closed.
   std::optional<std::string> take_back();
   // Lets the lock go that a failed write kept.
   void unlock();
@@ -109,10 +123,25 @@ class FileAddition {
   off_t start_ = 0;      // where the file ended at the first look
   off_t end_ = 0;        // where the addition's last write-out left the file's end
   bool others_ = false;  // another program added to the file after this addition's text
+  bool line_start_ = false;  // Start::on_a_line_of_its_own
+  std::string refusal_;      // why what stood at the name was refused
   bool locked_ = false;  // the file is held locked (after a failed write)
   bool waited_ = false;  // a wait for the lock ran out: the addition waits no more
   bool anew_ = false;    // written anew, its first write-out still to come
 };
+
+// Why add_to_file() failed.
+struct AdditionFailure {
+  WriteStage stage = WriteStage::writing;
+  std::string problem;  // FileAddition::refusal(), "write-protected", or the system's reason
+  std::string left;     // why what was written could not be taken back (FileAddition::take_back)
+};
+// Adds the text to the end of the file at `path` (made when missing) in one write-out, on a line
+// of its own (FileAddition, Start::on_a_line_of_its_own): what the file holds stays, and so does
+// what another program adds meanwhile; a write that fails takes back what it wrote. A
+// write-protected file is refused; a device or FIFO takes the text in place, opened without
+// waiting (one that no program reads is refused). Nothing when the text is added.
+std::optional<AdditionFailure> add_to_file(const std::string& path, std::string_view text);
 
 class WriteStream : public std::ostream {
  public:
@@ -141,6 +170,8 @@ class WriteStream : public std::ostream {
   void unlock();
   // Closes the stream without writing what it holds.
   void drop();
+  // For a stream over a FileAddition: FileAddition::refusal(). Empty for another stream.
+  const std::string& refusal() const;
 
  private:
   void take_room();

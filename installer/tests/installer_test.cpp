@@ -2,9 +2,11 @@
 // folders from the environment or typed, file moves, refusals, failed copies and reruns.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +20,11 @@
 #include "installer/installer.h"
 #include "platform/fatal.h"
 #include "platform/kit.h"
+#include "platform/planted_sets.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
+#include "platform/write_stream.h"
 
 namespace installer {
 namespace {
@@ -289,6 +294,71 @@ TEST_F(InstallRun, AFifoStartupFileIsOpenedOnceWithoutWaitingForAReader) {
   EXPECT_NE(text.find("export VELTRANE='" + vl + "2'\n"), std::string::npos) << text;
   EXPECT_NE(text.find("export PATH=\"$PATH\"':" + vl + "2:" + grv + "2'\n"), std::string::npos)
       << text;
+}
+
+// Another program appends a line to the start-up file while the installer adds its own: the
+// installer is held at every step of its addition (its open, its write-out, its take-back) while
+// the other appends whole. The installer adds its lines whole, or fails (its file may not grow
+// past its size at the open) and takes them back, saying so. The file then holds the earlier
+// text, the other program's line, and the installer's lines whole or none of them. The installer
+// read the file whole and put it, with its lines, in the file's place: the other line was gone,
+// and install ended 0.
+TEST_F(InstallRun, ALineAnotherProgramAppendsMeanwhileStaysInTheStartupFile) {
+  using Held = platform::testing::HeldAtStep;
+  const std::string vl = root + "vl", grv = root + "grv";
+  const std::string earlier = "umask 022\n", other = "alias ll='ls -l'\n";
+  const std::string added =
+      " \n# : the following lines are added by Veltrane & Graventa install \n"
+      "# : to define an environment variable\nexport VELTRANE='" + vl + "'\nexport GRAVENTA='" +
+      grv + "'\nexport PATH=\"$PATH\"':" + vl + ":" + grv + "'\n";
+  for (const bool fails : {false, true}) {
+    int steps = 0;
+    for (int step = 1; steps == step - 1; ++step) {
+      SCOPED_TRACE(std::string(fails ? "the installer fails" : "the installer whole") +
+                   ", held at its step " + std::to_string(step));
+      ASSERT_LT(step, 20);
+      fill_dist();
+      std::ofstream(profile) << earlier;
+      Held first(
+          step,
+          [&] {
+            platform::fail_refused_writes();
+            platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+            // The limit comes at the open of the start-up file, after the copies.
+            static bool limited;
+            limited = !fails;
+            platform::on_file_addition_step_for_testing(+[] {
+              if (!limited) {
+                limited = true;
+                const rlim_t size = fs::file_size(platform::normalise_path(
+                    platform::get_environment("INSTALL_BOOT_SCRIPT").value_or("")));
+                const rlimit limit{size, size};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+              }
+              Held::step_reached();
+            });
+            run({vl, grv, ""});
+            return last_state.startup_file_problem.empty() ? 0 : 1;
+          },
+          Held::Steps::of_additions);
+      if (!first.held()) {
+        EXPECT_EQ(first.go_on(), fails ? 1 : 0);
+        break;
+      }
+      steps = step;
+      // Another program appends its line, as a shell's >> does.
+      std::ofstream(profile, std::ios::app) << other;
+      EXPECT_EQ(first.go_on(), fails ? 1 : 0);
+      const std::string text = read_text(profile);
+      EXPECT_TRUE(text.starts_with(earlier)) << text;
+      EXPECT_NE(text.find(other), std::string::npos) << text;
+      EXPECT_EQ(text.size(), earlier.size() + other.size() + (fails ? 0 : added.size())) << text;
+      if (!fails) {
+        EXPECT_NE(text.find(added), std::string::npos) << text;
+      }
+    }
+    EXPECT_GE(steps, fails ? 5 : 3) << "every step was reached";
+  }
 }
 
 TEST_F(InstallRun, EnterTwiceInstallsIntoTheDefaultFolderUnderHome) {

@@ -39,6 +39,7 @@
 #include "platform/file_set.h"
 #include "platform/kit.h"
 #include "platform/planted_sets.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
 #include "platform/testing.h"
 #include "platform/tests/piecewise_reads.h"
@@ -2470,6 +2471,97 @@ TEST(FileUnits, WhatTakesTheNameOfAFileAddedToIsWrittenOnlyWhenItIsTheUsersOwn) 
       EXPECT_EQ(read_all("pattern.out"), "the user's\ntwo\n");
     }
   }
+}
+
+// What took the name of a file being added to is refused in the words of the suite's other
+// refusals, and the take-back opens none of it: a link (its file held locked by another program),
+// a FIFO that a program reads, a folder, the user's own write-protected file, another user's file.
+// The unit's failure said the system's words ("Invalid argument", "Too many levels of symbolic
+// links"), and its take-back opened the link's file, waited for its lock and said that another
+// program held the file locked.
+TEST(FileUnits, WhatTookTheNameOfAnAdditionIsRefusedInTheSuitesWordsAndNotOpenedAgain) {
+  namespace fs = std::filesystem;
+  using platform::testing::Planted;
+  platform::testing::ScratchFolder scratch;
+  platform::set_lock_wait_for_testing(std::chrono::milliseconds(300));
+  const struct {
+    const char* what;
+    std::optional<Planted> planted;
+    const char* words;
+  } cases[] = {
+      {"a link", Planted::link, "it is a symbolic link"},
+      {"a FIFO", Planted::fifo, "it is a FIFO"},
+      {"a folder", Planted::folder, "it is a folder"},
+      {"a write-protected file", std::nullopt, "write-protected"},
+      {"another user's file", std::nullopt, "it belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool others = std::string(c.words) == "it belongs to another user";
+    if (others && ::geteuid() != 0) continue;  // only root gives files away
+    for (const fs::directory_entry& e : fs::directory_iterator(".")) fs::remove_all(e.path());
+    platform::FileUnits units;
+    ASSERT_EQ(units.open_or_failure(1, "pattern.out", platform::FileStatus::append), std::nullopt);
+    ASSERT_EQ(units.write_line_or_failure(1, "one"), std::nullopt);
+    ASSERT_EQ(units.flush_or_failure(1), std::nullopt);
+    fs::remove("pattern.out");
+    std::optional<platform::testing::PlantedAtName> planted;
+    int locked = -1;
+    if (c.planted) {
+      planted.emplace(*c.planted, "pattern.out");
+      ASSERT_TRUE(planted->ready());
+      if (*c.planted == Planted::link) {
+        locked = ::open("pattern.out.victim", O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+      }
+    } else {
+      write_all("pattern.out", "the file now at the name\n");
+      fs::permissions("pattern.out", others ? fs::perms::all : fs::perms::owner_read);
+      if (others) {
+        ASSERT_EQ(::chown("pattern.out", 65534, 65534), 0);
+      }
+    }
+    ASSERT_EQ(units.write_line_or_failure(1, "two"), std::nullopt);
+    EXPECT_EQ(units.flush_or_failure(1), "cannot write (" + std::string(c.words) + ")");
+    EXPECT_EQ(units.left_as_it_stands(), "the file has been replaced or removed since");
+    if (locked >= 0) ::close(locked);
+    if (planted) {
+      EXPECT_EQ(planted->harm(), "");
+    } else {
+      EXPECT_EQ(read_all("pattern.out"), "the file now at the name\n");
+    }
+  }
+  platform::set_lock_wait_for_testing(platform::kLockWait);
+}
+
+// A text added to a file begins on a line of its own: after a last line without its end, that
+// end comes first, and a failure takes it back with the text.
+TEST(FileUnits, AnAddedTextBeginsOnALineOfItsOwn) {
+  platform::testing::ScratchFolder scratch;
+  const struct {
+    std::optional<std::string> before;
+    std::string after;
+  } cases[] = {
+      {std::nullopt, "new\n"}, {"", "new\n"}, {"old\n", "old\nnew\n"}, {"old", "old\nnew\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.value_or("(none)"));
+    std::filesystem::remove("added.txt");
+    if (c.before) write_all("added.txt", *c.before);
+    EXPECT_FALSE(platform::add_to_file("added.txt", "new\n").has_value());
+    EXPECT_EQ(read_all("added.txt"), c.after);
+  }
+  write_all("added.txt", "old");
+  platform::fail_refused_writes();
+  rlimit kept{};
+  ::getrlimit(RLIMIT_FSIZE, &kept);
+  const rlimit limit{4, kept.rlim_max};
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  const std::optional<platform::AdditionFailure> failure = platform::add_to_file("added.txt", "new\n");
+  ::setrlimit(RLIMIT_FSIZE, &kept);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->problem, std::strerror(EFBIG));
+  EXPECT_EQ(failure->left, "");
+  EXPECT_EQ(read_all("added.txt"), "old");
 }
 
 // A failed addition waits for its file's lock once: once a wait has run out (another program

@@ -7,6 +7,7 @@
 
 #include "common/text_helpers.h"
 #include "platform/system.h"
+#include "platform/write_stream.h"
 #include "plotter/files/file_problems.h"
 
 namespace plotter::files {
@@ -37,34 +38,25 @@ bool may_write_completed_name(const std::string& path) {
 
 namespace {
 
-// Why the text of a file could not be read: "line 3 is longer than ... characters", or the
-// system's reason.
-std::string read_problem(int long_line) {
-  if (long_line > 0)
-    return "line " + std::to_string(long_line) + " is longer than " +
-           std::to_string(platform::kMaxLineLength) + " characters";
-  return errno != 0 ? std::strerror(errno) : "it cannot be read";
-}
-
-// What stops the text from being written in the place of the file, as a unit says it: "cannot
-// read (...)", "cannot open (...)" or "cannot write (...)"; nothing once it is written.
+// What stops the text from being written in the place of the file, or added to its end, as a
+// unit says it: "cannot open (...)" or "cannot write (...)"; nothing once it is written. `left`
+// says why an addition that failed could not be taken back.
 std::optional<std::string> text_file_failure(const std::string& path, const std::string& text,
-                                             bool append) {
+                                             bool append, std::string& left) {
   if (platform::folder_exists(path))
     return "cannot open (" + std::string(std::strerror(EISDIR)) + ")";
-  std::string whole;
-  if (append && platform::file_exists(path)) {
-    int long_line = 0;
-    errno = 0;
-    if (!platform::read_text_file(path, whole, &long_line))
-      return "cannot read (" + read_problem(long_line) + ")";
-    // A last line without its end gets one, so that the new lines start on lines of their own.
-    if (!whole.empty() && whole.back() != '\n') whole += '\n';
-  }
-  whole += text;
   std::string problem;
   platform::WriteStage stage = platform::WriteStage::writing;
-  if (platform::write_file_atomically(path, whole, &problem, &stage)) return std::nullopt;
+  if (append) {
+    // The new lines start on a line of their own.
+    const std::optional<platform::AdditionFailure> failure = platform::add_to_file(path, text);
+    if (!failure) return std::nullopt;
+    problem = failure->problem;
+    stage = failure->stage;
+    left = failure->left;
+  } else if (platform::write_file_atomically(path, text, &problem, &stage)) {
+    return std::nullopt;
+  }
   return (stage == platform::WriteStage::opening ? "cannot open (" : "cannot write (") + problem +
          ")";
 }
@@ -73,9 +65,12 @@ std::optional<std::string> text_file_failure(const std::string& path, const std:
 
 bool write_text_file(shell::grv_def& grv, const std::string& path, const std::string& text,
                      bool append, const std::string& consequence) {
-  const std::optional<std::string> failure = text_file_failure(path, text, append);
+  std::string left;
+  const std::optional<std::string> failure = text_file_failure(path, text, append, left);
   grv.file_status.io_status = failure ? 1 : 0;
-  if (failure) report_write_failure(grv, path, *failure, consequence);
+  if (failure)
+    report_write_failure(grv, path, *failure,
+                         left.empty() ? consequence : left + ", so it is left as it stands");
   return !failure;
 }
 

@@ -1,8 +1,8 @@
 // What every writer of the plotting program does with the file it writes: the save dialog that
 // chooses it (its folder becomes the working folder), the question before a file that the
 // program named itself replaces an existing one, and the writing of the whole text through a
-// temporary file, so that a file is never left half-written and a failure leaves the old file as
-// it was.
+// temporary file, or its addition to the file's end, so that a file is never left half-written
+// and a failure leaves the old file as it was.
 #pragma once
 
 #include <optional>
@@ -35,11 +35,13 @@ std::optional<chosen_file> choose_file_to_save(shell::grv_def& grv, const std::s
 // dialog's own.
 bool may_write_completed_name(const std::string& path);
 
-// Writes the text into the file, after what the file holds when `append` is set (a missing file
-// is created), through a temporary file that replaces the file at the end. False when the file
-// could not be read, opened or written: it is named with the reason and the consequence for the
-// command (report_write_failure: "Cannot open (write-protected): ...", "Cannot write (No space
-// left on device): ..."); io_status is then 1 (else 0) and the file is as it was.
+// Writes the text into the file through a temporary file that replaces the file at the end, or,
+// when `append` is set, adds it to the file's end on a line of its own (platform::add_to_file: a
+// missing file is made, and what another program adds meanwhile stays). False when the file could
+// not be opened or written: it is named with the reason and the consequence for the command
+// (report_write_failure: "Cannot open (write-protected): ...", "Cannot write (No space left on
+// device): ..."); io_status is then 1 (else 0) and the file is as it was, or, where the addition
+// could not be taken back, the consequence says why it is left as it stands.
 bool write_text_file(shell::grv_def& grv, const std::string& path, const std::string& text,
                      bool append, const std::string& consequence);
 

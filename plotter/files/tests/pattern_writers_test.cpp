@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -15,7 +18,10 @@
 #include <vector>
 
 #include "common/free_format.h"
+#include "platform/planted_sets.h"
+#include "platform/program_main.h"
 #include "platform/system.h"
+#include "platform/write_stream.h"
 #include "plotter/files/data_loader.h"
 #include "plotter/files/tests/writer_testing.h"
 #include "plotter/shell/command_log.h"
@@ -464,6 +470,110 @@ TEST_F(Multicolumn, ValuesTooWideForTheirFieldsStayInTheirColumnsAndLoadBack) {
     for (int i = 1; i <= 3; ++i) {
       expect_back(back.X(i, j), grv.X(i, 1), true, "X of slot " + std::to_string(j));
       expect_back(back.Y(i, j), grv.Y(i, j), true, "Y of slot " + std::to_string(j));
+    }
+  }
+}
+
+// Two programs save their points to one file. The first is held at every step of its addition
+// (its open, its write-out, its take-back) while the second saves whole; the first saves whole
+// too, or fails (its file may not grow) and takes its block back. The file then holds the earlier
+// text, the second's block whole once and the first's whole once or not at all, nothing else. The
+// first read the file whole, the second added its block, and the first put the file it had read,
+// with its own block, in the file's place: the second's block was gone, and neither said so.
+TEST_F(PatternWriters, AnotherProgramsBlockStaysInTheFileWhateverTheOrder) {
+  using Held = platform::testing::HeldAtStep;
+  namespace fs = std::filesystem;
+  struct writer {
+    const char* title;
+    const char* name;
+    int shell::analysis_state_record::*pending;
+    shell::command_outcome (*write)(grv_def&);
+    const char* question;
+  };
+  const writer writers[] = {
+      {"peaks", "p.APS", nullptr, write_peak_file, nullptr},
+      {shell::kBackgroundPointsTitle, "p.BGR", &shell::analysis_state_record::nb_background_points,
+       write_background_file, "Save background points ?"},
+      {shell::kSelectedPointsTitle, "p.PIC", &shell::analysis_state_record::nb_selected_points,
+       write_points_file, "Save selected points ?"},
+  };
+  const std::string earlier = "an earlier block\n";
+  for (const writer& w : writers) {
+    const std::string path = scratch.path() + w.name;
+    // The points of one program, a block of its own; what its save wrote.
+    const auto save = [&](float y) {
+      data_and_points({12.5f, 44.5f}, {y, y + 1}, w.title);
+      if (w.pending != nullptr) grv.analysis_state.*w.pending = 2;
+      if (w.question != nullptr)
+        platform::queue_script_line("message \"" + std::string(w.question) + "\" yes");
+      platform::queue_script_line("save \"*\" " + path);
+      return w.write(grv);
+    };
+    const auto block_of = [&](float y) {
+      fs::remove(path);
+      platform::set_scroll_echo(false);
+      save(y);
+      platform::set_scroll_echo(true);
+      return read_text(path);
+    };
+    const std::string first_block = block_of(1000), second_block = block_of(2000);
+    for (const bool with_earlier : {false, true}) {
+      for (const bool first_fails : {false, true}) {
+        int steps = 0;
+        for (int step = 1; steps == step - 1; ++step) {
+          SCOPED_TRACE(std::string(w.name) + (with_earlier ? ", an earlier file" : ", none") +
+                       (first_fails ? ", the first fails" : ", the first whole") +
+                       ", the first held at its step " + std::to_string(step));
+          ASSERT_LT(step, 20);
+          fs::remove(path);
+          if (with_earlier) write_text(path, earlier);
+          Held first(
+              step,
+              [&] {
+                platform::set_scroll_echo(false);
+                platform::fail_refused_writes();
+                platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+                if (first_fails) {
+                  const rlim_t size = fs::exists(path) ? fs::file_size(path) : 0;
+                  const rlimit limit{size, size};
+                  ::setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                return save(1000) == shell::command_outcome::done ? 0 : 1;
+              },
+              Held::Steps::of_additions);
+          if (!first.held()) {
+            EXPECT_EQ(first.go_on(), first_fails ? 1 : 0);
+            break;
+          }
+          steps = step;
+          platform::set_scroll_echo(false);
+          platform::set_lock_wait_for_testing(std::chrono::milliseconds(100));
+          const bool second_whole = save(2000) == shell::command_outcome::done;
+          platform::set_lock_wait_for_testing(platform::kLockWait);
+          platform::set_scroll_echo(true);
+          const bool first_whole = first.go_on() == 0;
+          EXPECT_EQ(first_whole, !first_fails);
+          const std::string text = fs::exists(path) ? read_text(path) : "";
+          std::size_t held = 0;
+          if (with_earlier) {
+            EXPECT_TRUE(text.starts_with(earlier)) << text;
+            held += earlier.size();
+          }
+          for (const auto& [block, whole] :
+               {std::pair{first_block, first_whole}, std::pair{second_block, second_whole}}) {
+            const std::size_t at = text.find(block);
+            if (whole) {
+              EXPECT_TRUE(at != std::string::npos && text.find(block, at + 1) == std::string::npos)
+                  << block << "is not whole once in\n" << text;
+            }
+            if (at != std::string::npos) held += block.size();
+          }
+          EXPECT_EQ(text.size(), held) << text;
+          // Only a first that holds the file locked, its write failed, keeps the second out.
+          EXPECT_TRUE(second_whole || first_fails) << text;
+        }
+        EXPECT_GE(steps, first_fails ? 5 : 3) << "every step was reached";
+      }
     }
   }
 }
